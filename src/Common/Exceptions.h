@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <string>
+
+namespace quintavel {
+
+// Base of the program's own exceptions: a message kept both as QString and as UTF-8 for what().
+class Exception : public std::exception {
+ public:
+  explicit Exception(QString message)
+      : message_(std::move(message)), utf8_(message_.toStdString()) {}
+  const char* what() const noexcept override { return utf8_.c_str(); }
+  const QString& Message() const noexcept { return message_; }
+
+ private:
+  QString message_;
+  std::string utf8_;
+};
+
+// A caller used an object in a state that does not allow the call (a programming error).
+class InvalidOperationException : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// An argument outside what the callee accepts.
+class ArgumentException : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// An operation stopped because its cancellation token was cancelled (or it timed out).
+class OperationCancelledException : public Exception {
+ public:
+  OperationCancelledException() : Exception(QStringLiteral("The operation was canceled.")) {}
+  using Exception::Exception;
+};
+
+// The message of any exception: what() for standard ones, a fixed text for anything else.
+QString ExceptionMessage(const std::exception_ptr& error);
+QString ExceptionMessage(const std::exception& error);
+
+}  // namespace quintavel

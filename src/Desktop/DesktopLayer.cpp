@@ -1,0 +1,2 @@
+// The application object and main window.
+namespace quintavel {}

@@ -1,0 +1,2 @@
+// The infrastructure layer's library; its first types arrive with the code that needs them.
+namespace quintavel {}

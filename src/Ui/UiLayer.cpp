@@ -1,0 +1,2 @@
+// The screens arrive with the shell.
+namespace quintavel {}

@@ -1,0 +1,63 @@
+#include "Support/TestEnvironment.h"
+
+#include "Common/Exceptions.h"
+#include "Common/Tasks.h"
+#include "Support/QtMessageCapture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QtGlobal>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+namespace quintavel::testing {
+
+namespace {
+void FailOnUnobserved(std::exception_ptr error) {
+  ADD_FAILURE() << "Unobserved task exception: " << ExceptionMessage(error).toStdString();
+}
+}  // namespace
+
+void PrepareTestEnvironment() {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+    const QString runtime = QDir::tempPath() + QStringLiteral("/quintavel-test-runtime-") +
+                            QString::number(QCoreApplication::applicationPid());
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+  }
+}
+
+std::unique_ptr<ScopedQtSynchronizationContext> InstallTestHooks() {
+  auto context = std::make_unique<ScopedQtSynchronizationContext>();
+  InstallFailOnQtWarnings();
+  SetUnobservedExceptionHandler(&FailOnUnobserved);
+  return context;
+}
+
+struct ScopedUnobservedExceptions::State {
+  std::mutex mutex;
+  std::vector<std::exception_ptr> errors;
+};
+
+ScopedUnobservedExceptions::ScopedUnobservedExceptions() : state_(std::make_shared<State>()) {
+  SetUnobservedExceptionHandler([state = state_](std::exception_ptr error) {
+    std::lock_guard lock(state->mutex);
+    state->errors.push_back(error);
+  });
+}
+
+ScopedUnobservedExceptions::~ScopedUnobservedExceptions() {
+  SetUnobservedExceptionHandler(&FailOnUnobserved);
+}
+
+std::vector<std::exception_ptr> ScopedUnobservedExceptions::Errors() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->errors;
+}
+
+}  // namespace quintavel::testing
