@@ -1,0 +1,55 @@
+#include "Common/CommitScheduler.h"
+
+#include "Common/SynchronizationContext.h"
+#include "Common/Tasks.h"
+
+namespace quintavel {
+
+// Touched only on the thread of the context that requests arrive on, so no lock.
+struct CommitScheduler::State {
+  MessageStep commit;
+  MessageStep before;
+  Step after;
+  QString pending_message;
+  bool dirty = false;      // a request not yet handed to the commit step
+  bool scheduled = false;  // a drain is posted or running
+};
+
+CommitScheduler::CommitScheduler(MessageStep commit, MessageStep before, Step after)
+    : state_(std::make_shared<State>()) {
+  state_->commit = std::move(commit);
+  state_->before = std::move(before);
+  state_->after = std::move(after);
+}
+
+QCoro::Task<> CommitScheduler::ScheduleAsync(QString message) {
+  SynchronizationContext* context = SynchronizationContext::Current();
+  if (!context) {
+    co_await state_->commit(message);
+    co_return;
+  }
+  std::shared_ptr<State> state = state_;
+  state->pending_message = message;
+  co_await state->before(message);
+  state->dirty = true;
+  if (!state->scheduled) {
+    state->scheduled = true;
+    context->Post([state] { FireAndForget(DrainAsync(state)); });
+  }
+}
+
+QCoro::Task<> CommitScheduler::DrainAsync(std::shared_ptr<State> state) {
+  // Cleared however the drain ends; a failed drain leaves the pending message for the next one.
+  struct ClearScheduled {
+    State* state;
+    ~ClearScheduled() { state->scheduled = false; }
+  } clear_scheduled{state.get()};
+
+  while (state->dirty) {
+    state->dirty = false;
+    co_await state->commit(state->pending_message);
+    if (!state->dirty) co_await state->after();
+  }
+}
+
+}  // namespace quintavel

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+
+namespace quintavel {
+
+// Folds commit requests. On a thread with a synchronisation context (the UI thread) a request is
+// taken at once and one posted drain commits the latest message, again while new requests keep
+// arriving; on a thread without one it commits at once. Knows nothing of git: its owner gives it
+// the commit step, a step run before each request is taken (write the pending message) and a step
+// run once a drain has committed the latest message (delete it).
+class CommitScheduler {
+ public:
+  using MessageStep = std::function<QCoro::Task<>(QString)>;
+  using Step = std::function<QCoro::Task<>()>;
+
+  CommitScheduler(MessageStep commit, MessageStep before, Step after);
+
+  // On a context thread: completes once the before step has run and a drain is posted or already
+  // pending; the caller does not learn how the commit goes. Without a context: completes when the
+  // commit has completed.
+  QCoro::Task<> ScheduleAsync(QString message);
+
+ private:
+  struct State;
+  static QCoro::Task<> DrainAsync(std::shared_ptr<State> state);
+
+  // Shared with posted drains, so a drain never outlives what it works on.
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace quintavel
