@@ -1,0 +1,42 @@
+#include "Common/ErrorCode.h"
+
+namespace quintavel {
+
+namespace {
+ErrorCode FamilyCode(const char* family, const QString& name) {
+  QString text = QString::fromLatin1(family);
+  text += u'.';
+  text += name;
+  return ErrorCode(std::move(text));
+}
+}  // namespace
+
+#define QUINTAVEL_FAMILY_CODE_FUNCTION(family) \
+  ErrorCode ErrorCode::family::Code(QString name) { return FamilyCode(#family, name); }
+
+QUINTAVEL_FAMILY_CODE_FUNCTION(FileSystem)
+QUINTAVEL_FAMILY_CODE_FUNCTION(Attachments)
+QUINTAVEL_FAMILY_CODE_FUNCTION(GitService)
+QUINTAVEL_FAMILY_CODE_FUNCTION(DialogService)
+QUINTAVEL_FAMILY_CODE_FUNCTION(ExternalStorage)
+QUINTAVEL_FAMILY_CODE_FUNCTION(JournalRepo)
+QUINTAVEL_FAMILY_CODE_FUNCTION(RecordRepo)
+QUINTAVEL_FAMILY_CODE_FUNCTION(AccountRepo)
+QUINTAVEL_FAMILY_CODE_FUNCTION(BudgetRepo)
+QUINTAVEL_FAMILY_CODE_FUNCTION(RulesRepo)
+QUINTAVEL_FAMILY_CODE_FUNCTION(SyncConfigRepo)
+QUINTAVEL_FAMILY_CODE_FUNCTION(Sync)
+QUINTAVEL_FAMILY_CODE_FUNCTION(Clone)
+QUINTAVEL_FAMILY_CODE_FUNCTION(FileStoreSync)
+QUINTAVEL_FAMILY_CODE_FUNCTION(Dropbox)
+QUINTAVEL_FAMILY_CODE_FUNCTION(S3)
+QUINTAVEL_FAMILY_CODE_FUNCTION(WebDav)
+QUINTAVEL_FAMILY_CODE_FUNCTION(Sftp)
+QUINTAVEL_FAMILY_CODE_FUNCTION(Git)
+QUINTAVEL_FAMILY_CODE_FUNCTION(GitHub)
+QUINTAVEL_FAMILY_CODE_FUNCTION(GitLab)
+QUINTAVEL_FAMILY_CODE_FUNCTION(Gitea)
+
+#undef QUINTAVEL_FAMILY_CODE_FUNCTION
+
+}  // namespace quintavel
