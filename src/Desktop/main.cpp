@@ -1,6 +1,11 @@
-#include <QApplication>
+#include "Desktop/DesktopApplication.h"
+
+#include <QtQml/QQmlExtensionPlugin>
+
+// The views are a static QML module linked into the program.
+Q_IMPORT_QML_PLUGIN(Quintavel_UiPlugin)
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  return 0;
+  quintavel::DesktopApplication application(argc, argv);
+  return application.Run();
 }

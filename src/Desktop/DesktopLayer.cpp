@@ -1,2 +1,0 @@
-// The application object and main window.
-namespace quintavel {}

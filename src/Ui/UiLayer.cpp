@@ -1,2 +1,0 @@
-// The screens arrive with the shell.
-namespace quintavel {}

@@ -1,0 +1,8 @@
+import QtQuick
+
+Item {
+    property QtObject viewModel
+
+    NoSuchControl {
+    }
+}

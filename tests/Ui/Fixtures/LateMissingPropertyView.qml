@@ -1,0 +1,11 @@
+import QtQuick
+
+Item {
+    id: root
+
+    property QtObject viewModel
+
+    Text {
+        text: root.viewModel.detailed ? root.viewModel.details : root.viewModel.title
+    }
+}
