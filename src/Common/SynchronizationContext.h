@@ -10,6 +10,12 @@ namespace quintavel {
 // Where work continues after a wait on a given thread. The UI thread has one (its event loop);
 // pool threads have none, and work that resumes there continues on whichever thread completed
 // the wait.
+//
+// Rule: a coroutine that waits for something another thread completes runs on a thread with a
+// context. QCoro tasks are not safe to await across threads (a task finishing on one thread and
+// an awaiter registering on another are not synchronised), so our completion sources, locks and
+// delays hand a waiter back to its own context. Pool threads run blocking work
+// (co_await QtConcurrent::run(...)), not coroutines that wait on other threads.
 class SynchronizationContext {
  public:
   virtual ~SynchronizationContext() = default;
