@@ -1,4 +1,5 @@
 #include "Support/QmlViewTest.h"
+#include "Support/TestPaths.h"
 
 #include "Ui/Fixtures/FixtureViewModel.h"
 
@@ -12,8 +13,8 @@ namespace quintavel::testing {
 namespace {
 
 QUrl Fixture(const char* name) {
-  return QUrl::fromLocalFile(QStringLiteral(QUINTAVEL_TEST_DATA_DIR "/Fixtures/") +
-                             QString::fromLatin1(name));
+  return QUrl::fromLocalFile(TestDataPath(QStringLiteral("Ui/Fixtures/") +
+                                            QString::fromLatin1(name)));
 }
 
 class QmlViewTestTest : public QmlViewTest {

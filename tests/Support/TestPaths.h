@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace quintavel::testing {
+
+// Absolute path of a file under the source tree's tests/ folder ("Ui/Fixtures/TitleView.qml").
+// Kept out of compile definitions so that test sources compile alike in every clone (ccache).
+QString TestDataPath(const QString& relative);
+
+}  // namespace quintavel::testing
