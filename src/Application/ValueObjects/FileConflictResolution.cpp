@@ -1,0 +1,12 @@
+#include "Application/ValueObjects/FileConflictResolution.h"
+
+#include "Application/ValueObjects/RecordText.h"
+
+namespace quintavel {
+
+QString FileConflictResolution::ToString() const {
+  return RecordText(u"FileConflictResolution",
+                    {{u"RelativePath", RelativePath}, {u"HunkChoices", ListText(HunkChoices)}});
+}
+
+}  // namespace quintavel
