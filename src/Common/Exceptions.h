@@ -43,4 +43,26 @@ class OperationCancelledException : public Exception {
 QString ExceptionMessage(const std::exception_ptr& error);
 QString ExceptionMessage(const std::exception& error);
 
+// An arithmetic result or a conversion beyond the range of its number type.
+class OverflowException : public Exception {
+ public:
+  OverflowException()
+      : Exception(QStringLiteral("Value was either too large or too small for a Decimal.")) {}
+  using Exception::Exception;
+};
+
+// A division or remainder with a zero divisor.
+class DivideByZeroException : public Exception {
+ public:
+  DivideByZeroException() : Exception(QStringLiteral("Attempted to divide by zero.")) {}
+  using Exception::Exception;
+};
+
+// Text that does not have the form a parser requires.
+class FormatException : public Exception {
+ public:
+  FormatException() : Exception(QStringLiteral("Input string was not in a correct format.")) {}
+  using Exception::Exception;
+};
+
 }  // namespace quintavel
