@@ -1,6 +1,6 @@
 #include "Application/ValueObjects/AlignmentSlot.h"
 
-#include "Application/ValueObjects/RecordText.h"
+#include "Common/RecordText.h"
 
 namespace quintavel {
 

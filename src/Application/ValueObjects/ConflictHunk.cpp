@@ -1,6 +1,6 @@
 #include "Application/ValueObjects/ConflictHunk.h"
 
-#include "Application/ValueObjects/RecordText.h"
+#include "Common/RecordText.h"
 
 namespace quintavel {
 

@@ -1,6 +1,6 @@
 #include "Application/ValueObjects/FieldDiff.h"
 
-#include "Application/ValueObjects/RecordText.h"
+#include "Common/RecordText.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -12,7 +12,7 @@
 
 namespace quintavel {
 
-// "Type { Name = value, Other = value }": the debugging text of the conflict records.
+// "Type { Name = value, Other = value }": the debugging text of every record type.
 inline QString RecordText(QStringView type,
                           std::initializer_list<std::pair<QStringView, QString>> members) {
   QString text = type.toString() + QStringLiteral(" {");

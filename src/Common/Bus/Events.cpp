@@ -1,0 +1,15 @@
+#include "Common/Bus/Events.h"
+
+#include "Common/RecordText.h"
+
+namespace quintavel {
+
+QString JournalLoadedEvent::ToString() const {
+  return RecordText(u"JournalLoadedEvent", {{u"Result", ToText(Result)}});
+}
+
+QString JournalChangedEvent::ToString() const {
+  return RecordText(u"JournalChangedEvent", {{u"CommitMessage", CommitMessage}});
+}
+
+}  // namespace quintavel
