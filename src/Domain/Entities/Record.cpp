@@ -1,0 +1,275 @@
+#include "Domain/Entities/Record.h"
+
+#include <QLocale>
+#include <algorithm>
+#include <utility>
+
+#include "Common/RecordText.h"
+#include "Domain/ValueObjects/CurrencyEquivalence.h"
+
+namespace quintavel {
+
+namespace {
+
+template <class T>
+Record::List<T> SharedOrEmpty(Record::List<T> list) {
+  return list ? std::move(list) : Record::EmptyList<T>();
+}
+
+template <class T>
+Record::List<T> Share(std::vector<T> items) {
+  return std::make_shared<const std::vector<T>>(std::move(items));
+}
+
+QString ItemsText(const std::vector<Posting>& postings) {
+  QString text = QStringLiteral("[");
+  for (std::size_t i = 0; i < postings.size(); ++i) {
+    if (i > 0) text += QStringLiteral(", ");
+    text += postings[i].ToString();
+  }
+  return text + u']';
+}
+
+std::size_t HashOptional(const std::optional<QString>& text, std::size_t seed) noexcept {
+  return text ? qHashMulti(seed, true, *text) : qHashMulti(seed, false);
+}
+
+}  // namespace
+
+Record Record::WithId(const RecordId& id) const {
+  Record copy = *this;
+  copy.Id = id;
+  return copy;
+}
+
+Record Record::WithDate(const QDate& date) const {
+  Record copy = *this;
+  copy.Date = date;
+  return copy;
+}
+
+Record Record::WithStatus(ClearedStatus status) const {
+  Record copy = *this;
+  copy.Status = status;
+  return copy;
+}
+
+Record Record::WithPayee(const QString& payee) const {
+  Record copy = *this;
+  copy.Payee = payee;
+  return copy;
+}
+
+Record Record::WithMemo(const std::optional<QString>& memo) const {
+  Record copy = *this;
+  copy.Memo = memo;
+  return copy;
+}
+
+Record Record::WithComment(const std::optional<QString>& comment) const {
+  Record copy = *this;
+  copy.Comment = comment;
+  return copy;
+}
+
+Record Record::WithOtherTags(List<Tag> tags) const {
+  Record copy = *this;
+  copy.OtherTags = SharedOrEmpty(std::move(tags));
+  return copy;
+}
+
+Record Record::WithOtherTags(std::vector<Tag> tags) const {
+  return WithOtherTags(Share(std::move(tags)));
+}
+
+Record Record::WithAttachments(List<Attachment> attachments) const {
+  Record copy = *this;
+  copy.Attachments = SharedOrEmpty(std::move(attachments));
+  return copy;
+}
+
+Record Record::WithAttachments(std::vector<Attachment> attachments) const {
+  return WithAttachments(Share(std::move(attachments)));
+}
+
+Record Record::WithPostings(List<Posting> postings) const {
+  Record copy = *this;
+  copy.Postings = SharedOrEmpty(std::move(postings));
+  return copy;
+}
+
+Record Record::WithPostings(std::vector<Posting> postings) const {
+  return WithPostings(Share(std::move(postings)));
+}
+
+Record Record::WithSource(const std::optional<SourceLocation>& source) const {
+  Record copy = *this;
+  copy.Source = source;
+  return copy;
+}
+
+const std::vector<Posting>& Record::PostingList() const {
+  return Postings ? *Postings : *EmptyList<Posting>();
+}
+
+std::vector<Posting> Record::RealPostings() const {
+  std::vector<Posting> real;
+  for (const Posting& posting : PostingList()) {
+    if (!posting.IsVirtual()) real.push_back(posting);
+  }
+  return real;
+}
+
+bool Record::IsVirtual() const {
+  for (const Posting& posting : PostingList()) {
+    if (!posting.IsVirtual()) return false;
+  }
+  return true;
+}
+
+bool Record::IsTransfer() const {
+  const std::vector<Posting>& postings = PostingList();
+  return postings.size() == 2 && postings[0].IsAssetOrLiability() &&
+         postings[1].IsAssetOrLiability();
+}
+
+std::optional<AccountPath> Record::FirstRealAccountOfType(const QList<AccountType>& kinds) const {
+  for (const Posting& posting : PostingList()) {
+    if (!posting.IsVirtual() && kinds.contains(posting.Account.InferType())) {
+      return posting.Account;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<AccountPath> Record::PrimaryAccount() const {
+  if (auto asset = FirstRealAccountOfType({AccountType::Asset()})) return asset;
+  for (const Posting& posting : PostingList()) {
+    if (!posting.IsVirtual()) return posting.Account;
+  }
+  return std::nullopt;
+}
+
+std::optional<AccountPath> Record::CategoryAccount() const {
+  return FirstRealAccountOfType({AccountType::Expense(), AccountType::Income()});
+}
+
+std::optional<AccountPath> Record::FindAccountByDisplayName(const QString& name) const {
+  for (const Posting& posting : PostingList()) {
+    if (!posting.IsVirtual() &&
+        QString::compare(posting.Account.DisplayName(), name, Qt::CaseInsensitive) == 0) {
+      return posting.Account;
+    }
+  }
+  return std::nullopt;
+}
+
+MixedAmount Record::TotalMixed() const {
+  MixedAmount total;
+  for (const Posting& posting : PostingList()) {
+    if (!posting.IsVirtual() && posting.Amount) {
+      total = total.Add(posting.Amount->Commodity, posting.Amount->Amount);
+    }
+  }
+  return total;
+}
+
+Money Record::TotalAmount() const {
+  struct Group {
+    quintavel::Commodity commodity;
+    int count = 0;
+    Decimal sum;
+  };
+  // In order of first appearance, so a tie goes to the commodity seen first.
+  std::vector<Group> groups;
+  for (const Posting& posting : PostingList()) {
+    if (posting.IsVirtual() || !posting.Amount) continue;
+    auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& candidate) {
+      return candidate.commodity == posting.Amount->Commodity;
+    });
+    if (group == groups.end()) {
+      groups.push_back(Group{posting.Amount->Commodity, 0, Decimal::Zero});
+      group = groups.end() - 1;
+    }
+    ++group->count;
+    group->sum += posting.Amount->Amount;
+  }
+  if (groups.empty()) return Money::Zero();
+  const Group* largest = &groups.front();
+  for (const Group& group : groups) {
+    if (group.count > largest->count) largest = &group;
+  }
+  return Money(largest->sum, largest->commodity);
+}
+
+std::optional<Decimal> Record::GetInlinePrice(const QString& from, const QString& to) const {
+  if (CurrencyEquivalence::AreSame(from, to)) return Decimal::One;
+  for (const Posting& posting : PostingList()) {
+    if (!posting.Amount || !posting.Price) continue;
+    if (posting.Amount->IsZero() || posting.Price->Amount.IsZero()) continue;
+    const Decimal quantity = posting.Amount->Amount.Abs();
+    Decimal total_price = posting.Price->Amount.Amount.Abs();
+    if (!posting.Price->IsTotal) total_price = total_price * quantity;
+    const QString& posted = posting.Amount->Commodity.Symbol;
+    const QString& priced_in = posting.Price->Amount.Commodity.Symbol;
+    if (CurrencyEquivalence::AreSame(posted, from) && CurrencyEquivalence::AreSame(priced_in, to)) {
+      return total_price / quantity;
+    }
+    if (CurrencyEquivalence::AreSame(priced_in, from) && CurrencyEquivalence::AreSame(posted, to)) {
+      return quantity / total_price;
+    }
+  }
+  return std::nullopt;
+}
+
+Record Record::WithInferredAmounts() const {
+  const std::vector<Posting>& postings = PostingList();
+  std::size_t missing_index = 0;
+  int missing = 0;
+  for (std::size_t i = 0; i < postings.size(); ++i) {
+    if (!postings[i].IsVirtual() && !postings[i].Amount) {
+      missing_index = i;
+      ++missing;
+    }
+  }
+  if (missing != 1) return *this;
+  // Amounts in several commodities give no single balancing amount.
+  const std::optional<Money> sum = TotalMixed().AsSingle();
+  if (!sum) return *this;
+  std::vector<Posting> inferred = postings;
+  inferred[missing_index].Amount = Money(-sum->Amount, sum->Commodity);
+  inferred[missing_index].IsInferred = true;
+  return WithPostings(std::move(inferred));
+}
+
+QString Record::ToString() const {
+  const std::vector<Posting> real = RealPostings();
+  return RecordText(u"Record", {{u"Id", Id.ToString()},
+                                {u"Date", QLocale().toString(Date, QLocale::ShortFormat)},
+                                {u"Status", ToText(Status)},
+                                {u"Payee", Payee},
+                                {u"Memo", ToText(Memo)},
+                                {u"Comment", ToText(Comment)},
+                                {u"OtherTags", ListText(OtherTags)},
+                                {u"Attachments", ListText(Attachments)},
+                                {u"Postings", ListText(Postings)},
+                                {u"Source", ToText(Source)},
+                                {u"RealPostings", ItemsText(real)},
+                                {u"IsVirtual", ToText(IsVirtual())},
+                                {u"IsTransfer", ToText(IsTransfer())},
+                                {u"PrimaryAccount", ToText(PrimaryAccount())},
+                                {u"CategoryAccount", ToText(CategoryAccount())},
+                                {u"TotalMixed", TotalMixed().ToString()},
+                                {u"TotalAmount", TotalAmount().ToString()}});
+}
+
+std::size_t qHash(const Record& record, std::size_t seed) noexcept {
+  std::size_t hash =
+      qHashMulti(seed, record.Id, record.Date, static_cast<int>(record.Status), record.Payee);
+  hash = HashOptional(record.Memo, hash);
+  hash = HashOptional(record.Comment, hash);
+  hash = qHashMulti(hash, record.OtherTags.get(), record.Attachments.get(), record.Postings.get());
+  return record.Source ? qHashMulti(hash, true, *record.Source) : qHashMulti(hash, false);
+}
+
+}  // namespace quintavel

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QHashFunctions>
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+namespace quintavel {
+
+// Where a record's text lies in its journal file. The in-place rewrite of one record finds the
+// block by StartOffset, so offsets and lengths count UTF-8 bytes of the decoded text.
+struct SourceLocation {
+  // The file's path exactly as it was passed to the parser.
+  QString File{};
+  // Byte offset of the header line.
+  std::int64_t StartOffset = 0;
+  // 1-based line number of the header line.
+  int StartLine = 0;
+  // Byte length of the record's text.
+  int Length = 0;
+  // The column the record's posting amounts are aligned to.
+  int AmountColumn = kDefaultAmountColumn;
+  // Whether a blank line ended the record.
+  bool FollowedByBlankLine = false;
+
+  // The amount column when no posting gave one.
+  static constexpr int kDefaultAmountColumn = 56;
+
+  bool operator==(const SourceLocation&) const = default;
+  // "<file>:<start line>".
+  QString ToString() const { return File + u':' + QString::number(StartLine); }
+};
+
+inline std::size_t qHash(const SourceLocation& location, std::size_t seed = 0) noexcept {
+  return qHashMulti(seed, location.File, location.StartOffset, location.StartLine, location.Length,
+                    location.AmountColumn, location.FollowedByBlankLine);
+}
+
+}  // namespace quintavel
+
+template <>
+struct std::hash<quintavel::SourceLocation> {
+  std::size_t operator()(const quintavel::SourceLocation& location) const noexcept {
+    return quintavel::qHash(location);
+  }
+};
