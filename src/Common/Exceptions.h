@@ -32,6 +32,12 @@ class ArgumentException : public Exception {
   using Exception::Exception;
 };
 
+// An argument outside the range the callee accepts (a month 13, a year 0).
+class ArgumentOutOfRangeException : public ArgumentException {
+ public:
+  using ArgumentException::ArgumentException;
+};
+
 // An operation stopped because its cancellation token was cancelled (or it timed out).
 class OperationCancelledException : public Exception {
  public:
