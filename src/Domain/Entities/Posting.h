@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "Domain/ValueObjects/AccountPath.h"
@@ -24,6 +25,11 @@ struct Posting {
   std::optional<CostBasis> Cost{};
   // The id after "import:" in the comment: the imported bank row this posting came from.
   std::optional<QString> ImportTag{};
+  // Journal text that the program does not interpret but must write back unchanged: a balance
+  // assertion after the amount ("= $40.00", "==* 5 EUR") and the indented comment lines that
+  // follow the posting line (each line verbatim, indentation included).
+  std::optional<QString> BalanceAssertion{};
+  QStringList CommentLines{};
 
   // A budget posting that moves no real money.
   bool IsVirtual() const { return Account.IsVirtual(); }
@@ -33,7 +39,7 @@ struct Posting {
   // A real posting to an asset or liability account (by the path's root).
   bool IsAssetOrLiability() const;
 
-  // The seven members; amounts numerically.
+  // Every member; amounts numerically.
   bool operator==(const Posting&) const = default;
   QString ToString() const;
 };

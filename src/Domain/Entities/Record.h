@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -52,6 +53,9 @@ struct Record {
   List<Tag> OtherTags = EmptyList<Tag>();
   List<Attachment> Attachments = EmptyList<Attachment>();
   List<Posting> Postings = EmptyList<Posting>();
+  // Indented comment lines between the header and the first posting, verbatim, written back as
+  // they were (comment lines after a posting belong to that posting).
+  QStringList CommentLines{};
   // Absent for a record not yet written.
   std::optional<SourceLocation> Source{};
 
