@@ -1,2 +1,0 @@
-// The infrastructure layer's library; its first types arrive with the code that needs them.
-namespace quintavel {}
