@@ -1,0 +1,695 @@
+#include "Infrastructure/Parsing/JournalParser.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "Domain/ValueObjects/AsciiCase.h"
+#include "Infrastructure/Parsing/RecordComment.h"
+
+namespace quintavel {
+
+namespace {
+
+constexpr int kDefaultColumn = SourceLocation::kDefaultAmountColumn;
+
+bool IsAsciiDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
+bool IsAsciiLetter(QChar c) {
+  const char16_t u = c.unicode();
+  return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+}
+// A regular-expression word character: letters, digits, marks and connector punctuation.
+bool IsWordChar(QChar c) {
+  return c.isLetterOrNumber() || c.isMark() || c.category() == QChar::Punctuation_Connector;
+}
+
+// Index of the first character that is not white space at or after `from`; size when none.
+qsizetype SkipSpace(QStringView text, qsizetype from) {
+  while (from < text.size() && text[from].isSpace()) ++from;
+  return from;
+}
+
+// A column separator inside a posting line: two spaces or a tab.
+bool IsSeparatorAt(QStringView line, qsizetype i) {
+  return line[i] == u'\t' || (line[i] == u' ' && i + 1 < line.size() && line[i + 1] == u' ');
+}
+
+qsizetype FindSeparator(QStringView line, qsizetype from) {
+  for (qsizetype i = from; i < line.size(); ++i) {
+    if (IsSeparatorAt(line, i)) return i;
+  }
+  return line.size();
+}
+
+// Reads "yyyy-MM-dd" exactly, "/" allowed in place of either "-".
+std::optional<QDate> ReadDate(QStringView text) {
+  if (text.size() != 10) return std::nullopt;
+  for (qsizetype i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+    if (!IsAsciiDigit(text[i])) return std::nullopt;
+  }
+  for (qsizetype i : {4, 7}) {
+    if (text[i] != u'-' && text[i] != u'/') return std::nullopt;
+  }
+  auto number = [&text](qsizetype from, qsizetype count) {
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) value = value * 10 + (text[i].unicode() - u'0');
+    return value;
+  };
+  const QDate date(number(0, 4), number(5, 2), number(8, 2));
+  if (!date.isValid()) return std::nullopt;
+  return date;
+}
+
+// An amount, read in the number form its commodity's directive declared, if any.
+std::optional<Money> ReadMoney(QStringView text, const JournalParser::DecimalMarks& marks) {
+  std::optional<Money> money = Money::TryParse(text);
+  if (marks.isEmpty()) return money;
+  if (money) {
+    const auto mark = marks.constFind(money->Commodity.Symbol);
+    return mark == marks.cend() ? money : Money::TryParse(text, *mark);
+  }
+  // Unreadable in the default form ("1.234.567,89 EUR"): try the declared forms.
+  for (const QChar mark : {QChar(u','), QChar(u'.')}) {
+    std::optional<Money> declared = Money::TryParse(text, mark);
+    if (!declared) continue;
+    const auto found = marks.constFind(declared->Commodity.Symbol);
+    if (found != marks.cend() && *found == mark) return declared;
+  }
+  return std::nullopt;
+}
+
+// Offset of `part` (a view into `whole`) from the start of `whole`.
+qsizetype OffsetIn(QStringView whole, QStringView part) { return part.data() - whole.data(); }
+
+// "yyyy-MM-dd" for the four-digit years a journal header holds (QDate::toString is slower).
+void AppendIsoDate(QString& text, const QDate& date) {
+  const int year = date.year();
+  if (year < 1 || year > 9999) {
+    text += date.toString(Qt::ISODate);
+    return;
+  }
+  const auto digit = [](int value) { return QChar(u'0' + value % 10); };
+  const QChar digits[] = {digit(year / 1000),
+                          digit(year / 100),
+                          digit(year / 10),
+                          digit(year),
+                          u'-',
+                          digit(date.month() / 10),
+                          digit(date.month()),
+                          u'-',
+                          digit(date.day() / 10),
+                          digit(date.day())};
+  text.append(digits, 10);
+}
+
+QString FormatKeyQuantity(const Decimal& quantity) {
+  return quantity.Round(8, MidpointRounding::AwayFromZero).Normalize().ToString();
+}
+
+// The header pattern's groups: date, optional status mark, rest.
+struct HeaderMatch {
+  QStringView Date;
+  QChar Mark;
+  QStringView Rest;
+};
+
+std::optional<HeaderMatch> MatchHeader(QStringView line) {
+  if (line.size() < 10) return std::nullopt;
+  for (qsizetype i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+    if (!IsAsciiDigit(line[i])) return std::nullopt;
+  }
+  for (qsizetype i : {4, 7}) {
+    if (line[i] != u'-' && line[i] != u'/') return std::nullopt;
+  }
+  HeaderMatch match{line.first(10), QChar(), {}};
+  qsizetype i = SkipSpace(line, 10);
+  if (i < line.size() && (line[i] == u'*' || line[i] == u'!')) {
+    match.Mark = line[i];
+    i = SkipSpace(line, i + 1);
+  }
+  match.Rest = line.sliced(i);
+  return match;
+}
+
+// "<keyword><white space><more>", keyword ASCII case-insensitive; returns the index after the
+// first white-space character, or -1.
+qsizetype MatchKeyword(QStringView line, QStringView keyword) {
+  if (line.size() <= keyword.size() || !StartsWithIgnoringAsciiCase(line, keyword) ||
+      !line[keyword.size()].isSpace()) {
+    return -1;
+  }
+  return keyword.size() + 1;
+}
+
+// Which decimal mark the number in a commodity directive uses: its last "." or ",".
+std::optional<QChar> DeclaredDecimalMark(QStringView text) {
+  qsizetype i = 0;
+  while (i < text.size() && !IsAsciiDigit(text[i])) ++i;
+  std::optional<QChar> mark;
+  for (; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c == u'.' || c == u',') {
+      mark = c;
+    } else if (!IsAsciiDigit(c)) {
+      break;
+    }
+  }
+  return mark;
+}
+
+// The state of one Parse call.
+class FileParser {
+ public:
+  FileParser(const QString& file, const JournalParser::Sink& sink)
+      : file_(file), sink_(sink), decoder_(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless) {}
+
+  void Run(QByteArrayView bytes) {
+    const char* const data = bytes.data();
+    const qsizetype size = bytes.size();
+    qsizetype pos = 0;
+    while (pos < size && !stopped_) {
+      qsizetype end = pos;
+      while (end < size && data[end] != '\n' && data[end] != '\r') ++end;
+      qsizetype terminator = 0;
+      if (end < size)
+        terminator = (data[end] == '\r' && end + 1 < size && data[end + 1] == '\n') ? 2 : 1;
+      ++line_number_;
+      HandleLine(QByteArrayView(data + pos, end - pos));
+      offset_ += end - pos + terminator;
+      pos = end + terminator;
+    }
+    if (!stopped_) EndTransaction(false);
+  }
+
+ private:
+  void Emit(ParseResult&& result) {
+    if (!stopped_ && !sink_(std::move(result))) stopped_ = true;
+  }
+
+  QStringView Decode(QByteArrayView bytes) {
+    const qsizetype needed = decoder_.requiredSpace(bytes.size());
+    if (buffer_.size() < needed) buffer_.resize(std::max<qsizetype>(needed, 256));
+    QChar* const begin = buffer_.data();
+    QChar* const end = decoder_.appendToBuffer(begin, bytes);
+    return QStringView(begin, end - begin);
+  }
+
+  void HandleLine(QByteArrayView bytes) {
+    qsizetype first = 0;
+    while (first < bytes.size() && (bytes[first] == ' ' || bytes[first] == '\t' ||
+                                    bytes[first] == '\v' || bytes[first] == '\f')) {
+      ++first;
+    }
+    if (first == bytes.size()) return EndTransaction(true);
+    const QStringView line = Decode(bytes);
+    const qsizetype start = SkipSpace(line, 0);
+    if (start == line.size()) return EndTransaction(true);
+
+    // A line at the left margin always ends a transaction, so a record's text is its header and
+    // the indented lines right after it: the same block an in-place rewrite replaces.
+    const bool indented = bytes[0] == ' ' || bytes[0] == '\t';
+    if (!indented) EndTransaction(false);
+
+    if (line[start] == u';') {
+      if (open_) return AddCommentLine(line);
+      Emit(CommentParseResult{line.sliced(start + 1).trimmed().toString(), line_number_});
+      return;
+    }
+    if (indented) {
+      if (open_) AddPosting(line);
+      return;
+    }
+    switch (line[0].unicode()) {
+      case u'0':
+      case u'1':
+      case u'2':
+      case u'3':
+      case u'4':
+      case u'5':
+      case u'6':
+      case u'7':
+      case u'8':
+      case u'9':
+        return StartTransaction(line);
+      case u'i':
+      case u'I':
+        return ReadInclude(line);
+      case u'a':
+      case u'A':
+        return ReadAccount(line);
+      case u'P':
+        return ReadPrice(line);
+      case u'c':
+      case u'C':
+        return ReadCommodity(line);
+      default:
+        return;
+    }
+  }
+
+  void StartTransaction(QStringView line) {
+    const std::optional<HeaderMatch> match = MatchHeader(line);
+    if (!match) return;
+    const std::optional<QDate> date = ReadDate(match->Date);
+    if (!date) return;  // its postings are skipped: no transaction is open
+
+    Record record;
+    record.Date = *date;
+    record.Status = match->Mark == u'*'   ? ClearedStatus::Cleared
+                    : match->Mark == u'!' ? ClearedStatus::Pending
+                                          : ClearedStatus::Uncleared;
+    QStringView rest = match->Rest.trimmed();
+    const qsizetype comment_at = rest.indexOf(u"  ;");
+    if (comment_at >= 0) {
+      const RecordComment::Parsed comment =
+          RecordComment::Parse(rest.sliced(comment_at + 3).trimmed());
+      rest = rest.first(comment_at).trimmed();
+      record.Comment = comment.Comment;
+      if (!comment.OtherTags.empty()) record = record.WithOtherTags(comment.OtherTags);
+      if (!comment.Attachments.empty()) record = record.WithAttachments(comment.Attachments);
+    }
+    const qsizetype bar = rest.indexOf(u" | ");
+    if (bar >= 0) {
+      record.Payee = rest.first(bar).trimmed().toString();
+      record.Memo = rest.sliced(bar + 3).trimmed().toString();
+    } else {
+      record.Payee = rest.toString();
+      record.Memo = QStringLiteral("");
+    }
+    current_ = std::move(record);
+    postings_.reserve(4);
+    open_ = true;
+    start_offset_ = offset_;
+    start_line_ = line_number_;
+    amount_column_ = kDefaultColumn;
+  }
+
+  void AddCommentLine(QStringView line) {
+    if (postings_.empty()) {
+      current_.CommentLines.append(line.toString());
+    } else {
+      postings_.back().CommentLines.append(line.toString());
+    }
+  }
+
+  void AddPosting(QStringView line) {
+    JournalParser::PostingWithColumn parsed = JournalParser::ParsePostingWithColumn(line, marks_);
+    if (!parsed.Posting) {
+      Emit(ErrorParseResult{QStringLiteral("Could not parse posting"), line_number_,
+                            line.toString()});
+      return;
+    }
+    postings_.push_back(std::move(*parsed.Posting));
+    if (parsed.Column > 0 && amount_column_ == kDefaultColumn) amount_column_ = parsed.Column;
+  }
+
+  void EndTransaction(bool followed_by_blank_line) {
+    if (!open_) return;
+    open_ = false;
+    const QString key = JournalParser::BuildContentKey(current_, postings_);
+    int& seen = occurrences_[key];
+    current_.Id = RecordId::FromContent(key, seen);
+    ++seen;
+    current_.Source = SourceLocation{file_,          start_offset_,
+                                     start_line_,    static_cast<int>(offset_ - start_offset_),
+                                     amount_column_, followed_by_blank_line};
+    if (!postings_.empty()) {
+      current_.Postings = std::make_shared<const std::vector<Posting>>(std::move(postings_));
+    }
+    postings_.clear();
+    amount_column_ = kDefaultColumn;
+    Emit(RecordParseResult{std::move(current_)});
+    current_ = Record();
+  }
+
+  void ReadInclude(QStringView line) {
+    // "include", white space, then at least one more character.
+    const qsizetype after = MatchKeyword(line, u"include");
+    if (after < 0 || after >= line.size()) return;
+    Emit(IncludeParseResult{line.sliced(after).trimmed().toString()});
+  }
+
+  void ReadAccount(QStringView line) {
+    const qsizetype after = MatchKeyword(line, u"account");
+    if (after < 0 || after >= line.size() || line[after] == u';') return;
+    const qsizetype semicolon = line.indexOf(u';', after);
+    const QStringView name =
+        (semicolon < 0 ? line.sliced(after) : line.sliced(after, semicolon - after));
+    Account account;
+    account.Path = AccountPath(name.trimmed().toString());
+    account.DeclaredType =
+        JournalParser::ParseTypeTag(semicolon < 0 ? QStringView() : line.sliced(semicolon + 1));
+    Emit(AccountParseResult{std::move(account)});
+  }
+
+  void ReadPrice(QStringView line) {
+    // "P", white space, date, white space, commodity, white space, amount.
+    if (line.size() < 2 || !line[1].isSpace()) return;
+    qsizetype i = SkipSpace(line, 1);
+    if (i + 10 > line.size()) return;
+    const std::optional<QDate> date = ReadDate(line.sliced(i, 10));
+    if (!date) return;
+    i += 10;
+    if (i >= line.size() || !line[i].isSpace()) return;
+    i = SkipSpace(line, i);
+    const qsizetype from_start = i;
+    while (i < line.size() && !line[i].isSpace()) ++i;
+    if (i == from_start || i >= line.size()) return;
+    const QStringView from = line.sliced(from_start, i - from_start);
+    const QStringView amount_text = line.sliced(i).trimmed();
+    if (amount_text.isEmpty()) return;
+    const std::optional<Money> rate = ReadMoney(amount_text, marks_);
+    if (!rate || rate->Commodity.Symbol.isEmpty()) return;
+    Emit(PriceParseResult{Price{*date, from.toString(), rate->Commodity.Symbol, rate->Amount}});
+  }
+
+  void ReadCommodity(QStringView line) {
+    const qsizetype after = MatchKeyword(line, u"commodity");
+    if (after < 0) return;
+    const QStringView text = line.sliced(after).trimmed();
+    if (text.isEmpty()) return;
+    // The directive's number form sets how this commodity's amounts read for the rest of the
+    // file: "commodity 1.000,00 EUR" makes "," EUR's decimal mark.
+    const std::optional<QChar> mark = DeclaredDecimalMark(text);
+    const std::optional<Money> sample = mark ? Money::TryParse(text, *mark) : Money::TryParse(text);
+    QString commodity = text.toString();
+    int precision = JournalParser::CountDecimals(text);
+    if (sample && !sample->Commodity.Symbol.isEmpty()) {
+      commodity = sample->Commodity.Symbol;
+      if (mark) {
+        marks_.insert(commodity, *mark);
+        if (*mark == u',') precision = sample->Amount.Scale();
+      }
+    }
+    Emit(CommodityParseResult{std::move(commodity), precision});
+  }
+
+  const QString& file_;
+  const JournalParser::Sink& sink_;
+  QStringDecoder decoder_;
+  QString buffer_;
+  bool stopped_ = false;
+  int line_number_ = 0;
+  std::int64_t offset_ = 0;
+
+  bool open_ = false;
+  Record current_;
+  std::vector<Posting> postings_;
+  std::int64_t start_offset_ = 0;
+  int start_line_ = 0;
+  int amount_column_ = kDefaultColumn;
+
+  QHash<QString, int> occurrences_;
+  JournalParser::DecimalMarks marks_;
+};
+
+}  // namespace
+
+void JournalParser::Parse(QByteArrayView bytes, const QString& file, const Sink& sink) {
+  const auto starts_with = [&bytes](std::initializer_list<unsigned char> prefix) {
+    if (bytes.size() < static_cast<qsizetype>(prefix.size())) return false;
+    qsizetype i = 0;
+    for (const unsigned char b : prefix) {
+      if (static_cast<unsigned char>(bytes[i++]) != b) return false;
+    }
+    return true;
+  };
+  FileParser parser(file, sink);
+  if (starts_with({0xEF, 0xBB, 0xBF})) return parser.Run(bytes.sliced(3));
+
+  // A UTF-16 or UTF-32 file is read as its UTF-8 form, which the offsets then count.
+  std::optional<QStringConverter::Encoding> wide;
+  if (starts_with({0xFF, 0xFE, 0x00, 0x00})) {
+    wide = QStringConverter::Utf32LE;
+  } else if (starts_with({0x00, 0x00, 0xFE, 0xFF})) {
+    wide = QStringConverter::Utf32BE;
+  } else if (starts_with({0xFF, 0xFE})) {
+    wide = QStringConverter::Utf16LE;
+  } else if (starts_with({0xFE, 0xFF})) {
+    wide = QStringConverter::Utf16BE;
+  }
+  if (!wide) return parser.Run(bytes);
+  QStringDecoder decoder(*wide);  // drops the byte-order mark
+  const QString text = decoder(bytes);
+  parser.Run(text.toUtf8());
+}
+
+std::vector<ParseResult> JournalParser::ParseAll(QByteArrayView bytes, const QString& file) {
+  std::vector<ParseResult> results;
+  Parse(bytes, file, [&results](ParseResult&& result) {
+    results.push_back(std::move(result));
+    return true;
+  });
+  return results;
+}
+
+std::vector<JournalParser::PhysicalLine> JournalParser::EnumeratePhysicalLines(
+    QByteArrayView text) {
+  std::vector<PhysicalLine> lines;
+  qsizetype pos = 0;
+  while (pos < text.size()) {
+    qsizetype end = pos;
+    while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+    qsizetype terminator = 0;
+    if (end < text.size()) {
+      terminator = (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1;
+    }
+    lines.push_back(PhysicalLine{text.sliced(pos, end - pos), end - pos + terminator});
+    pos = end + terminator;
+  }
+  return lines;
+}
+
+QString JournalParser::BuildContentKey(const Record& record, const std::vector<Posting>& postings) {
+  QString key;
+  key.reserve(64 + 48 * static_cast<qsizetype>(postings.size()));
+  AppendIsoDate(key, record.Date);
+  key += u'|';
+  key += record.Payee;
+  key += u'|';
+  if (record.Memo) key += *record.Memo;
+  for (const Posting& posting : postings) {
+    key += u'|';
+    key += posting.Account.ToString();
+    key += u':';
+    if (posting.Amount) {
+      key += FormatKeyQuantity(posting.Amount->Amount);
+      key += u' ';
+      key += posting.Amount->Commodity.Symbol;
+    }
+  }
+  return key;
+}
+
+JournalParser::PostingWithColumn JournalParser::ParsePostingWithColumn(QStringView line,
+                                                                       const DecimalMarks& marks) {
+  PostingWithColumn result;
+  const qsizetype account_start = SkipSpace(line, 0);
+  const qsizetype account_end = FindSeparator(line, account_start);
+  const QStringView account_text =
+      line.sliced(account_start, account_end - account_start).trimmed();
+  if (account_text.isEmpty()) return result;
+
+  Posting posting;
+  posting.Account = AccountPath(account_text.toString());
+
+  // The comment starts at the first ";" after the account that follows white space, and runs to
+  // the end of the line.
+  qsizetype comment_at = line.size();
+  for (qsizetype i = account_end + 1; i < line.size(); ++i) {
+    if (line[i] == u';' && line[i - 1].isSpace()) {
+      comment_at = i;
+      break;
+    }
+  }
+  if (comment_at < line.size()) {
+    PostingIdSplit comment = ExtractPostingId(line.sliced(comment_at + 1).trimmed());
+    posting.Comment = std::move(comment.Comment);
+    posting.ImportTag = std::move(comment.ImportTag);
+  }
+
+  const QStringView region = line.sliced(account_end, comment_at - account_end).trimmed();
+  if (!region.isEmpty()) {
+    AssertionSplit split = StripBalanceAssertion(region);
+    posting.BalanceAssertion = std::move(split.Assertion);
+    const QStringView amount_text = split.Remaining;
+    if (!amount_text.isEmpty()) {
+      if (std::optional<AmountParts> parts = TryParseAmount(amount_text, marks)) {
+        posting.Amount = parts->Amount;
+        posting.Price = std::move(parts->Price);
+        posting.Cost = std::move(parts->Cost);
+        qsizetype end = OffsetIn(line, amount_text) + amount_text.size();
+        // An assertion written in the same column (one space after the amount) counts as part
+        // of the amount's text, as it moves with it.
+        if (posting.BalanceAssertion) {
+          const QStringView gap = line.sliced(end, OffsetIn(line, region) + region.size() - end);
+          const qsizetype gap_end = SkipSpace(gap, 0);
+          if (gap_end == 1 && gap[0] == u' ') end = OffsetIn(line, region) + region.size();
+        }
+        result.Column = static_cast<int>(end);
+      } else {
+        // Text that does not read as a whole: the first column that reads is the amount, the
+        // rest is ignored.
+        qsizetype from = 0;
+        while (from < amount_text.size()) {
+          const qsizetype to = FindSeparator(amount_text, from);
+          const QStringView piece = amount_text.sliced(from, to - from).trimmed();
+          if (!piece.isEmpty()) {
+            if (std::optional<AmountParts> piece_parts = TryParseAmount(piece, marks)) {
+              posting.Amount = piece_parts->Amount;
+              posting.Price = std::move(piece_parts->Price);
+              posting.Cost = std::move(piece_parts->Cost);
+              result.Column = static_cast<int>(OffsetIn(line, piece) + piece.size());
+              break;
+            }
+          }
+          from = to + 1;
+        }
+      }
+    }
+  }
+  result.Posting = std::move(posting);
+  return result;
+}
+
+std::optional<JournalParser::AmountParts> JournalParser::TryParseAmount(QStringView text,
+                                                                        const DecimalMarks& marks) {
+  const CostSplit cost = ExtractCost(text, marks);
+  const PriceSplit price = ExtractPrice(cost.Remaining, marks);
+  std::optional<Money> amount = ReadMoney(price.Remaining.trimmed(), marks);
+  if (!amount) return std::nullopt;
+  return AmountParts{std::move(*amount), price.Price, cost.Cost};
+}
+
+JournalParser::AssertionSplit JournalParser::StripBalanceAssertion(QStringView text) {
+  int depth = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c == u'{') {
+      ++depth;
+    } else if (c == u'}') {
+      depth = std::max(0, depth - 1);
+    } else if (c == u'=' && depth == 0 && (i == 0 || text[i - 1].isSpace())) {
+      return AssertionSplit{text.first(i).trimmed(), text.sliced(i).trimmed().toString()};
+    }
+  }
+  return AssertionSplit{text, std::nullopt};
+}
+
+JournalParser::CostSplit JournalParser::ExtractCost(QStringView text, const DecimalMarks& marks) {
+  bool is_total = true;
+  qsizetype open = text.indexOf(u"{{");
+  qsizetype close = open < 0 ? -1 : text.indexOf(u"}}", open + 2);
+  qsizetype marker = 2;
+  if (close < 0) {
+    is_total = false;
+    marker = 1;
+    open = text.indexOf(u'{');
+    close = open < 0 ? -1 : text.indexOf(u'}', open + 1);
+  }
+  if (close < 0) return CostSplit{text.toString(), std::nullopt};
+  const QStringView inside = text.sliced(open + marker, close - open - marker);
+  QString remaining = text.first(open).toString();
+  remaining += text.sliced(close + marker);
+  return CostSplit{remaining.trimmed(), ParseCostInner(inside, is_total, marks)};
+}
+
+JournalParser::PriceSplit JournalParser::ExtractPrice(QStringView text, const DecimalMarks& marks) {
+  bool is_total = true;
+  qsizetype at = text.indexOf(u" @@ ");
+  qsizetype marker = 4;
+  if (at < 0) {
+    is_total = false;
+    at = text.indexOf(u" @ ");
+    marker = 3;
+  }
+  if (at < 0) return PriceSplit{text, std::nullopt};
+  std::optional<PostingPrice> price;
+  if (std::optional<Money> amount = ReadMoney(text.sliced(at + marker).trimmed(), marks)) {
+    price = PostingPrice{std::move(*amount), is_total};
+  }
+  return PriceSplit{text.first(at), std::move(price)};
+}
+
+std::optional<CostBasis> JournalParser::ParseCostInner(QStringView inside, bool is_total,
+                                                       const DecimalMarks& marks) {
+  std::optional<QDate> acquired;
+  QString amount_text;
+  bool first = true;
+  for (QStringView piece : inside.tokenize(u',')) {
+    piece = piece.trimmed();
+    while (piece.startsWith(u'=')) piece = piece.sliced(1);
+    piece = piece.trimmed();
+    if (piece.isEmpty()) continue;
+    if (const std::optional<QDate> date = ReadDate(piece)) {
+      acquired = date;
+      continue;
+    }
+    if (!first) amount_text += u',';
+    amount_text += piece;
+    first = false;
+  }
+  std::optional<Money> amount = ReadMoney(amount_text, marks);
+  if (!amount) return std::nullopt;
+  return CostBasis{std::move(*amount), is_total, acquired};
+}
+
+JournalParser::PostingIdSplit JournalParser::ExtractPostingId(QStringView comment) {
+  PostingIdSplit result;
+  if (comment.isEmpty()) return result;
+  static constexpr QStringView kImport = u"import:";
+  for (qsizetype at = comment.indexOf(kImport); at >= 0; at = comment.indexOf(kImport, at + 1)) {
+    if (at > 0 && IsWordChar(comment[at - 1])) continue;
+    qsizetype end = at + kImport.size();
+    while (end < comment.size() && comment[end] != u',' && !comment[end].isSpace()) ++end;
+    if (end == at + kImport.size()) continue;
+    result.ImportTag = comment.sliced(at + kImport.size(), end - at - kImport.size()).toString();
+    QString rest = comment.first(at).toString();
+    rest += comment.sliced(end);
+    QStringView trimmed = QStringView(rest).trimmed();
+    while (trimmed.startsWith(u',')) trimmed = trimmed.sliced(1);
+    while (trimmed.endsWith(u',')) trimmed.chop(1);
+    trimmed = trimmed.trimmed();
+    if (!trimmed.isEmpty()) result.Comment = trimmed.toString();
+    return result;
+  }
+  result.Comment = comment.toString();
+  return result;
+}
+
+std::optional<AccountType> JournalParser::ParseTypeTag(QStringView comment) {
+  static constexpr QStringView kType = u"type";
+  for (qsizetype at = comment.indexOf(kType, 0, Qt::CaseInsensitive); at >= 0;
+       at = comment.indexOf(kType, at + 1, Qt::CaseInsensitive)) {
+    if (at > 0 && IsWordChar(comment[at - 1])) continue;
+    if (!EqualsIgnoringAsciiCase(comment.sliced(at, kType.size()), kType)) continue;
+    qsizetype i = SkipSpace(comment, at + kType.size());
+    if (i >= comment.size() || comment[i] != u':') continue;
+    i = SkipSpace(comment, i + 1);
+    const qsizetype word_start = i;
+    while (i < comment.size() && IsAsciiLetter(comment[i])) ++i;
+    if (i == word_start || (i < comment.size() && IsWordChar(comment[i]))) continue;
+    const QString word = comment.sliced(word_start, i - word_start).toString().toLower();
+    if (word == u"a" || word == u"asset") return AccountType::Asset();
+    if (word == u"l" || word == u"liability") return AccountType::Liability();
+    if (word == u"e" || word == u"equity") return AccountType::Equity();
+    if (word == u"r" || word == u"income" || word == u"revenue" || word == u"revenues") {
+      return AccountType::Income();
+    }
+    if (word == u"x" || word == u"expense" || word == u"expenses") return AccountType::Expense();
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+int JournalParser::CountDecimals(QStringView text) {
+  const qsizetype dot = text.indexOf(u'.');
+  if (dot < 0) return 0;
+  int count = 0;
+  for (qsizetype i = dot + 1; i < text.size() && IsAsciiDigit(text[i]); ++i) ++count;
+  return count;
+}
+
+}  // namespace quintavel

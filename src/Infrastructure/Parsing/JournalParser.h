@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QChar>
+#include <QHash>
+#include <QString>
+#include <QStringView>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "Domain/Entities/Posting.h"
+#include "Domain/Entities/Record.h"
+#include "Domain/ValueObjects/AccountType.h"
+#include "Domain/ValueObjects/CostBasis.h"
+#include "Domain/ValueObjects/Money.h"
+#include "Domain/ValueObjects/PostingPrice.h"
+#include "Infrastructure/Parsing/ParseResult.h"
+
+namespace quintavel {
+
+// Reads the text of one journal file into results, in one pass over its lines. Stateless: one
+// instance (or the static functions) serves every caller on any thread. Include directives are
+// reported, not followed.
+class JournalParser {
+ public:
+  // Receives each result in order; returning false stops the parse.
+  using Sink = std::function<bool(ParseResult&&)>;
+
+  // Parses the raw bytes of one file. A leading byte-order mark is skipped and not counted:
+  // offsets and lengths count the file's bytes after it, so they address the raw file exactly
+  // (also when it holds invalid UTF-8). `file` is copied into SourceLocation.File.
+  static void Parse(QByteArrayView bytes, const QString& file, const Sink& sink);
+
+  // Every result of Parse, in order.
+  static std::vector<ParseResult> ParseAll(QByteArrayView bytes, const QString& file);
+
+  // The pieces of the line grammar, public so they can be checked one by one.
+
+  // Per commodity, the decimal mark its commodity directive declared earlier in the file.
+  using DecimalMarks = QHash<QString, QChar>;
+
+  // One line of the text without its terminator, and its byte count with the terminator.
+  struct PhysicalLine {
+    QByteArrayView Text;
+    qsizetype ByteCount = 0;
+  };
+  // Cuts `text` at "\r\n", a lone "\r" or "\n"; a text ending in a line break has no empty last
+  // line.
+  static std::vector<PhysicalLine> EnumeratePhysicalLines(QByteArrayView text);
+
+  // The text that identifies a transaction's content: date, payee, memo and each posting's account
+  // and amount (quantity to at most eight decimals).
+  static QString BuildContentKey(const Record& record, const std::vector<Posting>& postings);
+
+  struct PostingWithColumn {
+    std::optional<::quintavel::Posting> Posting;
+    // UTF-16 index just past the text that gave the amount; 0 without an amount.
+    int Column = 0;
+  };
+  // Reads one indented posting line (indentation included). No posting when it has no account.
+  static PostingWithColumn ParsePostingWithColumn(QStringView line, const DecimalMarks& marks = {});
+
+  struct AmountParts {
+    Money Amount;
+    std::optional<PostingPrice> Price;
+    std::optional<CostBasis> Cost;
+  };
+  // An amount with an optional cost in braces and an optional price after "@" or "@@". A cost or
+  // price that cannot be read is dropped; the amount itself must read.
+  static std::optional<AmountParts> TryParseAmount(QStringView text,
+                                                   const DecimalMarks& marks = {});
+
+  struct AssertionSplit {
+    QStringView Remaining;
+    // From its "=" on, trimmed ("= $40.00", "==* 5 EUR"); absent when there is none.
+    std::optional<QString> Assertion;
+  };
+  // Cuts a balance assertion or assignment off an amount text: at the first "=" outside braces
+  // that starts the text or follows white space.
+  static AssertionSplit StripBalanceAssertion(QStringView text);
+
+  struct CostSplit {
+    QString Remaining;
+    std::optional<CostBasis> Cost;
+  };
+  static CostSplit ExtractCost(QStringView text, const DecimalMarks& marks = {});
+
+  struct PriceSplit {
+    QStringView Remaining;
+    std::optional<PostingPrice> Price;
+  };
+  static PriceSplit ExtractPrice(QStringView text, const DecimalMarks& marks = {});
+
+  // The inside of "{...}" or "{{...}}": an amount (group separators allowed) and an optional lot
+  // date, separated by commas.
+  static std::optional<CostBasis> ParseCostInner(QStringView inside, bool is_total,
+                                                 const DecimalMarks& marks = {});
+
+  struct PostingIdSplit {
+    std::optional<QString> Comment;
+    std::optional<QString> ImportTag;
+  };
+  // Takes the "import:<id>" tag out of a posting comment.
+  static PostingIdSplit ExtractPostingId(QStringView comment);
+
+  // The account type a "type:" tag in an account directive's comment declares.
+  static std::optional<AccountType> ParseTypeTag(QStringView comment);
+
+  // The number of digits right after the first "." (the precision a commodity directive shows).
+  static int CountDecimals(QStringView text);
+};
+
+}  // namespace quintavel
