@@ -483,6 +483,22 @@ QString JournalParser::BuildContentKey(const Record& record, const std::vector<P
   return key;
 }
 
+namespace {
+
+// The column where the amount itself ends. Cost, price and assertion are left out: the writer
+// aligns the amount alone and writes them after it, so counting them here would move the
+// amounts right by their length every time a record is read and written again.
+int AmountEndColumn(QStringView line, QStringView amount_text) {
+  qsizetype amount_only = amount_text.size();
+  for (const qsizetype cut : {amount_text.indexOf(u'{'), amount_text.indexOf(u" @")}) {
+    if (cut > 0 && cut < amount_only) amount_only = cut;
+  }
+  return static_cast<int>(OffsetIn(line, amount_text) +
+                          amount_text.first(amount_only).trimmed().size());
+}
+
+}  // namespace
+
 JournalParser::PostingWithColumn JournalParser::ParsePostingWithColumn(QStringView line,
                                                                        const DecimalMarks& marks) {
   PostingWithColumn result;
@@ -520,15 +536,7 @@ JournalParser::PostingWithColumn JournalParser::ParsePostingWithColumn(QStringVi
         posting.Amount = parts->Amount;
         posting.Price = std::move(parts->Price);
         posting.Cost = std::move(parts->Cost);
-        qsizetype end = OffsetIn(line, amount_text) + amount_text.size();
-        // An assertion written in the same column (one space after the amount) counts as part
-        // of the amount's text, as it moves with it.
-        if (posting.BalanceAssertion) {
-          const QStringView gap = line.sliced(end, OffsetIn(line, region) + region.size() - end);
-          const qsizetype gap_end = SkipSpace(gap, 0);
-          if (gap_end == 1 && gap[0] == u' ') end = OffsetIn(line, region) + region.size();
-        }
-        result.Column = static_cast<int>(end);
+        result.Column = AmountEndColumn(line, amount_text);
       } else {
         // Text that does not read as a whole: the first column that reads is the amount, the
         // rest is ignored.
@@ -541,7 +549,7 @@ JournalParser::PostingWithColumn JournalParser::ParsePostingWithColumn(QStringVi
               posting.Amount = piece_parts->Amount;
               posting.Price = std::move(piece_parts->Price);
               posting.Cost = std::move(piece_parts->Cost);
-              result.Column = static_cast<int>(OffsetIn(line, piece) + piece.size());
+              result.Column = AmountEndColumn(line, piece);
               break;
             }
           }

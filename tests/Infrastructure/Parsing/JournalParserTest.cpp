@@ -373,11 +373,13 @@ TEST(JournalParserTest, PostingLinesGiveAccountAmountCommentAndColumn) {
       {"    Expenses:Food  $5.00  extra", "Expenses:Food", M("5.00"), std::nullopt, 24},
       {"    Expenses:Food  $1,234.50", "Expenses:Food", M("1234.50"), std::nullopt, 28},
       {"    Expenses:Food  ;", "Expenses:Food", std::nullopt, std::nullopt, 0},
-      {"    Assets:Cash  $5.00 = $40.00", "Assets:Cash", M("5.00"), std::nullopt, 31,
+      // The column is where the amount itself ends: assertions, costs and prices written after it
+      // do not count, so a rewrite keeps the amount where it was.
+      {"    Assets:Cash  $5.00 = $40.00", "Assets:Cash", M("5.00"), std::nullopt, 22,
        QString("= $40.00")},
       {"    Assets:Cash  $5.00  == 5 EUR  ; checked", "Assets:Cash", M("5.00"), QString("checked"),
        22, QString("== 5 EUR")},
-      {"    Assets:Stock  10 ABC =* 10 ABC", "Assets:Stock", M("10", "ABC"), std::nullopt, 34,
+      {"    Assets:Stock  10 ABC =* 10 ABC", "Assets:Stock", M("10", "ABC"), std::nullopt, 24,
        QString("=* 10 ABC")},
       {"    Assets:Cash  = $40.00", "Assets:Cash", std::nullopt, std::nullopt, 0,
        QString("= $40.00")},

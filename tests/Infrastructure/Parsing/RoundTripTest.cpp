@@ -258,6 +258,11 @@ const WrittenForm kWrittenForms[] = {
      "    Assets:Savings  =* $10.00  ; set\n"
      "    Equity\n"
      "\n"},
+    {"cost and price on the first amount keep the amounts in their column", SymbolPosition::Before,
+     "2024-01-21 * Broker\n"
+     "    Assets:Broker                               ABC10.00 {$150.00} @ $155.00\n"
+     "    Assets:Cash                               $-1,500.00\n"
+     "\n"},
     {"account longer than the column", SymbolPosition::Before,
      "2024-01-05 Shop\n"
      "    Expenses:Food  $5.00\n"
