@@ -1,0 +1,56 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "Application/Contracts/IFileSystem.h"
+#include "Common/CancellationToken.h"
+#include "Common/Result.h"
+#include "Infrastructure/Parsing/JournalParser.h"
+#include "Infrastructure/Parsing/ParseResult.h"
+
+namespace quintavel {
+
+// Reads a journal's tree of files from its entry file, depth first, following each include
+// directive where it stands. One walker serves one load: the files it has visited stay visited
+// across its walks, so a file reached twice (by another include, by a later walk) is read once.
+// Walks with one walker run one after the other.
+class JournalFileWalker {
+ public:
+  // Receives every parse result but includes, in order; a failure stops the walk.
+  using Visitor = std::function<Result<Unit>(const ParseResult&)>;
+
+  JournalFileWalker(std::shared_ptr<IFileSystem> files, JournalParser parser,
+                    std::int32_t max_include_depth);
+
+  // Walks `entry_path` (at depth 0) and everything it includes. The first failure anywhere in
+  // the tree is the result, unchanged. The results of an included file reach the visitor at the
+  // place of its include line; each result carries the path under which its file was reached.
+  // Cancellation and exceptions raised by the visitor or the parser propagate to the caller.
+  QCoro::Task<Result<Unit>> WalkAsync(QString entry_path, Visitor visitor,
+                                      CancellationToken cancel = {});
+
+  // The full paths of the files visited so far, in the order they were first reached (a missing
+  // file included: it counts as visited once it was looked for).
+  const QStringList& VisitedFiles() const noexcept { return visited_; }
+
+ private:
+  QCoro::Task<Result<Unit>> WalkFileAsync(QString path, std::int32_t depth,
+                                          std::shared_ptr<Visitor> visitor,
+                                          CancellationToken cancel);
+
+  std::shared_ptr<IFileSystem> files_;
+  JournalParser parser_;
+  std::int32_t max_include_depth_;
+  QStringList visited_;
+  // The visited full paths case-folded: files are compared without regard to letter case.
+  QSet<QString> visited_keys_;
+};
+
+}  // namespace quintavel
