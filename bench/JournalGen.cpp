@@ -1,0 +1,39 @@
+// journal-gen N [SEED]: writes a generated journal of N transactions to standard output.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "JournalGenerator.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3) {
+    std::fprintf(stderr, "usage: journal-gen N [SEED]\n");
+    return 2;
+  }
+  char* end = nullptr;
+  const long count = std::strtol(argv[1], &end, 10);
+  if (*end != '\0' || count < 0 || count > 100'000'000) {
+    std::fprintf(stderr, "journal-gen: N must be a number of transactions, not \"%s\"\n", argv[1]);
+    return 2;
+  }
+  unsigned long long seed = 1;
+  if (argc == 3) {
+    seed = std::strtoull(argv[2], &end, 10);
+    if (*end != '\0') {
+      std::fprintf(stderr, "journal-gen: SEED must be a number, not \"%s\"\n", argv[2]);
+      return 2;
+    }
+  }
+  quintavel::bench::JournalGenerator generator(seed);
+  bool failed = false;
+  generator.Write(static_cast<int>(count), [&failed](std::string_view chunk) {
+    if (!failed && std::fwrite(chunk.data(), 1, chunk.size(), stdout) != chunk.size()) {
+      failed = true;
+    }
+  });
+  if (std::fflush(stdout) != 0 || failed) {
+    std::perror("journal-gen");
+    return 1;
+  }
+  return 0;
+}

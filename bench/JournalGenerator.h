@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace quintavel::bench {
+
+// Writes realistic journals for load benchmarks and peer comparisons: account declarations,
+// commodity and price directives, then transactions with increasing dates (2 to 4 postings, some
+// amounts left to be inferred, unit and total prices, costs, virtual budget postings, payees with
+// non-ASCII letters, header comments with tags). The same count and seed give the same text.
+// Every journal it writes is accepted by hledger and ledger.
+class JournalGenerator {
+ public:
+  // Receives the text in pieces of about `kChunkSize` bytes (the last one may be shorter).
+  using Sink = std::function<void(std::string_view)>;
+  static constexpr std::size_t kChunkSize = 1 << 20;
+
+  explicit JournalGenerator(std::uint64_t seed = 1) : state_(seed) {}
+
+  void Write(int transactions, const Sink& sink);
+  // The whole text in memory.
+  std::string Generate(int transactions);
+
+ private:
+  std::uint64_t Next();
+  // Uniform in [low, high].
+  std::int64_t Between(std::int64_t low, std::int64_t high);
+  bool Chance(int percent) { return Between(1, 100) <= percent; }
+  template <class T, std::size_t N>
+  const T& Pick(const T (&items)[N]) {
+    return items[Between(0, N - 1)];
+  }
+
+  void WriteHeader(std::string& out, int year, int month, int day, std::string_view payee,
+                   std::string_view memo, std::string_view comment);
+  void WritePosting(std::string& out, std::string_view account, std::string_view amount,
+                    std::string_view comment = {});
+  void WriteTransaction(std::string& out, int year, int month, int day);
+
+  std::uint64_t state_;
+  int serial_ = 0;
+};
+
+}  // namespace quintavel::bench

@@ -1,0 +1,130 @@
+// journal-load FILE: reads a journal and the files it includes as the program loads it, and prints
+// each account's total per commodity, one "ACCOUNT<TAB>COMMODITY<TAB>QUANTITY" line each, sorted by
+// account then commodity, for comparison with other tools' balance reports. Virtual postings
+// count under their account's plain name. The record count and the load time go to standard
+// error.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <cstdio>
+#include <exception>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <variant>
+
+#include "Common/Decimal.h"
+#include "Common/Result.h"
+#include "Common/SynchronizationContext.h"
+#include "Domain/Entities/Record.h"
+#include "Infrastructure/FileSystem/DesktopFileSystem.h"
+#include "Infrastructure/Parsing/JournalFileWalker.h"
+#include "Infrastructure/Parsing/JournalParser.h"
+#include "Infrastructure/Parsing/ParseResult.h"
+
+namespace quintavel {
+namespace {
+
+// The loaded journal's limit on nested includes.
+constexpr int kMaxIncludeDepth = 7;
+
+// Runs `task` to its end in a nested event loop (the walk is a coroutine).
+template <class T>
+T RunToEnd(QCoro::Task<T> task) {
+  QEventLoop loop;
+  std::optional<T> value;
+  std::exception_ptr error;
+  bool done = false;
+  auto runner = [](QCoro::Task<T> task, std::optional<T>& value, std::exception_ptr& error,
+                   bool& done, QEventLoop& loop) -> QCoro::Task<> {
+    try {
+      value.emplace(co_await std::move(task));
+    } catch (...) {
+      error = std::current_exception();
+    }
+    done = true;
+    loop.quit();
+  }(std::move(task), value, error, done, loop);
+  if (!done) loop.exec();
+  if (error) std::rethrow_exception(error);
+  return std::move(*value);
+}
+
+struct Totals {
+  // Keyed by the account's segments, so a virtual posting adds to the real account of that name.
+  QHash<QStringList, QHash<QString, Decimal>> by_account;
+  qint64 records = 0;
+  qint64 errors = 0;
+};
+
+int Run(const QString& path) {
+  QElapsedTimer timer;
+  timer.start();
+
+  Totals totals;
+  JournalFileWalker walker(std::make_shared<DesktopFileSystem>(), JournalParser(),
+                           kMaxIncludeDepth);
+  const Result<Unit> walked =
+      RunToEnd(walker.WalkAsync(path, [&totals](const ParseResult& result) -> Result<Unit> {
+        if (const auto* parsed = std::get_if<RecordParseResult>(&result)) {
+          ++totals.records;
+          const Record record = parsed->Record.WithInferredAmounts();
+          for (const Posting& posting : *record.Postings) {
+            if (!posting.Amount) continue;
+            totals.by_account[posting.Account.Segments()][posting.Amount->Commodity.Symbol] +=
+                posting.Amount->Amount;
+          }
+        } else if (std::holds_alternative<ErrorParseResult>(result)) {
+          ++totals.errors;
+        }
+        return Unit{};
+      }));
+  const qint64 elapsed_ms = timer.elapsed();
+  if (!walked.IsOk()) {
+    std::fprintf(stderr, "journal-load: %s\n", qUtf8Printable(walked.Error().ToString()));
+    return 1;
+  }
+
+  std::map<QString, std::map<QString, Decimal>> sorted;
+  for (auto account = totals.by_account.cbegin(); account != totals.by_account.cend(); ++account) {
+    auto& commodities = sorted[account.key().join(u':')];
+    for (auto amount = account.value().cbegin(); amount != account.value().cend(); ++amount) {
+      commodities[amount.key()] += amount.value();
+    }
+  }
+  QString out;
+  for (const auto& [account, commodities] : sorted) {
+    for (const auto& [commodity, quantity] : commodities) {
+      out += account + u'\t' + commodity + u'\t' + quantity.ToString() + u'\n';
+    }
+  }
+  const QByteArray bytes = out.toUtf8();
+  std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+  if (std::fflush(stdout) != 0) {
+    std::perror("journal-load");
+    return 1;
+  }
+  std::fprintf(stderr, "records: %lld\n", static_cast<long long>(totals.records));
+  if (totals.errors > 0) {
+    std::fprintf(stderr, "unreadable posting lines: %lld\n", static_cast<long long>(totals.errors));
+  }
+  std::fprintf(stderr, "load time: %lld ms\n", static_cast<long long>(elapsed_ms));
+  return 0;
+}
+
+}  // namespace
+}  // namespace quintavel
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  quintavel::ScopedQtSynchronizationContext context;
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: journal-load FILE\n");
+    return 2;
+  }
+  return quintavel::Run(QString::fromLocal8Bit(argv[1]));
+}
