@@ -1,5 +1,7 @@
 #include "Domain/Entities/Record.h"
 
+#include "Common/Exceptions.h"
+
 #include <QLocale>
 #include <algorithm>
 #include <utility>
@@ -233,8 +235,34 @@ Record Record::WithInferredAmounts() const {
     }
   }
   if (missing != 1) return *this;
+  // A posting with a price or cost balances at that value (10 AAPL @ $150 weighs $1,500), as
+  // hledger and ledger balance it; its bare quantity would infer -10 AAPL for the cash side.
+  MixedAmount balance;
+  try {
+    for (const Posting& posting : postings) {
+      if (posting.IsVirtual() || !posting.Amount) continue;
+      const Money& amount = *posting.Amount;
+      const std::optional<Money> unit_or_total =
+          posting.Price ? std::optional<Money>(posting.Price->Amount)
+                        : posting.Cost ? std::optional<Money>(posting.Cost->Amount)
+                                       : std::nullopt;
+      const bool is_total = posting.Price ? posting.Price->IsTotal
+                                          : posting.Cost && posting.Cost->IsTotal;
+      if (!unit_or_total) {
+        balance = balance.Add(amount.Commodity, amount.Amount);
+      } else if (is_total) {
+        const Decimal total = unit_or_total->Amount.Abs();
+        balance = balance.Add(unit_or_total->Commodity,
+                              amount.Amount.Sign() < 0 ? -total : total);
+      } else {
+        balance = balance.Add(unit_or_total->Commodity, amount.Amount * unit_or_total->Amount);
+      }
+    }
+  } catch (const OverflowException&) {
+    return *this;
+  }
   // Amounts in several commodities give no single balancing amount.
-  const std::optional<Money> sum = TotalMixed().AsSingle();
+  const std::optional<Money> sum = balance.AsSingle();
   if (!sum) return *this;
   std::vector<Posting> inferred = postings;
   inferred[missing_index].Amount = Money(-sum->Amount, sum->Commodity);

@@ -137,6 +137,33 @@ TEST(RecordTest, OneMissingRealAmountIsInferredFromTheOthers) {
   EXPECT_EQ((*balanced.WithInferredAmounts().Postings)[2].Amount, M("0", "$"));
 }
 
+TEST(RecordTest, PricesAndCostsWeighAtTheirValueWhenAnAmountIsInferred) {
+  // 10 AAPL bought at $150 leaves -$1,500 on the cash side, as hledger and ledger balance it.
+  struct Case {
+    const char* name;
+    std::optional<PostingPrice> price;
+    std::optional<CostBasis> cost;
+    const char* quantity;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"unit price", PostingPrice{M("150", "$"), false}, std::nullopt, "10", "-1500"},
+      {"total price", PostingPrice{M("1500", "$"), true}, std::nullopt, "10", "-1500"},
+      {"total price on a sale", PostingPrice{M("1500", "$"), true}, std::nullopt, "-10", "1500"},
+      {"unit cost", std::nullopt, CostBasis{M("150", "$"), false, std::nullopt}, "10", "-1500"},
+      {"total cost", std::nullopt, CostBasis{M("1500", "$"), true, std::nullopt}, "10", "-1500"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Posting shares = P("Assets:Broker", c.quantity, "AAPL");
+    shares.Price = c.price;
+    shares.Cost = c.cost;
+    const Record inferred = WithPostings({shares, P("Assets:Cash")}).WithInferredAmounts();
+    ASSERT_EQ(inferred.Postings->size(), 2u);
+    EXPECT_EQ((*inferred.Postings)[1].Amount, M(c.expected, "$"));
+  }
+}
+
 TEST(RecordTest, NothingIsInferredUnlessExactlyOneAmountIsMissingInOneCommodity) {
   const std::vector<std::vector<Posting>> cases = {
       {P("Expenses:Food", "10"), P("Assets:Cash"), P("Assets:Bank")},
