@@ -1,0 +1,103 @@
+#pragma once
+
+// libgit2 helpers shared by the sources of GitService (not part of its interface).
+
+#include <git2.h>
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotask.h>
+
+#include <QByteArray>
+#include <QString>
+#include <QtConcurrent/QtConcurrentRun>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "Common/Error.h"
+#include "Common/ErrorCode.h"
+#include "Common/Exceptions.h"
+#include "Common/Result.h"
+#include "Common/SynchronizationContext.h"
+
+namespace quintavel::git {
+
+// A libgit2 call failed; the message is libgit2's own.
+class GitException : public Exception {
+ public:
+  GitException(QString message, int code) : Exception(std::move(message)), code_(code) {}
+  int Code() const noexcept { return code_; }
+
+ private:
+  int code_;
+};
+
+// Throws GitException with libgit2's last error message when `result` is negative.
+int Check(int result);
+
+// Owners of libgit2 objects.
+template <class T, void (*Free)(T*)>
+struct Deleter {
+  void operator()(T* object) const noexcept { Free(object); }
+};
+template <class T, void (*Free)(T*)>
+using Owned = std::unique_ptr<T, Deleter<T, Free>>;
+
+using CommitPtr = Owned<git_commit, git_commit_free>;
+using TreePtr = Owned<git_tree, git_tree_free>;
+using IndexPtr = Owned<git_index, git_index_free>;
+using ReferencePtr = Owned<git_reference, git_reference_free>;
+using SignaturePtr = Owned<git_signature, git_signature_free>;
+using ObjectPtr = Owned<git_object, git_object_free>;
+using BlobPtr = Owned<git_blob, git_blob_free>;
+using DiffPtr = Owned<git_diff, git_diff_free>;
+using StatusListPtr = Owned<git_status_list, git_status_list_free>;
+using RevwalkPtr = Owned<git_revwalk, git_revwalk_free>;
+using RemotePtr = Owned<git_remote, git_remote_free>;
+using AnnotatedCommitPtr = Owned<git_annotated_commit, git_annotated_commit_free>;
+using ConflictIteratorPtr = Owned<git_index_conflict_iterator, git_index_conflict_iterator_free>;
+
+// Frees a git_strarray's contents on scope exit.
+struct StrArray {
+  git_strarray value{};
+  ~StrArray() { git_strarray_dispose(&value); }
+};
+
+QByteArray ToUtf8(const QString& text);
+QString OidToSha(const git_oid& oid);
+
+// The commit HEAD's branch points at; nothing for a branch without commits (or no HEAD).
+CommitPtr HeadCommit(git_repository* repository);
+CommitPtr LookupCommit(git_repository* repository, const git_oid& oid);
+// The commit named by a full or abbreviated SHA; nothing when there is none.
+CommitPtr FindCommit(git_repository* repository, const QString& sha);
+
+// A blob's bytes as text: UTF-8, or the encoding a byte-order mark at its start names.
+QString DecodeText(const QByteArray& bytes);
+QByteArray BlobBytes(const git_blob* blob);
+
+// Any exception of `work` becomes a failure with `code` and its message.
+template <class T>
+Result<T> Guard(const ErrorCode& code, const std::function<Result<T>()>& work) {
+  try {
+    return work();
+  } catch (...) {
+    return Error::FromException(std::current_exception(), code);
+  }
+}
+
+// Runs blocking libgit2 work: on the pool when the caller has a synchronisation context (the
+// caller resumes there), inline on a thread without one (already a pool thread, which has no
+// event loop to resume on). Exceptions become failures with `code`.
+template <class T>
+QCoro::Task<Result<T>> RunBlocking(ErrorCode code, std::function<Result<T>()> work) {
+  auto guarded = [code, work = std::move(work)]() -> Result<T> { return Guard<T>(code, work); };
+  if (!SynchronizationContext::Current()) co_return guarded();
+  QFuture<Result<T>> future = QtConcurrent::run(std::move(guarded));
+  co_return co_await future;
+}
+
+inline Error NotInitializedError(ErrorCode code) {
+  return Error{std::move(code), QStringLiteral("Repository not initialized")};
+}
+
+}  // namespace quintavel::git

@@ -1,0 +1,653 @@
+#include "Infrastructure/Git/GitService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+#include <algorithm>
+#include <map>
+
+#include "Common/Bus/EventWrapper.h"
+#include "Common/Bus/Events.h"
+#include "Infrastructure/Git/GitInternals.h"
+#include "Infrastructure/Git/NativeLibGit2Loader.h"
+
+namespace quintavel {
+
+using namespace git;
+
+namespace {
+
+const QString kConflictsBlockCommit =
+    QStringLiteral("Cannot commit while merge conflicts remain unresolved");
+const QString kConflictsBlockMove =
+    QStringLiteral("Cannot move through the history while merge conflicts remain unresolved");
+
+QCoro::Task<> CommitStepAsync(GitService* service, QString message) {
+  // The scheduler does not look at the outcome: a failed commit leaves the changes in the folder
+  // for the next commit to record.
+  co_await service->CommitAsync(std::move(message));
+}
+
+std::optional<QByteArray> ReadFileBytes(const QString& path) {
+  QFile file(path);
+  if (!file.exists()) return std::nullopt;
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw Exception(QStringLiteral("Cannot read '%1': %2").arg(path, file.errorString()));
+  }
+  return file.readAll();
+}
+
+void WriteFileBytes(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+    throw Exception(QStringLiteral("Cannot write '%1': %2").arg(path, file.errorString()));
+  }
+}
+
+QString JoinPath(const QString& folder, const QString& relative) {
+  return QDir(folder).filePath(relative);
+}
+
+IndexPtr OpenIndex(git_repository* repository) {
+  git_index* index = nullptr;
+  Check(git_repository_index(&index, repository));
+  IndexPtr owned(index);
+  // The repository keeps its index in memory; take what another program (git, a sync) wrote.
+  Check(git_index_read(index, 0));
+  return owned;
+}
+
+TreePtr CommitTree(const git_commit* commit) {
+  if (!commit) return nullptr;
+  git_tree* tree = nullptr;
+  Check(git_commit_tree(&tree, commit));
+  return TreePtr(tree);
+}
+
+CommitPtr FirstParent(const git_commit* commit) {
+  git_commit* parent = nullptr;
+  Check(git_commit_parent(&parent, commit, 0));
+  return CommitPtr(parent);
+}
+
+// Relative paths of the files that differ between two trees (either may be none), in the
+// comparison's order.
+QStringList ChangedPaths(git_repository* repository, const git_tree* from, const git_tree* to) {
+  git_diff* diff = nullptr;
+  Check(git_diff_tree_to_tree(&diff, repository, const_cast<git_tree*>(from),
+                              const_cast<git_tree*>(to), nullptr));
+  DiffPtr owned(diff);
+  QStringList paths;
+  const size_t count = git_diff_num_deltas(diff);
+  for (size_t i = 0; i < count; ++i) {
+    const git_diff_delta* delta = git_diff_get_delta(diff, i);
+    const char* path = delta->new_file.path ? delta->new_file.path : delta->old_file.path;
+    paths << QString::fromUtf8(path);
+  }
+  return paths;
+}
+
+QStringList FullPathsOnce(const QString& folder, const QStringList& relative) {
+  QStringList result;
+  QSet<QString> seen;
+  for (const QString& path : relative) {
+    const QString full = JoinPath(folder, path);
+    if (seen.contains(full)) continue;
+    seen.insert(full);
+    result << full;
+  }
+  return result;
+}
+
+// Files of the working folder that differ from HEAD (staged or not, untracked included, ignored
+// left out): relative path to its current bytes, nothing for a deleted file.
+std::map<QString, std::optional<QByteArray>> UncommittedFiles(git_repository* repository,
+                                                              const QString& folder) {
+  git_status_options options = GIT_STATUS_OPTIONS_INIT;
+  options.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
+  options.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS;
+  git_status_list* list = nullptr;
+  Check(git_status_list_new(&list, repository, &options));
+  StatusListPtr owned(list);
+  std::map<QString, std::optional<QByteArray>> files;
+  const size_t count = git_status_list_entrycount(list);
+  for (size_t i = 0; i < count; ++i) {
+    const git_status_entry* entry = git_status_byindex(list, i);
+    if (entry->status == GIT_STATUS_CURRENT || (entry->status & GIT_STATUS_IGNORED)) continue;
+    const git_diff_delta* delta =
+        entry->index_to_workdir ? entry->index_to_workdir : entry->head_to_index;
+    if (!delta) continue;
+    const char* path = delta->new_file.path ? delta->new_file.path : delta->old_file.path;
+    const QString relative = QString::fromUtf8(path);
+    files[relative] = ReadFileBytes(JoinPath(folder, relative));
+  }
+  return files;
+}
+
+// Puts back what UncommittedFiles saved: the files stay changed and uncommitted.
+void RestoreFiles(const QString& folder,
+                  const std::map<QString, std::optional<QByteArray>>& files) {
+  for (const auto& [relative, bytes] : files) {
+    const QString full = JoinPath(folder, relative);
+    if (bytes) {
+      WriteFileBytes(full, *bytes);
+    } else if (QFileInfo::exists(full)) {
+      QFile::remove(full);
+    }
+  }
+}
+
+bool HasConflicts(git_repository* repository) {
+  return git_index_has_conflicts(OpenIndex(repository).get()) == 1;
+}
+
+}  // namespace
+
+void GitService::RepositoryDeleter::operator()(git_repository* repository) const noexcept {
+  git_repository_free(repository);
+}
+
+GitService::GitService(std::shared_ptr<ISettingsService> settings, std::shared_ptr<IBus> bus)
+    : settings_(std::move(settings)), bus_(std::move(bus)) {
+  NativeLibGit2Loader::EnsureLoaded();
+  journal_changed_ = bus_->Subscribe<JournalChangedEvent>(
+      [this](JournalChangedEvent event) { return OnJournalChanged(std::move(event)); });
+}
+
+GitService::~GitService() { journal_changed_.Dispose(); }
+
+git_repository* GitService::Repository() const {
+  std::lock_guard guard(state_mutex_);
+  return repository_.get();
+}
+
+QString GitService::WorkingFolder() const {
+  std::lock_guard guard(state_mutex_);
+  return working_folder_;
+}
+
+QString GitService::PendingPath() const {
+  return JoinPath(WorkingFolder(), QStringLiteral(".git/") + QLatin1String(kPendingFileName));
+}
+
+std::optional<QString> GitService::CurrentBranch() const {
+  std::lock_guard guard(state_mutex_);
+  if (!read_repository_) return std::nullopt;
+  git_reference* head = nullptr;
+  if (git_reference_lookup(&head, read_repository_.get(), "HEAD") != 0) return std::nullopt;
+  ReferencePtr owned(head);
+  if (git_reference_type(head) != GIT_REFERENCE_SYMBOLIC) return std::nullopt;
+  QString target = QString::fromUtf8(git_reference_symbolic_target(head));
+  const QString prefix = QStringLiteral("refs/heads/");
+  if (target.startsWith(prefix)) target = target.mid(prefix.size());
+  return target;
+}
+
+bool GitService::CanUndo() const {
+  std::lock_guard guard(state_mutex_);
+  if (!read_repository_) return false;
+  CommitPtr tip = HeadCommit(read_repository_.get());
+  return tip && git_commit_parentcount(tip.get()) > 0;
+}
+
+bool GitService::CanRedo() const {
+  std::lock_guard guard(state_mutex_);
+  if (!read_repository_) return false;
+  try {
+    return !GetRedoTags(read_repository_.get()).empty();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void GitService::EnsurePackDir(const QString& git_folder) {
+  const QString pack = QDir(git_folder).filePath(QStringLiteral("objects/pack"));
+  if (!QDir().mkpath(pack)) {
+    throw Exception(QStringLiteral("Cannot create folder '%1'").arg(pack));
+  }
+}
+
+QCoro::Task<Result<>> GitService::InitializeAsync(QString folder, CancellationToken cancel) {
+  try {
+    {
+      std::lock_guard guard(state_mutex_);
+      working_folder_ = folder;
+    }
+    struct Opened {
+      RepositoryPtr repository;
+      RepositoryPtr read_repository;
+      bool has_commits = false;
+    };
+    auto opened = std::make_shared<Opened>();
+    std::function<Result<>()> open = [opened, folder]() -> Result<> {
+      const QByteArray path = ToUtf8(folder);
+      const QString git_folder = QDir(folder).filePath(QStringLiteral(".git"));
+      git_repository* repository = nullptr;
+      if (QFileInfo(git_folder).isDir()) {
+        EnsurePackDir(git_folder);
+        Check(git_repository_open(&repository, path.constData()));
+        opened->repository.reset(repository);
+      } else {
+        Check(git_repository_init(&repository, path.constData(), 0));
+        opened->repository.reset(repository);
+        EnsurePackDir(git_folder);
+        git_reference* head = nullptr;
+        Check(git_reference_lookup(&head, repository, "HEAD"));
+        ReferencePtr owned_head(head);
+        if (git_reference_type(head) == GIT_REFERENCE_SYMBOLIC &&
+            qstrcmp(git_reference_symbolic_target(head), "refs/heads/master") == 0) {
+          git_reference* moved = nullptr;
+          Check(git_reference_symbolic_create(&moved, repository, "HEAD", "refs/heads/main", 1,
+                                              nullptr));
+          git_reference_free(moved);
+        }
+      }
+      git_repository* reader = nullptr;
+      Check(git_repository_open(&reader, path.constData()));
+      opened->read_repository.reset(reader);
+      opened->has_commits = Check(git_repository_head_unborn(opened->repository.get())) == 0;
+      return {};
+    };
+    Result<> result =
+        co_await RunBlocking<Unit>(ErrorCode::GitService::Initialize, std::move(open));
+    if (!result.IsOk()) co_return result;
+
+    {
+      // Swapped under the operation lock, so no operation still works on the old repository.
+      auto held = co_await lock_.LockAsync();
+      std::lock_guard guard(state_mutex_);
+      repository_ = std::move(opened->repository);
+      read_repository_ = std::move(opened->read_repository);
+    }
+    if (!opened->has_commits) co_return Result<>();
+
+    const QString pending_path = PendingPath();
+    const std::optional<QByteArray> pending = ReadFileBytes(pending_path);
+    const QString message =
+        pending ? QString::fromUtf8(*pending) : QString::fromLatin1(kDefaultCommitMessage);
+    Result<> committed = co_await CommitAsync(message, cancel);
+    if (committed.IsOk() && pending) QFile::remove(pending_path);
+    co_return Result<>();
+  } catch (...) {
+    co_return Error::FromException(std::current_exception(), ErrorCode::GitService::Initialize);
+  }
+}
+
+QCoro::Task<GitService::CommitSignature> GitService::CreateSignatureAsync() {
+  const Settings settings = co_await settings_->LoadAsync();
+  CommitSignature signature;
+  signature.Name = settings.UserName && !settings.UserName->trimmed().isEmpty()
+                       ? *settings.UserName
+                       : QString::fromLatin1(kDefaultAuthor);
+  signature.When = QDateTime::currentDateTime();
+  co_return signature;
+}
+
+namespace {
+
+SignaturePtr MakeSignature(const QString& name, const QDateTime& when) {
+  git_signature* signature = nullptr;
+  const QByteArray name_bytes = name.toUtf8();
+  Check(git_signature_new(&signature, name_bytes.constData(), GitService::kSignatureEmail,
+                          when.toSecsSinceEpoch(), when.offsetFromUtc() / 60));
+  return SignaturePtr(signature);
+}
+
+}  // namespace
+
+bool GitService::StageAndCommit(git_repository* repository, const QString& message,
+                                const CommitSignature& signature) {
+  IndexPtr index = OpenIndex(repository);
+  // Staging would take the working files with their conflict markers as the resolution.
+  if (git_index_has_conflicts(index.get())) throw Exception(kConflictsBlockCommit);
+
+  char pattern[] = "*";
+  char* patterns[] = {pattern};
+  git_strarray paths{patterns, 1};
+  Check(git_index_add_all(index.get(), &paths, GIT_INDEX_ADD_DEFAULT, nullptr, nullptr));
+  Check(git_index_update_all(index.get(), &paths, nullptr, nullptr));
+  Check(git_index_write(index.get()));
+
+  git_oid tree_id;
+  Check(git_index_write_tree(&tree_id, index.get()));
+  CommitPtr head = HeadCommit(repository);
+  const bool merging = git_repository_state(repository) == GIT_REPOSITORY_STATE_MERGE;
+  bool dirty;
+  if (head) {
+    dirty = !git_oid_equal(&tree_id, git_commit_tree_id(head.get()));
+  } else {
+    dirty = git_index_entrycount(index.get()) > 0;
+  }
+  if (!dirty && !merging) return false;
+
+  git_tree* tree = nullptr;
+  Check(git_tree_lookup(&tree, repository, &tree_id));
+  TreePtr owned_tree(tree);
+
+  std::vector<CommitPtr> parents;
+  if (head) parents.push_back(std::move(head));
+  if (merging) {
+    std::vector<git_oid> merged;
+    auto collect = [](const git_oid* oid, void* payload) {
+      static_cast<std::vector<git_oid>*>(payload)->push_back(*oid);
+      return 0;
+    };
+    const int found = git_repository_mergehead_foreach(repository, collect, &merged);
+    if (found != GIT_ENOTFOUND) Check(found);
+    for (const git_oid& oid : merged) {
+      CommitPtr commit = LookupCommit(repository, oid);
+      if (!commit) Check(-1);
+      parents.push_back(std::move(commit));
+    }
+  }
+  std::vector<const git_commit*> parent_pointers;
+  for (const CommitPtr& parent : parents) parent_pointers.push_back(parent.get());
+
+  SignaturePtr sig = MakeSignature(signature.Name, signature.When);
+  const QByteArray message_bytes = message.toUtf8();
+  git_oid commit_id;
+  Check(git_commit_create(&commit_id, repository, "HEAD", sig.get(), sig.get(), nullptr,
+                          message_bytes.constData(), tree, parent_pointers.size(),
+                          parent_pointers.data()));
+  Check(git_repository_state_cleanup(repository));
+  ClearRedoTags(repository);
+  return true;
+}
+
+void GitService::HardReset(git_repository* repository, const git_commit* target) {
+  git_checkout_options options = GIT_CHECKOUT_OPTIONS_INIT;
+  options.checkout_strategy = GIT_CHECKOUT_FORCE;
+  Check(
+      git_reset(repository, reinterpret_cast<const git_object*>(target), GIT_RESET_HARD, &options));
+}
+
+std::vector<GitService::RedoTag> GitService::GetRedoTags(git_repository* repository) {
+  const QByteArray prefix = QByteArray("refs/tags/") + kRedoTagPrefix;
+  git_reference_iterator* iterator = nullptr;
+  Check(git_reference_iterator_glob_new(&iterator, repository, (prefix + "*").constData()));
+  std::vector<RedoTag> tags;
+  git_reference* reference = nullptr;
+  int status;
+  while ((status = git_reference_next(&reference, iterator)) == 0) {
+    ReferencePtr owned(reference);
+    const QByteArray name = git_reference_name(reference);
+    if (!name.startsWith(prefix)) continue;
+    RedoTag tag;
+    tag.Name = QString::fromUtf8(name);
+    bool ok = false;
+    const long long number = name.mid(prefix.size()).toLongLong(&ok);
+    tag.Number = ok ? number : 0;
+    if (const git_oid* target = git_reference_target(reference)) {
+      tag.TargetSha = OidToSha(*target).toLatin1();
+    }
+    tags.push_back(std::move(tag));
+  }
+  git_reference_iterator_free(iterator);
+  if (status != GIT_ITEROVER) Check(status);
+  std::stable_sort(tags.begin(), tags.end(),
+                   [](const RedoTag& a, const RedoTag& b) { return a.Number < b.Number; });
+  return tags;
+}
+
+void GitService::PushRedoTag(git_repository* repository, const git_oid* commit) {
+  const QByteArray name =
+      QByteArray(kRedoTagPrefix) + QByteArray::number(qulonglong(GetRedoTags(repository).size()));
+  git_object* target = nullptr;
+  Check(git_object_lookup(&target, repository, commit, GIT_OBJECT_COMMIT));
+  ObjectPtr owned(target);
+  git_oid tag_id;
+  Check(git_tag_create_lightweight(&tag_id, repository, name.constData(), target, 0));
+}
+
+void GitService::ClearRedoTags(git_repository* repository) {
+  for (const RedoTag& tag : GetRedoTags(repository)) {
+    const QByteArray name = tag.Name.toUtf8();
+    git_reference* reference = nullptr;
+    if (git_reference_lookup(&reference, repository, name.constData()) != 0) continue;
+    ReferencePtr owned(reference);
+    Check(git_reference_delete(reference));
+  }
+}
+
+QCoro::Task<Result<>> GitService::CommitAsync(QString message, CancellationToken cancel) {
+  QString text = message.trimmed();
+  if (text.isEmpty()) text = QString::fromLatin1(kDefaultCommitMessage);
+  auto held = co_await lock_.LockAsync(cancel);
+  git_repository* repository = Repository();
+  if (!repository || WorkingFolder().isEmpty()) {
+    co_return NotInitializedError(ErrorCode::GitService::Commit);
+  }
+  CommitSignature signature;
+  try {
+    signature = co_await CreateSignatureAsync();
+  } catch (...) {
+    co_return Error::FromException(std::current_exception(), ErrorCode::GitService::Commit);
+  }
+  std::function<Result<>()> work = [repository, text, signature]() -> Result<> {
+    StageAndCommit(repository, text, signature);
+    return {};
+  };
+  co_return co_await RunBlocking<Unit>(ErrorCode::GitService::Commit, std::move(work));
+}
+
+QCoro::Task<> GitService::OnJournalChanged(JournalChangedEvent event) {
+  if (!Repository()) return CompletedTask();
+  return Scheduler().ScheduleAsync(event.CommitMessage);
+}
+
+CommitScheduler& GitService::Scheduler() {
+  if (!scheduler_) {
+    scheduler_ = std::make_unique<CommitScheduler>(
+        [this](QString message) { return CommitStepAsync(this, std::move(message)); },
+        [this](QString message) {
+          WriteFileBytes(PendingPath(), message.toUtf8());
+          return CompletedTask();
+        },
+        [this]() {
+          const QString path = PendingPath();
+          if (QFileInfo::exists(path)) QFile::remove(path);
+          return CompletedTask();
+        });
+  }
+  return *scheduler_;
+}
+
+QCoro::Task<GitService::MoveContext> GitService::CreateMoveContextAsync() {
+  MoveContext context;
+  context.Folder = WorkingFolder();
+  context.PendingPath = PendingPath();
+  try {
+    context.Signature = co_await CreateSignatureAsync();
+  } catch (...) {
+    // Needed only when pending changes must be committed first; reported then.
+    context.SignatureError = ExceptionMessage(std::current_exception());
+  }
+  co_return context;
+}
+
+GitService::SavedFiles GitService::PrepareMove(git_repository* repository,
+                                               const MoveContext& context) {
+  if (HasConflicts(repository)) throw Exception(kConflictsBlockMove);
+  const QString workdir = QString::fromUtf8(git_repository_workdir(repository));
+  if (const std::optional<QByteArray> pending = ReadFileBytes(context.PendingPath)) {
+    if (!UncommittedFiles(repository, workdir).empty()) {
+      if (!context.Signature) throw Exception(context.SignatureError);
+      QString message = QString::fromUtf8(*pending).trimmed();
+      if (message.isEmpty()) message = QString::fromLatin1(kDefaultCommitMessage);
+      StageAndCommit(repository, message, *context.Signature);
+    }
+  }
+  return UncommittedFiles(repository, workdir);
+}
+
+void GitService::FinishMove(git_repository* repository, const SavedFiles& saved) {
+  RestoreFiles(QString::fromUtf8(git_repository_workdir(repository)), saved);
+}
+
+QCoro::Task<Result<QStringList>> GitService::UndoAsync(int steps, CancellationToken cancel) {
+  auto held = co_await lock_.LockAsync(cancel);
+  git_repository* repository = Repository();
+  if (!repository) co_return NotInitializedError(ErrorCode::GitService::Undo);
+  const MoveContext context = co_await CreateMoveContextAsync();
+  std::function<Result<QStringList>()> work = [repository, steps,
+                                               context]() -> Result<QStringList> {
+    const SavedFiles saved = PrepareMove(repository, context);
+    CommitPtr tip = HeadCommit(repository);
+    if (!tip || git_commit_parentcount(tip.get()) == 0) {
+      return Error{ErrorCode::GitService::Undo, QStringLiteral("No commits to undo")};
+    }
+    CommitPtr current = LookupCommit(repository, *git_commit_id(tip.get()));
+    for (int taken = 0; taken < steps && git_commit_parentcount(current.get()) > 0; ++taken) {
+      PushRedoTag(repository, git_commit_id(current.get()));
+      current = FirstParent(current.get());
+    }
+    const QStringList changed =
+        ChangedPaths(repository, CommitTree(current.get()).get(), CommitTree(tip.get()).get());
+    HardReset(repository, current.get());
+    FinishMove(repository, saved);
+    return FullPathsOnce(context.Folder, changed);
+  };
+  co_return co_await RunBlocking<QStringList>(ErrorCode::GitService::Undo, std::move(work));
+}
+
+QCoro::Task<Result<QStringList>> GitService::RedoAsync(int steps, CancellationToken cancel) {
+  auto held = co_await lock_.LockAsync(cancel);
+  git_repository* repository = Repository();
+  if (!repository) co_return NotInitializedError(ErrorCode::GitService::Redo);
+  const MoveContext context = co_await CreateMoveContextAsync();
+  std::function<Result<QStringList>()> work = [repository, steps,
+                                               context]() -> Result<QStringList> {
+    const SavedFiles saved = PrepareMove(repository, context);
+    const std::vector<RedoTag> tags = GetRedoTags(repository);
+    if (tags.empty()) {
+      return Error{ErrorCode::GitService::Redo, QStringLiteral("No commits to redo")};
+    }
+    CommitPtr tip = HeadCommit(repository);
+    const std::size_t used = std::min<std::size_t>(std::max(steps, 0), tags.size());
+    if (used == 0) return QStringList();
+    const std::vector<RedoTag> used_tags(tags.end() - used, tags.end());
+    git_oid target_id;
+    CommitPtr target;
+    if (git_oid_fromstr(&target_id, used_tags.front().TargetSha.constData()) == 0) {
+      target = LookupCommit(repository, target_id);
+    }
+    if (!target) return Error{ErrorCode::GitService::Redo, QStringLiteral("Commit not found")};
+    for (const RedoTag& tag : used_tags) {
+      git_reference* reference = nullptr;
+      const QByteArray name = tag.Name.toUtf8();
+      Check(git_reference_lookup(&reference, repository, name.constData()));
+      ReferencePtr owned(reference);
+      Check(git_reference_delete(reference));
+    }
+    const QStringList changed =
+        ChangedPaths(repository, CommitTree(tip.get()).get(), CommitTree(target.get()).get());
+    HardReset(repository, target.get());
+    FinishMove(repository, saved);
+    return FullPathsOnce(context.Folder, changed);
+  };
+  co_return co_await RunBlocking<QStringList>(ErrorCode::GitService::Redo, std::move(work));
+}
+
+QCoro::Task<Result<>> GitService::RestoreToCommitAsync(QString sha, CancellationToken cancel) {
+  auto held = co_await lock_.LockAsync(cancel);
+  git_repository* repository = Repository();
+  if (!repository) co_return NotInitializedError(ErrorCode::GitService::Restore);
+  const MoveContext context = co_await CreateMoveContextAsync();
+  std::function<Result<>()> work = [repository, sha, context]() -> Result<> {
+    if (!FindCommit(repository, sha)) {
+      return Error{ErrorCode::GitService::Restore, QStringLiteral("Commit not found")};
+    }
+    const SavedFiles saved = PrepareMove(repository, context);
+    // Looked up again: committing pending changes may have moved the tip.
+    CommitPtr target = FindCommit(repository, sha);
+    if (CommitPtr tip = HeadCommit(repository)) PushRedoTag(repository, git_commit_id(tip.get()));
+    HardReset(repository, target.get());
+    FinishMove(repository, saved);
+    return {};
+  };
+  co_return co_await RunBlocking<Unit>(ErrorCode::GitService::Restore, std::move(work));
+}
+
+QCoro::Task<Result<std::vector<GitCommitInfo>>> GitService::GetHistoryAsync(
+    int skip, int take, CancellationToken cancel) {
+  auto held = co_await lock_.LockAsync(cancel);
+  git_repository* repository = Repository();
+  if (!repository) co_return NotInitializedError(ErrorCode::GitService::GetHistory);
+  using History = std::vector<GitCommitInfo>;
+  std::function<Result<History>()> work = [repository, skip, take]() -> Result<History> {
+    History history;
+    CommitPtr tip = HeadCommit(repository);
+    if (!tip) return history;
+    const git_oid tip_id = *git_commit_id(tip.get());
+    git_revwalk* walk = nullptr;
+    Check(git_revwalk_new(&walk, repository));
+    RevwalkPtr owned(walk);
+    Check(git_revwalk_sorting(walk, GIT_SORT_TIME));
+    Check(git_revwalk_push_head(walk));
+    git_oid id;
+    int index = 0;
+    while (static_cast<int>(history.size()) < take && git_revwalk_next(&id, walk) == 0) {
+      if (index++ < skip) continue;
+      CommitPtr commit = LookupCommit(repository, id);
+      if (!commit) Check(-1);
+      const git_signature* author = git_commit_author(commit.get());
+      const char* summary = git_commit_summary(commit.get());
+      GitCommitInfo info;
+      info.Sha = OidToSha(id);
+      info.Message = summary ? QString::fromUtf8(summary) : QString();
+      info.Timestamp = DateTimeOffset::FromQDateTime(QDateTime::fromSecsSinceEpoch(
+          author->when.time, Qt::OffsetFromUTC, author->when.offset * 60));
+      info.IsCurrent = git_oid_equal(&id, &tip_id);
+      info.Author = QString::fromUtf8(author->name);
+      history.push_back(std::move(info));
+    }
+    return history;
+  };
+  co_return co_await RunBlocking<History>(ErrorCode::GitService::GetHistory, std::move(work));
+}
+
+QCoro::Task<Result<std::vector<CommitFileChange>>> GitService::GetCommitChangesAsync(
+    QString sha, CancellationToken cancel) {
+  auto held = co_await lock_.LockAsync(cancel);
+  git_repository* repository = Repository();
+  if (!repository) co_return NotInitializedError(ErrorCode::GitService::GetCommitChanges);
+  using Changes = std::vector<CommitFileChange>;
+  std::function<Result<Changes>()> work = [repository, sha]() -> Result<Changes> {
+    CommitPtr commit = FindCommit(repository, sha);
+    if (!commit) {
+      return Error{ErrorCode::GitService::GetCommitChanges, QStringLiteral("Commit not found")};
+    }
+    const bool has_parent = git_commit_parentcount(commit.get()) > 0;
+    TreePtr old_tree = has_parent ? CommitTree(FirstParent(commit.get()).get()) : nullptr;
+    TreePtr new_tree = CommitTree(commit.get());
+    git_diff* diff = nullptr;
+    Check(git_diff_tree_to_tree(&diff, repository, old_tree.get(), new_tree.get(), nullptr));
+    DiffPtr owned(diff);
+    auto text_of = [repository](const git_diff_file& file) -> std::optional<QString> {
+      if (git_oid_is_zero(&file.id)) return std::nullopt;
+      git_blob* blob = nullptr;
+      if (git_blob_lookup(&blob, repository, &file.id) != 0) return std::nullopt;
+      BlobPtr owned_blob(blob);
+      if (git_blob_is_binary(blob)) return std::nullopt;
+      return DecodeText(BlobBytes(blob));
+    };
+    Changes changes;
+    const size_t count = git_diff_num_deltas(diff);
+    for (size_t i = 0; i < count; ++i) {
+      const git_diff_delta* delta = git_diff_get_delta(diff, i);
+      const char* path = delta->new_file.path ? delta->new_file.path : delta->old_file.path;
+      CommitFileChange change;
+      change.Path = QString::fromUtf8(path);
+      if (has_parent) change.OldContent = text_of(delta->old_file);
+      change.NewContent = text_of(delta->new_file);
+      changes.push_back(std::move(change));
+    }
+    return changes;
+  };
+  co_return co_await RunBlocking<Changes>(ErrorCode::GitService::GetCommitChanges, std::move(work));
+}
+
+}  // namespace quintavel

@@ -1,0 +1,171 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "Application/Contracts/IGitService.h"
+#include "Application/Contracts/ISettingsService.h"
+#include "Common/AsyncLock.h"
+#include "Common/Bus/IBus.h"
+#include "Common/Bus/Subscriber.h"
+#include "Common/CommitScheduler.h"
+
+struct git_repository;
+struct git_credential;
+struct git_oid;
+struct git_commit;
+
+namespace quintavel {
+
+struct JournalChangedEvent;
+
+// The journal folder's git repository, through libgit2. Operations wait for one asynchronous
+// lock and run their libgit2 work off the calling thread when it has a synchronisation context
+// (the UI thread); on a pool thread they run it inline.
+//
+// The history operations live in GitService.cpp, the remote operations (fetch, push, merge and
+// conflicts) in GitServiceRemote.cpp; GitInternals.h has the libgit2 helpers both use.
+class GitService final : public IGitService {
+ public:
+  GitService(std::shared_ptr<ISettingsService> settings, std::shared_ptr<IBus> bus);
+  ~GitService() override;
+  GitService(const GitService&) = delete;
+  GitService& operator=(const GitService&) = delete;
+
+  std::optional<QString> CurrentBranch() const override;
+  bool CanUndo() const override;
+  bool CanRedo() const override;
+  QCoro::Task<Result<>> InitializeAsync(QString folder, CancellationToken cancel = {}) override;
+  QCoro::Task<Result<>> CommitAsync(QString message, CancellationToken cancel = {}) override;
+  QCoro::Task<Result<std::vector<GitCommitInfo>>> GetHistoryAsync(
+      int skip, int take, CancellationToken cancel = {}) override;
+  QCoro::Task<Result<QStringList>> UndoAsync(int steps, CancellationToken cancel = {}) override;
+  QCoro::Task<Result<QStringList>> RedoAsync(int steps, CancellationToken cancel = {}) override;
+  QCoro::Task<Result<>> RestoreToCommitAsync(QString sha, CancellationToken cancel = {}) override;
+  QCoro::Task<Result<std::optional<QString>>> FetchFromRemoteAsync(
+      QString address, std::optional<QString> user_name, std::optional<QString> token,
+      CancellationToken cancel = {}) override;
+  QCoro::Task<Result<>> PushToRemoteAsync(QString address, std::optional<QString> user_name,
+                                          std::optional<QString> token, bool force,
+                                          CancellationToken cancel = {}) override;
+  QCoro::Task<Result<QStringList>> MergeBranchAsync(QString branch_name,
+                                                    CancellationToken cancel = {}) override;
+  QCoro::Task<Result<>> AbortMergeAsync(CancellationToken cancel = {}) override;
+  QCoro::Task<Result<>> ResolveConflictAsync(QString path, bool take_theirs,
+                                             CancellationToken cancel = {}) override;
+  QCoro::Task<Result<ConflictFileContent>> GetConflictContentAsync(
+      QString path, CancellationToken cancel = {}) override;
+  QCoro::Task<Result<>> ResolveConflictWithContentAsync(QString path, QString content,
+                                                        CancellationToken cancel = {}) override;
+  QCoro::Task<Result<std::optional<QString>>> GetBranchTipShaAsync(
+      QString branch_name, CancellationToken cancel = {}) override;
+  QCoro::Task<Result<std::vector<CommitFileChange>>> GetCommitChangesAsync(
+      QString sha, CancellationToken cancel = {}) override;
+
+  // Stands for the local machine in every commit's signature; not a real mailbox.
+  static constexpr const char* kSignatureEmail = "quintavel@localhost.invalid";
+  static constexpr const char* kDefaultAuthor = "Quintavel";
+  static constexpr const char* kDefaultCommitMessage = "Update journal";
+  static constexpr const char* kNotInitialized = "Repository not initialized";
+  static constexpr const char* kRedoTagPrefix = "quintavel-redo/";
+  static constexpr const char* kSyncRemoteName = "sync";
+  // Inside ".git": the message of an automatic commit requested and not yet made.
+  static constexpr const char* kPendingFileName = "quintavel-pending-commit";
+
+ private:
+  struct RepositoryDeleter {
+    void operator()(git_repository* repository) const noexcept;
+  };
+  using RepositoryPtr = std::unique_ptr<git_repository, RepositoryDeleter>;
+
+  // Author and committer of a commit, taken when the commit is asked for.
+  struct CommitSignature {
+    QString Name;
+    QDateTime When;  // local time with its offset
+  };
+
+  // One redo tag: its number and the commit it names.
+  struct RedoTag {
+    QString Name;  // full reference name, "refs/tags/quintavel-redo/<n>"
+    long long Number = 0;
+    QByteArray TargetSha;  // hexadecimal
+  };
+
+  // What the credential callback answers with (its payload).
+  struct Credentials {
+    QByteArray UserName;
+    QByteArray Password;
+  };
+
+  QCoro::Task<> OnJournalChanged(JournalChangedEvent event);
+  QCoro::Task<CommitSignature> CreateSignatureAsync();
+  CommitScheduler& Scheduler();
+  QString PendingPath() const;
+
+  // The open repository for a locked operation (nullptr when none is open).
+  git_repository* Repository() const;
+  QString WorkingFolder() const;
+
+  static void EnsurePackDir(const QString& git_folder);
+
+  // Stages every path and commits when the folder differs from HEAD or a merge is in progress,
+  // with HEAD and the merged commits as parents; refuses while the index has conflicts. A commit
+  // ends the merge state and clears the redo tags. Answers whether a commit was made.
+  static bool StageAndCommit(git_repository* repository, const QString& message,
+                             const CommitSignature& signature);
+  // Points the branch, the index and the working folder at `target`.
+  static void HardReset(git_repository* repository, const git_commit* target);
+
+  // What undo, redo and restore need before they move the branch.
+  struct MoveContext {
+    QString Folder;
+    QString PendingPath;
+    std::optional<CommitSignature> Signature;
+    QString SignatureError;  // why there is no signature
+  };
+  // Uncommitted files by relative path: their bytes, or nothing for a deleted file.
+  using SavedFiles = std::map<QString, std::optional<QByteArray>>;
+  QCoro::Task<MoveContext> CreateMoveContextAsync();
+  // A hard reset would drop what the folder holds beyond HEAD. Refuses while conflicts remain;
+  // commits journal changes whose automatic commit is still pending (their pending-commit file
+  // exists), and answers the other uncommitted files so that FinishMove puts them back.
+  static SavedFiles PrepareMove(git_repository* repository, const MoveContext& context);
+  static void FinishMove(git_repository* repository, const SavedFiles& saved);
+
+  static std::vector<RedoTag> GetRedoTags(git_repository* repository);
+  static void PushRedoTag(git_repository* repository, const git_oid* commit);
+  static void ClearRedoTags(git_repository* repository);
+
+  // Remote side (GitServiceRemote.cpp).
+  static void EnsureRemote(git_repository* repository, const QString& address);
+  static Credentials BuildCredentialsHandler(const std::optional<QString>& user_name,
+                                             const std::optional<QString>& token);
+  // libgit2's git_credential_acquire_cb; the payload is a Credentials.
+  static int CredentialsCallback(git_credential** out, const char* url,
+                                 const char* username_from_url, unsigned int allowed_types,
+                                 void* payload);
+
+  std::shared_ptr<ISettingsService> settings_;
+  std::shared_ptr<IBus> bus_;
+  Subscriber journal_changed_;
+  AsyncLock lock_;
+  std::unique_ptr<CommitScheduler> scheduler_;
+
+  // Swapped by InitializeAsync while it holds lock_; guarded by state_mutex_ so that the
+  // properties read a consistent pair without the lock.
+  mutable std::mutex state_mutex_;
+  RepositoryPtr repository_;
+  QString working_folder_;
+  // A second handle on the same repository for the lock-free properties, so that they never
+  // share a libgit2 object with an operation running on another thread.
+  RepositoryPtr read_repository_;
+};
+
+}  // namespace quintavel

@@ -1,0 +1,555 @@
+// The exchange with the sync remote: fetch, push, merge, conflicts and branch tips.
+#include <cxxabi.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cstdlib>
+#include <typeinfo>
+
+#include "Infrastructure/Git/GitInternals.h"
+#include "Infrastructure/Git/GitRemoteAddress.h"
+#include "Infrastructure/Git/GitService.h"
+#include "Infrastructure/Git/NativeLibGit2Loader.h"
+
+namespace quintavel {
+
+using git::Check;
+
+namespace {
+
+constexpr auto kAuthenticationFailed =
+    "Authentication failed. Check that your token is valid and has push access.";
+constexpr auto kNonFastForward =
+    "Push rejected (non-fast-forward). Fetch and merge first, or use force push.";
+
+QString TokenRefused(const QString& address) {
+  return QStringLiteral(
+             "Refusing to send a token over unencrypted http to %1. Use an https address.")
+      .arg(git::AddressHost(address));
+}
+
+// The unqualified name of an exception's type, as failure messages show it.
+QString ShortTypeName(const std::exception& exception) {
+  const char* mangled = typeid(exception).name();
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+  QString name = QString::fromLatin1(status == 0 && demangled ? demangled : mangled);
+  std::free(demangled);
+  const qsizetype colons = name.lastIndexOf(QStringLiteral("::"));
+  return colons < 0 ? name : name.mid(colons + 2);
+}
+
+// The failure message of a transfer: authentication problems get one wording whatever the
+// server said; an empty message names the exception's type.
+QString TransferMessage(const std::exception& exception, const QString& verb) {
+  const QString message = ExceptionMessage(exception);
+  if (message.contains(QStringLiteral("401")) || message.contains(QStringLiteral("403")) ||
+      message.contains(QStringLiteral("authentication"))) {
+    return QString::fromLatin1(kAuthenticationFailed);
+  }
+  if (message.trimmed().isEmpty())
+    return verb + QStringLiteral(" failed: ") + ShortTypeName(exception);
+  return message;
+}
+
+// The short name of the branch HEAD names, also before its first commit.
+QString HeadBranchName(git_repository* repository) {
+  git_reference* head = nullptr;
+  Check(git_reference_lookup(&head, repository, "HEAD"));
+  git::ReferencePtr owned(head);
+  if (git_reference_type(head) != GIT_REFERENCE_SYMBOLIC) {
+    throw InvalidOperationException(QStringLiteral("HEAD does not name a branch"));
+  }
+  const QString target = QString::fromUtf8(git_reference_symbolic_target(head));
+  const QString prefix = QStringLiteral("refs/heads/");
+  if (!target.startsWith(prefix)) {
+    throw InvalidOperationException(QStringLiteral("HEAD does not name a branch"));
+  }
+  return target.mid(prefix.size());
+}
+
+// The commit a reference resolves to; nothing when the reference or its target is missing.
+std::optional<git_oid> ReferenceTarget(git_repository* repository, const QString& name) {
+  git_oid oid;
+  const int result = git_reference_name_to_id(&oid, repository, name.toUtf8().constData());
+  if (result == GIT_ENOTFOUND) return std::nullopt;
+  Check(result);
+  return oid;
+}
+
+// A local branch ("main") or a remote-tracking branch ("sync/main") by its short name.
+git::ReferencePtr FindBranch(git_repository* repository, const QString& name) {
+  const QByteArray utf8 = name.toUtf8();
+  for (const git_branch_t type : {GIT_BRANCH_LOCAL, GIT_BRANCH_REMOTE}) {
+    git_reference* branch = nullptr;
+    const int result = git_branch_lookup(&branch, repository, utf8.constData(), type);
+    if (result == 0) return git::ReferencePtr(branch);
+    if (result != GIT_ENOTFOUND && result != GIT_EINVALIDSPEC) Check(result);
+  }
+  return nullptr;
+}
+
+// The full path of `relative` inside the working folder; a path that leads outside it is refused.
+QString PathInside(const QString& folder, const QString& relative) {
+  const QString root = QDir::cleanPath(QDir(folder).absolutePath());
+  const QString full = QDir::cleanPath(root + QLatin1Char('/') + relative);
+  if (relative.isEmpty() || QDir::isAbsolutePath(relative) ||
+      !full.startsWith(root + QLatin1Char('/'))) {
+    throw ArgumentException(
+        QStringLiteral("Path '%1' is outside the journal folder").arg(relative));
+  }
+  return full;
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    throw Exception(QStringLiteral("Cannot write '%1': %2").arg(path, file.errorString()));
+  }
+}
+
+// The three index entries of a conflicted path; Found is false when the path has no conflict.
+struct ConflictEntries {
+  bool Found = false;
+  std::optional<git_index_entry> Sides[3];  // ancestor, ours, theirs
+};
+
+ConflictEntries ReadConflict(git_index* index, const QString& path) {
+  const git_index_entry* ancestor = nullptr;
+  const git_index_entry* ours = nullptr;
+  const git_index_entry* theirs = nullptr;
+  const int result =
+      git_index_conflict_get(&ancestor, &ours, &theirs, index, path.toUtf8().constData());
+  ConflictEntries entries;
+  if (result == GIT_ENOTFOUND) return entries;
+  Check(result);
+  entries.Found = true;
+  const git_index_entry* sides[3] = {ancestor, ours, theirs};
+  for (int i = 0; i < 3; ++i) {
+    if (sides[i]) entries.Sides[i] = *sides[i];
+  }
+  return entries;
+}
+
+Error NoConflict(ErrorCode code, const QString& path) {
+  return Error{std::move(code), QStringLiteral("No conflict for '%1'").arg(path)};
+}
+
+git::BlobPtr LookupBlob(git_repository* repository, const git_oid& oid) {
+  git_blob* blob = nullptr;
+  if (git_blob_lookup(&blob, repository, &oid) != 0) return nullptr;
+  return git::BlobPtr(blob);
+}
+
+git::IndexPtr OpenIndex(git_repository* repository) {
+  git_index* index = nullptr;
+  Check(git_repository_index(&index, repository));
+  return git::IndexPtr(index);
+}
+
+// Stages the working file of `path`, or its deletion when the file is gone; either removes the
+// path's conflict entries.
+void StagePath(git_index* index, const QString& full_path, const QString& relative) {
+  const QByteArray utf8 = relative.toUtf8();
+  if (QFileInfo::exists(full_path)) {
+    Check(git_index_add_bypath(index, utf8.constData()));
+  } else {
+    Check(git_index_remove_bypath(index, utf8.constData()));
+  }
+  Check(git_index_write(index));
+}
+
+}  // namespace
+
+// What every transfer callback receives: the credentials to answer with, and what the server
+// said when it refused a reference.
+struct TransferState {
+  void* credentials;  // a GitService::Credentials
+  QString rejection;
+};
+
+void GitService::EnsureRemote(git_repository* repository, const QString& address) {
+  // Credentials travel through the credential callback only; an address that carries them (as
+  // older versions stored it) is replaced by the plain one.
+  const QByteArray plain = git::WithoutCredentials(address).toUtf8();
+  git_remote* remote = nullptr;
+  const int result = git_remote_lookup(&remote, repository, kSyncRemoteName);
+  if (result == GIT_ENOTFOUND) {
+    Check(git_remote_create(&remote, repository, kSyncRemoteName, plain.constData()));
+    git::RemotePtr created(remote);
+    return;
+  }
+  Check(result);
+  git::RemotePtr owned(remote);
+  const char* url = git_remote_url(remote);
+  if (url && plain == url) return;
+  Check(git_remote_set_url(repository, kSyncRemoteName, plain.constData()));
+}
+
+GitService::Credentials GitService::BuildCredentialsHandler(const std::optional<QString>& user_name,
+                                                            const std::optional<QString>& token) {
+  return Credentials{user_name.value_or(QString()).toUtf8(), token.value_or(QString()).toUtf8()};
+}
+
+int GitService::CredentialsCallback(git_credential** out, const char* url,
+                                    const char* /*username_from_url*/,
+                                    unsigned int /*allowed_types*/, void* payload) {
+  const auto* credentials = static_cast<const Credentials*>(payload);
+  // Checked here as well as before the transfer: a redirect may lead elsewhere.
+  if (!credentials->Password.isEmpty() && url && !git::MaySendToken(QString::fromUtf8(url))) {
+    git_error_set_str(GIT_ERROR_NET, TokenRefused(QString::fromUtf8(url)).toUtf8().constData());
+    return GIT_EUSER;
+  }
+  return git_credential_userpass_plaintext_new(out, credentials->UserName.constData(),
+                                               credentials->Password.constData());
+}
+
+namespace {
+
+git_remote_callbacks TransferCallbacks(TransferState* state,
+                                       git_credential_acquire_cb credentials) {
+  git_remote_callbacks callbacks = GIT_REMOTE_CALLBACKS_INIT;
+  callbacks.credentials = credentials;
+  callbacks.certificate_check = &NativeLibGit2Loader::CertificateCheckCallback;
+  callbacks.payload = state;
+  return callbacks;
+}
+
+}  // namespace
+
+QCoro::Task<Result<std::optional<QString>>> GitService::FetchFromRemoteAsync(
+    QString address, std::optional<QString> user_name, std::optional<QString> token,
+    CancellationToken cancel) {
+  const ErrorCode code = ErrorCode::GitService::Fetch;
+  auto held = co_await lock_.LockAsync(cancel);
+  git_repository* repository = Repository();
+  if (!repository) co_return git::NotInitializedError(code);
+
+  std::function<Result<std::optional<QString>>()> work =
+      [repository, address, user_name, token, code]() -> Result<std::optional<QString>> {
+    try {
+      if (!token.value_or(QString()).isEmpty() && !git::MaySendToken(address)) {
+        return Error{code, TokenRefused(address)};
+      }
+      EnsureRemote(repository, address);
+      git_remote* raw_remote = nullptr;
+      Check(git_remote_lookup(&raw_remote, repository, kSyncRemoteName));
+      git::RemotePtr remote(raw_remote);
+
+      Credentials credentials = BuildCredentialsHandler(user_name, token);
+      TransferState state{&credentials, {}};
+      git_fetch_options options = GIT_FETCH_OPTIONS_INIT;
+      options.callbacks =
+          TransferCallbacks(&state, [](git_credential** out, const char* url, const char* user,
+                                       unsigned int allowed, void* payload) {
+            return CredentialsCallback(out, url, user, allowed,
+                                       static_cast<TransferState*>(payload)->credentials);
+          });
+      options.proxy_opts.type = GIT_PROXY_AUTO;
+      Check(git_remote_fetch(remote.get(), nullptr, &options, nullptr));
+
+      const QString branch = HeadBranchName(repository);
+      const QString tracking = QString::fromLatin1(kSyncRemoteName) + '/' + branch;
+      const std::optional<git_oid> remote_tip =
+          ReferenceTarget(repository, QStringLiteral("refs/remotes/") + tracking);
+      if (!remote_tip) return std::optional<QString>();
+
+      const QString local_name = QStringLiteral("refs/heads/") + branch;
+      const std::optional<git_oid> local_tip = ReferenceTarget(repository, local_name);
+      if (!local_tip) {
+        // A repository without commits (a fresh clone) takes the remote's branch as it is.
+        git::CommitPtr commit = git::LookupCommit(repository, *remote_tip);
+        if (!commit) throw Exception(QStringLiteral("The fetched commit is missing"));
+        git_reference* created = nullptr;
+        Check(git_reference_create(&created, repository, local_name.toUtf8().constData(),
+                                   &*remote_tip, 0, "fetch: create branch from sync"));
+        git::ReferencePtr owned(created);
+        HardReset(repository, commit.get());
+        return std::optional<QString>();
+      }
+      if (git_oid_equal(&*remote_tip, &*local_tip)) return std::optional<QString>();
+      return std::optional<QString>(tracking);
+    } catch (const std::exception& exception) {
+      return Error{code, TransferMessage(exception, QStringLiteral("Fetch"))};
+    }
+  };
+  co_return co_await git::RunBlocking<std::optional<QString>>(code, std::move(work));
+}
+
+QCoro::Task<Result<>> GitService::PushToRemoteAsync(QString address,
+                                                    std::optional<QString> user_name,
+                                                    std::optional<QString> token, bool force,
+                                                    CancellationToken cancel) {
+  const ErrorCode code = ErrorCode::GitService::Push;
+  auto held = co_await lock_.LockAsync(cancel);
+  git_repository* repository = Repository();
+  if (!repository) co_return git::NotInitializedError(code);
+
+  std::function<Result<>()> work = [repository, address, user_name, token, force,
+                                    code]() -> Result<> {
+    try {
+      const QString branch = HeadBranchName(repository);
+      const QString reference = QStringLiteral("refs/heads/") + branch;
+      if (!ReferenceTarget(repository, reference)) {
+        return Error{code, QStringLiteral("No commits to push")};
+      }
+      if (!token.value_or(QString()).isEmpty() && !git::MaySendToken(address)) {
+        return Error{code, TokenRefused(address)};
+      }
+      EnsureRemote(repository, address);
+      git_remote* raw_remote = nullptr;
+      Check(git_remote_lookup(&raw_remote, repository, kSyncRemoteName));
+      git::RemotePtr remote(raw_remote);
+
+      Credentials credentials = BuildCredentialsHandler(user_name, token);
+      TransferState state{&credentials, {}};
+      git_push_options options = GIT_PUSH_OPTIONS_INIT;
+      options.callbacks =
+          TransferCallbacks(&state, [](git_credential** out, const char* url, const char* user,
+                                       unsigned int allowed, void* payload) {
+            return CredentialsCallback(out, url, user, allowed,
+                                       static_cast<TransferState*>(payload)->credentials);
+          });
+      options.callbacks.push_update_reference = [](const char* refname, const char* status,
+                                                   void* payload) {
+        if (status) {
+          auto* transfer = static_cast<TransferState*>(payload);
+          transfer->rejection = QStringLiteral("Push rejected: %1. %2")
+                                    .arg(QString::fromUtf8(refname), QString::fromUtf8(status));
+        }
+        return 0;
+      };
+      options.proxy_opts.type = GIT_PROXY_AUTO;
+
+      const QByteArray refspec = (force ? QStringLiteral("+") : QString()).toUtf8() +
+                                 reference.toUtf8() + ':' + reference.toUtf8();
+      char* refspecs[] = {const_cast<char*>(refspec.constData())};
+      const git_strarray specs{refspecs, 1};
+      const int result = git_remote_push(remote.get(), &specs, &options);
+      if (result == GIT_ENONFASTFORWARD) return Error{code, QString::fromLatin1(kNonFastForward)};
+      Check(result);
+      if (!state.rejection.isEmpty()) return Error{code, state.rejection};
+      ClearRedoTags(repository);
+      return Result<>();
+    } catch (const std::exception& exception) {
+      return Error{code, TransferMessage(exception, QStringLiteral("Push"))};
+    }
+  };
+  co_return co_await git::RunBlocking<Unit>(code, std::move(work));
+}
+
+QCoro::Task<Result<QStringList>> GitService::MergeBranchAsync(QString branch_name,
+                                                              CancellationToken cancel) {
+  const ErrorCode code = ErrorCode::GitService::Merge;
+  auto held = co_await lock_.LockAsync(cancel);
+  git_repository* repository = Repository();
+  if (!repository) co_return git::NotInitializedError(code);
+
+  std::function<Result<bool>()> find = [repository, branch_name]() -> Result<bool> {
+    return FindBranch(repository, branch_name) != nullptr;
+  };
+  const Result<bool> found = co_await git::RunBlocking<bool>(code, std::move(find));
+  if (!found.IsOk()) co_return found.Error();
+  if (!found.Value()) {
+    co_return Error{code, QStringLiteral("Branch '%1' not found").arg(branch_name)};
+  }
+
+  CommitSignature signature;
+  try {
+    signature = co_await CreateSignatureAsync();
+  } catch (...) {
+    co_return Error::FromException(std::current_exception(), code);
+  }
+
+  std::function<Result<QStringList>()> work = [repository, branch_name,
+                                               signature]() -> Result<QStringList> {
+    git::ReferencePtr branch = FindBranch(repository, branch_name);
+    if (!branch) throw Exception(QStringLiteral("Branch '%1' not found").arg(branch_name));
+    git_annotated_commit* raw_head = nullptr;
+    Check(git_annotated_commit_from_ref(&raw_head, repository, branch.get()));
+    git::AnnotatedCommitPtr their_head(raw_head);
+    const git_annotated_commit* heads[] = {their_head.get()};
+
+    git_merge_analysis_t analysis = GIT_MERGE_ANALYSIS_NONE;
+    git_merge_preference_t preference = GIT_MERGE_PREFERENCE_NONE;
+    Check(git_merge_analysis(&analysis, &preference, repository, heads, 1));
+    if (analysis & GIT_MERGE_ANALYSIS_UP_TO_DATE) return QStringList();
+
+    const bool may_fast_forward = !(preference & GIT_MERGE_PREFERENCE_NO_FASTFORWARD);
+    if ((analysis & GIT_MERGE_ANALYSIS_UNBORN) ||
+        ((analysis & GIT_MERGE_ANALYSIS_FASTFORWARD) && may_fast_forward)) {
+      const git_oid* target = git_annotated_commit_id(their_head.get());
+      git::CommitPtr commit = git::LookupCommit(repository, *target);
+      if (!commit) throw Exception(QStringLiteral("The merged commit is missing"));
+      git_checkout_options checkout = GIT_CHECKOUT_OPTIONS_INIT;
+      checkout.checkout_strategy = GIT_CHECKOUT_SAFE;
+      Check(git_checkout_tree(repository, reinterpret_cast<const git_object*>(commit.get()),
+                              &checkout));
+      const QByteArray local =
+          (QStringLiteral("refs/heads/") + HeadBranchName(repository)).toUtf8();
+      git_reference* moved = nullptr;
+      Check(git_reference_create(&moved, repository, local.constData(), target, 1,
+                                 "merge: fast-forward"));
+      git::ReferencePtr owned(moved);
+      return QStringList();
+    }
+
+    git_merge_options merge = GIT_MERGE_OPTIONS_INIT;
+    merge.file_flags = GIT_MERGE_FILE_STYLE_MERGE;
+    git_checkout_options checkout = GIT_CHECKOUT_OPTIONS_INIT;
+    checkout.checkout_strategy =
+        GIT_CHECKOUT_SAFE | GIT_CHECKOUT_ALLOW_CONFLICTS | GIT_CHECKOUT_CONFLICT_STYLE_MERGE;
+    Check(git_merge(repository, heads, 1, &merge, &checkout));
+
+    git::IndexPtr index = OpenIndex(repository);
+    if (!git_index_has_conflicts(index.get())) {
+      git_buf message = GIT_BUF_INIT;
+      QString text;
+      if (git_repository_message(&message, repository) == 0) {
+        text = QString::fromUtf8(message.ptr, static_cast<qsizetype>(message.size));
+      }
+      git_buf_dispose(&message);
+      if (text.isEmpty()) {
+        text = QStringLiteral("Merge branch '%1'").arg(branch_name);
+      }
+      StageAndCommit(repository, text, signature);
+      return QStringList();
+    }
+
+    QStringList paths;
+    git_index_conflict_iterator* raw_iterator = nullptr;
+    Check(git_index_conflict_iterator_new(&raw_iterator, index.get()));
+    git::ConflictIteratorPtr iterator(raw_iterator);
+    const git_index_entry* ancestor = nullptr;
+    const git_index_entry* ours = nullptr;
+    const git_index_entry* theirs = nullptr;
+    int result = 0;
+    while ((result = git_index_conflict_next(&ancestor, &ours, &theirs, iterator.get())) == 0) {
+      const git_index_entry* side = ours ? ours : theirs ? theirs : ancestor;
+      const QString path = side && side->path ? QString::fromUtf8(side->path) : QString();
+      if (!path.isEmpty()) paths.append(path);
+    }
+    if (result != GIT_ITEROVER) Check(result);
+    return paths;
+  };
+  co_return co_await git::RunBlocking<QStringList>(code, std::move(work));
+}
+
+QCoro::Task<Result<>> GitService::AbortMergeAsync(CancellationToken cancel) {
+  const ErrorCode code = ErrorCode::GitService::AbortMerge;
+  auto held = co_await lock_.LockAsync(cancel);
+  git_repository* repository = Repository();
+  if (!repository) co_return Result<>();
+
+  std::function<Result<>()> work = [repository]() -> Result<> {
+    if (git_repository_state(repository) != GIT_REPOSITORY_STATE_MERGE) return Result<>();
+    git::CommitPtr head = git::HeadCommit(repository);
+    if (!head) throw Exception(QStringLiteral("The branch has no commit to return to"));
+    HardReset(repository, head.get());
+    Check(git_repository_state_cleanup(repository));
+    return Result<>();
+  };
+  co_return co_await git::RunBlocking<Unit>(code, std::move(work));
+}
+
+QCoro::Task<Result<>> GitService::ResolveConflictAsync(QString path, bool take_theirs,
+                                                       CancellationToken cancel) {
+  const ErrorCode code = ErrorCode::GitService::Resolve;
+  auto held = co_await lock_.LockAsync(cancel);
+  git_repository* repository = Repository();
+  const QString folder = WorkingFolder();
+  if (!repository || folder.isEmpty()) co_return git::NotInitializedError(code);
+
+  std::function<Result<>()> work = [repository, folder, path, take_theirs, code]() -> Result<> {
+    const QString full_path = PathInside(folder, path);
+    git::IndexPtr index = OpenIndex(repository);
+    const ConflictEntries conflict = ReadConflict(index.get(), path);
+    if (!conflict.Found) return NoConflict(code, path);
+
+    const std::optional<git_index_entry>& side = conflict.Sides[take_theirs ? 2 : 1];
+    if (!side) {
+      if (QFileInfo::exists(full_path) && !QFile::remove(full_path)) {
+        throw Exception(QStringLiteral("Cannot delete '%1'").arg(path));
+      }
+    } else if (git::BlobPtr blob = LookupBlob(repository, side->id)) {
+      // The side's bytes exactly as committed: no decoding, no line break added.
+      WriteBytes(full_path, git::BlobBytes(blob.get()));
+    }
+    StagePath(index.get(), full_path, path);
+    return Result<>();
+  };
+  co_return co_await git::RunBlocking<Unit>(code, std::move(work));
+}
+
+QCoro::Task<Result<ConflictFileContent>> GitService::GetConflictContentAsync(
+    QString path, CancellationToken cancel) {
+  const ErrorCode code = ErrorCode::GitService::GetConflictContent;
+  auto held = co_await lock_.LockAsync(cancel);
+  git_repository* repository = Repository();
+  const QString folder = WorkingFolder();
+  if (!repository || folder.isEmpty()) co_return git::NotInitializedError(code);
+
+  std::function<Result<ConflictFileContent>()> work = [repository, path,
+                                                       code]() -> Result<ConflictFileContent> {
+    git::IndexPtr index = OpenIndex(repository);
+    const ConflictEntries conflict = ReadConflict(index.get(), path);
+    if (!conflict.Found) return NoConflict(code, path);
+    std::optional<QString> texts[3];
+    for (int i = 0; i < 3; ++i) {
+      if (!conflict.Sides[i]) continue;
+      if (git::BlobPtr blob = LookupBlob(repository, conflict.Sides[i]->id)) {
+        texts[i] = git::DecodeText(git::BlobBytes(blob.get()));
+      }
+    }
+    return ConflictFileContent{texts[0], texts[1], texts[2]};
+  };
+  co_return co_await git::RunBlocking<ConflictFileContent>(code, std::move(work));
+}
+
+QCoro::Task<Result<>> GitService::ResolveConflictWithContentAsync(QString path, QString content,
+                                                                  CancellationToken cancel) {
+  const ErrorCode code = ErrorCode::GitService::ResolveConflictWithContent;
+  auto held = co_await lock_.LockAsync(cancel);
+  git_repository* repository = Repository();
+  const QString folder = WorkingFolder();
+  if (!repository || folder.isEmpty()) co_return git::NotInitializedError(code);
+
+  std::function<Result<>()> work = [repository, folder, path, content]() -> Result<> {
+    const QString full_path = PathInside(folder, path);
+    WriteBytes(full_path, content.toUtf8());
+    git::IndexPtr index = OpenIndex(repository);
+    StagePath(index.get(), full_path, path);
+    return Result<>();
+  };
+  co_return co_await git::RunBlocking<Unit>(code, std::move(work));
+}
+
+QCoro::Task<Result<std::optional<QString>>> GitService::GetBranchTipShaAsync(
+    QString branch_name, CancellationToken cancel) {
+  auto held = co_await lock_.LockAsync(cancel);
+  git_repository* repository = Repository();
+  if (!repository) co_return std::optional<QString>();
+
+  // Unlike the other operations, a libgit2 error here is not turned into a failure.
+  std::function<std::optional<QString>()> work = [repository,
+                                                  branch_name]() -> std::optional<QString> {
+    git::ReferencePtr branch = FindBranch(repository, branch_name);
+    if (!branch) return std::nullopt;
+    git_reference* resolved = nullptr;
+    const int result = git_reference_resolve(&resolved, branch.get());
+    if (result == GIT_ENOTFOUND) return std::nullopt;
+    Check(result);
+    git::ReferencePtr owned(resolved);
+    const git_oid* target = git_reference_target(resolved);
+    if (!target) return std::nullopt;
+    return git::OidToSha(*target);
+  };
+  if (!SynchronizationContext::Current()) co_return work();
+  QFuture<std::optional<QString>> future = QtConcurrent::run(std::move(work));
+  co_return co_await future;
+}
+
+}  // namespace quintavel

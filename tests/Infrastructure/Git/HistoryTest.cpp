@@ -1,0 +1,269 @@
+#include <QFileInfo>
+
+#include "GitServiceFixture.h"
+#include "Support/WaitFor.h"
+
+namespace quintavel::testing {
+namespace {
+
+class HistoryTest : public GitServiceFixture {
+ protected:
+  // History A, B, C on "main.journal", with "b.journal" added by B and dropped by C.
+  void MakeABC() {
+    Initialize();
+    a_ = CommitFile("main.journal", "A\n", "A");
+    WriteJournalFile("b.journal", "b\n");
+    b_ = CommitFile("main.journal", "B\n", "B");
+    QFile::remove(Journal("b.journal"));
+    c_ = CommitFile("main.journal", "C\n", "C");
+  }
+
+  QStringList Full(const QStringList& relative) {
+    QStringList full;
+    for (const QString& path : relative) full << Journal(path);
+    return full;
+  }
+
+  QString a_, b_, c_;
+};
+
+TEST_F(HistoryTest, ASingleCommitCannotBeUndone) {
+  Initialize();
+  CommitFile("main.journal", "A\n", "A");
+  EXPECT_FALSE(service_->CanUndo());
+  EXPECT_EQ(WaitFor(service_->UndoAsync(1)).Error(),
+            (Error{ErrorCode::GitService::Undo, "No commits to undo"}));
+}
+
+TEST_F(HistoryTest, UndoWalksBackToTheFirstCommitLeavingRedoTagsAndRedoWalksForward) {
+  MakeABC();
+  ASSERT_TRUE(service_->CanUndo());
+
+  const Result<QStringList> undone = WaitFor(service_->UndoAsync(5));
+  ASSERT_TRUE(undone.IsOk()) << undone.Error().Message.toStdString();
+  EXPECT_EQ(HeadSha(), a_);
+  EXPECT_EQ(RedoTagTargets(), QStringList({c_, b_}));
+  EXPECT_EQ(undone.Value(), Full({"main.journal"}));
+  EXPECT_EQ(ReadJournalFile("main.journal"), "A\n");
+  EXPECT_FALSE(service_->CanUndo());
+  EXPECT_TRUE(service_->CanRedo());
+
+  const Result<QStringList> first = WaitFor(service_->RedoAsync(1));
+  ASSERT_TRUE(first.IsOk()) << first.Error().Message.toStdString();
+  EXPECT_EQ(HeadSha(), b_);
+  EXPECT_EQ(RedoTagTargets(), QStringList({c_}));
+  EXPECT_EQ(first.Value(), Full({"b.journal", "main.journal"}));
+  EXPECT_EQ(ReadJournalFile("b.journal"), "b\n");
+
+  const Result<QStringList> second = WaitFor(service_->RedoAsync(1));
+  ASSERT_TRUE(second.IsOk());
+  EXPECT_EQ(HeadSha(), c_);
+  EXPECT_EQ(second.Value(), Full({"b.journal", "main.journal"}));
+  EXPECT_FALSE(QFileInfo::exists(Journal("b.journal")));
+  EXPECT_FALSE(service_->CanRedo());
+  EXPECT_EQ(WaitFor(service_->RedoAsync(1)).Error(),
+            (Error{ErrorCode::GitService::Redo, "No commits to redo"}));
+  EXPECT_EQ(CommitCount(), 3);
+  Git({"fsck", "--strict"});
+}
+
+TEST_F(HistoryTest, RedoOfSeveralStepsUsesTheMostRecentTagsAndGoesToTheFurthest) {
+  MakeABC();
+  ASSERT_TRUE(WaitFor(service_->UndoAsync(1)).IsOk());
+  ASSERT_TRUE(WaitFor(service_->UndoAsync(1)).IsOk());
+  EXPECT_EQ(RedoTagTargets(), QStringList({c_, b_}));
+
+  ASSERT_TRUE(WaitFor(service_->RedoAsync(2)).IsOk());
+  EXPECT_EQ(HeadSha(), c_);
+  EXPECT_TRUE(RedoTagTargets().isEmpty());
+}
+
+TEST_F(HistoryTest, ANewCommitAfterAnUndoClearsTheRedoTags) {
+  MakeABC();
+  ASSERT_TRUE(WaitFor(service_->UndoAsync(1)).IsOk());
+  CommitFile("main.journal", "D\n", "D");
+  EXPECT_FALSE(service_->CanRedo());
+  EXPECT_TRUE(RedoTagTargets().isEmpty());
+  EXPECT_EQ(LogMessages(), QStringList({"D", "B", "A"}));
+}
+
+TEST_F(HistoryTest, RestoreThenRedoReturnsToTheTip) {
+  MakeABC();
+  ASSERT_TRUE(WaitFor(service_->RestoreToCommitAsync(a_)).IsOk());
+  EXPECT_EQ(HeadSha(), a_);
+  EXPECT_EQ(ReadJournalFile("main.journal"), "A\n");
+  EXPECT_EQ(RedoTagTargets(), QStringList({c_}));
+
+  ASSERT_TRUE(WaitFor(service_->RedoAsync(1)).IsOk());
+  EXPECT_EQ(HeadSha(), c_);
+  EXPECT_EQ(ReadJournalFile("main.journal"), "C\n");
+}
+
+TEST_F(HistoryTest, RestoreToAnUnknownCommitFails) {
+  MakeABC();
+  EXPECT_EQ(WaitFor(service_->RestoreToCommitAsync(QString(40, 'e'))).Error(),
+            (Error{ErrorCode::GitService::Restore, "Commit not found"}));
+  EXPECT_EQ(HeadSha(), c_);
+}
+
+TEST_F(HistoryTest, UndoFollowsTheFirstParentOfAMergeCommit) {
+  Initialize();
+  a_ = CommitFile("main.journal", "A\n", "A");
+  Git({"checkout", "-q", "-b", "side"});
+  WriteJournalFile("side.journal", "side\n");
+  Git({"add", "-A"});
+  Git({"commit", "-q", "-m", "Side"});
+  Git({"checkout", "-q", "main"});
+  b_ = CommitFile("main.journal", "B\n", "B");
+  Git({"merge", "-q", "--no-ff", "-m", "Merge side", "side"});
+
+  ASSERT_TRUE(WaitFor(service_->UndoAsync(1)).IsOk());
+  EXPECT_EQ(HeadSha(), b_);
+  EXPECT_FALSE(QFileInfo::exists(Journal("side.journal")));
+}
+
+// Files that are by design left uncommitted (the configuration) must not be lost by the reset.
+TEST_F(HistoryTest, UncommittedConfigurationChangesSurviveUndoRedoAndRestore) {
+  Initialize();
+  WriteJournalFile("quintavel.json", "{\"remotes\":[]}");
+  a_ = CommitFile("main.journal", "A\n", "A");
+  b_ = CommitFile("main.journal", "B\n", "B");
+  WriteJournalFile("quintavel.json", "{\"remotes\":[1]}");
+  WriteJournalFile("rules.tmp.json", "new and untracked");
+
+  ASSERT_TRUE(WaitFor(service_->UndoAsync(1)).IsOk());
+  EXPECT_EQ(HeadSha(), a_);
+  EXPECT_EQ(ReadJournalFile("main.journal"), "A\n");
+  EXPECT_EQ(ReadJournalFile("quintavel.json"), "{\"remotes\":[1]}");
+  EXPECT_EQ(ReadJournalFile("rules.tmp.json"), "new and untracked");
+
+  ASSERT_TRUE(WaitFor(service_->RedoAsync(1)).IsOk());
+  EXPECT_EQ(HeadSha(), b_);
+  EXPECT_EQ(ReadJournalFile("quintavel.json"), "{\"remotes\":[1]}");
+
+  ASSERT_TRUE(WaitFor(service_->RestoreToCommitAsync(a_)).IsOk());
+  EXPECT_EQ(ReadJournalFile("quintavel.json"), "{\"remotes\":[1]}");
+  EXPECT_EQ(CommitCount(), 1);
+
+  // The next commit records it.
+  CommitFile("main.journal", "C\n", "C");
+  EXPECT_EQ(Git({"show", "HEAD:quintavel.json"}), "{\"remotes\":[1]}");
+}
+
+// A journal edit whose automatic commit has not run yet is committed before the branch moves, so
+// undo takes back that edit instead of silently dropping it.
+TEST_F(HistoryTest, UndoCommitsAPendingJournalEditFirst) {
+  MakeABC();
+  WriteJournalFile("main.journal", "D\n");
+  WriteJournalFile(".git/quintavel-pending-commit", "Add record: D");
+
+  const Result<QStringList> undone = WaitFor(service_->UndoAsync(1));
+
+  ASSERT_TRUE(undone.IsOk()) << undone.Error().Message.toStdString();
+  EXPECT_EQ(HeadSha(), c_);
+  EXPECT_EQ(ReadJournalFile("main.journal"), "C\n");
+  ASSERT_EQ(RedoTagTargets().size(), 1);
+  EXPECT_EQ(Git({"log", "-1", "--format=%s", RedoTagTargets()[0]}), "Add record: D");
+}
+
+TEST_F(HistoryTest, HistoryPagesNewestFirstWithOneCurrentEntry) {
+  Initialize();
+  for (int i = 0; i < 150; ++i) {
+    CommitFile("main.journal", QByteArray::number(i), QString("Commit %1").arg(i));
+  }
+  const QString tip = HeadSha();
+
+  const Result<std::vector<GitCommitInfo>> first = WaitFor(service_->GetHistoryAsync(0, 101));
+  const Result<std::vector<GitCommitInfo>> second = WaitFor(service_->GetHistoryAsync(101, 101));
+
+  ASSERT_TRUE(first.IsOk() && second.IsOk());
+  ASSERT_EQ(first.Value().size(), 101u);
+  EXPECT_EQ(second.Value().size(), 49u);
+  int current = 0;
+  for (const GitCommitInfo& info : first.Value()) current += info.IsCurrent ? 1 : 0;
+  EXPECT_EQ(current, 1);
+  EXPECT_EQ(first.Value().front().Sha, tip);
+  EXPECT_TRUE(first.Value().front().IsCurrent);
+  QSet<QString> all;
+  for (const auto& page : {first.Value(), second.Value()}) {
+    for (const GitCommitInfo& info : page) all.insert(info.Sha);
+  }
+  EXPECT_EQ(all.size(), 150);
+}
+
+TEST_F(HistoryTest, HistoryEntryCarriesSummaryAuthorAndTime) {
+  Initialize();
+  settings_->user_name = "Ada";
+  CommitFile("main.journal", "A\n", "Import bank file\n\nthree records\nmore");
+  WriteJournalFile("main.journal", "B\n");
+  ASSERT_TRUE(WaitFor(service_->CommitAsync("First line\nsecond line")).IsOk());
+
+  const auto history = WaitFor(service_->GetHistoryAsync(0, 10)).Value();
+  ASSERT_EQ(history.size(), 2u);
+  EXPECT_EQ(history[0].Message, "First line second line");
+  EXPECT_EQ(history[1].Message, "Import bank file");
+  EXPECT_EQ(history[0].Author, "Ada");
+  EXPECT_EQ(history[0].Sha, HeadSha());
+  EXPECT_FALSE(history[1].IsCurrent);
+  const QString git_time = Git({"log", "-1", "--format=%aI"});
+  EXPECT_EQ(history[0].Timestamp.ToRoundTripString().left(19), git_time.left(19));
+  EXPECT_EQ(history[0].Timestamp.ToRoundTripString().right(6), git_time.right(6));
+}
+
+TEST_F(HistoryTest, HistoryOfABranchWithoutCommitsIsEmpty) {
+  Initialize();
+  const auto history = WaitFor(service_->GetHistoryAsync(0, 10));
+  ASSERT_TRUE(history.IsOk());
+  EXPECT_TRUE(history.Value().empty());
+}
+
+TEST_F(HistoryTest, CommitChangesGiveTextsBeforeAndAfter) {
+  Initialize();
+  WriteJournalFile("logo.png", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+  WriteJournalFile("old.journal", "old\n");
+  const QString first = CommitFile("main.journal", "one\n", "First");
+  QFile::remove(Journal("old.journal"));
+  WriteJournalFile("logo.png", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDX", 16));
+  // The byte-order mark is not part of the text.
+  WriteJournalFile("bom.journal",
+                   "\xef\xbb\xbf"
+                   "ab");
+  const QString second = CommitFile("main.journal", "two\n", "Second");
+
+  const auto initial = WaitFor(service_->GetCommitChangesAsync(first));
+  ASSERT_TRUE(initial.IsOk()) << initial.Error().Message.toStdString();
+  EXPECT_EQ(initial.Value(),
+            (std::vector<CommitFileChange>{{"logo.png", std::nullopt, std::nullopt},
+                                           {"main.journal", std::nullopt, "one\n"},
+                                           {"old.journal", std::nullopt, "old\n"}}));
+
+  const auto changes = WaitFor(service_->GetCommitChangesAsync(second));
+  ASSERT_TRUE(changes.IsOk());
+  EXPECT_EQ(changes.Value(),
+            (std::vector<CommitFileChange>{{"bom.journal", std::nullopt, "ab"},
+                                           {"logo.png", std::nullopt, std::nullopt},
+                                           {"main.journal", "one\n", "two\n"},
+                                           {"old.journal", "old\n", std::nullopt}}));
+
+  EXPECT_EQ(WaitFor(service_->GetCommitChangesAsync(QString(40, 'e'))).Error(),
+            (Error{ErrorCode::GitService::GetCommitChanges, "Commit not found"}));
+}
+
+TEST_F(HistoryTest, UndoIsRefusedWhileMergeConflictsRemain) {
+  MakeABC();
+  Git({"checkout", "-q", "-b", "other", a_});
+  WriteJournalFile("main.journal", "X\n");
+  Git({"commit", "-q", "-am", "X"});
+  Git({"checkout", "-q", "main"});
+  Git({"merge", "other"}, /*may_fail=*/true);
+
+  const Result<QStringList> result = WaitFor(service_->UndoAsync(1));
+
+  ASSERT_FALSE(result.IsOk());
+  EXPECT_EQ(result.Error().Code, ErrorCode::GitService::Undo);
+  EXPECT_EQ(HeadSha(), c_);
+  EXPECT_TRUE(RedoTagTargets().isEmpty());
+}
+
+}  // namespace
+}  // namespace quintavel::testing
