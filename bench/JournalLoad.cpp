@@ -1,4 +1,5 @@
-// journal-load FILE: reads a journal and the files it includes as the program loads it, and prints
+// journal-load FILE: loads a journal and the files it includes through the loaded journal, as the
+// program does, and prints
 // each account's total per commodity, one "ACCOUNT<TAB>COMMODITY<TAB>QUANTITY" line each, sorted by
 // account then commodity, for comparison with other tools' balance reports. Virtual postings
 // count under their account's plain name. The record count and the load time go to standard
@@ -15,24 +16,20 @@
 #include <memory>
 #include <optional>
 #include <utility>
-#include <variant>
 
+#include "Common/Bus/LocalBus.h"
 #include "Common/Decimal.h"
 #include "Common/Result.h"
 #include "Common/SynchronizationContext.h"
 #include "Domain/Entities/Record.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
-#include "Infrastructure/Parsing/JournalFileWalker.h"
 #include "Infrastructure/Parsing/JournalParser.h"
-#include "Infrastructure/Parsing/ParseResult.h"
+#include "Infrastructure/Persistence/JournalRepo.h"
 
 namespace quintavel {
 namespace {
 
-// The loaded journal's limit on nested includes.
-constexpr int kMaxIncludeDepth = 7;
-
-// Runs `task` to its end in a nested event loop (the walk is a coroutine).
+// Runs `task` to its end in a nested event loop (the load is a coroutine).
 template <class T>
 T RunToEnd(QCoro::Task<T> task) {
   QEventLoop loop;
@@ -58,35 +55,31 @@ struct Totals {
   // Keyed by the account's segments, so a virtual posting adds to the real account of that name.
   QHash<QStringList, QHash<QString, Decimal>> by_account;
   qint64 records = 0;
-  qint64 errors = 0;
 };
 
 int Run(const QString& path) {
   QElapsedTimer timer;
   timer.start();
 
-  Totals totals;
-  JournalFileWalker walker(std::make_shared<DesktopFileSystem>(), JournalParser(),
-                           kMaxIncludeDepth);
-  const Result<Unit> walked =
-      RunToEnd(walker.WalkAsync(path, [&totals](const ParseResult& result) -> Result<Unit> {
-        if (const auto* parsed = std::get_if<RecordParseResult>(&result)) {
-          ++totals.records;
-          const Record record = parsed->Record.WithInferredAmounts();
-          for (const Posting& posting : *record.Postings) {
-            if (!posting.Amount) continue;
-            totals.by_account[posting.Account.Segments()][posting.Amount->Commodity.Symbol] +=
-                posting.Amount->Amount;
-          }
-        } else if (std::holds_alternative<ErrorParseResult>(result)) {
-          ++totals.errors;
-        }
-        return Unit{};
-      }));
+  JournalRepo journal(std::make_shared<DesktopFileSystem>(), JournalParser(),
+                      std::make_shared<LocalBus>());
+  const Result<Unit> loaded = RunToEnd(journal.LoadAsync(path));
   const qint64 elapsed_ms = timer.elapsed();
-  if (!walked.IsOk()) {
-    std::fprintf(stderr, "journal-load: %s\n", qUtf8Printable(walked.Error().ToString()));
+  if (!loaded.IsOk()) {
+    std::fprintf(stderr, "journal-load: %s\n", qUtf8Printable(loaded.Error().ToString()));
     return 1;
+  }
+
+  // The loaded records already carry their inferred amounts.
+  Totals totals;
+  const std::shared_ptr<const std::vector<Record>> records = journal.Records();
+  totals.records = static_cast<qint64>(records->size());
+  for (const Record& record : *records) {
+    for (const Posting& posting : *record.Postings) {
+      if (!posting.Amount) continue;
+      totals.by_account[posting.Account.Segments()][posting.Amount->Commodity.Symbol] +=
+          posting.Amount->Amount;
+    }
   }
 
   std::map<QString, std::map<QString, Decimal>> sorted;
@@ -109,9 +102,6 @@ int Run(const QString& path) {
     return 1;
   }
   std::fprintf(stderr, "records: %lld\n", static_cast<long long>(totals.records));
-  if (totals.errors > 0) {
-    std::fprintf(stderr, "unreadable posting lines: %lld\n", static_cast<long long>(totals.errors));
-  }
   std::fprintf(stderr, "load time: %lld ms\n", static_cast<long long>(elapsed_ms));
   return 0;
 }

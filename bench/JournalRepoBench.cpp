@@ -1,0 +1,183 @@
+// The loaded journal at full size: loading a 100k-transaction journal kept in year files
+// (includes/<yyyy>.journal, accounts.journal, prices.journal beside the entry file), and the cost
+// of one record edit in it (rewrite of its block, re-parse of its year file, new snapshot).
+#include <benchmark/benchmark.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QTemporaryDir>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "Application/Contracts/ICurrencyFormatter.h"
+#include "Common/Bus/LocalBus.h"
+#include "Infrastructure/FileSystem/DesktopFileSystem.h"
+#include "Infrastructure/Parsing/JournalParser.h"
+#include "Infrastructure/Parsing/JournalSerializer.h"
+#include "Infrastructure/Persistence/JournalRepo.h"
+#include "Infrastructure/Persistence/RecordRepo.h"
+#include "JournalGenerator.h"
+
+namespace quintavel {
+namespace {
+
+constexpr int kTransactions = 100'000;
+
+template <class T>
+T RunToEnd(QCoro::Task<T> task) {
+  QEventLoop loop;
+  std::optional<T> value;
+  std::exception_ptr error;
+  bool done = false;
+  auto runner = [](QCoro::Task<T> task, std::optional<T>& value, std::exception_ptr& error,
+                   bool& done, QEventLoop& loop) -> QCoro::Task<> {
+    try {
+      value.emplace(co_await std::move(task));
+    } catch (...) {
+      error = std::current_exception();
+    }
+    done = true;
+    loop.quit();
+  }(std::move(task), value, error, done, loop);
+  if (!done) loop.exec();
+  if (error) std::rethrow_exception(error);
+  return std::move(*value);
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) std::terminate();
+}
+
+// The generated journal cut into a folder as users keep one: declarations in accounts.journal,
+// prices in prices.journal (not included: read as the sidecar), each year's transactions in
+// includes/<yyyy>.journal, and an entry file with the commodity directives and the includes.
+class YearFolder {
+ public:
+  YearFolder() {
+    const std::string generated = bench::JournalGenerator(11).Generate(kTransactions);
+    const QByteArray text(generated.data(), static_cast<qsizetype>(generated.size()));
+    QByteArray entry, accounts, prices;
+    QMap<int, QByteArray> years;
+    // Blank lines separate the generator's blocks.
+    qsizetype start = 0;
+    while (start < text.size()) {
+      qsizetype end = text.indexOf("\n\n", start);
+      end = end < 0 ? text.size() : end + 2;
+      const QByteArray block = text.mid(start, end - start);
+      start = end;
+      if (block.startsWith("account ")) {
+        accounts += block;
+      } else if (block.startsWith("P ")) {
+        prices += block;
+      } else if (!block.isEmpty() && block.front() >= '0' && block.front() <= '9') {
+        years[block.left(4).toInt()] += block;
+      } else {
+        entry += block;
+      }
+    }
+    entry += "include accounts.journal\n";
+    for (auto year = years.cbegin(); year != years.cend(); ++year) {
+      const QByteArray name = "includes/" + QByteArray::number(year.key()) + ".journal";
+      entry += "include " + name + '\n';
+      WriteBytes(dir_.filePath(QString::fromLatin1(name)), year.value());
+    }
+    WriteBytes(dir_.filePath("accounts.journal"), accounts);
+    WriteBytes(dir_.filePath("prices.journal"), prices);
+    WriteBytes(Entry(), entry);
+  }
+
+  QString Entry() const { return dir_.filePath("main.journal"); }
+
+ private:
+  QTemporaryDir dir_;
+};
+
+const YearFolder& Folder() {
+  static const YearFolder folder;
+  return folder;
+}
+
+class DollarFormatter final : public ICurrencyFormatter {
+ public:
+  CurrencyConfig Config() const override { return config_; }
+  void SetConfig(CurrencyConfig config) override { config_ = std::move(config); }
+  QString Wrap(QStringView text) const override { return u'$' + text.toString(); }
+  QString FormatDisplay(Decimal amount) const override { return Wrap(amount.ToString()); }
+  QString FormatSigned(Decimal amount) const override { return Wrap(amount.ToString()); }
+  QString FormatNoDecimals(Decimal amount) const override { return Wrap(amount.ToString()); }
+
+ private:
+  CurrencyConfig config_{QStringLiteral("$"), SymbolPosition::Before};
+};
+
+void BM_LoadYearFolder100k(benchmark::State& state) {
+  const YearFolder& folder = Folder();
+  auto files = std::make_shared<DesktopFileSystem>();
+  std::size_t records = 0;
+  for (auto _ : state) {
+    // A bus takes each command's receiver once, so each fresh journal gets its own.
+    JournalRepo journal(files, JournalParser(), std::make_shared<LocalBus>());
+    if (!RunToEnd(journal.LoadAsync(folder.Entry())).IsOk()) state.SkipWithError("load failed");
+    records = journal.Records()->size();
+    journal.Dispose();
+  }
+  state.counters["records"] = static_cast<double>(records);
+}
+BENCHMARK(BM_LoadYearFolder100k)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The loaded journal's share of an edit: re-reading one year file and building the new snapshot.
+void BM_ReparseOneYearFile100k(benchmark::State& state) {
+  const YearFolder& folder = Folder();
+  JournalRepo journal(std::make_shared<DesktopFileSystem>(), JournalParser(),
+                      std::make_shared<LocalBus>());
+  if (!RunToEnd(journal.LoadAsync(folder.Entry())).IsOk()) {
+    state.SkipWithError("load failed");
+    return;
+  }
+  const QString year_file = journal.Records()->at(journal.Records()->size() / 2).Source->File;
+  for (auto _ : state) {
+    if (!RunToEnd(journal.ReparseFileAsync(year_file)).IsOk()) state.SkipWithError("failed");
+  }
+  journal.Dispose();
+}
+BENCHMARK(BM_ReparseOneYearFile100k)->Unit(benchmark::kMillisecond);
+
+// One edit through the record repository: a memo change of a record in the middle of the
+// journal, written in place, then its year file re-parsed.
+void BM_EditOneRecordInYearFolder100k(benchmark::State& state) {
+  const YearFolder& folder = Folder();
+  auto files = std::make_shared<DesktopFileSystem>();
+  auto bus = std::make_shared<LocalBus>();
+  auto journal = std::make_shared<JournalRepo>(files, JournalParser(), bus);
+  if (!RunToEnd(journal->LoadAsync(folder.Entry())).IsOk()) {
+    state.SkipWithError("load failed");
+    return;
+  }
+  RecordRepo records(journal, files,
+                     std::make_shared<const JournalSerializer>(std::make_shared<DollarFormatter>()),
+                     bus);
+  const std::size_t middle = journal->Records()->size() / 2;
+  int edit = 0;
+  for (auto _ : state) {
+    const Record stored = journal->Records()->at(middle);
+    const Record updated = stored.WithMemo(QStringLiteral("edit %1").arg(++edit));
+    const Result<Record> written = RunToEnd(records.UpdateAsync(updated, stored));
+    if (!written.IsOk()) {
+      state.SkipWithError(qUtf8Printable(written.Error().Message));
+      break;
+    }
+  }
+  journal->Dispose();
+}
+BENCHMARK(BM_EditOneRecordInYearFolder100k)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace quintavel

@@ -1,0 +1,76 @@
+#include "Infrastructure/Persistence/BulkWriteService.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <utility>
+
+#include "Common/Bus/Events.h"
+#include "Common/Exceptions.h"
+#include "Common/RecordText.h"
+
+namespace quintavel {
+
+QString RecordModification::ToString() const {
+  return RecordText(u"RecordModification",
+                    {{u"Old", Old.ToString()}, {u"Modified", Modified.ToString()}});
+}
+
+BulkWriteService::BulkWriteService(std::shared_ptr<JournalRepo> journal,
+                                   std::shared_ptr<IFileSystem> files,
+                                   std::shared_ptr<const JournalSerializer> serializer,
+                                   std::shared_ptr<IBus> bus)
+    : journal_(std::move(journal)),
+      files_(std::move(files)),
+      serializer_(std::move(serializer)),
+      bus_(std::move(bus)),
+      writer_(files_) {}
+
+QCoro::Task<Result<int>> BulkWriteService::WriteModifiedRecordsAsync(
+    std::vector<RecordModification> modifications, QString commit_message,
+    std::shared_ptr<IProgress<int>> progress, CancellationToken cancel) {
+  if (modifications.empty()) co_return 0;
+
+  std::erase_if(modifications,
+                [](const RecordModification& modification) { return !modification.Old.Source; });
+  // From the end of each file towards its start, so the offsets not yet written stay valid.
+  std::stable_sort(modifications.begin(), modifications.end(),
+                   [](const RecordModification& a, const RecordModification& b) {
+                     return a.Old.Source->StartOffset > b.Old.Source->StartOffset;
+                   });
+
+  std::vector<JournalBlockWriter::Change> changes;
+  changes.reserve(modifications.size());
+  for (const RecordModification& modification : modifications) {
+    changes.push_back({modification.Old.Source->File, modification.Old.Source->StartOffset,
+                       serializer_->Serialize(modification.Modified)});
+  }
+
+  int written = 0;
+  // The token stops the run only between files: a file is written whole or not at all.
+  JournalBlockWriter::BeforeFile before_file = [&cancel](const QString&) {
+    cancel.ThrowIfCancellationRequested();
+  };
+  JournalBlockWriter::Written on_written = [&written, &progress](std::size_t) {
+    ++written;
+    if (progress) progress->Report(written);
+  };
+  const std::vector<Result<Unit>> results = co_await writer_.RewriteAsync(
+      std::move(changes), std::move(before_file), std::move(on_written));
+
+  QStringList errors;
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    if (results[i].IsOk()) continue;
+    errors.append(QStringLiteral("Failed to update ") + modifications[i].Old.Payee +
+                  QStringLiteral(": ") + results[i].Error().Message);
+  }
+
+  const Result<Unit> reload = co_await journal_->ReloadAsync(cancel);
+  if (!reload.IsOk()) co_return reload.Error();
+  if (!errors.isEmpty()) co_return Error{ErrorCode::BulkWrite, errors.join(QStringLiteral("; "))};
+
+  const JournalChangedEvent changed(std::move(commit_message));
+  co_await bus_->PublishCore(changed);
+  co_return written;
+}
+
+}  // namespace quintavel

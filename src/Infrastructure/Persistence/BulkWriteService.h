@@ -1,0 +1,60 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "Application/Contracts/IFileSystem.h"
+#include "Common/Bus/IBus.h"
+#include "Common/CancellationToken.h"
+#include "Common/Progress.h"
+#include "Common/Result.h"
+#include "Domain/Entities/Record.h"
+#include "Infrastructure/Parsing/JournalSerializer.h"
+#include "Infrastructure/Persistence/JournalBlockWriter.h"
+#include "Infrastructure/Persistence/JournalRepo.h"
+
+namespace quintavel {
+
+// One record to write back: the record as the loaded journal holds it (with its source
+// location) and the record to put in its place, normally a copy with changed fields, whose source
+// location keeps the block's amount column and trailing blank line.
+struct RecordModification {
+  Record Old;
+  Record Modified;
+
+  bool operator==(const RecordModification&) const = default;
+  QString ToString() const;
+};
+
+// Writes many modified records back into the journal files in place, reloads the journal once
+// and announces one commit. Holds no lock: writing operations are issued one at a time, and
+// nothing else may write the same files between the moment the caller took the records and the
+// end of the reload.
+class BulkWriteService {
+ public:
+  BulkWriteService(std::shared_ptr<JournalRepo> journal, std::shared_ptr<IFileSystem> files,
+                   std::shared_ptr<const JournalSerializer> serializer, std::shared_ptr<IBus> bus);
+
+  // Replaces each old record's block with the modified record's text, from the highest start
+  // offset down (each file read and written once), reports the count written so far to
+  // `progress` after each record, reloads, and publishes JournalChangedEvent with
+  // `commit_message`. Old records without a source location are skipped. Failed records do not
+  // stop the others; the result is then a BulkWrite error joining "Failed to update <payee>:
+  // <message>" with "; " and nothing is published. A cancellation stops before the next file by
+  // raising OperationCancelledException, without reload or event.
+  QCoro::Task<Result<int>> WriteModifiedRecordsAsync(
+      std::vector<RecordModification> modifications, QString commit_message,
+      std::shared_ptr<IProgress<int>> progress = nullptr, CancellationToken cancel = {});
+
+ private:
+  std::shared_ptr<JournalRepo> journal_;
+  std::shared_ptr<IFileSystem> files_;
+  std::shared_ptr<const JournalSerializer> serializer_;
+  std::shared_ptr<IBus> bus_;
+  JournalBlockWriter writer_;
+};
+
+}  // namespace quintavel

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "Application/Contracts/IFileSystem.h"
+#include "Application/ValueObjects/YearTarget.h"
+#include "Common/AsyncLock.h"
+#include "Common/Bus/IBus.h"
+#include "Common/Bus/Subscriber.h"
+#include "Common/CancellationToken.h"
+#include "Common/Decimal.h"
+#include "Common/Option.h"
+#include "Common/Result.h"
+#include "Common/Unit.h"
+#include "Domain/Entities/Account.h"
+#include "Domain/Entities/Record.h"
+#include "Domain/ValueObjects/Price.h"
+#include "Domain/ValueObjects/RecordId.h"
+#include "Domain/ValueObjects/SourceLocation.h"
+#include "Infrastructure/Parsing/JournalFileWalker.h"
+#include "Infrastructure/Parsing/JournalParser.h"
+#include "Infrastructure/Persistence/JournalSnapshot.h"
+
+namespace quintavel {
+
+// The journal held in memory: the records, declared accounts and prices of the entry file, of
+// every file it includes and of "prices.journal" beside it. Loads and re-parses run one at a
+// time under one asynchronous lock and publish a new immutable snapshot when they finish; readers
+// take the current snapshot (Snapshot() or the list accessors) and keep it while they read, so a
+// reload on another thread never changes what they are looking at. JournalLoadedEvent goes out
+// after the lock is released, so its handlers may reload.
+class JournalRepo {
+ public:
+  static constexpr int kMaxIncludeDepth = 7;
+
+  // Registers the receivers of LoadJournalCommand and ReloadJournalCommand on `bus`.
+  JournalRepo(std::shared_ptr<IFileSystem> files, JournalParser parser, std::shared_ptr<IBus> bus);
+  ~JournalRepo();
+  JournalRepo(const JournalRepo&) = delete;
+  JournalRepo& operator=(const JournalRepo&) = delete;
+
+  // Ends both command registrations.
+  void Dispose();
+
+  // The current state; never null (empty before the first load). Any thread.
+  std::shared_ptr<const JournalSnapshot> Snapshot() const;
+
+  // Views of the current snapshot; each keeps its snapshot alive.
+  std::shared_ptr<const std::vector<Record>> Records() const;
+  std::shared_ptr<const std::vector<Account>> Accounts() const;
+  std::shared_ptr<const std::vector<Account>> DeclaredAccounts() const;
+  std::shared_ptr<const std::vector<Price>> Prices() const;
+  QStringList LoadedFiles() const;
+  std::optional<QString> MainJournalPath() const;
+  std::optional<QString> AppendTargetPath() const;
+  std::optional<QString> PricesJournalPath() const;
+
+  // Loads the journal whose entry file is `path`, replacing everything loaded before.
+  QCoro::Task<Result<Unit>> LoadAsync(QString path, CancellationToken cancel = {});
+  // Loads the current entry file again.
+  QCoro::Task<Result<Unit>> ReloadAsync(CancellationToken cancel = {});
+  // Re-reads one file that holds only records and comments; anything else reloads everything.
+  QCoro::Task<Result<Unit>> ReparseFileAsync(QString path, CancellationToken cancel = {});
+  // Re-reads each file in turn, falling back to one full reload when one needs it.
+  QCoro::Task<Result<Unit>> ReloadChangedAsync(QStringList paths, CancellationToken cancel = {});
+  // Creates includes/<year>.journal with its include line in the entry file when missing, then
+  // reloads.
+  QCoro::Task<Result<Unit>> EnsureYearFileAsync(int year, CancellationToken cancel = {});
+
+  // The finders read the current snapshot (see JournalSnapshot).
+  YearTarget FindYearTarget(int year) const;
+  Option<Record> FindById(const RecordId& id) const;
+  Option<Record> FindByContent(const QDate& date, const QString& payee,
+                               const std::optional<QString>& memo, const QStringList& accounts,
+                               const std::optional<Decimal>& amount,
+                               const std::optional<QString>& file = std::nullopt) const;
+  Option<Record> FindByLocation(const SourceLocation& location) const;
+  Option<Record> FindStored(const Record& record) const;
+
+ private:
+  // What a load builds before it becomes a snapshot, with the load's walker (created with the
+  // maximum include depth; its visited files become LoadedFiles).
+  struct Loading;
+
+  QCoro::Task<Result<Unit>> LoadAndPublishAsync(QString path, CancellationToken cancel);
+  QCoro::Task<Result<Unit>> LoadCoreAsync(QString path, CancellationToken cancel);
+  QCoro::Task<Result<Unit>> LoadFileRecursiveAsync(QString path, std::shared_ptr<Loading> loading,
+                                                   CancellationToken cancel);
+  QCoro::Task<> LoadSidecarPricesAsync(std::shared_ptr<Loading> loading, CancellationToken cancel);
+  // Answers whether a full reload is needed.
+  QCoro::Task<bool> ReparseSingleFileAsync(QString path, CancellationToken cancel);
+  QCoro::Task<> PublishLoadedAsync(Result<Unit> result);
+
+  static void SortRecords(std::vector<Record>& records);
+  static void RebuildAccounts(JournalSnapshot& snapshot);
+  static void SynthesizeAccountsFromPostings(JournalSnapshot& snapshot);
+  static std::optional<QString> FindAppendTarget(const JournalSnapshot& snapshot);
+
+  void SetSnapshot(std::shared_ptr<const JournalSnapshot> snapshot);
+  // The entry file of the load in progress or of the last one; a reload asked for while a load
+  // runs reloads that load's file.
+  std::optional<QString> EntryPath() const;
+
+  std::shared_ptr<IFileSystem> files_;
+  JournalParser parser_;
+  std::shared_ptr<IBus> bus_;
+  Subscriber load_registration_;
+  Subscriber reload_registration_;
+  // Serialises load, reload and re-parse.
+  AsyncLock lock_;
+  // Guards snapshot_ and entry_path_ (their swap and copy), never held across a wait.
+  mutable std::mutex snapshot_mutex_;
+  std::shared_ptr<const JournalSnapshot> snapshot_;
+  std::optional<QString> entry_path_;
+};
+
+}  // namespace quintavel

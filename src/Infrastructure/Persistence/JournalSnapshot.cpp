@@ -1,0 +1,144 @@
+#include "Infrastructure/Persistence/JournalSnapshot.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <algorithm>
+
+namespace quintavel {
+
+namespace {
+
+// Absolute, with "." and ".." folded away; links are not resolved. The same form the file walker
+// records, so paths taken from records, callers and LoadedFiles compare alike.
+QString FullPath(const QString& path) {
+  return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// Records name their file as it was handed to the parser; most share a handful of spellings, so
+// each spelling is made absolute once per scan.
+class FullPathMatcher {
+ public:
+  explicit FullPathMatcher(const QString& wanted)
+      : wanted_(wanted), wanted_full_(FullPath(wanted)) {}
+
+  bool Matches(const QString& file) {
+    if (file == wanted_) return true;
+    auto known = cache_.constFind(file);
+    if (known == cache_.cend()) known = cache_.insert(file, FullPath(file) == wanted_full_);
+    return *known;
+  }
+
+ private:
+  QString wanted_;
+  QString wanted_full_;
+  QHash<QString, bool> cache_;
+};
+
+// The parser reads a header without memo as an empty memo, while a record built in memory may
+// have none at all; both mean the same text.
+bool SameMemo(const std::optional<QString>& a, const std::optional<QString>& b) {
+  return a.value_or(QString()) == b.value_or(QString());
+}
+
+std::optional<Decimal> FirstRealAmount(const Record& record) {
+  for (const Posting& posting : *record.Postings) {
+    if (posting.IsVirtual()) continue;
+    if (!posting.Amount) return std::nullopt;
+    return posting.Amount->Amount;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QString> JournalSnapshot::PricesJournalPath() const {
+  if (!MainJournalPath) return std::nullopt;
+  const qsizetype slash = MainJournalPath->lastIndexOf(u'/');
+  if (slash < 0) return QStringLiteral("prices.journal");
+  return MainJournalPath->left(slash + 1) + QStringLiteral("prices.journal");
+}
+
+YearTarget JournalSnapshot::FindYearTarget(int year) const {
+  const QString wanted = QString::number(year) + QStringLiteral(".journal");
+  for (const QString& path : LoadedFiles) {
+    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    if (name.compare(wanted, Qt::CaseInsensitive) == 0) return YearTarget::File{path};
+  }
+  const Record* latest = nullptr;
+  for (const Record& record : Records) {
+    if (!record.Source || record.Date.year() != year) continue;
+    if (latest == nullptr || record.Date > latest->Date) latest = &record;
+  }
+  if (latest != nullptr) return YearTarget::File{latest->Source->File};
+  return YearTarget::None{};
+}
+
+Option<Record> JournalSnapshot::FindById(const RecordId& id) const {
+  for (const Record& record : Records) {
+    if (record.Id == id) return Some(record);
+  }
+  return {};
+}
+
+Option<Record> JournalSnapshot::FindByContent(const QDate& date, const QString& payee,
+                                              const std::optional<QString>& memo,
+                                              const QStringList& accounts,
+                                              const std::optional<Decimal>& amount,
+                                              const std::optional<QString>& file) const {
+  std::optional<FullPathMatcher> in_file;
+  if (file) in_file.emplace(*file);
+  for (const Record& record : Records) {
+    if (record.Date != date || record.Payee != payee || !SameMemo(record.Memo, memo)) continue;
+    if (in_file && (!record.Source || !in_file->Matches(record.Source->File))) continue;
+    const bool has_accounts =
+        std::all_of(accounts.cbegin(), accounts.cend(), [&](const QString& name) {
+          return std::any_of(
+              record.Postings->cbegin(), record.Postings->cend(), [&](const Posting& posting) {
+                return posting.Account.ToString().compare(name, Qt::CaseInsensitive) == 0;
+              });
+        });
+    if (!has_accounts) continue;
+    if (amount) {
+      const std::optional<Decimal> first = FirstRealAmount(record);
+      if (!first || *first != *amount) continue;
+    }
+    return Some(record);
+  }
+  return {};
+}
+
+Option<Record> JournalSnapshot::FindByLocation(const SourceLocation& location) const {
+  FullPathMatcher in_file(location.File);
+  for (const Record& record : Records) {
+    if (record.Source && record.Source->StartOffset == location.StartOffset &&
+        in_file.Matches(record.Source->File)) {
+      return Some(record);
+    }
+  }
+  return {};
+}
+
+Option<Record> JournalSnapshot::FindStored(const Record& record) const {
+  if (record.Source) {
+    Option<Record> there = FindByLocation(*record.Source);
+    if (there.HasValue() && SameContent(there.Value(), record)) return there;
+  }
+  QStringList accounts;
+  for (const Posting& posting : *record.Postings) accounts.append(posting.Account.ToString());
+  return FindByContent(record.Date, record.Payee, record.Memo, accounts, FirstRealAmount(record),
+                       record.Source ? std::optional<QString>(record.Source->File) : std::nullopt);
+}
+
+bool JournalSnapshot::SameContent(const Record& a, const Record& b) {
+  if (a.Date != b.Date || a.Payee != b.Payee || !SameMemo(a.Memo, b.Memo)) return false;
+  if (a.Postings->size() != b.Postings->size()) return false;
+  for (std::size_t i = 0; i < a.Postings->size(); ++i) {
+    const Posting& left = (*a.Postings)[i];
+    const Posting& right = (*b.Postings)[i];
+    if (left.Account != right.Account || left.Amount != right.Amount) return false;
+  }
+  return true;
+}
+
+}  // namespace quintavel

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+#include "Application/ValueObjects/YearTarget.h"
+#include "Common/Decimal.h"
+#include "Common/Option.h"
+#include "Domain/Entities/Account.h"
+#include "Domain/Entities/Record.h"
+#include "Domain/ValueObjects/Price.h"
+#include "Domain/ValueObjects/RecordId.h"
+#include "Domain/ValueObjects/SourceLocation.h"
+
+namespace quintavel {
+
+// One complete state of the loaded journal. Never changed once published: a load or re-parse
+// builds a new snapshot and swaps it in, so a reader holding one sees a consistent journal for as
+// long as it keeps it, whatever another thread reloads meanwhile. The finders scan linearly.
+struct JournalSnapshot {
+  // Every record, sorted by date ascending (records of one date keep their reading order).
+  std::vector<Record> Records;
+  // DeclaredAccounts followed by the accounts synthesized from postings.
+  std::vector<Account> Accounts;
+  // Accounts from account directives, in reading order.
+  std::vector<Account> DeclaredAccounts;
+  // Price directives in reading order, unsorted.
+  std::vector<Price> Prices;
+  // The full path of every file the last load took up, in the order taken up.
+  QStringList LoadedFiles;
+  // The entry file; absent until the first load.
+  std::optional<QString> MainJournalPath;
+  // The file that receives new records.
+  std::optional<QString> AppendTargetPath;
+
+  // "prices.journal" beside the entry file; absent while no journal is loaded.
+  std::optional<QString> PricesJournalPath() const;
+
+  // The year file of `year` among LoadedFiles (its name, ignoring case), else the file of the
+  // latest record of that year, else None.
+  YearTarget FindYearTarget(int year) const;
+  // The first record with that id.
+  Option<Record> FindById(const RecordId& id) const;
+  // The first record (in date order) with this date, payee and memo; in `file` when given (full
+  // paths, case-sensitive); with a posting to each of `accounts` (ignoring case); and whose first
+  // real posting's amount equals `amount` numerically when given.
+  Option<Record> FindByContent(const QDate& date, const QString& payee,
+                               const std::optional<QString>& memo, const QStringList& accounts,
+                               const std::optional<Decimal>& amount,
+                               const std::optional<QString>& file) const;
+  // The record whose block starts at `location`'s offset in `location`'s file (full paths).
+  Option<Record> FindByLocation(const SourceLocation& location) const;
+  // The stored record that `record` was read as: the one at its source location when the content
+  // there is still the same (SameContent), else the first content match in its file. Look-alike
+  // records (same date, payee and postings) are told apart by their location this way.
+  Option<Record> FindStored(const Record& record) const;
+
+  // The same date, payee and memo, and the same postings' accounts and amounts, in order.
+  static bool SameContent(const Record& a, const Record& b);
+};
+
+}  // namespace quintavel

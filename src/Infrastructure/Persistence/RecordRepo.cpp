@@ -1,0 +1,562 @@
+#include "Infrastructure/Persistence/RecordRepo.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <algorithm>
+#include <exception>
+#include <set>
+#include <utility>
+
+#include "Application/ValueObjects/YearTarget.h"
+#include "Common/Bus/Events.h"
+#include "Common/Exceptions.h"
+
+namespace quintavel {
+
+namespace {
+
+const QString& NotFoundForWriting() {
+  static const QString text = QStringLiteral(
+      "Unable to save changes: could not find the record for writing. Please try again. If the "
+      "problem continues, please contact support.");
+  return text;
+}
+
+const QString& NotFoundAfterWriting() {
+  static const QString text = QStringLiteral(
+      "Unable to save changes: could not find the record after writing. Please try again. If the "
+      "problem continues, please contact support.");
+  return text;
+}
+
+// A header line: a date at the very start of the line. Dates written with slashes do not count.
+const QRegularExpression& BlockStartRegex() {
+  static const QRegularExpression regex(QStringLiteral(R"(^\d{4}-\d{2}-\d{2}\b)"));
+  return regex;
+}
+
+QString FullPath(const QString& path) {
+  return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// Records name their file as it was handed to the parser; each spelling is made absolute once.
+class FileMatcher {
+ public:
+  explicit FileMatcher(const QString& wanted) : wanted_(wanted), wanted_full_(FullPath(wanted)) {}
+
+  bool Matches(const std::optional<SourceLocation>& source) {
+    if (!source) return false;
+    if (source->File == wanted_) return true;
+    auto known = cache_.constFind(source->File);
+    if (known == cache_.cend()) {
+      known = cache_.insert(source->File, FullPath(source->File) == wanted_full_);
+    }
+    return *known;
+  }
+
+ private:
+  QString wanted_;
+  QString wanted_full_;
+  QHash<QString, bool> cache_;
+};
+
+QString TrimEnd(QString text) {
+  qsizetype end = text.size();
+  while (end > 0 && text.at(end - 1).isSpace()) --end;
+  text.truncate(end);
+  return text;
+}
+
+QString UpdateMessage(const std::optional<QString>& commit_message, const Record& updated) {
+  if (commit_message && !commit_message->trimmed().isEmpty()) return *commit_message;
+  return QStringLiteral("Update record: ") + updated.Payee;
+}
+
+Error WithMessageAppended(Error error, const QString& more) {
+  error.Message += QStringLiteral("; ") + more;
+  return error;
+}
+
+}  // namespace
+
+RecordRepo::RecordRepo(std::shared_ptr<JournalRepo> journal, std::shared_ptr<IFileSystem> files,
+                       std::shared_ptr<const JournalSerializer> serializer,
+                       std::shared_ptr<IBus> bus)
+    : journal_(std::move(journal)),
+      files_(std::move(files)),
+      serializer_(std::move(serializer)),
+      bus_(std::move(bus)) {}
+
+// ---- listing ----
+
+QCoro::Task<Result<RecordRepo::RecordList>> RecordRepo::GetAllAsync(CancellationToken cancel) {
+  co_return Result<RecordList>(journal_->Records());
+}
+
+QCoro::Task<std::optional<QDate>> RecordRepo::GetEarliestDateAsync(CancellationToken cancel) {
+  const RecordList records = journal_->Records();
+  std::optional<QDate> earliest;
+  for (const Record& record : *records) {
+    if (!earliest || record.Date < *earliest) earliest = record.Date;
+  }
+  co_return earliest;
+}
+
+// ---- finding records again ----
+
+RecordRepo::ContentKey RecordRepo::KeyOf(const Record& record) {
+  // No memo and an empty one are written alike, and the parser reads both back as empty.
+  ContentKey key{record.Date, record.Payee, record.Memo.value_or(QString()), {}, std::nullopt};
+  bool first = true;
+  for (const Posting& posting : *record.Postings) {
+    if (posting.IsVirtual()) continue;
+    key.Accounts.append(posting.Account.ToString());
+    if (first && posting.Amount) key.Amount = posting.Amount->Amount;
+    first = false;
+  }
+  return key;
+}
+
+bool RecordRepo::Matches(const Record& record, const ContentKey& key) {
+  if (record.Date != key.Date || record.Payee != key.Payee ||
+      record.Memo.value_or(QString()) != key.Memo) {
+    return false;
+  }
+  for (const QString& account : key.Accounts) {
+    const bool posted = std::any_of(
+        record.Postings->cbegin(), record.Postings->cend(), [&](const Posting& posting) {
+          return posting.Account.ToString().compare(account, Qt::CaseInsensitive) == 0;
+        });
+    if (!posted) return false;
+  }
+  if (key.Amount) {
+    const auto first_real =
+        std::find_if(record.Postings->cbegin(), record.Postings->cend(),
+                     [](const Posting& posting) { return !posting.IsVirtual(); });
+    if (first_real == record.Postings->cend() || !first_real->Amount ||
+        first_real->Amount->Amount != *key.Amount) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<const Record*> RecordRepo::MatchesInFile(const JournalSnapshot& snapshot,
+                                                     const ContentKey& key, const QString& file) {
+  FileMatcher in_file(file);
+  std::vector<const Record*> matches;
+  for (const Record& record : snapshot.Records) {
+    if (Matches(record, key) && in_file.Matches(record.Source)) matches.push_back(&record);
+  }
+  std::sort(matches.begin(), matches.end(), [](const Record* left, const Record* right) {
+    return left->Source->StartOffset < right->Source->StartOffset;
+  });
+  return matches;
+}
+
+Option<Record> RecordRepo::FindWritten(const ContentKey& key, const QString& file,
+                                       std::optional<std::size_t> rank) const {
+  const std::shared_ptr<const JournalSnapshot> snapshot = journal_->Snapshot();
+  if (!rank) return {};
+  // Look-alike records of one file keep their order through a stable sort by date, so the
+  // written one is still the rank-th among them.
+  const std::vector<const Record*> matches = MatchesInFile(*snapshot, key, file);
+  if (*rank >= matches.size()) return {};
+  return Some(*matches[*rank]);
+}
+
+Option<Record> RecordRepo::FindStored(const Record& lookup) const {
+  const std::shared_ptr<const JournalSnapshot> snapshot = journal_->Snapshot();
+  const ContentKey key = KeyOf(lookup);
+  if (lookup.Source) {
+    // Where the record was read, when the same content still stands there.
+    FileMatcher in_file(lookup.Source->File);
+    for (const Record& record : snapshot->Records) {
+      if (record.Source && record.Source->StartOffset == lookup.Source->StartOffset &&
+          in_file.Matches(record.Source)) {
+        if (Matches(record, key)) return Some(record);
+        break;
+      }
+    }
+  }
+  return snapshot->FindByContent(
+      key.Date, key.Payee, key.Memo, key.Accounts, key.Amount,
+      lookup.Source ? std::optional<QString>(lookup.Source->File) : std::nullopt);
+}
+
+// ---- adding ----
+
+QCoro::Task<Result<QString>> RecordRepo::ResolveYearDestinationAsync(int year,
+                                                                     CancellationToken cancel) {
+  const QString year_text = QString::number(year);
+  YearTarget target = journal_->FindYearTarget(year);
+  if (const auto* file = target.As<YearTarget::File>()) co_return file->Path;
+
+  const std::optional<QString> append_target = journal_->AppendTargetPath();
+  if (!append_target) {
+    throw InvalidOperationException(QStringLiteral("Journal loaded but AppendTargetPath is null"));
+  }
+  // A journal that keeps no year files receives every new year in its append target.
+  if (!IsYearJournalFileName(*append_target)) co_return *append_target;
+
+  const Result<Unit> ensured = co_await journal_->EnsureYearFileAsync(year, cancel);
+  if (!ensured.IsOk()) {
+    co_return Error{ErrorCode::RecordRepo::AddMany,
+                    QStringLiteral("Failed to create year file for ") + year_text +
+                        QStringLiteral(": ") + ensured.Error().Message};
+  }
+  target = journal_->FindYearTarget(year);
+  if (const auto* file = target.As<YearTarget::File>()) co_return file->Path;
+  co_return Error{ErrorCode::RecordRepo::AddMany,
+                  QStringLiteral("Year file not found after creation for ") + year_text};
+}
+
+QCoro::Task<Result<Unit>> RecordRepo::AppendRecordAsync(Record record, QString path,
+                                                        CancellationToken cancel) {
+  // The leading line feed leaves a blank line after a file's last record when the file ended
+  // with a line break.
+  const QString text = u'\n' + serializer_->Serialize(record);
+  const Result<Unit> appended = co_await files_->AppendTextAsync(path, text, cancel);
+  if (!appended.IsOk()) co_return appended;
+  const Result<Unit> reparsed = co_await journal_->ReparseFileAsync(path, cancel);
+  if (!reparsed.IsOk()) co_return reparsed;
+  co_return co_await SortFileByDateAsync(path, cancel);
+}
+
+QCoro::Task<Result<Record>> RecordRepo::AddAsync(Record record, bool publish,
+                                                 CancellationToken cancel) {
+  if (!journal_->AppendTargetPath()) {
+    co_return Error{ErrorCode::RecordRepo::Add, QStringLiteral("No journal file loaded")};
+  }
+  const Result<QString> destination =
+      co_await ResolveYearDestinationAsync(record.Date.year(), cancel);
+  if (!destination.IsOk()) co_return destination.Error();
+
+  // The new record lands after every look-alike already in the file and stays after them
+  // through the sort: it is the next one in file order.
+  const ContentKey key = KeyOf(record);
+  const std::size_t rank = MatchesInFile(*journal_->Snapshot(), key, destination.Value()).size();
+
+  const Result<Unit> appended = co_await AppendRecordAsync(record, destination.Value(), cancel);
+  if (!appended.IsOk()) co_return appended.Error();
+
+  Option<Record> found = FindWritten(key, destination.Value(), rank);
+  if (!found.HasValue()) {
+    co_return Error{ErrorCode::RecordRepo::Add,
+                    QStringLiteral("Record added but not found after reload")};
+  }
+  if (publish) {
+    // Messages are built before the wait: g++ 12 mishandles temporaries inside co_await.
+    QString message = QStringLiteral("Add record: ") + record.Payee;
+    co_await PublishAsync(std::move(message));
+  }
+  co_return std::move(found).Value();
+}
+
+QCoro::Task<Result<int>> RecordRepo::AddManyAsync(std::vector<Record> records,
+                                                  CancellationToken cancel) {
+  if (records.empty()) co_return 0;
+  if (!journal_->MainJournalPath()) {
+    co_return Error{ErrorCode::RecordRepo::AddMany, QStringLiteral("No journal file loaded")};
+  }
+
+  // Years in the order their first record comes.
+  std::vector<std::pair<int, std::vector<Record>>> groups;
+  for (Record& record : records) {
+    const int year = record.Date.year();
+    auto group = std::find_if(groups.begin(), groups.end(),
+                              [year](const auto& entry) { return entry.first == year; });
+    if (group == groups.end()) group = groups.emplace(groups.end(), year, std::vector<Record>{});
+    group->second.push_back(std::move(record));
+  }
+
+  QStringList errors;
+  int written = 0;
+  for (auto& [year, group] : groups) {
+    const Result<QString> destination = co_await ResolveYearDestinationAsync(year, cancel);
+    if (!destination.IsOk()) {
+      errors.append(destination.Error().Message);
+      continue;
+    }
+    std::stable_sort(group.begin(), group.end(), [](const Record& left, const Record& right) {
+      return left.Date < right.Date;
+    });
+    QString text;
+    for (const Record& record : group) text += u'\n' + serializer_->Serialize(record);
+    const Result<Unit> appended =
+        co_await files_->AppendTextAsync(destination.Value(), text, cancel);
+    if (!appended.IsOk()) {
+      errors.append(QStringLiteral("Failed to append to ") + destination.Value() +
+                    QStringLiteral(": ") + appended.Error().Message);
+      continue;
+    }
+    // The reload below reads the file whatever the sort made of it.
+    co_await SortFileByDateAsync(destination.Value(), cancel);
+    written += static_cast<int>(group.size());
+  }
+
+  const Result<Unit> reloaded = co_await journal_->ReloadAsync(cancel);
+  if (!reloaded.IsOk()) co_return reloaded.Error();
+  if (!errors.isEmpty()) {
+    co_return Error{ErrorCode::RecordRepo::AddMany, errors.join(QStringLiteral("; "))};
+  }
+  if (written > 0) {
+    QString message =
+        QStringLiteral("Import ") + QString::number(written) + QStringLiteral(" records");
+    co_await PublishAsync(std::move(message));
+  }
+  co_return written;
+}
+
+// ---- updating and moving ----
+
+QCoro::Task<Result<Record>> RecordRepo::UpdateAsync(Record updated, std::optional<Record> old,
+                                                    bool publish,
+                                                    std::optional<QString> commit_message,
+                                                    CancellationToken cancel) {
+  const Record lookup = old ? *old : updated;
+  const Option<Record> stored = FindStored(lookup);
+  if (!stored.HasValue() || !stored.Value().Source) {
+    co_return Error{ErrorCode::RecordRepo::Update, NotFoundForWriting()};
+  }
+  const SourceLocation location = *stored.Value().Source;
+
+  const Result<QString> destination =
+      co_await ResolveYearDestinationAsync(updated.Date.year(), cancel);
+  if (!destination.IsOk()) co_return destination.Error();
+  if (!PathsEqual(destination.Value(), location.File)) {
+    co_return co_await MoveRecordAsync(std::move(updated), location, destination.Value(), publish,
+                                       std::move(commit_message), cancel);
+  }
+
+  // The stored location carries the block's amount column and trailing blank line over.
+  const QString text = serializer_->Serialize(updated.WithSource(location));
+  const Result<Unit> written =
+      co_await files_->SeekWriteAsync(location.File, location.StartOffset, text, cancel);
+  if (!written.IsOk()) co_return written.Error();
+  const Result<Unit> reparsed = co_await journal_->ReparseFileAsync(location.File, cancel);
+  if (!reparsed.IsOk()) co_return reparsed.Error();
+
+  // The rewritten block starts where the old one did; which of its look-alikes it is survives
+  // the sort below.
+  const ContentKey key = KeyOf(updated);
+  std::optional<std::size_t> rank;
+  {
+    const std::shared_ptr<const JournalSnapshot> snapshot = journal_->Snapshot();
+    const std::vector<const Record*> matches = MatchesInFile(*snapshot, key, location.File);
+    for (std::size_t i = 0; i < matches.size(); ++i) {
+      if (matches[i]->Source->StartOffset == location.StartOffset) rank = i;
+    }
+  }
+
+  if (updated.Date != lookup.Date) {
+    const Result<Unit> sorted = co_await SortFileByDateAsync(location.File, cancel);
+    if (!sorted.IsOk()) co_return sorted.Error();
+  }
+
+  Option<Record> found = FindWritten(key, location.File, rank);
+  if (!found.HasValue()) co_return Error{ErrorCode::RecordRepo::Update, NotFoundAfterWriting()};
+  if (publish) {
+    QString message = UpdateMessage(commit_message, updated);
+    co_await PublishAsync(std::move(message));
+  }
+  co_return std::move(found).Value();
+}
+
+QCoro::Task<Result<Unit>> RecordRepo::RestoreFileAsync(QString path, QString original,
+                                                       CancellationToken cancel) {
+  const Result<QString> current = co_await files_->ReadAllTextAsync(path, cancel);
+  if (!current.IsOk() || current.Value() != original) {
+    const Result<Unit> restored = co_await files_->WriteAllTextAsync(path, original, cancel);
+    if (!restored.IsOk()) co_return restored;
+  }
+  co_return co_await journal_->ReparseFileAsync(path, cancel);
+}
+
+QCoro::Task<Result<Record>> RecordRepo::MoveRecordAsync(Record updated, SourceLocation stored,
+                                                        QString destination, bool publish,
+                                                        std::optional<QString> commit_message,
+                                                        CancellationToken cancel) {
+  // Kept to undo the append should the move not complete.
+  const Result<QString> original = co_await files_->ReadAllTextAsync(destination, cancel);
+  if (!original.IsOk()) co_return original.Error();
+
+  const ContentKey key = KeyOf(updated);
+  const std::size_t rank = MatchesInFile(*journal_->Snapshot(), key, destination).size();
+
+  std::optional<Error> failure;
+  std::exception_ptr raised;
+  try {
+    const Result<Unit> appended = co_await AppendRecordAsync(updated, destination, cancel);
+    if (!appended.IsOk()) {
+      failure = appended.Error();
+    } else {
+      const Result<Unit> cut =
+          co_await files_->SeekWriteAsync(stored.File, stored.StartOffset, QString(), cancel);
+      if (!cut.IsOk()) failure = cut.Error();
+    }
+  } catch (...) {
+    raised = std::current_exception();
+  }
+  if (failure || raised) {
+    // The record stays only where it was. The undo runs even when the move was cancelled.
+    const Result<Unit> restored = co_await RestoreFileAsync(destination, original.Value(), {});
+    if (raised) std::rethrow_exception(raised);
+    if (!restored.IsOk()) co_return WithMessageAppended(*failure, restored.Error().Message);
+    co_return *failure;
+  }
+
+  const Result<Unit> reloaded = co_await journal_->ReloadAsync(cancel);
+  if (!reloaded.IsOk()) co_return reloaded.Error();
+
+  Option<Record> found = FindWritten(key, destination, rank);
+  if (!found.HasValue()) co_return Error{ErrorCode::RecordRepo::Update, NotFoundAfterWriting()};
+  if (publish) {
+    QString message = UpdateMessage(commit_message, updated);
+    co_await PublishAsync(std::move(message));
+  }
+  co_return std::move(found).Value();
+}
+
+// ---- deleting ----
+
+QCoro::Task<Result<Unit>> RecordRepo::DeleteAsync(RecordId id, CancellationToken cancel) {
+  const Option<Record> found = journal_->FindById(id);
+  if (!found.HasValue()) {
+    co_return Error::NotFound(QStringLiteral("Record ") + id.ToString() +
+                              QStringLiteral(" not found"));
+  }
+  const std::optional<SourceLocation>& source = found.Value().Source;
+  if (!source) {
+    co_return Error{ErrorCode::RecordRepo::Delete, QStringLiteral("Record has no source location")};
+  }
+  const Result<Unit> cut =
+      co_await files_->SeekWriteAsync(source->File, source->StartOffset, QString(), cancel);
+  if (!cut.IsOk()) co_return cut;
+  const Result<Unit> reparsed = co_await journal_->ReparseFileAsync(source->File, cancel);
+  if (!reparsed.IsOk()) co_return reparsed;
+  co_await PublishAsync(QStringLiteral("Delete record"));
+  co_return Unit::Value;
+}
+
+QCoro::Task<Result<int>> RecordRepo::DeleteManyAsync(std::vector<RecordId> ids,
+                                                     CancellationToken cancel) {
+  if (ids.empty()) co_return 0;
+  const std::shared_ptr<const JournalSnapshot> snapshot = journal_->Snapshot();
+
+  QStringList errors;
+  std::vector<Record> kept;
+  // A block is cut once: cutting the same offset again would take the neighbour that moved up
+  // into its place.
+  std::set<std::pair<QString, std::int64_t>> blocks;
+  for (const RecordId& id : ids) {
+    const Option<Record> found = snapshot->FindById(id);
+    if (!found.HasValue()) {
+      errors.append(QStringLiteral("Record ") + id.ToString() + QStringLiteral(" not found"));
+      continue;
+    }
+    const Record& record = found.Value();
+    if (!record.Source) {
+      errors.append(QStringLiteral("Record ") + id.ToString() +
+                    QStringLiteral(" has no source location"));
+      continue;
+    }
+    if (!blocks.emplace(FullPath(record.Source->File), record.Source->StartOffset).second) continue;
+    kept.push_back(record);
+  }
+  // From the end of each file towards its start, so the offsets not yet used stay valid.
+  std::stable_sort(kept.begin(), kept.end(), [](const Record& left, const Record& right) {
+    return left.Source->StartOffset > right.Source->StartOffset;
+  });
+
+  int deleted = 0;
+  for (const Record& record : kept) {
+    const Result<Unit> cut = co_await files_->SeekWriteAsync(
+        record.Source->File, record.Source->StartOffset, QString(), cancel);
+    if (!cut.IsOk()) {
+      errors.append(QStringLiteral("Failed to delete ") + record.Id.ToString() +
+                    QStringLiteral(": ") + cut.Error().Message);
+    } else {
+      ++deleted;
+    }
+  }
+
+  const Result<Unit> reloaded = co_await journal_->ReloadAsync(cancel);
+  if (!reloaded.IsOk()) co_return reloaded.Error();
+  if (!errors.isEmpty()) {
+    co_return Error{ErrorCode::RecordRepo::DeleteMany, errors.join(QStringLiteral("; "))};
+  }
+  QString message =
+      QStringLiteral("Delete ") + QString::number(deleted) + QStringLiteral(" records");
+  co_await PublishAsync(std::move(message));
+  co_return deleted;
+}
+
+// ---- keeping files in date order ----
+
+RecordRepo::TransactionBlocks RecordRepo::SplitIntoTransactionBlocks(const QString& text) {
+  QStringList lines = text.split(u'\n');
+  if (text.endsWith(u'\n')) lines.removeLast();
+
+  TransactionBlocks result;
+  TransactionBlock* current = nullptr;
+  for (const QString& line : lines) {
+    if (BlockStartRegex().match(line).hasMatch()) {
+      const QString date_text = line.left(10);
+      const QDate date = QDate::fromString(date_text, QStringLiteral("yyyy-MM-dd"));
+      if (!date.isValid()) {
+        throw FormatException(
+            QStringLiteral("String '%1' was not recognized as a valid date.").arg(date_text));
+      }
+      result.Blocks.push_back(TransactionBlock{date, {}});
+      current = &result.Blocks.back();
+    }
+    QString& target = current ? current->Text : result.Preamble;
+    target += line;
+    target += u'\n';
+  }
+  return result;
+}
+
+QCoro::Task<Result<Unit>> RecordRepo::SortFileByDateAsync(QString path, CancellationToken cancel) {
+  const Result<QString> text = co_await files_->ReadAllTextAsync(path, cancel);
+  if (!text.IsOk()) co_return text.Error();
+  TransactionBlocks split = SplitIntoTransactionBlocks(text.Value());
+
+  const auto out_of_order =
+      std::adjacent_find(split.Blocks.cbegin(), split.Blocks.cend(),
+                         [](const TransactionBlock& before, const TransactionBlock& after) {
+                           return after.Date < before.Date;
+                         });
+  if (out_of_order == split.Blocks.cend()) co_return Unit::Value;
+
+  std::stable_sort(split.Blocks.begin(), split.Blocks.end(),
+                   [](const TransactionBlock& left, const TransactionBlock& right) {
+                     return left.Date < right.Date;
+                   });
+  QString sorted = std::move(split.Preamble);
+  for (const TransactionBlock& block : split.Blocks) sorted += block.Text;
+  sorted = TrimEnd(std::move(sorted));
+  sorted += u'\n';
+
+  const Result<Unit> written = co_await files_->WriteAllTextAsync(path, sorted, cancel);
+  if (!written.IsOk()) co_return written;
+  co_return co_await journal_->ReparseFileAsync(path, cancel);
+}
+
+bool RecordRepo::IsYearJournalFileName(const QString& path) { return IsYearJournalFile(path); }
+
+bool RecordRepo::PathsEqual(const QString& left, const QString& right) {
+  return FullPath(left) == FullPath(right);
+}
+
+// ---- events ----
+
+QCoro::Task<> RecordRepo::PublishAsync(QString commit_message) {
+  const JournalChangedEvent changed(std::move(commit_message));
+  co_await bus_->PublishCore(changed);
+}
+
+}  // namespace quintavel

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Application/Contracts/IFileSystem.h"
+#include "Common/Bus/IBus.h"
+#include "Common/CancellationToken.h"
+#include "Common/Decimal.h"
+#include "Common/Result.h"
+#include "Common/Unit.h"
+#include "Domain/Entities/Record.h"
+#include "Domain/ValueObjects/RecordId.h"
+#include "Domain/ValueObjects/SourceLocation.h"
+#include "Infrastructure/Parsing/JournalSerializer.h"
+#include "Infrastructure/Persistence/JournalRepo.h"
+
+namespace quintavel {
+
+// Lists, adds, changes, moves and deletes the journal's records by editing the text of the
+// journal files: new records are appended to the file of their year, a changed record's block is
+// rewritten in place at its start offset, and each file is kept in date order. After a write the
+// touched file is re-parsed (or the journal reloaded), the written record is found again, and
+// JournalChangedEvent carries the commit message.
+//
+// A stored record is located by its source location first, with its content confirmed there;
+// the content search over its file is the fallback for when the location no longer holds it. So
+// of two look-alike records (same date, payee and first posting) the one asked for is changed.
+//
+// Holds no lock and no state: writing operations must be issued one at a time, from the thread
+// the screens run on.
+class RecordRepo final {
+ public:
+  // The loaded journal's record list as it is, shared, not copied.
+  using RecordList = std::shared_ptr<const std::vector<Record>>;
+
+  // A dated record block of a file being sorted: its header line and every line up to the next
+  // header, each ended by a line feed.
+  struct TransactionBlock {
+    QDate Date;
+    QString Text;
+    bool operator==(const TransactionBlock&) const = default;
+  };
+  // A file cut at its header lines: the lines before the first header, then the blocks.
+  struct TransactionBlocks {
+    QString Preamble;
+    std::vector<TransactionBlock> Blocks;
+    bool operator==(const TransactionBlocks&) const = default;
+  };
+
+  RecordRepo(std::shared_ptr<JournalRepo> journal, std::shared_ptr<IFileSystem> files,
+             std::shared_ptr<const JournalSerializer> serializer, std::shared_ptr<IBus> bus);
+
+  QCoro::Task<Result<RecordList>> GetAllAsync(CancellationToken cancel = {});
+  // The earliest date among the loaded records; none for an empty journal.
+  QCoro::Task<std::optional<QDate>> GetEarliestDateAsync(CancellationToken cancel = {});
+
+  // Appends `record` to the file of its year and gives it back as the journal now holds it.
+  QCoro::Task<Result<Record>> AddAsync(Record record, bool publish = true,
+                                       CancellationToken cancel = {});
+  // Appends each year's records with one write per year and reloads once; gives the count.
+  QCoro::Task<Result<int>> AddManyAsync(std::vector<Record> records, CancellationToken cancel = {});
+  // Writes `updated` in place of the stored record that `old` (else `updated`) was read as: in
+  // place when its year stays in the same file, else moved to the file of its new year.
+  QCoro::Task<Result<Record>> UpdateAsync(Record updated, std::optional<Record> old = std::nullopt,
+                                          bool publish = true,
+                                          std::optional<QString> commit_message = std::nullopt,
+                                          CancellationToken cancel = {});
+  QCoro::Task<Result<Unit>> DeleteAsync(RecordId id, CancellationToken cancel = {});
+  // Removes each record's block, from the highest offset down, then reloads once; gives the count.
+  QCoro::Task<Result<int>> DeleteManyAsync(std::vector<RecordId> ids,
+                                           CancellationToken cancel = {});
+
+  // The file that receives records of `year`; creates includes/<year>.journal when the journal
+  // keeps year files and has none for it.
+  QCoro::Task<Result<QString>> ResolveYearDestinationAsync(int year, CancellationToken cancel = {});
+  // Appends the record's text to `path`, re-parses the file and sorts it by date.
+  QCoro::Task<Result<Unit>> AppendRecordAsync(Record record, QString path,
+                                              CancellationToken cancel = {});
+  // Appends `updated` to `destination`, then cuts the stored block at `stored`. When anything
+  // after the append fails, the destination gets its old text back, so the record never stands
+  // in both files.
+  QCoro::Task<Result<Record>> MoveRecordAsync(Record updated, SourceLocation stored,
+                                              QString destination, bool publish = true,
+                                              std::optional<QString> commit_message = std::nullopt,
+                                              CancellationToken cancel = {});
+  // Puts the file's blocks in date order (stable); writes nothing when they already are.
+  QCoro::Task<Result<Unit>> SortFileByDateAsync(QString path, CancellationToken cancel = {});
+
+  // Throws FormatException for a header whose ten date characters are no calendar date.
+  static TransactionBlocks SplitIntoTransactionBlocks(const QString& text);
+  static bool IsYearJournalFileName(const QString& path);
+  // Whether the absolute forms of both paths are equal (case-sensitive).
+  static bool PathsEqual(const QString& left, const QString& right);
+
+ private:
+  // What identifies a record when it is looked up by content: date, payee, memo, the accounts of
+  // its real postings and the amount of its first real posting.
+  struct ContentKey {
+    QDate Date;
+    QString Payee;
+    QString Memo;
+    QStringList Accounts;
+    std::optional<Decimal> Amount;
+  };
+  static ContentKey KeyOf(const Record& record);
+  static bool Matches(const Record& record, const ContentKey& key);
+  // The records of `file` that match `key`, in file order.
+  static std::vector<const Record*> MatchesInFile(const JournalSnapshot& snapshot,
+                                                  const ContentKey& key, const QString& file);
+  // The `rank`-th match in `file` (file order) when there is one, else the first match in the
+  // journal's order (the plain content search).
+  Option<Record> FindWritten(const ContentKey& key, const QString& file,
+                             std::optional<std::size_t> rank) const;
+  // The stored record that `lookup` was read as.
+  Option<Record> FindStored(const Record& lookup) const;
+
+  // Writes `original` back to `path` when the file no longer holds it, and re-parses the file.
+  QCoro::Task<Result<Unit>> RestoreFileAsync(QString path, QString original,
+                                             CancellationToken cancel);
+  QCoro::Task<> PublishAsync(QString commit_message);
+
+  std::shared_ptr<JournalRepo> journal_;
+  std::shared_ptr<IFileSystem> files_;
+  std::shared_ptr<const JournalSerializer> serializer_;
+  std::shared_ptr<IBus> bus_;
+};
+
+}  // namespace quintavel

@@ -1,0 +1,493 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QEventLoop>
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "Common/Bus/Commands.h"
+#include "Common/Bus/Events.h"
+#include "Common/Bus/LocalBus.h"
+#include "Common/Exceptions.h"
+#include "Common/SynchronizationContext.h"
+#include "Common/TaskCompletionSource.h"
+#include "Infrastructure/FileSystem/DesktopFileSystem.h"
+#include "Infrastructure/Persistence/JournalRepo.h"
+#include "Support/TempDirTest.h"
+#include "Support/WaitFor.h"
+
+namespace quintavel {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::EndsWith;
+using testing::WaitFor;
+
+QByteArray Txn(const char* date, const char* payee, const char* account = "Expenses:Food",
+               const char* amount = "$10.00") {
+  return QByteArray(date) + ' ' + payee + "\n    " + account + "  " + amount +
+         "\n    Assets:Cash\n\n";
+}
+
+// The disk, where looking for a file first waits for the gate to open (while `closed`), so a
+// load can be held inside the journal's lock.
+class GatedFileSystem final : public IFileSystem {
+ public:
+  bool closed = false;
+  TaskCompletionSource<> gate;
+
+  QCoro::Task<Result<bool>> FileExistsAsync(QString path, CancellationToken cancel) override {
+    if (closed) co_await gate.Task();
+    co_return co_await disk_.FileExistsAsync(path, cancel);
+  }
+  QCoro::Task<Result<std::shared_ptr<QIODevice>>> OpenReadAsync(QString path,
+                                                                CancellationToken cancel) override {
+    return disk_.OpenReadAsync(path, cancel);
+  }
+  QCoro::Task<Result<std::shared_ptr<QIODevice>>> OpenWriteAsync(
+      QString path, CancellationToken cancel) override {
+    return disk_.OpenWriteAsync(path, cancel);
+  }
+  QCoro::Task<Result<QString>> ReadAllTextAsync(QString path, CancellationToken cancel) override {
+    return disk_.ReadAllTextAsync(path, cancel);
+  }
+  QCoro::Task<Result<Unit>> WriteAllTextAsync(QString path, QString content,
+                                              CancellationToken cancel) override {
+    return disk_.WriteAllTextAsync(path, content, cancel);
+  }
+  QCoro::Task<Result<Unit>> AppendTextAsync(QString path, QString content,
+                                            CancellationToken cancel) override {
+    return disk_.AppendTextAsync(path, content, cancel);
+  }
+  QCoro::Task<Result<Unit>> SeekWriteAsync(QString path, qint64 offset, QString content,
+                                           CancellationToken cancel) override {
+    return disk_.SeekWriteAsync(path, offset, content, cancel);
+  }
+  QCoro::Task<Result<bool>> FolderExistsAsync(QString path, CancellationToken cancel) override {
+    return disk_.FolderExistsAsync(path, cancel);
+  }
+  QCoro::Task<Result<Unit>> CreateFolderAsync(QString path, CancellationToken cancel) override {
+    return disk_.CreateFolderAsync(path, cancel);
+  }
+  QCoro::Task<Result<Unit>> DeleteAsync(QString path, CancellationToken cancel) override {
+    return disk_.DeleteAsync(path, cancel);
+  }
+  QCoro::Task<Result<QStringList>> ListFilesAsync(QString folder, QString pattern,
+                                                  CancellationToken cancel) override {
+    return disk_.ListFilesAsync(folder, pattern, cancel);
+  }
+  QCoro::Task<Result<std::vector<DirectoryEntry>>> ListDirectoryAsync(
+      QString folder, CancellationToken cancel) override {
+    return disk_.ListDirectoryAsync(folder, cancel);
+  }
+  QCoro::Task<QString> SaveFileToDeviceAsync(QString file_name, QString content) override {
+    return disk_.SaveFileToDeviceAsync(file_name, content);
+  }
+
+ private:
+  DesktopFileSystem disk_;
+};
+
+class JournalRepoTest : public testing::TempDirTest {
+ protected:
+  JournalRepoTest() {
+    bus_->Subscribe<JournalLoadedEvent>([this](JournalLoadedEvent e) { events_.push_back(e); });
+  }
+
+  Result<Unit> Load(const QString& entry = "main.journal") {
+    return WaitFor(repo_->LoadAsync(Path(entry)));
+  }
+
+  QString Relative(const QString& path) const { return QDir(Path()).relativeFilePath(path); }
+
+  std::vector<QString> Payees() const {
+    std::vector<QString> payees;
+    for (const Record& record : *repo_->Records()) payees.push_back(record.Payee);
+    return payees;
+  }
+
+  std::vector<QString> AccountNames(const std::vector<Account>& accounts) const {
+    std::vector<QString> names;
+    for (const Account& account : accounts) names.push_back(account.Path.ToString());
+    return names;
+  }
+
+  Record RecordNamed(const QString& payee) const {
+    for (const Record& record : *repo_->Records()) {
+      if (record.Payee == payee) return record;
+    }
+    ADD_FAILURE() << "no record " << payee.toStdString();
+    return {};
+  }
+
+  std::shared_ptr<DesktopFileSystem> files_ = std::make_shared<DesktopFileSystem>();
+  std::shared_ptr<LocalBus> bus_ = std::make_shared<LocalBus>();
+  std::unique_ptr<JournalRepo> repo_ = std::make_unique<JournalRepo>(files_, JournalParser(), bus_);
+  std::vector<JournalLoadedEvent> events_;
+};
+
+TEST_F(JournalRepoTest, LoadsAFolderWithAccountsYearFilesAndPrices) {
+  WriteFile("main.journal",
+            "include accounts.journal\n"
+            "include includes/2023.journal\n"
+            "include includes/2024.journal\n\n" +
+                Txn("2024-02-01", "Main late") + Txn("2022-05-01", "Main early"));
+  WriteFile("accounts.journal",
+            "account Assets:Cash\n"
+            "account Expenses:Food\n");
+  WriteFile("includes/2023.journal", Txn("2023-06-01", "Mid", "expenses:RENT"));
+  WriteFile("includes/2024.journal",
+            Txn("2024-03-01", "Newest", "Expenses:Rent") +
+                "2024-01-01 Budget\n    [Budget:Fun]  $5\n    [Budget:Pool]\n\n");
+  WriteFile("prices.journal", "P 2024-01-05 EUR 1.10 USD\nP 2024-01-06 EUR 1.11 USD\n");
+
+  const Result<Unit> loaded = Load();
+
+  ASSERT_TRUE(loaded.IsOk()) << loaded.Error().Message.toStdString();
+  EXPECT_THAT(Payees(), ElementsAre("Main early", "Mid", "Budget", "Main late", "Newest"));
+  EXPECT_THAT(AccountNames(*repo_->DeclaredAccounts()),
+              ElementsAre("Assets:Cash", "Expenses:Food"));
+  // Synthesized in the form met first, one per name ignoring case; budget-only accounts none.
+  EXPECT_THAT(AccountNames(*repo_->Accounts()),
+              ElementsAre("Assets:Cash", "Expenses:Food", "expenses:RENT"));
+  ASSERT_EQ(repo_->Prices()->size(), 2u);
+  EXPECT_EQ(repo_->Prices()->at(1).Rate, Decimal::Parse(QStringLiteral("1.11")));
+  QStringList loaded_files;
+  for (const QString& file : repo_->LoadedFiles()) loaded_files.append(Relative(file));
+  EXPECT_EQ(loaded_files, (QStringList{"main.journal", "accounts.journal", "includes/2023.journal",
+                                       "includes/2024.journal", "prices.journal"}));
+  EXPECT_EQ(repo_->MainJournalPath(), Path("main.journal"));
+  EXPECT_EQ(repo_->PricesJournalPath(), Path("prices.journal"));
+  ASSERT_TRUE(repo_->AppendTargetPath().has_value());
+  EXPECT_EQ(Relative(*repo_->AppendTargetPath()), "includes/2024.journal");
+  ASSERT_EQ(events_.size(), 1u);
+  EXPECT_TRUE(events_[0].Result.IsOk());
+}
+
+TEST_F(JournalRepoTest, PostingsWithoutAmountCarryTheInferredAmount) {
+  WriteFile("main.journal", Txn("2024-01-01", "Shop", "Expenses:Food", "$12.50"));
+  ASSERT_TRUE(Load().IsOk());
+  const Posting& cash = repo_->Records()->at(0).Postings->at(1);
+  ASSERT_TRUE(cash.Amount.has_value());
+  EXPECT_EQ(cash.Amount->Amount, Decimal::Parse(QStringLiteral("-12.50")));
+  EXPECT_TRUE(cash.IsInferred);
+}
+
+TEST_F(JournalRepoTest, PricesJournalIncludedByTheEntryFileIsReadOnce) {
+  WriteFile("main.journal", "include prices.journal\n\n" + Txn("2024-01-01", "Shop"));
+  WriteFile("prices.journal", "P 2024-01-05 EUR 1.10 USD\n");
+  ASSERT_TRUE(Load().IsOk());
+  EXPECT_EQ(repo_->Prices()->size(), 1u);
+  EXPECT_EQ(repo_->LoadedFiles().size(), 2);
+}
+
+TEST_F(JournalRepoTest, MissingIncludeFailsTheLoadKeepsWhatWasReadAndTheEventCarriesIt) {
+  WriteFile("main.journal", Txn("2024-01-01", "Good"));
+  ASSERT_TRUE(Load().IsOk());
+  const std::optional<QString> previous_target = repo_->AppendTargetPath();
+
+  WriteFile("other.journal", Txn("2024-05-01", "Later") + Txn("2024-04-01", "Earlier") +
+                                 "include missing.journal\n");
+  const Result<Unit> loaded = Load("other.journal");
+
+  ASSERT_FALSE(loaded.IsOk());
+  EXPECT_EQ(loaded.Error().Code, ErrorCode::JournalRepo::Load);
+  EXPECT_THAT(
+      loaded.Error().Message.toStdString(),
+      ::testing::AllOf(::testing::StartsWith("File not found: "), EndsWith("missing.journal")));
+  ASSERT_EQ(events_.size(), 2u);
+  EXPECT_EQ(events_[1].Result, loaded);
+  // What was read stays, unsorted; no accounts; the append target is the last good one.
+  EXPECT_THAT(Payees(), ElementsAre("Later", "Earlier"));
+  EXPECT_TRUE(repo_->Accounts()->empty());
+  EXPECT_EQ(repo_->AppendTargetPath(), previous_target);
+  EXPECT_EQ(repo_->MainJournalPath(), Path("other.journal"));
+}
+
+TEST_F(JournalRepoTest, AppendTargetIsTheFileOfTheNewestRecordElseTheEntryFile) {
+  WriteFile("empty.journal", "; nothing yet\naccount Assets:Cash\n");
+  ASSERT_TRUE(Load("empty.journal").IsOk());
+  EXPECT_EQ(repo_->AppendTargetPath(), Path("empty.journal"));
+
+  WriteFile("main.journal", Txn("2024-06-01", "Main") + "include b.journal\n");
+  WriteFile("b.journal", Txn("2024-06-01", "B") + Txn("2024-01-01", "Old"));
+  ASSERT_TRUE(Load().IsOk());
+  ASSERT_TRUE(repo_->AppendTargetPath().has_value());
+  EXPECT_THAT((QStringList{Path("main.journal"), Path("b.journal")}),
+              ::testing::Contains(*repo_->AppendTargetPath()));
+}
+
+TEST_F(JournalRepoTest, FindYearTargetPrefersTheYearFileThenTheNewestRecordsFile) {
+  WriteFile("main.journal", "include includes/2023.journal\n\n" + Txn("2022-03-01", "Old") +
+                                Txn("2022-09-01", "Older year, later"));
+  WriteFile("includes/2023.journal", "; Transactions for 2023\n\n");
+  ASSERT_TRUE(Load().IsOk());
+
+  struct Case {
+    int year;
+    YearTarget expected;
+  };
+  const Case cases[] = {
+      {2023, YearTarget::File{Path("includes/2023.journal")}},  // holds no records
+      {2022, YearTarget::File{Path("main.journal")}},
+      {2021, YearTarget::None{}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(repo_->FindYearTarget(c.year), c.expected) << c.year;
+  }
+}
+
+TEST_F(JournalRepoTest, EnsureYearFileCreatesTheFileAndItsIncludeLineOnce) {
+  const QByteArray main = Txn("2024-01-01", "Shop");
+  WriteFile("main.journal", main);
+  ASSERT_TRUE(Load().IsOk());
+
+  const Result<Unit> ensured = WaitFor(repo_->EnsureYearFileAsync(2025));
+
+  ASSERT_TRUE(ensured.IsOk()) << ensured.Error().Message.toStdString();
+  EXPECT_EQ(ReadFile("includes/2025.journal"), "; Transactions for 2025\n\n");
+  EXPECT_EQ(ReadFile("main.journal"), main + "\ninclude includes/2025.journal\n");
+  EXPECT_EQ(repo_->FindYearTarget(2025),
+            YearTarget(YearTarget::File{Path("includes/2025.journal")}));
+  EXPECT_EQ(events_.size(), 2u);
+
+  ASSERT_TRUE(WaitFor(repo_->EnsureYearFileAsync(2025)).IsOk());
+  EXPECT_EQ(ReadFile("main.journal"), main + "\ninclude includes/2025.journal\n");
+  EXPECT_EQ(events_.size(), 3u);  // reloaded
+}
+
+TEST_F(JournalRepoTest, OperationsNeedALoadedJournal) {
+  const Result<Unit> results[] = {
+      WaitFor(repo_->ReloadAsync()),
+      WaitFor(repo_->ReparseFileAsync(Path("main.journal"))),
+      WaitFor(repo_->ReloadChangedAsync({Path("main.journal")})),
+  };
+  for (const Result<Unit>& result : results) {
+    ASSERT_FALSE(result.IsOk());
+    EXPECT_EQ(result.Error().Code, ErrorCode::JournalRepo::Reload);
+    EXPECT_EQ(result.Error().Message, "No journal loaded");
+  }
+  const Result<Unit> ensured = WaitFor(repo_->EnsureYearFileAsync(2025));
+  ASSERT_FALSE(ensured.IsOk());
+  EXPECT_EQ(ensured.Error().Code, ErrorCode::JournalRepo::EnsureYearFile);
+  EXPECT_EQ(ensured.Error().Message, "No journal loaded");
+  EXPECT_TRUE(events_.empty());
+}
+
+TEST_F(JournalRepoTest, ReparseOfRecordsOnlyPublishesNothingAndADirectiveReloadsEverything) {
+  WriteFile("main.journal", "include b.journal\n\n" + Txn("2024-01-01", "Main"));
+  WriteFile("b.journal", Txn("2024-02-01", "B"));
+  ASSERT_TRUE(Load().IsOk());
+  const auto before = repo_->Snapshot();
+
+  WriteFile("b.journal", Txn("2024-02-01", "B") + "; note\n" + Txn("2023-12-01", "B early"));
+  ASSERT_TRUE(WaitFor(repo_->ReparseFileAsync(Path("b.journal"))).IsOk());
+  EXPECT_THAT(Payees(), ElementsAre("B early", "Main", "B"));
+  EXPECT_EQ(events_.size(), 1u);
+  // The snapshot a reader held is untouched.
+  EXPECT_EQ(before->Records.size(), 2u);
+
+  WriteFile("b.journal", "account Assets:Savings\n" + Txn("2024-02-01", "B"));
+  ASSERT_TRUE(WaitFor(repo_->ReparseFileAsync(Path("b.journal"))).IsOk());
+  EXPECT_EQ(events_.size(), 2u);
+  EXPECT_THAT(AccountNames(*repo_->DeclaredAccounts()), ElementsAre("Assets:Savings"));
+  EXPECT_THAT(Payees(), ElementsAre("Main", "B"));
+
+  const Result<Unit> missing = WaitFor(repo_->ReparseFileAsync(Path("gone.journal")));
+  ASSERT_FALSE(missing.IsOk());
+  EXPECT_EQ(missing.Error().Message, "File not found: " + Path("gone.journal"));
+}
+
+TEST_F(JournalRepoTest, ReloadChangedReparsesEachFileAndPublishesOnce) {
+  WriteFile("main.journal", "include b.journal\n\n" + Txn("2024-01-01", "Main"));
+  WriteFile("b.journal", Txn("2024-02-01", "B"));
+  ASSERT_TRUE(Load().IsOk());
+
+  WriteFile("main.journal", "include b.journal\n\n" + Txn("2024-01-01", "Main 2"));
+  WriteFile("b.journal", Txn("2024-02-01", "B 2"));
+  // The entry file holds an include directive, so it falls back to a full reload.
+  ASSERT_TRUE(WaitFor(repo_->ReloadChangedAsync({Path("b.journal"), Path("main.journal")})).IsOk());
+
+  EXPECT_THAT(Payees(), ElementsAre("Main 2", "B 2"));
+  EXPECT_EQ(events_.size(), 2u);
+}
+
+TEST_F(JournalRepoTest, FindByContentMatchesAccountsIgnoringCaseAndAmountsNumerically) {
+  WriteFile("main.journal",
+            "2024-01-01 Shop\n    [Budget:Food]  $-3\n    Expenses:Food  $10.00\n"
+            "    Assets:Cash\n\n" +
+                Txn("2024-01-01", "Shop", "Expenses:Fun", "$20") + "include b.journal\n");
+  WriteFile("b.journal", Txn("2024-01-01", "Shop", "Expenses:Fun", "$20"));
+  ASSERT_TRUE(Load().IsOk());
+  const QDate day(2024, 1, 1);
+  const auto file_of = [](const Option<Record>& found) {
+    return found.HasValue() ? found.Value().Source->File : QString();
+  };
+
+  // A memo-less header reads as an empty memo; asking with none finds it too.
+  const Option<Record> food =
+      repo_->FindByContent(day, "Shop", std::nullopt, {"expenses:FOOD"}, Decimal(10), std::nullopt);
+  ASSERT_TRUE(food.HasValue());
+  EXPECT_EQ(food.Value().Postings->at(1).Account.ToString(), "Expenses:Food");
+
+  EXPECT_TRUE(
+      repo_->FindByContent(day, "Shop", QString(""), {"[budget:food]"}, std::nullopt, std::nullopt)
+          .HasValue());
+  // The first posting is virtual: the amount compared is the first real one's.
+  EXPECT_FALSE(
+      repo_->FindByContent(day, "Shop", std::nullopt, {}, Decimal(-3), std::nullopt).HasValue());
+  EXPECT_FALSE(
+      repo_->FindByContent(day, "shop", std::nullopt, {}, std::nullopt, std::nullopt).HasValue());
+  EXPECT_FALSE(repo_->FindByContent(day, "Shop", QString("memo"), {}, std::nullopt, std::nullopt)
+                   .HasValue());
+  EXPECT_EQ(file_of(repo_->FindByContent(day, "Shop", std::nullopt, {"Expenses:Fun"}, Decimal(20),
+                                         Path("b.journal"))),
+            Path("b.journal"));
+  EXPECT_EQ(file_of(repo_->FindByContent(day, "Shop", std::nullopt, {"Expenses:Fun"}, Decimal(20),
+                                         std::nullopt)),
+            Path("main.journal"));
+}
+
+TEST_F(JournalRepoTest, FindStoredTellsLookAlikesApartByLocation) {
+  WriteFile("main.journal", Txn("2024-01-01", "Twin") + Txn("2024-01-01", "Twin"));
+  ASSERT_TRUE(Load().IsOk());
+  const Record second = repo_->Records()->at(1);
+  ASSERT_GT(second.Source->StartOffset, 0);
+
+  const Option<Record> found = repo_->FindStored(second);
+  ASSERT_TRUE(found.HasValue());
+  EXPECT_EQ(found.Value().Source->StartOffset, second.Source->StartOffset);
+  EXPECT_EQ(found.Value().Id, second.Id);
+
+  // The location no longer holds it (the file shifted): the content search answers.
+  Record moved = second;
+  SourceLocation elsewhere = *second.Source;
+  elsewhere.StartOffset += 7;
+  moved.Source = elsewhere;
+  ASSERT_TRUE(repo_->FindStored(moved).HasValue());
+  // A different record at that location does not count as the stored one.
+  Record changed = second.WithPayee("Other");
+  EXPECT_FALSE(repo_->FindStored(changed).HasValue());
+}
+
+TEST_F(JournalRepoTest, AHandlerOfTheLoadedEventMayReload) {
+  WriteFile("main.journal", Txn("2024-01-01", "Shop"));
+  std::vector<QString> order;
+  bus_->Subscribe<JournalLoadedEvent>([&](JournalLoadedEvent) -> QCoro::Task<> {
+    if (order.empty()) {
+      order.push_back("handler reloads");
+      const Result<Unit> reloaded = co_await repo_->ReloadAsync();
+      EXPECT_TRUE(reloaded.IsOk());
+      order.push_back("handler done");
+    }
+  });
+
+  ASSERT_TRUE(Load().IsOk());
+  order.push_back("load done");
+
+  EXPECT_THAT(order, ElementsAre("handler reloads", "handler done", "load done"));
+  EXPECT_EQ(events_.size(), 2u);
+}
+
+TEST_F(JournalRepoTest, ACancelledWaitForTheLockThrowsAndPublishesNothing) {
+  WriteFile("main.journal", Txn("2024-01-01", "Shop"));
+  auto gated = std::make_shared<GatedFileSystem>();
+  auto bus = std::make_shared<LocalBus>();
+  JournalRepo repo(gated, JournalParser(), bus);
+  int published = 0;
+  bus->Subscribe<JournalLoadedEvent>([&](JournalLoadedEvent) { ++published; });
+  gated->closed = true;
+  QCoro::Task<Result<Unit>> first = repo.LoadAsync(Path("main.journal"));
+
+  QCoro::Task<Result<Unit>> second = repo.ReloadAsync();
+  CancellationTokenSource cancel;
+  QCoro::Task<Result<Unit>> waiting = repo.LoadAsync(Path("main.journal"), cancel.Token());
+  cancel.Cancel();
+  EXPECT_THROW(WaitFor(std::move(waiting)), OperationCancelledException);
+
+  gated->closed = false;
+  gated->gate.SetResult();
+  EXPECT_TRUE(WaitFor(std::move(first)).IsOk());
+  // The reload asked for during the first load waited for it and then ran.
+  EXPECT_TRUE(WaitFor(std::move(second)).IsOk());
+  EXPECT_EQ(repo.Records()->size(), 1u);
+  EXPECT_EQ(published, 2);
+}
+
+TEST_F(JournalRepoTest, CommandsLoadAndReload) {
+  WriteFile("main.journal", Txn("2024-01-01", "Shop"));
+  WaitFor(bus_->SendAsync(LoadJournalCommand(Path("main.journal"))));
+  EXPECT_THAT(Payees(), ElementsAre("Shop"));
+
+  WriteFile("main.journal", Txn("2024-01-01", "Shop") + Txn("2024-01-02", "Bar"));
+  WaitFor(bus_->SendAsync(ReloadJournalCommand()));
+  EXPECT_THAT(Payees(), ElementsAre("Shop", "Bar"));
+  EXPECT_EQ(events_.size(), 2u);
+
+  // Once disposed, the journal no longer answers the commands.
+  repo_->Dispose();
+  WaitFor(bus_->SendAsync(ReloadJournalCommand()));
+  EXPECT_EQ(events_.size(), 2u);
+}
+
+// A worker thread (with its own event loop and context) reloads over and over while this thread
+// reads and sometimes re-parses; every snapshot a reader sees is complete and sorted.
+TEST_F(JournalRepoTest, ReadersSeeWholeSnapshotsWhileAnotherThreadReloads) {
+  constexpr int kRecords = 300;
+  QByteArray main = "include b.journal\n\n";
+  QByteArray b;
+  for (int i = 0; i < kRecords; ++i) {
+    const QByteArray date = QDate(2024, 1, 1).addDays(i * 7 % 365).toString(Qt::ISODate).toUtf8();
+    (i % 2 ? b : main) += Txn(date.constData(), "Payee", i % 3 ? "Expenses:Food" : "Expenses:Rent");
+  }
+  WriteFile("main.journal", main);
+  WriteFile("b.journal", b);
+  ASSERT_TRUE(Load().IsOk());
+
+  constexpr int kReloads = 20;
+  std::atomic<int> reloads_done{0};
+  std::atomic<bool> failed{false};
+  // A plain thread: joining it is a synchronisation the thread sanitizer sees.
+  std::thread worker([&] {
+    ScopedQtSynchronizationContext context;
+    QEventLoop loop;
+    auto run = [&]() -> QCoro::Task<> {
+      for (int i = 0; i < kReloads; ++i) {
+        const Result<Unit> result = i % 2 ? co_await repo_->ReloadAsync()
+                                          : co_await repo_->ReparseFileAsync(Path("b.journal"));
+        if (!result.IsOk()) failed = true;
+        ++reloads_done;
+      }
+      loop.quit();
+    };
+    QCoro::Task<> task = run();
+    if (reloads_done < kReloads) loop.exec();
+  });
+
+  // Failures are noted, not asserted, so the worker is always joined before the test ends.
+  int reads = 0;
+  bool torn = false;
+  const auto by_date = [](const Record& x, const Record& y) { return x.Date < y.Date; };
+  while (reloads_done < kReloads && !torn) {
+    const auto snapshot = repo_->Snapshot();
+    torn = snapshot->Records.size() != static_cast<std::size_t>(kRecords) ||
+           !std::is_sorted(snapshot->Records.begin(), snapshot->Records.end(), by_date) ||
+           snapshot->Accounts.size() != 3u;
+    const auto records = repo_->Records();
+    torn = torn || !repo_->FindById(records->back().Id).HasValue();
+    // Now and then this thread re-parses too, so the two threads take turns at the lock.
+    if (++reads % 25 == 0)
+      failed = failed || !WaitFor(repo_->ReparseFileAsync(Path("b.journal"))).IsOk();
+  }
+  worker.join();
+  EXPECT_FALSE(torn) << "after " << reads << " reads";
+  EXPECT_FALSE(failed);
+}
+
+}  // namespace
+}  // namespace quintavel
