@@ -1,0 +1,276 @@
+#include "Domain/Services/GainLossCalculator.h"
+
+#include <QHash>
+#include <algorithm>
+#include <deque>
+#include <memory>
+#include <utility>
+
+#include "Domain/Services/LotInventory.h"
+#include "Domain/Services/Pricing/CompositeRateSource.h"
+#include "Domain/Services/Pricing/PostingRates.h"
+#include "Domain/ValueObjects/CurrencyEquivalence.h"
+
+namespace quintavel {
+namespace {
+
+// Real postings with an amount on an account the caller chose.
+bool IsCounted(const Posting& posting, const GainLossCalculator::AccountFilter& account_filter) {
+  return !posting.IsVirtual() && posting.Amount.has_value() && account_filter(posting.Account);
+}
+
+const QString& CommodityOf(const Posting& posting) { return posting.Amount->Commodity.Symbol; }
+
+// A record's net change per commodity, in the order the commodities first appear. Records hold
+// a handful of commodities, so a linear search beats a hash here.
+class NetAmounts {
+ public:
+  void Add(const QString& commodity, Decimal amount) {
+    for (auto& [key, total] : entries_) {
+      if (key == commodity) {
+        total += amount;
+        return;
+      }
+    }
+    entries_.emplace_back(commodity, amount);
+  }
+
+  Decimal Of(const QString& commodity) const {
+    for (const auto& [key, total] : entries_) {
+      if (key == commodity) return total;
+    }
+    return Decimal::Zero;
+  }
+
+  bool AnyAboveZero() const {
+    return std::any_of(entries_.begin(), entries_.end(),
+                       [](const auto& entry) { return entry.second > Decimal::Zero; });
+  }
+
+  const std::vector<std::pair<QString, Decimal>>& Entries() const { return entries_; }
+
+ private:
+  std::vector<std::pair<QString, Decimal>> entries_;
+};
+
+// The inventories in the order they were first needed, which is the order of the report's rows.
+class Inventories {
+ public:
+  Inventories(const CostBasisMethod& method, const QSet<QString>& cost_based)
+      : method_(method), cost_based_(cost_based) {}
+
+  LotInventory& For(const QString& commodity) {
+    const auto found = index_.constFind(commodity);
+    if (found != index_.constEnd()) return entries_[*found].second;
+    index_.insert(commodity, entries_.size());
+    // Without braces costs there are no lots to tell apart, so the holding is averaged.
+    const CostBasisMethod& method =
+        cost_based_.contains(commodity) ? method_ : CostBasisMethod::AverageCost();
+    return entries_.emplace_back(commodity, LotInventory(method)).second;
+  }
+
+  const std::deque<std::pair<QString, LotInventory>>& Entries() const { return entries_; }
+
+ private:
+  const CostBasisMethod& method_;
+  const QSet<QString>& cost_based_;
+  // A deque, so an inventory handed out stays put when later ones are added.
+  std::deque<std::pair<QString, LotInventory>> entries_;
+  QHash<QString, std::size_t> index_;
+};
+
+QSet<QString> CostBasedCommodities(const std::vector<const Record*>& records,
+                                   const GainLossCalculator::AccountFilter& account_filter) {
+  QSet<QString> commodities;
+  for (const Record* record : records) {
+    for (const auto& posting : *record->Postings) {
+      if (IsCounted(posting, account_filter) && posting.Cost) {
+        commodities.insert(CommodityOf(posting));
+      }
+    }
+  }
+  return commodities;
+}
+
+}  // namespace
+
+GainLossReport GainLossCalculator::Calculate(const std::vector<Record>& records,
+                                             const QString& reporting_currency,
+                                             const IRateSource& rates,
+                                             const CostBasisMethod& method, const QDate& from,
+                                             const QDate& to, const AccountFilter& account_filter) {
+  // Everything up to the end of the period: lots bought before it must exist when it starts.
+  std::vector<const Record*> kept;
+  kept.reserve(records.size());
+  for (const auto& record : records) {
+    if (record.Date <= to) kept.push_back(&record);
+  }
+  std::stable_sort(kept.begin(), kept.end(),
+                   [](const Record* a, const Record* b) { return a->Date < b->Date; });
+
+  const QSet<QString> cost_based = CostBasedCommodities(kept, account_filter);
+  Inventories inventories(method, cost_based);
+  QHash<QString, std::vector<RealizedEvent>> events;
+  QSet<QString> missing_cost;
+
+  for (const Record* record : kept) {
+    // The record's own prices answer before the market's.
+    const PostingRates posting_rates = PostingRates::From(*record);
+    const CompositeRateSource record_rates({&posting_rates, &rates});
+    const QDate& day = record->Date;
+
+    std::vector<Posting> counted;
+    NetAmounts net;
+    for (const auto& posting : *record->Postings) {
+      if (!IsCounted(posting, account_filter)) continue;
+      counted.push_back(posting);
+      net.Add(CommodityOf(posting), posting.Amount->Amount);
+    }
+
+    // Each incoming posting is its own lot, even when another leg of the record takes some of
+    // the same commodity out again.
+    for (const auto& posting : counted) {
+      const QString& commodity = CommodityOf(posting);
+      if (posting.Amount->Amount <= Decimal::Zero || net.Of(commodity) <= Decimal::Zero) continue;
+      const auto unit_cost =
+          CalculateAcquisitionUnitCost(posting, reporting_currency, record_rates, day);
+      if (!unit_cost) missing_cost.insert(commodity);
+      inventories.For(commodity).Buy(
+          Lot{commodity, posting.Amount->Amount,
+              Money(unit_cost ? unit_cost->Amount : Decimal::Zero, reporting_currency), day});
+    }
+
+    const bool something_came_in = net.AnyAboveZero();
+    for (const auto& [commodity, amount] : net.Entries()) {
+      if (amount >= Decimal::Zero) continue;
+      const Decimal quantity = -amount;
+      auto& inventory = inventories.For(commodity);
+      if (!something_came_in) {
+        // A transfer out, a fee or a write-off: the holding shrinks without a sale.
+        inventory.Withdraw(commodity, quantity);
+        continue;
+      }
+      const Decimal proceeds = CalculateDisposalProceeds(commodity, quantity, counted,
+                                                         reporting_currency, record_rates, day);
+      std::vector<LotConsumption> consumed;
+      const auto sale = inventory.Sell(commodity, quantity,
+                                       Money(proceeds / quantity, reporting_currency), consumed);
+      events[commodity].push_back(
+          RealizedEvent{day, sale.Quantity, sale.Cost, sale.Proceeds,
+                        std::make_shared<const std::vector<LotConsumption>>(std::move(consumed)),
+                        sale.Unmatched});
+    }
+  }
+
+  auto rows = std::make_shared<std::vector<CommodityGainLoss>>();
+  Decimal total_realized;
+  Decimal total_unrealized;
+  for (const auto& [commodity, inventory] : inventories.Entries()) {
+    if (CurrencyEquivalence::AreSame(commodity, reporting_currency)) continue;
+
+    auto period_events = std::make_shared<std::vector<RealizedEvent>>();
+    Decimal realized;
+    for (const auto& event : events.value(commodity)) {
+      if (event.Date < from || event.Date > to) continue;
+      realized += event.Gain().Amount;
+      period_events->push_back(event);
+    }
+
+    const std::vector<Lot> lots = inventory.GetLots(commodity);
+    const Decimal held = inventory.Quantity(commodity);
+    Decimal basis;
+    for (const auto& lot : lots) basis += lot.Quantity * lot.UnitCost.Amount;
+
+    // Market rates only: a price written on some record is no valuation of the period's end.
+    auto rate = rates.GetRate(commodity, reporting_currency, to);
+    // A lot with an unknown cost would turn its whole value into gain.
+    if (missing_cost.contains(commodity)) rate.reset();
+
+    auto open_lots = std::make_shared<std::vector<OpenLot>>();
+    open_lots->reserve(lots.size());
+    for (const auto& lot : lots) {
+      std::optional<Money> market_value;
+      if (rate) market_value = Money(lot.Quantity * *rate, reporting_currency);
+      open_lots->push_back(OpenLot{lot.Acquired, lot.Quantity, lot.UnitCost, market_value});
+    }
+
+    Valuation unrealized;
+    if (rate) {
+      const Decimal market = held * *rate;
+      unrealized =
+          PricedValuation{Money(market, reporting_currency), Money(basis, reporting_currency)};
+      total_unrealized += market - basis;
+    } else {
+      unrealized = UnpricedValuation{Money(basis, reporting_currency)};
+    }
+
+    total_realized += realized;
+    rows->push_back(CommodityGainLoss{commodity, held, Money(realized, reporting_currency),
+                                      std::move(unrealized), cost_based.contains(commodity),
+                                      std::move(open_lots), std::move(period_events)});
+  }
+
+  return GainLossReport{std::move(rows), Money(total_realized, reporting_currency),
+                        Money(total_unrealized, reporting_currency)};
+}
+
+QSet<QString> GainLossCalculator::FindCostBasedCommodities(const std::vector<Record>& records,
+                                                           const AccountFilter& account_filter) {
+  std::vector<const Record*> all;
+  all.reserve(records.size());
+  for (const auto& record : records) all.push_back(&record);
+  return CostBasedCommodities(all, account_filter);
+}
+
+std::optional<Money> GainLossCalculator::CalculateAcquisitionUnitCost(
+    const Posting& posting, const QString& reporting_currency, const IRateSource& rates,
+    const QDate& day) {
+  if (!posting.Amount) return std::nullopt;
+  if (posting.Cost) {
+    const Decimal quantity = posting.Amount->Amount;
+    if (posting.Cost->IsTotal && quantity.IsZero()) return std::nullopt;
+    const Decimal per_unit = posting.Cost->IsTotal ? posting.Cost->Amount.Amount / quantity
+                                                   : posting.Cost->Amount.Amount;
+    const auto rate =
+        ResolveReportingRate(posting.Cost->Amount.Commodity.Symbol, reporting_currency, rates, day);
+    if (!rate) return std::nullopt;
+    return Money(per_unit * *rate, reporting_currency);
+  }
+  const auto rate = ResolveReportingRate(CommodityOf(posting), reporting_currency, rates, day);
+  if (!rate) return std::nullopt;
+  return Money(*rate, reporting_currency);
+}
+
+std::optional<Decimal> GainLossCalculator::ResolveReportingRate(const QString& from,
+                                                                const QString& to,
+                                                                const IRateSource& rates,
+                                                                const QDate& day) {
+  if (CurrencyEquivalence::AreSame(from, to)) return Decimal::One;
+  return rates.GetRate(from, to, day);
+}
+
+Decimal GainLossCalculator::CalculateDisposalProceeds(const QString& commodity, Decimal quantity,
+                                                      const std::vector<Posting>& postings,
+                                                      const QString& reporting_currency,
+                                                      const IRateSource& rates, const QDate& day) {
+  Decimal proceeds;
+  bool priced = false;
+  for (const auto& posting : postings) {
+    if (!posting.Amount || !posting.Price || posting.Amount->Commodity.Symbol != commodity ||
+        posting.Amount->Amount >= Decimal::Zero) {
+      continue;
+    }
+    priced = true;
+    const auto& price = *posting.Price;
+    const Decimal value =
+        price.IsTotal ? price.Amount.Amount : price.Amount.Amount * posting.Amount->Amount.Abs();
+    const auto rate =
+        ResolveReportingRate(price.Amount.Commodity.Symbol, reporting_currency, rates, day);
+    proceeds += value * rate.value_or(Decimal::Zero);
+  }
+  if (priced) return proceeds;
+  const auto rate = ResolveReportingRate(commodity, reporting_currency, rates, day);
+  return quantity * rate.value_or(Decimal::Zero);
+}
+
+}  // namespace quintavel
