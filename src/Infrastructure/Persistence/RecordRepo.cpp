@@ -87,7 +87,8 @@ RecordRepo::RecordRepo(std::shared_ptr<JournalRepo> journal, std::shared_ptr<IFi
     : journal_(std::move(journal)),
       files_(std::move(files)),
       serializer_(std::move(serializer)),
-      bus_(std::move(bus)) {}
+      bus_(std::move(bus)),
+      rewriter_(journal_, files_, serializer_) {}
 
 // ---- listing ----
 

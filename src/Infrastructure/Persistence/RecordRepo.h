@@ -20,6 +20,7 @@
 #include "Domain/ValueObjects/SourceLocation.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
+#include "Infrastructure/Persistence/PostingRewriter.h"
 
 namespace quintavel {
 
@@ -93,6 +94,30 @@ class RecordRepo final {
   // Puts the file's blocks in date order (stable); writes nothing when they already are.
   QCoro::Task<Result<Unit>> SortFileByDateAsync(QString path, CancellationToken cancel = {});
 
+  // Posting rewrites for renames and reassignments across the whole journal (one write per
+  // file; see PostingRewriter). They publish nothing: their callers commit.
+  using CategoryAccounts = quintavel::CategoryAccounts;
+  QCoro::Task<Result<int>> RenameAccountInRecordsAsync(AccountPath old_path, AccountPath new_path,
+                                                       CancellationToken cancel = {}) {
+    return rewriter_.RenameAccountInRecordsAsync(std::move(old_path), std::move(new_path),
+                                                 std::move(cancel));
+  }
+  QCoro::Task<Result<int>> RenameCategoryInRecordsAsync(QString old_name, QString new_name,
+                                                        CancellationToken cancel = {}) {
+    return rewriter_.RenameCategoryInRecordsAsync(std::move(old_name), std::move(new_name),
+                                                  std::move(cancel));
+  }
+  QCoro::Task<Result<int>> RenameCategoryGroupInRecordsAsync(GroupName old_group,
+                                                             GroupName new_group,
+                                                             CancellationToken cancel = {}) {
+    return rewriter_.RenameCategoryGroupInRecordsAsync(std::move(old_group),
+                                                       std::move(new_group), std::move(cancel));
+  }
+  QCoro::Task<Result<int>> ReassignCategoryToUnassignedAsync(QString name,
+                                                             CancellationToken cancel = {}) {
+    return rewriter_.ReassignCategoryToUnassignedAsync(std::move(name), std::move(cancel));
+  }
+
   // Throws FormatException for a header whose ten date characters are no calendar date.
   static TransactionBlocks SplitIntoTransactionBlocks(const QString& text);
   static bool IsYearJournalFileName(const QString& path);
@@ -130,6 +155,7 @@ class RecordRepo final {
   std::shared_ptr<IFileSystem> files_;
   std::shared_ptr<const JournalSerializer> serializer_;
   std::shared_ptr<IBus> bus_;
+  PostingRewriter rewriter_;
 };
 
 }  // namespace quintavel

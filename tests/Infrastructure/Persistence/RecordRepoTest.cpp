@@ -809,3 +809,38 @@ TEST(RecordRepoPathsTest, YearFileNamesAndPathEquality) {
 
 }  // namespace
 }  // namespace quintavel
+
+namespace quintavel {
+namespace {
+
+TEST_F(RecordRepoTest, RenamesRewriteThePostingsOfEveryFile) {
+  WriteFile("main.journal",
+            "2024-01-05 Cafe\n"
+            "    Expenses:Food  $5.00\n"
+            "    Assets:Checking\n"
+            "\n"
+            "2024-01-06 Grocer\n"
+            "    Expenses:Food  $7.00\n"
+            "    [Budget:Food]  $-7.00\n"
+            "    Assets:Checking\n");
+  Load();
+
+  const Result<int> accounts = WaitFor(
+      repo_.RenameAccountInRecordsAsync(AccountPath("Assets:Checking"), AccountPath("Assets:Bank")));
+  ASSERT_TRUE(accounts.IsOk()) << accounts.Error().Message.toStdString();
+  EXPECT_EQ(accounts.Value(), 2);
+  ASSERT_TRUE(WaitFor(journal_->ReloadAsync()).IsOk());
+
+  const Result<int> categories =
+      WaitFor(repo_.RenameCategoryInRecordsAsync(QStringLiteral("Food"), QStringLiteral("Meals")));
+  ASSERT_TRUE(categories.IsOk()) << categories.Error().Message.toStdString();
+  EXPECT_EQ(categories.Value(), 2);
+  const QString text = Text("main.journal");
+  EXPECT_FALSE(text.contains(QStringLiteral("Food")));
+  EXPECT_FALSE(text.contains(QStringLiteral("Checking")));
+  EXPECT_TRUE(text.contains(QStringLiteral("[Budget:Meals]")));
+  EXPECT_TRUE(text.contains(QStringLiteral("Assets:Bank")));
+}
+
+}  // namespace
+}  // namespace quintavel
