@@ -172,6 +172,7 @@ QCoro::Task<Result<Unit>> JournalRepo::LoadCoreAsync(QString path, CancellationT
     // one, and a reload retries the same entry file.
     state.AppendTargetPath = Snapshot()->AppendTargetPath;
     state.LoadedFiles = loading->walker.VisitedFiles();
+    state.Rates = std::make_shared<const HistoricalRates>(state.Prices);
     SetSnapshot(std::make_shared<const JournalSnapshot>(std::move(state)));
     co_return walked;
   }
@@ -180,6 +181,7 @@ QCoro::Task<Result<Unit>> JournalRepo::LoadCoreAsync(QString path, CancellationT
   RebuildAccounts(state);
   state.AppendTargetPath = FindAppendTarget(state);
   state.LoadedFiles = loading->walker.VisitedFiles();
+  state.Rates = std::make_shared<const HistoricalRates>(state.Prices);
   SetSnapshot(std::make_shared<const JournalSnapshot>(std::move(state)));
   co_return Unit{};
 }
@@ -280,6 +282,7 @@ QCoro::Task<bool> JournalRepo::ReparseSingleFileAsync(QString path, Cancellation
   auto next = std::make_shared<JournalSnapshot>();
   next->DeclaredAccounts = current->DeclaredAccounts;
   next->Prices = current->Prices;
+  next->Rates = current->Rates;
   next->LoadedFiles = current->LoadedFiles;
   next->MainJournalPath = current->MainJournalPath;
   // Records name their file as the parser was given it; most share one spelling per file, so

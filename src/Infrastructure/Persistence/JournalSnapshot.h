@@ -11,6 +11,7 @@
 #include "Common/Option.h"
 #include "Domain/Entities/Account.h"
 #include "Domain/Entities/Record.h"
+#include "Domain/Services/Pricing/HistoricalRates.h"
 #include "Domain/ValueObjects/Price.h"
 #include "Domain/ValueObjects/RecordId.h"
 #include "Domain/ValueObjects/SourceLocation.h"
@@ -29,6 +30,8 @@ struct JournalSnapshot {
   std::vector<Account> DeclaredAccounts;
   // Price directives in reading order, unsorted.
   std::vector<Price> Prices;
+  // The rate graph over Prices, built once per load; valuations look rates up here.
+  std::shared_ptr<const HistoricalRates> Rates = std::make_shared<const HistoricalRates>();
   // The full path of every file the last load took up, in the order taken up.
   QStringList LoadedFiles;
   // The entry file; absent until the first load.

@@ -157,6 +157,10 @@ TEST_F(JournalRepoTest, LoadsAFolderWithAccountsYearFilesAndPrices) {
               ElementsAre("Assets:Cash", "Expenses:Food", "expenses:RENT"));
   ASSERT_EQ(repo_->Prices()->size(), 2u);
   EXPECT_EQ(repo_->Prices()->at(1).Rate, Decimal::Parse(QStringLiteral("1.11")));
+  // The rate graph is built with the load and answers from the loaded prices.
+  EXPECT_EQ(repo_->Snapshot()->Rates->GetRate("EUR", "USD", QDate(2024, 1, 7)),
+            Decimal::Parse(QStringLiteral("1.11")));
+  EXPECT_EQ(repo_->Snapshot()->Rates, repo_->Snapshot()->Rates);
   QStringList loaded_files;
   for (const QString& file : repo_->LoadedFiles()) loaded_files.append(Relative(file));
   EXPECT_EQ(loaded_files, (QStringList{"main.journal", "accounts.journal", "includes/2023.journal",
