@@ -1,0 +1,323 @@
+#include "Domain/ImportReview/ImportReconciler.h"
+
+#include <QCollator>
+#include <QHash>
+#include <QLocale>
+#include <algorithm>
+#include <cstddef>
+#include <numeric>
+#include <utility>
+#include <vector>
+
+#include "Common/Exceptions.h"
+#include "Domain/ImportReview/AccountText.h"
+#include "Domain/ImportReview/FilterWindow.h"
+#include "Domain/ImportReview/ImportTagGenerator.h"
+#include "Domain/ImportReview/MatchVisibility.h"
+#include "Domain/ImportReview/PostingChainKey.h"
+
+namespace quintavel {
+namespace {
+
+const QDate kMinDate(1, 1, 1);
+const QDate kMaxDate(9999, 12, 31);
+
+// The account's candidate records under one key (an import tag or an amount), by date, so that a
+// bank row looks only at the few records its key and date window allow rather than scanning the
+// journal. Built once per reconciliation in flat arrays: the entries sorted by key, date and
+// candidate order, cut into runs of one key and date, each run with a cursor that skips the
+// candidates already taken; taking is permanent, so the cursors only move forward.
+template <class Key>
+class CandidateIndex {
+ public:
+  void Add(const Key& key, const QDate& date, int candidate) {
+    auto group = groups_.constFind(key);
+    if (group == groups_.constEnd()) group = groups_.insert(key, static_cast<int>(groups_.size()));
+    entries_.push_back({*group, date.toJulianDay(), candidate});
+  }
+
+  void Build() {
+    std::sort(entries_.begin(), entries_.end());
+    group_runs_.assign(groups_.size(), {0, 0});
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      const Entry& entry = entries_[i];
+      const bool same_run =
+          i > 0 && entries_[i - 1].group == entry.group && entries_[i - 1].day == entry.day;
+      if (same_run) {
+        // A record with two postings stamped with one tag is listed once.
+        if (entries_[i - 1].candidate != entry.candidate) candidates_.push_back(entry.candidate);
+        runs_.back().end = candidates_.size();
+        continue;
+      }
+      if (i == 0 || entries_[i - 1].group != entry.group) {
+        group_runs_[entry.group].first = runs_.size();
+      }
+      candidates_.push_back(entry.candidate);
+      runs_.push_back({entry.day, candidates_.size() - 1, candidates_.size()});
+      group_runs_[entry.group].second = runs_.size();
+    }
+    entries_.clear();
+    entries_.shrink_to_fit();
+  }
+
+  // Takes the first candidate, in candidate order, under `key` and dated within `days` days of
+  // `date`.
+  std::optional<int> TakeFirst(const Key& key, const QDate& date, int days,
+                               std::vector<char>& taken) {
+    if (days < 0 || !date.isValid()) return std::nullopt;
+    const auto group = groups_.constFind(key);
+    if (group == groups_.constEnd()) return std::nullopt;
+    const auto [first, last] = group_runs_[*group];
+    const qint64 day = date.toJulianDay();
+    auto run = std::lower_bound(runs_.begin() + first, runs_.begin() + last, day - days,
+                                [](const Run& run, qint64 from) { return run.day < from; });
+    std::optional<int> best;
+    for (; run != runs_.begin() + last && run->day <= day + days; ++run) {
+      while (run->cursor < run->end && taken[candidates_[run->cursor]]) ++run->cursor;
+      if (run->cursor == run->end) continue;
+      const int candidate = candidates_[run->cursor];
+      if (!best || candidate < *best) best = candidate;
+    }
+    if (best) taken[*best] = 1;
+    return best;
+  }
+
+ private:
+  struct Entry {
+    int group;
+    qint64 day;
+    int candidate;
+    auto operator<=>(const Entry&) const = default;
+  };
+  struct Run {
+    qint64 day;
+    std::size_t cursor;
+    std::size_t end;
+  };
+  QHash<Key, int> groups_;
+  std::vector<Entry> entries_;
+  std::vector<int> candidates_;
+  std::vector<Run> runs_;
+  // Per group, its runs [first, second) in `runs_`, by date.
+  std::vector<std::pair<std::size_t, std::size_t>> group_runs_;
+};
+
+struct BankItem {
+  std::shared_ptr<const BankRecord> row;
+  QString tag;
+  Decimal amount;
+};
+
+struct Match {
+  std::shared_ptr<const BankRecord> bank_row;
+  int candidate;
+  Decimal bank_amount;
+};
+
+QDate RowDate(const ReviewRow& row) {
+  return row.BankRecord ? row.BankRecord->Date : row.OurRecord->Date;
+}
+
+QString RowPayee(const ReviewRow& row) {
+  if (row.BankRecord && !row.BankRecord->Payee.isNull()) return row.BankRecord->Payee;
+  if (row.OurRecord) return row.OurRecord->Payee;
+  return QString();
+}
+
+QString RowMemo(const ReviewRow& row) {
+  if (row.BankRecord && !row.BankRecord->Memo.isNull()) return row.BankRecord->Memo;
+  if (row.OurRecord && row.OurRecord->Memo) return *row.OurRecord->Memo;
+  return QString();
+}
+
+std::optional<QDate> MoveDate(std::optional<QDate> date, qint64 days) {
+  if (!date) return std::nullopt;
+  const QDate moved = date->addDays(days);
+  if (!moved.isValid() || moved < kMinDate || moved > kMaxDate) {
+    throw ArgumentOutOfRangeException(
+        QStringLiteral("The added or subtracted value results in an un-representable DateTime."));
+  }
+  return moved;
+}
+
+}  // namespace
+
+ReviewResult ImportReconciler::Reconcile(std::span<const BankRecord> bank_rows,
+                                         std::span<const Record> journal_records,
+                                         const QString& account, std::optional<QDate> start,
+                                         std::optional<QDate> end, int fuzzy_match_days) {
+  // Candidates: the records with a posting to the account, in the order given, indexed by the
+  // import tags on their postings to the account and by their amount on it.
+  std::vector<const Record*> candidates;
+  CandidateIndex<QString> by_tag;
+  CandidateIndex<Decimal> by_amount;
+  for (const Record& record : journal_records) {
+    bool on_account = false;
+    std::optional<Decimal> amount;
+    const int c = static_cast<int>(candidates.size());
+    for (const Posting& posting : *record.Postings) {
+      if (!IsReviewedAccount(posting.Account, account)) continue;
+      on_account = true;
+      if (!amount && posting.Amount) amount = posting.Amount->Amount;
+      if (posting.ImportTag) by_tag.Add(*posting.ImportTag, record.Date, c);
+    }
+    if (!on_account) continue;
+    candidates.push_back(&record);
+    by_amount.Add(amount.value_or(Decimal::Zero), record.Date, c);
+  }
+  by_tag.Build();
+  by_amount.Build();
+  std::vector<char> taken(candidates.size(), 0);
+
+  std::vector<BankItem> items;
+  items.reserve(bank_rows.size());
+  for (const BankRecord& row : bank_rows) {
+    items.push_back({std::make_shared<const BankRecord>(row), ImportTagGenerator::Generate(row),
+                     GetBankAmount(row)});
+  }
+
+  // Pass one by import tag, pass two by amount over what is left; payee and memo play no part.
+  std::vector<Match> matches;
+  std::vector<const BankItem*> after_tags;
+  for (const BankItem& item : items) {
+    if (const auto c = by_tag.TakeFirst(item.tag, item.row->Date, fuzzy_match_days, taken)) {
+      matches.push_back({item.row, *c, item.amount});
+    } else {
+      after_tags.push_back(&item);
+    }
+  }
+  std::vector<const BankItem*> unmatched;
+  for (const BankItem* item : after_tags) {
+    if (const auto c =
+            by_amount.TakeFirst(item->amount, item->row->Date, fuzzy_match_days, taken)) {
+      matches.push_back({item->row, *c, item->amount});
+    } else {
+      unmatched.push_back(item);
+    }
+  }
+
+  const FilterWindow window{start, end};
+  std::vector<MatchVisibility::Pair> pairs;
+  pairs.reserve(matches.size());
+  for (const Match& match : matches) {
+    pairs.emplace_back(match.bank_row.get(), candidates[match.candidate]);
+  }
+  const MatchVisibility visibility(window, pairs);
+
+  std::vector<ReviewRow> rows;
+  for (const Match& match : matches) {
+    const Record& record = *candidates[match.candidate];
+    if (!visibility.ShouldRender(*match.bank_row, record)) continue;
+    rows.push_back(ClassifyPair(match.bank_row, record, account, match.bank_amount,
+                                GetOurAmount(record, account)));
+  }
+  for (const BankItem* item : unmatched) {
+    if (!window.Contains(item->row->Date)) continue;
+    rows.push_back({RecordMergeType::BankOnly, item->row, std::nullopt, account,
+                    QStringLiteral("This record does not exist in Quintavel")});
+  }
+  // Journal-only records count only within the span the bank data covers: before or after it the
+  // bank simply has not said anything.
+  if (!items.empty()) {
+    const auto [earliest, latest] = std::minmax_element(
+        items.begin(), items.end(), [](const BankItem& left, const BankItem& right) {
+          return left.row->Date < right.row->Date;
+        });
+    const QDate lower = start && *start > earliest->row->Date ? *start : earliest->row->Date;
+    const QDate upper = end && *end < latest->row->Date ? *end : latest->row->Date;
+    for (std::size_t c = 0; c < candidates.size(); ++c) {
+      const Record& record = *candidates[c];
+      if (taken[c] || record.Date < lower || record.Date > upper) continue;
+      rows.push_back({RecordMergeType::OursOnly, nullptr, record, account,
+                      QStringLiteral("This record does not exist in your bank")});
+    }
+  }
+
+  const PostingChainKey chain_key = PostingChainKey::Build(rows, &GetBankAmount);
+  struct SortKey {
+    QDate date;
+    int chain_position;
+    Decimal absolute_amount;
+    QString payee;
+    QString memo;
+  };
+  std::vector<SortKey> keys;
+  keys.reserve(rows.size());
+  for (const ReviewRow& row : rows) {
+    const Decimal amount =
+        row.BankRecord ? GetBankAmount(*row.BankRecord) : GetOurAmount(*row.OurRecord, account);
+    keys.push_back(
+        {RowDate(row), chain_key.KeyFor(row), amount.Abs(), RowPayee(row), RowMemo(row)});
+  }
+  const QCollator collator{QLocale()};
+  std::vector<std::size_t> order(rows.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t left, std::size_t right) {
+    const SortKey& a = keys[left];
+    const SortKey& b = keys[right];
+    if (a.date != b.date) return a.date < b.date;
+    if (a.chain_position != b.chain_position) return a.chain_position < b.chain_position;
+    if (a.absolute_amount != b.absolute_amount) return a.absolute_amount < b.absolute_amount;
+    if (const int payee = collator.compare(a.payee, b.payee); payee != 0) return payee < 0;
+    return collator.compare(a.memo, b.memo) < 0;
+  });
+
+  ReviewResult result;
+  result.AccountPath = account;
+  result.Rows.reserve(rows.size());
+  for (const std::size_t index : order) result.Rows.push_back(std::move(rows[index]));
+  return result;
+}
+
+std::optional<QDate> ImportReconciler::WidenStart(std::optional<QDate> date, int days) {
+  return MoveDate(date, -static_cast<qint64>(days));
+}
+
+std::optional<QDate> ImportReconciler::WidenEnd(std::optional<QDate> date, int days) {
+  return MoveDate(date, days);
+}
+
+ReviewRow ImportReconciler::ClassifyPair(std::shared_ptr<const BankRecord> bank_row,
+                                         const Record& record, const QString& account,
+                                         Decimal bank_amount, Decimal our_amount) {
+  std::optional<QString> tooltip;
+  RecordMergeType classification = RecordMergeType::Matched;
+  if (bank_amount != our_amount) {
+    classification = RecordMergeType::Conflict;
+    tooltip = QStringLiteral("Your bank shows ") + FormatAmount(bank_amount) +
+              QStringLiteral(", but Quintavel shows ") + FormatAmount(our_amount);
+  } else if (HasStatusMismatch(*bank_row, record)) {
+    classification = RecordMergeType::StatusChanged;
+    tooltip = QStringLiteral("Status changed: ") + ToText(record.Status) + QStringLiteral(" → ") +
+              (*bank_row->IsPending ? QStringLiteral("Pending") : QStringLiteral("Cleared"));
+  }
+  return {classification, std::move(bank_row), record, account, std::move(tooltip)};
+}
+
+bool ImportReconciler::HasStatusMismatch(const BankRecord& bank_row, const Record& record) {
+  if (!bank_row.IsPending) return false;
+  if (*bank_row.IsPending) return record.Status == ClearedStatus::Cleared;
+  return record.Status == ClearedStatus::Uncleared || record.Status == ClearedStatus::Pending;
+}
+
+Decimal ImportReconciler::GetBankAmount(const BankRecord& bank_row) {
+  if (bank_row.Outflow) return -*bank_row.Outflow;
+  return bank_row.Inflow.value_or(Decimal::Zero);
+}
+
+Decimal ImportReconciler::GetOurAmount(const Record& record, const QString& account) {
+  for (const Posting& posting : *record.Postings) {
+    if (posting.Amount && IsReviewedAccount(posting.Account, account)) {
+      return posting.Amount->Amount;
+    }
+  }
+  return Decimal::Zero;
+}
+
+QString ImportReconciler::FormatAmount(Decimal amount) {
+  QString digits = amount.Abs().ToFixed(2, MidpointRounding::AwayFromZero);
+  digits.replace(u'.', QLocale().decimalPoint());
+  return (amount.Sign() < 0 ? QStringLiteral("-$") : QStringLiteral("$")) + digits;
+}
+
+}  // namespace quintavel
