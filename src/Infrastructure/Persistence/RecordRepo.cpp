@@ -1,5 +1,7 @@
 #include "Infrastructure/Persistence/RecordRepo.h"
 
+#include "Infrastructure/Persistence/JournalBlockWriter.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -472,13 +474,21 @@ QCoro::Task<Result<int>> RecordRepo::DeleteManyAsync(std::vector<RecordId> ids,
     return left.Source->StartOffset > right.Source->StartOffset;
   });
 
-  int deleted = 0;
+  // Every cut of one file is made in memory and the file written once (the same bytes as one
+  // cut after another).
+  std::vector<JournalBlockWriter::Change> cuts;
+  cuts.reserve(kept.size());
   for (const Record& record : kept) {
-    const Result<Unit> cut = co_await files_->SeekWriteAsync(
-        record.Source->File, record.Source->StartOffset, QString(), cancel);
-    if (!cut.IsOk()) {
-      errors.append(QStringLiteral("Failed to delete ") + record.Id.ToString() +
-                    QStringLiteral(": ") + cut.Error().Message);
+    cuts.push_back({record.Source->File, record.Source->StartOffset, QString()});
+  }
+  JournalBlockWriter writer(files_);
+  const std::vector<Result<Unit>> results =
+      co_await writer.RewriteAsync(std::move(cuts), {}, {}, cancel);
+  int deleted = 0;
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (!results[i].IsOk()) {
+      errors.append(QStringLiteral("Failed to delete ") + kept[i].Id.ToString() +
+                    QStringLiteral(": ") + results[i].Error().Message);
     } else {
       ++deleted;
     }

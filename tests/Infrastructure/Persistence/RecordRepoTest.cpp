@@ -696,7 +696,10 @@ TEST_F(RecordRepoTest, DeletingManyReportsEachFailureAfterDeletingTheRest) {
   const RecordId missing = RecordId::NewV7();
   const Record old_shop = Only("Old shop");
   files_->fail = [](const QString& operation, const QString& path) -> std::optional<QString> {
-    if (operation == "SeekWrite" && path.endsWith("main.journal")) return QStringLiteral("locked");
+    // Deleting many writes each file once; a file that cannot be written keeps all its records.
+    if ((operation == "SeekWrite" || operation == "WriteAllText") && path.endsWith("main.journal")) {
+      return QStringLiteral("locked");
+    }
     return std::nullopt;
   };
 
