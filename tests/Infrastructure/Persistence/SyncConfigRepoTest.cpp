@@ -20,6 +20,7 @@
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/Persistence/QuintavelConfigJsonContext.h"
 #include "Infrastructure/Persistence/SyncConfigRepo.h"
+#include "Support/ContextThread.h"
 #include "Support/TempDirTest.h"
 #include "Support/TestPaths.h"
 #include "Support/WaitFor.h"
@@ -97,43 +98,7 @@ class HookedFileSystem final : public IFileSystem {
   DesktopFileSystem disk_;
 };
 
-// A second thread with its own event loop and synchronisation context, like the UI thread.
-class ContextThread : public QThread {
- public:
-  ContextThread() {
-    start();
-    ready_.get_future().wait();
-  }
-  ~ContextThread() override {
-    quit();
-    wait();
-  }
-
-  // Queues `work` on the thread and waits until it has run there.
-  bool Run(std::function<void()> work) {
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    QMetaObject::invokeMethod(
-        receiver_,
-        [work = std::move(work), done] {
-          work();
-          done->store(true);
-        },
-        Qt::QueuedConnection);
-    return WaitUntil([&] { return done->load(); });
-  }
-
- protected:
-  void run() override {
-    ScopedQtSynchronizationContext context;
-    receiver_ = context.Context().Receiver();
-    ready_.set_value();
-    exec();
-  }
-
- private:
-  std::promise<void> ready_;
-  QObject* receiver_ = nullptr;
-};
+using testing::ContextThread;
 
 const QByteArray kTwoRemotes = R"({
   "remotes": [

@@ -14,6 +14,7 @@
 #include "Common/Tasks.h"
 #include "Infrastructure/Settings/SettingsJson.h"
 #include "Infrastructure/Settings/SettingsService.h"
+#include "Support/ContextThread.h"
 #include "Support/TempDirTest.h"
 #include "Support/TestPaths.h"
 #include "Support/WaitFor.h"
@@ -163,43 +164,7 @@ TEST_F(SettingsServiceTest, UpdateKeepsTheOtherSettingsAndAnswersWhatItSaved) {
   EXPECT_EQ(WaitFor(service_.LoadAsync()), expected);
 }
 
-// A second thread with its own event loop and synchronisation context, like the UI thread.
-class ContextThread : public QThread {
- public:
-  ContextThread() {
-    start();
-    ready_.get_future().wait();
-  }
-  ~ContextThread() override {
-    quit();
-    wait();
-  }
-
-  // Runs `work` on the thread and waits until it has returned.
-  bool Run(std::function<void()> work) {
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    QMetaObject::invokeMethod(
-        receiver_,
-        [work = std::move(work), done] {
-          work();
-          done->store(true);
-        },
-        Qt::QueuedConnection);
-    return WaitUntil([&] { return done->load(); });
-  }
-
- protected:
-  void run() override {
-    ScopedQtSynchronizationContext context;
-    receiver_ = context.Context().Receiver();
-    ready_.set_value();
-    exec();
-  }
-
- private:
-  std::promise<void> ready_;
-  QObject* receiver_ = nullptr;
-};
+using testing::ContextThread;
 
 QCoro::Task<> SetLookbackMonths(SettingsService* service, std::atomic<QThread*>* finished_on) {
   co_await service->UpdateAsync([](Settings settings) {
