@@ -17,6 +17,7 @@
 #include <optional>
 #include <utility>
 
+#include "RunToEnd.h"
 #include "Common/Bus/LocalBus.h"
 #include "Common/Decimal.h"
 #include "Common/Result.h"
@@ -29,27 +30,6 @@
 namespace quintavel {
 namespace {
 
-// Runs `task` to its end in a nested event loop (the load is a coroutine).
-template <class T>
-T RunToEnd(QCoro::Task<T> task) {
-  QEventLoop loop;
-  std::optional<T> value;
-  std::exception_ptr error;
-  bool done = false;
-  auto runner = [](QCoro::Task<T> task, std::optional<T>& value, std::exception_ptr& error,
-                   bool& done, QEventLoop& loop) -> QCoro::Task<> {
-    try {
-      value.emplace(co_await std::move(task));
-    } catch (...) {
-      error = std::current_exception();
-    }
-    done = true;
-    loop.quit();
-  }(std::move(task), value, error, done, loop);
-  if (!done) loop.exec();
-  if (error) std::rethrow_exception(error);
-  return std::move(*value);
-}
 
 struct Totals {
   // Keyed by the account's segments, so a virtual posting adds to the real account of that name.

@@ -15,6 +15,7 @@
 #include <optional>
 #include <utility>
 
+#include "RunToEnd.h"
 #include "Application/Contracts/ICurrencyFormatter.h"
 #include "Common/Bus/LocalBus.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
@@ -29,26 +30,6 @@ namespace {
 
 constexpr int kTransactions = 100'000;
 
-template <class T>
-T RunToEnd(QCoro::Task<T> task) {
-  QEventLoop loop;
-  std::optional<T> value;
-  std::exception_ptr error;
-  bool done = false;
-  auto runner = [](QCoro::Task<T> task, std::optional<T>& value, std::exception_ptr& error,
-                   bool& done, QEventLoop& loop) -> QCoro::Task<> {
-    try {
-      value.emplace(co_await std::move(task));
-    } catch (...) {
-      error = std::current_exception();
-    }
-    done = true;
-    loop.quit();
-  }(std::move(task), value, error, done, loop);
-  if (!done) loop.exec();
-  if (error) std::rethrow_exception(error);
-  return std::move(*value);
-}
 
 void WriteBytes(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(QFileInfo(path).absolutePath());
