@@ -1,0 +1,64 @@
+// The register's search box over a 100k-transaction journal: one two-word query (one word
+// misspelt, so the edit-distance rule runs) scored over payee, memo, account names and date.
+#include <benchmark/benchmark.h>
+
+#include <QStringList>
+#include <memory>
+#include <variant>
+#include <vector>
+
+#include "Application/Services/FuzzySearchService.h"
+#include "Infrastructure/Parsing/JournalParser.h"
+#include "JournalGenerator.h"
+
+namespace quintavel {
+namespace {
+
+constexpr int kTransactions = 100'000;
+
+std::shared_ptr<const std::vector<Record>> GeneratedRecords() {
+  const std::string text = bench::JournalGenerator().Generate(kTransactions);
+  std::vector<Record> records;
+  for (ParseResult& result :
+       JournalParser::ParseAll(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())),
+                               QStringLiteral("bench.journal"))) {
+    if (auto* parsed = std::get_if<RecordParseResult>(&result)) {
+      records.push_back(std::move(parsed->Record));
+    }
+  }
+  return std::make_shared<const std::vector<Record>>(std::move(records));
+}
+
+std::vector<FuzzyField<Record>> RegisterFields() {
+  return {
+      [](const Record& record) { return record.Payee; },
+      [](const Record& record) { return record.Memo.value_or(QString()); },
+      [](const Record& record) {
+        QStringList names;
+        if (record.Postings) {
+          for (const Posting& posting : *record.Postings)
+            names.append(posting.Account.DisplayName());
+        }
+        return names.join(u' ');
+      },
+      [](const Record& record) { return record.Date.toString(Qt::ISODate); },
+  };
+}
+
+void BM_FuzzySearchTwoWords(benchmark::State& state) {
+  static const std::shared_ptr<const std::vector<Record>> records = GeneratedRecords();
+  const auto results =
+      FuzzySearchService::Search(records, QStringLiteral("groceris market"), RegisterFields());
+  std::size_t kept = 0;
+  for (auto _ : state) {
+    const std::vector<Record> found = results.ToVector();
+    kept = found.size();
+    benchmark::DoNotOptimize(found.data());
+  }
+  state.counters["records"] = static_cast<double>(records->size());
+  state.counters["kept"] = static_cast<double>(kept);
+}
+BENCHMARK(BM_FuzzySearchTwoWords)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace quintavel

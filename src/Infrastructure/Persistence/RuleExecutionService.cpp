@@ -1,0 +1,101 @@
+#include "Infrastructure/Persistence/RuleExecutionService.h"
+
+#include <span>
+#include <utility>
+
+#include "Domain/Services/RecordMatcher.h"
+#include "Domain/Services/RecordModifier.h"
+
+namespace quintavel {
+namespace {
+
+bool IsMatch(const AutomationRule& rule, const Record& record) {
+  return record.Source.has_value() && RecordMatcher::Matches(record, rule.Conditions);
+}
+
+// Turns the bulk writer's running count into (written, total) for the caller's sink.
+class WriteProgressAdapter final : public IProgress<int> {
+ public:
+  WriteProgressAdapter(std::shared_ptr<IProgress<RuleExecutionService::WriteProgress>> sink,
+                       int total)
+      : inner_([sink = std::move(sink), total](int written) {
+          sink->Report({written, total});
+        }) {}
+
+  void Report(int written) override { inner_.Report(written); }
+
+ private:
+  // Captures the synchronisation context current when the adapter is made.
+  Progress<int> inner_;
+};
+
+}  // namespace
+
+RuleExecutionService::RuleExecutionService(std::shared_ptr<JournalRepo> journal,
+                                           std::shared_ptr<BulkWriteService> bulk_writer)
+    : journal_(std::move(journal)), bulk_writer_(std::move(bulk_writer)) {}
+
+int RuleExecutionService::CountMatches(const AutomationRule& rule,
+                                       std::span<const Record> records) {
+  int count = 0;
+  for (const Record& record : records) {
+    if (IsMatch(rule, record)) ++count;
+  }
+  return count;
+}
+
+std::vector<Record> RuleExecutionService::GetMatches(const AutomationRule& rule,
+                                                     std::span<const Record> records) {
+  std::vector<Record> matches;
+  for (const Record& record : records) {
+    if (IsMatch(rule, record)) matches.push_back(record);
+  }
+  return matches;
+}
+
+QCoro::Task<Result<int>> RuleExecutionService::ExecuteRuleAsync(
+    AutomationRule rule, std::shared_ptr<IProgress<WriteProgress>> progress,
+    CancellationToken cancel) {
+  // Kept alive for the whole run, whatever reloads happen meanwhile.
+  const std::shared_ptr<const std::vector<Record>> records = journal_->Records();
+  const std::vector<Record> matches = GetMatches(rule, *records);
+  if (matches.empty()) co_return 0;
+
+  const std::span<const RuleAction> actions =
+      rule.Actions ? std::span<const RuleAction>(*rule.Actions) : std::span<const RuleAction>();
+  std::vector<RecordModification> pairs;
+  for (const Record& match : matches) {
+    std::optional<Record> modified = RecordModifier::ApplyActions(match, actions);
+    if (modified) pairs.push_back(RecordModification{match, std::move(*modified)});
+  }
+  if (pairs.empty()) co_return 0;
+
+  std::shared_ptr<IProgress<int>> adapter;
+  if (progress) {
+    adapter =
+        std::make_shared<WriteProgressAdapter>(std::move(progress), static_cast<int>(pairs.size()));
+  }
+  const QString message = QStringLiteral("Apply rule: \"") + rule.Name + u'"';
+  Result<int> written =
+      co_await bulk_writer_->WriteModifiedRecordsAsync(std::move(pairs), message, adapter, cancel);
+  co_return written;
+}
+
+QCoro::Task<Result<int>> RuleExecutionService::ExecuteAllRulesAsync(
+    std::vector<AutomationRule> rules, std::shared_ptr<IProgress<RuleProgress>> progress,
+    CancellationToken cancel) {
+  int total = 0;
+  const int count = static_cast<int>(rules.size());
+  for (int i = 0; i < count; ++i) {
+    cancel.ThrowIfCancellationRequested();
+    const AutomationRule& rule = rules[static_cast<std::size_t>(i)];
+    if (progress) progress->Report(RuleProgress{rule.Name, i, count});
+    Result<int> applied = co_await ExecuteRuleAsync(rule, nullptr, cancel);
+    if (!applied.IsOk()) co_return applied;
+    total += applied.Value();
+  }
+  if (progress) progress->Report(RuleProgress{QStringLiteral("Done"), count, count});
+  co_return total;
+}
+
+}  // namespace quintavel

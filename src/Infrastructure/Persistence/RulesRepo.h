@@ -1,0 +1,45 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Application/Contracts/IFileSystem.h"
+#include "Common/CancellationToken.h"
+#include "Common/Result.h"
+#include "Common/Unit.h"
+#include "Domain/Entities/AutomationRule.h"
+#include "Infrastructure/Persistence/JournalRepo.h"
+#include "Infrastructure/Persistence/SyncConfigRepo.h"
+
+namespace quintavel {
+
+// The automation rules of the loaded journal, kept in its "quintavel.json". Nothing is cached:
+// every load reads the file, and every save is the configuration repository's locked
+// read-modify-write, so the other members of the file are kept.
+class RulesRepo final {
+ public:
+  RulesRepo(std::shared_ptr<JournalRepo> journal, std::shared_ptr<IFileSystem> files,
+            std::shared_ptr<SyncConfigRepo> config);
+
+  // "quintavel.json" beside the loaded journal's entry file; nothing while no journal is loaded.
+  std::optional<QString> GetConfigPath() const;
+
+  // The stored rules in file order; none when no journal is loaded, the file is missing, holds
+  // null or has no rules. An unreadable file fails with RulesRepo.Load; a stored rule the domain
+  // cannot hold throws ArgumentException (no rule is returned).
+  QCoro::Task<Result<std::vector<AutomationRule>>> LoadAsync(CancellationToken cancel = {});
+  // Replaces the file's rules with `rules`, in order. Publishes nothing.
+  QCoro::Task<Result<Unit>> SaveAsync(std::vector<AutomationRule> rules,
+                                      CancellationToken cancel = {});
+
+ private:
+  std::shared_ptr<JournalRepo> journal_;
+  std::shared_ptr<IFileSystem> files_;
+  std::shared_ptr<SyncConfigRepo> config_;
+};
+
+}  // namespace quintavel

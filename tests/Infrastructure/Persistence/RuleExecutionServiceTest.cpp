@@ -1,0 +1,173 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <memory>
+#include <vector>
+
+#include "Common/Bus/Events.h"
+#include "Common/Bus/LocalBus.h"
+#include "Common/Exceptions.h"
+#include "Common/Progress.h"
+#include "Infrastructure/Persistence/BulkWriteService.h"
+#include "Infrastructure/Persistence/JournalRepo.h"
+#include "Infrastructure/Persistence/RecordingFileSystem.h"
+#include "Infrastructure/Persistence/RuleExecutionService.h"
+#include "Support/TempDirTest.h"
+#include "Support/WaitFor.h"
+
+namespace quintavel {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::Pair;
+using testing::WaitFor;
+
+QByteArray Txn(int day, const QByteArray& payee) {
+  const QDate date = QDate(2021, 3, 1).addDays(day);
+  return date.toString(Qt::ISODate).toUtf8() + " * " + payee +
+         "\n    Expenses:Food  $4.00\n    Assets:Cash\n\n";
+}
+
+// Renames every record whose payee contains `from` to `to`.
+AutomationRule Rename(const QString& name, const QString& from, const QString& to) {
+  ConditionGroup conditions;
+  conditions.Conditions = std::make_shared<const std::vector<RuleCondition>>(std::vector{
+      RuleCondition{ConditionField::Payee, ConditionOperator::Contains, from, std::nullopt}});
+  return AutomationRule{name, conditions,
+                        std::make_shared<const std::vector<RuleAction>>(
+                            std::vector{RuleAction{RuleActionType::RenamePayee, to}})};
+}
+
+class RuleExecutionServiceTest : public testing::TempDirTest {
+ protected:
+  RuleExecutionServiceTest() {
+    subscription_ = bus_->Subscribe<JournalChangedEvent>(
+        [this](JournalChangedEvent e) { commits_.push_back(e.CommitMessage); });
+  }
+
+  void Load(const QByteArray& main, const QByteArray& other = {}) {
+    WriteFile(QStringLiteral("main.journal"), "include other.journal\n\n" + main);
+    WriteFile(QStringLiteral("other.journal"), other);
+    const auto loaded = WaitFor(journal_->LoadAsync(Path(QStringLiteral("main.journal"))));
+    ASSERT_TRUE(loaded.IsOk()) << loaded.Error().Message.toStdString();
+  }
+
+  std::vector<QString> Payees() const {
+    std::vector<QString> payees;
+    for (const Record& record : *journal_->Records()) payees.push_back(record.Payee);
+    return payees;
+  }
+
+  std::shared_ptr<testing::RecordingFileSystem> files_ =
+      std::make_shared<testing::RecordingFileSystem>();
+  std::shared_ptr<LocalBus> bus_ = std::make_shared<LocalBus>();
+  std::shared_ptr<JournalRepo> journal_ =
+      std::make_shared<JournalRepo>(files_, JournalParser(), bus_);
+  std::shared_ptr<BulkWriteService> bulk_ = std::make_shared<BulkWriteService>(
+      journal_, files_,
+      std::make_shared<JournalSerializer>(std::make_shared<testing::PlainCurrencyFormatter>()),
+      bus_);
+  RuleExecutionService service_{journal_, bulk_};
+  Subscriber subscription_;
+  std::vector<QString> commits_;
+};
+
+TEST_F(RuleExecutionServiceTest, WritesOnlyTheChangedMatchesInOneCommit) {
+  Load(Txn(0, "Cafe Roma") + Txn(1, "Cafe") + Txn(2, "Grocer") + Txn(3, "cafe corner"));
+  const QByteArray untouched_other = ReadFile(QStringLiteral("other.journal"));
+  const AutomationRule rule =
+      Rename(QStringLiteral("Coffee"), QStringLiteral("cafe"), QStringLiteral("Cafe"));
+  EXPECT_EQ(RuleExecutionService::CountMatches(rule, *journal_->Records()), 3);
+
+  std::vector<std::pair<int, int>> reports;
+  const auto progress = std::make_shared<Progress<RuleExecutionService::WriteProgress>>(
+      [&reports](RuleExecutionService::WriteProgress p) { reports.push_back(p); });
+  const auto written = WaitFor(service_.ExecuteRuleAsync(rule, progress));
+  testing::DrainEvents();
+
+  ASSERT_TRUE(written.IsOk()) << written.Error().Message.toStdString();
+  EXPECT_EQ(written.Value(), 2);
+  EXPECT_THAT(commits_, ElementsAre(QStringLiteral("Apply rule: \"Coffee\"")));
+  EXPECT_THAT(reports, ElementsAre(Pair(1, 2), Pair(2, 2)));
+  EXPECT_THAT(Payees(), ElementsAre("Cafe", "Cafe", "Grocer", "Cafe"));
+  EXPECT_EQ(files_->Writes(Path(QStringLiteral("main.journal"))), 1);
+  EXPECT_EQ(ReadFile(QStringLiteral("other.journal")), untouched_other);
+}
+
+TEST_F(RuleExecutionServiceTest, NothingToChangeWritesAndCommitsNothing) {
+  Load(Txn(0, "Cafe") + Txn(1, "Grocer"));
+  for (const AutomationRule& rule :
+       {Rename(QStringLiteral("Done"), QStringLiteral("cafe"), QStringLiteral("Cafe")),
+        Rename(QStringLiteral("None"), QStringLiteral("bakery"), QStringLiteral("Bakery"))}) {
+    const auto written = WaitFor(service_.ExecuteRuleAsync(rule));
+    ASSERT_TRUE(written.IsOk());
+    EXPECT_EQ(written.Value(), 0);
+  }
+  EXPECT_TRUE(commits_.empty());
+  EXPECT_EQ(files_->TotalWrites(), 0);
+}
+
+TEST_F(RuleExecutionServiceTest, RecordsWithoutASourceNeverMatch) {
+  Load(Txn(0, "Cafe"));
+  const Record from_file = journal_->Records()->at(0);
+  const std::vector<Record> records{from_file, from_file.WithSource(std::nullopt)};
+  const AutomationRule rule =
+      Rename(QStringLiteral("r"), QStringLiteral("cafe"), QStringLiteral("x"));
+  EXPECT_EQ(RuleExecutionService::CountMatches(rule, records), 1);
+  EXPECT_THAT(RuleExecutionService::GetMatches(rule, records), ElementsAre(from_file));
+}
+
+TEST_F(RuleExecutionServiceTest, RunsRulesInOrderEachOnTheJournalTheOnesBeforeLeft) {
+  Load(Txn(0, "Cafe") + Txn(1, "Grocer"));
+  std::vector<RuleExecutionService::RuleProgress> reports;
+  const auto progress = std::make_shared<Progress<RuleExecutionService::RuleProgress>>(
+      [&reports](RuleExecutionService::RuleProgress p) { reports.push_back(p); });
+  // The second rule only matches what the first one wrote.
+  const auto total = WaitFor(service_.ExecuteAllRulesAsync(
+      {Rename(QStringLiteral("One"), QStringLiteral("cafe"), QStringLiteral("Coffee Bar")),
+       Rename(QStringLiteral("Two"), QStringLiteral("bar"), QStringLiteral("Espresso")),
+       Rename(QStringLiteral("Three"), QStringLiteral("grocer"), QStringLiteral("Grocer"))},
+      progress));
+  testing::DrainEvents();
+
+  ASSERT_TRUE(total.IsOk()) << total.Error().Message.toStdString();
+  EXPECT_EQ(total.Value(), 2);
+  EXPECT_THAT(Payees(), ElementsAre("Espresso", "Grocer"));
+  EXPECT_THAT(commits_, ElementsAre(QStringLiteral("Apply rule: \"One\""),
+                                    QStringLiteral("Apply rule: \"Two\"")));
+  using P = RuleExecutionService::RuleProgress;
+  EXPECT_THAT(reports,
+              ElementsAre(P{"One", 0, 3}, P{"Two", 1, 3}, P{"Three", 2, 3}, P{"Done", 3, 3}));
+}
+
+TEST_F(RuleExecutionServiceTest, AFailingRuleEndsTheRunAndKeepsTheEarlierCommits) {
+  Load(Txn(0, "Cafe") + Txn(1, "Grocer"), Txn(2, "Bakery"));
+  files_->FailWritesTo(Path(QStringLiteral("other.journal")));
+  const auto total = WaitFor(service_.ExecuteAllRulesAsync(
+      {Rename(QStringLiteral("One"), QStringLiteral("cafe"), QStringLiteral("Coffee")),
+       Rename(QStringLiteral("Two"), QStringLiteral("bakery"), QStringLiteral("Bread")),
+       Rename(QStringLiteral("Three"), QStringLiteral("grocer"), QStringLiteral("Market"))}));
+
+  ASSERT_FALSE(total.IsOk());
+  EXPECT_EQ(total.Error().Code, ErrorCode::BulkWrite);
+  EXPECT_THAT(total.Error().Message.toStdString(), ::testing::HasSubstr("Bakery"));
+  EXPECT_THAT(commits_, ElementsAre(QStringLiteral("Apply rule: \"One\"")));
+  EXPECT_THAT(ReadFile(QStringLiteral("main.journal")).toStdString(),
+              ::testing::AllOf(::testing::HasSubstr("* Coffee"), ::testing::HasSubstr("* Grocer")));
+}
+
+TEST_F(RuleExecutionServiceTest, ACancelledRunRaisesBeforeTheNextRule) {
+  Load(Txn(0, "Cafe"));
+  CancellationTokenSource source;
+  source.Cancel();
+  EXPECT_THROW(WaitFor(service_.ExecuteAllRulesAsync(
+                   {Rename(QStringLiteral("One"), QStringLiteral("cafe"), QStringLiteral("x"))},
+                   nullptr, source.Token())),
+               OperationCancelledException);
+  EXPECT_TRUE(commits_.empty());
+  EXPECT_EQ(files_->TotalWrites(), 0);
+}
+
+}  // namespace
+}  // namespace quintavel
