@@ -1,0 +1,93 @@
+// The plan screen's budget over a large journal: the budget state of one month on its own, and of
+// each of 60 consecutive months (what a user paging through five years asks for), over 100k
+// generated records with their prices as the market rates.
+#include <benchmark/benchmark.h>
+
+#include <QByteArray>
+#include <QString>
+#include <algorithm>
+#include <variant>
+#include <vector>
+
+#include "Domain/Services/BudgetCalculator.h"
+#include "Domain/Services/Pricing/HistoricalRates.h"
+#include "Infrastructure/Parsing/JournalParser.h"
+#include "JournalGenerator.h"
+
+namespace quintavel {
+namespace {
+
+struct Journal {
+  std::vector<Record> records;
+  std::vector<AccountPath> categories;
+  HistoricalRates rates;
+  YearMonth last;
+};
+
+const Journal& Journal100k() {
+  static const Journal journal = [] {
+    const std::string generated = bench::JournalGenerator(7).Generate(100'000);
+    const QByteArray text(generated.data(), static_cast<qsizetype>(generated.size()));
+    std::vector<Record> records;
+    std::vector<AccountPath> categories;
+    std::vector<Price> prices;
+    JournalParser::Parse(text, QStringLiteral("/journal/main.journal"), [&](ParseResult&& result) {
+      if (auto* record = std::get_if<RecordParseResult>(&result)) {
+        records.push_back(record->Record.WithInferredAmounts());
+      } else if (auto* account = std::get_if<AccountParseResult>(&result)) {
+        if (account->Account.Path.InferType().GetKind() == AccountType::Kind::Expense) {
+          categories.push_back(account->Account.Path);
+        }
+      } else if (auto* price = std::get_if<PriceParseResult>(&result)) {
+        prices.push_back(price->Price);
+      }
+      return true;
+    });
+    std::stable_sort(records.begin(), records.end(),
+                     [](const Record& a, const Record& b) { return a.Date < b.Date; });
+    const YearMonth last = YearMonth::From(records.back().Date);
+    return Journal{std::move(records), std::move(categories), HistoricalRates(prices), last};
+  }();
+  return journal;
+}
+
+void BM_BudgetStateOneMonth(benchmark::State& state) {
+  const Journal& journal = Journal100k();
+  for (auto _ : state) {
+    BudgetState budget = BudgetCalculator::GetBudgetState(journal.records, journal.categories,
+                                                          journal.last, "USD", &journal.rates);
+    benchmark::DoNotOptimize(budget);
+  }
+  state.counters["records"] = static_cast<double>(journal.records.size());
+  state.counters["categories"] = static_cast<double>(journal.categories.size());
+}
+BENCHMARK(BM_BudgetStateOneMonth)->Unit(benchmark::kMillisecond);
+
+// The same month without market rates: no currency exposures, so this is the envelopes and Ready
+// to Assign alone.
+void BM_BudgetStateOneMonthNoExposures(benchmark::State& state) {
+  const Journal& journal = Journal100k();
+  for (auto _ : state) {
+    BudgetState budget = BudgetCalculator::GetBudgetState(journal.records, journal.categories,
+                                                          journal.last, "USD", nullptr);
+    benchmark::DoNotOptimize(budget);
+  }
+}
+BENCHMARK(BM_BudgetStateOneMonthNoExposures)->Unit(benchmark::kMillisecond);
+
+void BM_BudgetStates60Months(benchmark::State& state) {
+  const Journal& journal = Journal100k();
+  for (auto _ : state) {
+    for (YearMonth month = journal.last.AddMonths(-59); month <= journal.last;
+         month = month.Next()) {
+      BudgetState budget = BudgetCalculator::GetBudgetState(journal.records, journal.categories,
+                                                            month, "USD", &journal.rates);
+      benchmark::DoNotOptimize(budget);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 60);
+}
+BENCHMARK(BM_BudgetStates60Months)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace quintavel
