@@ -60,5 +60,47 @@ void BM_FuzzySearchTwoWords(benchmark::State& state) {
 }
 BENCHMARK(BM_FuzzySearchTwoWords)->Unit(benchmark::kMillisecond);
 
+// The same search with the field texts built once (when the journal loads) rather than on every
+// keystroke: the selectors only hand out stored texts, so the time left is the scoring itself.
+struct SearchEntry {
+  std::size_t Index = 0;
+  QString Payee;
+  QString Memo;
+  QString Accounts;
+  QString Date;
+};
+
+void BM_FuzzySearchTwoWordsPrecomputedFields(benchmark::State& state) {
+  static const std::shared_ptr<const std::vector<Record>> records = GeneratedRecords();
+  static const std::shared_ptr<const std::vector<SearchEntry>> entries = [] {
+    const std::vector<FuzzyField<Record>> fields = RegisterFields();
+    std::vector<SearchEntry> built;
+    built.reserve(records->size());
+    for (std::size_t i = 0; i < records->size(); ++i) {
+      const Record& record = (*records)[i];
+      built.push_back(
+          {i, fields[0](record), fields[1](record), fields[2](record), fields[3](record)});
+    }
+    return std::make_shared<const std::vector<SearchEntry>>(std::move(built));
+  }();
+  const auto results =
+      FuzzySearchService::Search(entries, QStringLiteral("groceris market"),
+                                 std::vector<FuzzyField<SearchEntry>>{
+                                     [](const SearchEntry& entry) { return entry.Payee; },
+                                     [](const SearchEntry& entry) { return entry.Memo; },
+                                     [](const SearchEntry& entry) { return entry.Accounts; },
+                                     [](const SearchEntry& entry) { return entry.Date; },
+                                 });
+  std::size_t kept = 0;
+  for (auto _ : state) {
+    const std::vector<SearchEntry> found = results.ToVector();
+    kept = found.size();
+    benchmark::DoNotOptimize(found.data());
+  }
+  state.counters["records"] = static_cast<double>(entries->size());
+  state.counters["kept"] = static_cast<double>(kept);
+}
+BENCHMARK(BM_FuzzySearchTwoWordsPrecomputedFields)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace quintavel

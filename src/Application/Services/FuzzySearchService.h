@@ -60,9 +60,49 @@ class FuzzySearchService final {
   template <class T>
   friend class FuzzySearchResults;
 
-  // ScoreWordInField with the field's words already split.
-  static double ScoreWordInSplitField(const QString& field, const QStringList& field_words,
-                                      const QString& word);
+  // Working memory for scoring items one after another: the normalised fields and their words
+  // live in one reused buffer, so scoring an item allocates nothing once the buffers have grown.
+  // Plain ASCII (the usual case) is compared as bytes; anything else takes Qt's case-insensitive
+  // comparisons, so both give the same scores.
+  class Scorer {
+   public:
+    explicit Scorer(const QStringList& words);
+    // Starts a new item.
+    void Clear();
+    // Normalises one selected text and keeps it unless it is blank.
+    void AddField(const QString& text);
+    // The item's score over the fields added since Clear().
+    double Score();
+
+   private:
+    struct Span {
+      qsizetype Begin = 0;
+      qsizetype Size = 0;
+    };
+    struct Field {
+      Span Text;
+      qsizetype FirstWord = 0;
+      qsizetype WordCount = 0;
+      double Weight = 1;
+      bool Ascii = true;
+    };
+    struct Word {
+      QString Original;
+      // Lower-cased; only used when the word is ASCII.
+      QString Lower;
+      bool Ascii = true;
+    };
+
+    QStringView View(Span span) const;
+    double ScoreWord(const Field& field, const Word& word, double best) const;
+    double ScoreAsciiWord(const Field& field, QStringView word, double best) const;
+    double ScoreOtherWord(const Field& field, const Word& word) const;
+
+    std::vector<Word> words_;
+    std::vector<char16_t> text_;
+    std::vector<Field> fields_;
+    std::vector<Span> field_words_;
+  };
 };
 
 // The lazily computed result of FuzzySearchService::Search.
@@ -78,9 +118,14 @@ class FuzzySearchResults {
     if (!items_) return {};
     // A blank query leaves the sequence as it is.
     if (words_.isEmpty()) return *items_;
+    FuzzySearchService::Scorer scorer(words_);
     std::vector<std::pair<double, const T*>> scored;
     for (const T& item : *items_) {
-      const double score = FuzzySearchService::CalculateFuzzyScore(item, words_, fields_);
+      scorer.Clear();
+      for (const FuzzyField<T>& field : fields_) {
+        if (field) scorer.AddField(field(item));
+      }
+      const double score = scorer.Score();
       if (score > 0) scored.emplace_back(score, &item);
     }
     std::stable_sort(scored.begin(), scored.end(),
@@ -112,26 +157,11 @@ FuzzySearchResults<T> FuzzySearchService::Search(std::shared_ptr<const std::vect
 template <class T>
 double FuzzySearchService::CalculateFuzzyScore(const T& item, const QStringList& words,
                                                const std::vector<FuzzyField<T>>& fields) {
-  // Each field is split once for all the query words.
-  std::vector<std::pair<QString, QStringList>> texts;
-  texts.reserve(fields.size());
+  Scorer scorer(words);
   for (const FuzzyField<T>& field : fields) {
-    if (!field) continue;
-    QString text = NormalizeString(field(item));
-    if (text.isEmpty()) continue;
-    QStringList field_words = SplitWords(text);
-    texts.emplace_back(std::move(text), std::move(field_words));
+    if (field) scorer.AddField(field(item));
   }
-  double total = 0;
-  for (const QString& word : words) {
-    double best = 0;
-    for (const auto& [text, field_words] : texts) {
-      best = std::max(best, ScoreWordInSplitField(text, field_words, word));
-    }
-    if (best <= 0) return 0;
-    total += best;
-  }
-  return total;
+  return scorer.Score();
 }
 
 }  // namespace quintavel
