@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
+#include <utility>
 
 #include "Domain/Services/CostBasisMethod.h"
 #include "Domain/Services/CurrencyCatalog.h"
@@ -93,61 +95,237 @@ Decimal Accumulate(const MonthAmounts& assigned, const MonthAmounts& spent, Year
   return available;
 }
 
-YearMonth EarliestMonth(const std::vector<Record>& records) {
-  QDate earliest = records.front().Date;
-  for (const Record& record : records) earliest = std::min(earliest, record.Date);
-  return YearMonth::From(earliest);
-}
+// What the budget needs to know about one account. A journal repeats a few hundred accounts over
+// all its postings, so these are worked out once per account rather than from the account's text
+// for every posting.
+struct AccountFacts {
+  bool on_budget = false;
+  bool expense = false;
+  // Liability or credit card: spending through it is paid with borrowed money.
+  bool borrowed = false;
+  // The first category whose budget account this is, or -1.
+  int assigned_to = -1;
+  // The categories the account is or is below, in the categories' order.
+  std::vector<int> under;
+  // The envelope a budget posting to this account allocates to, or -1.
+  int allocation_key = -1;
+  // The envelope an expense posting to this account spends from, or -1.
+  int spending_key = -1;
+};
 
-std::vector<CategoryState> ComputeCategoryStates(const std::vector<Record>& records,
+// Hashes a path by its segments' lengths and a few of their characters: much cheaper than
+// hashing every character, and a journal's accounts seldom collide on it (equal paths are still
+// compared in full).
+struct QuickPathHash {
+  std::size_t operator()(const AccountPath& path) const noexcept {
+    std::size_t hash = path.IsVirtual() ? 1 : 0;
+    for (const QString& segment : path.Segments()) {
+      hash = hash * 1000003 + static_cast<std::size_t>(segment.size());
+      if (segment.isEmpty()) continue;
+      hash = hash * 1000003 + segment.front().unicode();
+      hash = hash * 1000003 + segment[segment.size() / 2].unicode();
+      hash = hash * 1000003 + segment.back().unicode();
+    }
+    return hash;
+  }
+};
+
+class AccountIndex {
+ public:
+  explicit AccountIndex(const std::vector<AccountPath>& categories) {
+    segments_.reserve(categories.size());
+    budget_texts_.reserve(categories.size());
+    for (const AccountPath& category : categories) {
+      segments_.push_back(category.Segments());
+      budget_texts_.push_back(BudgetCalculator::GetBudgetPath(category));
+    }
+  }
+
+  // The reference stays valid while the index lives (the map's nodes never move).
+  const AccountFacts& For(const AccountPath& path) {
+    const auto found = facts_.find(path);
+    if (found != facts_.end()) return found->second;
+    return facts_.emplace(path, Compute(path)).first->second;
+  }
+
+  // Envelope keys are numbered from 0 as first met.
+  int KeyCount() const { return static_cast<int>(keys_.size()); }
+
+ private:
+  AccountFacts Compute(const AccountPath& path) {
+    AccountFacts facts;
+    const AccountType::Kind kind = path.InferType().GetKind();
+    facts.on_budget = kind == AccountType::Kind::Asset || kind == AccountType::Kind::Liability;
+    facts.expense = kind == AccountType::Kind::Expense;
+    facts.borrowed = kind == AccountType::Kind::Liability || path.IsCreditCard();
+    const QString text = path.ToString();
+    for (std::size_t i = 0; i < budget_texts_.size(); ++i) {
+      if (text.compare(budget_texts_[i], Qt::CaseInsensitive) == 0) {
+        facts.assigned_to = static_cast<int>(i);
+        break;
+      }
+    }
+    for (std::size_t i = 0; i < segments_.size(); ++i) {
+      if (UnderSegments(path.Segments(), segments_[i])) facts.under.push_back(static_cast<int>(i));
+    }
+    if (path.IsVirtual() && text.startsWith(kBudgetPrefix, Qt::CaseInsensitive) &&
+        text.endsWith(u']')) {
+      facts.allocation_key =
+          KeyId(QStringLiteral("Expenses:") +
+                text.mid(kBudgetPrefix.size(), text.size() - kBudgetPrefix.size() - 1));
+    }
+    if (facts.expense) facts.spending_key = KeyId(text);
+    return facts;
+  }
+
+  int KeyId(const QString& account) {
+    const QString key = account.toCaseFolded();
+    const auto found = keys_.constFind(key);
+    if (found != keys_.cend()) return found.value();
+    const int id = static_cast<int>(keys_.size());
+    keys_.insert(key, id);
+    return id;
+  }
+
+  std::vector<QStringList> segments_;
+  std::vector<QString> budget_texts_;
+  std::unordered_map<AccountPath, AccountFacts, QuickPathHash> facts_;
+  QHash<QString, int> keys_;
+};
+
+// One posting as the passes below read it. The journal's postings lie scattered in memory and
+// each pass reads all of them, so what the passes need is gathered once into a compact table.
+struct PostingEntry {
+  const Posting* posting = nullptr;
+  const AccountFacts* facts = nullptr;
+  // The amount, when it is already in the reporting currency (most postings are).
+  Decimal direct{};
+  bool is_virtual = false;
+  bool has_amount = false;
+  bool is_direct = false;
+};
+
+struct RecordEntry {
+  const Record* record = nullptr;
+  QDate date{};
+  YearMonth month{};
+  bool has_real = false;
+  // The record can change a holding other than the reporting currency, or shows which
+  // commodities are currencies (a price or cost); no other record alters the exposures.
+  bool for_exposures = false;
+  // The record's postings in the table: [first, end).
+  std::size_t first = 0;
+  std::size_t end = 0;
+};
+
+struct Journal {
+  Journal(const std::vector<Record>& records, AccountIndex& index, const QString& currency) {
+    entries.reserve(records.size());
+    for (const Record& record : records) {
+      RecordEntry entry{.record = &record,
+                        .date = record.Date,
+                        .month = YearMonth::From(record.Date),
+                        .first = postings.size()};
+      for (const Posting& posting : *record.Postings) {
+        PostingEntry p{.posting = &posting, .facts = &index.For(posting.Account)};
+        p.is_virtual = posting.IsVirtual();
+        p.has_amount = posting.Amount.has_value();
+        if (p.has_amount &&
+            CurrencyEquivalence::AreSame(posting.Amount->Commodity.Symbol, currency)) {
+          p.is_direct = true;
+          p.direct = posting.Amount->Amount;
+        }
+        if (!p.is_virtual) {
+          entry.has_real = true;
+          if (posting.Price || posting.Cost ||
+              (p.has_amount && !p.is_direct && p.facts->on_budget)) {
+            entry.for_exposures = true;
+          }
+        }
+        postings.push_back(p);
+      }
+      entry.end = postings.size();
+      entries.push_back(entry);
+    }
+  }
+
+  std::vector<RecordEntry> entries;
+  std::vector<PostingEntry> postings;
+};
+
+// Values postings for one query. A posting valued twice (as spending of a category and again in
+// its envelope) is converted once: a conversion rebuilds the record's rates, and its unpriced
+// commodities were already listed the first time.
+class Valuer {
+ public:
+  Valuer(const QString& currency, const IRateSource* rates, QStringList* unpriced)
+      : currency_(currency), rates_(rates), unpriced_(unpriced) {}
+
+  Decimal operator()(const RecordEntry& record, const PostingEntry& posting) {
+    if (posting.is_direct) return posting.direct;
+    const auto found = converted_.find(posting.posting);
+    if (found != converted_.end()) return found->second;
+    const Decimal value = Value(*record.record, *posting.posting, currency_, rates_, unpriced_);
+    converted_.emplace(posting.posting, value);
+    return value;
+  }
+
+  const QString& Currency() const { return currency_; }
+
+ private:
+  QString currency_;
+  const IRateSource* rates_;
+  QStringList* unpriced_;
+  std::unordered_map<const Posting*, Decimal> converted_;
+};
+
+std::vector<CategoryState> ComputeCategoryStates(const Journal& journal,
                                                  const std::vector<AccountPath>& categories,
-                                                 const YearMonth& month, const QString& currency,
-                                                 const IRateSource* rates, QStringList* unpriced) {
+                                                 const YearMonth& month, Valuer& value) {
+  const QString& currency = value.Currency();
   const Money zero(Decimal(), currency);
   std::vector<CategoryState> states;
   states.reserve(categories.size());
-  if (categories.empty() || records.empty()) {
+  if (categories.empty() || journal.entries.empty()) {
     for (const AccountPath& category : categories) states.push_back({category, zero, zero, zero});
     return states;
   }
 
-  std::vector<QStringList> segments;
-  std::vector<QString> budget_texts;
-  for (const AccountPath& category : categories) {
-    segments.push_back(category.Segments());
-    budget_texts.push_back(BudgetCalculator::GetBudgetPath(category));
-  }
-  std::vector<std::optional<Decimal>> values;
   std::vector<MonthAmounts> assigned(categories.size());
   std::vector<MonthAmounts> spent(categories.size());
+  // Per category, whether the record being read has already spent from it.
+  std::vector<char> taken(categories.size(), 0);
+  // (category, posting): each category's first real posting in the record.
+  std::vector<std::pair<int, std::size_t>> matches;
+  QDate earliest = journal.entries.front().date;
 
-  for (const Record& record : records) {
-    const YearMonth m = YearMonth::From(record.Date);
-    const std::vector<Posting>& postings = *record.Postings;
-    if (!HasRealPosting(record)) {
-      for (const Posting& posting : postings) {
-        const QString account = posting.Account.ToString();
-        for (std::size_t i = 0; i < categories.size(); ++i) {
-          if (account.compare(budget_texts[i], Qt::CaseInsensitive) != 0) continue;
-          assigned[i][m] += Value(record, posting, currency, rates, unpriced);
-          break;
-        }
+  for (const RecordEntry& record : journal.entries) {
+    earliest = std::min(earliest, record.date);
+    const YearMonth m = record.month;
+    if (!record.has_real) {
+      for (std::size_t p = record.first; p < record.end; ++p) {
+        const int i = journal.postings[p].facts->assigned_to;
+        if (i >= 0) assigned[i][m] += value(record, journal.postings[p]);
       }
     }
-    // A posting can belong to several categories (a category and one below it); value it once.
-    values.assign(postings.size(), std::nullopt);
-    for (std::size_t i = 0; i < categories.size(); ++i) {
-      for (std::size_t p = 0; p < postings.size(); ++p) {
-        if (postings[p].IsVirtual()) continue;
-        if (!UnderSegments(postings[p].Account.Segments(), segments[i])) continue;
-        if (!values[p]) values[p] = Value(record, postings[p], currency, rates, unpriced);
-        spent[i][m] += *values[p];
-        break;
+    matches.clear();
+    for (std::size_t p = record.first; p < record.end; ++p) {
+      if (journal.postings[p].is_virtual) continue;
+      for (const int i : journal.postings[p].facts->under) {
+        if (taken[i]) continue;
+        taken[i] = 1;
+        matches.emplace_back(i, p);
       }
+    }
+    // By category, so that unpriced commodities are met in the same order as always.
+    std::sort(matches.begin(), matches.end());
+    for (const auto& [i, p] : matches) {
+      spent[i][m] += value(record, journal.postings[p]);
+      taken[i] = 0;
     }
   }
 
-  const YearMonth start = EarliestMonth(records);
+  const YearMonth start = YearMonth::From(earliest);
   for (std::size_t i = 0; i < categories.size(); ++i) {
     states.push_back({categories[i], Money(AmountIn(assigned[i], month), currency),
                       Money(-AmountIn(spent[i], month), currency),
@@ -161,32 +339,31 @@ std::vector<CategoryState> ComputeCategoryStates(const std::vector<Record>& reco
 // accounts; the part paid with borrowed money stays negative until it is covered.
 class CategoryLedger {
  public:
-  CategoryLedger(const QString& currency, const IRateSource* rates, QStringList* unpriced)
-      : currency_(currency), rates_(rates), unpriced_(unpriced) {}
+  CategoryLedger(const Journal& journal, const AccountIndex& index, Valuer& value)
+      : journal_(journal), index_(index), value_(value) {}
 
-  void ApplyAllocations(const Record& record) {
-    for (const Posting& posting : *record.Postings) {
-      if (!posting.IsVirtual() || !posting.Amount) continue;
-      const QString text = posting.Account.ToString();
-      if (!text.startsWith(kBudgetPrefix, Qt::CaseInsensitive) || !text.endsWith(u']')) continue;
-      const QString key = QStringLiteral("Expenses:") +
-                          text.mid(kBudgetPrefix.size(), text.size() - kBudgetPrefix.size() - 1);
-      balances_[Key(key)] += Value(record, posting, currency_, rates_, unpriced_);
+  void ApplyAllocations(const RecordEntry& record) {
+    for (std::size_t p = record.first; p < record.end; ++p) {
+      const PostingEntry& posting = journal_.postings[p];
+      if (!posting.is_virtual || !posting.has_amount) continue;
+      const int key = posting.facts->allocation_key;
+      if (key < 0) continue;
+      Balance(key) += value_(record, posting);
     }
   }
 
-  void ApplySpending(const Record& record) {
-    const std::vector<Posting>& postings = *record.Postings;
-    const bool credit_funded = std::any_of(postings.begin(), postings.end(), [](const Posting& p) {
-      return !p.IsVirtual() && (p.Account.InferType().GetKind() == AccountType::Kind::Liability ||
-                                p.Account.IsCreditCard());
-    });
-    for (const Posting& posting : postings) {
-      if (posting.IsVirtual() || !posting.Amount) continue;
-      if (posting.Account.InferType().GetKind() != AccountType::Kind::Expense) continue;
-      const Decimal v = Value(record, posting, currency_, rates_, unpriced_);
-      const QString key = Key(posting.Account.ToString());
-      Decimal& balance = balances_[key];
+  void ApplySpending(const RecordEntry& record) {
+    bool credit_funded = false;
+    for (std::size_t p = record.first; p < record.end && !credit_funded; ++p) {
+      credit_funded = !journal_.postings[p].is_virtual && journal_.postings[p].facts->borrowed;
+    }
+    for (std::size_t p = record.first; p < record.end; ++p) {
+      const PostingEntry& posting = journal_.postings[p];
+      if (posting.is_virtual || !posting.has_amount) continue;
+      const int key = posting.facts->spending_key;
+      if (key < 0) continue;
+      const Decimal v = value_(record, posting);
+      Decimal& balance = Balance(key);
       if (credit_funded && v > Decimal()) {
         const Decimal covered = std::max(balance, Decimal());
         if (v > covered) credit_funded_[key] += v - covered;
@@ -196,11 +373,12 @@ class CategoryLedger {
   }
 
   void FoldCompletedMonth() {
-    for (auto it = balances_.begin(); it != balances_.end(); ++it) {
-      Decimal& credit = credit_funded_[it.key()];
-      if (it.value() < Decimal()) {
-        const Decimal kept = std::min(credit, -it.value());
-        it.value() = -kept;
+    for (std::size_t key = 0; key < balances_.size(); ++key) {
+      Decimal& balance = balances_[key];
+      Decimal& credit = credit_funded_[key];
+      if (balance < Decimal()) {
+        const Decimal kept = std::min(credit, -balance);
+        balance = -kept;
         credit = kept;
       } else {
         credit = Decimal();
@@ -215,48 +393,71 @@ class CategoryLedger {
   }
 
  private:
-  static QString Key(const QString& account) { return account.toCaseFolded(); }
+  // An envelope never touched holds nothing, so one met only now starts at zero.
+  Decimal& Balance(int key) {
+    if (static_cast<std::size_t>(key) >= balances_.size()) {
+      balances_.resize(index_.KeyCount());
+      credit_funded_.resize(index_.KeyCount());
+    }
+    return balances_[key];
+  }
 
-  QString currency_;
-  const IRateSource* rates_;
-  QStringList* unpriced_;
-  QHash<QString, Decimal> balances_;
-  QHash<QString, Decimal> credit_funded_;
+  const Journal& journal_;
+  const AccountIndex& index_;
+  Valuer& value_;
+  std::vector<Decimal> balances_;
+  std::vector<Decimal> credit_funded_;
 };
 
-Decimal SumCategoryAvailable(const std::vector<const Record*>& records, const YearMonth& month,
-                             const QString& currency, const IRateSource* rates,
-                             QStringList* unpriced) {
-  std::map<YearMonth, std::vector<const Record*>> by_month;
-  for (const Record* record : records) by_month[YearMonth::From(record->Date)].push_back(record);
-  CategoryLedger ledger(currency, rates, unpriced);
+// `in_range` are positions in the journal's records, in order.
+Decimal SumCategoryAvailable(const Journal& journal, const std::vector<std::size_t>& in_range,
+                             const YearMonth& month, const AccountIndex& index, Valuer& value) {
+  std::map<YearMonth, std::vector<std::size_t>> by_month;
+  for (const std::size_t r : in_range) by_month[journal.entries[r].month].push_back(r);
+  CategoryLedger ledger(journal, index, value);
   for (auto& [m, month_records] : by_month) {
-    std::stable_sort(month_records.begin(), month_records.end(),
-                     [](const Record* a, const Record* b) { return a->Date < b->Date; });
-    for (const Record* record : month_records) ledger.ApplyAllocations(*record);
-    for (const Record* record : month_records) ledger.ApplySpending(*record);
+    std::stable_sort(month_records.begin(), month_records.end(), [&](std::size_t a, std::size_t b) {
+      return journal.entries[a].date < journal.entries[b].date;
+    });
+    for (const std::size_t r : month_records) ledger.ApplyAllocations(journal.entries[r]);
+    for (const std::size_t r : month_records) ledger.ApplySpending(journal.entries[r]);
     if (m < month) ledger.FoldCompletedMonth();
   }
   return ledger.Held();
 }
 
-Decimal CalculateReadyToAssignCore(const std::vector<Record>& records, const YearMonth& month,
-                                   const QString& currency, const IRateSource* rates,
-                                   QStringList* unpriced) {
-  std::vector<const Record*> in_range;
-  in_range.reserve(records.size());
+Decimal CalculateReadyToAssignCore(const Journal& journal, const YearMonth& month,
+                                   const AccountIndex& index, Valuer& value) {
+  std::vector<std::size_t> in_range;
+  in_range.reserve(journal.entries.size());
   Decimal cash;
-  for (const Record& record : records) {
-    if (month < YearMonth::From(record.Date)) continue;
-    in_range.push_back(&record);
-    for (const Posting& posting : *record.Postings) {
-      if (posting.IsVirtual() || !posting.Amount) continue;
-      if (!BudgetCalculator::IsOnBudget(posting.Account)) continue;
-      cash += Value(record, posting, currency, rates, unpriced);
+  for (std::size_t r = 0; r < journal.entries.size(); ++r) {
+    const RecordEntry& record = journal.entries[r];
+    if (month < record.month) continue;
+    in_range.push_back(r);
+    for (std::size_t p = record.first; p < record.end; ++p) {
+      const PostingEntry& posting = journal.postings[p];
+      if (posting.is_virtual || !posting.has_amount || !posting.facts->on_budget) continue;
+      cash += value(record, posting);
     }
   }
-  return cash - SumCategoryAvailable(in_range, month, currency, rates, unpriced);
+  return cash - SumCategoryAvailable(journal, in_range, month, index, value);
 }
+
+// The reporting currency on the budget's accounts, as SumHeldReportingCash, from the table.
+Decimal HeldReportingCash(const Journal& journal) {
+  Decimal sum;
+  for (const PostingEntry& posting : journal.postings) {
+    if (posting.is_virtual || !posting.is_direct || !posting.facts->on_budget) continue;
+    sum += posting.direct;
+  }
+  return sum;
+}
+
+std::vector<CurrencyExposure> Exposures(const std::vector<Record>& records,
+                                        const QString& reporting_currency,
+                                        const IRateSource& market_rates, const QDate& as_of,
+                                        const Decimal& cash);
 
 QStringList Distinct(const QStringList& texts) {
   QStringList distinct;
@@ -302,9 +503,12 @@ BudgetState BudgetCalculator::GetBudgetState(const std::vector<Record>& records,
   const std::vector<Record>& kept = KeepUpTo(records, cutoff, storage);
 
   QStringList unpriced;
+  AccountIndex index(categories);
+  const Journal journal(kept, index, reporting);
+  Valuer value(reporting, rates, &unpriced);
   const std::vector<CategoryState> states =
-      ComputeCategoryStates(kept, categories, month, reporting, rates, &unpriced);
-  const Decimal ready = CalculateReadyToAssignCore(kept, month, reporting, rates, &unpriced);
+      ComputeCategoryStates(journal, categories, month, value);
+  const Decimal ready = CalculateReadyToAssignCore(journal, month, index, value);
 
   BudgetState state;
   state.Month = month;
@@ -313,7 +517,14 @@ BudgetState BudgetCalculator::GetBudgetState(const std::vector<Record>& records,
     if (!state.Categories.contains(category.Path)) state.Categories.insert(category.Path, category);
   }
   state.Unpriced = Distinct(unpriced);
-  if (rates) state.CurrencyExposures = CalculateCurrencyExposures(kept, reporting, *rates, cutoff);
+  if (rates) {
+    std::vector<Record> holding;
+    for (const RecordEntry& entry : journal.entries) {
+      if (entry.for_exposures) holding.push_back(*entry.record);
+    }
+    state.CurrencyExposures =
+        Exposures(holding, reporting, *rates, cutoff, HeldReportingCash(journal));
+  }
   return state;
 }
 
@@ -401,6 +612,18 @@ Decimal BudgetCalculator::SumHeldReportingCash(const std::vector<Record>& record
 std::vector<CurrencyExposure> BudgetCalculator::CalculateCurrencyExposures(
     const std::vector<Record>& records, const QString& reporting_currency,
     const IRateSource& market_rates, const QDate& as_of) {
+  return Exposures(records, reporting_currency, market_rates, as_of,
+                   SumHeldReportingCash(records, reporting_currency, as_of));
+}
+
+namespace {
+
+// `cash` is SumHeldReportingCash on `as_of`. Records moving only the reporting currency and
+// telling nothing about currencies may be left out of `records`: they change no row.
+std::vector<CurrencyExposure> Exposures(const std::vector<Record>& records,
+                                        const QString& reporting_currency,
+                                        const IRateSource& market_rates, const QDate& as_of,
+                                        const Decimal& cash) {
   // Exposure is about what is held, so the journal's own cost-basis method does not matter here.
   const GainLossReport lots = GainLossCalculator::Calculate(
       records, reporting_currency, market_rates, CostBasisMethod::AverageCost(), QDate(1, 1, 1),
@@ -408,7 +631,6 @@ std::vector<CurrencyExposure> BudgetCalculator::CalculateCurrencyExposures(
   const CurrencyCatalog catalog = CurrencyCatalog::FromJournal(records, reporting_currency);
 
   std::vector<CurrencyExposure> rows;
-  const Decimal cash = SumHeldReportingCash(records, reporting_currency, as_of);
   if (!cash.IsZero()) {
     const Money held(cash, reporting_currency);
     rows.push_back({reporting_currency, held, held, std::nullopt, std::nullopt, false, true});
@@ -434,5 +656,7 @@ std::vector<CurrencyExposure> BudgetCalculator::CalculateCurrencyExposures(
                    });
   return rows;
 }
+
+}  // namespace
 
 }  // namespace quintavel
