@@ -1,0 +1,48 @@
+#include "Infrastructure/Sync/SyncRemoteFactory.h"
+
+#include <variant>
+
+#include "Infrastructure/Sync/Remotes/GenericGitRemote.h"
+#include "Infrastructure/Sync/UnavailableSyncRemote.h"
+
+namespace quintavel {
+
+namespace {
+
+template <class... Ts>
+struct Overloaded : Ts... {
+  using Ts::operator()...;
+};
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+
+std::shared_ptr<ISyncRemote> Unavailable(const char* kind) {
+  return std::make_shared<UnavailableSyncRemote>(QString::fromLatin1(kind));
+}
+
+}  // namespace
+
+SyncRemoteFactory::SyncRemoteFactory(std::shared_ptr<IHttpClientFactory> http,
+                                     std::shared_ptr<ICredentialStore> secrets,
+                                     std::shared_ptr<ConfigService> config_service)
+    : http_(std::move(http)),
+      secrets_(std::move(secrets)),
+      config_service_(std::move(config_service)) {}
+
+std::shared_ptr<ISyncRemote> SyncRemoteFactory::Create(const SyncConfig& config) {
+  return std::visit(Overloaded{
+                        [this](const GenericGitSyncConfig&) -> std::shared_ptr<ISyncRemote> {
+                          return std::make_shared<GenericGitRemote>(secrets_);
+                        },
+                        [](const GitHubSyncConfig&) { return Unavailable("GitHub"); },
+                        [](const GitLabSyncConfig&) { return Unavailable("GitLab"); },
+                        [](const GiteaSyncConfig&) { return Unavailable("Gitea"); },
+                        [](const S3SyncConfig&) { return Unavailable("S3"); },
+                        [](const WebDavSyncConfig&) { return Unavailable("WebDAV"); },
+                        [](const SftpSyncConfig&) { return Unavailable("SFTP"); },
+                        [](const DropboxSyncConfig&) { return Unavailable("Dropbox"); },
+                    },
+                    config.Value());
+}
+
+}  // namespace quintavel

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+
+#include "Application/ConfigService.h"
+#include "Application/Contracts/ICredentialStore.h"
+#include "Application/Contracts/IHttpClientFactory.h"
+#include "Application/Contracts/ISyncRemoteFactory.h"
+
+namespace quintavel {
+
+// Builds a new, uninitialised remote for a configuration. Remotes read their secrets from the
+// secret store in their own InitializeAsync and hand them to git or HTTP only in memory; nothing
+// here writes a secret anywhere. Kinds this version cannot reach yet get a remote that fails
+// with a clear "not available" error.
+class SyncRemoteFactory final : public ISyncRemoteFactory {
+ public:
+  // `config_service` is this factory's own instance of the CORS-proxy setting.
+  SyncRemoteFactory(std::shared_ptr<IHttpClientFactory> http,
+                    std::shared_ptr<ICredentialStore> secrets,
+                    std::shared_ptr<ConfigService> config_service);
+
+  std::shared_ptr<ISyncRemote> Create(const SyncConfig& config) override;
+
+ private:
+  std::shared_ptr<IHttpClientFactory> http_;
+  std::shared_ptr<ICredentialStore> secrets_;
+  std::shared_ptr<ConfigService> config_service_;
+};
+
+}  // namespace quintavel

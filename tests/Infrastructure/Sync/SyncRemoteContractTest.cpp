@@ -1,0 +1,95 @@
+// The defaults of the remote contract and the remote factory.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <memory>
+
+#include "Application/ConfigService.h"
+#include "Common/Bus/LocalBus.h"
+#include "Infrastructure/Git/GitServiceFixture.h"
+#include "Infrastructure/Sync/Remotes/GenericGitRemote.h"
+#include "Infrastructure/Sync/SyncRemoteFactory.h"
+#include "Infrastructure/Sync/SyncTestDoubles.h"
+#include "Infrastructure/Sync/UnavailableSyncRemote.h"
+#include "Support/TempDirTest.h"
+#include "Support/WaitFor.h"
+
+namespace quintavel {
+namespace {
+
+using testing::WaitFor;
+
+class SyncRemoteContractTest : public testing::TempDirTest {
+ protected:
+  std::shared_ptr<GitService> git_ = std::make_shared<GitService>(
+      std::make_shared<testing::StubSettingsService>(), std::make_shared<LocalBus>());
+  // Overrides none of the default operations.
+  UnavailableSyncRemote remote_{QStringLiteral("Test")};
+};
+
+TEST_F(SyncRemoteContractTest, PushHooksSucceedByDefaultWhateverTheBranch) {
+  EXPECT_TRUE(WaitFor(remote_.PrepareForPushAsync(QString())).IsOk());
+  EXPECT_TRUE(WaitFor(remote_.PostPushAsync(QStringLiteral("main"))).IsOk());
+}
+
+TEST_F(SyncRemoteContractTest, ACloneWithoutHistoryCommitsTheDownloadedFiles) {
+  WriteFile(QStringLiteral("clone/main.journal"), "; journal\n");
+  WriteFile(QStringLiteral("clone/includes/2024.journal"), "; year\n");
+
+  const Result<> cloned =
+      WaitFor(remote_.InitializeClonedRepoAsync(Path(QStringLiteral("clone")), git_));
+
+  ASSERT_TRUE(cloned.IsOk()) << cloned.Error().Message.toStdString();
+  const Result<std::vector<GitCommitInfo>> history = WaitFor(git_->GetHistoryAsync(0, 10));
+  ASSERT_TRUE(history.IsOk());
+  ASSERT_EQ(history.Value().size(), 1U);
+  EXPECT_EQ(history.Value().front().Message, QStringLiteral("Clone from remote"));
+  const Result<std::vector<CommitFileChange>> files =
+      WaitFor(git_->GetCommitChangesAsync(history.Value().front().Sha));
+  ASSERT_TRUE(files.IsOk());
+  EXPECT_EQ(files.Value().size(), 2U);
+}
+
+TEST_F(SyncRemoteContractTest, ACloneWhoseRepositoryCannotBeCreatedFailsWithoutCommitting) {
+  WriteFile(QStringLiteral("not-a-folder"), "x");
+
+  const Result<> cloned =
+      WaitFor(remote_.InitializeClonedRepoAsync(Path(QStringLiteral("not-a-folder")), git_));
+
+  ASSERT_FALSE(cloned.IsOk());
+  EXPECT_EQ(cloned.Error().Code, ErrorCode::GitService::Initialize);
+  EXPECT_FALSE(Exists(QStringLiteral("not-a-folder/.git")));
+}
+
+class SyncRemoteFactoryTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<LocalBus> bus_ = std::make_shared<LocalBus>();
+  SyncRemoteFactory factory_{nullptr, std::make_shared<testing::MemoryCredentialStore>(),
+                             std::make_shared<ConfigService>(bus_)};
+};
+
+TEST_F(SyncRemoteFactoryTest, EveryCallBuildsANewRemoteOfTheConfigurationsKind) {
+  const SyncConfig config = GenericGitSyncConfig{.Id = "g", .RemoteUrl = {"file:///x"}};
+  const std::shared_ptr<ISyncRemote> first = factory_.Create(config);
+  const std::shared_ptr<ISyncRemote> second = factory_.Create(config);
+  EXPECT_NE(first, second);
+  EXPECT_NE(dynamic_cast<GenericGitRemote*>(first.get()), nullptr);
+}
+
+TEST_F(SyncRemoteFactoryTest, KindsThisVersionCannotReachFailClearlyOnFirstUse) {
+  const std::vector<std::pair<SyncConfig, QString>> kinds{
+      {GitHubSyncConfig{}, "GitHub"},  {GitLabSyncConfig{}, "GitLab"}, {GiteaSyncConfig{}, "Gitea"},
+      {S3SyncConfig{}, "S3"},          {WebDavSyncConfig{}, "WebDAV"}, {SftpSyncConfig{}, "SFTP"},
+      {DropboxSyncConfig{}, "Dropbox"}};
+  for (const auto& [config, name] : kinds) {
+    const Result<> initialized = WaitFor(factory_.Create(config)->InitializeAsync(config));
+    ASSERT_FALSE(initialized.IsOk()) << name.toStdString();
+    EXPECT_EQ(initialized.Error().Code.Value, QStringLiteral("Sync.NotAvailable"));
+    EXPECT_EQ(initialized.Error().Message,
+              name + QStringLiteral(" sync is not available in this version"));
+  }
+}
+
+}  // namespace
+}  // namespace quintavel

@@ -1,0 +1,794 @@
+// Sync runs over real git: two working copies (each with its own git service, configuration
+// repository and sync engine) syncing through one bare repository over file://, and one run over
+// git's smart HTTP behind a local server.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLocale>
+#include <atomic>
+#include <memory>
+
+#include "Application/ConfigService.h"
+#include "Common/Bus/LocalBus.h"
+#include "Common/Tasks.h"
+#include "Infrastructure/FileSystem/DesktopFileSystem.h"
+#include "Infrastructure/Git/BareRepositoryFixture.h"
+#include "Infrastructure/Git/GitService.h"
+#include "Infrastructure/Git/GitServiceFixture.h"
+#include "Infrastructure/Git/HttpsGitServer.h"
+#include "Infrastructure/Sync/SyncRemoteFactory.h"
+#include "Infrastructure/Sync/SyncService.h"
+#include "Infrastructure/Sync/SyncTestDoubles.h"
+#include "Support/ContextThread.h"
+#include "Support/WaitFor.h"
+
+namespace quintavel {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using testing::WaitFor;
+
+constexpr char kRemoteId[] = "remote_a1b2c3";
+constexpr char kToken[] = "s3cret-token";
+
+const QByteArray kBakery = "2024-01-01 Bakery\n    Expenses:Food    $3.00\n    Assets:Checking\n";
+const QByteArray kBooks = "2024-01-02 Books\n    Expenses:Books    $20.00\n    Assets:Checking\n";
+const QByteArray kCinema = "2024-01-03 Cinema\n    Expenses:Fun    $12.00\n    Assets:Checking\n";
+
+QByteArray Journal(std::initializer_list<QByteArray> records) {
+  QByteArray text;
+  for (const QByteArray& record : records) {
+    if (!text.isEmpty()) text += '\n';
+    text += record;
+  }
+  return text;
+}
+
+QByteArray WithAmount(QByteArray record, const char* from, const char* to) {
+  return record.replace(from, to);
+}
+
+// Amount texts of parsed blocks follow the user's locale; read them in the US form.
+class UsLocale {
+ public:
+  UsLocale() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+  ~UsLocale() { QLocale::setDefault(saved_); }
+
+ private:
+  QLocale saved_;
+};
+
+// One device: its journal folder and the services a sync run uses there.
+struct Client {
+  QString folder;
+  std::shared_ptr<LocalBus> bus = std::make_shared<LocalBus>();
+  std::shared_ptr<testing::StubSettingsService> settings =
+      std::make_shared<testing::StubSettingsService>();
+  std::shared_ptr<GitService> git;
+  std::shared_ptr<DesktopFileSystem> files = std::make_shared<DesktopFileSystem>();
+  std::shared_ptr<SyncConfigRepo> config_repo;
+  std::shared_ptr<testing::MemoryCredentialStore> secrets =
+      std::make_shared<testing::MemoryCredentialStore>();
+  std::shared_ptr<ISyncRemoteFactory> factory;
+  std::shared_ptr<SyncService> sync;
+};
+
+class SyncServiceTest : public testing::BareRepositoryFixture {
+ protected:
+  void SetUp() override {
+    // The plain git remote's working clones go below this test's folder.
+    saved_tmpdir_ = qgetenv("TMPDIR");
+    QDir().mkpath(Path(QStringLiteral("tmp")));
+    qputenv("TMPDIR", Path(QStringLiteral("tmp")).toUtf8());
+    bare_ = CreateBareRepository(QStringLiteral("remote.git"));
+    config_ = GenericGitSyncConfig{.Id = kRemoteId, .RemoteUrl = {FileUrl(bare_)}};
+  }
+  void TearDown() override {
+    if (saved_tmpdir_.isNull()) {
+      qunsetenv("TMPDIR");
+    } else {
+      qputenv("TMPDIR", saved_tmpdir_);
+    }
+  }
+
+  // A device whose journal lives in the folder `name`, with the real remote factory unless one
+  // is given.
+  std::unique_ptr<Client> MakeClient(const QString& name,
+                                     std::shared_ptr<ISyncRemoteFactory> factory = nullptr) {
+    auto client = std::make_unique<Client>();
+    client->folder = Path(name);
+    QDir().mkpath(client->folder);
+    client->git = std::make_shared<GitService>(client->settings, client->bus);
+    const QString main_journal = client->folder + QStringLiteral("/main.journal");
+    client->config_repo =
+        std::make_shared<SyncConfigRepo>([main_journal] { return main_journal; }, client->files);
+    client->secrets->secrets.insert(QStringLiteral("sync_%1_pat").arg(kRemoteId), kToken);
+    client->factory =
+        factory ? std::move(factory)
+                : std::make_shared<SyncRemoteFactory>(nullptr, client->secrets,
+                                                      std::make_shared<ConfigService>(client->bus));
+    client->sync = std::make_shared<SyncService>(client->secrets, client->config_repo, client->git,
+                                                 client->files, client->factory,
+                                                 std::make_shared<ConflictAnalysisService>());
+    return client;
+  }
+
+  void Open(Client& client) {
+    const Result<> opened = WaitFor(client.git->InitializeAsync(client.folder));
+    ASSERT_TRUE(opened.IsOk()) << opened.Error().Message.toStdString();
+  }
+
+  Result<RemoteSyncResult> Sync(Client& client,
+                                std::shared_ptr<IConflictResolver> resolver = nullptr,
+                                std::shared_ptr<IProgress<SyncProgress>> progress = nullptr,
+                                std::optional<SyncConfig> config = std::nullopt) {
+    return WaitFor(
+        client.sync->SyncAsync(config.value_or(config_), std::move(resolver), std::move(progress)));
+  }
+  void SyncOk(Client& client, std::shared_ptr<IConflictResolver> resolver = nullptr) {
+    const Result<RemoteSyncResult> result = Sync(client, std::move(resolver));
+    ASSERT_TRUE(result.IsOk()) << result.Error().Message.toStdString();
+  }
+
+  void Write(Client& client, const QString& relative, const QByteArray& bytes) {
+    const QString path = client.folder + u'/' + relative;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+  QByteArray Read(Client& client, const QString& relative) {
+    QFile file(client.folder + u'/' + relative);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+  void Commit(Client& client, const QString& message) {
+    const Result<> committed = WaitFor(client.git->CommitAsync(message));
+    ASSERT_TRUE(committed.IsOk()) << committed.Error().Message.toStdString();
+  }
+
+  // The first device: a journal of two records, published by its first sync.
+  std::unique_ptr<Client> Publisher() {
+    auto client = MakeClient(QStringLiteral("a"));
+    Write(*client, QStringLiteral("main.journal"), Journal({kBakery, kBooks}));
+    Open(*client);
+    SyncOk(*client);
+    return client;
+  }
+  // A second device that got the journal from the remote and has synced once.
+  std::unique_ptr<Client> Joiner() {
+    auto client = MakeClient(QStringLiteral("b"));
+    QDir(client->folder).removeRecursively();
+    Git(Path(), {QStringLiteral("clone"), QStringLiteral("--quiet"), bare_, client->folder});
+    Open(*client);
+    SyncOk(*client);
+    return client;
+  }
+
+  QString Head(Client& client) { return RevParse(client.folder, QStringLiteral("HEAD")); }
+  QString RemoteTip() { return RevParse(bare_, QStringLiteral("refs/heads/main")); }
+  QStringList Parents(const QString& folder, const QString& revision) {
+    return Git(folder, {QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%P"),
+                        revision})
+        .split(u' ', Qt::SkipEmptyParts);
+  }
+  QByteArray Marker(Client& client) {
+    return Read(client, QStringLiteral(".git/quintavel-last-sync-") + kRemoteId);
+  }
+  bool Merging(Client& client) {
+    return QFile::exists(client.folder + QStringLiteral("/.git/MERGE_HEAD"));
+  }
+
+  QByteArray saved_tmpdir_;
+  QString bare_;
+  SyncConfig config_ = GenericGitSyncConfig{};
+};
+
+TEST_F(SyncServiceTest, FirstSyncPublishesTheJournalRecordsTheRemoteAndWritesTheMarker) {
+  auto a = MakeClient(QStringLiteral("a"));
+  Write(*a, QStringLiteral("main.journal"), Journal({kBakery, kBooks}));
+  Open(*a);
+  auto progress = std::make_shared<testing::CollectingProgress>();
+
+  const Result<RemoteSyncResult> result = Sync(*a, nullptr, progress);
+
+  ASSERT_TRUE(result.IsOk()) << result.Error().Message.toStdString();
+  EXPECT_EQ(result.Value(), (RemoteSyncResult{true, 0, 0, std::nullopt}));
+  EXPECT_EQ(RemoteTip(), Head(*a));
+  EXPECT_EQ(Marker(*a), Head(*a).toLatin1());
+  EXPECT_EQ(ShowFile(bare_, QStringLiteral("main"), QStringLiteral("main.journal")),
+            Journal({kBakery, kBooks}));
+  EXPECT_THAT(LogSubjects(bare_, QStringLiteral("main")), ElementsAre("Pre-sync commit"));
+  // The folder had no configuration file: it now names the synced remote, and went along.
+  const Result<std::vector<SyncConfig>> remotes = WaitFor(a->config_repo->LoadRemotesAsync());
+  ASSERT_TRUE(remotes.IsOk());
+  EXPECT_THAT(remotes.Value(), ElementsAre(config_));
+  EXPECT_FALSE(ShowFile(bare_, QStringLiteral("main"), QStringLiteral("quintavel.json")).isEmpty());
+  EXPECT_EQ(progress->Phases(), (QStringList{"Preparing", "Committing local changes",
+                                             "Fetching from remote", "Pushing to remote"}));
+}
+
+TEST_F(SyncServiceTest, EditsOfDifferentRecordsOnTwoDevicesMergeCleanly) {
+  auto a = Publisher();
+  auto b = Joiner();
+  auto resolver = std::make_shared<testing::RecordingResolver>();
+  Write(*a, QStringLiteral("main.journal"),
+        Journal({WithAmount(kBakery, "$3.00", "$4.00"), kBooks}));
+  SyncOk(*a);
+  Write(*b, QStringLiteral("main.journal"),
+        Journal({kBakery, WithAmount(kBooks, "$20.00", "$25.00")}));
+
+  SyncOk(*b, resolver);
+
+  const QByteArray merged =
+      Journal({WithAmount(kBakery, "$3.00", "$4.00"), WithAmount(kBooks, "$20.00", "$25.00")});
+  EXPECT_EQ(Read(*b, QStringLiteral("main.journal")), merged);
+  EXPECT_TRUE(resolver->shown.empty());
+  EXPECT_EQ(Parents(b->folder, QStringLiteral("HEAD")).size(), 2);
+  EXPECT_EQ(RemoteTip(), Head(*b));
+  EXPECT_EQ(Marker(*b), Head(*b).toLatin1());
+
+  SyncOk(*a);
+  EXPECT_EQ(Read(*a, QStringLiteral("main.journal")), merged);
+  EXPECT_EQ(Head(*a), Head(*b));
+}
+
+TEST_F(SyncServiceTest, TheSameRecordEditedOnBothSidesIsOneEditEditHunkAndRemoteChoiceIsCommitted) {
+  const UsLocale locale;
+  auto a = Publisher();
+  auto b = Joiner();
+  const QByteArray remote_version = Journal({WithAmount(kBakery, "$3.00", "$4.00"), kBooks});
+  Write(*a, QStringLiteral("main.journal"), remote_version);
+  SyncOk(*a);
+  Write(*b, QStringLiteral("main.journal"),
+        Journal({WithAmount(kBakery, "$3.00", "$5.00"), kBooks}));
+  auto resolver = std::make_shared<testing::RecordingResolver>();
+  resolver->answer = [](const std::vector<FileConflictAnalysis>& analyses) {
+    return testing::ChooseEverywhere(analyses, HunkChoice::KeepRemote);
+  };
+
+  SyncOk(*b, resolver);
+
+  ASSERT_EQ(resolver->shown.size(), 1U);
+  ASSERT_EQ(resolver->shown[0].size(), 1U);
+  const FileConflictAnalysis& analysis = resolver->shown[0][0];
+  EXPECT_EQ(analysis.RelativePath, QStringLiteral("main.journal"));
+  EXPECT_TRUE(analysis.IsJournal);
+  ASSERT_EQ(analysis.Hunks->size(), 1U);
+  const ConflictHunk& hunk = analysis.Hunks->front();
+  EXPECT_EQ(hunk.Type, ConflictHunkType::EditEdit);
+  ASSERT_TRUE(hunk.OursParsed && hunk.OursParsed->Transaction);
+  ASSERT_TRUE(hunk.TheirsParsed && hunk.TheirsParsed->Transaction);
+  EXPECT_EQ(hunk.OursParsed->Transaction->Payee, QStringLiteral("Bakery"));
+  EXPECT_EQ(hunk.OursParsed->Transaction->Date, QStringLiteral("2024-01-01"));
+  EXPECT_EQ(hunk.OursParsed->Transaction->Postings->front().Amount, QStringLiteral("$5.00"));
+  EXPECT_EQ(hunk.TheirsParsed->Transaction->Postings->front().Amount, QStringLiteral("$4.00"));
+
+  EXPECT_EQ(Read(*b, QStringLiteral("main.journal")), remote_version);
+  EXPECT_THAT(LogSubjects(b->folder).mid(0, 1), ElementsAre("Merge remote changes"));
+  EXPECT_EQ(Parents(b->folder, QStringLiteral("HEAD")).size(), 2);
+  EXPECT_FALSE(Merging(*b));
+  EXPECT_TRUE(Git(b->folder, {QStringLiteral("status"), QStringLiteral("--porcelain")}).isEmpty());
+  EXPECT_EQ(RemoteTip(), Head(*b));
+  EXPECT_EQ(Marker(*b), Head(*b).toLatin1());
+}
+
+TEST_F(SyncServiceTest, ACancelledResolverAbortsTheMergeAndKeepsTheMarker) {
+  auto a = Publisher();
+  auto b = Joiner();
+  Write(*a, QStringLiteral("main.journal"),
+        Journal({WithAmount(kBakery, "$3.00", "$4.00"), kBooks}));
+  SyncOk(*a);
+  const QString remote_tip = RemoteTip();
+  const QByteArray local_version = Journal({WithAmount(kBakery, "$3.00", "$5.00"), kBooks});
+  Write(*b, QStringLiteral("main.journal"), local_version);
+  const QByteArray marker = Marker(*b);
+  auto resolver = std::make_shared<testing::RecordingResolver>();
+  resolver->cancel = true;
+
+  EXPECT_THROW(Sync(*b, resolver), OperationCancelledException);
+
+  EXPECT_EQ(resolver->shown.size(), 1U);
+  EXPECT_FALSE(Merging(*b));
+  EXPECT_THAT(LogSubjects(b->folder).mid(0, 1), ElementsAre("Pre-sync commit"));
+  EXPECT_EQ(Read(*b, QStringLiteral("main.journal")), local_version);
+  EXPECT_TRUE(Git(b->folder, {QStringLiteral("status"), QStringLiteral("--porcelain")}).isEmpty());
+  EXPECT_EQ(Marker(*b), marker);
+  EXPECT_EQ(RemoteTip(), remote_tip);
+}
+
+// Without a resolver, and with one that answers for no file (which would leave the merge half
+// done), every hunk keeps the local side and the merge is completed.
+class LocalSideTest : public SyncServiceTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LocalSideTest, EveryHunkKeepsTheLocalSide) {
+  auto a = Publisher();
+  auto b = Joiner();
+  Write(*a, QStringLiteral("main.journal"),
+        Journal({WithAmount(kBakery, "$3.00", "$4.00"), kBooks}));
+  SyncOk(*a);
+  const QByteArray local_version = Journal({WithAmount(kBakery, "$3.00", "$5.00"), kBooks});
+  Write(*b, QStringLiteral("main.journal"), local_version);
+  auto resolver = GetParam() ? std::make_shared<testing::RecordingResolver>() : nullptr;
+
+  SyncOk(*b, resolver);
+
+  if (resolver) {
+    EXPECT_EQ(resolver->shown.size(), 1U);
+  }
+  EXPECT_EQ(Read(*b, QStringLiteral("main.journal")), local_version);
+  EXPECT_THAT(LogSubjects(b->folder).mid(0, 1), ElementsAre("Merge remote changes"));
+  EXPECT_FALSE(Merging(*b));
+  EXPECT_EQ(RemoteTip(), Head(*b));
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolvers, LocalSideTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "ResolverWithoutAnswer" : "NoResolver";
+                         });
+
+TEST_F(SyncServiceTest, AConflictOnlyInTheConfigurationKeepsTheLocalOneWithoutAsking) {
+  auto a = Publisher();
+  auto b = Joiner();
+  ASSERT_TRUE(WaitFor(a->config_repo->SaveCurrencyAsync(QStringLiteral("EUR"), "after")).IsOk());
+  SyncOk(*a);
+  ASSERT_TRUE(WaitFor(b->config_repo->SaveCurrencyAsync(QStringLiteral("GBP"), "before")).IsOk());
+  const QByteArray local_config = Read(*b, QStringLiteral("quintavel.json"));
+  auto resolver = std::make_shared<testing::RecordingResolver>();
+
+  SyncOk(*b, resolver);
+
+  EXPECT_TRUE(resolver->shown.empty());
+  EXPECT_EQ(Read(*b, QStringLiteral("quintavel.json")), local_config);
+  EXPECT_THAT(LogSubjects(b->folder).mid(0, 1), ElementsAre("Merge remote changes"));
+  EXPECT_EQ(RemoteTip(), Head(*b));
+}
+
+TEST_F(SyncServiceTest, ConflictsThatMergeBlockByBlockAreWrittenWithoutAsking) {
+  auto a = Publisher();
+  auto b = Joiner();
+  // Remote deletes the second record; local edits the last line of the first, next to it.
+  Write(*a, QStringLiteral("main.journal"), Journal({kBakery}));
+  SyncOk(*a);
+  const QByteArray edited = QByteArray(kBakery).replace("Assets:Checking", "Assets:Savings");
+  Write(*b, QStringLiteral("main.journal"), Journal({edited, kBooks}));
+  auto resolver = std::make_shared<testing::RecordingResolver>();
+
+  SyncOk(*b, resolver);
+
+  EXPECT_TRUE(resolver->shown.empty());
+  EXPECT_EQ(Read(*b, QStringLiteral("main.journal")), Journal({edited}));
+  // Git could not merge the lines: the engine did, by records.
+  EXPECT_THAT(LogSubjects(b->folder).mid(0, 1), ElementsAre("Merge remote changes"));
+  EXPECT_EQ(RemoteTip(), Head(*b));
+}
+
+TEST_F(SyncServiceTest, AWholeFileConflictTakesTheChosenSideByteForByte) {
+  auto a = Publisher();
+  auto b = Joiner();
+  const QByteArray remote_bytes("\x89PNG\r\n\x1a\n\xff\xfe remote", 17);
+  const QByteArray local_bytes("\x89PNG\r\n\x1a\n\xff\xfe local", 16);
+  Write(*a, QStringLiteral("attachments/scan.png"), remote_bytes);
+  SyncOk(*a);
+  Write(*b, QStringLiteral("attachments/scan.png"), local_bytes);
+  Write(*b, QStringLiteral("notes.txt"), "local\n");
+  Write(*a, QStringLiteral("notes.txt"), "remote\n");
+  SyncOk(*a);
+  auto resolver = std::make_shared<testing::RecordingResolver>();
+  resolver->answer = [](const std::vector<FileConflictAnalysis>& analyses) {
+    std::vector<FileConflictResolution> resolutions;
+    for (const FileConflictAnalysis& analysis : analyses) {
+      const HunkChoice choice = analysis.RelativePath.endsWith(QStringLiteral(".png"))
+                                    ? HunkChoice::KeepLocal
+                                    : HunkChoice::KeepRemote;
+      resolutions.push_back(FileConflictResolution{
+          analysis.RelativePath, std::make_shared<const std::vector<HunkChoice>>(1, choice)});
+    }
+    return resolutions;
+  };
+
+  SyncOk(*b, resolver);
+
+  ASSERT_EQ(resolver->shown.size(), 1U);
+  EXPECT_EQ(resolver->shown[0].size(), 2U);
+  EXPECT_EQ(Read(*b, QStringLiteral("attachments/scan.png")), local_bytes);
+  EXPECT_EQ(Read(*b, QStringLiteral("notes.txt")), QByteArray("remote\n"));
+  EXPECT_EQ(RemoteTip(), Head(*b));
+}
+
+TEST_F(SyncServiceTest, AfterUndoWithTheRemoteUnchangedTheLocalBranchReplacesItByForce) {
+  auto a = Publisher();
+  const QString first = Head(*a);
+  Write(*a, QStringLiteral("main.journal"), Journal({kBakery, kBooks, kCinema}));
+  Commit(*a, QStringLiteral("Add record: Cinema"));
+  SyncOk(*a);
+  ASSERT_NE(RemoteTip(), first);
+  ASSERT_TRUE(WaitFor(a->git->UndoAsync(1)).IsOk());
+  ASSERT_EQ(Head(*a), first);
+  auto resolver = std::make_shared<testing::RecordingResolver>();
+  auto progress = std::make_shared<testing::CollectingProgress>();
+
+  const Result<RemoteSyncResult> result = Sync(*a, resolver, progress);
+
+  ASSERT_TRUE(result.IsOk()) << result.Error().Message.toStdString();
+  EXPECT_EQ(RemoteTip(), first);
+  EXPECT_EQ(Head(*a), first);
+  EXPECT_EQ(Marker(*a), first.toLatin1());
+  EXPECT_TRUE(resolver->shown.empty());
+  EXPECT_FALSE(progress->Phases().contains(QStringLiteral("Merging remote changes")));
+}
+
+TEST_F(SyncServiceTest, AfterUndoWithTheRemoteChangedByAnotherDeviceTheRunMerges) {
+  auto a = Publisher();
+  auto b = Joiner();
+  const QString first = Head(*a);
+  Write(*a, QStringLiteral("main.journal"), Journal({kBakery, kBooks, kCinema}));
+  Commit(*a, QStringLiteral("Add record: Cinema"));
+  SyncOk(*a);
+  SyncOk(*b);
+  Write(*b, QStringLiteral("prices.journal"), "P 2024-01-05 EUR 1.10 USD\n");
+  SyncOk(*b);
+  const QString other_device_tip = RemoteTip();
+  ASSERT_TRUE(WaitFor(a->git->UndoAsync(1)).IsOk());
+  ASSERT_EQ(Head(*a), first);
+  auto progress = std::make_shared<testing::CollectingProgress>();
+
+  const Result<RemoteSyncResult> result = Sync(*a, nullptr, progress);
+
+  ASSERT_TRUE(result.IsOk()) << result.Error().Message.toStdString();
+  EXPECT_TRUE(progress->Phases().contains(QStringLiteral("Merging remote changes")));
+  // Nothing the other device pushed was overwritten.
+  EXPECT_EQ(RemoteTip(), other_device_tip);
+  EXPECT_EQ(Head(*a), other_device_tip);
+  EXPECT_EQ(Read(*a, QStringLiteral("prices.journal")), QByteArray("P 2024-01-05 EUR 1.10 USD\n"));
+  EXPECT_EQ(Marker(*a), other_device_tip.toLatin1());
+}
+
+TEST_F(SyncServiceTest, AFailedFetchEndsTheRunAfterThePreSyncCommitAndLeavesTheMarker) {
+  auto factory = std::make_shared<testing::StubRemoteFactory>();
+  auto a = MakeClient(QStringLiteral("a"), factory);
+  Write(*a, QStringLiteral("main.journal"), Journal({kBakery}));
+  Open(*a);
+  const SyncConfig missing =
+      GenericGitSyncConfig{.Id = kRemoteId, .RemoteUrl = {FileUrl(Path("nowhere.git"))}};
+
+  const Result<RemoteSyncResult> result = Sync(*a, nullptr, nullptr, missing);
+
+  ASSERT_FALSE(result.IsOk());
+  EXPECT_EQ(result.Error().Code, ErrorCode::GitService::Fetch);
+  EXPECT_THAT(LogSubjects(a->folder), ElementsAre("Pre-sync commit"));
+  EXPECT_FALSE(QFile::exists(a->folder + QStringLiteral("/.git/quintavel-last-sync-") + kRemoteId));
+  EXPECT_THAT(factory->remote->calls,
+              ElementsAre("Initialize", "EnsureRemoteExists", "PrepareForPush main"));
+}
+
+TEST_F(SyncServiceTest, TheRemoteIsPreparedBeforeAndToldAfterASuccessfulPush) {
+  auto factory = std::make_shared<testing::StubRemoteFactory>();
+  auto a = MakeClient(QStringLiteral("a"), factory);
+  Write(*a, QStringLiteral("main.journal"), Journal({kBakery}));
+  Open(*a);
+
+  SyncOk(*a);
+
+  EXPECT_THAT(factory->remote->calls, ElementsAre("Initialize", "EnsureRemoteExists",
+                                                  "PrepareForPush main", "PostPush main"));
+  EXPECT_EQ(RemoteTip(), Head(*a));
+}
+
+TEST_F(SyncServiceTest, FailuresOfTheRemoteOrAMissingBranchEndTheRunBeforeAnyCommit) {
+  auto factory = std::make_shared<testing::StubRemoteFactory>();
+  auto a = MakeClient(QStringLiteral("a"), factory);
+  Write(*a, QStringLiteral("main.journal"), Journal({kBakery}));
+
+  // No repository open: no branch.
+  Result<RemoteSyncResult> result = Sync(*a);
+  ASSERT_FALSE(result.IsOk());
+  EXPECT_EQ(result.Error(),
+            (Error{ErrorCode::Sync::NoBranch, QStringLiteral("No current branch detected")}));
+
+  Open(*a);
+  factory->remote->ensure_error = Error{ErrorCode::Git::EnsureRemote, QStringLiteral("gone")};
+  result = Sync(*a);
+  ASSERT_FALSE(result.IsOk());
+  EXPECT_EQ(result.Error(), *factory->remote->ensure_error);
+
+  factory->remote->initialize_error = Error{ErrorCode::Sync::NoToken, QStringLiteral("no token")};
+  result = Sync(*a);
+  ASSERT_FALSE(result.IsOk());
+  EXPECT_EQ(result.Error(), *factory->remote->initialize_error);
+  EXPECT_TRUE(RevParse(a->folder, QStringLiteral("HEAD")).isEmpty());
+}
+
+TEST_F(SyncServiceTest, AFolderWithoutConfigurationGetsOneWithTheRemoteAfterThoseOfTheCopy) {
+  auto factory = std::make_shared<testing::StubRemoteFactory>();
+  auto a = MakeClient(QStringLiteral("a"), factory);
+  Write(*a, QStringLiteral("main.journal"), Journal({kBakery}));
+  Open(*a);
+  const SyncConfig other = DropboxSyncConfig{.Id = "dropbox_0f0f0f", .Path = {"/Apps/Quintavel"}};
+  // What another device left in the repository's copy.
+  ASSERT_TRUE(WaitFor(a->config_repo->SaveRemotesAsync({other})).IsOk());
+  QFile::remove(a->folder + QStringLiteral("/quintavel.json"));
+
+  SyncOk(*a);
+  Result<std::vector<SyncConfig>> remotes = WaitFor(a->config_repo->LoadRemotesAsync());
+  ASSERT_TRUE(remotes.IsOk());
+  EXPECT_THAT(remotes.Value(), ElementsAre(other, config_));
+
+  // Listed already (by id): not added twice.
+  QFile::remove(a->folder + QStringLiteral("/quintavel.json"));
+  SyncOk(*a);
+  remotes = WaitFor(a->config_repo->LoadRemotesAsync());
+  EXPECT_THAT(remotes.Value(), ElementsAre(other, config_));
+}
+
+TEST_F(SyncServiceTest, ARemoteWithoutIdUsesTheSharedTokenAndMarker) {
+  auto a = MakeClient(QStringLiteral("a"));
+  a->secrets->secrets.clear();
+  a->secrets->secrets.insert(QStringLiteral("sync_pat"), QStringLiteral("shared"));
+  Write(*a, QStringLiteral("main.journal"), Journal({kBakery}));
+  Open(*a);
+  const SyncConfig anonymous = GenericGitSyncConfig{.RemoteUrl = {FileUrl(bare_)}};
+
+  const Result<RemoteSyncResult> result = Sync(*a, nullptr, nullptr, anonymous);
+
+  ASSERT_TRUE(result.IsOk()) << result.Error().Message.toStdString();
+  EXPECT_EQ(Read(*a, QStringLiteral(".git/quintavel-last-sync")), Head(*a).toLatin1());
+  const auto credentials = WaitFor(a->sync->BuildGitCredentialsAsync(anonymous));
+  EXPECT_EQ(credentials.Token, QStringLiteral("shared"));
+}
+
+TEST_F(SyncServiceTest, TheRunIsHeldOnItsOwnThreadResolverIncluded) {
+  auto a = Publisher();
+  auto b = Joiner();
+  Write(*a, QStringLiteral("main.journal"),
+        Journal({WithAmount(kBakery, "$3.00", "$4.00"), kBooks}));
+  SyncOk(*a);
+  Write(*b, QStringLiteral("main.journal"),
+        Journal({WithAmount(kBakery, "$3.00", "$5.00"), kBooks}));
+  auto resolver = std::make_shared<testing::RecordingResolver>();
+  resolver->answer = [](const std::vector<FileConflictAnalysis>& analyses) {
+    return testing::ChooseEverywhere(analyses, HunkChoice::KeepRemote);
+  };
+  testing::ContextThread worker;
+  std::optional<Result<RemoteSyncResult>> outcome;
+  std::atomic<bool> done{false};
+  Client* device = b.get();
+  const SyncConfig config = config_;
+
+  ASSERT_TRUE(worker.Run([&] {
+    FireAndForget([](Client* client, SyncConfig config, std::shared_ptr<IConflictResolver> r,
+                     std::optional<Result<RemoteSyncResult>>* out,
+                     std::atomic<bool>* finished) -> QCoro::Task<> {
+      Result<RemoteSyncResult> result = co_await client->sync->SyncAsync(config, r, nullptr);
+      *out = result;
+      finished->store(true);
+    }(device, config, resolver, &outcome, &done));
+  }));
+  ASSERT_TRUE(testing::WaitUntil([&] { return done.load(); }));
+
+  ASSERT_TRUE(outcome->IsOk()) << outcome->Error().Message.toStdString();
+  EXPECT_EQ(resolver->called_on, &worker);
+  EXPECT_EQ(RemoteTip(), Head(*b));
+}
+
+struct CredentialCase {
+  const char* name;
+  SyncConfig config;
+  QHash<QString, QString> secrets;
+  SyncService::GitCredentials expected;
+};
+
+void PrintTo(const CredentialCase& c, std::ostream* out) { *out << c.name; }
+
+class GitCredentialsTest : public ::testing::TestWithParam<CredentialCase> {};
+
+TEST_P(GitCredentialsTest, AddressUserAndToken) {
+  auto secrets = std::make_shared<testing::MemoryCredentialStore>();
+  secrets->secrets = GetParam().secrets;
+  SyncService service(secrets, nullptr, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(WaitFor(service.BuildGitCredentialsAsync(GetParam().config)), GetParam().expected);
+}
+
+const QHash<QString, QString> kPat{{"sync_r_pat", "pat-1"}, {"sync_pat", "old"}};
+const QHash<QString, QString> kOAuth{
+    {"sync_r_pat", "pat-1"}, {"sync_r_oauth_access_token", "oauth-1"}, {"sync_pat", "old"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, GitCredentialsTest,
+    ::testing::Values(
+        CredentialCase{"GitHub",
+                       GitHubSyncConfig{.Id = "r", .Repo = {"me/books"}},
+                       kPat,
+                       {"https://github.com/me/books.git", "x-access-token", "pat-1"}},
+        CredentialCase{"GitHubOAuth",
+                       GitHubSyncConfig{.Id = "r", .Repo = {"me/books"}},
+                       kOAuth,
+                       {"https://github.com/me/books.git", "x-access-token", "oauth-1"}},
+        CredentialCase{"GitLabBlankServer",
+                       GitLabSyncConfig{.Id = "r", .Server = {" "}, .Repo = {"grp/sub/books"}},
+                       kPat,
+                       {"https://gitlab.com/grp/sub/books.git", "pat", "pat-1"}},
+        CredentialCase{
+            "GitLabOAuthTrailingSlashes",
+            GitLabSyncConfig{.Id = "r", .Server = {"https://gl.example//"}, .Repo = {"me/books"}},
+            kOAuth,
+            {"https://gl.example/me/books.git", "oauth2", "oauth-1"}},
+        CredentialCase{
+            "Gitea",
+            GiteaSyncConfig{.Id = "r", .Server = {"https://tea.example/"}, .Repo = {"me/books"}},
+            kPat,
+            {"https://tea.example/me/books.git", "x-access-token", "pat-1"}},
+        CredentialCase{
+            "GiteaOAuth",
+            GiteaSyncConfig{.Id = "r", .Server = {"https://tea.example"}, .Repo = {"me/books"}},
+            kOAuth,
+            {"https://tea.example/me/books.git", "oauth2", "oauth-1"}},
+        CredentialCase{"PlainGitAsStored",
+                       GenericGitSyncConfig{.Id = "r", .RemoteUrl = {"https://h.example/x.git/"}},
+                       kPat,
+                       {"https://h.example/x.git/", "git", "pat-1"}},
+        CredentialCase{"NoIdTakesTheSharedKey",
+                       GitHubSyncConfig{.Repo = {"me/books"}},
+                       kOAuth,
+                       {"https://github.com/me/books.git", "x-access-token", "old"}},
+        CredentialCase{"MissingKeyFallsBackToTheSharedOne",
+                       GitHubSyncConfig{.Id = "other", .Repo = {"me/books"}},
+                       kPat,
+                       {"https://github.com/me/books.git", "x-access-token", "old"}},
+        CredentialCase{"AStoredEmptyTokenIsUsed",
+                       GitHubSyncConfig{.Id = "r", .Repo = {"a/b"}},
+                       {{"sync_r_pat", ""}, {"sync_pat", "old"}, {"sync_r_oauth_access_token", ""}},
+                       {"https://github.com/a/b.git", "x-access-token", ""}},
+        CredentialCase{"NoTokenAtAll",
+                       GitHubSyncConfig{.Id = "r", .Repo = {"a/b"}},
+                       {},
+                       {"https://github.com/a/b.git", "x-access-token", ""}}),
+    [](const ::testing::TestParamInfo<CredentialCase>& info) { return info.param.name; });
+
+TEST(GitCredentialsKindTest, AFileStoreHasNoGitCredentials) {
+  SyncService service(std::make_shared<testing::MemoryCredentialStore>(), nullptr, nullptr, nullptr,
+                      nullptr, nullptr);
+  EXPECT_THROW(WaitFor(service.BuildGitCredentialsAsync(S3SyncConfig{.Id = "s"})),
+               InvalidOperationException);
+}
+
+TEST_F(SyncServiceTest, TheMarkerOfAnyIdStaysInsideTheRepositoryFolder) {
+  auto a = MakeClient(QStringLiteral("a"));
+  const QString git = a->folder + QStringLiteral("/.git/");
+  EXPECT_EQ(a->sync->LastSyncMarkerPath(config_),
+            git + QStringLiteral("quintavel-last-sync-") + kRemoteId);
+  EXPECT_EQ(a->sync->LastSyncMarkerPath(GenericGitSyncConfig{}),
+            git + QStringLiteral("quintavel-last-sync"));
+  const std::optional<QString> odd =
+      a->sync->LastSyncMarkerPath(GenericGitSyncConfig{.Id = "../../evil/x"});
+  ASSERT_TRUE(odd);
+  EXPECT_EQ(QFileInfo(*odd).absolutePath(), QFileInfo(git).absolutePath());
+
+  SyncService unloaded(a->secrets,
+                       std::make_shared<SyncConfigRepo>([] { return QString(); }, a->files), a->git,
+                       a->files, a->factory, std::make_shared<ConflictAnalysisService>());
+  EXPECT_FALSE(unloaded.LastSyncMarkerPath(config_));
+}
+
+TEST_F(SyncServiceTest, KindsNotBuiltYetFailWithAClearError) {
+  auto a = MakeClient(QStringLiteral("a"));
+  Write(*a, QStringLiteral("main.journal"), Journal({kBakery}));
+  Open(*a);
+  const Result<RemoteSyncResult> result =
+      Sync(*a, nullptr, nullptr, S3SyncConfig{.Id = "s3_000000", .Bucket = {"books"}});
+  ASSERT_FALSE(result.IsOk());
+  EXPECT_EQ(result.Error().Code.Value, QStringLiteral("Sync.NotAvailable"));
+  EXPECT_EQ(result.Error().Message, QStringLiteral("S3 sync is not available in this version"));
+}
+
+TEST_F(SyncServiceTest, SavingTheRemoteListCommitsItAndKeepsPasswordsOutOfIt) {
+  auto a = MakeClient(QStringLiteral("a"));
+  Write(*a, QStringLiteral("main.journal"), Journal({kBakery}));
+  Open(*a);
+  const SyncConfig typed =
+      GenericGitSyncConfig{.Id = kRemoteId, .RemoteUrl = {"https://me:hunter2@git.example/b.git"}};
+
+  const Result<> saved = WaitFor(a->sync->ConfigureRemotesAsync({typed}));
+
+  ASSERT_TRUE(saved.IsOk()) << saved.Error().Message.toStdString();
+  EXPECT_THAT(LogSubjects(a->folder).mid(0, 1), ElementsAre("Update sync settings"));
+  EXPECT_THAT(QString::fromUtf8(Read(*a, QStringLiteral("quintavel.json"))).toStdString(),
+              HasSubstr("https://me@git.example/b.git"));
+  EXPECT_FALSE(Read(*a, QStringLiteral("quintavel.json")).contains("hunter2"));
+
+  SyncService unloaded(a->secrets,
+                       std::make_shared<SyncConfigRepo>([] { return QString(); }, a->files), a->git,
+                       a->files, a->factory, std::make_shared<ConflictAnalysisService>());
+  const Result<> refused = WaitFor(unloaded.ConfigureRemotesAsync({typed}));
+  ASSERT_FALSE(refused.IsOk());
+  EXPECT_EQ(refused.Error().Message, QStringLiteral("No journal loaded"));
+}
+
+TEST_F(SyncServiceTest, AConnectionTestInitialisesTheRemoteThenTestsIt) {
+  auto factory = std::make_shared<testing::StubRemoteFactory>();
+  auto a = MakeClient(QStringLiteral("a"), factory);
+  EXPECT_TRUE(WaitFor(a->sync->TestConnectionAsync(config_)).IsOk());
+  EXPECT_THAT(factory->remote->calls, ElementsAre("Initialize", "TestConnection"));
+
+  factory->remote->initialize_error = Error{ErrorCode::Sync::NoToken, QStringLiteral("none")};
+  EXPECT_EQ(WaitFor(a->sync->TestConnectionAsync(config_)).Error(),
+            *factory->remote->initialize_error);
+}
+
+// A run over git's smart HTTP with Basic authentication, on this machine.
+class SyncOverHttpTest : public SyncServiceTest {
+ protected:
+  void SetUp() override {
+    SyncServiceTest::SetUp();
+    QDir().mkpath(Path(QStringLiteral("served")));
+    Git(Path(QStringLiteral("served")),
+        {QStringLiteral("init"), QStringLiteral("--quiet"), QStringLiteral("--bare"),
+         QStringLiteral("--initial-branch=main"), Path(QStringLiteral("served/books.git"))});
+    QDir().mkpath(Path(QStringLiteral("server")));
+    // The plain git remote signs in as "pat" for its own clone, the sync run's fetch and push as
+    // "git"; like most hosts, the server takes the token under either name.
+    server_ = std::make_unique<testing::HttpsGitServer>(testing::HttpsGitServer::Options{
+        Path(QStringLiteral("served")), Path(QStringLiteral("server")), QStringLiteral("pat"),
+        QString::fromLatin1(kToken), std::nullopt});
+    QString error;
+    ASSERT_TRUE(server_->Start(&error)) << error.toStdString();
+    QFile users(Path(QStringLiteral("server/lighttpd-users")));
+    ASSERT_TRUE(users.open(QIODevice::Append));
+    users.write(QByteArray("git:") + kToken + '\n');
+  }
+  void TearDown() override {
+    server_.reset();
+    SyncServiceTest::TearDown();
+  }
+
+  std::unique_ptr<testing::HttpsGitServer> server_;
+};
+
+TEST_F(SyncOverHttpTest, TheTokenAuthenticatesButIsWrittenNowhere) {
+  auto a = MakeClient(QStringLiteral("a"));
+  Write(*a, QStringLiteral("main.journal"), Journal({kBakery, kBooks}));
+  Open(*a);
+  // A password typed into the address is not needed (the stored token is used) and not kept.
+  QString url = server_->Url(QStringLiteral("books.git"));
+  url.replace(QStringLiteral("http://"), QStringLiteral("http://alice:typed-password@"));
+  const SyncConfig served = GenericGitSyncConfig{.Id = kRemoteId, .RemoteUrl = {url}};
+
+  const Result<RemoteSyncResult> result = Sync(*a, nullptr, nullptr, served);
+
+  ASSERT_TRUE(result.IsOk()) << result.Error().Message.toStdString();
+  EXPECT_EQ(RevParse(Path(QStringLiteral("served/books.git")), QStringLiteral("refs/heads/main")),
+            Head(*a));
+  for (const QString& root : {a->folder, Path(QStringLiteral("tmp"))}) {
+    QDirIterator files(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+      const QString path = files.next();
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+      const QByteArray bytes = file.readAll();
+      EXPECT_FALSE(bytes.contains(kToken)) << path.toStdString();
+      EXPECT_FALSE(bytes.contains("typed-password")) << path.toStdString();
+    }
+  }
+}
+
+TEST_F(SyncOverHttpTest, AWrongTokenFailsTheRunInsteadOfSyncingWithAnEmptyRemote) {
+  auto a = MakeClient(QStringLiteral("a"));
+  a->secrets->secrets.insert(QStringLiteral("sync_%1_pat").arg(kRemoteId), QStringLiteral("wrong"));
+  Write(*a, QStringLiteral("main.journal"), Journal({kBakery}));
+  Open(*a);
+  const SyncConfig served = GenericGitSyncConfig{
+      .Id = kRemoteId, .RemoteUrl = {server_->Url(QStringLiteral("books.git"))}};
+
+  const Result<RemoteSyncResult> result = Sync(*a, nullptr, nullptr, served);
+
+  ASSERT_FALSE(result.IsOk());
+  EXPECT_EQ(result.Error().Code, ErrorCode::Git::EnsureRemote);
+  EXPECT_TRUE(RevParse(Path(QStringLiteral("served/books.git")), QStringLiteral("refs/heads/main"))
+                  .isEmpty());
+}
+
+}  // namespace
+}  // namespace quintavel
