@@ -18,7 +18,8 @@ namespace quintavel {
 struct HttpRequest {
   QByteArray Method = "GET";
   QUrl Url;
-  // Sent in this order; a header given twice is sent twice.
+  // Sent in this order; a header given twice goes out as one line with both values joined by
+  // ", " (the same thing to HTTP).
   QList<QPair<QByteArray, QByteArray>> Headers;
   QByteArray Body;
   // The whole transfer, from sending to the last byte of the answer.

@@ -1,0 +1,84 @@
+#include "Infrastructure/Import/CsvImporter.h"
+
+#include "Common/Exceptions.h"
+#include "Infrastructure/Import/BlockingWork.h"
+#include "Infrastructure/Import/CsvLineReader.h"
+#include "Infrastructure/Import/CsvRowParser.h"
+
+namespace quintavel {
+
+namespace {
+
+Error CsvError(QString message) { return Error{ErrorCode::CsvImporter, std::move(message)}; }
+
+// How often a long read looks at the cancellation token.
+constexpr int kLinesBetweenCancelChecks = 4096;
+
+}  // namespace
+
+CsvImporter::CsvImporter(std::shared_ptr<IFileSystem> files) : files_(std::move(files)) {}
+
+QCoro::Task<Result<std::shared_ptr<QIODevice>>> CsvImporter::OpenReaderAsync(
+    QString path, CancellationToken cancel) {
+  Result<std::shared_ptr<QIODevice>> opened = co_await files_->OpenReadAsync(path, cancel);
+  if (!opened.IsOk()) co_return CsvError(opened.Error().Message);
+  co_return opened;
+}
+
+QCoro::Task<Result<CsvHeaders>> CsvImporter::ReadHeadersAsync(QString path, CsvParseOptions options,
+                                                              CancellationToken cancel) {
+  Result<std::shared_ptr<QIODevice>> opened = co_await OpenReaderAsync(path, cancel);
+  if (!opened.IsOk()) co_return opened.Error();
+  std::shared_ptr<QIODevice> device = std::move(opened).Value();
+  std::function<Result<CsvHeaders>()> work = [device, options, cancel]() -> Result<CsvHeaders> {
+    try {
+      CsvLineReader reader(*device, options.Encoding);
+      const std::optional<QString> first = reader.ReadLine();
+      if (!first || first->isEmpty()) return CsvError(QStringLiteral("CSV file is empty"));
+      int rest = 0;
+      while (reader.ReadLine()) {
+        if (++rest % kLinesBetweenCancelChecks == 0) cancel.ThrowIfCancellationRequested();
+      }
+      cancel.ThrowIfCancellationRequested();
+      return CsvHeaders{.Columns = std::make_shared<const QStringList>(
+                            CsvRowParser::ParseCsvLine(*first, options.Delimiter)),
+                        .RowCount = rest + (options.HasHeaderRow ? 0 : 1)};
+    } catch (...) {
+      return CsvError(QStringLiteral("Failed to read CSV: ") +
+                      ExceptionMessage(std::current_exception()));
+    }
+  };
+  Result<CsvHeaders> headers = co_await RunBlockingWork(std::move(work));
+  co_return headers;
+}
+
+QCoro::Task<Result<std::vector<CsvParsedRow>>> CsvImporter::ParseAllAsync(
+    QString path, CsvColumnMapping mapping, CsvParseOptions options, CancellationToken cancel) {
+  if (!mapping.IsValid()) co_return CsvError(QStringLiteral("Invalid column mapping"));
+  Result<std::shared_ptr<QIODevice>> opened = co_await OpenReaderAsync(path, cancel);
+  if (!opened.IsOk()) co_return opened.Error();
+  std::shared_ptr<QIODevice> device = std::move(opened).Value();
+  std::function<Result<std::vector<CsvParsedRow>>()> work =
+      [device, mapping, options, cancel]() -> Result<std::vector<CsvParsedRow>> {
+    try {
+      CsvLineReader reader(*device, options.Encoding);
+      if (options.HasHeaderRow) reader.ReadLine();
+      std::vector<CsvParsedRow> rows;
+      int row_number = 0;
+      while (const std::optional<QString> line = reader.ReadLine()) {
+        ++row_number;
+        if (row_number % kLinesBetweenCancelChecks == 0) cancel.ThrowIfCancellationRequested();
+        rows.push_back(CsvRowParser::ParseRow(*line, row_number, mapping, options));
+      }
+      cancel.ThrowIfCancellationRequested();
+      return rows;
+    } catch (...) {
+      return CsvError(QStringLiteral("Failed to parse CSV: ") +
+                      ExceptionMessage(std::current_exception()));
+    }
+  };
+  Result<std::vector<CsvParsedRow>> rows = co_await RunBlockingWork(std::move(work));
+  co_return rows;
+}
+
+}  // namespace quintavel

@@ -1,0 +1,152 @@
+#include "Infrastructure/Import/CsvRowParser.h"
+
+#include <array>
+
+#include "Infrastructure/Import/BankFileText.h"
+
+namespace quintavel {
+
+QStringList CsvRowParser::ParseCsvLine(QStringView line, QChar delimiter) {
+  QStringList fields;
+  QString field;
+  bool in_quotes = false;
+  for (qsizetype i = 0; i < line.size(); ++i) {
+    const QChar c = line[i];
+    if (in_quotes) {
+      if (c == u'"') {
+        if (i + 1 < line.size() && line[i + 1] == u'"') {
+          field += u'"';
+          ++i;
+        } else {
+          in_quotes = false;
+        }
+      } else {
+        field += c;
+      }
+    } else if (c == u'"') {
+      in_quotes = true;
+    } else if (c == delimiter) {
+      fields.append(field);
+      field.clear();
+    } else {
+      field += c;
+    }
+  }
+  fields.append(field);
+  return fields;
+}
+
+std::optional<QDate> CsvRowParser::TryParseDate(QStringView text,
+                                                const std::optional<QString>& date_format) {
+  if (date_format && !date_format->isEmpty()) {
+    if (auto date = bank_text::MatchDatePattern(text, *date_format)) return date;
+  }
+  static constexpr std::array<const char16_t*, 6> kPatterns = {
+      u"yyyy-MM-dd", u"MM/dd/yyyy", u"M/d/yyyy", u"dd/MM/yyyy", u"d/M/yyyy", u"yyyy/MM/dd"};
+  for (const char16_t* pattern : kPatterns) {
+    if (auto date = bank_text::MatchDatePattern(text, pattern)) return date;
+  }
+  return bank_text::ParseFreeFormDate(text);
+}
+
+std::optional<Decimal> CsvRowParser::TryParseAmount(QStringView cell) {
+  if (cell.trimmed().isEmpty()) return Decimal::Zero;
+  QString text;
+  text.reserve(cell.size());
+  for (const QChar c : cell) {
+    // Currency signs, and the spaces (plain and no-break) that group digits in many countries.
+    if (c == u'$' || c == u'€' || c == u'£' || c == u' ' || c == u'\u00A0' || c == u'\u202F') {
+      continue;
+    }
+    text += c;
+  }
+  QStringView number = QStringView(text).trimmed();
+  QString negated;
+  if (number.size() >= 2 && number.front() == u'(' && number.back() == u')') {
+    negated = u'-' + number.mid(1, number.size() - 2).toString();
+    number = negated;
+  }
+  return bank_text::ParseNumber(number, bank_text::LoneComma::DecimalUnlessThreeDigits);
+}
+
+namespace {
+
+// The trimmed cell at `column`, or nothing when the column is absent, outside the line, or the
+// cell is blank.
+std::optional<QString> OptionalCell(const QStringList& fields, const std::optional<int>& column) {
+  if (!column || *column < 0 || *column >= fields.size()) return std::nullopt;
+  QString cell = fields[*column].trimmed();
+  if (cell.isEmpty()) return std::nullopt;
+  return cell;
+}
+
+bool Inside(const QStringList& fields, int column) { return column >= 0 && column < fields.size(); }
+
+}  // namespace
+
+CsvParsedRow CsvRowParser::ParseRow(QStringView line, int row_number,
+                                    const CsvColumnMapping& mapping,
+                                    const CsvParseOptions& options) {
+  const QStringList fields = ParseCsvLine(line, options.Delimiter);
+  CsvParsedRow row{.RowNumber = row_number};
+
+  if (!Inside(fields, mapping.DateColumn)) {
+    row.Error = QStringLiteral("Date column out of range");
+    return row;
+  }
+  const QString date_cell = fields[mapping.DateColumn].trimmed();
+  const auto date = TryParseDate(date_cell, options.DateFormat);
+  if (!date) {
+    row.Error = QStringLiteral("Invalid date: ") + date_cell;
+    return row;
+  }
+
+  if (!Inside(fields, mapping.DescriptionColumn)) {
+    row.Error = QStringLiteral("Description column out of range");
+    return row;
+  }
+  row.Date = *date;
+  row.Payee = fields[mapping.DescriptionColumn].trimmed();
+
+  Decimal amount;
+  if (mapping.AmountColumn) {
+    if (!Inside(fields, *mapping.AmountColumn)) {
+      row.Error = QStringLiteral("Amount column out of range");
+      return row;
+    }
+    const QString& cell = fields[*mapping.AmountColumn];
+    const auto parsed = TryParseAmount(cell);
+    if (!parsed) {
+      row.Error = QStringLiteral("Invalid amount: ") + cell;
+      return row;
+    }
+    amount = *parsed;
+  } else {
+    // A split cell that cannot be read is an error like any other amount: counting it as 0
+    // would import a wrong amount without a word.
+    Decimal split[2];
+    const std::optional<int> columns[2] = {mapping.InflowColumn, mapping.OutflowColumn};
+    for (int i = 0; i < 2; ++i) {
+      if (!columns[i] || !Inside(fields, *columns[i])) continue;
+      const QString& cell = fields[*columns[i]];
+      const auto parsed = TryParseAmount(cell);
+      if (!parsed) {
+        row.Error = QStringLiteral("Invalid amount: ") + cell;
+        return row;
+      }
+      split[i] = *parsed;
+    }
+    try {
+      amount = split[0] - split[1];
+    } catch (const OverflowException&) {
+      row.Error = QStringLiteral("Invalid amount: ") + fields[*mapping.InflowColumn];
+      return row;
+    }
+  }
+  row.Amount = mapping.InvertAmounts ? -amount : amount;
+  row.Category = OptionalCell(fields, mapping.CategoryColumn);
+  row.Memo = OptionalCell(fields, mapping.MemoColumn);
+  return row;
+}
+
+}  // namespace quintavel

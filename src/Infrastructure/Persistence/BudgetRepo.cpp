@@ -1,0 +1,357 @@
+#include "Infrastructure/Persistence/BudgetRepo.h"
+
+#include <QSet>
+#include <algorithm>
+#include <utility>
+
+#include "Common/Bus/Events.h"
+#include "Domain/ValueObjects/CurrencyEquivalence.h"
+#include "Infrastructure/Persistence/JournalBlockWriter.h"
+
+namespace quintavel {
+
+namespace {
+
+const QString kReadyToAssignAccount = QStringLiteral("[Income:Ready to Assign]");
+
+QString BudgetAccountText(const AccountPath& category) {
+  return u'[' + BudgetRepo::ToBudgetPath(category) + u']';
+}
+
+bool IsAccount(const Posting& posting, const QString& account_text) {
+  return posting.Account.ToString().compare(account_text, Qt::CaseInsensitive) == 0;
+}
+
+bool AllVirtual(const Record& record) {
+  return std::all_of(record.Postings->begin(), record.Postings->end(),
+                     [](const Posting& posting) { return posting.IsVirtual(); });
+}
+
+// Holds nothing but the category's envelope posting and Ready to Assign.
+bool IsSingleCategoryAllocation(const Record& record, const QString& budget_account) {
+  return std::all_of(record.Postings->begin(), record.Postings->end(), [&](const Posting& p) {
+    return IsAccount(p, budget_account) || IsAccount(p, kReadyToAssignAccount);
+  });
+}
+
+bool HoldsAnEnvelope(const Record& record) {
+  return std::any_of(record.Postings->begin(), record.Postings->end(),
+                     [](const Posting& p) { return !IsAccount(p, kReadyToAssignAccount); });
+}
+
+// The record with the category's posting set to `amount` (or taken out when there is none), and
+// the Ready to Assign posting changed by the opposite, so the record stays balanced. A Ready to
+// Assign posting whose amount is left to the journal balances itself; without any, one is added.
+Record WithCategoryAmount(const Record& record, const QString& budget_account,
+                          const std::optional<Money>& amount) {
+  std::vector<std::pair<QString, Decimal>> delta;
+  auto add = [&delta](const Money& money, const Decimal& sign) {
+    for (auto& [commodity, sum] : delta) {
+      if (commodity == money.Commodity.Symbol) {
+        sum += money.Amount * sign;
+        return;
+      }
+    }
+    delta.emplace_back(money.Commodity.Symbol, money.Amount * sign);
+  };
+
+  std::vector<Posting> postings;
+  postings.reserve(record.Postings->size() + 1);
+  bool placed = false;
+  for (const Posting& posting : *record.Postings) {
+    if (!IsAccount(posting, budget_account)) {
+      postings.push_back(posting);
+      continue;
+    }
+    if (posting.Amount) add(*posting.Amount, Decimal::MinusOne);
+    if (amount && !placed) {
+      Posting changed = posting;
+      changed.Amount = *amount;
+      changed.IsInferred = false;
+      postings.push_back(std::move(changed));
+      add(*amount, Decimal::One);
+      placed = true;
+    }
+  }
+
+  for (const auto& [commodity, change] : delta) {
+    if (change.IsZero()) continue;
+    bool balanced = false;
+    for (Posting& posting : postings) {
+      if (!IsAccount(posting, kReadyToAssignAccount)) continue;
+      if (posting.IsInferred || !posting.Amount) {
+        balanced = true;  // the journal works its amount out again
+        break;
+      }
+      if (posting.Amount->Commodity.Symbol == commodity) {
+        posting.Amount = Money(posting.Amount->Amount - change, commodity);
+        balanced = true;
+        break;
+      }
+    }
+    if (!balanced) {
+      Posting ready;
+      ready.Account = AccountPath(QStringLiteral("Income:Ready to Assign"), true);
+      ready.Amount = Money(-change, commodity);
+      postings.push_back(std::move(ready));
+    }
+  }
+  return record.WithPostings(std::move(postings));
+}
+
+}  // namespace
+
+struct BudgetRepo::BlockEdit {
+  SourceLocation Source;
+  Record Current;
+  bool Remove = false;
+  std::optional<QString> Replacement;
+};
+
+BudgetRepo::BudgetRepo(std::shared_ptr<JournalRepo> journal, std::shared_ptr<IAccountRepo> accounts,
+                       std::shared_ptr<RecordRepo> records, std::shared_ptr<IFileSystem> files,
+                       std::shared_ptr<const JournalSerializer> serializer,
+                       std::shared_ptr<IBus> bus,
+                       std::shared_ptr<const ICurrencyFormatter> formatter,
+                       std::shared_ptr<IPriceRepo> prices, std::shared_ptr<IClock> clock)
+    : journal_(std::move(journal)),
+      accounts_(std::move(accounts)),
+      records_(std::move(records)),
+      files_(std::move(files)),
+      serializer_(std::move(serializer)),
+      bus_(std::move(bus)),
+      formatter_(std::move(formatter)),
+      prices_(std::move(prices)),
+      clock_(std::move(clock)) {}
+
+QString BudgetRepo::ReportingCurrency() const {
+  const QString symbol = formatter_->Config().Symbol;
+  return CurrencyEquivalence::ResolveIso(symbol).value_or(symbol);
+}
+
+QDate BudgetRepo::Today() const { return clock_->UtcNow().Date(); }
+
+QString BudgetRepo::ToBudgetPath(const AccountPath& category) {
+  static const QString kExpenses = QStringLiteral("Expenses:");
+  QString text = category.ToString();
+  if (text.size() > 8 && text.startsWith(kExpenses, Qt::CaseInsensitive)) {
+    text.remove(0, kExpenses.size());
+  }
+  return QStringLiteral("Budget:") + text;
+}
+
+AccountPath BudgetRepo::ToExpenseCategory(const QString& account) {
+  static const QString kBudget = QStringLiteral("Budget:");
+  if (account.startsWith(kBudget, Qt::CaseInsensitive)) {
+    return AccountPath(QStringLiteral("Expenses:") + account.mid(kBudget.size()), false);
+  }
+  return AccountPath(account, false);
+}
+
+QString BudgetRepo::DisplayName(const AccountPath& category) {
+  QString text = category.ToString();
+  text.remove(QStringLiteral("Expenses:"), Qt::CaseSensitive);
+  return text;
+}
+
+QCoro::Task<Result<std::vector<AccountPath>>> BudgetRepo::GetCategoriesAsync(
+    CancellationToken cancel) {
+  static const QString kCardPayments = QStringLiteral("Budget:Credit Card Payments:");
+  const std::shared_ptr<const std::vector<Account>> declared = journal_->DeclaredAccounts();
+  std::vector<AccountPath> categories;
+  for (const Account& account : *declared) {
+    if (account.Type() != AccountType::Budget() || !account.IsActive) continue;
+    const QString text = account.Path.ToString();
+    if (text.startsWith(kCardPayments, Qt::CaseInsensitive)) continue;
+    if (account.Path.DisplayName().compare(QStringLiteral("Ready to Assign"),
+                                           Qt::CaseInsensitive) == 0) {
+      continue;
+    }
+    categories.push_back(ToExpenseCategory(text));
+  }
+  co_return categories;
+}
+
+QCoro::Task<HistoricalRates> BudgetRepo::LoadMarketRatesAsync() {
+  const std::shared_ptr<const std::vector<Price>> prices = co_await prices_->GetPricesAsync();
+  const std::vector<Price> copy = prices ? *prices : std::vector<Price>();
+  co_return HistoricalRates(copy);
+}
+
+QCoro::Task<Result<BudgetState>> BudgetRepo::GetStateAsync(YearMonth month, AsOfMode mode,
+                                                           CancellationToken cancel) {
+  Result<std::vector<AccountPath>> categories = co_await GetCategoriesAsync(cancel);
+  if (!categories.IsOk()) co_return categories.Error();
+  const RecordRepo::RecordList records = journal_->Records();
+  const HistoricalRates rates = co_await LoadMarketRatesAsync();
+  const QDate as_of = AsOf::Resolve(mode, month, Today());
+  co_return BudgetCalculator::GetBudgetState(*records, categories.Value(), month,
+                                             ReportingCurrency(), &rates, as_of);
+}
+
+QCoro::Task<Result<CategoryState>> BudgetRepo::GetUncategorizedStateAsync(
+    YearMonth month, AsOfMode mode, CancellationToken cancel) {
+  const RecordRepo::RecordList records = journal_->Records();
+  const HistoricalRates rates = co_await LoadMarketRatesAsync();
+  const QDate as_of = AsOf::Resolve(mode, month, Today());
+  co_return BudgetCalculator::GetUncategorizedState(*records, month, ReportingCurrency(), &rates,
+                                                    as_of);
+}
+
+std::vector<Record> BudgetRepo::FindAllocationTransactions(const YearMonth& month,
+                                                           const AccountPath& category) const {
+  const QString account = BudgetAccountText(category);
+  const RecordRepo::RecordList records = journal_->Records();
+  std::vector<Record> found;
+  for (const Record& record : *records) {
+    if (!record.Source || YearMonth::From(record.Date) != month || !AllVirtual(record)) continue;
+    const bool has_account =
+        std::any_of(record.Postings->begin(), record.Postings->end(),
+                    [&](const Posting& posting) { return IsAccount(posting, account); });
+    if (has_account) found.push_back(record);
+  }
+  std::stable_sort(found.begin(), found.end(), [](const Record& a, const Record& b) {
+    return a.Source->StartOffset > b.Source->StartOffset;
+  });
+  return found;
+}
+
+QCoro::Task<Result<Unit>> BudgetRepo::SetAllocationAsync(YearMonth month, AccountPath category,
+                                                         Money amount, CancellationToken cancel) {
+  QString message = QStringLiteral("Set budget: ") + DisplayName(category) + u' ' +
+                    formatter_->FormatDisplay(amount.Amount);
+  std::vector<AllocationChange> changes{{std::move(category), std::move(amount)}};
+  co_return co_await CommitAllocationsAsync(month, std::move(changes), std::move(message), cancel);
+}
+
+QCoro::Task<Result<Unit>> BudgetRepo::MoveMoneyAsync(YearMonth month, AccountPath source,
+                                                     Money source_amount, AccountPath target,
+                                                     Money target_amount,
+                                                     CancellationToken cancel) {
+  QString message = QStringLiteral("Move money: ") + DisplayName(source) +
+                    QStringLiteral(" \u2192 ") + DisplayName(target);
+  std::vector<AllocationChange> changes{{std::move(source), std::move(source_amount)},
+                                        {std::move(target), std::move(target_amount)}};
+  co_return co_await CommitAllocationsAsync(month, std::move(changes), std::move(message), cancel);
+}
+
+QCoro::Task<Result<Unit>> BudgetRepo::DeleteCategoryAsync(QString name, CancellationToken cancel) {
+  const Result<int> reassigned = co_await records_->ReassignCategoryToUnassignedAsync(name, cancel);
+  if (!reassigned.IsOk()) co_return reassigned.Error();
+  co_return co_await accounts_->DeleteCategoryAsync(name, /*publish=*/true, cancel);
+}
+
+QCoro::Task<Result<Unit>> BudgetRepo::CommitAllocationsAsync(YearMonth month,
+                                                             std::vector<AllocationChange> changes,
+                                                             QString message,
+                                                             CancellationToken cancel) {
+  const std::optional<QString> append_target = journal_->AppendTargetPath();
+  if (!append_target) {
+    co_return Error(ErrorCode::BudgetRepo::SetAllocation, QStringLiteral("No journal file loaded"));
+  }
+
+  // A category named twice keeps its last amount.
+  std::vector<AllocationChange> unique;
+  for (AllocationChange& change : changes) {
+    const QString account = BudgetAccountText(change.Category);
+    std::erase_if(unique, [&](const AllocationChange& earlier) {
+      return BudgetAccountText(earlier.Category).compare(account, Qt::CaseInsensitive) == 0;
+    });
+    unique.push_back(std::move(change));
+  }
+
+  // Work every change out from this parse before anything is written.
+  std::vector<BlockEdit> edits;
+  auto edit_of = [&edits](const Record& record) -> BlockEdit& {
+    for (BlockEdit& edit : edits) {
+      if (edit.Source.File == record.Source->File &&
+          edit.Source.StartOffset == record.Source->StartOffset) {
+        return edit;
+      }
+    }
+    edits.push_back(BlockEdit{*record.Source, record, false, std::nullopt});
+    return edits.back();
+  };
+  QStringList appends;
+  for (const AllocationChange& change : unique) {
+    const QString account = BudgetAccountText(change.Category);
+    const std::vector<Record> found = FindAllocationTransactions(month, change.Category);
+    if (found.empty()) {
+      appends.push_back(serializer_->SerializeAllocation(month, change.Category, change.Amount));
+      continue;
+    }
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      // The record that starts lowest keeps the assignment; the others give theirs up.
+      const bool keeps = i + 1 == found.size();
+      BlockEdit& edit = edit_of(found[i]);
+      if (edit.Remove || edit.Replacement) continue;
+      if (IsSingleCategoryAllocation(edit.Current, account)) {
+        if (keeps) {
+          edit.Replacement =
+              serializer_->SerializeAllocation(month, change.Category, change.Amount);
+        } else {
+          edit.Remove = true;
+        }
+      } else {
+        edit.Current = WithCategoryAmount(
+            edit.Current, account, keeps ? std::optional<Money>(change.Amount) : std::nullopt);
+        if (!HoldsAnEnvelope(edit.Current)) edit.Remove = true;
+      }
+    }
+  }
+
+  std::vector<JournalBlockWriter::Change> block_changes;
+  block_changes.reserve(edits.size());
+  for (const BlockEdit& edit : edits) {
+    QString text;
+    if (edit.Replacement) {
+      text = *edit.Replacement;
+    } else if (!edit.Remove) {
+      text = serializer_->Serialize(edit.Current.WithSource(edit.Source));
+    }
+    block_changes.push_back({edit.Source.File, edit.Source.StartOffset, std::move(text)});
+  }
+  std::stable_sort(block_changes.begin(), block_changes.end(),
+                   [](const auto& a, const auto& b) { return a.Offset > b.Offset; });
+
+  QStringList written;
+  auto note_written = [&written](const QString& file) {
+    if (!written.contains(file)) written.push_back(file);
+  };
+  std::optional<Error> failure;
+  if (!block_changes.empty()) {
+    JournalBlockWriter writer(files_);
+    const std::vector<Result<Unit>> results =
+        co_await writer.RewriteAsync(block_changes, {}, {}, cancel);
+    for (std::size_t i = 0; i < results.size(); ++i) {
+      if (results[i].IsOk()) {
+        note_written(block_changes[i].File);
+      } else if (!failure) {
+        failure = results[i].Error();
+      }
+    }
+  }
+  if (!failure) {
+    for (const QString& text : appends) {
+      const Result<Unit> appended =
+          co_await files_->AppendTextAsync(*append_target, u'\n' + text, cancel);
+      if (!appended.IsOk()) {
+        failure = appended.Error();
+        break;
+      }
+      note_written(*append_target);
+    }
+  }
+
+  // Re-read what changed even after a failure, so no offset of a changed file outlives it.
+  Result<Unit> reparsed;
+  if (!written.isEmpty()) reparsed = co_await journal_->ReloadChangedAsync(written, cancel);
+  if (failure) co_return *failure;
+  if (!reparsed.IsOk()) co_return reparsed.Error();
+
+  const JournalChangedEvent changed(std::move(message));
+  co_await bus_->PublishCore(changed);
+  co_return Unit{};
+}
+
+}  // namespace quintavel

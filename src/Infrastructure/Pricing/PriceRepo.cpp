@@ -1,0 +1,30 @@
+#include "Infrastructure/Pricing/PriceRepo.h"
+
+#include "Common/Bus/Events.h"
+
+namespace quintavel {
+
+PriceRepo::PriceRepo(std::shared_ptr<JournalRepo> journal, std::shared_ptr<IBus> bus,
+                     std::shared_ptr<PricesJournalWriter> writer)
+    : journal_(std::move(journal)), bus_(std::move(bus)), writer_(std::move(writer)) {}
+
+QCoro::Task<std::shared_ptr<const std::vector<Price>>> PriceRepo::GetPricesAsync() {
+  co_return journal_->Prices();
+}
+
+QCoro::Task<Result<int>> PriceRepo::SavePricesAsync(std::vector<Price> prices,
+                                                    CancellationToken cancel) {
+  const std::optional<QString> path = journal_->PricesJournalPath();
+  if (!path) co_return 0;
+  const Result<int> written = co_await writer_->AppendAsync(*path, std::move(prices), cancel);
+  if (written.IsOk() && written.Value() > 0) {
+    // The directives are in the file whatever the reload answers; the commit follows either way.
+    co_await journal_->ReloadAsync();
+    const JournalChangedEvent changed(QStringLiteral("Add ") + QString::number(written.Value()) +
+                                      QStringLiteral(" price(s)"));
+    co_await bus_->PublishCore(changed);
+  }
+  co_return written;
+}
+
+}  // namespace quintavel

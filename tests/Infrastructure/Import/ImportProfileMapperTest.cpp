@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Application/ValueObjects/BankAccount.h"
+#include "Infrastructure/FileSystem/DesktopFileSystem.h"
+#include "Infrastructure/Import/BankFileRecords.h"
+#include "Infrastructure/Import/ImportProfileMapper.h"
+#include "Infrastructure/Import/ImportTestSupport.h"
+#include "Infrastructure/Persistence/SyncConfigRepo.h"
+#include "Support/TempDirTest.h"
+#include "Support/WaitFor.h"
+
+namespace quintavel {
+namespace {
+
+using testing::TempDirTest;
+using testing::WaitFor;
+
+using Mapping = BankFileImportProfile::ColumnMapping;
+
+TEST(ImportProfileMapperTest, BuildStoresEverySettingAndEachChosenColumnByHeader) {
+  const BankFileImportSettings settings{.Delimiter = u';',
+                                        .DateFormat = "dd.MM.yyyy",
+                                        .InvertAmounts = true,
+                                        .UseSplitAmounts = false,
+                                        .DateColumn = 0,
+                                        .DescriptionColumn = 2,
+                                        .AmountColumn = 3,
+                                        .InflowColumn = 4,
+                                        .MemoColumn = 9};  // outside the file: not stored
+  const auto profile = ImportProfileMapper::BuildProfile(
+      "Assets:Checking", settings, {"Posting Date", "Value Date", "Text", "Betrag", "Haben"});
+  EXPECT_EQ(profile, (BankFileImportProfile{.AccountPath = "Assets:Checking",
+                                            .Delimiter = u';',
+                                            .DateFormat = "dd.MM.yyyy",
+                                            .InvertAmounts = true,
+                                            .UseSplitAmounts = false,
+                                            .ColumnMappings = Mapping{{"Posting Date", "Date"},
+                                                                      {"Text", "Description"},
+                                                                      {"Betrag", "Amount"},
+                                                                      {"Haben", "Inflow"}}}));
+}
+
+TEST(ImportProfileMapperTest, LaterRoleOnTheSameColumnReplacesTheEarlierOne) {
+  const BankFileImportSettings settings{
+      .DateColumn = 0, .DescriptionColumn = 1, .AmountColumn = 1, .CategoryColumn = 1};
+  const auto profile = ImportProfileMapper::BuildProfile("A", settings, {"Date", "Text"});
+  EXPECT_EQ(profile.ColumnMappings, (Mapping{{"Date", "Date"}, {"Text", "Category"}}));
+}
+
+TEST(ImportProfileMapperTest, NoChosenColumnStoresNoMapping) {
+  const auto profile = ImportProfileMapper::BuildProfile("A", {}, {"Date", "Text"});
+  EXPECT_EQ(profile.ColumnMappings, std::nullopt);
+  EXPECT_EQ(profile.Delimiter, u',');
+  EXPECT_EQ(profile.UseSplitAmounts, false);
+}
+
+TEST(ImportProfileMapperTest, ApplyFindsHeadersWhereverTheyStandIgnoringCase) {
+  const BankFileImportProfile profile{.AccountPath = "Assets:Checking",
+                                      .InvertAmounts = true,
+                                      .ColumnMappings = Mapping{{"Posting Date", "Date"},
+                                                                {"Text", "Description"},
+                                                                {"Gone", "Amount"},
+                                                                {"Text", "NoSuchRole"}}};
+  const BankFileImportSettings current{.Delimiter = u';', .AmountColumn = 4, .MemoColumn = 1};
+  const auto applied = ImportProfileMapper::ApplyProfile(
+      profile, current, {"Amount", "posting date", "TEXT", "POSTING DATE", "x"});
+  EXPECT_EQ(applied.DateColumn, 1);  // the left-most of two headers that differ only in case
+  EXPECT_EQ(applied.DescriptionColumn, 2);
+  EXPECT_EQ(applied.AmountColumn, 4);  // its header is missing: the choice stays
+  EXPECT_EQ(applied.MemoColumn, 1);    // no entry: the choice stays
+  EXPECT_EQ(applied.Delimiter, u';');  // absent in the profile: kept
+  EXPECT_TRUE(applied.InvertAmounts);
+}
+
+TEST(ImportProfileMapperTest, ApplyWithoutProfileOrHeaders) {
+  const BankFileImportSettings current{.DateColumn = 3};
+  EXPECT_EQ(ImportProfileMapper::ApplyProfile(std::nullopt, current, {"Date"}), current);
+  const BankFileImportProfile profile{.UseSplitAmounts = true,
+                                      .ColumnMappings = Mapping{{"Date", "Date"}}};
+  const auto applied = ImportProfileMapper::ApplyProfile(profile, current, {});
+  EXPECT_EQ(applied.DateColumn, 3);
+  EXPECT_TRUE(applied.UseSplitAmounts);
+}
+
+TEST(ImportProfileMapperTest, SettingsBecomeTheImportersOptionsAndMapping) {
+  BankFileImportSettings settings{.Delimiter = u'\t',
+                                  .DateFormat = "d/M/yyyy",
+                                  .InvertAmounts = true,
+                                  .DateColumn = 0,
+                                  .DescriptionColumn = 1,
+                                  .AmountColumn = 2,
+                                  .InflowColumn = 3,
+                                  .OutflowColumn = 4};
+  EXPECT_EQ(settings.ToParseOptions(false),
+            (CsvParseOptions{.Delimiter = u'\t', .HasHeaderRow = false, .DateFormat = "d/M/yyyy"}));
+  const CsvColumnMapping single = settings.ToColumnMapping("Assets:Bank");
+  EXPECT_EQ(single.AmountColumn, 2);
+  EXPECT_EQ(single.InflowColumn, std::nullopt);
+  EXPECT_EQ(single.DefaultAccount, "Assets:Bank");
+  EXPECT_TRUE(single.InvertAmounts);
+  settings.UseSplitAmounts = true;
+  const CsvColumnMapping split = settings.ToColumnMapping();
+  EXPECT_EQ(split.AmountColumn, std::nullopt);
+  EXPECT_EQ(split.InflowColumn, 3);
+  EXPECT_EQ(split.OutflowColumn, 4);
+  EXPECT_FALSE(BankFileImportSettings{}.ToColumnMapping().IsValid());
+}
+
+// Saved after one import, applied to the next file of the same bank whose columns moved.
+class ImportProfileRoundTripTest : public TempDirTest {
+ protected:
+  ImportProfileRoundTripTest() { WriteFile("main.journal", ""); }
+  SyncConfigRepo repo_{[this] { return Path("main.journal"); },
+                       std::make_shared<DesktopFileSystem>()};
+};
+
+TEST_F(ImportProfileRoundTripTest, ColumnsAreFoundAgainInALaterFile) {
+  const BankFileImportSettings first{.Delimiter = u';',
+                                     .DateFormat = "dd.MM.yyyy",
+                                     .DateColumn = 0,
+                                     .DescriptionColumn = 1,
+                                     .AmountColumn = 2};
+  const auto saved = ImportProfileMapper::BuildProfile("Assets:Checking", first,
+                                                       {"Posting Date", "Payee", "Amount"});
+  ASSERT_TRUE(WaitFor(repo_.SaveBankFileImportProfileAsync(saved)).IsOk());
+
+  const auto loaded = WaitFor(repo_.LoadBankFileImportProfileAsync("assets:checking"));
+  ASSERT_TRUE(loaded.has_value());
+  const auto next =
+      ImportProfileMapper::ApplyProfile(loaded, {}, {"Amount", "posting date", "Payee", "Ref"});
+  EXPECT_EQ(next.DateColumn, 1);
+  EXPECT_EQ(next.DescriptionColumn, 2);
+  EXPECT_EQ(next.AmountColumn, 0);
+  EXPECT_EQ(next.Delimiter, u';');
+  EXPECT_EQ(next.DateFormat, "dd.MM.yyyy");
+  EXPECT_TRUE(next.ToColumnMapping().IsValid());
+}
+
+TEST(BankFileRecordsTest, CsvRowsBecomeBankRowsOfTheFile) {
+  const std::vector<CsvParsedRow> rows = {
+      {.RowNumber = 1,
+       .Date = QDate(2024, 1, 15),
+       .Payee = "Coffee",
+       .Amount = Dec("-3.50"),
+       .Category = "Food",
+       .Memo = "card"},
+      {.RowNumber = 2, .Error = "Invalid date: x"},
+      {.RowNumber = 3, .Date = QDate(2024, 1, 16), .Payee = "Salary", .Amount = Decimal::Zero}};
+  const auto records = BankFileRecords::FromCsvRows(rows, "/home/me/Downloads/bank.2024.csv");
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0], (BankRecord{.BankId = "csv:bank.2024",
+                                    .Date = QDate(2024, 1, 15),
+                                    .Payee = "Coffee",
+                                    .Memo = "card",
+                                    .Outflow = Dec("3.50"),
+                                    .Category = "Food",
+                                    .Order = 1}));
+  EXPECT_EQ(records[1].Inflow, Decimal::Zero);
+  EXPECT_EQ(records[1].Outflow, std::nullopt);
+  EXPECT_EQ(records[1].Order, 3);
+}
+
+TEST(BankFileRecordsTest, OfxRowsUseTheirFitIdOrTheFileName) {
+  const std::vector<OfxParsedTransaction> rows = {
+      {.RowNumber = 1,
+       .Date = QDate(2024, 1, 15),
+       .Name = "Shop",
+       .Amount = Dec("12"),
+       .Memo = "m",
+       .TransactionId = "FIT-1"},
+      {.RowNumber = 2, .Date = QDate(2024, 1, 16), .Name = "Fee", .Amount = Dec("-1")},
+      {.RowNumber = 3, .Error = "Missing date"}};
+  const auto records = BankFileRecords::FromOfxRows(rows, "statement.qfx");
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].BankId, "FIT-1");
+  EXPECT_EQ(records[0].Inflow, Dec("12"));
+  EXPECT_EQ(records[0].Memo, "m");
+  EXPECT_EQ(records[1].BankId, "ofx:statement");
+  EXPECT_EQ(records[1].Outflow, Dec("1"));
+  EXPECT_EQ(records[1].Category, QString());
+}
+
+TEST(BankAccountTest, CarriesTheLinkOfItsMap) {
+  const AccountMap::Harrowmint map{.SourceAccountKey = "bank-1",
+                                   .DisplayName = "bank-1",
+                                   .QuintavelAccount = "Assets:Bank",
+                                   .AccountFilter = "1234",
+                                   .ScriptPath = "banks/bank-1.ts"};
+  EXPECT_EQ(BankAccount::FromMap(map), (BankAccount{.Id = "bank-1",
+                                                    .QuintavelAccount = "Assets:Bank",
+                                                    .AccountFilter = "1234",
+                                                    .ScriptPath = "banks/bank-1.ts"}));
+  EXPECT_NE(BankAccount{.Id = "a"}, (BankAccount{.Id = "a", .AccountFilter = ""}));
+  EXPECT_EQ(BankAccount{.Id = "a"}.ToString(),
+            "BankAccount { Id = a, QuintavelAccount = , AccountFilter = , ScriptPath =  }");
+}
+
+}  // namespace
+}  // namespace quintavel
