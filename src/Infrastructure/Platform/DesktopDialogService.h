@@ -1,0 +1,43 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+#include "Application/Contracts/IDialogService.h"
+
+namespace quintavel {
+
+// The desktop's pickers. It shows no dialog itself: the application shell installs the two
+// callbacks once the main window exists, so everything else can run without a window system.
+class DesktopDialogService final : public IDialogService {
+ public:
+  // Given a title and extensions (without the point), shows the open-file dialog for one file;
+  // nothing when the user cancels.
+  using FilePicker = std::function<QCoro::Task<std::optional<PickedLocation>>(
+      QString title, QStringList extensions)>;
+  // Given a title, shows the select-folder dialog for one folder; nothing when the user cancels.
+  using FolderPicker = std::function<QCoro::Task<std::optional<PickedLocation>>(QString title)>;
+
+  DesktopDialogService() = default;
+
+  // Installed once, on the UI thread, before any picker is asked for.
+  void SetFilePicker(FilePicker picker) { file_picker_ = std::move(picker); }
+  void SetFolderPicker(FolderPicker picker) { folder_picker_ = std::move(picker); }
+
+  // The initial folder and the cancellation are not used on the desktop.
+  QCoro::Task<Result<std::optional<PickedLocation>>> PickFileAsync(
+      QString title, QStringList extensions, std::optional<QString> initial_folder = std::nullopt,
+      CancellationToken cancel = {}) override;
+  QCoro::Task<Result<std::optional<PickedLocation>>> PickFolderAsync(
+      QString title, CancellationToken cancel = {}) override;
+
+ private:
+  FilePicker file_picker_;
+  FolderPicker folder_picker_;
+};
+
+}  // namespace quintavel
