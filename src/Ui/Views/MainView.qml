@@ -8,6 +8,9 @@ Pane {
     id: root
 
     property QtObject viewModel: null
+    // The modal stack of the main view model (its `modals`), or null.
+    readonly property IModalService modals: root.viewModel && root.viewModel.modals
+                                       ? root.viewModel.modals : null
 
     padding: 0
 
@@ -28,6 +31,50 @@ Pane {
             text: "Welcome to Quintavel"
             font.pixelSize: 24
             font.weight: Font.DemiBold
+        }
+    }
+
+    // Escape cancels the top dialog only, whatever the modifiers and wherever the focus is.
+    Shortcut {
+        sequences: ["Esc", "Shift+Esc", "Ctrl+Esc", "Alt+Esc", "Meta+Esc"]
+        context: Qt.WindowShortcut
+        enabled: root.modals !== null && root.modals.current !== null
+        onActivated: root.modals.current.cancel()
+    }
+
+    // The modal layer: the top dialog, centred in the middle 18 of 20 columns, over a dimmed
+    // shell that takes no clicks while a dialog is open.
+    Rectangle {
+        id: modalLayer
+        objectName: "ModalLayer"
+
+        anchors.fill: parent
+        z: 50
+        visible: root.modals !== null && root.modals.hasModals
+        color: Theme.modalOverlay
+
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            hoverEnabled: true
+            onWheel: wheel => wheel.accepted = true
+        }
+
+        ViewLocatorHost {
+            id: modalHost
+            objectName: "ModalHost"
+
+            x: parent.width / 20
+            width: parent.width * 18 / 20
+            height: Math.min(implicitHeight, parent.height)
+            anchors.verticalCenter: parent.verticalCenter
+            viewModel: root.modals?.current ?? null
+
+            // Keys go to the new dialog, not to the screen beneath it.
+            onViewModelChanged: {
+                if (modalHost.viewModel !== null)
+                    Qt.callLater(modalHost.forceActiveFocus);
+            }
         }
     }
 }

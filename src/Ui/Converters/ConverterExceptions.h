@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Common/Exceptions.h"
+
+namespace quintavel {
+
+// A one-way converter was asked to convert back.
+class NotImplementedException : public Exception {
+ public:
+  NotImplementedException()
+      : Exception(QStringLiteral("The method or operation is not implemented.")) {}
+  using Exception::Exception;
+};
+
+// A conversion that the converter does not support at all.
+class NotSupportedException : public Exception {
+ public:
+  NotSupportedException() : Exception(QStringLiteral("Specified method is not supported.")) {}
+  using Exception::Exception;
+};
+
+}  // namespace quintavel

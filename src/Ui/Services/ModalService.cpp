@@ -1,0 +1,219 @@
+#include "Ui/Services/ModalService.h"
+
+#include <QDir>
+
+#include "Application/Contracts/IPriceRepo.h"
+#include "Application/Contracts/ISettingsService.h"
+#include "Common/Bus/IBus.h"
+#include "Common/Exceptions.h"
+#include "Infrastructure/Persistence/JournalRepo.h"
+#include "Ui/ViewModels/Modals/ShowAddPriceCommand.h"
+#include "Ui/ViewModels/ShowAttachmentsCommand.h"
+
+namespace quintavel {
+
+namespace {
+
+const QString kAppPrivate = QStringLiteral("app-private");
+
+[[noreturn]] void ThrowNoDialog(const char* command) {
+  throw InvalidOperationException(
+      QStringLiteral("No dialog is available for %1").arg(QLatin1String(command)));
+}
+
+// The folder part of a path as the platform's directory-name rule gives it: "" for a bare name.
+QString FolderOf(const QString& path) {
+  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+  if (slash < 0) return {};
+  if (slash == 0) return QStringLiteral("/");
+  return path.left(slash);
+}
+
+}  // namespace
+
+ModalService::ModalService(std::shared_ptr<IFileSystem> files,
+                           AttachmentViewModelFactory attachments,
+                           std::shared_ptr<IPriceRepo> prices,
+                           std::shared_ptr<ISettingsService> settings,
+                           std::shared_ptr<JournalRepo> journal, IBus& bus, ModalDialogs dialogs,
+                           QObject* parent)
+    : IModalService(parent),
+      files_(std::move(files)),
+      attachments_(std::move(attachments)),
+      prices_(std::move(prices)),
+      settings_(std::move(settings)),
+      journal_(std::move(journal)),
+      dialogs_(std::move(dialogs)),
+      stack_(new ObjectList<ModalViewModel>(ObjectListModel::Ownership::Borrowing, this)) {
+  registrations_.push_back(bus.Register<PickFileCommand>(
+      [this](PickFileCommand command) { return OnPickFile(std::move(command)); }));
+  registrations_.push_back(bus.Register<PickFolderCommand>(
+      [this](PickFolderCommand command) { return OnPickFolder(std::move(command)); }));
+  registrations_.push_back(
+      bus.Register<ShowStorageChoiceCommand>([this](ShowStorageChoiceCommand command) {
+        return OnShowStorageChoice(std::move(command));
+      }));
+  registrations_.push_back(
+      bus.Register<ShowPermissionRevokedCommand>([this](ShowPermissionRevokedCommand command) {
+        return OnShowPermissionRevoked(std::move(command));
+      }));
+  registrations_.push_back(bus.Register<ShowAttachmentsCommand>(
+      [this](ShowAttachmentsCommand command) { return OnShowAttachments(std::move(command)); }));
+  registrations_.push_back(bus.Register<ShowAddPriceCommand>(
+      [this](ShowAddPriceCommand command) { return OnShowAddPrice(std::move(command)); }));
+}
+
+ModalService::~ModalService() {
+  // The handlers point at this object; a bus that outlives it must not call them.
+  for (Subscriber& registration : registrations_) registration.Dispose();
+}
+
+ModalViewModel* ModalService::Current() const {
+  return stack_->IsEmpty() ? nullptr : stack_->At(stack_->Count() - 1);
+}
+
+void ModalService::Push(ModalViewModel* modal) {
+  stack_->Append(modal);
+  AnnounceStack();
+}
+
+void ModalService::Remove(ModalViewModel* modal) {
+  if (modal && stack_->Remove(modal)) AnnounceStack();
+}
+
+void ModalService::AnnounceStack() {
+  OnPropertyChanged(QStringLiteral("Current"));
+  OnPropertyChanged(QStringLiteral("HasModals"));
+}
+
+QCoro::Task<QString> ModalService::GetStorageRootAsync() {
+  // Never fails: a settings file that cannot be read counts as one without a storage root.
+  std::optional<QString> root;
+  try {
+    const Settings settings = co_await settings_->LoadAsync();
+    root = settings.StorageRoot;
+  } catch (...) {
+  }
+  if (root && !root->isEmpty() && *root != kAppPrivate) co_return *root;
+  if (journal_) {
+    if (const std::optional<QString> main = journal_->MainJournalPath()) {
+      QString folder = FolderOf(*main);
+      if (!folder.isEmpty()) co_return folder;
+    }
+  }
+  co_return QDir::currentPath();
+}
+
+QCoro::Task<SharedModal<Option<FilesystemPick>>> ModalService::BuildPickerAsync(
+    FilesystemPickRequest request, std::optional<FolderPath> initial, QString title) {
+  QString start;
+  if (initial) {
+    start = initial->Value;
+  } else {
+    start = co_await GetStorageRootAsync();
+  }
+  if (!dialogs_.Picker)
+    ThrowNoDialog(std::holds_alternative<FilesystemPickFile>(request) ? "PickFileCommand"
+                                                                      : "PickFolderCommand");
+  SharedModal<Option<FilesystemPick>> picker =
+      co_await dialogs_.Picker(files_, std::move(request), std::move(start), std::move(title));
+  co_return picker;
+}
+
+QCoro::Task<> ModalService::OnPickFile(PickFileCommand command) {
+  TaskCompletionSource<std::optional<FilePath>> reply = command.Result;
+  SharedModal<Option<FilesystemPick>> picker;
+  try {
+    QStringList extensions;
+    if (command.Extensions) extensions = *command.Extensions;
+    FilesystemPickRequest request = FilesystemPickFile{std::move(extensions)};
+    picker = co_await BuildPickerAsync(std::move(request), command.InitialPath, command.Title);
+    const Option<FilesystemPick> pick = co_await PushAsync(picker.get());
+    std::optional<FilePath> path;
+    if (pick.HasValue()) {
+      if (const auto* file = std::get_if<SelectedFile>(&pick.Value())) path = FilePath{file->Path};
+    }
+    reply.TrySetResult(std::move(path));
+  } catch (...) {
+    reply.TrySetException(std::current_exception());
+  }
+  Remove(picker.get());
+}
+
+QCoro::Task<> ModalService::OnPickFolder(PickFolderCommand command) {
+  TaskCompletionSource<std::optional<FolderPath>> reply = command.Result;
+  SharedModal<Option<FilesystemPick>> picker;
+  try {
+    FilesystemPickRequest request = FilesystemPickFolder{};
+    picker = co_await BuildPickerAsync(std::move(request), command.InitialPath, command.Title);
+    const Option<FilesystemPick> pick = co_await PushAsync(picker.get());
+    std::optional<FolderPath> path;
+    if (pick.HasValue()) {
+      if (const auto* folder = std::get_if<SelectedFolder>(&pick.Value())) {
+        path = FolderPath{folder->Path};
+      }
+    }
+    reply.TrySetResult(std::move(path));
+  } catch (...) {
+    reply.TrySetException(std::current_exception());
+  }
+  Remove(picker.get());
+}
+
+QCoro::Task<> ModalService::OnShowStorageChoice(ShowStorageChoiceCommand command) {
+  SharedModal<StorageChoice> modal;
+  try {
+    if (!dialogs_.StorageChoice) ThrowNoDialog("ShowStorageChoiceCommand");
+    modal = dialogs_.StorageChoice(command.AppPrivatePath);
+  } catch (...) {
+    command.Result.TrySetException(std::current_exception());
+    co_return;
+  }
+  co_await ShowModalAsync(std::move(modal), command.Result);
+}
+
+QCoro::Task<> ModalService::OnShowPermissionRevoked(ShowPermissionRevokedCommand command) {
+  SharedModal<PermissionRevokedChoice> modal;
+  try {
+    if (!dialogs_.PermissionRevoked) ThrowNoDialog("ShowPermissionRevokedCommand");
+    modal = dialogs_.PermissionRevoked();
+  } catch (...) {
+    command.Result.TrySetException(std::current_exception());
+    co_return;
+  }
+  co_await ShowModalAsync(std::move(modal), command.Result);
+}
+
+QCoro::Task<> ModalService::OnShowAttachments(ShowAttachmentsCommand command) {
+  SharedModal<Unit> modal;
+  try {
+    if (!dialogs_.Attachments) ThrowNoDialog("ShowAttachmentsCommand");
+    modal = dialogs_.Attachments(attachments_, command.Record);
+  } catch (...) {
+    command.Result.TrySetException(std::current_exception());
+    co_return;
+  }
+  co_await ShowModalAsync(std::move(modal), command.Result);
+}
+
+QCoro::Task<> ModalService::OnShowAddPrice(ShowAddPriceCommand command) {
+  SharedModal<Option<Price>> modal;
+  try {
+    if (!dialogs_.AddPrice) ThrowNoDialog("ShowAddPriceCommand");
+    modal = dialogs_.AddPrice(command.Suggested, command.Reporting);
+    const Option<Price> price = co_await PushAsync(modal.get());
+    int count = 0;
+    if (price.HasValue()) {
+      std::vector<Price> prices{price.Value()};
+      const Result<int> saved = co_await prices_->SavePricesAsync(std::move(prices));
+      // A failed save answers like a dismissal; the dialog shows no message of its own.
+      if (saved.IsOk()) count = saved.Value();
+    }
+    command.Complete(count);
+  } catch (...) {
+    command.Fail(std::current_exception());
+  }
+  Remove(modal.get());
+}
+
+}  // namespace quintavel
