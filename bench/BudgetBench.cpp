@@ -1,6 +1,6 @@
 // The plan screen's budget over a large journal: the budget state of one month on its own, and of
-// each of 60 consecutive months (what a user paging through five years asks for), over 100k
-// generated records with their prices as the market rates.
+// each of 60 consecutive months (what a user paging through five years asks for), and the
+// uncategorized envelope, over 100k generated records with their prices as the market rates.
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
@@ -74,6 +74,17 @@ void BM_BudgetStateOneMonthNoExposures(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BudgetStateOneMonthNoExposures)->Unit(benchmark::kMillisecond);
+
+// The uncategorized envelope of the same month, which the plan screen shows beside the budget.
+void BM_UncategorizedStateOneMonth(benchmark::State& state) {
+  const Journal& journal = Journal100k();
+  for (auto _ : state) {
+    CategoryState uncategorized = BudgetCalculator::GetUncategorizedState(
+        journal.records, journal.last, "USD", &journal.rates);
+    benchmark::DoNotOptimize(uncategorized);
+  }
+}
+BENCHMARK(BM_UncategorizedStateOneMonth)->Unit(benchmark::kMillisecond);
 
 void BM_BudgetStates60Months(benchmark::State& state) {
   const Journal& journal = Journal100k();

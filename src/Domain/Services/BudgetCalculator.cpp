@@ -1,13 +1,16 @@
 #include "Domain/Services/BudgetCalculator.h"
 
+#include <QSet>
 #include <algorithm>
-#include <map>
+#include <cstdint>
+#include <deque>
 #include <unordered_map>
 #include <utility>
 
 #include "Domain/Services/CostBasisMethod.h"
 #include "Domain/Services/CurrencyCatalog.h"
 #include "Domain/Services/GainLossCalculator.h"
+#include "Domain/Services/Pricing/CommodityKey.h"
 #include "Domain/Services/Pricing/FlowValuation.h"
 #include "Domain/ValueObjects/AccountType.h"
 #include "Domain/ValueObjects/CurrencyEquivalence.h"
@@ -16,60 +19,327 @@ namespace quintavel {
 
 namespace {
 
-using MonthAmounts = std::map<YearMonth, Decimal>;
-
 const QString kUsd = QStringLiteral("USD");
 const QString kBudgetPrefix = QStringLiteral("[Budget:");
 
 QString CurrencyOrUsd(const QString& currency) { return currency.isEmpty() ? kUsd : currency; }
-
-bool HasRealPosting(const Record& record) {
-  return std::any_of(record.Postings->begin(), record.Postings->end(),
-                     [](const Posting& posting) { return !posting.IsVirtual(); });
-}
 
 QDate Cutoff(const YearMonth& month, const std::optional<QDate>& as_of) {
   const QDate last = month.LastDay();
   return as_of && *as_of < last ? *as_of : last;
 }
 
-// The records dated on or before `cutoff`, in their order: `records` itself when all are, so the
-// usual query (the current month) copies nothing; otherwise copies kept in `storage`.
-const std::vector<Record>& KeepUpTo(const std::vector<Record>& records, const QDate& cutoff,
-                                    std::vector<Record>& storage) {
-  const auto later = [&](const Record& record) { return record.Date > cutoff; };
-  if (std::none_of(records.begin(), records.end(), later)) return records;
-  storage.reserve(records.size());
-  for (const Record& record : records) {
-    if (!later(record)) storage.push_back(record);
+// Ordinal equality, as QString's, inlined for the loops over every posting (the texts are short
+// names, where calling a library comparison costs more than comparing).
+bool SameText(const QString& a, const QString& b) {
+  const qsizetype size = a.size();
+  if (size != b.size()) return false;
+  const QChar* x = a.constData();
+  const QChar* y = b.constData();
+  if (x == y) return true;
+  for (qsizetype i = 0; i < size; ++i) {
+    if (x[i] != y[i]) return false;
   }
-  return storage;
+  return true;
 }
 
-// Values one posting, which must be an element of `record.Postings`.
-Decimal Value(const Record& record, const Posting& posting, const QString& currency,
-              const IRateSource* rates, QStringList* unpriced) {
-  // Most postings are already in the reporting currency; converting them would give the amount
-  // back after building the record's rates.
-  if (posting.Amount && CurrencyEquivalence::AreSame(posting.Amount->Commodity.Symbol, currency)) {
-    return posting.Amount->Amount;
+// The same account, segment by segment, as AccountPath's equality.
+bool SamePath(const AccountPath& a, const AccountPath& b) {
+  if (a.IsVirtual() != b.IsVirtual()) return false;
+  const QStringList& x = a.Segments();
+  const QStringList& y = b.Segments();
+  if (x.size() != y.size()) return false;
+  for (qsizetype i = 0; i < x.size(); ++i) {
+    if (!SameText(x[i], y[i])) return false;
   }
-  ConversionResult result = FlowValuation::CalculateValue(record, posting, currency, rates);
-  if (unpriced) *unpriced += result.Unpriced;
-  return result.Value.Amount;
+  return true;
 }
 
-// The category's spending in a record: only the first real posting that belongs to it.
-const Posting* FirstBelonging(const Record& record, const QString& category) {
-  for (const Posting& posting : *record.Postings) {
-    if (posting.IsVirtual()) continue;
-    if (BudgetCalculator::BelongsToCategory(posting.Account.ToString(), category)) return &posting;
+// Numbers the distinct accounts of a query's postings from 0, in the order first met. A journal
+// names a few hundred accounts over all its postings, and each posting holds its own copy of the
+// path, so they are told apart by content: hashed on each segment's length and a few of its
+// characters (much cheaper than every character, and a journal's accounts seldom collide on it),
+// then compared in full.
+class AccountNumbers {
+ public:
+  AccountNumbers() : slots_(64) {}
+
+  // The path's number, and whether it was met now for the first time. The path must outlive this
+  // object (it is kept to compare the next ones with).
+  std::pair<int, bool> Number(const AccountPath& path) {
+    const std::size_t hash = Hash(path);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+      Slot& slot = slots_[at];
+      if (slot.number < 0) {
+        const int number = static_cast<int>(paths_.size());
+        paths_.push_back(&path);
+        slot = {hash, number};
+        if (paths_.size() * 2 > slots_.size()) Grow();
+        return {number, true};
+      }
+      if (slot.hash == hash && SamePath(*paths_[slot.number], path)) return {slot.number, false};
+    }
   }
-  return nullptr;
+
+ private:
+  struct Slot {
+    std::size_t hash = 0;
+    int number = -1;
+  };
+
+  static std::size_t Hash(const AccountPath& path) {
+    std::size_t hash = path.IsVirtual() ? 1 : 0;
+    for (const QString& segment : path.Segments()) {
+      hash = hash * 1000003 + static_cast<std::size_t>(segment.size());
+      if (segment.isEmpty()) continue;
+      hash = hash * 1000003 + segment.front().unicode();
+      hash = hash * 1000003 + segment[segment.size() / 2].unicode();
+      hash = hash * 1000003 + segment.back().unicode();
+    }
+    return hash ^ (hash >> 29);
+  }
+
+  void Grow() {
+    std::vector<Slot> grown(slots_.size() * 2);
+    const std::size_t mask = grown.size() - 1;
+    for (const Slot& slot : slots_) {
+      if (slot.number < 0) continue;
+      std::size_t at = slot.hash & mask;
+      while (grown[at].number >= 0) at = (at + 1) & mask;
+      grown[at] = slot;
+    }
+    slots_ = std::move(grown);
+  }
+
+  std::vector<Slot> slots_;
+  std::vector<const AccountPath*> paths_;
+};
+
+// Months as offsets before the month asked for: 0 is that month, 1 the month before, and so on.
+// Records come in runs of one month, so the day range of the last month met is kept.
+class MonthOffsets {
+ public:
+  explicit MonthOffsets(const YearMonth& month) : number_(Number(month)) {}
+
+  int Of(const QDate& date) {
+    const std::int64_t day = date.toJulianDay();
+    if (day >= first_ && day <= last_) return offset_;
+    const YearMonth month = YearMonth::From(date);
+    const int offset = number_ - Number(month);
+    const QDate first(month.Year, month.Month, 1);
+    if (date.isValid() && first.isValid()) {
+      first_ = first.toJulianDay();
+      last_ = first_ + first.daysInMonth() - 1;
+      offset_ = offset;
+    }
+    return offset;
+  }
+
+ private:
+  static int Number(const YearMonth& month) { return month.Year * 12 + month.Month - 1; }
+
+  int number_;
+  std::int64_t first_ = 1;
+  std::int64_t last_ = 0;
+  int offset_ = 0;
+};
+
+// The months that have records, by offset, each given a slot as first met so that amounts by
+// month are kept densely: a year mistyped far back makes a long run of months without records,
+// not long arrays of amounts.
+class MonthSlots {
+ public:
+  int SlotOf(int offset) {
+    if (static_cast<std::size_t>(offset) >= slots_.size()) slots_.resize(offset + 1, -1);
+    if (slots_[offset] < 0) slots_[offset] = count_++;
+    return slots_[offset];
+  }
+
+  // The month's slot, or -1 when it has no records.
+  int Find(int offset) const {
+    return static_cast<std::size_t>(offset) < slots_.size() ? slots_[offset] : -1;
+  }
+
+  // The earliest month's offset; -1 without records.
+  int Earliest() const { return static_cast<int>(slots_.size()) - 1; }
+
+ private:
+  std::vector<int> slots_;
+  int count_ = 0;
+};
+
+// Amounts by month slot; a month without any is 0.
+class MonthSums {
+ public:
+  void Add(int slot, const Decimal& amount) {
+    if (static_cast<std::size_t>(slot) >= sums_.size()) sums_.resize(slot + 1);
+    sums_[slot] += amount;
+  }
+  Decimal At(int slot) const {
+    return slot >= 0 && static_cast<std::size_t>(slot) < sums_.size() ? sums_[slot] : Decimal();
+  }
+
+ private:
+  std::vector<Decimal> sums_;
+};
+
+// What a query needs to know of each commodity a posting names, worked out once per commodity:
+// whether it is the reporting currency (CurrencyEquivalence::AreSame) and its commodity key. A
+// journal writes the same few commodities over and over.
+class CommodityTable {
+ public:
+  explicit CommodityTable(const QString& currency) : currency_(currency) {}
+
+  // A number for the commodity, from 0 as first met.
+  int Id(const QString& symbol) {
+    for (std::size_t i = 0; i < recent_.size(); ++i) {
+      if (SameText(entries_[recent_[i]].symbol, symbol)) return recent_[i];
+    }
+    if (const auto found = others_.constFind(symbol); found != others_.cend()) return *found;
+    const int id = static_cast<int>(entries_.size());
+    entries_.push_back(
+        {symbol, CommodityKey(symbol), CurrencyEquivalence::AreSame(symbol, currency_)});
+    if (recent_.size() < kRecent) {
+      recent_.push_back(id);
+    } else {
+      others_.insert(symbol, id);
+    }
+    return id;
+  }
+
+  const QString& Symbol(int id) const { return entries_[id].symbol; }
+  const QString& Key(int id) const { return entries_[id].key; }
+  bool IsReporting(int id) const { return entries_[id].is_reporting; }
+  const QString& Currency() const { return currency_; }
+
+ private:
+  struct Entry {
+    QString symbol;
+    QString key;
+    bool is_reporting = false;
+  };
+
+  static constexpr std::size_t kRecent = 8;
+  QString currency_;
+  std::vector<Entry> entries_;
+  std::vector<int> recent_;
+  QHash<QString, int> others_;
+};
+
+// Values the postings of one record after another in the reporting currency, as
+// FlowValuation::CalculateValue does, sparing the work it repeats for every posting: the record's
+// own rates are looked up without building their table, and the market rates are asked once per
+// commodity and day.
+class Valuer {
+ public:
+  Valuer(CommodityTable& commodities, const IRateSource* rates)
+      : commodities_(commodities),
+        rates_(rates),
+        reporting_key_(CommodityKey(commodities.Currency())) {}
+
+  // `has_prices`: a posting of the record has a price.
+  void StartRecord(const Record& record, bool has_prices) {
+    record_ = &record;
+    has_prices_ = has_prices;
+  }
+
+  // The value of a posting of the current record that is not in the reporting currency;
+  // commodities without a rate are added to `unpriced`.
+  Decimal Value(const Posting& posting, QStringList& unpriced) {
+    if (!posting.Amount) {
+      const ConversionResult result =
+          FlowValuation::CalculateValue(*record_, posting, commodities_.Currency(), rates_);
+      unpriced += result.Unpriced;
+      return result.Value.Amount;
+    }
+    // One commodity: one valuation line, none when the quantity is zero.
+    Decimal total;
+    const Money& amount = *posting.Amount;
+    if (amount.Amount.IsZero()) return total;
+    const int commodity = commodities_.Id(amount.Commodity.Symbol);
+    std::optional<Decimal> rate;
+    if (has_prices_) rate = OwnRate(commodity);
+    if (!rate && rates_) rate = MarketRate(commodity);
+    if (rate) {
+      total += amount.Amount * *rate;
+    } else {
+      unpriced.append(amount.Commodity.Symbol);
+    }
+    return total;
+  }
+
+ private:
+  // The record's own rate of `commodity` in the reporting currency, as
+  // PostingRates::From(record).GetRate answers it for a commodity that is not the reporting
+  // currency: the price of the last posting whose commodity and price commodity have those keys.
+  std::optional<Decimal> OwnRate(int commodity) {
+    std::optional<Decimal> rate;
+    const QString& key = commodities_.Key(commodity);
+    for (const Posting& posting : *record_->Postings) {
+      if (!posting.Amount || !posting.Price || posting.Amount->Amount.IsZero()) continue;
+      const Money& quantity = *posting.Amount;
+      const Money& price = posting.Price->Amount;
+      if (!SameText(commodities_.Key(commodities_.Id(quantity.Commodity.Symbol)), key) ||
+          !SameText(commodities_.Key(commodities_.Id(price.Commodity.Symbol)), reporting_key_)) {
+        continue;
+      }
+      rate = posting.Price->IsTotal ? price.Amount.Abs() / quantity.Amount.Abs() : price.Amount;
+    }
+    return rate;
+  }
+
+  std::optional<Decimal> MarketRate(int commodity) {
+    const std::pair<int, std::int64_t> asked{commodity, record_->Date.toJulianDay()};
+    if (const auto found = market_.constFind(asked); found != market_.cend()) return *found;
+    const std::optional<Decimal> rate =
+        rates_->GetRate(commodities_.Symbol(commodity), commodities_.Currency(), record_->Date);
+    market_.insert(asked, rate);
+    return rate;
+  }
+
+  CommodityTable& commodities_;
+  const IRateSource* rates_;
+  QString reporting_key_;
+  const Record* record_ = nullptr;
+  bool has_prices_ = false;
+  QHash<std::pair<int, std::int64_t>, std::optional<Decimal>> market_;
+};
+
+// Reading the records is bound by memory latency more than by work: a record's postings, each
+// posting's account segments and their characters lie in small allocations of their own, each
+// needed before the next can be found. Asking for them a few records ahead, one step of that
+// chain per distance, lets those loads overlap instead of waiting for each in turn. Records after
+// `cutoff` are not read, so their postings are not fetched either.
+void PrefetchAhead(const std::vector<Record>& records, std::size_t r, std::int64_t cutoff) {
+  const auto kept = [&](std::size_t ahead) -> const Record* {
+    if (r + ahead >= records.size()) return nullptr;
+    const Record& record = records[r + ahead];
+    return record.Date.toJulianDay() <= cutoff ? &record : nullptr;
+  };
+  if (const Record* record = kept(12)) __builtin_prefetch(record->Postings.get());
+  if (const Record* record = kept(8)) {
+    const std::vector<Posting>& postings = *record->Postings;
+    const char* begin = reinterpret_cast<const char*>(postings.data());
+    const char* end = reinterpret_cast<const char*>(postings.data() + postings.size());
+    for (const char* line = begin; line < end; line += 64) __builtin_prefetch(line);
+  }
+  if (const Record* record = kept(4)) {
+    for (const Posting& posting : *record->Postings) {
+      __builtin_prefetch(posting.Account.Segments().constData());
+      if (posting.Amount) __builtin_prefetch(posting.Amount->Commodity.Symbol.constData());
+    }
+  }
+  if (const Record* record = kept(2)) {
+    for (const Posting& posting : *record->Postings) {
+      for (const QString& segment : posting.Account.Segments()) {
+        __builtin_prefetch(segment.constData());
+      }
+    }
+  }
 }
 
-// BelongsToCategory on the paths' segments (which never hold ":"), sparing the joined texts in
-// the loop over every posting and category.
+// BelongsToCategory on the paths' segments (which never hold ":"), sparing the joined texts.
 bool UnderSegments(const QStringList& account, const QStringList& category) {
   if (category.isEmpty() || account.size() < category.size()) return false;
   for (qsizetype i = 0; i < category.size(); ++i) {
@@ -78,29 +348,41 @@ bool UnderSegments(const QStringList& account, const QStringList& category) {
   return true;
 }
 
-Decimal AmountIn(const MonthAmounts& amounts, const YearMonth& month) {
-  const auto it = amounts.find(month);
-  return it == amounts.end() ? Decimal() : it->second;
-}
-
-// Assigned minus spent month by month; an overspending of a finished month is not carried (the
-// shortfall is taken from Ready to Assign instead), but the requested month shows its own.
-Decimal Accumulate(const MonthAmounts& assigned, const MonthAmounts& spent, YearMonth start,
-                   const YearMonth& month) {
+// Assigned minus spent month by month, from the earliest month with records to the month asked
+// for (offset 0); an overspending of a finished month is not carried (the shortfall is taken from
+// Ready to Assign instead), but the requested month shows its own.
+Decimal Accumulate(const MonthSums& assigned, const MonthSums& spent, const MonthSlots& months) {
   Decimal available;
-  for (YearMonth m = start; m <= month; m = m.Next()) {
-    available += AmountIn(assigned, m) - AmountIn(spent, m);
-    if (m < month && available < Decimal()) available = Decimal();
+  for (int offset = months.Earliest(); offset >= 0; --offset) {
+    const int slot = months.Find(offset);
+    available += assigned.At(slot) - spent.At(slot);
+    if (offset > 0 && available < Decimal()) available = Decimal();
   }
   return available;
 }
 
-// What the budget needs to know about one account. A journal repeats a few hundred accounts over
-// all its postings, so these are worked out once per account rather than from the account's text
-// for every posting.
+// Texts each listed once, in the order first added.
+class DistinctTexts {
+ public:
+  void Add(const QStringList& texts) {
+    for (const QString& text : texts) {
+      if (seen_.contains(text)) continue;
+      seen_.insert(text);
+      list_.push_back(text);
+    }
+  }
+
+  const QStringList& List() const { return list_; }
+
+ private:
+  QStringList list_;
+  QSet<QString> seen_;
+};
+
+// What the budget needs to know about one account, worked out once per account and query: a
+// journal repeats a few hundred accounts over all its postings.
 struct AccountFacts {
   bool on_budget = false;
-  bool expense = false;
   // Liability or credit card: spending through it is paid with borrowed money.
   bool borrowed = false;
   // The first category whose budget account this is, or -1.
@@ -113,26 +395,10 @@ struct AccountFacts {
   int spending_key = -1;
 };
 
-// Hashes a path by its segments' lengths and a few of their characters: much cheaper than
-// hashing every character, and a journal's accounts seldom collide on it (equal paths are still
-// compared in full).
-struct QuickPathHash {
-  std::size_t operator()(const AccountPath& path) const noexcept {
-    std::size_t hash = path.IsVirtual() ? 1 : 0;
-    for (const QString& segment : path.Segments()) {
-      hash = hash * 1000003 + static_cast<std::size_t>(segment.size());
-      if (segment.isEmpty()) continue;
-      hash = hash * 1000003 + segment.front().unicode();
-      hash = hash * 1000003 + segment[segment.size() / 2].unicode();
-      hash = hash * 1000003 + segment.back().unicode();
-    }
-    return hash;
-  }
-};
-
-class AccountIndex {
+// The facts of each account a query meets, in the order first met, which numbers the envelopes.
+class AccountFactsTable {
  public:
-  explicit AccountIndex(const std::vector<AccountPath>& categories) {
+  explicit AccountFactsTable(const std::vector<AccountPath>& categories) {
     segments_.reserve(categories.size());
     budget_texts_.reserve(categories.size());
     for (const AccountPath& category : categories) {
@@ -141,22 +407,17 @@ class AccountIndex {
     }
   }
 
-  // The reference stays valid while the index lives (the map's nodes never move).
   const AccountFacts& For(const AccountPath& path) {
-    const auto found = facts_.find(path);
-    if (found != facts_.end()) return found->second;
-    return facts_.emplace(path, Compute(path)).first->second;
+    const auto [number, is_new] = numbers_.Number(path);
+    if (is_new) facts_.push_back(Compute(path));
+    return facts_[number];
   }
-
-  // Envelope keys are numbered from 0 as first met.
-  int KeyCount() const { return static_cast<int>(keys_.size()); }
 
  private:
   AccountFacts Compute(const AccountPath& path) {
     AccountFacts facts;
     const AccountType::Kind kind = path.InferType().GetKind();
     facts.on_budget = kind == AccountType::Kind::Asset || kind == AccountType::Kind::Liability;
-    facts.expense = kind == AccountType::Kind::Expense;
     facts.borrowed = kind == AccountType::Kind::Liability || path.IsCreditCard();
     const QString text = path.ToString();
     for (std::size_t i = 0; i < budget_texts_.size(); ++i) {
@@ -174,10 +435,11 @@ class AccountIndex {
           KeyId(QStringLiteral("Expenses:") +
                 text.mid(kBudgetPrefix.size(), text.size() - kBudgetPrefix.size() - 1));
     }
-    if (facts.expense) facts.spending_key = KeyId(text);
+    if (kind == AccountType::Kind::Expense) facts.spending_key = KeyId(text);
     return facts;
   }
 
+  // Envelope keys are numbered from 0 as first met.
   int KeyId(const QString& account) {
     const QString key = account.toCaseFolded();
     const auto found = keys_.constFind(key);
@@ -187,189 +449,54 @@ class AccountIndex {
     return id;
   }
 
+  AccountNumbers numbers_;
+  // By account number. A deque, so a reference handed out stays valid as accounts are added.
+  std::deque<AccountFacts> facts_;
   std::vector<QStringList> segments_;
   std::vector<QString> budget_texts_;
-  std::unordered_map<AccountPath, AccountFacts, QuickPathHash> facts_;
   QHash<QString, int> keys_;
 };
 
-// One posting as the passes below read it. The journal's postings lie scattered in memory and
-// each pass reads all of them, so what the passes need is gathered once into a compact table.
-struct PostingEntry {
+// One posting of the record being read, valued at most once however many figures take it.
+struct Item {
   const Posting* posting = nullptr;
   const AccountFacts* facts = nullptr;
-  // The amount, when it is already in the reporting currency (most postings are).
-  Decimal direct{};
   bool is_virtual = false;
   bool has_amount = false;
   bool is_direct = false;
+  bool valued = false;
+  Decimal value{};
+  QStringList unpriced{};
 };
 
-struct RecordEntry {
-  const Record* record = nullptr;
-  QDate date{};
-  YearMonth month{};
-  bool has_real = false;
-  // The record can change a holding other than the reporting currency, or shows which
-  // commodities are currencies (a price or cost); no other record alters the exposures.
-  bool for_exposures = false;
-  // The record's postings in the table: [first, end).
-  std::size_t first = 0;
-  std::size_t end = 0;
+// An allocation or a spending for the category ledger, met in record order and applied in the
+// ledger's order.
+struct LedgerEvent {
+  std::int64_t day = 0;
+  Decimal value{};
+  int offset = 0;
+  int key = 0;
+  // Into the query's lists of unpriced commodities, or -1.
+  int unpriced = -1;
+  bool allocation = false;
+  bool credit_funded = false;
 };
-
-struct Journal {
-  Journal(const std::vector<Record>& records, AccountIndex& index, const QString& currency) {
-    entries.reserve(records.size());
-    for (const Record& record : records) {
-      RecordEntry entry{.record = &record,
-                        .date = record.Date,
-                        .month = YearMonth::From(record.Date),
-                        .first = postings.size()};
-      for (const Posting& posting : *record.Postings) {
-        PostingEntry p{.posting = &posting, .facts = &index.For(posting.Account)};
-        p.is_virtual = posting.IsVirtual();
-        p.has_amount = posting.Amount.has_value();
-        if (p.has_amount &&
-            CurrencyEquivalence::AreSame(posting.Amount->Commodity.Symbol, currency)) {
-          p.is_direct = true;
-          p.direct = posting.Amount->Amount;
-        }
-        if (!p.is_virtual) {
-          entry.has_real = true;
-          if (posting.Price || posting.Cost ||
-              (p.has_amount && !p.is_direct && p.facts->on_budget)) {
-            entry.for_exposures = true;
-          }
-        }
-        postings.push_back(p);
-      }
-      entry.end = postings.size();
-      entries.push_back(entry);
-    }
-  }
-
-  std::vector<RecordEntry> entries;
-  std::vector<PostingEntry> postings;
-};
-
-// Values postings for one query. A posting valued twice (as spending of a category and again in
-// its envelope) is converted once: a conversion rebuilds the record's rates, and its unpriced
-// commodities were already listed the first time.
-class Valuer {
- public:
-  Valuer(const QString& currency, const IRateSource* rates, QStringList* unpriced)
-      : currency_(currency), rates_(rates), unpriced_(unpriced) {}
-
-  Decimal operator()(const RecordEntry& record, const PostingEntry& posting) {
-    if (posting.is_direct) return posting.direct;
-    const auto found = converted_.find(posting.posting);
-    if (found != converted_.end()) return found->second;
-    const Decimal value = Value(*record.record, *posting.posting, currency_, rates_, unpriced_);
-    converted_.emplace(posting.posting, value);
-    return value;
-  }
-
-  const QString& Currency() const { return currency_; }
-
- private:
-  QString currency_;
-  const IRateSource* rates_;
-  QStringList* unpriced_;
-  std::unordered_map<const Posting*, Decimal> converted_;
-};
-
-std::vector<CategoryState> ComputeCategoryStates(const Journal& journal,
-                                                 const std::vector<AccountPath>& categories,
-                                                 const YearMonth& month, Valuer& value) {
-  const QString& currency = value.Currency();
-  const Money zero(Decimal(), currency);
-  std::vector<CategoryState> states;
-  states.reserve(categories.size());
-  if (categories.empty() || journal.entries.empty()) {
-    for (const AccountPath& category : categories) states.push_back({category, zero, zero, zero});
-    return states;
-  }
-
-  std::vector<MonthAmounts> assigned(categories.size());
-  std::vector<MonthAmounts> spent(categories.size());
-  // Per category, whether the record being read has already spent from it.
-  std::vector<char> taken(categories.size(), 0);
-  // (category, posting): each category's first real posting in the record.
-  std::vector<std::pair<int, std::size_t>> matches;
-  QDate earliest = journal.entries.front().date;
-
-  for (const RecordEntry& record : journal.entries) {
-    earliest = std::min(earliest, record.date);
-    const YearMonth m = record.month;
-    if (!record.has_real) {
-      for (std::size_t p = record.first; p < record.end; ++p) {
-        const int i = journal.postings[p].facts->assigned_to;
-        if (i >= 0) assigned[i][m] += value(record, journal.postings[p]);
-      }
-    }
-    matches.clear();
-    for (std::size_t p = record.first; p < record.end; ++p) {
-      if (journal.postings[p].is_virtual) continue;
-      for (const int i : journal.postings[p].facts->under) {
-        if (taken[i]) continue;
-        taken[i] = 1;
-        matches.emplace_back(i, p);
-      }
-    }
-    // By category, so that unpriced commodities are met in the same order as always.
-    std::sort(matches.begin(), matches.end());
-    for (const auto& [i, p] : matches) {
-      spent[i][m] += value(record, journal.postings[p]);
-      taken[i] = 0;
-    }
-  }
-
-  const YearMonth start = YearMonth::From(earliest);
-  for (std::size_t i = 0; i < categories.size(); ++i) {
-    states.push_back({categories[i], Money(AmountIn(assigned[i], month), currency),
-                      Money(-AmountIn(spent[i], month), currency),
-                      Money(Accumulate(assigned[i], spent[i], start, month), currency)});
-  }
-  return states;
-}
 
 // Per expense account (not per category), what the envelopes hold, month by month. Cash
 // overspending is cleared when its month ends, since the money has already left the budget's
 // accounts; the part paid with borrowed money stays negative until it is covered.
 class CategoryLedger {
  public:
-  CategoryLedger(const Journal& journal, const AccountIndex& index, Valuer& value)
-      : journal_(journal), index_(index), value_(value) {}
+  void ApplyAllocation(const LedgerEvent& event) { Balance(event.key) += event.value; }
 
-  void ApplyAllocations(const RecordEntry& record) {
-    for (std::size_t p = record.first; p < record.end; ++p) {
-      const PostingEntry& posting = journal_.postings[p];
-      if (!posting.is_virtual || !posting.has_amount) continue;
-      const int key = posting.facts->allocation_key;
-      if (key < 0) continue;
-      Balance(key) += value_(record, posting);
+  void ApplySpending(const LedgerEvent& event) {
+    const Decimal& v = event.value;
+    Decimal& balance = Balance(event.key);
+    if (event.credit_funded && v > Decimal()) {
+      const Decimal covered = std::max(balance, Decimal());
+      if (v > covered) credit_funded_[event.key] += v - covered;
     }
-  }
-
-  void ApplySpending(const RecordEntry& record) {
-    bool credit_funded = false;
-    for (std::size_t p = record.first; p < record.end && !credit_funded; ++p) {
-      credit_funded = !journal_.postings[p].is_virtual && journal_.postings[p].facts->borrowed;
-    }
-    for (std::size_t p = record.first; p < record.end; ++p) {
-      const PostingEntry& posting = journal_.postings[p];
-      if (posting.is_virtual || !posting.has_amount) continue;
-      const int key = posting.facts->spending_key;
-      if (key < 0) continue;
-      const Decimal v = value_(record, posting);
-      Decimal& balance = Balance(key);
-      if (credit_funded && v > Decimal()) {
-        const Decimal covered = std::max(balance, Decimal());
-        if (v > covered) credit_funded_[key] += v - covered;
-      }
-      balance -= v;
-    }
+    balance -= v;
   }
 
   void FoldCompletedMonth() {
@@ -396,75 +523,446 @@ class CategoryLedger {
   // An envelope never touched holds nothing, so one met only now starts at zero.
   Decimal& Balance(int key) {
     if (static_cast<std::size_t>(key) >= balances_.size()) {
-      balances_.resize(index_.KeyCount());
-      credit_funded_.resize(index_.KeyCount());
+      balances_.resize(key + 1);
+      credit_funded_.resize(key + 1);
     }
     return balances_[key];
   }
 
-  const Journal& journal_;
-  const AccountIndex& index_;
-  Valuer& value_;
   std::vector<Decimal> balances_;
   std::vector<Decimal> credit_funded_;
 };
 
-// `in_range` are positions in the journal's records, in order.
-Decimal SumCategoryAvailable(const Journal& journal, const std::vector<std::size_t>& in_range,
-                             const YearMonth& month, const AccountIndex& index, Valuer& value) {
-  std::map<YearMonth, std::vector<std::size_t>> by_month;
-  for (const std::size_t r : in_range) by_month[journal.entries[r].month].push_back(r);
-  CategoryLedger ledger(journal, index, value);
-  for (auto& [m, month_records] : by_month) {
-    std::stable_sort(month_records.begin(), month_records.end(), [&](std::size_t a, std::size_t b) {
-      return journal.entries[a].date < journal.entries[b].date;
-    });
-    for (const std::size_t r : month_records) ledger.ApplyAllocations(journal.entries[r]);
-    for (const std::size_t r : month_records) ledger.ApplySpending(journal.entries[r]);
-    if (m < month) ledger.FoldCompletedMonth();
+// Which commodities a journal's prices and costs name, as far as CurrencyCatalog::FromJournal
+// tells currencies apart: the commodities of prices and costs, those priced, and those held at
+// cost. The catalog depends on these sets alone, so one record for each of their members builds
+// the same catalog as all the records.
+class CurrencyMentions {
+ public:
+  explicit CurrencyMentions(CommodityTable& commodities) : commodities_(commodities) {}
+
+  // Whether the record names a commodity in a role not met before; it is then remembered.
+  bool AddsNew(const Record& record) {
+    bool adds = false;
+    for (const Posting& posting : *record.Postings) {
+      if (posting.IsVirtual()) continue;
+      if (posting.Price) {
+        adds = Add(quoting_, posting.Price->Amount.Commodity.Symbol) || adds;
+        if (posting.Amount) adds = Add(priced_, posting.Amount->Commodity.Symbol) || adds;
+      }
+      if (posting.Cost) {
+        adds = Add(quoting_, posting.Cost->Amount.Commodity.Symbol) || adds;
+        if (posting.Amount) adds = Add(held_at_cost_, posting.Amount->Commodity.Symbol) || adds;
+      }
+    }
+    return adds;
   }
-  return ledger.Held();
+
+ private:
+  // By commodity number, whether it was met in the role.
+  bool Add(std::vector<char>& role, const QString& commodity) {
+    const std::size_t id = commodities_.Id(commodity);
+    if (id >= role.size()) role.resize(id + 1, 0);
+    if (role[id]) return false;
+    role[id] = 1;
+    return true;
+  }
+
+  CommodityTable& commodities_;
+  std::vector<char> quoting_;
+  std::vector<char> priced_;
+  std::vector<char> held_at_cost_;
+};
+
+// The lots of the exposures: what the budget's accounts hold in each commodity on `as_of`, at
+// average cost (exposure is about what is held, so the journal's own method does not matter).
+// `on_budget` answers as IsOnBudget. Records that move only the reporting currency on the
+// budget's accounts change no row and may be left out.
+GainLossReport HoldingLots(const std::vector<Record>& records, const QString& reporting_currency,
+                           const IRateSource& market_rates, const QDate& as_of,
+                           const GainLossCalculator::AccountFilter& on_budget) {
+  return GainLossCalculator::Calculate(records, reporting_currency, market_rates,
+                                       CostBasisMethod::AverageCost(), QDate(1, 1, 1), as_of,
+                                       on_budget);
 }
 
-Decimal CalculateReadyToAssignCore(const Journal& journal, const YearMonth& month,
-                                   const AccountIndex& index, Valuer& value) {
-  std::vector<std::size_t> in_range;
-  in_range.reserve(journal.entries.size());
-  Decimal cash;
-  for (std::size_t r = 0; r < journal.entries.size(); ++r) {
-    const RecordEntry& record = journal.entries[r];
-    if (month < record.month) continue;
-    in_range.push_back(r);
-    for (std::size_t p = record.first; p < record.end; ++p) {
-      const PostingEntry& posting = journal.postings[p];
-      if (posting.is_virtual || !posting.has_amount || !posting.facts->on_budget) continue;
-      cash += value(record, posting);
+// The exposure rows from the lots and `cash`, the reporting currency held (SumHeldReportingCash).
+// The currencies known to the journal come from `pricing_records`, which may leave out the records
+// without a price or cost, and those whose prices and costs name no commodity in a new role.
+std::vector<CurrencyExposure> ExposureRows(const GainLossReport& lots,
+                                           const std::vector<Record>& pricing_records,
+                                           const QString& reporting_currency, const Decimal& cash) {
+  std::vector<CurrencyExposure> rows;
+  if (!cash.IsZero()) {
+    const Money held(cash, reporting_currency);
+    rows.push_back({reporting_currency, held, held, std::nullopt, std::nullopt, false, true});
+  }
+  std::optional<CurrencyCatalog> catalog;
+  for (const CommodityGainLoss& row : *lots.Rows) {
+    if (row.HeldQuantity.IsZero()) continue;
+    if (!catalog) catalog = CurrencyCatalog::FromJournal(pricing_records, reporting_currency);
+    const Valuation::Flat flat = Valuation::Flatten(row.Unrealized);
+    rows.push_back({row.Commodity, Money(row.HeldQuantity, row.Commodity), flat.Basis,
+                    flat.MarketValue, flat.GainLoss, flat.Unpriced,
+                    catalog->IsCurrency(row.Commodity)});
+  }
+
+  const auto is_reporting = [&](const CurrencyExposure& row) {
+    return CurrencyEquivalence::AreSame(row.Commodity, reporting_currency);
+  };
+  if (std::all_of(rows.begin(), rows.end(), is_reporting)) return {};
+  std::stable_sort(rows.begin(), rows.end(),
+                   [&](const CurrencyExposure& a, const CurrencyExposure& b) {
+                     const bool a_first = is_reporting(a);
+                     const bool b_first = is_reporting(b);
+                     if (a_first != b_first) return a_first;
+                     return QString::compare(a.Commodity, b.Commodity, Qt::CaseSensitive) < 0;
+                   });
+  return rows;
+}
+
+std::vector<Record> Copies(const std::vector<const Record*>& records) {
+  std::vector<Record> copies;
+  copies.reserve(records.size());
+  for (const Record* record : records) copies.push_back(*record);
+  return copies;
+}
+
+// One query of the budget state, reading the records once. The figures take the postings in
+// different orders (the category states and the cash in the records' order, the ledger month by
+// month and by date), so the ledger's part is gathered during the pass and applied afterwards;
+// the commodities without a rate are kept per figure, so they are listed in the order the figures
+// meet them one after another.
+class BudgetStateQuery {
+ public:
+  BudgetStateQuery(const std::vector<AccountPath>& categories, const YearMonth& month,
+                   const QString& reporting, const IRateSource* rates, const QDate& cutoff)
+      : categories_(categories),
+        month_(month),
+        reporting_(reporting),
+        rates_(rates),
+        cutoff_(cutoff.toJulianDay()),
+        accounts_(categories),
+        offsets_(month),
+        commodities_(reporting),
+        valuer_(commodities_, rates),
+        assigned_(categories.size()),
+        spent_(categories.size()),
+        taken_(categories.size(), 0),
+        mentions_(commodities_) {}
+
+  BudgetState Run(const std::vector<Record>& records) {
+    events_.reserve(records.size());
+    for (std::size_t r = 0; r < records.size(); ++r) {
+      PrefetchAhead(records, r, cutoff_);
+      if (records[r].Date.toJulianDay() > cutoff_) continue;
+      Read(records[r]);
+    }
+    const Decimal held = RunLedger();
+
+    BudgetState state;
+    state.Month = month_;
+    state.ReadyToAssign = Money(cash_ - held, reporting_);
+    const Money zero(Decimal(), reporting_);
+    for (std::size_t i = 0; i < categories_.size(); ++i) {
+      const AccountPath& path = categories_[i];
+      if (state.Categories.contains(path)) continue;
+      if (!any_record_) {
+        state.Categories.insert(path, {path, zero, zero, zero});
+        continue;
+      }
+      const int asked = months_.Find(0);
+      state.Categories.insert(
+          path,
+          {path, Money(assigned_[i].At(asked), reporting_), Money(-spent_[i].At(asked), reporting_),
+           Money(Accumulate(assigned_[i], spent_[i], months_), reporting_)});
+    }
+    DistinctTexts unpriced = unpriced_states_;
+    unpriced.Add(unpriced_cash_.List());
+    unpriced.Add(unpriced_ledger_.List());
+    state.Unpriced = unpriced.List();
+    // Without a holding other than the reporting currency there is no row to show.
+    if (rates_ && !holding_.empty()) {
+      // The lots are worked out from these very postings (the copies share them), so each one's
+      // account is told by its address.
+      const auto on_budget = [this](const AccountPath& path) {
+        const auto found = holding_accounts_.find(&path);
+        return found != holding_accounts_.end() ? found->second
+                                                : BudgetCalculator::IsOnBudget(path);
+      };
+      const QDate as_of = QDate::fromJulianDay(cutoff_);
+      const GainLossReport lots =
+          HoldingLots(Copies(holding_), reporting_, *rates_, as_of, on_budget);
+      state.CurrencyExposures = ExposureRows(lots, Copies(pricing_), reporting_, held_cash_);
+    }
+    return state;
+  }
+
+ private:
+  void Read(const Record& record) {
+    const std::int64_t day = record.Date.toJulianDay();
+    const int offset = offsets_.Of(record.Date);
+    const int slot = months_.SlotOf(offset);
+    if (any_record_ && day < last_day_) ledger_in_order_ = false;
+    any_record_ = true;
+    last_day_ = day;
+
+    const std::vector<Posting>& postings = *record.Postings;
+    items_.resize(postings.size());
+    bool has_real = false;
+    bool has_prices = false;
+    bool holds_other = false;
+    bool shows_currencies = false;
+    bool credit_funded = false;
+    for (std::size_t p = 0; p < postings.size(); ++p) {
+      const Posting& posting = postings[p];
+      Item& item = items_[p];
+      item.posting = &posting;
+      item.facts = &accounts_.For(posting.Account);
+      item.is_virtual = posting.IsVirtual();
+      item.has_amount = posting.Amount.has_value();
+      item.is_direct = item.has_amount &&
+                       commodities_.IsReporting(commodities_.Id(posting.Amount->Commodity.Symbol));
+      item.valued = false;
+      if (!item.unpriced.isEmpty()) item.unpriced.clear();
+      has_prices = has_prices || posting.Price.has_value();
+      if (item.is_virtual) continue;
+      has_real = true;
+      credit_funded = credit_funded || item.facts->borrowed;
+      if (posting.Price || posting.Cost) shows_currencies = true;
+      if (item.has_amount && !item.is_direct && item.facts->on_budget) holds_other = true;
+    }
+    valuer_.StartRecord(record, has_prices);
+
+    // The category states.
+    if (!categories_.empty()) {
+      if (!has_real) {
+        for (Item& item : items_) {
+          const int i = item.facts->assigned_to;
+          if (i >= 0) assigned_[i].Add(slot, Value(item, &unpriced_states_));
+        }
+      }
+      // Each category's first real posting in the record, taken by category so that unpriced
+      // commodities are met in a steady order.
+      matches_.clear();
+      for (std::size_t p = 0; p < items_.size(); ++p) {
+        if (items_[p].is_virtual) continue;
+        for (const int i : items_[p].facts->under) {
+          if (taken_[i]) continue;
+          taken_[i] = 1;
+          matches_.emplace_back(i, p);
+        }
+      }
+      if (matches_.size() > 1) std::sort(matches_.begin(), matches_.end());
+      for (const auto& [i, p] : matches_) {
+        spent_[i].Add(slot, Value(items_[p], &unpriced_states_));
+        taken_[i] = 0;
+      }
+    }
+
+    // The cash on the budget's accounts, valued, and as held in the reporting currency for the
+    // exposures.
+    for (Item& item : items_) {
+      if (item.is_virtual || !item.has_amount || !item.facts->on_budget) continue;
+      cash_ += Value(item, &unpriced_cash_);
+      if (item.is_direct && rates_) held_cash_ += item.posting->Amount->Amount;
+    }
+
+    // The ledger's allocations and spending.
+    for (Item& item : items_) {
+      if (!item.has_amount) continue;
+      const int key = item.is_virtual ? item.facts->allocation_key : item.facts->spending_key;
+      if (key < 0) continue;
+      LedgerEvent event{.day = day,
+                        .value = Value(item, nullptr),
+                        .offset = offset,
+                        .key = key,
+                        .allocation = item.is_virtual,
+                        .credit_funded = credit_funded};
+      if (!item.unpriced.isEmpty()) {
+        event.unpriced = static_cast<int>(ledger_unpriced_.size());
+        ledger_unpriced_.push_back(item.unpriced);
+      }
+      events_.push_back(event);
+    }
+
+    if (rates_) {
+      if (holds_other) {
+        holding_.push_back(&record);
+        for (const Item& item : items_) {
+          holding_accounts_.emplace(&item.posting->Account, item.facts->on_budget);
+        }
+      }
+      if (shows_currencies && mentions_.AddsNew(record)) pricing_.push_back(&record);
     }
   }
-  return cash - SumCategoryAvailable(journal, in_range, month, index, value);
-}
 
-// The reporting currency on the budget's accounts, as SumHeldReportingCash, from the table.
-Decimal HeldReportingCash(const Journal& journal) {
-  Decimal sum;
-  for (const PostingEntry& posting : journal.postings) {
-    if (posting.is_virtual || !posting.is_direct || !posting.facts->on_budget) continue;
-    sum += posting.direct;
+  // The posting's value. Its unpriced commodities are added to `unpriced` (when given) at the
+  // first valuation: a later figure meets them only after the one that valued it first.
+  const Decimal& Value(Item& item, DistinctTexts* unpriced) {
+    if (item.is_direct) return item.posting->Amount->Amount;
+    if (!item.valued) {
+      item.value = valuer_.Value(*item.posting, item.unpriced);
+      item.valued = true;
+      if (unpriced) unpriced->Add(item.unpriced);
+    }
+    return item.value;
   }
-  return sum;
-}
 
-std::vector<CurrencyExposure> Exposures(const std::vector<Record>& records,
-                                        const QString& reporting_currency,
-                                        const IRateSource& market_rates, const QDate& as_of,
-                                        const Decimal& cash);
-
-QStringList Distinct(const QStringList& texts) {
-  QStringList distinct;
-  for (const QString& text : texts) {
-    if (!distinct.contains(text)) distinct.push_back(text);
+  // The amount the ledger holds after the month asked for: months in order, each record's
+  // allocations and then its spending by date (the records' order among those of one day), and
+  // every earlier month folded.
+  Decimal RunLedger() {
+    if (!ledger_in_order_) {
+      std::stable_sort(events_.begin(), events_.end(),
+                       [](const LedgerEvent& a, const LedgerEvent& b) { return a.day < b.day; });
+    }
+    CategoryLedger ledger;
+    std::size_t next = 0;
+    for (int offset = months_.Earliest(); offset >= 0; --offset) {
+      if (months_.Find(offset) < 0) continue;
+      std::size_t end = next;
+      while (end < events_.size() && events_[end].offset == offset) ++end;
+      for (std::size_t e = next; e < end; ++e) {
+        if (events_[e].allocation) Apply(ledger, events_[e]);
+      }
+      for (std::size_t e = next; e < end; ++e) {
+        if (!events_[e].allocation) Apply(ledger, events_[e]);
+      }
+      next = end;
+      if (offset > 0) ledger.FoldCompletedMonth();
+    }
+    return ledger.Held();
   }
-  return distinct;
+
+  void Apply(CategoryLedger& ledger, const LedgerEvent& event) {
+    if (event.unpriced >= 0) unpriced_ledger_.Add(ledger_unpriced_[event.unpriced]);
+    if (event.allocation) {
+      ledger.ApplyAllocation(event);
+    } else {
+      ledger.ApplySpending(event);
+    }
+  }
+
+  const std::vector<AccountPath>& categories_;
+  const YearMonth month_;
+  const QString reporting_;
+  const IRateSource* rates_;
+  const std::int64_t cutoff_;
+
+  AccountFactsTable accounts_;
+  MonthOffsets offsets_;
+  MonthSlots months_;
+  CommodityTable commodities_;
+  Valuer valuer_;
+  std::vector<Item> items_;
+
+  bool any_record_ = false;
+  std::int64_t last_day_ = 0;
+  bool ledger_in_order_ = true;
+
+  std::vector<MonthSums> assigned_;
+  std::vector<MonthSums> spent_;
+  std::vector<char> taken_;
+  std::vector<std::pair<int, std::size_t>> matches_;
+
+  Decimal cash_;
+  Decimal held_cash_;
+  std::vector<LedgerEvent> events_;
+  std::vector<QStringList> ledger_unpriced_;
+
+  DistinctTexts unpriced_states_;
+  DistinctTexts unpriced_cash_;
+  DistinctTexts unpriced_ledger_;
+
+  // The records that can hold a commodity other than the reporting currency on the budget's
+  // accounts, and those that show which commodities are currencies (a price or a cost). No other
+  // record changes an exposure.
+  std::vector<const Record*> holding_;
+  std::unordered_map<const AccountPath*, bool> holding_accounts_;
+  std::vector<const Record*> pricing_;
+  CurrencyMentions mentions_;
+};
+
+// One category on its own: its spending in the month and what is left in it.
+struct SingleCategory {
+  Decimal activity{};
+  Decimal available{};
+};
+
+// The figures of one category over the records dated on or before `limit` (at most the month's
+// last day).
+SingleCategory ComputeSingleCategory(const std::vector<Record>& records,
+                                     const AccountPath& category, const YearMonth& month,
+                                     const QString& reporting, const IRateSource* rates,
+                                     const QDate& limit) {
+  struct Facts {
+    bool belongs = false;
+    bool assigns = false;
+  };
+  const QString text = category.ToString();
+  const QString budget_text = BudgetCalculator::GetBudgetPath(category);
+  AccountNumbers numbers;
+  std::vector<Facts> facts;
+  const auto facts_of = [&](const AccountPath& path) -> const Facts& {
+    const auto [number, is_new] = numbers.Number(path);
+    if (is_new) {
+      const QString account = path.ToString();
+      facts.push_back({!path.IsVirtual() && BudgetCalculator::BelongsToCategory(account, text),
+                       account.compare(budget_text, Qt::CaseInsensitive) == 0});
+    }
+    return facts[number];
+  };
+
+  const std::int64_t last = limit.toJulianDay();
+  MonthOffsets offsets(month);
+  CommodityTable commodities(reporting);
+  Valuer valuer(commodities, rates);
+  QStringList ignored;
+  const auto value = [&](const Posting& posting) -> Decimal {
+    if (posting.Amount &&
+        commodities.IsReporting(commodities.Id(posting.Amount->Commodity.Symbol))) {
+      return posting.Amount->Amount;
+    }
+    ignored.clear();
+    return valuer.Value(posting, ignored);
+  };
+
+  MonthSlots months;
+  MonthSums assigned;
+  MonthSums spent;
+  Decimal activity;
+  for (std::size_t r = 0; r < records.size(); ++r) {
+    PrefetchAhead(records, r, last);
+    const Record& record = records[r];
+    if (record.Date.toJulianDay() > last) continue;
+    const int offset = offsets.Of(record.Date);
+    const int slot = months.SlotOf(offset);
+    bool has_real = false;
+    bool has_prices = false;
+    const Posting* first_belonging = nullptr;
+    for (const Posting& posting : *record.Postings) {
+      has_prices = has_prices || posting.Price.has_value();
+      if (posting.IsVirtual()) continue;
+      has_real = true;
+      if (!first_belonging && facts_of(posting.Account).belongs) first_belonging = &posting;
+    }
+    valuer.StartRecord(record, has_prices);
+    if (!has_real) {
+      for (const Posting& posting : *record.Postings) {
+        if (facts_of(posting.Account).assigns) assigned.Add(slot, value(posting));
+      }
+    }
+    if (first_belonging) {
+      const Decimal v = value(*first_belonging);
+      spent.Add(slot, v);
+      if (offset == 0) activity += v;
+    }
+  }
+  SingleCategory figures;
+  figures.activity = -activity;
+  if (months.Earliest() >= 0) figures.available = Accumulate(assigned, spent, months);
+  return figures;
 }
 
 }  // namespace
@@ -497,35 +995,8 @@ BudgetState BudgetCalculator::GetBudgetState(const std::vector<Record>& records,
                                              const YearMonth& month, const QString& currency,
                                              const IRateSource* rates,
                                              const std::optional<QDate>& as_of) {
-  const QString reporting = CurrencyOrUsd(currency);
-  const QDate cutoff = Cutoff(month, as_of);
-  std::vector<Record> storage;
-  const std::vector<Record>& kept = KeepUpTo(records, cutoff, storage);
-
-  QStringList unpriced;
-  AccountIndex index(categories);
-  const Journal journal(kept, index, reporting);
-  Valuer value(reporting, rates, &unpriced);
-  const std::vector<CategoryState> states =
-      ComputeCategoryStates(journal, categories, month, value);
-  const Decimal ready = CalculateReadyToAssignCore(journal, month, index, value);
-
-  BudgetState state;
-  state.Month = month;
-  state.ReadyToAssign = Money(ready, reporting);
-  for (const CategoryState& category : states) {
-    if (!state.Categories.contains(category.Path)) state.Categories.insert(category.Path, category);
-  }
-  state.Unpriced = Distinct(unpriced);
-  if (rates) {
-    std::vector<Record> holding;
-    for (const RecordEntry& entry : journal.entries) {
-      if (entry.for_exposures) holding.push_back(*entry.record);
-    }
-    state.CurrencyExposures =
-        Exposures(holding, reporting, *rates, cutoff, HeldReportingCash(journal));
-  }
-  return state;
+  BudgetStateQuery query(categories, month, CurrencyOrUsd(currency), rates, Cutoff(month, as_of));
+  return query.Run(records);
 }
 
 CategoryState BudgetCalculator::GetUncategorizedState(const std::vector<Record>& records,
@@ -534,12 +1005,11 @@ CategoryState BudgetCalculator::GetUncategorizedState(const std::vector<Record>&
                                                       const IRateSource* rates,
                                                       const std::optional<QDate>& as_of) {
   const QString reporting = CurrencyOrUsd(currency);
-  std::vector<Record> storage;
-  const std::vector<Record>& kept = KeepUpTo(records, Cutoff(month, as_of), storage);
   const AccountPath category(QStringLiteral("Expenses:Uncategorized"), false);
-  return {category, Money(Decimal(), reporting),
-          CalculateMonthlyActivity(kept, category, month, reporting, rates),
-          CalculateCategoryAvailable(kept, category, month, reporting, rates)};
+  const SingleCategory figures =
+      ComputeSingleCategory(records, category, month, reporting, rates, Cutoff(month, as_of));
+  return {category, Money(Decimal(), reporting), Money(figures.activity, reporting),
+          Money(figures.available, reporting)};
 }
 
 Money BudgetCalculator::CalculateCategoryAvailable(const std::vector<Record>& records,
@@ -547,28 +1017,9 @@ Money BudgetCalculator::CalculateCategoryAvailable(const std::vector<Record>& re
                                                    const YearMonth& month, const QString& currency,
                                                    const IRateSource* rates) {
   const QString reporting = CurrencyOrUsd(currency);
-  const QString text = category.ToString();
-  const QString budget_text = GetBudgetPath(category);
-  MonthAmounts assigned;
-  MonthAmounts spent;
-  std::optional<YearMonth> start;
-  for (const Record& record : records) {
-    const YearMonth m = YearMonth::From(record.Date);
-    if (month < m) continue;
-    if (!start || m < *start) start = m;
-    if (!HasRealPosting(record)) {
-      for (const Posting& posting : *record.Postings) {
-        if (posting.Account.ToString().compare(budget_text, Qt::CaseInsensitive) == 0) {
-          assigned[m] += Value(record, posting, reporting, rates, nullptr);
-        }
-      }
-    }
-    if (const Posting* posting = FirstBelonging(record, text)) {
-      spent[m] += Value(record, *posting, reporting, rates, nullptr);
-    }
-  }
-  if (!start) return Money(Decimal(), reporting);
-  return Money(Accumulate(assigned, spent, *start, month), reporting);
+  return Money(
+      ComputeSingleCategory(records, category, month, reporting, rates, month.LastDay()).available,
+      reporting);
 }
 
 Money BudgetCalculator::CalculateMonthlyActivity(const std::vector<Record>& records,
@@ -576,15 +1027,9 @@ Money BudgetCalculator::CalculateMonthlyActivity(const std::vector<Record>& reco
                                                  const YearMonth& month, const QString& currency,
                                                  const IRateSource* rates) {
   const QString reporting = CurrencyOrUsd(currency);
-  const QString text = category.ToString();
-  Decimal spent;
-  for (const Record& record : records) {
-    if (!month.Contains(record.Date)) continue;
-    if (const Posting* posting = FirstBelonging(record, text)) {
-      spent += Value(record, *posting, reporting, rates, nullptr);
-    }
-  }
-  return Money(-spent, reporting);
+  return Money(
+      ComputeSingleCategory(records, category, month, reporting, rates, month.LastDay()).activity,
+      reporting);
 }
 
 bool BudgetCalculator::IsOnBudget(const AccountPath& path) {
@@ -612,51 +1057,10 @@ Decimal BudgetCalculator::SumHeldReportingCash(const std::vector<Record>& record
 std::vector<CurrencyExposure> BudgetCalculator::CalculateCurrencyExposures(
     const std::vector<Record>& records, const QString& reporting_currency,
     const IRateSource& market_rates, const QDate& as_of) {
-  return Exposures(records, reporting_currency, market_rates, as_of,
-                   SumHeldReportingCash(records, reporting_currency, as_of));
+  const GainLossReport lots =
+      HoldingLots(records, reporting_currency, market_rates, as_of, &BudgetCalculator::IsOnBudget);
+  return ExposureRows(lots, records, reporting_currency,
+                      SumHeldReportingCash(records, reporting_currency, as_of));
 }
-
-namespace {
-
-// `cash` is SumHeldReportingCash on `as_of`. Records moving only the reporting currency and
-// telling nothing about currencies may be left out of `records`: they change no row.
-std::vector<CurrencyExposure> Exposures(const std::vector<Record>& records,
-                                        const QString& reporting_currency,
-                                        const IRateSource& market_rates, const QDate& as_of,
-                                        const Decimal& cash) {
-  // Exposure is about what is held, so the journal's own cost-basis method does not matter here.
-  const GainLossReport lots = GainLossCalculator::Calculate(
-      records, reporting_currency, market_rates, CostBasisMethod::AverageCost(), QDate(1, 1, 1),
-      as_of, &BudgetCalculator::IsOnBudget);
-  const CurrencyCatalog catalog = CurrencyCatalog::FromJournal(records, reporting_currency);
-
-  std::vector<CurrencyExposure> rows;
-  if (!cash.IsZero()) {
-    const Money held(cash, reporting_currency);
-    rows.push_back({reporting_currency, held, held, std::nullopt, std::nullopt, false, true});
-  }
-  for (const CommodityGainLoss& row : *lots.Rows) {
-    if (row.HeldQuantity.IsZero()) continue;
-    const Valuation::Flat flat = Valuation::Flatten(row.Unrealized);
-    rows.push_back({row.Commodity, Money(row.HeldQuantity, row.Commodity), flat.Basis,
-                    flat.MarketValue, flat.GainLoss, flat.Unpriced,
-                    catalog.IsCurrency(row.Commodity)});
-  }
-
-  const auto is_reporting = [&](const CurrencyExposure& row) {
-    return CurrencyEquivalence::AreSame(row.Commodity, reporting_currency);
-  };
-  if (std::all_of(rows.begin(), rows.end(), is_reporting)) return {};
-  std::stable_sort(rows.begin(), rows.end(),
-                   [&](const CurrencyExposure& a, const CurrencyExposure& b) {
-                     const bool a_first = is_reporting(a);
-                     const bool b_first = is_reporting(b);
-                     if (a_first != b_first) return a_first;
-                     return QString::compare(a.Commodity, b.Commodity, Qt::CaseSensitive) < 0;
-                   });
-  return rows;
-}
-
-}  // namespace
 
 }  // namespace quintavel
