@@ -102,6 +102,8 @@ class GitService final : public IGitService {
   struct Credentials {
     QByteArray UserName;
     QByteArray Password;
+    // The address the credentials were last handed to: asked again for it, the server refused them.
+    std::optional<QByteArray> AskedFor;
   };
 
   QCoro::Task<> OnJournalChanged(JournalChangedEvent event);

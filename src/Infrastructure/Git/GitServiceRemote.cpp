@@ -197,12 +197,21 @@ GitService::Credentials GitService::BuildCredentialsHandler(const std::optional<
 int GitService::CredentialsCallback(git_credential** out, const char* url,
                                     const char* /*username_from_url*/,
                                     unsigned int /*allowed_types*/, void* payload) {
-  const auto* credentials = static_cast<const Credentials*>(payload);
+  auto* credentials = static_cast<Credentials*>(payload);
   // Checked here as well as before the transfer: a redirect may lead elsewhere.
   if (!credentials->Password.isEmpty() && url && !git::MaySendToken(QString::fromUtf8(url))) {
     git_error_set_str(GIT_ERROR_NET, TokenRefused(QString::fromUtf8(url)).toUtf8().constData());
     return GIT_EUSER;
   }
+  // Asked again for the same address: the server refused what we sent. Sending it again would
+  // only repeat the refusal, and libgit2 would do so many times, which servers may count against
+  // the account.
+  const QByteArray address(url ? url : "");
+  if (credentials->AskedFor == address) {
+    git_error_set_str(GIT_ERROR_NET, "the server refused the authentication");
+    return GIT_EUSER;
+  }
+  credentials->AskedFor = address;
   return git_credential_userpass_plaintext_new(out, credentials->UserName.constData(),
                                                credentials->Password.constData());
 }

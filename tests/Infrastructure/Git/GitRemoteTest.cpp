@@ -363,6 +363,21 @@ TEST_F(RemoteServerTest, AWrongTokenFailsWithTheAuthenticationMessage) {
   EXPECT_EQ(SyncUrl(), remote.Url);
 }
 
+TEST_F(RemoteServerTest, ARefusedTokenIsSentOnceAndNotReplayed) {
+  Remote remote = ServedRemote(Https());
+  InitJournal();
+  remote.Token = QStringLiteral("wrong");
+  const qsizetype before = Https()->ReadLog().count(QStringLiteral("password doesn't match"));
+
+  ASSERT_FALSE(Fetch(remote).IsOk());
+  WriteJournal(QStringLiteral("main.journal"), "b\n");
+  Commit(QStringLiteral("B"));
+  ASSERT_FALSE(Push(remote, /*force=*/false).IsOk());
+
+  // One refused attempt per transfer: libgit2 alone would send the same token again and again.
+  EXPECT_EQ(Https()->ReadLog().count(QStringLiteral("password doesn't match")) - before, 2);
+}
+
 TEST_F(RemoteServerTest, AServerWithAnUntrustedCertificateIsRefused) {
   const Remote remote = ServedRemote(Untrusted());
   CommitToRemote(remote.BarePath, {{QStringLiteral("main.journal"), QByteArray("a\n")}},

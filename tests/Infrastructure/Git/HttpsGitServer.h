@@ -45,10 +45,11 @@ class HttpsGitServer {
   // The address of the repository `name` (a folder under the repositories root).
   QString Url(const QString& name) const;
   int Port() const { return port_; }
+  // The server's error log so far (refused passwords are logged there).
+  QString ReadLog() const;
 
  private:
   bool StartOnPort(int port, QString* error);
-  QString ReadLog() const;
 
   Options options_;
   int port_ = 0;
