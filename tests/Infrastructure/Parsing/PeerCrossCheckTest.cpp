@@ -27,6 +27,7 @@
 #include "Domain/Entities/Record.h"
 #include "Domain/ValueObjects/YearMonth.h"
 #include "Infrastructure/Parsing/JournalParser.h"
+#include "Infrastructure/Import/HledgerImportPeer.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Support/TempDirTest.h"
 
@@ -102,34 +103,6 @@ ProcessResult RunTool(const QString& program, const QStringList& arguments) {
   return result;
 }
 
-// The fields of one CSV line as hledger writes it (every field quoted, "" inside a quote).
-QStringList CsvFields(QStringView line) {
-  QStringList fields;
-  QString field;
-  bool quoted = false;
-  for (qsizetype i = 0; i < line.size(); ++i) {
-    const QChar c = line[i];
-    if (quoted) {
-      if (c == u'"' && i + 1 < line.size() && line[i + 1] == u'"') {
-        field += u'"';
-        ++i;
-      } else if (c == u'"') {
-        quoted = false;
-      } else {
-        field += c;
-      }
-    } else if (c == u'"') {
-      quoted = true;
-    } else if (c == u',') {
-      fields.append(std::exchange(field, QString()));
-    } else {
-      field += c;
-    }
-  }
-  fields.append(field);
-  return fields;
-}
-
 Totals HledgerTotals(const QString& file) {
   const ProcessResult run =
       RunTool(QStringLiteral("hledger"),
@@ -138,7 +111,7 @@ Totals HledgerTotals(const QString& file) {
   Totals totals;
   const QStringList lines = QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts);
   for (qsizetype i = 1; i < lines.size(); ++i) {  // after the header row
-    const QStringList fields = CsvFields(QStringView(lines[i]).trimmed());
+    const QStringList fields = testing::SplitCsvLine(lines[i].trimmed());
     const std::optional<Decimal> quantity =
         fields.size() == 3 ? Decimal::TryParse(fields[2]) : std::nullopt;
     if (!quantity) {
