@@ -6,6 +6,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
@@ -20,19 +21,40 @@ namespace quintavel {
 
 namespace {
 
-// The process's network thread. Never stopped: it lives until the process ends (destroying a
-// running QThread at exit would abort).
-QObject* NetworkReceiver() {
-  static QObject* receiver = [] {
-    auto* thread = new QThread();
-    thread->setObjectName(QStringLiteral("quintavel-network"));
-    thread->start();
-    auto* object = new QObject();
-    object->moveToThread(thread);
-    return object;
+struct NetworkThread {
+  QThread* thread = nullptr;
+  QObject* receiver = nullptr;
+};
+
+void StopNetworkThread();
+
+// The process's network thread. It runs until the application object goes away; then it is
+// drained and stopped, so no network work is still running (and warning) while the process exits.
+NetworkThread& Network() {
+  static NetworkThread network = [] {
+    NetworkThread made;
+    made.thread = new QThread();
+    made.thread->setObjectName(QStringLiteral("quintavel-network"));
+    made.thread->start();
+    made.receiver = new QObject();
+    made.receiver->moveToThread(made.thread);
+    qAddPostRoutine(&StopNetworkThread);
+    return made;
   }();
-  return receiver;
+  return network;
 }
+
+void StopNetworkThread() {
+  NetworkThread& network = Network();
+  if (QThread::currentThread() == network.thread || !network.thread->isRunning()) return;
+  // Posted work runs in order, so this returns once everything posted before it (the managers
+  // being deleted) is done.
+  QMetaObject::invokeMethod(network.receiver, [] {}, Qt::BlockingQueuedConnection);
+  network.thread->quit();
+  network.thread->wait();
+}
+
+QObject* NetworkReceiver() { return Network().receiver; }
 
 void PostToNetworkThread(std::function<void()> work) {
   QMetaObject::invokeMethod(NetworkReceiver(), std::move(work), Qt::QueuedConnection);
