@@ -2,7 +2,29 @@
 
 #include <QStringDecoder>
 
+#include "Infrastructure/Git/GitRemoteAddress.h"
+
 namespace quintavel::git {
+
+QString TokenRefusedMessage(const QString& address) {
+  return QStringLiteral(
+             "Refusing to send a token over unencrypted http to %1. Use an https address.")
+      .arg(AddressHost(address));
+}
+
+int TransferCredentials::Acquire(git_credential** out, const char* url) {
+  if (!password_.isEmpty() && url && !MaySendToken(QString::fromUtf8(url))) {
+    git_error_set_str(GIT_ERROR_NET, TokenRefusedMessage(QString::fromUtf8(url)).toUtf8().constData());
+    return GIT_EUSER;
+  }
+  const QByteArray address(url ? url : "");
+  if (asked_for_ == address) {
+    git_error_set_str(GIT_ERROR_NET, refused_message_.constData());
+    return GIT_EUSER;
+  }
+  asked_for_ = address;
+  return git_credential_userpass_plaintext_new(out, user_name_.constData(), password_.constData());
+}
 
 int Check(int result) {
   if (result >= 0) return result;

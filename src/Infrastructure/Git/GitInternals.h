@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "Common/Error.h"
 #include "Common/ErrorCode.h"
@@ -95,6 +96,31 @@ QCoro::Task<Result<T>> RunBlocking(ErrorCode code, std::function<Result<T>()> wo
   QFuture<Result<T>> future = QtConcurrent::run(std::move(guarded));
   co_return co_await future;
 }
+
+// The refusal of a token for a plain-http address that is not this machine.
+QString TokenRefusedMessage(const QString& address);
+
+// The user name and token one transfer answers libgit2's credential requests with. A token is
+// never handed to a plain-http address off this machine (checked on every request: a redirect may
+// lead elsewhere), and not twice to the same address: asked again, the server refused it, and
+// libgit2 would otherwise repeat the refusal many times, which servers may count against the
+// account. Either refusal fails the transfer with its message as the git error.
+class TransferCredentials {
+ public:
+  TransferCredentials(QByteArray user_name, QByteArray password, QByteArray refused_message)
+      : user_name_(std::move(user_name)),
+        password_(std::move(password)),
+        refused_message_(std::move(refused_message)) {}
+
+  // Answers one request of libgit2's credential callback for `url`.
+  int Acquire(git_credential** out, const char* url);
+
+ private:
+  QByteArray user_name_;
+  QByteArray password_;
+  QByteArray refused_message_;
+  std::optional<QByteArray> asked_for_;
+};
 
 inline Error NotInitializedError(ErrorCode code) {
   return Error{std::move(code), QStringLiteral("Repository not initialized")};

@@ -98,14 +98,6 @@ class GitService final : public IGitService {
     QByteArray TargetSha;  // hexadecimal
   };
 
-  // What the credential callback answers with (its payload).
-  struct Credentials {
-    QByteArray UserName;
-    QByteArray Password;
-    // The address the credentials were last handed to: asked again for it, the server refused them.
-    std::optional<QByteArray> AskedFor;
-  };
-
   QCoro::Task<> OnJournalChanged(JournalChangedEvent event);
   QCoro::Task<CommitSignature> CreateSignatureAsync();
   CommitScheduler& Scheduler();
@@ -147,12 +139,6 @@ class GitService final : public IGitService {
 
   // Remote side (GitServiceRemote.cpp).
   static void EnsureRemote(git_repository* repository, const QString& address);
-  static Credentials BuildCredentialsHandler(const std::optional<QString>& user_name,
-                                             const std::optional<QString>& token);
-  // libgit2's git_credential_acquire_cb; the payload is a Credentials.
-  static int CredentialsCallback(git_credential** out, const char* url,
-                                 const char* username_from_url, unsigned int allowed_types,
-                                 void* payload);
 
   std::shared_ptr<ISettingsService> settings_;
   std::shared_ptr<IBus> bus_;

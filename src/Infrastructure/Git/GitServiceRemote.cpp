@@ -24,12 +24,6 @@ constexpr auto kAuthenticationFailed =
 constexpr auto kNonFastForward =
     "Push rejected (non-fast-forward). Fetch and merge first, or use force push.";
 
-QString TokenRefused(const QString& address) {
-  return QStringLiteral(
-             "Refusing to send a token over unencrypted http to %1. Use an https address.")
-      .arg(git::AddressHost(address));
-}
-
 // The unqualified name of an exception's type, as failure messages show it.
 QString ShortTypeName(const std::exception& exception) {
   const char* mangled = typeid(exception).name();
@@ -167,7 +161,7 @@ void StagePath(git_index* index, const QString& full_path, const QString& relati
 // What every transfer callback receives: the credentials to answer with, and what the server
 // said when it refused a reference.
 struct TransferState {
-  void* credentials;  // a GitService::Credentials
+  git::TransferCredentials credentials;
   QString rejection;
 };
 
@@ -189,39 +183,27 @@ void GitService::EnsureRemote(git_repository* repository, const QString& address
   Check(git_remote_set_url(repository, kSyncRemoteName, plain.constData()));
 }
 
-GitService::Credentials GitService::BuildCredentialsHandler(const std::optional<QString>& user_name,
-                                                            const std::optional<QString>& token) {
-  return Credentials{user_name.value_or(QString()).toUtf8(), token.value_or(QString()).toUtf8()};
-}
-
-int GitService::CredentialsCallback(git_credential** out, const char* url,
-                                    const char* /*username_from_url*/,
-                                    unsigned int /*allowed_types*/, void* payload) {
-  auto* credentials = static_cast<Credentials*>(payload);
-  // Checked here as well as before the transfer: a redirect may lead elsewhere.
-  if (!credentials->Password.isEmpty() && url && !git::MaySendToken(QString::fromUtf8(url))) {
-    git_error_set_str(GIT_ERROR_NET, TokenRefused(QString::fromUtf8(url)).toUtf8().constData());
-    return GIT_EUSER;
-  }
-  // Asked again for the same address: the server refused what we sent. Sending it again would
-  // only repeat the refusal, and libgit2 would do so many times, which servers may count against
-  // the account.
-  const QByteArray address(url ? url : "");
-  if (credentials->AskedFor == address) {
-    git_error_set_str(GIT_ERROR_NET, "the server refused the authentication");
-    return GIT_EUSER;
-  }
-  credentials->AskedFor = address;
-  return git_credential_userpass_plaintext_new(out, credentials->UserName.constData(),
-                                               credentials->Password.constData());
-}
-
 namespace {
 
-git_remote_callbacks TransferCallbacks(TransferState* state,
-                                       git_credential_acquire_cb credentials) {
+// The state of one transfer to the "sync" remote, which EnsureRemote has pointed at the address.
+TransferState OpenTransfer(git_repository* repository, const std::optional<QString>& user_name,
+                           const std::optional<QString>& token, git::RemotePtr& remote) {
+  git_remote* raw_remote = nullptr;
+  Check(git_remote_lookup(&raw_remote, repository, GitService::kSyncRemoteName));
+  remote.reset(raw_remote);
+  // The wording is what TransferMessage turns into the authentication failure.
+  return TransferState{git::TransferCredentials(user_name.value_or(QString()).toUtf8(),
+                                                token.value_or(QString()).toUtf8(),
+                                                "the server refused the authentication"),
+                       {}};
+}
+
+git_remote_callbacks TransferCallbacks(TransferState* state) {
   git_remote_callbacks callbacks = GIT_REMOTE_CALLBACKS_INIT;
-  callbacks.credentials = credentials;
+  callbacks.credentials = [](git_credential** out, const char* url, const char* /*user*/,
+                             unsigned int /*allowed*/, void* payload) {
+    return static_cast<TransferState*>(payload)->credentials.Acquire(out, url);
+  };
   callbacks.certificate_check = &NativeLibGit2Loader::CertificateCheckCallback;
   callbacks.payload = state;
   return callbacks;
@@ -241,22 +223,13 @@ QCoro::Task<Result<std::optional<QString>>> GitService::FetchFromRemoteAsync(
       [repository, address, user_name, token, code]() -> Result<std::optional<QString>> {
     try {
       if (!token.value_or(QString()).isEmpty() && !git::MaySendToken(address)) {
-        return Error{code, TokenRefused(address)};
+        return Error{code, git::TokenRefusedMessage(address)};
       }
       EnsureRemote(repository, address);
-      git_remote* raw_remote = nullptr;
-      Check(git_remote_lookup(&raw_remote, repository, kSyncRemoteName));
-      git::RemotePtr remote(raw_remote);
-
-      Credentials credentials = BuildCredentialsHandler(user_name, token);
-      TransferState state{&credentials, {}};
+      git::RemotePtr remote;
+      TransferState state = OpenTransfer(repository, user_name, token, remote);
       git_fetch_options options = GIT_FETCH_OPTIONS_INIT;
-      options.callbacks =
-          TransferCallbacks(&state, [](git_credential** out, const char* url, const char* user,
-                                       unsigned int allowed, void* payload) {
-            return CredentialsCallback(out, url, user, allowed,
-                                       static_cast<TransferState*>(payload)->credentials);
-          });
+      options.callbacks = TransferCallbacks(&state);
       options.proxy_opts.type = GIT_PROXY_AUTO;
       Check(git_remote_fetch(remote.get(), nullptr, &options, nullptr));
 
@@ -306,22 +279,13 @@ QCoro::Task<Result<>> GitService::PushToRemoteAsync(QString address,
         return Error{code, QStringLiteral("No commits to push")};
       }
       if (!token.value_or(QString()).isEmpty() && !git::MaySendToken(address)) {
-        return Error{code, TokenRefused(address)};
+        return Error{code, git::TokenRefusedMessage(address)};
       }
       EnsureRemote(repository, address);
-      git_remote* raw_remote = nullptr;
-      Check(git_remote_lookup(&raw_remote, repository, kSyncRemoteName));
-      git::RemotePtr remote(raw_remote);
-
-      Credentials credentials = BuildCredentialsHandler(user_name, token);
-      TransferState state{&credentials, {}};
+      git::RemotePtr remote;
+      TransferState state = OpenTransfer(repository, user_name, token, remote);
       git_push_options options = GIT_PUSH_OPTIONS_INIT;
-      options.callbacks =
-          TransferCallbacks(&state, [](git_credential** out, const char* url, const char* user,
-                                       unsigned int allowed, void* payload) {
-            return CredentialsCallback(out, url, user, allowed,
-                                       static_cast<TransferState*>(payload)->credentials);
-          });
+      options.callbacks = TransferCallbacks(&state);
       options.callbacks.push_update_reference = [](const char* refname, const char* status,
                                                    void* payload) {
         if (status) {

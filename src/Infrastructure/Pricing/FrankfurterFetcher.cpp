@@ -1,28 +1,16 @@
 #include "Infrastructure/Pricing/FrankfurterFetcher.h"
 
 #include "Common/Exceptions.h"
+#include "Infrastructure/Pricing/PriceQueryText.h"
 #include "Infrastructure/Pricing/PricingJsonContext.h"
 
 namespace quintavel {
 
 namespace {
 
-QByteArray Encoded(const QString& value) { return QUrl::toPercentEncoding(value); }
-
-QByteArray EncodedList(const QStringList& values) {
-  QByteArray joined;
-  for (qsizetype i = 0; i < values.size(); ++i) {
-    if (i > 0) joined += ',';
-    joined += Encoded(values[i]);
-  }
-  return joined;
-}
-
-QByteArray BaseText(const QUrl& base_address) {
-  QByteArray text = base_address.toEncoded();
-  if (!text.endsWith('/')) text += '/';
-  return text;
-}
+using price_query::BaseText;
+using price_query::Encoded;
+using price_query::EncodedList;
 
 Decimal Divisor(const std::optional<Decimal>& amount) { return amount.value_or(Decimal::One); }
 

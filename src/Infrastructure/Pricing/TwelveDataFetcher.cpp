@@ -1,27 +1,15 @@
 #include "Infrastructure/Pricing/TwelveDataFetcher.h"
 
 #include "Common/Exceptions.h"
+#include "Infrastructure/Pricing/PriceQueryText.h"
 
 namespace quintavel {
 
 namespace {
 
-QByteArray Encoded(const QString& value) { return QUrl::toPercentEncoding(value); }
-
-QByteArray EncodedList(const QStringList& values) {
-  QByteArray joined;
-  for (qsizetype i = 0; i < values.size(); ++i) {
-    if (i > 0) joined += ',';
-    joined += Encoded(values[i]);
-  }
-  return joined;
-}
-
-QByteArray BaseText(const QUrl& base_address) {
-  QByteArray text = base_address.toEncoded();
-  if (!text.endsWith('/')) text += '/';
-  return text;
-}
+using price_query::BaseText;
+using price_query::Encoded;
+using price_query::EncodedList;
 
 QByteArray DateText(const QDate& date) {
   return date.toString(QStringLiteral("yyyy-MM-dd")).toLatin1();

@@ -1,36 +1,29 @@
 #include "Ui/Converters/CurrencyFormatConverter.h"
 
-#include <mutex>
 #include <utility>
 
 #include "Ui/Converters/ConverterValues.h"
 #include "Ui/Converters/CurrencyParseHelper.h"
+#include "Ui/Converters/FormatterSlot.h"
 #include "Ui/Converters/ValueText.h"
 
 namespace quintavel {
 
 namespace {
 
-std::mutex& SlotMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-std::shared_ptr<ICurrencyFormatter>& Slot() {
-  static std::shared_ptr<ICurrencyFormatter> formatter;
-  return formatter;
+FormatterSlot& Slot() {
+  static FormatterSlot slot;
+  return slot;
 }
 
 }  // namespace
 
 std::shared_ptr<ICurrencyFormatter> CurrencyFormatConverter::Formatter() {
-  const std::lock_guard lock(SlotMutex());
-  return Slot();
+  return Slot().Get();
 }
 
 void CurrencyFormatConverter::SetFormatter(std::shared_ptr<ICurrencyFormatter> formatter) {
-  const std::lock_guard lock(SlotMutex());
-  Slot() = std::move(formatter);
+  Slot().Set(std::move(formatter));
 }
 
 QVariant CurrencyFormatConverter::Convert(const QVariant& value) const {

@@ -27,42 +27,13 @@ using RepositoryPtr = git::Owned<git_repository, git_repository_free>;
 // The first 8 hexadecimal digits of a new random GUID: the name of a run's own folder.
 QString RandomFolderName() { return QUuid::createUuid().toString(QUuid::Id128).left(8); }
 
-// What the credential callback answers with.
-struct TransferCredentials {
-  QByteArray user_name;
-  QByteArray password;
-  QString refusal;       // set when the callback refused to hand out the token
-  QByteArray asked_for;  // the address of the last request, to notice a refused token
-};
+using git::TransferCredentials;
 
 constexpr char kRefusedToken[] = "Authentication failed. Check the URL and token.";
 
-QString TokenRefused(const QString& address) {
-  return QStringLiteral(
-             "Refusing to send a token over unencrypted http to %1. Use an https address.")
-      .arg(git::AddressHost(address));
-}
-
 int AcquireCredentials(git_credential** out, const char* url, const char* /*username_from_url*/,
                        unsigned int /*allowed_types*/, void* payload) {
-  auto* credentials = static_cast<TransferCredentials*>(payload);
-  // Checked on every request: a redirect may lead somewhere else than the address we started at.
-  if (!credentials->password.isEmpty() && url && !git::MaySendToken(QString::fromUtf8(url))) {
-    credentials->refusal = TokenRefused(QString::fromUtf8(url));
-    git_error_set_str(GIT_ERROR_NET, credentials->refusal.toUtf8().constData());
-    return GIT_EUSER;
-  }
-  // Asked again for the same address: the server refused what we sent. Trying again would only
-  // repeat the refusal (libgit2 would do so many times, which servers may count against the
-  // account).
-  const QByteArray address(url ? url : "");
-  if (!credentials->asked_for.isNull() && credentials->asked_for == address) {
-    git_error_set_str(GIT_ERROR_NET, kRefusedToken);
-    return GIT_EUSER;
-  }
-  credentials->asked_for = address;
-  return git_credential_userpass_plaintext_new(out, credentials->user_name.constData(),
-                                               credentials->password.constData());
+  return static_cast<TransferCredentials*>(payload)->Acquire(out, url);
 }
 
 // Callbacks of every transfer: the credentials and the certificate check.
@@ -75,8 +46,9 @@ git_remote_callbacks Callbacks(TransferCredentials* credentials) {
 }
 
 TransferCredentials CredentialsFor(const QString& url, const QString& token) {
-  if (!token.isEmpty() && !git::MaySendToken(url)) throw Exception(TokenRefused(url));
-  return TransferCredentials{QByteArray(GenericGitRemote::kUserName), token.toUtf8(), {}};
+  if (!token.isEmpty() && !git::MaySendToken(url)) throw Exception(git::TokenRefusedMessage(url));
+  return TransferCredentials(QByteArray(GenericGitRemote::kUserName), token.toUtf8(),
+                             kRefusedToken);
 }
 
 RepositoryPtr OpenRepository(const QString& folder) {
