@@ -168,7 +168,9 @@ class LocalHttpServer::Thread : public QThread {
         QByteArray bytes = "HTTP/1.1 " + QByteArray::number(response.StatusCode) + ' ' +
                            ReasonPhrase(response.StatusCode) + "\r\n";
         for (const auto& [name, value] : response.Headers) bytes += name + ": " + value + "\r\n";
-        bytes += "Content-Length: " + QByteArray::number(response.Body.size()) + "\r\n";
+        if (!response.OmitContentLength) {
+          bytes += "Content-Length: " + QByteArray::number(response.Body.size()) + "\r\n";
+        }
         bytes += "Connection: close\r\n\r\n";
         bytes += response.Body;
         target->write(bytes);

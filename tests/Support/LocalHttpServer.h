@@ -40,6 +40,8 @@ struct CannedResponse {
   std::chrono::milliseconds Delay{0};
   // Never answers: the connection stays open until the client goes or the server stops.
   bool Hold = false;
+  // Sends no Content-Length: the body ends when the connection closes.
+  bool OmitContentLength = false;
 
   static CannedResponse Json(QByteArray body, int status = 200);
   static CannedResponse Text(QByteArray body, int status = 200);

@@ -1,0 +1,231 @@
+#include "Infrastructure/Harrowmint/ToolProcess.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QEventLoop>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThreadPool>
+#include <QTimer>
+#include <future>
+#include <utility>
+
+#include "Infrastructure/Security/ChildProcess.h"
+
+namespace quintavel {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Each running tool holds one thread of this pool (its event loop reads the streams), apart from
+// the pool that runs computations.
+QThreadPool& ToolThreads() {
+  static QThreadPool* pool = [] {
+    auto* threads = new QThreadPool();
+    threads->setMaxThreadCount(64);
+    return threads;
+  }();
+  return *pool;
+}
+
+constexpr std::chrono::milliseconds kPollInterval{20};
+
+}  // namespace
+
+ToolProcess::ToolProcess(LineHandler on_line, ExitHandler on_exit)
+    : on_line_(on_line ? std::make_shared<LineHandler>(std::move(on_line)) : nullptr),
+      on_exit_(on_exit ? std::make_shared<ExitHandler>(std::move(on_exit)) : nullptr) {}
+
+std::shared_ptr<ToolProcess> ToolProcess::Start(ToolProcessStart start, LineHandler on_line,
+                                                ExitHandler on_exit) {
+  std::shared_ptr<ToolProcess> process(new ToolProcess(std::move(on_line), std::move(on_exit)));
+  auto started = std::make_shared<std::promise<std::optional<QString>>>();
+  std::future<std::optional<QString>> outcome = started->get_future();
+  ToolThreads().start([process, start = std::move(start), started] {
+    process->Run(start, [started](std::optional<QString> failure) {
+      started->set_value(std::move(failure));
+    });
+  });
+  if (std::optional<QString> failure = outcome.get()) {
+    throw ChildProcessException(*failure);
+  }
+  return process;
+}
+
+void ToolProcess::Run(const ToolProcessStart& start,
+                      std::function<void(std::optional<QString>)> started) {
+  QProcess process;
+  process.setProgram(start.Program);
+  process.setArguments(start.Arguments);
+  if (!start.WorkingDirectory.isEmpty()) process.setWorkingDirectory(start.WorkingDirectory);
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const auto& [name, value] : start.Environment) environment.insert(name, value);
+  process.setProcessEnvironment(environment);
+  process.setInputChannelMode(QProcess::ForwardedInputChannel);
+  // A session of its own: the process leads a new group that its children join, so one signal
+  // to the group reaches the whole tree.
+  const bool private_files = start.PrivateFiles;
+  process.setChildProcessModifier([private_files] {
+    ::setsid();
+    if (private_files) ::umask(077);
+  });
+
+  QEventLoop loop;
+  bool finished = false;
+  QObject::connect(&process, &QProcess::readyReadStandardOutput, &process,
+                   [this, &process] { Feed(ToolStream::Output, process.readAllStandardOutput()); });
+  QObject::connect(&process, &QProcess::readyReadStandardError, &process,
+                   [this, &process] { Feed(ToolStream::Error, process.readAllStandardError()); });
+  QObject::connect(&process, &QProcess::finished, &loop, [&finished, &loop] {
+    finished = true;
+    loop.quit();
+  });
+
+  process.start();
+  if (!process.waitForStarted(-1)) {
+    started(QStringLiteral("Could not start %1: %2").arg(start.Program, process.errorString()));
+    return;
+  }
+  started_at_ = Clock::now();
+  time_limit_ = start.TimeLimit;
+  {
+    std::lock_guard lock(mutex_);
+    pid_ = process.processId();
+  }
+  started(std::nullopt);
+
+  QTimer poll;
+  poll.setInterval(kPollInterval);
+  QObject::connect(&poll, &QTimer::timeout, &poll, [this] { CheckDeadlines(); });
+  poll.start();
+  if (!finished && process.state() != QProcess::NotRunning) loop.exec();
+  poll.stop();
+  if (process.state() != QProcess::NotRunning) process.waitForFinished(-1);
+
+  Feed(ToolStream::Output, process.readAllStandardOutput());
+  Feed(ToolStream::Error, process.readAllStandardError());
+  Flush(ToolStream::Output);
+  Flush(ToolStream::Error);
+  Finish(process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1);
+}
+
+void ToolProcess::Feed(ToolStream stream, const QByteArray& bytes) {
+  LineState& state = stream == ToolStream::Output ? output_ : error_;
+  for (const char byte : bytes) {
+    if (state.after_carriage_return) {
+      state.after_carriage_return = false;
+      if (byte == '\n') continue;
+    }
+    if (byte == '\n' || byte == '\r') {
+      Deliver(stream, state.partial);
+      state.partial.clear();
+      state.after_carriage_return = byte == '\r';
+    } else {
+      state.partial.append(byte);
+    }
+  }
+}
+
+void ToolProcess::Flush(ToolStream stream) {
+  LineState& state = stream == ToolStream::Output ? output_ : error_;
+  if (!state.partial.isEmpty()) Deliver(stream, state.partial);
+  state.partial.clear();
+}
+
+void ToolProcess::Deliver(ToolStream stream, const QByteArray& line) {
+  std::lock_guard lock(handler_mutex_);
+  // A copy: the handler may detach itself while it runs.
+  if (const std::shared_ptr<LineHandler> handler = on_line_) (*handler)(stream, QString::fromUtf8(line));
+}
+
+void ToolProcess::SignalGroup(int signal_number) {
+  if (pid_ > 0) ::kill(static_cast<pid_t>(-pid_), signal_number);
+}
+
+void ToolProcess::CheckDeadlines() {
+  std::lock_guard lock(mutex_);
+  if (exited_) return;
+  const Clock::time_point now = Clock::now();
+  if (time_limit_ && !timed_out_ && now - started_at_ >= *time_limit_) {
+    timed_out_ = true;
+    stop_requested_ = true;
+    SignalGroup(SIGKILL);
+    return;
+  }
+  if (stop_requested_ && now >= kill_at_) SignalGroup(SIGKILL);
+}
+
+void ToolProcess::Finish(int exit_code) {
+  std::vector<std::shared_ptr<detail::CompletionState<int>>> waiters;
+  {
+    std::lock_guard lock(mutex_);
+    // What the process started may outlive it; a stopped tree goes as a whole.
+    if (stop_requested_) SignalGroup(SIGKILL);
+    exited_ = true;
+    exit_code_ = exit_code;
+    waiters.swap(waiters_);
+  }
+  exited_condition_.notify_all();
+  {
+    std::lock_guard lock(handler_mutex_);
+    if (const std::shared_ptr<ExitHandler> handler = on_exit_) (*handler)(exit_code);
+  }
+  for (const auto& waiter : waiters) waiter->Complete(exit_code);
+}
+
+bool ToolProcess::HasExited() const {
+  std::lock_guard lock(mutex_);
+  return exited_;
+}
+
+bool ToolProcess::TimedOut() const {
+  std::lock_guard lock(mutex_);
+  return timed_out_;
+}
+
+int ToolProcess::ExitCode() const {
+  std::lock_guard lock(mutex_);
+  return exit_code_;
+}
+
+QCoro::Task<int> ToolProcess::WaitForExitAsync(CancellationToken cancel) {
+  cancel.ThrowIfCancellationRequested();
+  auto waiter = std::make_shared<detail::CompletionState<int>>();
+  {
+    std::lock_guard lock(mutex_);
+    if (exited_) co_return exit_code_;
+    waiters_.push_back(waiter);
+  }
+  auto registration = cancel.Register(
+      [waiter] { waiter->Complete(std::make_exception_ptr(OperationCancelledException())); });
+  co_return co_await detail::CompletionAwaiter<int>(waiter);
+}
+
+bool ToolProcess::WaitForExit(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return exited_condition_.wait_for(lock, timeout, [this] { return exited_; });
+}
+
+void ToolProcess::RequestStop(std::chrono::milliseconds grace) {
+  std::lock_guard lock(mutex_);
+  if (exited_ || stop_requested_) return;
+  stop_requested_ = true;
+  kill_at_ = Clock::now() + grace;
+  SignalGroup(SIGINT);
+}
+
+bool ToolProcess::Stop(std::chrono::milliseconds grace) {
+  RequestStop(grace);
+  return WaitForExit(grace + std::chrono::seconds(1));
+}
+
+void ToolProcess::DetachHandlers() {
+  std::lock_guard lock(handler_mutex_);
+  on_line_ = nullptr;
+  on_exit_ = nullptr;
+}
+
+}  // namespace quintavel
