@@ -149,6 +149,8 @@ struct ErrorCode::JournalRepo {
   QUINTAVEL_FAMILY_CODE(JournalRepo, Load)
   QUINTAVEL_FAMILY_CODE(JournalRepo, Reload)
   QUINTAVEL_FAMILY_CODE(JournalRepo, EnsureYearFile)
+  // A write found the file changed since it was read and wrote nothing.
+  QUINTAVEL_FAMILY_CODE(JournalRepo, ChangedOnDisk)
 };
 
 struct ErrorCode::RecordRepo {

@@ -42,6 +42,14 @@ class IFileSystem {
                                                       CancellationToken cancel = {}) = 0;
   virtual QCoro::Task<Result<Unit>> AppendTextAsync(QString path, QString content,
                                                     CancellationToken cancel = {}) = 0;
+  // The file's bytes exactly as stored (a byte-order mark included). Fails with ReadAllText.
+  virtual QCoro::Task<Result<QByteArray>> ReadAllBytesAsync(QString path,
+                                                            CancellationToken cancel = {});
+  // Replaces the whole file with exactly these bytes, so lines a caller did not change keep their
+  // bytes (invalid UTF-8 and a byte-order mark included). Fails with WriteAllText. The default
+  // goes through WriteAllTextAsync and fails for bytes that text cannot carry unchanged.
+  virtual QCoro::Task<Result<Unit>> WriteAllBytesAsync(QString path, QByteArray content,
+                                                       CancellationToken cancel = {});
   // Replaces the record block that starts at `offset` (bytes after any byte-order mark) with
   // `content`; every byte outside the block stays as it was. An offset outside the file fails.
   virtual QCoro::Task<Result<Unit>> SeekWriteAsync(QString path, qint64 offset, QString content,

@@ -235,6 +235,11 @@ Record Record::WithInferredAmounts() const {
     }
   }
   if (missing != 1) return *this;
+  // An amount the program could not read still counts for the peers: inferring the missing one
+  // without it would give a wrong amount.
+  for (const Posting& posting : postings) {
+    if (posting.HasUnreadAmount()) return *this;
+  }
   // A posting with a price or cost balances at that value (10 AAPL @ $150 weighs $1,500), as
   // hledger and ledger balance it; its bare quantity would infer -10 AAPL for the cash side.
   MixedAmount balance;
@@ -261,8 +266,14 @@ Record Record::WithInferredAmounts() const {
   } catch (const OverflowException&) {
     return *this;
   }
-  // Amounts in several commodities give no single balancing amount.
-  const std::optional<Money> sum = balance.AsSingle();
+  // Amounts in several commodities give no single balancing amount; a commodity that already
+  // balances ("15€" and "-15€") asks for nothing, as hledger and ledger see it.
+  MixedAmount unbalanced;
+  for (auto entry = balance.Amounts().cbegin(); entry != balance.Amounts().cend(); ++entry) {
+    if (!entry.value().IsZero()) unbalanced = unbalanced.Add(entry.key(), entry.value());
+  }
+  if (unbalanced.Amounts().isEmpty()) unbalanced = balance;
+  const std::optional<Money> sum = unbalanced.AsSingle();
   if (!sum) return *this;
   std::vector<Posting> inferred = postings;
   inferred[missing_index].Amount = Money(-sum->Amount, sum->Commodity);

@@ -78,6 +78,112 @@ std::optional<Decimal> ReadNumber(QStringView text, std::optional<QChar> decimal
   return Decimal::TryParse(plain);
 }
 
+// Characters that end a commodity symbol written without quotes (as hledger reads one).
+bool EndsBareCommodity(QChar c) {
+  return IsAsciiDigit(c) || c.isSpace() || QStringView(u"-+.,@*;\"{}=()").contains(c);
+}
+
+// A commodity symbol at `i`: a quoted one ("S&P 500", without its quotes) or a run of characters
+// that are neither digits, white space nor number or journal punctuation. Empty when none.
+std::optional<QString> ReadCommodityAt(QStringView text, qsizetype& i) {
+  if (i < text.size() && text[i] == u'"') {
+    const qsizetype close = text.indexOf(u'"', i + 1);
+    if (close <= i + 1) return std::nullopt;
+    QString symbol = text.sliced(i + 1, close - i - 1).toString();
+    i = close + 1;
+    return symbol;
+  }
+  const qsizetype start = i;
+  while (i < text.size() && !EndsBareCommodity(text[i])) ++i;
+  return text.sliced(start, i - start).toString();
+}
+
+// The digits of a number with its separators, read with `decimal_mark` when one is declared.
+// Without one: where both "." and "," occur the last one is the decimal point; a mark that occurs
+// more than once groups digits; a lone "." is the decimal point; a lone "," is the decimal point
+// unless exactly three digits follow it.
+std::optional<Decimal> ReadSeparatedNumber(QStringView digits, std::optional<QChar> decimal_mark) {
+  QChar point = u'.';
+  if (decimal_mark) {
+    point = *decimal_mark;
+  } else {
+    const qsizetype last_dot = digits.lastIndexOf(u'.');
+    const qsizetype last_comma = digits.lastIndexOf(u',');
+    if (last_dot >= 0 && last_comma >= 0) {
+      point = last_dot > last_comma ? QChar(u'.') : QChar(u',');
+    } else if (last_comma >= 0) {
+      const bool three_after = digits.size() - last_comma - 1 == 3;
+      point = (digits.count(u',') == 1 && !three_after) ? QChar(u',') : QChar(u'.');
+    } else if (digits.count(u'.') > 1) {
+      point = u',';  // "1.000.000": every "." groups digits
+    }
+  }
+  const QChar group = point == u'.' ? QChar(u',') : QChar(u'.');
+  if (digits.count(point) > 1) return std::nullopt;
+  const qsizetype point_at = digits.indexOf(point);
+  if (point_at >= 0 && digits.sliced(point_at).contains(group)) return std::nullopt;
+  if (!decimal_mark && group == u'.') {
+    // Periods group digits only in threes ("1.000.000"); "1.2.3" is no number.
+    const QStringView integer = point_at >= 0 ? digits.first(point_at) : digits;
+    const auto groups = integer.split(u'.');
+    for (qsizetype g = 1; g < groups.size(); ++g) {
+      if (groups[g].size() != 3) return std::nullopt;
+    }
+  }
+  QString plain;
+  plain.reserve(digits.size());
+  for (const QChar c : digits) {
+    if (c == group) continue;
+    plain += c == point ? QChar(u'.') : c;
+  }
+  if (plain.endsWith(u'.')) plain.chop(1);  // "10." is 10
+  return Decimal::TryParse(plain);
+}
+
+// The amount forms hledger reads: an optional sign, a commodity before or after the number (with
+// or without a space, quoted when it holds spaces or digits), a sign after a leading commodity.
+std::optional<Money> ParseJournalAmount(QStringView text, std::optional<QChar> decimal_mark) {
+  qsizetype i = 0;
+  const auto skip_space = [&] {
+    while (i < text.size() && text[i].isSpace()) ++i;
+  };
+  bool negative = false;
+  bool signed_ = false;
+  const auto read_sign = [&] {
+    if (signed_ || i >= text.size() || (text[i] != u'-' && text[i] != u'+')) return;
+    negative = text[i] == u'-';
+    signed_ = true;
+    ++i;
+    skip_space();
+  };
+  read_sign();
+  std::optional<QString> left = ReadCommodityAt(text, i);
+  if (!left) return std::nullopt;
+  skip_space();
+  read_sign();
+  const qsizetype number_start = i;
+  if (i >= text.size() || !IsAsciiDigit(text[i])) return std::nullopt;
+  while (i < text.size() && (IsAsciiDigit(text[i]) || text[i] == u'.' || text[i] == u',')) ++i;
+  const QStringView digits = text.sliced(number_start, i - number_start);
+  skip_space();
+  std::optional<QString> right = ReadCommodityAt(text, i);
+  if (!right) return std::nullopt;
+  skip_space();
+  if (i != text.size()) return std::nullopt;
+  if (!left->isEmpty() && !right->isEmpty()) return std::nullopt;
+  const std::optional<Decimal> amount = ReadSeparatedNumber(digits, decimal_mark);
+  if (!amount) return std::nullopt;
+  return Money(negative ? -*amount : *amount, left->isEmpty() ? *right : *left);
+}
+
+// hledger quotes a commodity symbol that holds a digit, white space or number punctuation.
+bool NeedsQuotes(QStringView symbol) {
+  for (const QChar c : symbol) {
+    if (IsAsciiDigit(c) || c.isSpace() || QStringView(u"-+.,@*;\"{}=()").contains(c)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 Money::Money() : Money(Decimal::Zero) {}
@@ -114,10 +220,21 @@ Money operator-(const Money& left, const Money& right) {
   return Money(left.Amount - right.Amount, left.Commodity);
 }
 
-QString Money::ToHledger(SymbolPosition position) const {
-  const QString number = JournalNumber(Amount);
-  if (position == SymbolPosition::Before) return Commodity.Symbol + number;
-  return number + u' ' + Commodity.Symbol;
+QString Money::ToHledger(SymbolPosition position, std::optional<QChar> decimal_mark) const {
+  QString number = JournalNumber(Amount);
+  if (decimal_mark == u',') {
+    for (QChar& c : number) {
+      if (c == u',') {
+        c = u'.';
+      } else if (c == u'.') {
+        c = u',';
+      }
+    }
+  }
+  const QString symbol = NeedsQuotes(Commodity.Symbol) ? u'"' + Commodity.Symbol + u'"'
+                                                        : Commodity.Symbol;
+  if (position == SymbolPosition::Before) return symbol + number;
+  return number + u' ' + symbol;
 }
 
 QString Money::ToHledger() const { return ToString(); }
@@ -137,6 +254,9 @@ std::optional<Money> Money::TryParse(QStringView text, std::optional<QChar> deci
   try {
     const QStringView trimmed = text.trimmed();
     if (trimmed.isEmpty()) return std::nullopt;
+    if (std::optional<Money> amount = ParseJournalAmount(trimmed, decimal_mark)) return amount;
+    // Below, commas would simply be dropped: with a "." beside them that misreads "1.234,5,6".
+    if (!decimal_mark && trimmed.contains(u'.') && trimmed.contains(u',')) return std::nullopt;
 
     qsizetype start = -1;
     for (qsizetype i = 0; i < trimmed.size(); ++i) {

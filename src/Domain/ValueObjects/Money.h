@@ -46,7 +46,11 @@ class Money {
   // The number is the same whatever the locale: "-" before a negative number, "," between
   // groups of three integer digits, "." as decimal point, at least two decimals and every further
   // nonzero decimal the amount carries, so writing never rounds.
-  QString ToHledger(SymbolPosition position) const;
+  // With `decimal_mark` ',' (a commodity the journal declares with a decimal comma) the roles of
+  // "," and "." are swapped: "1.234,50". A symbol holding digits, white space or number
+  // punctuation is written in double quotes, as hledger reads it.
+  QString ToHledger(SymbolPosition position,
+                    std::optional<QChar> decimal_mark = std::nullopt) const;
   // The display form, as ToString().
   QString ToHledger() const;
   // The display form: a commodity of symbols only ("$", "€") immediately before the number, any
@@ -55,12 +59,15 @@ class Money {
   QString ToString() const;
 
   // Reads an amount as written in a journal: "$1,234.56", "-$12", "EUR 12.50", "12.50 EUR",
-  // "12" (a bare number has Commodity::None()). Nothing for unreadable text or a number beyond
-  // the decimal range; never throws.
+  // "5.00€", "10EUR", "10 \"S&P 500\"" (the symbol without its quotes), "12" (a bare number has
+  // Commodity::None()). Nothing for unreadable text or a number beyond the decimal range; never
+  // throws.
   // `decimal_mark` is the number form declared for the commodity, when there is one: with ','
   // a "." groups digits and "," is the decimal point ("1.234,56"); with '.' every "," groups
-  // digits. Without it, "," groups digits except a lone comma (no ".") that is not followed by
-  // exactly three digits, which is the decimal point: "12,50 €" is 12.50, "1,000" is 1000.
+  // digits. Without it, where both "." and "," occur the last one is the decimal point
+  // ("1.234,56" and "1,234.56"); a mark that occurs more than once groups digits; a lone comma
+  // not followed by exactly three digits is the decimal point: "12,50 €" is 12.50, "1,000" is
+  // 1000.
   static std::optional<Money> TryParse(QStringView text,
                                        std::optional<QChar> decimal_mark = std::nullopt) noexcept;
 };

@@ -23,18 +23,32 @@ struct SourceLocation {
   int AmountColumn = kDefaultAmountColumn;
   // Whether a blank line ended the record.
   bool FollowedByBlankLine = false;
+  // A hash of the record's Length bytes as read (0 when unknown): a write checks that the file
+  // still holds them at StartOffset before it replaces them.
+  std::uint64_t TextHash = 0;
 
   // The amount column when no posting gave one.
   static constexpr int kDefaultAmountColumn = 56;
 
   bool operator==(const SourceLocation&) const = default;
+  // The hash TextHash holds for these bytes.
+  static std::uint64_t HashText(const char* data, std::size_t size) noexcept {
+    // 64-bit FNV-1a: stable across runs and platforms, and cheap next to parsing.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (std::size_t i = 0; i < size; ++i) {
+      hash ^= static_cast<unsigned char>(data[i]);
+      hash *= 1099511628211ull;
+    }
+    return hash == 0 ? 1 : hash;
+  }
+
   // "<file>:<start line>".
   QString ToString() const { return File + u':' + QString::number(StartLine); }
 };
 
 inline std::size_t qHash(const SourceLocation& location, std::size_t seed = 0) noexcept {
   return qHashMulti(seed, location.File, location.StartOffset, location.StartLine, location.Length,
-                    location.AmountColumn, location.FollowedByBlankLine);
+                    location.AmountColumn, location.FollowedByBlankLine, location.TextHash);
 }
 
 }  // namespace quintavel

@@ -1,5 +1,7 @@
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 
+#include "Infrastructure/FileSystem/LineEnds.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -209,6 +211,23 @@ QCoro::Task<Result<Unit>> DesktopFileSystem::WriteAllTextAsync(QString path, QSt
   });
 }
 
+QCoro::Task<Result<QByteArray>> DesktopFileSystem::ReadAllBytesAsync(QString path,
+                                                                     CancellationToken cancel) {
+  co_return Result<QByteArray>::Catch(ErrorCode::FileSystem::ReadAllText, [&] {
+    cancel.ThrowIfCancellationRequested();
+    return ReadAllBytes(path);
+  });
+}
+
+QCoro::Task<Result<Unit>> DesktopFileSystem::WriteAllBytesAsync(QString path, QByteArray content,
+                                                                CancellationToken cancel) {
+  co_return Result<Unit>::Catch(ErrorCode::FileSystem::WriteAllText, [&] {
+    cancel.ThrowIfCancellationRequested();
+    CreateParentFolder(path);
+    writer_.Write(path, content);
+  });
+}
+
 QCoro::Task<Result<Unit>> DesktopFileSystem::AppendTextAsync(QString path, QString content,
                                                              CancellationToken cancel) {
   co_return Result<Unit>::Catch(ErrorCode::FileSystem::AppendText, [&] {
@@ -227,7 +246,6 @@ QCoro::Task<Result<Unit>> DesktopFileSystem::SeekWriteAsync(QString path, qint64
     cancel.ThrowIfCancellationRequested();
     const QByteArray raw = ReadAllBytes(path);
     const auto mark = FindByteOrderMark(raw);
-    const QByteArray replacement = content.toUtf8();
     const auto check_offset = [&](qsizetype size) {
       if (offset < 0 || offset > size) {
         Throw(QStringLiteral("Offset %1 is outside the file (%2 bytes)").arg(offset).arg(size));
@@ -242,6 +260,8 @@ QCoro::Task<Result<Unit>> DesktopFileSystem::SeekWriteAsync(QString path, qint64
       const QByteArrayView body = QByteArrayView(raw).sliced(skipped);
       check_offset(body.size());
       const qint64 end = FindTransactionEnd(body, offset);
+      // The new block takes the file's line breaks, so a CRLF file stays CRLF.
+      const QByteArray replacement = WithLineEnding(content.toUtf8(), LineEndingAt(body, offset));
       result.reserve(raw.size() - (end - offset) + replacement.size());
       result.append(QByteArrayView(raw).first(skipped + offset));
       result.append(replacement);
@@ -252,6 +272,7 @@ QCoro::Task<Result<Unit>> DesktopFileSystem::SeekWriteAsync(QString path, qint64
       const QByteArray body = DecodeText(raw).toUtf8();
       check_offset(body.size());
       const qint64 end = FindTransactionEnd(body, offset);
+      const QByteArray replacement = WithLineEnding(content.toUtf8(), LineEndingAt(body, offset));
       const QByteArray spliced = body.first(offset) + replacement + body.sliced(end);
       QStringEncoder encoder(mark->Encoding, QStringConverter::Flag::WriteBom);
       result = encoder(QString::fromUtf8(spliced));

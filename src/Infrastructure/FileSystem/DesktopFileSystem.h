@@ -25,6 +25,10 @@ class DesktopFileSystem final : public IFileSystem {
                                               CancellationToken cancel = {}) override;
   QCoro::Task<Result<Unit>> AppendTextAsync(QString path, QString content,
                                             CancellationToken cancel = {}) override;
+  QCoro::Task<Result<QByteArray>> ReadAllBytesAsync(QString path,
+                                                    CancellationToken cancel = {}) override;
+  QCoro::Task<Result<Unit>> WriteAllBytesAsync(QString path, QByteArray content,
+                                               CancellationToken cancel = {}) override;
   QCoro::Task<Result<Unit>> SeekWriteAsync(QString path, qint64 offset, QString content,
                                            CancellationToken cancel = {}) override;
   QCoro::Task<Result<bool>> FileExistsAsync(QString path, CancellationToken cancel = {}) override;

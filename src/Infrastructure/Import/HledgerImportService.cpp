@@ -24,7 +24,12 @@ QCoro::Task<Result<std::vector<Record>>> HledgerImportService::ParseJournalAsync
     if (const auto* parsed = std::get_if<RecordParseResult>(&result)) {
       // hledger fills in the one amount a transaction leaves out; without it the imported row of
       // that account would read as zero.
-      records->push_back(parsed->Record.WithInferredAmounts());
+      Record record = parsed->Record.WithInferredAmounts();
+      // The amount texts are written for that journal's own commodity directives: the records
+      // go into ours with amounts written afresh.
+      std::vector<Posting> postings = *record.Postings;
+      for (Posting& posting : postings) posting.Written.reset();
+      records->push_back(record.WithPostings(std::move(postings)));
     }
     return Unit{};
   };

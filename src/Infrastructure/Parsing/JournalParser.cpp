@@ -1,5 +1,6 @@
 #include "Infrastructure/Parsing/JournalParser.h"
 
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <algorithm>
@@ -43,21 +44,40 @@ qsizetype FindSeparator(QStringView line, qsizetype from) {
   return line.size();
 }
 
-// Reads "yyyy-MM-dd" exactly, "/" allowed in place of either "-".
+bool IsDateSeparator(QChar c) { return c == u'-' || c == u'/' || c == u'.'; }
+
+// The length of a date at the start of `text` as hledger writes one: four digits of year, then
+// month and day of one or two digits each, separated by "-", "/" or "."; 0 when there is none.
+qsizetype DateLength(QStringView text) {
+  if (text.size() < 8) return 0;
+  for (qsizetype i = 0; i < 4; ++i) {
+    if (!IsAsciiDigit(text[i])) return 0;
+  }
+  qsizetype i = 4;
+  for (int part = 0; part < 2; ++part) {
+    if (i >= text.size() || !IsDateSeparator(text[i])) return 0;
+    ++i;
+    const qsizetype digits_start = i;
+    while (i < text.size() && i - digits_start < 2 && IsAsciiDigit(text[i])) ++i;
+    if (i == digits_start) return 0;
+  }
+  if (i < text.size() && IsAsciiDigit(text[i])) return 0;  // a third digit
+  return i;
+}
+
+// Reads a whole date as DateLength finds one ("2024-03-05", "2024/3/5", "2010.1.1").
 std::optional<QDate> ReadDate(QStringView text) {
-  if (text.size() != 10) return std::nullopt;
-  for (qsizetype i : {0, 1, 2, 3, 5, 6, 8, 9}) {
-    if (!IsAsciiDigit(text[i])) return std::nullopt;
+  if (DateLength(text) != text.size()) return std::nullopt;
+  int parts[3] = {0, 0, 0};
+  int part = 0;
+  for (const QChar c : text) {
+    if (IsDateSeparator(c)) {
+      ++part;
+    } else {
+      parts[part] = parts[part] * 10 + (c.unicode() - u'0');
+    }
   }
-  for (qsizetype i : {4, 7}) {
-    if (text[i] != u'-' && text[i] != u'/') return std::nullopt;
-  }
-  auto number = [&text](qsizetype from, qsizetype count) {
-    int value = 0;
-    for (qsizetype i = from; i < from + count; ++i) value = value * 10 + (text[i].unicode() - u'0');
-    return value;
-  };
-  const QDate date(number(0, 4), number(5, 2), number(8, 2));
+  const QDate date(parts[0], parts[1], parts[2]);
   if (!date.isValid()) return std::nullopt;
   return date;
 }
@@ -116,15 +136,10 @@ struct HeaderMatch {
 };
 
 std::optional<HeaderMatch> MatchHeader(QStringView line) {
-  if (line.size() < 10) return std::nullopt;
-  for (qsizetype i : {0, 1, 2, 3, 5, 6, 8, 9}) {
-    if (!IsAsciiDigit(line[i])) return std::nullopt;
-  }
-  for (qsizetype i : {4, 7}) {
-    if (line[i] != u'-' && line[i] != u'/') return std::nullopt;
-  }
-  HeaderMatch match{line.first(10), QChar(), {}};
-  qsizetype i = SkipSpace(line, 10);
+  const qsizetype length = DateLength(line);
+  if (length == 0) return std::nullopt;
+  HeaderMatch match{line.first(length), QChar(), {}};
+  qsizetype i = SkipSpace(line, length);
   if (i < line.size() && (line[i] == u'*' || line[i] == u'!')) {
     match.Mark = line[i];
     i = SkipSpace(line, i + 1);
@@ -141,6 +156,25 @@ qsizetype MatchKeyword(QStringView line, QStringView keyword) {
     return -1;
   }
   return keyword.size() + 1;
+}
+
+// Whether the number of an amount text is "1,000": one comma followed by exactly three digits
+// and no period, which hledger reads as a decimal comma and the program as thousands.
+bool IsAmbiguousThousands(QStringView text) {
+  qsizetype start = 0;
+  while (start < text.size() && !IsAsciiDigit(text[start])) {
+    if (text[start] == u'@' || text[start] == u'{' || text[start] == u'=') return false;
+    ++start;
+  }
+  qsizetype end = start;
+  while (end < text.size() &&
+         (IsAsciiDigit(text[end]) || text[end] == u',' || text[end] == u'.')) {
+    ++end;
+  }
+  const QStringView number = text.sliced(start, end - start);
+  const qsizetype comma = number.indexOf(u',');
+  return comma > 0 && number.count(u',') == 1 && !number.contains(u'.') &&
+         number.size() - comma - 1 == 3;
 }
 
 // Which decimal mark the number in a commodity directive uses: its last "." or ",".
@@ -166,6 +200,7 @@ class FileParser {
       : file_(file), sink_(sink), decoder_(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless) {}
 
   void Run(QByteArrayView bytes) {
+    body_ = bytes;
     const char* const data = bytes.data();
     const qsizetype size = bytes.size();
     qsizetype pos = 0;
@@ -197,6 +232,11 @@ class FileParser {
   }
 
   void HandleLine(QByteArrayView bytes) {
+    if (in_comment_block_) {
+      // Everything up to "end comment" is comment text, dated lines included.
+      if (bytes.startsWith("end comment")) in_comment_block_ = false;
+      return;
+    }
     qsizetype first = 0;
     while (first < bytes.size() && (bytes[first] == ' ' || bytes[first] == '\t' ||
                                     bytes[first] == '\v' || bytes[first] == '\f')) {
@@ -222,6 +262,22 @@ class FileParser {
       return;
     }
     switch (line[0].unicode()) {
+      case u'~':
+        return Skip(QStringLiteral("Periodic transaction not read"), line);
+      case u'=':
+        return Skip(QStringLiteral("Automated transaction not read"), line);
+      case u'Y':
+      case u'D':
+        if (line.size() > 1 && line[1].isSpace()) {
+          return Skip(QStringLiteral("Directive not read"), line);
+        }
+        return;
+      case u'y':
+      case u'd':
+        if (MatchKeyword(line, u"year") > 0 || MatchKeyword(line, u"decimal-mark") > 0) {
+          return Skip(QStringLiteral("Directive not read"), line);
+        }
+        return;
       case u'0':
       case u'1':
       case u'2':
@@ -238,22 +294,36 @@ class FileParser {
         return ReadInclude(line);
       case u'a':
       case u'A':
+        // Aliases and "apply account" rename the accounts of the lines after them.
+        if (MatchKeyword(line, u"alias") > 0 || MatchKeyword(line, u"apply") > 0) {
+          return Skip(QStringLiteral("Directive not read"), line);
+        }
         return ReadAccount(line);
       case u'P':
         return ReadPrice(line);
       case u'c':
       case u'C':
+        if (line.trimmed() == u"comment") {
+          in_comment_block_ = true;
+          return;
+        }
         return ReadCommodity(line);
       default:
         return;
     }
   }
 
+  void Skip(QString reason, QStringView line) {
+    Emit(SkippedParseResult{std::move(reason), file_, line_number_, line.toString()});
+  }
+
   void StartTransaction(QStringView line) {
     const std::optional<HeaderMatch> match = MatchHeader(line);
-    if (!match) return;
-    const std::optional<QDate> date = ReadDate(match->Date);
-    if (!date) return;  // its postings are skipped: no transaction is open
+    const std::optional<QDate> date = match ? ReadDate(match->Date) : std::nullopt;
+    if (!date) {
+      // Its postings are skipped too: no transaction is open.
+      return Skip(QStringLiteral("Date not read"), line);
+    }
 
     Record record;
     record.Date = *date;
@@ -301,6 +371,21 @@ class FileParser {
                             line.toString()});
       return;
     }
+    const Posting& posting = *parsed.Posting;
+    if (posting.HasUnreadAmount()) {
+      Skip(QStringLiteral("Amount not read"), line);
+    } else if (!posting.Amount && posting.BalanceAssertion) {
+      Skip(QStringLiteral("Balance assignment not evaluated"), line);
+    } else if (posting.Amount && !marks_.contains(posting.Amount->Commodity.Symbol) &&
+               IsAmbiguousThousands(posting.Written->Text)) {
+      Skip(QStringLiteral("Amount read with a thousands comma; hledger reads it as a decimal "
+                          "comma unless a commodity directive declares the form"),
+           line);
+    }
+    const QString account = posting.Account.ToString();
+    if (account.startsWith(u'(') && account.endsWith(u')')) {
+      Skip(QStringLiteral("Unbalanced virtual posting read as a real posting"), line);
+    }
     postings_.push_back(std::move(*parsed.Posting));
     if (parsed.Column > 0 && amount_column_ == kDefaultColumn) amount_column_ = parsed.Column;
   }
@@ -315,6 +400,8 @@ class FileParser {
     current_.Source = SourceLocation{file_,          start_offset_,
                                      start_line_,    static_cast<int>(offset_ - start_offset_),
                                      amount_column_, followed_by_blank_line};
+    current_.Source->TextHash = SourceLocation::HashText(
+        body_.data() + start_offset_, static_cast<std::size_t>(offset_ - start_offset_));
     if (!postings_.empty()) {
       current_.Postings = std::make_shared<const std::vector<Posting>>(std::move(postings_));
     }
@@ -348,10 +435,11 @@ class FileParser {
     // "P", white space, date, white space, commodity, white space, amount.
     if (line.size() < 2 || !line[1].isSpace()) return;
     qsizetype i = SkipSpace(line, 1);
-    if (i + 10 > line.size()) return;
-    const std::optional<QDate> date = ReadDate(line.sliced(i, 10));
+    const qsizetype date_length = DateLength(line.sliced(i));
+    if (date_length == 0) return;
+    const std::optional<QDate> date = ReadDate(line.sliced(i, date_length));
     if (!date) return;
-    i += 10;
+    i += date_length;
     if (i >= line.size() || !line[i].isSpace()) return;
     i = SkipSpace(line, i);
     const qsizetype from_start = i;
@@ -383,7 +471,8 @@ class FileParser {
         if (*mark == u',') precision = sample->Amount.Scale();
       }
     }
-    Emit(CommodityParseResult{std::move(commodity), precision});
+    Emit(CommodityParseResult{std::move(commodity), precision,
+                              sample && !sample->Commodity.Symbol.isEmpty() ? mark : std::nullopt});
   }
 
   const QString& file_;
@@ -391,6 +480,8 @@ class FileParser {
   QStringDecoder decoder_;
   QString buffer_;
   bool stopped_ = false;
+  bool in_comment_block_ = false;
+  QByteArrayView body_;
   int line_number_ = 0;
   std::int64_t offset_ = 0;
 
@@ -528,6 +619,22 @@ JournalParser::PostingWithColumn JournalParser::ParsePostingWithColumn(QStringVi
 
   const QStringView region = line.sliced(account_end, comment_at - account_end).trimmed();
   if (!region.isEmpty()) {
+    // What is read below is recorded beside the text, so an unchanged posting is written back as
+    // it stands and text that does not read is never dropped.
+    auto written = std::make_shared<WrittenAmount>();
+    written->Text = region.toString();
+    const auto record_written = qScopeGuard([&] {
+      written->Amount = posting.Amount;
+      written->Price = posting.Price;
+      written->Cost = posting.Cost;
+      written->BalanceAssertion = posting.BalanceAssertion;
+      // Text that hledger reads as an amount, a price or a cost but that gave none here.
+      const QStringView amount_text = StripBalanceAssertion(region).Remaining;
+      written->Unread = (!posting.Amount && !amount_text.isEmpty()) ||
+                        (amount_text.contains(u'@') && !posting.Price) ||
+                        (amount_text.contains(u'{') && !posting.Cost);
+      posting.Written = std::move(written);
+    });
     AssertionSplit split = StripBalanceAssertion(region);
     posting.BalanceAssertion = std::move(split.Assertion);
     const QStringView amount_text = split.Remaining;
@@ -690,6 +797,11 @@ std::optional<AccountType> JournalParser::ParseTypeTag(QStringView comment) {
     return std::nullopt;
   }
   return std::nullopt;
+}
+
+std::optional<QDate> JournalParser::HeaderDate(QStringView line) {
+  const std::optional<HeaderMatch> match = MatchHeader(line);
+  return match ? ReadDate(match->Date) : std::nullopt;
 }
 
 int JournalParser::CountDecimals(QStringView text) {

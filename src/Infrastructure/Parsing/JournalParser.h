@@ -107,6 +107,10 @@ class JournalParser {
   // The account type a "type:" tag in an account directive's comment declares.
   static std::optional<AccountType> ParseTypeTag(QStringView comment);
 
+  // The date of a transaction header line (a date at the left margin: "2024-03-05", "2024/3/5"),
+  // or nothing for any other line.
+  static std::optional<QDate> HeaderDate(QStringView line);
+
   // The number of digits right after the first "." (the precision a commodity directive shows).
   static int CountDecimals(QStringView text);
 };

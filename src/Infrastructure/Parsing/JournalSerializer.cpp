@@ -15,9 +15,21 @@ constexpr int kMinimumGap = 2;
 
 QString DateText(const QDate& date) { return date.toString(QStringLiteral("yyyy-MM-dd")); }
 
+// The length of the amount at the start of a posting's amount text, without the cost, price or
+// balance assertion after it.
+qsizetype AmountOnlyLength(QStringView text) {
+  qsizetype length = text.size();
+  for (const QStringView cut : {QStringView(u"{"), QStringView(u" @"), QStringView(u"@"),
+                                QStringView(u" =")}) {
+    const qsizetype at = text.indexOf(cut);
+    if (at > 0 && at < length) length = at;
+  }
+  return text.first(length).trimmed().size();
+}
+
 void AppendLines(QString& text, const QStringList& lines) {
   for (const QString& line : lines) {
-    text += line;
+    text += JournalSerializer::OneLine(line);
     text += u'\n';
   }
 }
@@ -27,7 +39,9 @@ void AppendLines(QString& text, const QStringList& lines) {
 JournalSerializer::JournalSerializer(std::shared_ptr<const ICurrencyFormatter> formatter)
     : formatter_(std::move(formatter)) {}
 
-QString JournalSerializer::Serialize(const Record& record) const {
+QString JournalSerializer::Serialize(const Record& record) const { return Serialize(record, {}); }
+
+QString JournalSerializer::Serialize(const Record& record, const DecimalMarks& marks) const {
   const SymbolPosition position = formatter_->Config().Position;
   const int column =
       record.Source ? record.Source->AmountColumn : SourceLocation::kDefaultAmountColumn;
@@ -35,10 +49,11 @@ QString JournalSerializer::Serialize(const Record& record) const {
 
   QString text = DateText(record.Date);
   AppendToken(text, u" ", StatusMarker(record.Status));
-  AppendToken(text, u" ", JoinNonEmpty(u" | ", {record.Payee, record.Memo.value_or(QString())}));
+  AppendToken(text, u" ",
+              OneLine(JoinNonEmpty(u" | ", {record.Payee, record.Memo.value_or(QString())})));
   const std::optional<QString> comment =
       RecordComment::Format(record.Comment, *record.OtherTags, *record.Attachments);
-  AppendToken(text, u"  ; ", comment.value_or(QString()));
+  AppendToken(text, u"  ; ", OneLine(comment.value_or(QString())));
   text += u'\n';
   AppendLines(text, record.CommentLines);
 
@@ -46,7 +61,7 @@ QString JournalSerializer::Serialize(const Record& record) const {
   const int width = column - 4 > kMinimumGap ? column - 4 : kMinimumGap;
   for (const Posting& posting : *record.Postings) {
     text += QStringLiteral("    ");
-    text += SerializePosting(posting, width, position);
+    text += SerializePosting(posting, width, position, marks);
     text += u'\n';
     AppendLines(text, posting.CommentLines);
   }
@@ -59,7 +74,8 @@ QString JournalSerializer::Serialize(const Account& account) const {
 }
 
 QString JournalSerializer::SerializeAllocation(const YearMonth& month, const AccountPath& category,
-                                               const Money& amount) const {
+                                               const Money& amount,
+                                               const DecimalMarks& marks) const {
   Record record;
   record.Id = RecordId::NewV7();
   record.Date = month.FirstDay();
@@ -71,7 +87,7 @@ QString JournalSerializer::SerializeAllocation(const YearMonth& month, const Acc
       Posting{.Account = AccountPath(QStringLiteral("Income:Ready to Assign"), true),
               .Amount = Money(-amount.Amount, amount.Commodity)},
   });
-  return Serialize(record);
+  return Serialize(record, marks);
 }
 
 QString JournalSerializer::GetBudgetPath(const AccountPath& category) {
@@ -84,18 +100,34 @@ QString JournalSerializer::GetBudgetPath(const AccountPath& category) {
 }
 
 QString JournalSerializer::SerializePosting(const Posting& posting, int width,
-                                            SymbolPosition position) {
+                                            SymbolPosition position, const DecimalMarks& marks) {
   QString text = posting.Account.ToString();
-  const bool writes_amount = posting.Amount && !posting.IsInferred;
-  if (writes_amount) {
-    const QString amount = posting.Amount->ToHledger(position);
+  const auto journal_text = [&](const Money& money) {
+    const auto mark = marks.constFind(money.Commodity.Symbol);
+    return money.ToHledger(position, mark == marks.cend() ? std::nullopt
+                                                          : std::optional<QChar>(*mark));
+  };
+  const bool keeps_written = posting.KeepsWrittenAmount();
+  const bool writes_amount = !keeps_written && posting.Amount && !posting.IsInferred;
+  if (keeps_written) {
+    // Aligned by the amount itself, as the parser measures the amount column.
+    const QString& written = posting.Written->Text;
+    // A balance assignment alone follows its account after two spaces, as it is written anew.
+    const bool assignment_only = !posting.Written->Amount && !posting.Written->Unread;
+    const int amount_length = static_cast<int>(AmountOnlyLength(written));
+    const int gap = assignment_only ? kMinimumGap
+                                    : width - static_cast<int>(text.size()) - amount_length;
+    text += QString(gap > kMinimumGap ? gap : kMinimumGap, u' ');
+    text += written;
+  } else if (writes_amount) {
+    const QString amount = journal_text(*posting.Amount);
     const int gap = width - static_cast<int>(text.size()) - static_cast<int>(amount.size());
     text += QString(gap > kMinimumGap ? gap : kMinimumGap, u' ');
     text += amount;
     if (posting.Cost) {
       const CostBasis& cost = *posting.Cost;
       text += cost.IsTotal ? QStringLiteral(" {{") : QStringLiteral(" {");
-      text += cost.Amount.ToHledger(position);
+      text += journal_text(cost.Amount);
       if (cost.Acquired) {
         text += QStringLiteral(", ");
         text += DateText(*cost.Acquired);
@@ -104,12 +136,12 @@ QString JournalSerializer::SerializePosting(const Posting& posting, int width,
     }
     if (posting.Price) {
       text += posting.Price->IsTotal ? QStringLiteral(" @@ ") : QStringLiteral(" @ ");
-      text += posting.Price->Amount.ToHledger(position);
+      text += journal_text(posting.Price->Amount);
     }
   }
   // The program does not interpret balance assertions but must not lose them; without a written
   // amount the assertion is a balance assignment and takes the amount's place.
-  if (posting.BalanceAssertion && !posting.BalanceAssertion->isEmpty()) {
+  if (!keeps_written && posting.BalanceAssertion && !posting.BalanceAssertion->isEmpty()) {
     text += writes_amount ? QStringLiteral(" ") : QStringLiteral("  ");
     text += *posting.BalanceAssertion;
   }
@@ -118,8 +150,32 @@ QString JournalSerializer::SerializePosting(const Posting& posting, int width,
     import_tag = QStringLiteral("import:") + *posting.ImportTag;
   }
   AppendToken(text, u"  ; ",
-              JoinNonEmpty(u", ", {posting.Comment.value_or(QString()), import_tag}));
+              OneLine(JoinNonEmpty(u", ", {posting.Comment.value_or(QString()), import_tag})));
   return text;
+}
+
+QString JournalSerializer::OneLine(QString text) {
+  if (!text.contains(u'\n') && !text.contains(u'\r')) return text;
+  text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+  text.replace(u'\r', u' ');
+  text.replace(u'\n', u' ');
+  return text;
+}
+
+std::optional<QString> JournalSerializer::UnwritableAccountName(const QString& name) {
+  const bool unwritable = name.contains(QStringLiteral("  ")) || name.contains(u'\t') ||
+                          name.contains(u';') || name.contains(u'\n') || name.contains(u'\r');
+  if (!unwritable) return std::nullopt;
+  return QStringLiteral("Account name \"") + name +
+         QStringLiteral("\" cannot contain two spaces in a row, a tab, a semicolon or a line "
+                        "break");
+}
+
+std::optional<QString> JournalSerializer::UnwritableAccounts(const Record& record) {
+  for (const Posting& posting : *record.Postings) {
+    if (auto problem = UnwritableAccountName(posting.Account.ToString())) return problem;
+  }
+  return std::nullopt;
 }
 
 QString JournalSerializer::StatusMarker(ClearedStatus status) {

@@ -36,6 +36,15 @@ QString ErrorParseResult::ToString() const {
       {{u"Message", Message}, {u"LineNumber", QString::number(LineNumber)}, {u"Context", Context}});
 }
 
+QString SkippedParseResult::ToString() const {
+  return RecordText(
+      u"SkippedParseResult",
+      {{u"Reason", Reason},
+       {u"File", File},
+       {u"LineNumber", QString::number(LineNumber)},
+       {u"Context", Context}});
+}
+
 QString ToText(const ParseResult& result) {
   return std::visit([](const auto& value) { return value.ToString(); }, result);
 }

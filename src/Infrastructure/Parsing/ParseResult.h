@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QChar>
 #include <QString>
+#include <optional>
 #include <variant>
 
 #include "Domain/Entities/Account.h"
@@ -45,6 +47,8 @@ struct PriceParseResult {
 struct CommodityParseResult {
   QString Commodity;
   int Precision = 0;
+  // The decimal mark the directive's number shows ("commodity 1.000,00 EUR" gives ",").
+  std::optional<QChar> DecimalMark{};
   bool operator==(const CommodityParseResult&) const = default;
   QString ToString() const;
 };
@@ -57,9 +61,21 @@ struct ErrorParseResult {
   QString ToString() const;
 };
 
+// A line that looks like journal content but is not read (a date the program does not read, a
+// periodic or automated transaction, a directive that would change how later lines read): the
+// loaded journal reports these, so nothing is skipped silently.
+struct SkippedParseResult {
+  QString Reason;
+  QString File;  // as handed to the parser
+  int LineNumber = 0;
+  QString Context;  // the whole line
+  bool operator==(const SkippedParseResult&) const = default;
+  QString ToString() const;
+};
+
 using ParseResult =
     std::variant<RecordParseResult, AccountParseResult, IncludeParseResult, CommentParseResult,
-                 PriceParseResult, CommodityParseResult, ErrorParseResult>;
+                 PriceParseResult, CommodityParseResult, ErrorParseResult, SkippedParseResult>;
 
 QString ToText(const ParseResult& result);
 

@@ -4,6 +4,7 @@
 
 #include "Common/Bus/Events.h"
 #include "Domain/ValueObjects/CategoryPath.h"
+#include "Infrastructure/FileSystem/LineEnds.h"
 
 namespace quintavel {
 
@@ -105,7 +106,7 @@ QCoro::Task<Result<Unit>> AccountRepo::AddAsyncInternal(Account account, bool pu
   Result<QString> file = co_await FindAccountsFileAsync(ErrorCode::AccountRepo::Add, cancel);
   if (!file.IsOk()) co_return std::move(file).Error();
   const QString line = QStringLiteral("\n") + serializer_->Serialize(account);
-  Result<Unit> appended = co_await files_->AppendTextAsync(file.Value(), line, cancel);
+  Result<Unit> appended = co_await AppendInFileLineEndsAsync(*files_, file.Value(), line, cancel);
   if (!appended.IsOk()) co_return appended;
   Result<Unit> reloaded = co_await journal_->ReloadAsync(cancel);
   if (!reloaded.IsOk()) co_return reloaded;
@@ -206,14 +207,15 @@ QCoro::Task<Result<Unit>> AccountRepo::DeleteCategoryAsync(QString name, bool pu
   Result<QString> file =
       co_await FindAccountsFileAsync(ErrorCode::AccountRepo::DeleteCategory, cancel);
   if (!file.IsOk()) co_return std::move(file).Error();
-  Result<QString> text = co_await files_->ReadAllTextAsync(file.Value(), cancel);
-  if (!text.IsOk()) co_return std::move(text).Error();
+  Result<QByteArray> bytes = co_await files_->ReadAllBytesAsync(file.Value(), cancel);
+  if (!bytes.IsOk()) co_return std::move(bytes).Error();
+  const TextLines text = SplitTextLines(bytes.Value());
 
   const QString expense = QStringLiteral("account Expenses:") + name;
   const QString budget = QStringLiteral("account Budget:") + name;
   QStringList kept;
   bool removed = false;
-  for (const QString& line : text.Value().split(u'\n')) {
+  for (const QString& line : text.Lines) {
     const QString trimmed = line.trimmed();
     if (trimmed.compare(expense, Qt::CaseInsensitive) == 0 ||
         trimmed.compare(budget, Qt::CaseInsensitive) == 0) {
@@ -224,7 +226,8 @@ QCoro::Task<Result<Unit>> AccountRepo::DeleteCategoryAsync(QString name, bool pu
   }
   if (!removed) co_return Unit{};
 
-  Result<Unit> written = co_await files_->WriteAllTextAsync(file.Value(), kept.join(u'\n'), cancel);
+  Result<Unit> written =
+      co_await files_->WriteAllBytesAsync(file.Value(), JoinTextLines(text, kept), cancel);
   if (!written.IsOk()) co_return written;
   Result<Unit> reloaded = co_await journal_->ReloadAsync(cancel);
   if (!reloaded.IsOk()) co_return reloaded;
@@ -253,9 +256,10 @@ QCoro::Task<Result<Unit>> AccountRepo::RenameCategoryAsync(QString old_name, QSt
   Result<int> renamed = co_await records_->RenameCategoryInRecordsAsync(old_name, new_name, cancel);
   if (!renamed.IsOk()) co_return std::move(renamed).Error();
 
-  Result<QString> text = co_await files_->ReadAllTextAsync(file.Value(), cancel);
-  if (!text.IsOk()) co_return std::move(text).Error();
-  QStringList lines = text.Value().split(u'\n');
+  Result<QByteArray> bytes = co_await files_->ReadAllBytesAsync(file.Value(), cancel);
+  if (!bytes.IsOk()) co_return std::move(bytes).Error();
+  const TextLines text = SplitTextLines(bytes.Value());
+  QStringList lines = text.Lines;
   const QString old_expense = QStringLiteral("account Expenses:") + old_name;
   const QString old_budget = QStringLiteral("account Budget:") + old_name;
   bool replaced = false;
@@ -272,7 +276,7 @@ QCoro::Task<Result<Unit>> AccountRepo::RenameCategoryAsync(QString old_name, QSt
   }
   if (replaced) {
     Result<Unit> written =
-        co_await files_->WriteAllTextAsync(file.Value(), lines.join(u'\n'), cancel);
+        co_await files_->WriteAllBytesAsync(file.Value(), JoinTextLines(text, lines), cancel);
     if (!written.IsOk()) co_return written;
   }
   Result<Unit> reloaded = co_await journal_->ReloadAsync(cancel);
@@ -311,9 +315,10 @@ QCoro::Task<Result<Unit>> AccountRepo::RewriteAccountDeclarationsAsync(QString f
                                                                        GroupName old_group,
                                                                        GroupName new_group,
                                                                        CancellationToken cancel) {
-  Result<QString> text = co_await files_->ReadAllTextAsync(file, cancel);
-  if (!text.IsOk()) co_return std::move(text).Error();
-  QStringList lines = text.Value().split(u'\n');
+  Result<QByteArray> bytes = co_await files_->ReadAllBytesAsync(file, cancel);
+  if (!bytes.IsOk()) co_return std::move(bytes).Error();
+  const TextLines text = SplitTextLines(bytes.Value());
+  QStringList lines = text.Lines;
   bool replaced = false;
   for (QString& line : lines) {
     auto [body, ending] = SplitTrailingCr(line);
@@ -329,7 +334,7 @@ QCoro::Task<Result<Unit>> AccountRepo::RewriteAccountDeclarationsAsync(QString f
     }
   }
   if (!replaced) co_return Unit{};
-  co_return co_await files_->WriteAllTextAsync(file, lines.join(u'\n'), cancel);
+  co_return co_await files_->WriteAllBytesAsync(file, JoinTextLines(text, lines), cancel);
 }
 
 QCoro::Task<Result<Unit>> AccountRepo::CommitCategoryGroupRenameAsync(GroupName old_group,
@@ -362,13 +367,14 @@ QCoro::Task<Result<Unit>> AccountRepo::RewriteAccountsFileAsync(ErrorCode code,
                                                                 CancellationToken cancel) {
   Result<QString> file = co_await FindAccountsFileAsync(std::move(code), cancel);
   if (!file.IsOk()) co_return std::move(file).Error();
-  Result<QString> text = co_await files_->ReadAllTextAsync(file.Value(), cancel);
-  if (!text.IsOk()) co_return std::move(text).Error();
-  const QStringList lines = text.Value().split(u'\n');
+  Result<QByteArray> bytes = co_await files_->ReadAllBytesAsync(file.Value(), cancel);
+  if (!bytes.IsOk()) co_return std::move(bytes).Error();
+  const TextLines text = SplitTextLines(bytes.Value());
+  const QStringList& lines = text.Lines;
   const QStringList edited = transform(lines);
   if (!SameLines(lines, edited)) {
     Result<Unit> written =
-        co_await files_->WriteAllTextAsync(file.Value(), edited.join(u'\n'), cancel);
+        co_await files_->WriteAllBytesAsync(file.Value(), JoinTextLines(text, edited), cancel);
     if (!written.IsOk()) co_return written;
   }
   Result<Unit> reloaded = co_await journal_->ReloadAsync(cancel);

@@ -1,5 +1,7 @@
 #include "Infrastructure/Persistence/BudgetRepo.h"
 
+#include "Infrastructure/FileSystem/LineEnds.h"
+
 #include <QSet>
 #include <algorithm>
 #include <utility>
@@ -277,7 +279,8 @@ QCoro::Task<Result<Unit>> BudgetRepo::CommitAllocationsAsync(YearMonth month,
     const QString account = BudgetAccountText(change.Category);
     const std::vector<Record> found = FindAllocationTransactions(month, change.Category);
     if (found.empty()) {
-      appends.push_back(serializer_->SerializeAllocation(month, change.Category, change.Amount));
+      appends.push_back(serializer_->SerializeAllocation(month, change.Category, change.Amount,
+                                                         journal_->Snapshot()->DecimalMarks));
       continue;
     }
     for (std::size_t i = 0; i < found.size(); ++i) {
@@ -288,7 +291,8 @@ QCoro::Task<Result<Unit>> BudgetRepo::CommitAllocationsAsync(YearMonth month,
       if (IsSingleCategoryAllocation(edit.Current, account)) {
         if (keeps) {
           edit.Replacement =
-              serializer_->SerializeAllocation(month, change.Category, change.Amount);
+              serializer_->SerializeAllocation(month, change.Category, change.Amount,
+                                                         journal_->Snapshot()->DecimalMarks);
         } else {
           edit.Remove = true;
         }
@@ -307,9 +311,10 @@ QCoro::Task<Result<Unit>> BudgetRepo::CommitAllocationsAsync(YearMonth month,
     if (edit.Replacement) {
       text = *edit.Replacement;
     } else if (!edit.Remove) {
-      text = serializer_->Serialize(edit.Current.WithSource(edit.Source));
+      text = serializer_->Serialize(edit.Current.WithSource(edit.Source),
+                                    journal_->Snapshot()->DecimalMarks);
     }
-    block_changes.push_back({edit.Source.File, edit.Source.StartOffset, std::move(text)});
+    block_changes.push_back(JournalBlockWriter::ReplaceRecord(edit.Source, std::move(text)));
   }
   std::stable_sort(block_changes.begin(), block_changes.end(),
                    [](const auto& a, const auto& b) { return a.Offset > b.Offset; });
@@ -334,7 +339,7 @@ QCoro::Task<Result<Unit>> BudgetRepo::CommitAllocationsAsync(YearMonth month,
   if (!failure) {
     for (const QString& text : appends) {
       const Result<Unit> appended =
-          co_await files_->AppendTextAsync(*append_target, u'\n' + text, cancel);
+          co_await AppendInFileLineEndsAsync(*files_, *append_target, u'\n' + text, cancel);
       if (!appended.IsOk()) {
         failure = appended.Error();
         break;
@@ -346,6 +351,11 @@ QCoro::Task<Result<Unit>> BudgetRepo::CommitAllocationsAsync(YearMonth month,
   // Re-read what changed even after a failure, so no offset of a changed file outlives it.
   Result<Unit> reparsed;
   if (!written.isEmpty()) reparsed = co_await journal_->ReloadChangedAsync(written, cancel);
+  if (failure && failure->Code == ErrorCode::JournalRepo::ChangedOnDisk) {
+    // Nothing was written: read the journal again so the next attempt sees the file.
+    const Result<Unit> reloaded = co_await journal_->ReloadAsync(cancel);
+    if (!reloaded.IsOk()) co_return reloaded.Error();
+  }
   if (failure) co_return *failure;
   if (!reparsed.IsOk()) co_return reparsed.Error();
 

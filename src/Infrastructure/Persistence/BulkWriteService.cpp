@@ -38,11 +38,22 @@ QCoro::Task<Result<int>> BulkWriteService::WriteModifiedRecordsAsync(
                      return a.Old.Source->StartOffset > b.Old.Source->StartOffset;
                    });
 
+  // A record whose account names would read back as something else is not written.
+  QStringList refused;
+  std::erase_if(modifications, [&refused](const RecordModification& modification) {
+    std::optional<QString> problem = JournalSerializer::UnwritableAccounts(modification.Modified);
+    if (!problem) return false;
+    refused.append(QStringLiteral("Failed to update ") + modification.Old.Payee +
+                   QStringLiteral(": ") + *problem);
+    return true;
+  });
+
   std::vector<JournalBlockWriter::Change> changes;
   changes.reserve(modifications.size());
+  const auto marks = journal_->Snapshot()->DecimalMarks;
   for (const RecordModification& modification : modifications) {
-    changes.push_back({modification.Old.Source->File, modification.Old.Source->StartOffset,
-                       serializer_->Serialize(modification.Modified)});
+    changes.push_back(JournalBlockWriter::ReplaceRecord(
+        *modification.Old.Source, serializer_->Serialize(modification.Modified, marks)));
   }
 
   int written = 0;
@@ -57,7 +68,14 @@ QCoro::Task<Result<int>> BulkWriteService::WriteModifiedRecordsAsync(
   const std::vector<Result<Unit>> results = co_await writer_.RewriteAsync(
       std::move(changes), std::move(before_file), std::move(on_written));
 
-  QStringList errors;
+  for (const Result<Unit>& result : results) {
+    if (JournalBlockWriter::IsChangedOnDisk(result)) {
+      const Result<Unit> reload = co_await journal_->ReloadAsync(cancel);
+      if (!reload.IsOk()) co_return reload.Error();
+      co_return result.Error();
+    }
+  }
+  QStringList errors = refused;
   for (std::size_t i = 0; i < results.size(); ++i) {
     if (results[i].IsOk()) continue;
     errors.append(QStringLiteral("Failed to update ") + modifications[i].Old.Payee +

@@ -1,9 +1,13 @@
 #include "Infrastructure/Persistence/JournalBlockWriter.h"
 
 #include <QHash>
+#include <algorithm>
 #include <utility>
 
+#include <QStringDecoder>
+
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
+#include "Infrastructure/FileSystem/LineEnds.h"
 
 namespace quintavel {
 
@@ -17,6 +21,33 @@ bool HasWideMark(QByteArrayView raw) {
          raw.startsWith(QByteArrayView("\x00\x00\xFE\xFF", 4));
 }
 
+// A wide file's text as UTF-8, which is what the parser's offsets count.
+QByteArray WideBody(const QByteArray& raw) {
+  auto encoding = QStringConverter::encodingForData(raw);
+  if (!encoding) return {};
+  QStringDecoder decoder(*encoding);
+  const QString text = decoder(raw);
+  return text.toUtf8();
+}
+
+bool IsBlankBytes(QByteArrayView bytes) {
+  for (const char c : bytes) {
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f') continue;
+    if (static_cast<unsigned char>(c) < 0x80) return false;
+    const QString text = QString::fromUtf8(bytes);
+    return std::all_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.isSpace(); });
+  }
+  return true;
+}
+
+Error ChangedOnDisk(const QString& file) {
+  return Error{ErrorCode::JournalRepo::ChangedOnDisk,
+               QStringLiteral("The journal file %1 was changed on disk since it was loaded, so "
+                              "nothing was written. The journal has been read again; please make "
+                              "the change once more.")
+                   .arg(file)};
+}
+
 // The file's bytes while changes are applied from its end towards its start. The bytes before
 // `cut_` are still those of `base_`; everything from `cut_` on has been rebuilt and is kept as
 // pieces, last piece first, so a change near the start never moves the bytes after it.
@@ -24,7 +55,11 @@ class Splicer {
  public:
   explicit Splicer(QByteArrayView body) : base_(body.toByteArray()), cut_(base_.size()) {}
 
-  Result<Unit> Apply(qint64 offset, const QByteArray& replacement) {
+  // `keep_after` is where the replaced bytes end when the caller knows the record's extent: the
+  // blank lines after it then stay (all but the one its new text brings along).
+  // `text` breaks its lines with "\n"; it takes the line break of the line at `offset`.
+  Result<Unit> Apply(qint64 offset, const QByteArray& text,
+                     std::optional<qint64> keep_after = std::nullopt) {
     const qint64 size = cut_ + rebuilt_size_;
     if (offset < 0 || offset > size) {
       return Error{
@@ -32,12 +67,27 @@ class Splicer {
           QStringLiteral("Offset %1 is outside the file (%2 bytes)").arg(offset).arg(size)};
     }
     if (!BlockEndsBeforeCut(offset)) Flatten();
-    const qint64 end =
-        DesktopFileSystem::FindTransactionEnd(QByteArrayView(base_).first(cut_), offset);
+    const QByteArray replacement = WithLineEnding(text, EndingAt(offset));
+    qint64 end = DesktopFileSystem::FindTransactionEnd(QByteArrayView(base_).first(cut_), offset);
+    if (keep_after && *keep_after >= offset && *keep_after < end) end = *keep_after;
     if (end < cut_) Prepend(base_.sliced(end, cut_ - end));
     Prepend(replacement);
     cut_ = offset;
     return Unit{};
+  }
+
+  // LineEndingAt over the bytes as they now stand.
+  QByteArray EndingAt(qint64 offset) const {
+    for (qint64 i = offset; i < cut_; ++i) {
+      if (base_[i] == '\n') return QByteArray("\n");
+      if (base_[i] == '\r') {
+        if (i + 1 < cut_) return QByteArray(base_[i + 1] == '\n' ? "\r\n" : "\r");
+        break;  // what follows lies in the rebuilt part
+      }
+    }
+    QByteArray current = base_.first(cut_);
+    for (auto it = pieces_.rbegin(); it != pieces_.rend(); ++it) current.append(*it);
+    return LineEndingAt(current, offset);
   }
 
   QByteArray Take() {
@@ -92,80 +142,142 @@ class Splicer {
 JournalBlockWriter::JournalBlockWriter(std::shared_ptr<IFileSystem> files)
     : files_(std::move(files)) {}
 
+JournalBlockWriter::Change JournalBlockWriter::ReplaceRecord(const SourceLocation& source,
+                                                             QString text) {
+  return Change{source.File, source.StartOffset, std::move(text), source};
+}
+
+bool JournalBlockWriter::StillHolds(QByteArrayView body, const SourceLocation& expected) {
+  if (expected.TextHash == 0) return true;
+  const qint64 start = expected.StartOffset;
+  const qint64 end = start + expected.Length;
+  if (start < 0 || expected.Length < 0 || end > body.size()) return false;
+  // The record's header starts a line.
+  if (start > 0 && body[start - 1] != '\n' && body[start - 1] != '\r') return false;
+  if (SourceLocation::HashText(body.data() + start, static_cast<std::size_t>(expected.Length)) !=
+      expected.TextHash) {
+    return false;
+  }
+  // Nothing but blank lines may have joined the block the rewrite replaces.
+  const qint64 block_end = DesktopFileSystem::FindTransactionEnd(body, start);
+  return block_end >= end && IsBlankBytes(body.sliced(end, block_end - end));
+}
+
+bool JournalBlockWriter::IsChangedOnDisk(const Result<Unit>& result) {
+  return !result.IsOk() && result.Error().Code == ErrorCode::JournalRepo::ChangedOnDisk;
+}
+
 QByteArray JournalBlockWriter::Splice(QByteArrayView body, const std::vector<Change>& changes,
                                       std::vector<Result<Unit>>& results) {
   Splicer splicer(body);
   results.clear();
   results.reserve(changes.size());
   for (const Change& change : changes) {
-    results.push_back(splicer.Apply(change.Offset, change.Text.toUtf8()));
+    std::optional<qint64> keep_after;
+    if (change.Expected && change.Expected->TextHash != 0 && !change.Text.isEmpty()) {
+      // The record's own bytes, and the one blank line that ended it when the new text brings
+      // one; further blank lines are not the record's.
+      qint64 end = change.Expected->StartOffset + change.Expected->Length;
+      if (change.Expected->FollowedByBlankLine && change.Text.endsWith(QStringLiteral("\n\n"))) {
+        while (end < body.size() && body[end] != '\n' && body[end] != '\r') ++end;
+        if (end < body.size()) {
+          end += (body[end] == '\r' && end + 1 < body.size() && body[end + 1] == '\n') ? 2 : 1;
+        }
+      }
+      keep_after = end;
+    }
+    results.push_back(
+        splicer.Apply(change.Offset, change.Text.toUtf8(), keep_after));
   }
   return splicer.Take();
 }
+
+// One file's changes with what was read of it.
+struct JournalBlockWriter::FileWork {
+  QString Path;
+  std::vector<Change> Changes;
+  std::vector<std::size_t> Indices;
+  bool Readable = false;
+  bool Wide = false;
+  QByteArray Raw;
+};
 
 QCoro::Task<std::vector<Result<Unit>>> JournalBlockWriter::RewriteAsync(std::vector<Change> changes,
                                                                         BeforeFile before_file,
                                                                         Written written,
                                                                         CancellationToken cancel) {
   // Files in order of first appearance; each file's changes keep their order.
-  QStringList files;
-  QHash<QString, std::vector<std::size_t>> positions;
+  std::vector<FileWork> works;
+  QHash<QString, std::size_t> positions;
   for (std::size_t i = 0; i < changes.size(); ++i) {
-    auto found = positions.find(changes[i].File);
-    if (found == positions.end()) {
-      files.append(changes[i].File);
-      found = positions.insert(changes[i].File, {});
+    auto found = positions.constFind(changes[i].File);
+    if (found == positions.cend()) {
+      found = positions.insert(changes[i].File, works.size());
+      works.emplace_back();
+      works.back().Path = changes[i].File;
     }
-    found->push_back(i);
+    FileWork& work = works[*found];
+    work.Indices.push_back(i);
+    work.Changes.push_back(std::move(changes[i]));
   }
 
+  // Everything is read and checked before the first write, so a stale record anywhere leaves
+  // every file as it is.
   std::vector<Result<Unit>> results(changes.size());
-  for (const QString& file : files) {
-    if (before_file) before_file(file);
-    const std::vector<std::size_t>& indices = positions[file];
-    std::vector<Change> file_changes;
-    file_changes.reserve(indices.size());
-    for (const std::size_t index : indices) file_changes.push_back(std::move(changes[index]));
-    std::vector<Result<Unit>> file_results =
-        co_await RewriteFileAsync(file, std::move(file_changes), cancel);
-    for (std::size_t k = 0; k < indices.size(); ++k) {
-      results[indices[k]] = std::move(file_results[k]);
-      if (written && results[indices[k]].IsOk()) written(indices[k]);
+  QStringList stale;
+  for (FileWork& work : works) {
+    const Result<QByteArray> read = co_await files_->ReadAllBytesAsync(work.Path, cancel);
+    if (!read.IsOk()) continue;  // the write reports the failure
+    work.Readable = true;
+    work.Raw = read.Value();
+    work.Wide = HasWideMark(work.Raw);
+    const qsizetype mark = work.Raw.startsWith(kUtf8Mark) ? 3 : 0;
+    const QByteArray wide_body = work.Wide ? WideBody(work.Raw) : QByteArray();
+    const QByteArrayView body =
+        work.Wide ? QByteArrayView(wide_body) : QByteArrayView(work.Raw).sliced(mark);
+    for (const Change& change : work.Changes) {
+      if (change.Expected && !StillHolds(body, *change.Expected)) {
+        stale.append(work.Path);
+        break;
+      }
+    }
+  }
+  if (!stale.isEmpty()) {
+    for (const FileWork& work : works) {
+      for (const std::size_t index : work.Indices) results[index] = ChangedOnDisk(stale.first());
+    }
+    co_return results;
+  }
+
+  for (FileWork& work : works) {
+    if (before_file) before_file(work.Path);
+    std::vector<Result<Unit>> file_results = co_await RewriteFileAsync(work, cancel);
+    for (std::size_t k = 0; k < work.Indices.size(); ++k) {
+      results[work.Indices[k]] = std::move(file_results[k]);
+      if (written && results[work.Indices[k]].IsOk()) written(work.Indices[k]);
     }
   }
   co_return results;
 }
 
 QCoro::Task<std::vector<Result<Unit>>> JournalBlockWriter::RewriteFileAsync(
-    QString path, std::vector<Change> changes, CancellationToken cancel) {
-  auto opened = co_await files_->OpenReadAsync(path, cancel);
-  if (!opened.IsOk()) co_return co_await SeekWriteEachAsync(path, std::move(changes), cancel);
-  const std::shared_ptr<QIODevice> device = opened.Value();
-  const QByteArray raw = device->readAll();
-  const bool read_whole = device->atEnd();
-  device->close();
-  if (!read_whole || HasWideMark(raw)) {
-    co_return co_await SeekWriteEachAsync(path, std::move(changes), cancel);
+    FileWork& work, CancellationToken cancel) {
+  if (!work.Readable || work.Wide) {
+    co_return co_await SeekWriteEachAsync(work.Path, std::move(work.Changes), cancel);
   }
-
-  const bool has_mark = raw.startsWith(kUtf8Mark);
-  const qsizetype mark_length = has_mark ? 3 : 0;
+  const qsizetype mark_length = work.Raw.startsWith(kUtf8Mark) ? 3 : 0;
   std::vector<Result<Unit>> results;
-  const QByteArray body = Splice(QByteArrayView(raw).sliced(mark_length), changes, results);
+  const QByteArray body =
+      Splice(QByteArrayView(work.Raw).sliced(mark_length), work.Changes, results);
   bool any_applied = false;
   for (const auto& result : results) any_applied = any_applied || result.IsOk();
   if (!any_applied) co_return results;
 
-  // The text interface writes UTF-8: the new bytes go through it only when they come back out
-  // exactly (QString::fromUtf8 drops a byte-order mark, so the mark is put back as a character).
-  QString text = QString::fromUtf8(body);
-  if (has_mark) text.prepend(QChar(0xFEFF));
-  const QByteArray expected = has_mark ? QByteArray(kUtf8Mark) + body : body;
-  if (text.toUtf8() != expected) {
-    co_return co_await SeekWriteEachAsync(path, std::move(changes), cancel);
-  }
-
-  const auto write = co_await files_->WriteAllTextAsync(path, std::move(text), cancel);
+  // Bytes, not text: every byte outside the changed blocks stays, invalid UTF-8 and the
+  // byte-order mark included.
+  QByteArray bytes = work.Raw.first(mark_length);
+  bytes += body;
+  const auto write = co_await files_->WriteAllBytesAsync(work.Path, std::move(bytes), cancel);
   if (!write.IsOk()) {
     for (auto& result : results) {
       if (result.IsOk()) result = write.Error();

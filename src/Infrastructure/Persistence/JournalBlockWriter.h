@@ -8,12 +8,14 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Application/Contracts/IFileSystem.h"
 #include "Common/CancellationToken.h"
 #include "Common/Result.h"
 #include "Common/Unit.h"
+#include "Domain/ValueObjects/SourceLocation.h"
 
 namespace quintavel {
 
@@ -31,9 +33,15 @@ class JournalBlockWriter {
   struct Change {
     QString File;
     qint64 Offset = 0;
-    // Empty to delete the block.
+    // Empty to delete the block. Its line feeds become the file's own line breaks.
     QString Text;
+    // The record as it was read there (its Length and TextHash), when the change replaces one:
+    // the file must still hold exactly those bytes at Offset, followed only by blank lines up to
+    // the next entry. Without it (TextHash 0) the block is replaced unchecked.
+    std::optional<SourceLocation> Expected{};
   };
+  // Builds the change that replaces (or, with empty text, deletes) the record read at `source`.
+  static Change ReplaceRecord(const SourceLocation& source, QString text);
 
   // Called before each file is read; an exception it raises stops the rewrite there (the files
   // already written stay written).
@@ -46,9 +54,12 @@ class JournalBlockWriter {
 
   // One result per change, in list order. A change whose offset lies outside the file fails
   // alone ("Offset <n> is outside the file (<size> bytes)"); a failed write fails every change of
-  // that file. The files are taken in the order in which they first appear. A file whose bytes
-  // the text interface cannot carry unchanged (UTF-16 or UTF-32, invalid UTF-8), or that cannot
-  // be read whole, gets one SeekWriteAsync per change instead.
+  // that file. The files are taken in the order in which they first appear. A UTF-16 or UTF-32
+  // file gets one SeekWriteAsync per change instead.
+  //
+  // Every file is read and every expected record checked before anything is written: when one
+  // of them no longer stands where it was read (the file changed on disk since), nothing at all is
+  // written and every change fails with JournalRepo.ChangedOnDisk.
   QCoro::Task<std::vector<Result<Unit>>> RewriteAsync(std::vector<Change> changes,
                                                       BeforeFile before_file = {},
                                                       Written written = {},
@@ -59,10 +70,15 @@ class JournalBlockWriter {
   // offsets fall from one change to the next.
   static QByteArray Splice(QByteArrayView body, const std::vector<Change>& changes,
                            std::vector<Result<Unit>>& results);
+  // Whether `body` (a file's bytes after any byte-order mark) still holds the record `expected`
+  // describes at its offset.
+  static bool StillHolds(QByteArrayView body, const SourceLocation& expected);
+  // Whether a result is the refusal of a write to a file that changed on disk.
+  static bool IsChangedOnDisk(const Result<Unit>& result);
 
  private:
-  QCoro::Task<std::vector<Result<Unit>>> RewriteFileAsync(QString path, std::vector<Change> changes,
-                                                          CancellationToken cancel);
+  struct FileWork;
+  QCoro::Task<std::vector<Result<Unit>>> RewriteFileAsync(FileWork& work, CancellationToken cancel);
   QCoro::Task<std::vector<Result<Unit>>> SeekWriteEachAsync(QString path,
                                                             std::vector<Change> changes,
                                                             CancellationToken cancel);

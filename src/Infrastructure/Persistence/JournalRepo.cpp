@@ -11,6 +11,7 @@
 
 #include "Common/Bus/Commands.h"
 #include "Common/Bus/Events.h"
+#include "Infrastructure/FileSystem/LineEnds.h"
 
 namespace quintavel {
 
@@ -30,6 +31,41 @@ Error NoJournalLoaded(const ErrorCode& code) {
 }
 
 QCoro::Task<> DropResult(QCoro::Task<Result<Unit>> task) { co_await std::move(task); }
+
+// Gives every record an id no other record of the journal has. The parser counts look-alike
+// records per file, so identical records in two files come with the same id; the later one (in
+// `records`' order) takes the next occurrence of its content key instead. `taken` holds the ids
+// already in use.
+void MakeIdsUnique(std::vector<Record>& records, QSet<RecordId>& taken) {
+  for (Record& record : records) {
+    if (!taken.contains(record.Id)) {
+      taken.insert(record.Id);
+      continue;
+    }
+    // The key as the parser built it: from the amounts written, not the inferred ones.
+    std::vector<Posting> written = *record.Postings;
+    for (Posting& posting : written) {
+      if (posting.IsInferred) posting.Amount.reset();
+    }
+    const QString key = JournalParser::BuildContentKey(record, written);
+    for (int occurrence = 1;; ++occurrence) {
+      const RecordId id = RecordId::FromContent(key, occurrence);
+      if (!taken.contains(id)) {
+        record.Id = id;
+        taken.insert(id);
+        break;
+      }
+    }
+  }
+}
+
+void AddSkipped(JournalSnapshot& state, const SkippedParseResult& skipped) {
+  int& count = state.SkippedLineCounts[skipped.File];
+  if (count++ < JournalSnapshot::kSkippedLinesKeptPerFile) {
+    state.SkippedLines.push_back(JournalSnapshot::SkippedLine{skipped.File, skipped.LineNumber,
+                                                              skipped.Reason, skipped.Context});
+  }
+}
 
 }  // namespace
 
@@ -177,6 +213,10 @@ QCoro::Task<Result<Unit>> JournalRepo::LoadCoreAsync(QString path, CancellationT
     co_return walked;
   }
   co_await LoadSidecarPricesAsync(loading, cancel);
+  {
+    QSet<RecordId> taken;
+    MakeIdsUnique(state.Records, taken);
+  }
   SortRecords(state.Records);
   RebuildAccounts(state);
   state.AppendTargetPath = FindAppendTarget(state);
@@ -197,6 +237,12 @@ QCoro::Task<Result<Unit>> JournalRepo::LoadFileRecursiveAsync(QString path,
       state->DeclaredAccounts.push_back(account->Account);
     } else if (const auto* price = std::get_if<PriceParseResult>(&result)) {
       state->Prices.push_back(price->Price);
+    } else if (const auto* commodity = std::get_if<CommodityParseResult>(&result)) {
+      if (commodity->DecimalMark) {
+        state->DecimalMarks.insert(commodity->Commodity, *commodity->DecimalMark);
+      }
+    } else if (const auto* skipped = std::get_if<SkippedParseResult>(&result)) {
+      AddSkipped(*state, *skipped);
     }
     return Unit{};
   };
@@ -265,6 +311,7 @@ QCoro::Task<bool> JournalRepo::ReparseSingleFileAsync(QString path, Cancellation
   }
 
   std::vector<Record> fresh;
+  JournalSnapshot skipped_here;
   bool needs_reload = false;
   parser_.Parse(bytes, path, [&](ParseResult&& result) {
     cancel.ThrowIfCancellationRequested();
@@ -273,6 +320,10 @@ QCoro::Task<bool> JournalRepo::ReparseSingleFileAsync(QString path, Cancellation
       return true;
     }
     if (std::holds_alternative<CommentParseResult>(result)) return true;
+    if (const auto* skipped = std::get_if<SkippedParseResult>(&result)) {
+      AddSkipped(skipped_here, *skipped);
+      return true;
+    }
     needs_reload = true;
     return false;
   });
@@ -281,6 +332,7 @@ QCoro::Task<bool> JournalRepo::ReparseSingleFileAsync(QString path, Cancellation
   const std::shared_ptr<const JournalSnapshot> current = Snapshot();
   auto next = std::make_shared<JournalSnapshot>();
   next->DeclaredAccounts = current->DeclaredAccounts;
+  next->DecimalMarks = current->DecimalMarks;
   next->Prices = current->Prices;
   next->Rates = current->Rates;
   next->LoadedFiles = current->LoadedFiles;
@@ -297,6 +349,13 @@ QCoro::Task<bool> JournalRepo::ReparseSingleFileAsync(QString path, Cancellation
     }
     return *known;
   };
+  {
+    QSet<RecordId> taken;
+    for (const Record& record : current->Records) {
+      if (!from_file(record)) taken.insert(record.Id);
+    }
+    MakeIdsUnique(fresh, taken);
+  }
   // The other files' records are in date order already: merging the file's sorted records into
   // them gives what sorting everything would (theirs first among equal dates) in one pass.
   SortRecords(fresh);
@@ -311,6 +370,20 @@ QCoro::Task<bool> JournalRepo::ReparseSingleFileAsync(QString path, Cancellation
   }
   next->Records.insert(next->Records.end(), std::make_move_iterator(incoming),
                        std::make_move_iterator(fresh.end()));
+  // The file's skipped lines are replaced by what this reading found.
+  for (const JournalSnapshot::SkippedLine& line : current->SkippedLines) {
+    if (FullPath(line.File) != wanted) next->SkippedLines.push_back(line);
+  }
+  for (auto count = current->SkippedLineCounts.cbegin();
+       count != current->SkippedLineCounts.cend(); ++count) {
+    if (FullPath(count.key()) != wanted) next->SkippedLineCounts.insert(count.key(), count.value());
+  }
+  next->SkippedLines.insert(next->SkippedLines.end(), skipped_here.SkippedLines.begin(),
+                            skipped_here.SkippedLines.end());
+  for (auto count = skipped_here.SkippedLineCounts.cbegin();
+       count != skipped_here.SkippedLineCounts.cend(); ++count) {
+    next->SkippedLineCounts.insert(count.key(), count.value());
+  }
   RebuildAccounts(*next);
   next->AppendTargetPath = FindAppendTarget(*next);
   SetSnapshot(std::move(next));
@@ -338,9 +411,9 @@ QCoro::Task<Result<Unit>> JournalRepo::EnsureYearFileAsync(int year, Cancellatio
       year_file, QStringLiteral("; Transactions for ") + year_text + QStringLiteral("\n\n"),
       cancel);
   if (!written.IsOk()) co_return written;
-  Result<Unit> included = co_await files_->AppendTextAsync(
-      *main, QStringLiteral("\ninclude includes/") + year_text + QStringLiteral(".journal\n"),
-      cancel);
+  Result<Unit> included = co_await AppendInFileLineEndsAsync(
+      *files_, *main,
+      QStringLiteral("\ninclude includes/") + year_text + QStringLiteral(".journal\n"), cancel);
   if (!included.IsOk()) co_return included;
   co_return co_await ReloadAsync(cancel);
 }

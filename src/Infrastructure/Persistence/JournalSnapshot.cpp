@@ -141,4 +141,10 @@ bool JournalSnapshot::SameContent(const Record& a, const Record& b) {
   return true;
 }
 
+int JournalSnapshot::SkippedLineCount() const {
+  int count = 0;
+  for (const int per_file : SkippedLineCounts) count += per_file;
+  return count;
+}
+
 }  // namespace quintavel

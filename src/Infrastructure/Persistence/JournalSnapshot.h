@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QChar>
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -28,10 +30,26 @@ struct JournalSnapshot {
   std::vector<Account> Accounts;
   // Accounts from account directives, in reading order.
   std::vector<Account> DeclaredAccounts;
+  // Per commodity, the decimal mark its commodity directive declares (the last directive read
+  // wins); amounts of these commodities are written in that form.
+  QHash<QString, QChar> DecimalMarks;
   // Price directives in reading order, unsorted.
   std::vector<Price> Prices;
   // The rate graph over Prices, built once per load; valuations look rates up here.
   std::shared_ptr<const HistoricalRates> Rates = std::make_shared<const HistoricalRates>();
+  // Lines that look like journal content but were not read, or read only in part (an amount the
+  // program cannot read): the first few of each file, in reading order, and the count per file.
+  struct SkippedLine {
+    QString File;
+    int LineNumber = 0;
+    QString Reason;
+    QString Context;
+    bool operator==(const SkippedLine&) const = default;
+  };
+  static constexpr int kSkippedLinesKeptPerFile = 10;
+  std::vector<SkippedLine> SkippedLines;
+  QHash<QString, int> SkippedLineCounts;
+  int SkippedLineCount() const;
   // The full path of every file the last load took up, in the order taken up.
   QStringList LoadedFiles;
   // The entry file; absent until the first load.

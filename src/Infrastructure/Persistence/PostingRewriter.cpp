@@ -42,6 +42,9 @@ PostingRewriter::PostingRewriter(std::shared_ptr<JournalRepo> journal,
 QCoro::Task<Result<int>> PostingRewriter::RenameAccountInRecordsAsync(AccountPath old_path,
                                                                       AccountPath new_path,
                                                                       CancellationToken cancel) {
+  if (std::optional<QString> problem = JournalSerializer::UnwritableAccountName(new_path.ToString())) {
+    co_return Error{ErrorCode::RecordRepo::RenameAccount, *problem};
+  }
   Remap remap = [old_path, new_path](const AccountPath& account) {
     return account == old_path ? Some(new_path) : Option<AccountPath>::None();
   };
@@ -53,6 +56,10 @@ QCoro::Task<Result<int>> PostingRewriter::RenameCategoryInRecordsAsync(QString o
                                                                        QString new_name,
                                                                        CancellationToken cancel) {
   if (old_name.trimmed().isEmpty() || new_name.trimmed().isEmpty()) co_return 0;
+  if (std::optional<QString> problem =
+          JournalSerializer::UnwritableAccountName(QStringLiteral("Expenses:") + new_name)) {
+    co_return Error{ErrorCode::RecordRepo::RenameCategory, *problem};
+  }
   Remap remap = [from = CategoryAccounts::ForName(old_name),
                  to = CategoryAccounts::ForName(new_name)](const AccountPath& account) {
     return from.RemapTo(account, to);
@@ -63,6 +70,10 @@ QCoro::Task<Result<int>> PostingRewriter::RenameCategoryInRecordsAsync(QString o
 
 QCoro::Task<Result<int>> PostingRewriter::RenameCategoryGroupInRecordsAsync(
     GroupName old_group, GroupName new_group, CancellationToken cancel) {
+  if (std::optional<QString> problem =
+          JournalSerializer::UnwritableAccountName(QStringLiteral("Expenses:") + new_group.Value)) {
+    co_return Error{ErrorCode::RecordRepo::RenameCategory, *problem};
+  }
   Remap remap = [old_group, new_group](const AccountPath& account) {
     return RemapGroup(account, old_group, new_group);
   };
@@ -114,12 +125,21 @@ QCoro::Task<Result<int>> PostingRewriter::RewritePostingsAsync(Remap remap, Erro
   changes.reserve(affected.size());
   for (auto& [record, postings] : affected) {
     // The record's own source location keeps the block's amount column and trailing blank line.
-    changes.push_back({record->Source->File, record->Source->StartOffset,
-                       serializer_->Serialize(record->WithPostings(std::move(postings)))});
+    changes.push_back(JournalBlockWriter::ReplaceRecord(
+        *record->Source, serializer_->Serialize(record->WithPostings(std::move(postings)),
+                                                journal_->Snapshot()->DecimalMarks)));
   }
   const std::vector<Result<Unit>> results =
       co_await writer_.RewriteAsync(std::move(changes), {}, {}, cancel);
 
+  for (const Result<Unit>& result : results) {
+    if (JournalBlockWriter::IsChangedOnDisk(result)) {
+      // Nothing was written: read the journal again so the next attempt sees the file.
+      const Result<Unit> reloaded = co_await journal_->ReloadAsync(cancel);
+      if (!reloaded.IsOk()) co_return reloaded.Error();
+      co_return result.Error();
+    }
+  }
   int count = 0;
   QStringList errors;
   for (std::size_t i = 0; i < results.size(); ++i) {

@@ -14,6 +14,7 @@
 #include "Application/ValueObjects/YearTarget.h"
 #include "Common/Bus/Events.h"
 #include "Common/Exceptions.h"
+#include "Infrastructure/FileSystem/LineEnds.h"
 
 namespace quintavel {
 
@@ -33,11 +34,44 @@ const QString& NotFoundAfterWriting() {
   return text;
 }
 
-// A header line: a date at the very start of the line. Dates written with slashes do not count.
-const QRegularExpression& BlockStartRegex() {
-  static const QRegularExpression regex(QStringLiteral(R"(^\d{4}-\d{2}-\d{2}\b)"));
-  return regex;
+// The record as the journal will hold it once written: the serializer puts each text field on
+// one line, so the record is found again by what it will read back as.
+Record AsWritten(const Record& record) {
+  Record written = record;
+  written.Payee = JournalSerializer::OneLine(record.Payee);
+  if (record.Memo) written.Memo = JournalSerializer::OneLine(*record.Memo);
+  if (record.Comment) written.Comment = JournalSerializer::OneLine(*record.Comment);
+  return written;
 }
+
+// A file's bytes cut into lines, each with its line break ("\r\n", "\r" or "\n") as the parser
+// breaks them.
+std::vector<QByteArrayView> LinesWithBreaks(QByteArrayView bytes) {
+  std::vector<QByteArrayView> lines;
+  qsizetype pos = 0;
+  while (pos < bytes.size()) {
+    qsizetype end = pos;
+    while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r') ++end;
+    if (end < bytes.size()) {
+      end += (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') ? 2 : 1;
+    }
+    lines.push_back(bytes.sliced(pos, end - pos));
+    pos = end;
+  }
+  return lines;
+}
+
+// The date of a record's header line (with or without its line break), as the parser reads one.
+std::optional<QDate> HeaderDateOf(QByteArrayView line) {
+  if (line.isEmpty() || line[0] < '0' || line[0] > '9') return std::nullopt;
+  while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
+  return JournalParser::HeaderDate(QString::fromUtf8(line));
+}
+
+struct ByteBlock {
+  QDate Date;
+  QByteArray Bytes;
+};
 
 QString FullPath(const QString& path) {
   return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
@@ -220,8 +254,8 @@ QCoro::Task<Result<Unit>> RecordRepo::AppendRecordAsync(Record record, QString p
                                                         CancellationToken cancel) {
   // The leading line feed leaves a blank line after a file's last record when the file ended
   // with a line break.
-  const QString text = u'\n' + serializer_->Serialize(record);
-  const Result<Unit> appended = co_await files_->AppendTextAsync(path, text, cancel);
+  const QString text = u'\n' + serializer_->Serialize(record, journal_->Snapshot()->DecimalMarks);
+  const Result<Unit> appended = co_await AppendInFileLineEndsAsync(*files_, path, text, cancel);
   if (!appended.IsOk()) co_return appended;
   const Result<Unit> reparsed = co_await journal_->ReparseFileAsync(path, cancel);
   if (!reparsed.IsOk()) co_return reparsed;
@@ -233,6 +267,10 @@ QCoro::Task<Result<Record>> RecordRepo::AddAsync(Record record, bool publish,
   if (!journal_->AppendTargetPath()) {
     co_return Error{ErrorCode::RecordRepo::Add, QStringLiteral("No journal file loaded")};
   }
+  if (std::optional<QString> problem = JournalSerializer::UnwritableAccounts(record)) {
+    co_return Error{ErrorCode::RecordRepo::Add, *problem};
+  }
+  record = AsWritten(record);
   const Result<QString> destination =
       co_await ResolveYearDestinationAsync(record.Date.year(), cancel);
   if (!destination.IsOk()) co_return destination.Error();
@@ -264,6 +302,18 @@ QCoro::Task<Result<int>> RecordRepo::AddManyAsync(std::vector<Record> records,
   if (!journal_->MainJournalPath()) {
     co_return Error{ErrorCode::RecordRepo::AddMany, QStringLiteral("No journal file loaded")};
   }
+  // A name that would read back as something else refuses the whole import before any write.
+  {
+    QStringList problems;
+    for (const Record& record : records) {
+      if (std::optional<QString> problem = JournalSerializer::UnwritableAccounts(record)) {
+        if (!problems.contains(*problem)) problems.append(*problem);
+      }
+    }
+    if (!problems.isEmpty()) {
+      co_return Error{ErrorCode::RecordRepo::AddMany, problems.join(QStringLiteral("; "))};
+    }
+  }
 
   // Years in the order their first record comes.
   std::vector<std::pair<int, std::vector<Record>>> groups;
@@ -287,9 +337,10 @@ QCoro::Task<Result<int>> RecordRepo::AddManyAsync(std::vector<Record> records,
       return left.Date < right.Date;
     });
     QString text;
-    for (const Record& record : group) text += u'\n' + serializer_->Serialize(record);
+    const auto marks = journal_->Snapshot()->DecimalMarks;
+    for (const Record& record : group) text += u'\n' + serializer_->Serialize(record, marks);
     const Result<Unit> appended =
-        co_await files_->AppendTextAsync(destination.Value(), text, cancel);
+        co_await AppendInFileLineEndsAsync(*files_, destination.Value(), text, cancel);
     if (!appended.IsOk()) {
       errors.append(QStringLiteral("Failed to append to ") + destination.Value() +
                     QStringLiteral(": ") + appended.Error().Message);
@@ -319,6 +370,10 @@ QCoro::Task<Result<Record>> RecordRepo::UpdateAsync(Record updated, std::optiona
                                                     bool publish,
                                                     std::optional<QString> commit_message,
                                                     CancellationToken cancel) {
+  if (std::optional<QString> problem = JournalSerializer::UnwritableAccounts(updated)) {
+    co_return Error{ErrorCode::RecordRepo::Update, *problem};
+  }
+  updated = AsWritten(updated);
   const Record lookup = old ? *old : updated;
   const Option<Record> stored = FindStored(lookup);
   if (!stored.HasValue() || !stored.Value().Source) {
@@ -335,9 +390,10 @@ QCoro::Task<Result<Record>> RecordRepo::UpdateAsync(Record updated, std::optiona
   }
 
   // The stored location carries the block's amount column and trailing blank line over.
-  const QString text = serializer_->Serialize(updated.WithSource(location));
-  const Result<Unit> written =
-      co_await files_->SeekWriteAsync(location.File, location.StartOffset, text, cancel);
+  const QString text =
+      serializer_->Serialize(updated.WithSource(location), journal_->Snapshot()->DecimalMarks);
+  std::vector<JournalBlockWriter::Change> change{JournalBlockWriter::ReplaceRecord(location, text)};
+  const Result<Unit> written = co_await WriteBlocksAsync(std::move(change), cancel);
   if (!written.IsOk()) co_return written.Error();
   const Result<Unit> reparsed = co_await journal_->ReparseFileAsync(location.File, cancel);
   if (!reparsed.IsOk()) co_return reparsed.Error();
@@ -396,8 +452,9 @@ QCoro::Task<Result<Record>> RecordRepo::MoveRecordAsync(Record updated, SourceLo
     if (!appended.IsOk()) {
       failure = appended.Error();
     } else {
-      const Result<Unit> cut =
-          co_await files_->SeekWriteAsync(stored.File, stored.StartOffset, QString(), cancel);
+      std::vector<JournalBlockWriter::Change> change{
+          JournalBlockWriter::ReplaceRecord(stored, QString())};
+      const Result<Unit> cut = co_await WriteBlocksAsync(std::move(change), cancel);
       if (!cut.IsOk()) failure = cut.Error();
     }
   } catch (...) {
@@ -407,6 +464,7 @@ QCoro::Task<Result<Record>> RecordRepo::MoveRecordAsync(Record updated, SourceLo
     // The record stays only where it was. The undo runs even when the move was cancelled.
     const Result<Unit> restored = co_await RestoreFileAsync(destination, original.Value(), {});
     if (raised) std::rethrow_exception(raised);
+    if (failure->Code == ErrorCode::JournalRepo::ChangedOnDisk) co_return *failure;
     if (!restored.IsOk()) co_return WithMessageAppended(*failure, restored.Error().Message);
     co_return *failure;
   }
@@ -435,8 +493,9 @@ QCoro::Task<Result<Unit>> RecordRepo::DeleteAsync(RecordId id, CancellationToken
   if (!source) {
     co_return Error{ErrorCode::RecordRepo::Delete, QStringLiteral("Record has no source location")};
   }
-  const Result<Unit> cut =
-      co_await files_->SeekWriteAsync(source->File, source->StartOffset, QString(), cancel);
+  std::vector<JournalBlockWriter::Change> change{
+      JournalBlockWriter::ReplaceRecord(*source, QString())};
+  const Result<Unit> cut = co_await WriteBlocksAsync(std::move(change), cancel);
   if (!cut.IsOk()) co_return cut;
   const Result<Unit> reparsed = co_await journal_->ReparseFileAsync(source->File, cancel);
   if (!reparsed.IsOk()) co_return reparsed;
@@ -479,12 +538,20 @@ QCoro::Task<Result<int>> RecordRepo::DeleteManyAsync(std::vector<RecordId> ids,
   std::vector<JournalBlockWriter::Change> cuts;
   cuts.reserve(kept.size());
   for (const Record& record : kept) {
-    cuts.push_back({record.Source->File, record.Source->StartOffset, QString()});
+    cuts.push_back(JournalBlockWriter::ReplaceRecord(*record.Source, QString()));
   }
   JournalBlockWriter writer(files_);
   const std::vector<Result<Unit>> results =
       co_await writer.RewriteAsync(std::move(cuts), {}, {}, cancel);
   int deleted = 0;
+  for (const Result<Unit>& result : results) {
+    if (JournalBlockWriter::IsChangedOnDisk(result)) {
+      // Nothing was written; the journal is read again so the next attempt sees the file.
+      const Result<Unit> reloaded = co_await journal_->ReloadAsync(cancel);
+      if (!reloaded.IsOk()) co_return reloaded.Error();
+      co_return result.Error();
+    }
+  }
   for (std::size_t i = 0; i < kept.size(); ++i) {
     if (!results[i].IsOk()) {
       errors.append(QStringLiteral("Failed to delete ") + kept[i].Id.ToString() +
@@ -505,6 +572,24 @@ QCoro::Task<Result<int>> RecordRepo::DeleteManyAsync(std::vector<RecordId> ids,
   co_return deleted;
 }
 
+QCoro::Task<Result<Unit>> RecordRepo::WriteBlocksAsync(std::vector<JournalBlockWriter::Change> changes,
+                                                       CancellationToken cancel) {
+  JournalBlockWriter writer(files_);
+  const std::vector<Result<Unit>> results =
+      co_await writer.RewriteAsync(std::move(changes), {}, {}, cancel);
+  for (const Result<Unit>& result : results) {
+    if (!result.IsOk()) {
+      if (JournalBlockWriter::IsChangedOnDisk(result)) {
+        // Refused before any write: read the journal again so what the user sees is the file.
+        const Result<Unit> reloaded = co_await journal_->ReloadAsync(cancel);
+        if (!reloaded.IsOk()) co_return reloaded;
+      }
+      co_return result;
+    }
+  }
+  co_return Unit::Value;
+}
+
 // ---- keeping files in date order ----
 
 RecordRepo::TransactionBlocks RecordRepo::SplitIntoTransactionBlocks(const QString& text) {
@@ -514,14 +599,12 @@ RecordRepo::TransactionBlocks RecordRepo::SplitIntoTransactionBlocks(const QStri
   TransactionBlocks result;
   TransactionBlock* current = nullptr;
   for (const QString& line : lines) {
-    if (BlockStartRegex().match(line).hasMatch()) {
-      const QString date_text = line.left(10);
-      const QDate date = QDate::fromString(date_text, QStringLiteral("yyyy-MM-dd"));
-      if (!date.isValid()) {
-        throw FormatException(
-            QStringLiteral("String '%1' was not recognized as a valid date.").arg(date_text));
-      }
-      result.Blocks.push_back(TransactionBlock{date, {}});
+    QStringView header(line);
+    if (header.endsWith(u'\r')) header.chop(1);
+    // The lines the parser reads as a record's header start blocks; a line whose date is no
+    // calendar date does not, and stays with the block above it.
+    if (const std::optional<QDate> date = JournalParser::HeaderDate(header)) {
+      result.Blocks.push_back(TransactionBlock{*date, {}});
       current = &result.Blocks.back();
     }
     QString& target = current ? current->Text : result.Preamble;
@@ -532,27 +615,52 @@ RecordRepo::TransactionBlocks RecordRepo::SplitIntoTransactionBlocks(const QStri
 }
 
 QCoro::Task<Result<Unit>> RecordRepo::SortFileByDateAsync(QString path, CancellationToken cancel) {
-  const Result<QString> text = co_await files_->ReadAllTextAsync(path, cancel);
-  if (!text.IsOk()) co_return text.Error();
-  TransactionBlocks split = SplitIntoTransactionBlocks(text.Value());
+  const Result<QByteArray> read = co_await files_->ReadAllBytesAsync(path, cancel);
+  if (!read.IsOk()) co_return read.Error();
+  const QByteArray& raw = read.Value();
+  // A UTF-16 or UTF-32 file is left in its order rather than rewritten in another encoding.
+  if (raw.startsWith("\xFF\xFE") || raw.startsWith("\xFE\xFF") ||
+      raw.startsWith(QByteArrayView("\x00\x00\xFE\xFF", 4))) {
+    co_return Unit::Value;
+  }
+  // Bytes, not text: every line keeps its bytes (invalid UTF-8 included) and its line break.
+  const qsizetype mark = raw.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+  const QByteArrayView body = QByteArrayView(raw).sliced(mark);
+  const QByteArray ending = FirstLineEnding(body);
 
-  const auto out_of_order =
-      std::adjacent_find(split.Blocks.cbegin(), split.Blocks.cend(),
-                         [](const TransactionBlock& before, const TransactionBlock& after) {
-                           return after.Date < before.Date;
-                         });
-  if (out_of_order == split.Blocks.cend()) co_return Unit::Value;
+  QByteArray preamble;
+  std::vector<ByteBlock> blocks;
+  for (const QByteArrayView line : LinesWithBreaks(body)) {
+    if (const std::optional<QDate> date = HeaderDateOf(line)) {
+      blocks.push_back(ByteBlock{*date, {}});
+    }
+    (blocks.empty() ? preamble : blocks.back().Bytes).append(line);
+  }
+  const auto out_of_order = std::adjacent_find(
+      blocks.cbegin(), blocks.cend(),
+      [](const ByteBlock& before, const ByteBlock& after) { return after.Date < before.Date; });
+  if (out_of_order == blocks.cend()) co_return Unit::Value;
 
-  std::stable_sort(split.Blocks.begin(), split.Blocks.end(),
-                   [](const TransactionBlock& left, const TransactionBlock& right) {
-                     return left.Date < right.Date;
-                   });
-  QString sorted = std::move(split.Preamble);
-  for (const TransactionBlock& block : split.Blocks) sorted += block.Text;
-  sorted = TrimEnd(std::move(sorted));
-  sorted += u'\n';
+  // The last block may lack a final line break; moved up, it needs one.
+  if (!blocks.back().Bytes.endsWith('\n') && !blocks.back().Bytes.endsWith('\r')) {
+    blocks.back().Bytes.append(ending);
+  }
+  std::stable_sort(blocks.begin(), blocks.end(), [](const ByteBlock& left, const ByteBlock& right) {
+    return left.Date < right.Date;
+  });
+  QByteArray sorted = raw.first(mark);
+  sorted += preamble;
+  for (const ByteBlock& block : blocks) sorted += block.Bytes;
+  // One line break at the end, in the file's own form.
+  qsizetype end = sorted.size();
+  while (end > mark && (sorted[end - 1] == '\n' || sorted[end - 1] == '\r' ||
+                        sorted[end - 1] == ' ' || sorted[end - 1] == '\t')) {
+    --end;
+  }
+  sorted.truncate(end);
+  sorted += ending;
 
-  const Result<Unit> written = co_await files_->WriteAllTextAsync(path, sorted, cancel);
+  const Result<Unit> written = co_await files_->WriteAllBytesAsync(path, std::move(sorted), cancel);
   if (!written.IsOk()) co_return written;
   co_return co_await journal_->ReparseFileAsync(path, cancel);
 }

@@ -19,6 +19,7 @@
 #include "Domain/ValueObjects/RecordId.h"
 #include "Domain/ValueObjects/SourceLocation.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
+#include "Infrastructure/Persistence/JournalBlockWriter.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Persistence/PostingRewriter.h"
 
@@ -118,7 +119,7 @@ class RecordRepo final {
     return rewriter_.ReassignCategoryToUnassignedAsync(std::move(name), std::move(cancel));
   }
 
-  // Throws FormatException for a header whose ten date characters are no calendar date.
+  // Blocks start at the lines the parser reads as record headers.
   static TransactionBlocks SplitIntoTransactionBlocks(const QString& text);
   static bool IsYearJournalFileName(const QString& path);
   // Whether the absolute forms of both paths are equal (case-sensitive).
@@ -150,6 +151,10 @@ class RecordRepo final {
   QCoro::Task<Result<Unit>> RestoreFileAsync(QString path, QString original,
                                              CancellationToken cancel);
   QCoro::Task<> PublishAsync(QString commit_message);
+  // Writes record blocks through JournalBlockWriter, each checked against what was read there;
+  // a file changed on disk since is refused (nothing written) and the journal read again.
+  QCoro::Task<Result<Unit>> WriteBlocksAsync(std::vector<JournalBlockWriter::Change> changes,
+                                             CancellationToken cancel);
 
   std::shared_ptr<JournalRepo> journal_;
   std::shared_ptr<IFileSystem> files_;

@@ -98,6 +98,64 @@ TEST(MoneyTest, ParsesTheJournalsAmountForms) {
   }
 }
 
+// The forms hledger reads besides the ones above: a commodity right after the number, a quoted
+// commodity, and "." and "," both present (the last one is the decimal point).
+TEST(MoneyTest, ReadsTheFormsHledgerReads) {
+  struct Case {
+    const char* text;
+    const char* amount;
+    const char* commodity;
+  };
+  const Case cases[] = {
+      {"5.00€", "5.00", "€"},
+      {"-5.00€", "-5.00", "€"},
+      {"10EUR", "10", "EUR"},
+      {"EUR-5", "-5", "EUR"},
+      {"10 \"S&P 500\"", "10", "S&P 500"},
+      {"\"S&P 500\" -2.5", "-2.5", "S&P 500"},
+      {"1.234,56 EUR", "1234.56", "EUR"},
+      {"-1.234.567,89 EUR", "-1234567.89", "EUR"},
+      {"1,234.56 EUR", "1234.56", "EUR"},
+      {"1.000.000 U", "1000000", "U"},
+      {"10. X", "10", "X"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::optional<Money> money = Money::TryParse(QString::fromUtf8(c.text));
+    ASSERT_TRUE(money.has_value());
+    EXPECT_EQ(money->Amount, D(c.amount));
+    EXPECT_EQ(money->Commodity.Symbol, QString::fromUtf8(c.commodity));
+  }
+  for (const char* text : {"1.2.3 U", "1.234,5,6 EUR", "$5 EUR"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(Money::TryParse(QString::fromUtf8(text)), std::nullopt);
+  }
+}
+
+// An amount of a commodity declared with a decimal comma is written in that form, and a symbol
+// with spaces or digits in quotes, so each reads back (by us and by hledger) as what it was.
+TEST(MoneyTest, JournalFormFollowsTheDeclaredDecimalMarkAndQuotesSymbolsThatNeedIt) {
+  EXPECT_EQ(Money(D("1234.5"), Commodity("EUR")).ToHledger(SymbolPosition::After, u','),
+            QStringLiteral("1.234,50 EUR"));
+  EXPECT_EQ(Money(D("-1234567.891"), Commodity("€")).ToHledger(SymbolPosition::Before, u','),
+            QStringLiteral("€-1.234.567,891"));
+  EXPECT_EQ(Money(D("1234.5"), Commodity("EUR")).ToHledger(SymbolPosition::After, u'.'),
+            QStringLiteral("1,234.50 EUR"));
+  EXPECT_EQ(Money(D("10"), Commodity("S&P 500")).ToHledger(SymbolPosition::After),
+            QStringLiteral("10.00 \"S&P 500\""));
+  EXPECT_EQ(Money(D("10"), Commodity("S&P 500")).ToHledger(SymbolPosition::Before),
+            QStringLiteral("\"S&P 500\"10.00"));
+  for (const Money& money : {Money(D("1234.5"), Commodity("EUR")),
+                             Money(D("-0.125"), Commodity("S&P 500")),
+                             Money(D("1000000"), Commodity("€"))}) {
+    for (const SymbolPosition position : {SymbolPosition::Before, SymbolPosition::After}) {
+      const QString text = money.ToHledger(position, u',');
+      SCOPED_TRACE(text.toStdString());
+      EXPECT_EQ(Money::TryParse(text, u','), money);
+    }
+  }
+}
+
 TEST(MoneyTest, UnreadableAmountsFailWithoutThrowing) {
   const char* const cases[] = {
       "",

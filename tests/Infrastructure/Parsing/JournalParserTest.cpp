@@ -45,7 +45,7 @@ std::vector<Record> ParseRecords(const QByteArray& text) { return Records(Parse(
 // The case of each result, in order ("Record", "Comment", ...), to check the order of results.
 QStringList Kinds(const std::vector<ParseResult>& results) {
   static const char* const kNames[] = {"Record", "Account",   "Include", "Comment",
-                                       "Price",  "Commodity", "Error"};
+                                       "Price",  "Commodity", "Error",   "Skipped"};
   QStringList kinds;
   for (const ParseResult& result : results) kinds.append(kNames[result.index()]);
   return kinds;
@@ -261,9 +261,54 @@ TEST(JournalParserTest, UnknownLinesOutsideATransactionAreSkipped) {
       "# a hash comment\n"
       "    indented text\n"
       "  ;  indented comment  \n"
-      "Y 2024\n"
-      "2024-3-5 not a header\n";
+      "payee Shop\n";
   EXPECT_EQ(Parse(text), (std::vector<ParseResult>{CommentParseResult{"indented comment", 3}}));
+}
+
+// What looks like journal content but is not read (or read only in part) is reported with its
+// line, so a load never drops it silently; a comment block hides even dated lines.
+TEST(JournalParserTest, ContentThatIsNotReadIsReportedWithItsLine) {
+  const QByteArray text =
+      "Y 2024\n"                           // 1
+      "alias food=Expenses:Food\n"         // 2
+      "~ monthly\n"                        // 3
+      "    Expenses:Rent  $500\n"          // 4
+      "    Assets:Cash\n"                  // 5
+      "= Expenses:Food\n"                  // 6
+      "    (Budget:Food)  *-1\n"           // 7
+      "1/5 no year\n"                      // 8
+      "2024-13-01 no such month\n"         // 9
+      "    Expenses:Food  $1\n"            // 10
+      "comment\n"                          // 11
+      "2024-01-05 inside a comment block\n" // 12
+      "    Expenses:Food  $1\n"            // 13
+      "end comment\n"                      // 14
+      "2024-01-06 Shop\n"                  // 15
+      "    Expenses:Food  5 ZZZ @ junk\n"  // 16
+      "    Expenses:Tax  1.5.5 X\n"        // 17
+      "    Assets:Cash  = $100\n";         // 18
+  std::vector<std::pair<int, QString>> skipped;
+  for (const ParseResult& result : Parse(text)) {
+    if (const auto* line = std::get_if<SkippedParseResult>(&result)) {
+      EXPECT_EQ(line->File, "main.journal");
+      EXPECT_EQ(line->Context, QString::fromUtf8(text.split('\n')[line->LineNumber - 1]));
+      skipped.emplace_back(line->LineNumber, line->Reason);
+    }
+  }
+  EXPECT_EQ(skipped, (std::vector<std::pair<int, QString>>{
+                         {1, "Directive not read"},
+                         {2, "Directive not read"},
+                         {3, "Periodic transaction not read"},
+                         {6, "Automated transaction not read"},
+                         {8, "Date not read"},
+                         {9, "Date not read"},
+                         {16, "Amount not read"},
+                         {17, "Amount not read"},
+                         {18, "Balance assignment not evaluated"},
+                     }));
+  const auto records = ParseRecords(text);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].Payee, "Shop");
 }
 
 TEST(JournalParserTest, PostingsMayBeIndentedWithATabOrOneSpace) {
@@ -302,6 +347,11 @@ TEST(JournalParserTest, HeadersGiveDateStatusPayeeMemoAndComment) {
       {"2024-01-05  ; note", day, ClearedStatus::Uncleared, "; note", "", std::nullopt},
       {"2024-01-05 * ", day, ClearedStatus::Cleared, "", "", std::nullopt},
       {"2024-01-05 A|B | C ;x  ;  y ", day, ClearedStatus::Uncleared, "A|B", "C ;x", QString("y")},
+      // Months and days of one digit, and "." between the parts, as hledger reads them.
+      {"2010/1/1 Opening", QDate(2010, 1, 1), ClearedStatus::Uncleared, "Opening", "",
+       std::nullopt},
+      {"2024-3-5 * Shop", QDate(2024, 3, 5), ClearedStatus::Cleared, "Shop", "", std::nullopt},
+      {"2024.12.1 Shop", QDate(2024, 12, 1), ClearedStatus::Uncleared, "Shop", "", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -334,7 +384,7 @@ TEST(JournalParserTest, InvalidDateOpensNoTransactionAndItsPostingsVanish) {
       "\n"
       "2024-01-06 After\n";
   const auto results = Parse(text);
-  ASSERT_EQ(Kinds(results), (QStringList{"Record", "Record"}));
+  ASSERT_EQ(Kinds(results), (QStringList{"Record", "Skipped", "Record"}));
   const auto records = Records(results);
   EXPECT_EQ(records[0].Payee, "Before");
   EXPECT_EQ(records[0].Source->Length, text.indexOf("2024-02-30"));
@@ -342,6 +392,36 @@ TEST(JournalParserTest, InvalidDateOpensNoTransactionAndItsPostingsVanish) {
 }
 
 // ---- Posting lines ----
+
+// The amount text is kept as written beside what was read from it, so a rewrite can put back
+// what it does not change; text that does not read is marked, and the amount stays absent.
+TEST(JournalParserTest, PostingsKeepTheirAmountTextAsWritten) {
+  struct Case {
+    const char* line;
+    const char* text;
+    bool read;
+    bool unread;
+  };
+  const Case cases[] = {
+      {"    Expenses:Food  5.00€  ; lunch", "5.00€", true, false},
+      {"    Expenses:Food  10 \"S&P 500\" @ $5.00", "10 \"S&P 500\" @ $5.00", true, false},
+      {"    Assets:Cash  $1,000 = $1,500", "$1,000 = $1,500", true, false},
+      {"    Assets:Cash  ==* 0", "==* 0", false, false},
+      {"    Expenses:Food  5 ZZZ @ junk", "5 ZZZ @ junk", true, true},
+      {"    Expenses:Food  (5 * 2)", "(5 * 2)", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const auto parsed = JournalParser::ParsePostingWithColumn(QString::fromUtf8(c.line));
+    ASSERT_TRUE(parsed.Posting);
+    ASSERT_TRUE(parsed.Posting->Written);
+    EXPECT_EQ(parsed.Posting->Written->Text, QString::fromUtf8(c.text));
+    EXPECT_EQ(parsed.Posting->Amount.has_value(), c.read);
+    EXPECT_EQ(parsed.Posting->HasUnreadAmount(), c.unread);
+    EXPECT_TRUE(parsed.Posting->KeepsWrittenAmount());
+  }
+  EXPECT_FALSE(JournalParser::ParsePostingWithColumn(u"    Assets:Cash").Posting->Written);
+}
 
 TEST(JournalParserTest, PostingLinesGiveAccountAmountCommentAndColumn) {
   struct Case {
@@ -552,8 +632,8 @@ TEST(JournalParserTest, DirectivesGiveAccountsIncludesPricesAndCommodities) {
       PriceParseResult{Price{QDate(2024, 1, 5), "EUR", "USD", Decimal::Parse(u"1.10")}},
       PriceParseResult{Price{QDate(2024, 1, 6), "EUR", "$", Decimal::Parse(u"1.11")}},
       CommodityParseResult{"USD", 0},
-      CommodityParseResult{"$", 2},
-      CommodityParseResult{"EUR", 2},
+      CommodityParseResult{"$", 2, QChar(u'.')},
+      CommodityParseResult{"EUR", 2, QChar(u',')},
   };
   EXPECT_EQ(Parse(text), expected);
 }
@@ -576,9 +656,9 @@ TEST(JournalParserTest, CommodityDirectiveWithDecimalCommaSetsHowThatCommodityRe
   EXPECT_EQ(PostingAt(records[0], 2).Amount, M("1234.50"));
   EXPECT_EQ(std::get<PriceParseResult>(declared.back()).Price.Rate, Decimal::Parse(u"0.91"));
 
-  // Without the directive the dot groups nothing: "1.234,56" is 1.23456.
+  // Without the directive the last of "." and "," is the decimal mark, as hledger reads it.
   const auto undeclared = Records(Parse(postings));
-  EXPECT_EQ(PostingAt(undeclared[0], 0).Amount, M("1.23456", "EUR"));
+  EXPECT_EQ(PostingAt(undeclared[0], 0).Amount, M("1234.56", "EUR"));
 
   // A number needing the declared form to read at all.
   const auto big = Records(

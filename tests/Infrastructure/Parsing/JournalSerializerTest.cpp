@@ -5,6 +5,7 @@
 
 #include "Application/Contracts/ICurrencyFormatter.h"
 #include "Common/Decimal.h"
+#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
 
 namespace quintavel {
@@ -296,6 +297,55 @@ TEST_F(JournalSerializerTest, CommentLinesFollowTheHeaderAndTheirPosting) {
             "    ; receipt lost\n"
             "\t; second\n"
             "    Assets:Cash\n");
+}
+
+// A line break inside a text field would split the record and make the file unreadable: each
+// is written as one space.
+TEST_F(JournalSerializerTest, LineBreaksInTextFieldsAreWrittenAsOneSpace) {
+  Posting food = P("Expenses:Food", M("5.00"));
+  food.Comment = "two\r\nlines";
+  food.CommentLines = {"    ; note\nmore"};
+  Record record = MakeRecord({food, P("Assets:Cash")}, "Corner\nShop");
+  record.Memo = "weekly\rrun";
+  record = record.WithComment(QString("paid\r\n\ncash"))
+               .WithOtherTags({Tag{"trip", "Rome\nParis"}});
+  const QString text = serializer_.Serialize(record);
+  EXPECT_EQ(text.split(u'\n'),
+            (QStringList{"2024-01-05 * Corner Shop | weekly run  ; paid  cash, trip:Rome Paris",
+                         "    Expenses:Food" + Spaces(34) + "$5.00  ; two lines",
+                         "    ; note more", "    Assets:Cash", "", ""}));
+  EXPECT_FALSE(text.contains(u'\r'));
+}
+
+// A posting read from a file and left as it was keeps its amount text byte for byte, however
+// the program would write that amount itself; once the amount changes it is written anew, in the
+// form the journal declares for its commodity.
+TEST_F(JournalSerializerTest, AnUnchangedAmountKeepsItsTextAndAChangedOneIsWrittenAnew) {
+  const auto read = [](const char* line) {
+    return *JournalParser::ParsePostingWithColumn(QString::fromUtf8(line)).Posting;
+  };
+  const Posting euro = read("    Expenses:Food  1.234,56 EUR");
+  const Posting unread = read("    Expenses:Fees  (5 * 2) EUR");
+  const Posting quoted = read("    Assets:Broker  10 \"S&P 500\" @ $5.00 = 10 \"S&P 500\"");
+  Posting changed = euro;
+  changed.Amount = M("2000.5", "EUR");
+  Posting inferred = unread;
+  inferred.Amount = M("-10", "EUR");
+  inferred.IsInferred = true;
+  const JournalSerializer::DecimalMarks marks{{"EUR", u','}};
+  const int width = 36;
+  const auto line = [&](const Posting& posting) {
+    return JournalSerializer::SerializePosting(posting, width, SymbolPosition::After, marks);
+  };
+  EXPECT_EQ(line(euro), "Expenses:Food" + Spaces(11) + "1.234,56 EUR");
+  EXPECT_EQ(line(unread), "Expenses:Fees" + Spaces(12) + "(5 * 2) EUR");
+  EXPECT_EQ(line(inferred), "Expenses:Fees" + Spaces(12) + "(5 * 2) EUR");
+  EXPECT_EQ(line(quoted), "Assets:Broker" + Spaces(11) + "10 \"S&P 500\" @ $5.00 = 10 \"S&P 500\"");
+  EXPECT_EQ(line(changed), "Expenses:Food" + Spaces(11) + "2.000,50 EUR");
+  Posting renamed = quoted;
+  renamed.Account = AccountPath("Assets:Brokerage");
+  EXPECT_EQ(line(renamed),
+            "Assets:Brokerage" + Spaces(8) + "10 \"S&P 500\" @ $5.00 = 10 \"S&P 500\"");
 }
 
 TEST_F(JournalSerializerTest, VirtualAccountsKeepTheirBrackets) {

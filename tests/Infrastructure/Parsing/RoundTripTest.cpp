@@ -143,6 +143,9 @@ std::vector<Record> ParseRecords(const QString& text) {
   for (ParseResult& result : JournalParser::ParseAll(text.toUtf8(), "main.journal")) {
     if (auto* record = std::get_if<RecordParseResult>(&result)) {
       records.push_back(std::move(record->Record));
+    } else if (const auto* skipped = std::get_if<SkippedParseResult>(&result);
+               skipped && skipped->Reason == "Balance assignment not evaluated") {
+      // Kept and written back, only not evaluated.
     } else {
       ADD_FAILURE() << "unexpected result: " << ToText(result).toStdString();
     }

@@ -10,6 +10,8 @@
 
 #include "Common/Exceptions.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
+#include "Infrastructure/FileSystem/LineEnds.h"
+#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Persistence/JournalBlockWriter.h"
 #include "Infrastructure/Persistence/RecordingFileSystem.h"
 #include "Support/TempDirTest.h"
@@ -129,8 +131,9 @@ TEST_P(JournalBlockWriterTest, WritesTheBytesOfOneSeekWritePerChangeInOneWrite) 
 INSTANTIATE_TEST_SUITE_P(Cases, JournalBlockWriterTest, ::testing::ValuesIn(SpliceCases()),
                          [](const auto& info) { return info.param.name; });
 
-// Files the text interface cannot write back byte for byte go change by change.
-TEST_F(JournalBlockWriterTest, FilesTheTextInterfaceCannotCarryGetOneSeekWritePerChange) {
+// Invalid UTF-8 is spliced as bytes like any other file; a UTF-16 file, whose offsets count its
+// UTF-8 form, goes change by change.
+TEST_F(JournalBlockWriterTest, InvalidUtf8IsSplicedAsBytesAndWideFilesGoChangeByChange) {
   const QByteArray plain =
       "2024-01-01 A\n    Expenses:Food  $1\n\n2024-01-02 B \xFF\xFE\n    Expenses:Food  $2\n\n"
       "2024-01-03 C\n    Expenses:Food  $3\n";
@@ -151,9 +154,62 @@ TEST_F(JournalBlockWriterTest, FilesTheTextInterfaceCannotCarryGetOneSeekWritePe
   for (const auto& result : results) EXPECT_TRUE(result.IsOk());
   const std::vector<Change> invalid_changes = {changes[0], changes[2]};
   EXPECT_EQ(ReadFile("invalid.journal"), SeekWriteEach(plain, invalid_changes));
+  EXPECT_TRUE(ReadFile("invalid.journal").contains("2024-01-02 B \xFF\xFE\n"));
   EXPECT_EQ(ReadFile("wide.journal"), SeekWriteEach(utf16, invalid_changes));
-  EXPECT_EQ(files_->SeekWrites(Path("invalid.journal")), 2);
+  EXPECT_EQ(files_->Writes(Path("invalid.journal")), 1);
+  EXPECT_EQ(files_->SeekWrites(Path("invalid.journal")), 0);
   EXPECT_EQ(files_->SeekWrites(Path("wide.journal")), 2);
+}
+
+// A change that names the record it replaces is checked against the file first: one record that
+// no longer stands where it was read refuses every change, in every file, before any write.
+TEST_F(JournalBlockWriterTest, AStaleRecordRefusesEveryChangeBeforeAnyWrite) {
+  const QByteArray text =
+      "2024-01-01 A\n    Expenses:Food  $1\n\n2024-01-02 B\n    Expenses:Food  $2\n";
+  WriteFile("main.journal", text);
+  WriteFile("other.journal", text);
+  const auto records = JournalParser::ParseAll(text, Path("main.journal"));
+  const SourceLocation a = std::get<RecordParseResult>(records[0]).Record.Source.value();
+  SourceLocation b = std::get<RecordParseResult>(records[1]).Record.Source.value();
+  SourceLocation b_other = b;
+  b_other.File = Path("other.journal");
+  // other.journal changed on disk: B's header moved by one byte.
+  WriteFile("other.journal", QByteArray(text).replace("2024-01-01 A", "2024-01-01 AA"));
+
+  const auto results = WaitFor(writer_.RewriteAsync({JournalBlockWriter::ReplaceRecord(b, kNew),
+                                                     JournalBlockWriter::ReplaceRecord(b_other, kNew),
+                                                     JournalBlockWriter::ReplaceRecord(a, "")}));
+
+  ASSERT_EQ(results.size(), 3u);
+  for (const auto& result : results) {
+    EXPECT_TRUE(JournalBlockWriter::IsChangedOnDisk(result));
+  }
+  EXPECT_EQ(ReadFile("main.journal"), text);
+  EXPECT_EQ(files_->TotalWrites(), 0);
+
+  // What was read still stands: the same changes go through.
+  WriteFile("other.journal", text);
+  const auto written = WaitFor(writer_.RewriteAsync({JournalBlockWriter::ReplaceRecord(b, kNew),
+                                                     JournalBlockWriter::ReplaceRecord(b_other, kNew),
+                                                     JournalBlockWriter::ReplaceRecord(a, "")}));
+  for (const auto& result : written) EXPECT_TRUE(result.IsOk());
+  EXPECT_EQ(ReadFile("main.journal"), kNew.toUtf8());
+}
+
+// A CRLF file stays CRLF however the new text breaks its lines; the blank lines after a rewritten
+// record that are not its own stay where they are.
+TEST_F(JournalBlockWriterTest, NewTextTakesTheFilesLineBreaksAndSpareBlankLinesStay) {
+  const QByteArray text = "2024-01-01 A\r\n    Expenses:Food  $1\r\n\r\n\r\n; note\r\n";
+  WriteFile("main.journal", text);
+  const auto records = JournalParser::ParseAll(text, Path("main.journal"));
+  const SourceLocation a = std::get<RecordParseResult>(records[0]).Record.Source.value();
+
+  const auto results = WaitFor(writer_.RewriteAsync(
+      {JournalBlockWriter::ReplaceRecord(a, "2024-01-01 B\n    Expenses:Food  $1\n\n")}));
+
+  ASSERT_TRUE(results[0].IsOk());
+  EXPECT_EQ(ReadFile("main.journal"),
+            "2024-01-01 B\r\n    Expenses:Food  $1\r\n\r\n\r\n; note\r\n");
 }
 
 TEST_F(JournalBlockWriterTest, AnOffsetOutsideTheFileFailsThatChangeAlone) {
@@ -290,7 +346,10 @@ TEST(JournalBlockWriterSpliceTest, MatchesChangeByChangeSplicingOnGeneratedFiles
       }
       EXPECT_TRUE(results[i].IsOk()) << "seed " << seed;
       const qint64 end = DesktopFileSystem::FindTransactionEnd(expected, at);
-      expected = expected.first(at) + changes[i].Text.toUtf8() + expected.sliced(end);
+      // The new text takes the line break of the line it replaces.
+      expected = expected.first(at) +
+                 WithLineEnding(changes[i].Text.toUtf8(), LineEndingAt(expected, at)) +
+                 expected.sliced(end);
     }
     ASSERT_EQ(spliced, expected) << "seed " << seed;
   }

@@ -556,7 +556,10 @@ TEST_F(RecordRepoTest, AMoveWhoseCutFailsLeavesTheRecordOnlyWhereItWas) {
   Load();
   const Record cafe = Only("Cafe");
   files_->fail = [](const QString& operation, const QString& path) -> std::optional<QString> {
-    if (operation == "SeekWrite" && path.endsWith("2024.journal")) return QStringLiteral("locked");
+    if ((operation == "SeekWrite" || operation == "WriteAllText") &&
+        path.endsWith("2024.journal")) {
+      return QStringLiteral("locked");
+    }
     return std::nullopt;
   };
 
@@ -735,18 +738,25 @@ TEST(RecordRepoSplitTest, CutsAFileIntoPreambleAndDatedBlocks) {
       "2024-01-01=2024-01-03 A\n");
 
   EXPECT_EQ(split.Preamble, "; preamble\n\n");
-  ASSERT_EQ(split.Blocks.size(), 2u);
+  ASSERT_EQ(split.Blocks.size(), 3u);
   EXPECT_EQ(split.Blocks[0],
             (RecordRepo::TransactionBlock{QDate(2024, 2, 1),
                                           "2024-02-01 B\r\n    Expenses:Food  $1\n"
-                                          "P 2024-02-01 EUR $1.10\n2024/01/15 slashed\n"}));
+                                          "P 2024-02-01 EUR $1.10\n"}));
+  // Every header the parser reads starts a block, slashes and one-digit parts included.
   EXPECT_EQ(split.Blocks[1],
+            (RecordRepo::TransactionBlock{QDate(2024, 1, 15), "2024/01/15 slashed\n"}));
+  EXPECT_EQ(split.Blocks[2],
             (RecordRepo::TransactionBlock{QDate(2024, 1, 1), "2024-01-01=2024-01-03 A\n"}));
 }
 
-TEST(RecordRepoSplitTest, AHeaderWithAnImpossibleDateRaises) {
-  EXPECT_THROW(RecordRepo::SplitIntoTransactionBlocks("2024-02-30 Leap\n"), FormatException);
-  // Not a header at all: the date runs on into a word.
+// The parser reads no record there (and reports the line), so it moves with the block above.
+TEST(RecordRepoSplitTest, AHeaderWithAnImpossibleDateStartsNoBlock) {
+  const RecordRepo::TransactionBlocks split =
+      RecordRepo::SplitIntoTransactionBlocks("2024-01-01 A\n2024-02-30 Leap\n2024-3-1 B\n");
+  ASSERT_EQ(split.Blocks.size(), 2u);
+  EXPECT_EQ(split.Blocks[0].Text, "2024-01-01 A\n2024-02-30 Leap\n");
+  EXPECT_EQ(split.Blocks[1].Date, QDate(2024, 3, 1));
   EXPECT_EQ(RecordRepo::SplitIntoTransactionBlocks("2024-02-30x\n").Blocks.size(), 0u);
 }
 

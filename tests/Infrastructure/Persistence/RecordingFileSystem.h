@@ -46,6 +46,17 @@ class RecordingFileSystem final : public IFileSystem {
     co_return co_await inner_.WriteAllTextAsync(std::move(path), std::move(content),
                                                 std::move(cancel));
   }
+  QCoro::Task<Result<QByteArray>> ReadAllBytesAsync(QString path,
+                                                    CancellationToken cancel = {}) override {
+    co_return co_await inner_.ReadAllBytesAsync(std::move(path), std::move(cancel));
+  }
+  QCoro::Task<Result<Unit>> WriteAllBytesAsync(QString path, QByteArray content,
+                                               CancellationToken cancel = {}) override {
+    ++writes_[path];
+    if (failing_.contains(path)) co_return Failure(ErrorCode::FileSystem::WriteAllText);
+    co_return co_await inner_.WriteAllBytesAsync(std::move(path), std::move(content),
+                                                 std::move(cancel));
+  }
   QCoro::Task<Result<Unit>> AppendTextAsync(QString path, QString content,
                                             CancellationToken cancel = {}) override {
     ++writes_[path];
