@@ -1,6 +1,6 @@
 // libFuzzer entry for the CSV reader: the first byte picks the delimiter, the header flag and the
-// date pattern; the rest is the file. Every line goes through the line reader, the splitter and
-// the row parser, and every field through the amount and date rules.
+// date pattern; the rest is the file. Every record goes through the record reader, the splitter
+// and the row parser, and every field through the amount and date rules.
 #include <QBuffer>
 #include <QByteArray>
 #include <array>
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   device.open(QIODevice::ReadOnly);
   CsvLineReader reader(device, options.Encoding);
   int row = 0;
-  while (const std::optional<QString> line = reader.ReadLine()) {
+  while (const std::optional<QString> line = reader.ReadRecord(options.Delimiter)) {
     const auto parsed = CsvRowParser::ParseRow(*line, ++row, mapping, options);
     (void)parsed;
     for (const QString& field : CsvRowParser::ParseCsvLine(*line, options.Delimiter)) {

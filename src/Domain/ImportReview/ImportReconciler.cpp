@@ -60,23 +60,32 @@ class CandidateIndex {
     entries_.shrink_to_fit();
   }
 
-  // Takes the first candidate, in candidate order, under `key` and dated within `days` days of
-  // `date`.
-  std::optional<int> TakeFirst(const Key& key, const QDate& date, int days,
-                               std::vector<char>& taken) {
-    if (days < 0 || !date.isValid()) return std::nullopt;
+  // Takes the candidate under `key` dated nearest to `date`, the first in candidate order among
+  // equally near ones; only those within `days` days when `days` is given.
+  std::optional<int> TakeNearest(const Key& key, const QDate& date, std::optional<int> days,
+                                 std::vector<char>& taken) {
+    if ((days && *days < 0) || !date.isValid()) return std::nullopt;
     const auto group = groups_.constFind(key);
     if (group == groups_.constEnd()) return std::nullopt;
     const auto [first, last] = group_runs_[*group];
     const qint64 day = date.toJulianDay();
-    auto run = std::lower_bound(runs_.begin() + first, runs_.begin() + last, day - days,
-                                [](const Run& run, qint64 from) { return run.day < from; });
+    auto run = runs_.begin() + first;
+    const auto end = runs_.begin() + last;
+    if (days) {
+      run = std::lower_bound(run, end, day - *days,
+                             [](const Run& run, qint64 from) { return run.day < from; });
+    }
     std::optional<int> best;
-    for (; run != runs_.begin() + last && run->day <= day + days; ++run) {
+    qint64 best_distance = 0;
+    for (; run != end && (!days || run->day <= day + *days); ++run) {
       while (run->cursor < run->end && taken[candidates_[run->cursor]]) ++run->cursor;
       if (run->cursor == run->end) continue;
       const int candidate = candidates_[run->cursor];
-      if (!best || candidate < *best) best = candidate;
+      const qint64 distance = run->day > day ? run->day - day : day - run->day;
+      if (!best || distance < best_distance || (distance == best_distance && candidate < *best)) {
+        best = candidate;
+        best_distance = distance;
+      }
     }
     if (best) taken[*best] = 1;
     return best;
@@ -177,10 +186,14 @@ ReviewResult ImportReconciler::Reconcile(std::span<const BankRecord> bank_rows,
   }
 
   // Pass one by import tag, pass two by amount over what is left; payee and memo play no part.
+  // A record stamped with a row's tag is that row's record however far the user re-dated it (it
+  // would otherwise be imported a second time). By amount, the record nearest in date wins: the
+  // first one in journal order could be another purchase of the same amount a few days earlier,
+  // leaving the right one to show as missing from the bank and be deleted.
   std::vector<Match> matches;
   std::vector<const BankItem*> after_tags;
   for (const BankItem& item : items) {
-    if (const auto c = by_tag.TakeFirst(item.tag, item.row->Date, fuzzy_match_days, taken)) {
+    if (const auto c = by_tag.TakeNearest(item.tag, item.row->Date, std::nullopt, taken)) {
       matches.push_back({item.row, *c, item.amount});
     } else {
       after_tags.push_back(&item);
@@ -189,7 +202,7 @@ ReviewResult ImportReconciler::Reconcile(std::span<const BankRecord> bank_rows,
   std::vector<const BankItem*> unmatched;
   for (const BankItem* item : after_tags) {
     if (const auto c =
-            by_amount.TakeFirst(item->amount, item->row->Date, fuzzy_match_days, taken)) {
+            by_amount.TakeNearest(item->amount, item->row->Date, fuzzy_match_days, taken)) {
       matches.push_back({item->row, *c, item->amount});
     } else {
       unmatched.push_back(item);

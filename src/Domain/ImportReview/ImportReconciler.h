@@ -20,7 +20,10 @@ class ImportReconciler final {
   ImportReconciler() = delete;
 
   // Each bank row is paired with at most one record: first by its import tag stamped on a posting
-  // of the account, then by equal amount, both within `fuzzy_match_days` days. Matches and
+  // of the account, whatever the record's date, then by equal amount within `fuzzy_match_days`
+  // days; each time the record nearest in date wins, then the first in journal order. Callers
+  // pass the records stamped with the rows' tags even when they lie outside the widened window.
+  // Matches and
   // leftover bank rows are kept as the window [`start`, `end`] (not widened) allows; records no
   // bank row took become OursOnly within the span of the bank rows' dates. The rows come sorted
   // by date, bank chain position, absolute amount, payee and memo.

@@ -404,6 +404,7 @@ class AccountFactsTable {
     for (const AccountPath& category : categories) {
       segments_.push_back(category.Segments());
       budget_texts_.push_back(BudgetCalculator::GetBudgetPath(category));
+      envelopes_.insert(EnvelopeId(budget_texts_.back()));
     }
   }
 
@@ -431,12 +432,43 @@ class AccountFactsTable {
     }
     if (path.IsVirtual() && text.startsWith(kBudgetPrefix, Qt::CaseInsensitive) &&
         text.endsWith(u']')) {
-      facts.allocation_key =
-          KeyId(QStringLiteral("Expenses:") +
-                text.mid(kBudgetPrefix.size(), text.size() - kBudgetPrefix.size() - 1));
+      facts.allocation_key = EnvelopeId(text);
+      envelopes_.insert(facts.allocation_key);
     }
     if (kind == AccountType::Kind::Expense) facts.spending_key = KeyId(text);
     return facts;
+  }
+
+ public:
+  // For each key, the envelope its spending comes out of: the deepest declared category or
+  // assigned envelope that the key's account is or lies below, else the account itself. Spending
+  // on Expenses:Food:Groceries under an envelope Food is thus held once, in Food, as the category
+  // states show it, and not once more as an envelope of its own when the month is folded.
+  std::vector<int> SpendingEnvelopes() const {
+    std::vector<int> envelope(key_texts_.size());
+    for (std::size_t id = 0; id < key_texts_.size(); ++id) {
+      envelope[id] = static_cast<int>(id);
+      QStringView text = key_texts_[id];
+      while (true) {
+        const auto found = keys_.constFind(text.toString());
+        if (found != keys_.cend() && envelopes_.contains(found.value())) {
+          envelope[id] = found.value();
+          break;
+        }
+        const qsizetype colon = text.lastIndexOf(u':');
+        if (colon <= 0) break;
+        text = text.left(colon);
+      }
+    }
+    return envelope;
+  }
+
+ private:
+  // The key of the envelope that the budget account text "[Budget:X]" fills: "Expenses:X".
+  int EnvelopeId(const QString& budget_text) {
+    return KeyId(
+        QStringLiteral("Expenses:") +
+        budget_text.mid(kBudgetPrefix.size(), budget_text.size() - kBudgetPrefix.size() - 1));
   }
 
   // Envelope keys are numbered from 0 as first met.
@@ -446,6 +478,7 @@ class AccountFactsTable {
     if (found != keys_.cend()) return found.value();
     const int id = static_cast<int>(keys_.size());
     keys_.insert(key, id);
+    key_texts_.push_back(key);
     return id;
   }
 
@@ -455,6 +488,10 @@ class AccountFactsTable {
   std::vector<QStringList> segments_;
   std::vector<QString> budget_texts_;
   QHash<QString, int> keys_;
+  // By key id, its case-folded text.
+  std::vector<QString> key_texts_;
+  // The keys that money is assigned to: the declared categories and every budget account met.
+  QSet<int> envelopes_;
 };
 
 // One posting of the record being read, valued at most once however many figures take it.
@@ -482,7 +519,8 @@ struct LedgerEvent {
   bool credit_funded = false;
 };
 
-// Per expense account (not per category), what the envelopes hold, month by month. Cash
+// Per envelope (a category, an assigned budget account, or an expense account under neither),
+// what the envelopes hold, month by month. Cash
 // overspending is cleared when its month ends, since the money has already left the budget's
 // accounts; the part paid with borrowed money stays negative until it is covered.
 class CategoryLedger {
@@ -816,6 +854,10 @@ class BudgetStateQuery {
     if (!ledger_in_order_) {
       std::stable_sort(events_.begin(), events_.end(),
                        [](const LedgerEvent& a, const LedgerEvent& b) { return a.day < b.day; });
+    }
+    const std::vector<int> envelopes = accounts_.SpendingEnvelopes();
+    for (LedgerEvent& event : events_) {
+      if (!event.allocation) event.key = envelopes[event.key];
     }
     CategoryLedger ledger;
     std::size_t next = 0;

@@ -102,42 +102,21 @@ QStringList FullPathsOnce(const QString& folder, const QStringList& relative) {
   return result;
 }
 
-// Files of the working folder that differ from HEAD (staged or not, untracked included, ignored
-// left out): relative path to its current bytes, nothing for a deleted file.
-std::map<QString, std::optional<QByteArray>> UncommittedFiles(git_repository* repository,
-                                                              const QString& folder) {
+// Whether the working folder or the index differs from HEAD (untracked files included, ignored
+// ones left out).
+bool HasUncommittedChanges(git_repository* repository) {
   git_status_options options = GIT_STATUS_OPTIONS_INIT;
   options.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
   options.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS;
   git_status_list* list = nullptr;
   Check(git_status_list_new(&list, repository, &options));
   StatusListPtr owned(list);
-  std::map<QString, std::optional<QByteArray>> files;
   const size_t count = git_status_list_entrycount(list);
   for (size_t i = 0; i < count; ++i) {
     const git_status_entry* entry = git_status_byindex(list, i);
-    if (entry->status == GIT_STATUS_CURRENT || (entry->status & GIT_STATUS_IGNORED)) continue;
-    const git_diff_delta* delta =
-        entry->index_to_workdir ? entry->index_to_workdir : entry->head_to_index;
-    if (!delta) continue;
-    const char* path = delta->new_file.path ? delta->new_file.path : delta->old_file.path;
-    const QString relative = QString::fromUtf8(path);
-    files[relative] = ReadFileBytes(JoinPath(folder, relative));
+    if (entry->status != GIT_STATUS_CURRENT && !(entry->status & GIT_STATUS_IGNORED)) return true;
   }
-  return files;
-}
-
-// Puts back what UncommittedFiles saved: the files stay changed and uncommitted.
-void RestoreFiles(const QString& folder,
-                  const std::map<QString, std::optional<QByteArray>>& files) {
-  for (const auto& [relative, bytes] : files) {
-    const QString full = JoinPath(folder, relative);
-    if (bytes) {
-      WriteFileBytes(full, *bytes);
-    } else if (QFileInfo::exists(full)) {
-      QFile::remove(full);
-    }
-  }
+  return false;
 }
 
 bool HasConflicts(git_repository* repository) {
@@ -468,23 +447,15 @@ QCoro::Task<GitService::MoveContext> GitService::CreateMoveContextAsync() {
   co_return context;
 }
 
-GitService::SavedFiles GitService::PrepareMove(git_repository* repository,
-                                               const MoveContext& context) {
+void GitService::PrepareMove(git_repository* repository, const MoveContext& context) {
   if (HasConflicts(repository)) throw Exception(kConflictsBlockMove);
-  const QString workdir = QString::fromUtf8(git_repository_workdir(repository));
-  if (const std::optional<QByteArray> pending = ReadFileBytes(context.PendingPath)) {
-    if (!UncommittedFiles(repository, workdir).empty()) {
-      if (!context.Signature) throw Exception(context.SignatureError);
-      QString message = QString::fromUtf8(*pending).trimmed();
-      if (message.isEmpty()) message = QString::fromLatin1(kDefaultCommitMessage);
-      StageAndCommit(repository, message, *context.Signature);
-    }
-  }
-  return UncommittedFiles(repository, workdir);
-}
-
-void GitService::FinishMove(git_repository* repository, const SavedFiles& saved) {
-  RestoreFiles(QString::fromUtf8(git_repository_workdir(repository)), saved);
+  if (!HasUncommittedChanges(repository)) return;
+  if (!context.Signature) throw Exception(context.SignatureError);
+  const std::optional<QByteArray> pending = ReadFileBytes(context.PendingPath);
+  QString message = pending ? QString::fromUtf8(*pending).trimmed() : QString();
+  if (message.isEmpty()) message = QString::fromLatin1(kDefaultCommitMessage);
+  StageAndCommit(repository, message, *context.Signature);
+  if (pending) QFile::remove(context.PendingPath);
 }
 
 QCoro::Task<Result<QStringList>> GitService::UndoAsync(int steps, CancellationToken cancel) {
@@ -494,7 +465,7 @@ QCoro::Task<Result<QStringList>> GitService::UndoAsync(int steps, CancellationTo
   const MoveContext context = co_await CreateMoveContextAsync();
   std::function<Result<QStringList>()> work = [repository, steps,
                                                context]() -> Result<QStringList> {
-    const SavedFiles saved = PrepareMove(repository, context);
+    PrepareMove(repository, context);
     CommitPtr tip = HeadCommit(repository);
     if (!tip || git_commit_parentcount(tip.get()) == 0) {
       return Error{ErrorCode::GitService::Undo, QStringLiteral("No commits to undo")};
@@ -507,7 +478,6 @@ QCoro::Task<Result<QStringList>> GitService::UndoAsync(int steps, CancellationTo
     const QStringList changed =
         ChangedPaths(repository, CommitTree(current.get()).get(), CommitTree(tip.get()).get());
     HardReset(repository, current.get());
-    FinishMove(repository, saved);
     return FullPathsOnce(context.Folder, changed);
   };
   co_return co_await RunBlocking<QStringList>(ErrorCode::GitService::Undo, std::move(work));
@@ -520,7 +490,7 @@ QCoro::Task<Result<QStringList>> GitService::RedoAsync(int steps, CancellationTo
   const MoveContext context = co_await CreateMoveContextAsync();
   std::function<Result<QStringList>()> work = [repository, steps,
                                                context]() -> Result<QStringList> {
-    const SavedFiles saved = PrepareMove(repository, context);
+    PrepareMove(repository, context);
     const std::vector<RedoTag> tags = GetRedoTags(repository);
     if (tags.empty()) {
       return Error{ErrorCode::GitService::Redo, QStringLiteral("No commits to redo")};
@@ -545,7 +515,6 @@ QCoro::Task<Result<QStringList>> GitService::RedoAsync(int steps, CancellationTo
     const QStringList changed =
         ChangedPaths(repository, CommitTree(tip.get()).get(), CommitTree(target.get()).get());
     HardReset(repository, target.get());
-    FinishMove(repository, saved);
     return FullPathsOnce(context.Folder, changed);
   };
   co_return co_await RunBlocking<QStringList>(ErrorCode::GitService::Redo, std::move(work));
@@ -560,12 +529,11 @@ QCoro::Task<Result<>> GitService::RestoreToCommitAsync(QString sha, Cancellation
     if (!FindCommit(repository, sha)) {
       return Error{ErrorCode::GitService::Restore, QStringLiteral("Commit not found")};
     }
-    const SavedFiles saved = PrepareMove(repository, context);
+    PrepareMove(repository, context);
     // Looked up again: committing pending changes may have moved the tip.
     CommitPtr target = FindCommit(repository, sha);
     if (CommitPtr tip = HeadCommit(repository)) PushRedoTag(repository, git_commit_id(tip.get()));
     HardReset(repository, target.get());
-    FinishMove(repository, saved);
     return {};
   };
   co_return co_await RunBlocking<Unit>(ErrorCode::GitService::Restore, std::move(work));

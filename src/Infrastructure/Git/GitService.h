@@ -124,14 +124,13 @@ class GitService final : public IGitService {
     std::optional<CommitSignature> Signature;
     QString SignatureError;  // why there is no signature
   };
-  // Uncommitted files by relative path: their bytes, or nothing for a deleted file.
-  using SavedFiles = std::map<QString, std::optional<QByteArray>>;
   QCoro::Task<MoveContext> CreateMoveContextAsync();
-  // A hard reset would drop what the folder holds beyond HEAD. Refuses while conflicts remain;
-  // commits journal changes whose automatic commit is still pending (their pending-commit file
-  // exists), and answers the other uncommitted files so that FinishMove puts them back.
-  static SavedFiles PrepareMove(git_repository* repository, const MoveContext& context);
-  static void FinishMove(git_repository* repository, const SavedFiles& saved);
+  // A hard reset would drop what the folder holds beyond HEAD, and carrying it over would leave
+  // the folder disagreeing with the commit reached (the next commit re-applying what was undone).
+  // Refuses while conflicts remain; commits whatever is uncommitted (an edit whose automatic
+  // commit is pending or failed, a change made outside the program) with the pending message or
+  // the default one, so that the move starts from a clean folder and the edit stays reachable.
+  static void PrepareMove(git_repository* repository, const MoveContext& context);
 
   static std::vector<RedoTag> GetRedoTags(git_repository* repository);
   static void PushRedoTag(git_repository* repository, const git_oid* commit);

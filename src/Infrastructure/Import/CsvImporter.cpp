@@ -33,10 +33,10 @@ QCoro::Task<Result<CsvHeaders>> CsvImporter::ReadHeadersAsync(QString path, CsvP
   std::function<Result<CsvHeaders>()> work = [device, options, cancel]() -> Result<CsvHeaders> {
     try {
       CsvLineReader reader(*device, options.Encoding);
-      const std::optional<QString> first = reader.ReadLine();
+      const std::optional<QString> first = reader.ReadRecord(options.Delimiter);
       if (!first || first->isEmpty()) return CsvError(QStringLiteral("CSV file is empty"));
       int rest = 0;
-      while (reader.ReadLine()) {
+      while (reader.ReadRecord(options.Delimiter)) {
         if (++rest % kLinesBetweenCancelChecks == 0) cancel.ThrowIfCancellationRequested();
       }
       cancel.ThrowIfCancellationRequested();
@@ -62,10 +62,10 @@ QCoro::Task<Result<std::vector<CsvParsedRow>>> CsvImporter::ParseAllAsync(
       [device, mapping, options, cancel]() -> Result<std::vector<CsvParsedRow>> {
     try {
       CsvLineReader reader(*device, options.Encoding);
-      if (options.HasHeaderRow) reader.ReadLine();
+      if (options.HasHeaderRow) reader.ReadRecord(options.Delimiter);
       std::vector<CsvParsedRow> rows;
       int row_number = 0;
-      while (const std::optional<QString> line = reader.ReadLine()) {
+      while (const std::optional<QString> line = reader.ReadRecord(options.Delimiter)) {
         ++row_number;
         if (row_number % kLinesBetweenCancelChecks == 0) cancel.ThrowIfCancellationRequested();
         rows.push_back(CsvRowParser::ParseRow(*line, row_number, mapping, options));

@@ -1,5 +1,7 @@
 #include "Infrastructure/Import/CsvLineReader.h"
 
+#include <vector>
+
 #include "Common/Exceptions.h"
 
 namespace quintavel {
@@ -23,6 +25,35 @@ std::optional<std::pair<QStringConverter::Encoding, int>> ByteOrderMark(const QB
   if (starts({0xFE, 0xFF})) return std::pair{QStringConverter::Utf16BE, 2};
   return std::nullopt;
 }
+
+// Where a record stands at the end of a line, as the field splitter reads quotes: inside quotes
+// or not, and whether those quotes opened the field (only such a field may run over lines).
+struct QuoteState {
+  bool in_quotes = false;
+  bool opened_field = false;
+  bool at_field_start = true;
+
+  void Scan(QStringView line, QChar delimiter) {
+    for (qsizetype i = 0; i < line.size(); ++i) {
+      const QChar c = line[i];
+      if (in_quotes) {
+        if (c != u'"') continue;
+        if (i + 1 < line.size() && line[i + 1] == u'"') {
+          ++i;
+        } else {
+          in_quotes = false;
+        }
+      } else if (c == u'"') {
+        in_quotes = true;
+        opened_field = at_field_start;
+        at_field_start = false;
+      } else {
+        at_field_start = c == delimiter;
+      }
+    }
+  }
+  bool Continues() const { return in_quotes && opened_field; }
+};
 
 }  // namespace
 
@@ -92,6 +123,39 @@ std::optional<QString> CsvLineReader::ReadLine() {
   QString line = buffer_.mid(position_);
   position_ = buffer_.size();
   return line;
+}
+
+std::optional<QString> CsvLineReader::NextLine() {
+  if (read_ahead_.empty()) return ReadLine();
+  QString line = std::move(read_ahead_.front());
+  read_ahead_.pop_front();
+  return line;
+}
+
+std::optional<QString> CsvLineReader::ReadRecord(QChar delimiter) {
+  std::optional<QString> first = NextLine();
+  if (!first) return std::nullopt;
+  QuoteState state;
+  state.Scan(*first, delimiter);
+  if (!state.Continues()) return first;
+
+  std::vector<QString> more;
+  while (state.Continues() && static_cast<int>(more.size()) + 1 < kMaxRecordLines) {
+    std::optional<QString> line = NextLine();
+    if (!line) break;
+    state.Scan(*line, delimiter);
+    more.push_back(std::move(*line));
+  }
+  if (state.Continues()) {
+    for (auto it = more.rbegin(); it != more.rend(); ++it) read_ahead_.push_front(std::move(*it));
+    return first;
+  }
+  QString record = std::move(*first);
+  for (const QString& line : more) {
+    record += u'\n';
+    record += line;
+  }
+  return record;
 }
 
 }  // namespace quintavel

@@ -71,11 +71,23 @@ std::optional<Decimal> CsvRowParser::TryParseAmount(QStringView cell) {
 
 namespace {
 
+// A text cell that held line breaks (a quoted multi-line cell) on one line: a payee or memo
+// becomes part of a journal line, where a line break would end it.
+QString OneLine(const QString& cell) {
+  if (!cell.contains(u'\n')) return cell;
+  QStringList parts;
+  for (QStringView part : QStringView(cell).split(u'\n')) {
+    part = part.trimmed();
+    if (!part.isEmpty()) parts.append(part.toString());
+  }
+  return parts.join(u' ');
+}
+
 // The trimmed cell at `column`, or nothing when the column is absent, outside the line, or the
 // cell is blank.
 std::optional<QString> OptionalCell(const QStringList& fields, const std::optional<int>& column) {
   if (!column || *column < 0 || *column >= fields.size()) return std::nullopt;
-  QString cell = fields[*column].trimmed();
+  QString cell = OneLine(fields[*column].trimmed());
   if (cell.isEmpty()) return std::nullopt;
   return cell;
 }
@@ -106,7 +118,7 @@ CsvParsedRow CsvRowParser::ParseRow(QStringView line, int row_number,
     return row;
   }
   row.Date = *date;
-  row.Payee = fields[mapping.DescriptionColumn].trimmed();
+  row.Payee = OneLine(fields[mapping.DescriptionColumn].trimmed());
 
   Decimal amount;
   if (mapping.AmountColumn) {
@@ -114,8 +126,9 @@ CsvParsedRow CsvRowParser::ParseRow(QStringView line, int row_number,
       row.Error = QStringLiteral("Amount column out of range");
       return row;
     }
+    // An empty cell is no amount at all (a cut-off or misread row), not a zero one.
     const QString& cell = fields[*mapping.AmountColumn];
-    const auto parsed = TryParseAmount(cell);
+    const auto parsed = cell.trimmed().isEmpty() ? std::nullopt : TryParseAmount(cell);
     if (!parsed) {
       row.Error = QStringLiteral("Invalid amount: ") + cell;
       return row;
@@ -124,17 +137,32 @@ CsvParsedRow CsvRowParser::ParseRow(QStringView line, int row_number,
   } else {
     // A split cell that cannot be read is an error like any other amount: counting it as 0
     // would import a wrong amount without a word.
+    // A row needs a number in at least one of the two: with both empty or outside the line
+    // there is no amount to import.
     Decimal split[2];
     const std::optional<int> columns[2] = {mapping.InflowColumn, mapping.OutflowColumn};
+    std::optional<QString> first_cell;
+    bool any_number = false;
     for (int i = 0; i < 2; ++i) {
       if (!columns[i] || !Inside(fields, *columns[i])) continue;
       const QString& cell = fields[*columns[i]];
+      if (!first_cell) first_cell = cell;
+      if (cell.trimmed().isEmpty()) continue;
+      any_number = true;
       const auto parsed = TryParseAmount(cell);
       if (!parsed) {
         row.Error = QStringLiteral("Invalid amount: ") + cell;
         return row;
       }
       split[i] = *parsed;
+    }
+    if (!first_cell) {
+      row.Error = QStringLiteral("Amount column out of range");
+      return row;
+    }
+    if (!any_number) {
+      row.Error = QStringLiteral("Invalid amount: ") + *first_cell;
+      return row;
     }
     try {
       amount = split[0] - split[1];

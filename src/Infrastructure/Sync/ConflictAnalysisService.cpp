@@ -15,33 +15,148 @@ namespace {
 using HunkList = std::vector<ConflictHunk>;
 using SlotList = std::vector<AlignmentSlot>;
 
-// What one side did to one ancestor block.
-enum class BlockState { Unchanged, Changed, Deleted };
-
-struct SideView {
-  std::vector<bool> kept;  // per ancestor block: the alignment kept it
-  ConflictAnalysisService::GapAnalysis gaps;
-
-  BlockState State(int block) const {
-    if (kept[static_cast<std::size_t>(block)]) return BlockState::Unchanged;
-    return gaps.Modifications.contains(block) ? BlockState::Changed : BlockState::Deleted;
-  }
-  const QString& Text(int block) const { return gaps.Modifications.at(block); }
-  QStringList InsertionsAt(int position) const {
-    const auto found = gaps.Insertions.find(position);
-    return found == gaps.Insertions.end() ? QStringList() : found->second;
-  }
+// A block of one side that the alignment did not keep in its place: an insertion before ancestor
+// block `position`, or (in_slot) the block that stands where ancestor block `position` was.
+struct LooseBlock {
+  int position = 0;
+  bool in_slot = false;
+  QString text;
+  // The ancestor block this is a version of (moved, edited in place, or moved and edited); -1 for
+  // a new block.
+  int origin = -1;
 };
 
-SideView Align(const QStringList& ancestor, const QStringList& side) {
-  const std::vector<std::pair<int, int>> pairs =
-      ConflictAnalysisService::ComputeLcs(ancestor, side);
-  SideView view;
-  view.kept.assign(static_cast<std::size_t>(ancestor.size()), false);
-  for (const auto& [a, s] : pairs) view.kept[static_cast<std::size_t>(a)] = true;
-  view.gaps = ConflictAnalysisService::ComputeGapBlocks(ancestor, side, pairs);
-  return view;
+// What a parsed block is, for telling two versions of one record apart from two records: the
+// import tag of its first tagged posting (the bank row it came from), or the account it declares.
+std::optional<QString> IdentityOf(const QString& text) {
+  std::optional<QString> identity;
+  const QByteArray bytes = (text + u'\n').toUtf8();
+  JournalParser::Parse(bytes, QStringLiteral("conflict.journal"),
+                       [&identity](ParseResult&& result) {
+                         if (const auto* record = std::get_if<RecordParseResult>(&result)) {
+                           for (const Posting& posting : *record->Record.Postings) {
+                             if (posting.ImportTag && !posting.ImportTag->isEmpty()) {
+                               identity = QStringLiteral("import:") + *posting.ImportTag;
+                               break;
+                             }
+                           }
+                           return false;
+                         }
+                         if (const auto* account = std::get_if<AccountParseResult>(&result)) {
+                           identity = QStringLiteral("account:") + account->Account.Path.ToString();
+                           return false;
+                         }
+                         return true;
+                       });
+  return identity;
 }
+
+// One side's changes to the ancestor's blocks. A block the side did not keep in place is found
+// again among its loose blocks when it was moved (the same text elsewhere: the date sort moves
+// records), edited in place, or moved and edited (the same import tag elsewhere); the other
+// side's change to that record is then applied where this side put it, instead of conflicting
+// with a deletion that never happened.
+class SideView {
+ public:
+  SideView(const QStringList& ancestor, const QStringList& side) : ancestor_(ancestor) {
+    const std::vector<std::pair<int, int>> pairs =
+        ConflictAnalysisService::ComputeLcs(ancestor, side);
+    const auto m = static_cast<std::size_t>(ancestor.size());
+    kept_.assign(m, false);
+    for (const auto& [a, s] : pairs) kept_[static_cast<std::size_t>(a)] = true;
+    const ConflictAnalysisService::GapAnalysis gaps =
+        ConflictAnalysisService::ComputeGapBlocks(ancestor, side, pairs);
+    for (int p = 0; p <= static_cast<int>(m); ++p) {
+      if (const auto found = gaps.Insertions.find(p); found != gaps.Insertions.end()) {
+        for (const QString& text : found->second) loose_.push_back({p, false, text});
+      }
+      if (const auto found = gaps.Modifications.find(p); found != gaps.Modifications.end()) {
+        loose_.push_back({p, true, found->second});
+      }
+    }
+    Claim();
+  }
+
+  const std::vector<LooseBlock>& Loose() const { return loose_; }
+
+  // The side's text of ancestor block k, wherever it stands; nothing when the side deleted it.
+  std::optional<QString> Version(int k) const {
+    const auto index = static_cast<std::size_t>(k);
+    if (kept_[index]) return ancestor_[k];
+    if (claimed_by_[index] < 0) return std::nullopt;
+    return loose_[static_cast<std::size_t>(claimed_by_[index])].text;
+  }
+
+  // The loose block that put ancestor block k somewhere else than its own place, or -1.
+  int MovedTo(int k) const {
+    const int b = claimed_by_[static_cast<std::size_t>(k)];
+    if (b < 0) return -1;
+    const LooseBlock& block = loose_[static_cast<std::size_t>(b)];
+    return block.in_slot && block.position == k ? -1 : b;
+  }
+
+ private:
+  void Claim() {
+    claimed_by_.assign(kept_.size(), -1);
+    const auto claim = [this](std::size_t b, int k) {
+      loose_[b].origin = k;
+      claimed_by_[static_cast<std::size_t>(k)] = static_cast<int>(b);
+    };
+    // The ancestor blocks this side did not keep, by text.
+    QHash<QString, std::vector<int>> gone;
+    for (std::size_t k = 0; k < kept_.size(); ++k) {
+      if (!kept_[k]) gone[ancestor_[static_cast<int>(k)]].push_back(static_cast<int>(k));
+    }
+    if (gone.isEmpty()) return;
+    const auto first_unclaimed = [this](const std::vector<int>& blocks) {
+      for (const int k : blocks) {
+        if (claimed_by_[static_cast<std::size_t>(k)] < 0) return k;
+      }
+      return -1;
+    };
+    // Moved unchanged.
+    for (std::size_t b = 0; b < loose_.size(); ++b) {
+      const auto found = gone.constFind(loose_[b].text);
+      if (found == gone.cend()) continue;
+      if (const int k = first_unclaimed(*found); k >= 0) claim(b, k);
+    }
+    // Edited in place.
+    for (std::size_t b = 0; b < loose_.size(); ++b) {
+      const LooseBlock& block = loose_[b];
+      if (block.origin < 0 && block.in_slot &&
+          claimed_by_[static_cast<std::size_t>(block.position)] < 0) {
+        claim(b, block.position);
+      }
+    }
+    // Moved and edited: the same record by its import tag.
+    QHash<QString, std::vector<int>> gone_by_identity;
+    bool identities_read = false;
+    for (std::size_t b = 0; b < loose_.size(); ++b) {
+      if (loose_[b].origin >= 0) continue;
+      if (!identities_read) {
+        identities_read = true;
+        for (std::size_t k = 0; k < kept_.size(); ++k) {
+          if (kept_[k] || claimed_by_[k] >= 0) continue;
+          if (const auto identity = IdentityOf(ancestor_[static_cast<int>(k)])) {
+            gone_by_identity[*identity].push_back(static_cast<int>(k));
+          }
+        }
+        if (gone_by_identity.isEmpty()) return;
+      }
+      const std::optional<QString> identity = IdentityOf(loose_[b].text);
+      if (!identity) continue;
+      const auto found = gone_by_identity.constFind(*identity);
+      if (found == gone_by_identity.cend()) continue;
+      if (const int k = first_unclaimed(*found); k >= 0) claim(b, k);
+    }
+  }
+
+  const QStringList& ancestor_;
+  std::vector<bool> kept_;
+  std::vector<LooseBlock> loose_;
+  // Per ancestor block, the loose block that is its version on this side, or -1.
+  std::vector<int> claimed_by_;
+};
 
 // Collects the slots and hunks of one analysis in file order.
 class AnalysisBuilder {
@@ -246,47 +361,138 @@ ConflictAnalysisService::GapAnalysis ConflictAnalysisService::ComputeGapBlocks(
 
 FileConflictAnalysis ConflictAnalysisService::AnalyzeJournal(
     QString relative_path, const ConflictFileContent& content) const {
+  // A missing ancestor (the file was created on both sides) counts as an empty file.
   const QStringList ancestor = SplitIntoBlocks(content.Ancestor);
-  const SideView local = Align(ancestor, SplitIntoBlocks(content.Ours));
-  const SideView remote = Align(ancestor, SplitIntoBlocks(content.Theirs));
+  const SideView local(ancestor, SplitIntoBlocks(content.Ours));
+  const SideView remote(ancestor, SplitIntoBlocks(content.Theirs));
+  const std::vector<LooseBlock>& local_loose = local.Loose();
+  const std::vector<LooseBlock>& remote_loose = remote.Loose();
 
-  AnalysisBuilder builder;
-  const int m = static_cast<int>(ancestor.size());
-  for (int p = 0; p <= m; ++p) {
-    const QStringList local_inserted = local.InsertionsAt(p);
-    const QStringList remote_inserted = remote.InsertionsAt(p);
-    const qsizetype common = std::min(local_inserted.size(), remote_inserted.size());
-    for (qsizetype k = 0; k < common; ++k) {
-      if (local_inserted[k] == remote_inserted[k]) {
-        builder.Keep(local_inserted[k]);
-      } else {
-        builder.AddHunk(ConflictHunkType::AddAdd, std::nullopt, local_inserted[k],
-                        remote_inserted[k]);
+  // New blocks of both sides. The same text added on both sides is one record, kept once; two
+  // different blocks are both kept (local first), unless they are two versions of one record
+  // (the same bank row imported on both devices), which is for the user to choose between.
+  std::vector<int> remote_partner(remote_loose.size(), -1);  // the local block it pairs with
+  std::vector<int> local_partner(local_loose.size(), -1);
+  std::vector<bool> remote_duplicate(remote_loose.size(), false);
+  {
+    QHash<QString, std::vector<std::size_t>> local_new;
+    for (std::size_t b = 0; b < local_loose.size(); ++b) {
+      if (local_loose[b].origin < 0) local_new[local_loose[b].text].push_back(b);
+    }
+    std::vector<bool> local_used(local_loose.size(), false);
+    for (std::size_t r = 0; r < remote_loose.size(); ++r) {
+      if (remote_loose[r].origin >= 0) continue;
+      const auto found = local_new.constFind(remote_loose[r].text);
+      if (found == local_new.cend()) continue;
+      for (const std::size_t b : *found) {
+        if (local_used[b]) continue;
+        local_used[b] = true;
+        remote_duplicate[r] = true;
+        break;
       }
     }
-    for (qsizetype k = common; k < local_inserted.size(); ++k) builder.Keep(local_inserted[k]);
-    for (qsizetype k = common; k < remote_inserted.size(); ++k) builder.Keep(remote_inserted[k]);
-
-    if (p == m) break;
-    const BlockState ours = local.State(p);
-    const BlockState theirs = remote.State(p);
-    if (ours == BlockState::Unchanged) {
-      if (theirs == BlockState::Unchanged) builder.Keep(ancestor[p]);
-      if (theirs == BlockState::Changed) builder.Keep(remote.Text(p));
-    } else if (ours == BlockState::Changed) {
-      if (theirs == BlockState::Unchanged) {
-        builder.Keep(local.Text(p));
-      } else if (theirs == BlockState::Changed) {
-        if (local.Text(p) == remote.Text(p)) {
-          builder.Keep(local.Text(p));
-        } else {
-          builder.AddHunk(ConflictHunkType::EditEdit, ancestor[p], local.Text(p), remote.Text(p));
+    QHash<QString, std::vector<std::size_t>> local_by_identity;
+    bool identities_read = false;
+    for (std::size_t r = 0; r < remote_loose.size(); ++r) {
+      if (remote_loose[r].origin >= 0 || remote_duplicate[r]) continue;
+      if (!identities_read) {
+        identities_read = true;
+        for (std::size_t b = 0; b < local_loose.size(); ++b) {
+          if (local_loose[b].origin >= 0 || local_used[b]) continue;
+          if (const auto identity = IdentityOf(local_loose[b].text)) {
+            local_by_identity[*identity].push_back(b);
+          }
         }
-      } else {
-        builder.AddHunk(ConflictHunkType::EditDelete, ancestor[p], local.Text(p), std::nullopt);
       }
-    } else if (theirs == BlockState::Changed) {
-      builder.AddHunk(ConflictHunkType::DeleteEdit, ancestor[p], std::nullopt, remote.Text(p));
+      if (local_by_identity.isEmpty()) break;
+      const std::optional<QString> identity = IdentityOf(remote_loose[r].text);
+      if (!identity) continue;
+      const auto found = local_by_identity.constFind(*identity);
+      if (found == local_by_identity.cend()) continue;
+      for (const std::size_t b : *found) {
+        if (local_partner[b] >= 0) continue;
+        local_partner[b] = static_cast<int>(r);
+        remote_partner[r] = static_cast<int>(b);
+        break;
+      }
+    }
+  }
+
+  AnalysisBuilder builder;
+  // Ancestor block k as the two sides left it, by the table of outcomes.
+  const auto emit_block = [&](int k) {
+    const QString& original = ancestor[k];
+    const std::optional<QString> ours = local.Version(k);
+    const std::optional<QString> theirs = remote.Version(k);
+    if (ours == original) {
+      if (theirs) builder.Keep(*theirs);
+    } else if (theirs == original) {
+      if (ours) builder.Keep(*ours);
+    } else if (ours && theirs) {
+      if (*ours == *theirs) {
+        builder.Keep(*ours);
+      } else {
+        builder.AddHunk(ConflictHunkType::EditEdit, original, ours, theirs);
+      }
+    } else if (ours) {
+      builder.AddHunk(ConflictHunkType::EditDelete, original, ours, std::nullopt);
+    } else if (theirs) {
+      builder.AddHunk(ConflictHunkType::DeleteEdit, original, std::nullopt, theirs);
+    }
+  };
+  const auto emit_local = [&](std::size_t b) {
+    const LooseBlock& block = local_loose[b];
+    if (block.origin >= 0) {
+      emit_block(block.origin);  // moved here by this side
+    } else if (local_partner[b] >= 0) {
+      builder.AddHunk(ConflictHunkType::AddAdd, std::nullopt, block.text,
+                      remote_loose[static_cast<std::size_t>(local_partner[b])].text);
+    } else {
+      builder.Keep(block.text);
+    }
+  };
+  const auto emit_remote = [&](std::size_t r) {
+    const LooseBlock& block = remote_loose[r];
+    if (block.origin >= 0) {
+      // Where the local side put the record, if it moved it too.
+      if (local.MovedTo(block.origin) < 0) emit_block(block.origin);
+    } else if (!remote_duplicate[r] && remote_partner[r] < 0) {
+      builder.Keep(block.text);
+    }
+  };
+
+  const int m = static_cast<int>(ancestor.size());
+  std::size_t next_local = 0;
+  std::size_t next_remote = 0;
+  const auto is_moved_block = [](const LooseBlock& block) {
+    return block.origin >= 0 && !(block.in_slot && block.origin == block.position);
+  };
+  for (int p = 0; p <= m; ++p) {
+    // Insertions before block p: local ones, then remote ones.
+    for (; next_local < local_loose.size() && local_loose[next_local].position == p &&
+           !local_loose[next_local].in_slot;
+         ++next_local) {
+      emit_local(next_local);
+    }
+    for (; next_remote < remote_loose.size() && remote_loose[next_remote].position == p &&
+           !remote_loose[next_remote].in_slot;
+         ++next_remote) {
+      emit_remote(next_remote);
+    }
+    if (p == m) break;
+    // Block p in its own place, unless a side moved it; then what stands in its place.
+    if (local.MovedTo(p) < 0 && remote.MovedTo(p) < 0) emit_block(p);
+    if (next_local < local_loose.size() && local_loose[next_local].position == p) {
+      if (is_moved_block(local_loose[next_local]) || local_loose[next_local].origin < 0) {
+        emit_local(next_local);
+      }
+      ++next_local;
+    }
+    if (next_remote < remote_loose.size() && remote_loose[next_remote].position == p) {
+      if (is_moved_block(remote_loose[next_remote]) || remote_loose[next_remote].origin < 0) {
+        emit_remote(next_remote);
+      }
+      ++next_remote;
     }
   }
   return builder.Build(std::move(relative_path));

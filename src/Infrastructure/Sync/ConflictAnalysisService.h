@@ -17,9 +17,10 @@ namespace quintavel {
 
 // The three-way analysis of a file that a sync merge left in conflict. A journal file is cut into
 // blocks at blank lines (one record per block); each side is aligned against the common ancestor,
-// a block only one side changed is taken at once, and a block both sides changed differently
-// becomes a numbered hunk for the user. Reconstruct rebuilds the file from the user's choices.
-// Holds no state; any thread may call it.
+// a block only one side changed is taken at once (also where the other side moved it), blocks
+// the two sides added are all kept (the same one once), and only two different versions of one
+// record become a numbered hunk for the user. Reconstruct rebuilds the file from the user's
+// choices. Holds no state; any thread may call it.
 class ConflictAnalysisService {
  public:
   // How one side changed the ancestor's blocks.
@@ -33,7 +34,8 @@ class ConflictAnalysisService {
     bool operator==(const GapAnalysis&) const = default;
   };
 
-  // Block-by-block analysis of a journal file's three versions; IsJournal is true.
+  // Block-by-block analysis of a journal file's three versions; IsJournal is true. A missing
+  // ancestor (a file created on both sides) counts as an empty one.
   FileConflictAnalysis AnalyzeJournal(QString relative_path,
                                       const ConflictFileContent& content) const;
   // The whole file as one EditEdit hunk without parsed blocks.

@@ -214,7 +214,11 @@ QCoro::Task<Result<>> SyncService::ResolveConflictsDetailedAsync(
     Result<ConflictFileContent> content = co_await git_->GetConflictContentAsync(path, cancel);
     if (!content.IsOk()) co_return content.Error();
     const bool is_journal = path.endsWith(QStringLiteral(".journal"), Qt::CaseInsensitive);
-    const bool by_blocks = is_journal && content.Value().Ancestor.has_value();
+    // A journal created on both sides (the new year's file) has no ancestor: merged block by
+    // block against an empty one, so that both sides' records are kept.
+    const ConflictFileContent& sides = content.Value();
+    const bool by_blocks =
+        is_journal && (sides.Ancestor.has_value() || (sides.Ours && sides.Theirs));
     analyses.push_back(by_blocks ? conflict_analysis_->AnalyzeJournal(path, content.Value())
                                  : ConflictAnalysisService::CreateFileLevelAnalysis(
                                        path, is_journal, content.Value()));

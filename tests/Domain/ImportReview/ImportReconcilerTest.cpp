@@ -124,29 +124,45 @@ TEST(ImportReconcilerTest, TagPassRunsBeforeAmountPassOverAllRows) {
   EXPECT_EQ(pairs, (std::map<QString, QString>{{"b1", "plain"}, {"b2", "stamped"}}));
 }
 
-TEST(ImportReconcilerTest, TaggedRecordBeyondTheFuzzyDaysFallsToTheAmountPass) {
-  const QDate may1 = Day(2025, 5, 1);
-  const BankRecord tagged = Bank(may1, "-10", "b1");
-  const BankRecord near_it = Bank(may1.addDays(9), "-10", "b2");
-  // Stamped with b1's tag but dated ten days after it: b2, one day away, takes it by amount.
+// A record the user re-dated after importing it still carries the row's tag: it is that row's
+// record however far away, or the next import of the same file would add it a second time.
+TEST(ImportReconcilerTest, TaggedRecordPairsWithItsRowWhateverItsDate) {
+  const QDate jan10 = Day(2025, 1, 10);
+  const BankRecord tagged = Bank(jan10, "-10", "b1");
+  const BankRecord other = Bank(jan10.addDays(19), "-10", "b2");
   const ReviewResult result = Reconcile(
-      {tagged, near_it}, {Named(Journal(may1.addDays(10), "-10", kChecking, TagOf(tagged)), "r1")});
-  EXPECT_EQ(Lines(result), (std::vector<Line>{{RecordMergeType::BankOnly, "b1", "-"},
-                                              {RecordMergeType::Matched, "b2", "r1"}}));
+      {tagged, other}, {Named(Journal(jan10.addDays(20), "-10", kChecking, TagOf(tagged)), "r1")});
+  EXPECT_EQ(Lines(result), (std::vector<Line>{{RecordMergeType::Matched, "b1", "r1"},
+                                              {RecordMergeType::BankOnly, "b2", "-"}}));
+  // Of two records stamped with one tag, the nearer one is the row's.
+  const ReviewResult twice = Reconcile(
+      {tagged}, {Named(Journal(jan10.addDays(-30), "-10", kChecking, TagOf(tagged)), "far"),
+                 Named(Journal(jan10.addDays(25), "-10", kChecking, TagOf(tagged)), "near")});
+  ASSERT_EQ(twice.Rows.size(), 1u);
+  EXPECT_EQ(twice.Rows[0].OurRecord->Payee, "near");
 }
 
-TEST(ImportReconcilerTest, TakesTheFirstCandidateInJournalOrderNotTheNearestDate) {
-  const QDate may10 = Day(2025, 5, 10);
-  const ReviewResult result = Reconcile({Bank(may10, "-5", "b1")},
-                                        {Named(Journal(may10.addDays(-2), "-5"), "earlier listed"),
-                                         Named(Journal(may10, "-5"), "same day")},
-                                        std::nullopt, std::nullopt, 3);
-  ASSERT_FALSE(result.Rows.empty());
-  const auto matched = std::find_if(result.Rows.begin(), result.Rows.end(), [](const ReviewRow& r) {
-    return r.Classification == RecordMergeType::Matched;
-  });
-  ASSERT_NE(matched, result.Rows.end());
-  EXPECT_EQ(matched->OurRecord->Payee, "earlier listed");
+// By amount the record nearest in date is taken, then the first in journal order: taking an
+// earlier record of the same amount would leave the right one to show as missing from the bank,
+// and be deleted by default.
+TEST(ImportReconcilerTest, AmountPassTakesTheNearestDateThenJournalOrder) {
+  const QDate jan10 = Day(2025, 1, 10);
+  EXPECT_EQ(
+      Lines(Reconcile({Bank(jan10, "-5", "b1")}, {Named(Journal(jan10.addDays(-2), "-5"), "8 Jan"),
+                                                  Named(Journal(jan10, "-5"), "10 Jan")})),
+      (std::vector<Line>{{RecordMergeType::Matched, "b1", "10 Jan"}}));
+  // Equally near on either side: journal order decides.
+  EXPECT_EQ(Lines(Reconcile({Bank(jan10, "-5", "b1")},
+                            {Named(Journal(jan10.addDays(1), "-5"), "first listed"),
+                             Named(Journal(jan10.addDays(-1), "-5"), "second listed")}))
+                .front(),
+            (Line{RecordMergeType::Matched, "b1", "first listed"}));
+  // Two rows of one amount each find their own day.
+  EXPECT_EQ(Lines(Reconcile({Bank(jan10, "-5", "b10"), Bank(jan10.addDays(-2), "-5", "b8")},
+                            {Named(Journal(jan10.addDays(-2), "-5"), "8 Jan"),
+                             Named(Journal(jan10, "-5"), "10 Jan")})),
+            (std::vector<Line>{{RecordMergeType::Matched, "b8", "8 Jan"},
+                               {RecordMergeType::Matched, "b10", "10 Jan"}}));
 }
 
 TEST(ImportReconcilerTest, JournalAmountIsTheFirstAccountPostingWithAnAmount) {
@@ -354,15 +370,23 @@ std::set<std::pair<QString, int>> ReferencePairs(const std::vector<BankRecord>& 
       }
     }
   }
-  const auto near = [&](const BankRecord& row, int r) {
-    return std::abs(row.Date.daysTo(journal[r].Date)) <= days;
+  const auto distance = [&](const BankRecord& row, int r) {
+    return std::abs(row.Date.daysTo(journal[r].Date));
+  };
+  // The candidate that passes `test`, nearest in date, first in journal order among equals.
+  const auto nearest = [&](const BankRecord& row, const auto& test) {
+    auto best = candidates.end();
+    for (auto it = candidates.begin(); it != candidates.end(); ++it) {
+      if (!test(*it)) continue;
+      if (best == candidates.end() || distance(row, *it) < distance(row, *best)) best = it;
+    }
+    return best;
   };
   std::set<std::pair<QString, int>> pairs;
   std::vector<const BankRecord*> leftovers;
   for (const BankRecord& row : bank) {
     const QString tag = ImportTagGenerator::Generate(row);
-    const auto found = std::find_if(candidates.begin(), candidates.end(), [&](int r) {
-      if (!near(row, r)) return false;
+    const auto found = nearest(row, [&](int r) {
       for (const Posting& posting : *journal[r].Postings) {
         if (posting.ImportTag == tag &&
             posting.Account.ToString().compare(kChecking, Qt::CaseInsensitive) == 0) {
@@ -379,9 +403,9 @@ std::set<std::pair<QString, int>> ReferencePairs(const std::vector<BankRecord>& 
     candidates.erase(found);
   }
   for (const BankRecord* row : leftovers) {
-    const auto found = std::find_if(candidates.begin(), candidates.end(), [&](int r) {
-      return near(*row, r) && ImportReconciler::GetOurAmount(journal[r], kChecking) ==
-                                  ImportReconciler::GetBankAmount(*row);
+    const auto found = nearest(*row, [&](int r) {
+      return distance(*row, r) <= days && ImportReconciler::GetOurAmount(journal[r], kChecking) ==
+                                              ImportReconciler::GetBankAmount(*row);
     });
     if (found == candidates.end()) continue;
     pairs.insert({row->BankId, *found});

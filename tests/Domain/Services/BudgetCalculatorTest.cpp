@@ -157,6 +157,36 @@ TEST(BudgetCalculatorTest, ActivityTakesTheFirstPostingOfARecordWhileReadyToAssi
             M("3", "USD"));
 }
 
+// Spending below a category comes out of the category's envelope: Ready to Assign must not be
+// charged a second time when the month ends, whether the envelope is a declared category or only
+// an assigned budget account.
+TEST(BudgetCalculatorTest, SpendingOnASubAccountIsChargedToItsCategoryOnce) {
+  const std::vector<Record> records{Income("2024-01-02", "1000"),
+                                    Assign("2024-01-03", {{"[Budget:Food]", "100"}}),
+                                    Spend("2024-01-10", "Expenses:Food:Groceries", "40")};
+  struct Case {
+    const char* name;
+    std::vector<AccountPath> categories;
+  };
+  for (const Case& c : {Case{"declared", {kFood}}, Case{"not declared", {}}}) {
+    SCOPED_TRACE(c.name);
+    for (const YearMonth& month : {Ym(2024, 1), Ym(2024, 2), Ym(2024, 3)}) {
+      SCOPED_TRACE(month.ToString().toStdString());
+      const BudgetState state = Budget(records, month, c.categories);
+      EXPECT_EQ(state.ReadyToAssign, M("900", "USD"));
+      if (!c.categories.empty()) EXPECT_EQ(state.Categories.value(kFood).Available, M("60", "USD"));
+    }
+  }
+  // An envelope of its own for the sub-account takes its spending; the overspent Groceries
+  // envelope (cash) is cleared when January ends and Food keeps its 100.
+  const std::vector<Record> split{
+      Income("2024-01-02", "1000"),
+      Assign("2024-01-03", {{"[Budget:Food]", "100"}, {"[Budget:Food:Groceries]", "30"}}),
+      Spend("2024-01-10", "Expenses:Food:Groceries", "40")};
+  EXPECT_EQ(Budget(split, Ym(2024, 1), {kFood}).ReadyToAssign, M("870", "USD"));
+  EXPECT_EQ(Budget(split, Ym(2024, 2), {kFood}).ReadyToAssign, M("860", "USD"));
+}
+
 TEST(BudgetCalculatorTest, AllocationsMatchBudgetAccountsIgnoringCaseFirstCategoryWins) {
   const AccountPath food_lower(QStringLiteral("expenses:food"));
   const std::vector<Record> records{Assign("2024-03-01", {{"[budget:FOOD]", "40"}})};

@@ -1,4 +1,5 @@
 #include <QFileInfo>
+#include <ostream>
 
 #include "GitServiceFixture.h"
 #include "Support/WaitFor.h"
@@ -122,32 +123,83 @@ TEST_F(HistoryTest, UndoFollowsTheFirstParentOfAMergeCommit) {
   EXPECT_FALSE(QFileInfo::exists(Journal("side.journal")));
 }
 
-// Files that are by design left uncommitted (the configuration) must not be lost by the reset.
-TEST_F(HistoryTest, UncommittedConfigurationChangesSurviveUndoRedoAndRestore) {
-  Initialize();
-  WriteJournalFile("quintavel.json", "{\"remotes\":[]}");
-  a_ = CommitFile("main.journal", "A\n", "A");
-  b_ = CommitFile("main.journal", "B\n", "B");
+// Whatever the folder holds beyond HEAD (a journal edited outside the program or after a failed
+// automatic commit, the configuration, a new file) is committed before the branch moves: carried
+// over, it would leave the folder disagreeing with the commit reached, and the next commit would
+// put back what was undone. The move then takes back that commit, and redo returns to it.
+struct UncommittedCase {
+  const char* name;
+  bool pending_marker;  // the automatic commit was still to come
+  const char* message;
+};
+
+void PrintTo(const UncommittedCase& c, std::ostream* out) { *out << c.name; }
+
+class UncommittedMoveTest : public HistoryTest,
+                            public ::testing::WithParamInterface<UncommittedCase> {
+ protected:
+  bool StatusClean() { return Git({"status", "--porcelain", "--untracked-files=all"}).isEmpty(); }
+};
+
+TEST_P(UncommittedMoveTest, TheEditIsCommittedBeforeUndoRestoreAndRedo) {
+  const UncommittedCase& c = GetParam();
+  MakeABC();
+  WriteJournalFile("main.journal", "D\n");
   WriteJournalFile("quintavel.json", "{\"remotes\":[1]}");
-  WriteJournalFile("rules.tmp.json", "new and untracked");
+  if (c.pending_marker) WriteJournalFile(".git/quintavel-pending-commit", c.message);
 
-  ASSERT_TRUE(WaitFor(service_->UndoAsync(1)).IsOk());
-  EXPECT_EQ(HeadSha(), a_);
-  EXPECT_EQ(ReadJournalFile("main.journal"), "A\n");
-  EXPECT_EQ(ReadJournalFile("quintavel.json"), "{\"remotes\":[1]}");
-  EXPECT_EQ(ReadJournalFile("rules.tmp.json"), "new and untracked");
+  const Result<QStringList> undone = WaitFor(service_->UndoAsync(1));
 
-  ASSERT_TRUE(WaitFor(service_->RedoAsync(1)).IsOk());
-  EXPECT_EQ(HeadSha(), b_);
-  EXPECT_EQ(ReadJournalFile("quintavel.json"), "{\"remotes\":[1]}");
+  ASSERT_TRUE(undone.IsOk()) << undone.Error().Message.toStdString();
+  EXPECT_EQ(HeadSha(), c_);
+  EXPECT_EQ(ReadJournalFile("main.journal"), "C\n");
+  EXPECT_FALSE(QFileInfo::exists(Journal("quintavel.json")));
+  EXPECT_TRUE(StatusClean());
+  ASSERT_EQ(RedoTagTargets().size(), 1);
+  const QString edited = RedoTagTargets()[0];
+  EXPECT_EQ(Git({"log", "-1", "--format=%s", edited}), c.message);
+  EXPECT_EQ(Git({"rev-parse", edited + "^"}), c_);
+  EXPECT_FALSE(QFileInfo::exists(Journal(".git/quintavel-pending-commit")));
 
+  // The next commit records nothing of the undone edit.
+  CommitFile("main.journal", "E\n", "E");
+  EXPECT_EQ(Git({"ls-tree", "--name-only", "HEAD"}), "main.journal");
+
+  // Restore does the same.
+  WriteJournalFile("main.journal", "F\n");
   ASSERT_TRUE(WaitFor(service_->RestoreToCommitAsync(a_)).IsOk());
-  EXPECT_EQ(ReadJournalFile("quintavel.json"), "{\"remotes\":[1]}");
-  EXPECT_EQ(CommitCount(), 1);
+  EXPECT_EQ(ReadJournalFile("main.journal"), "A\n");
+  EXPECT_TRUE(StatusClean());
+  ASSERT_EQ(RedoTagTargets().size(), 1);
+  EXPECT_EQ(Git({"show", RedoTagTargets()[0] + ":main.journal"}), "F");
 
-  // The next commit records it.
-  CommitFile("main.journal", "C\n", "C");
-  EXPECT_EQ(Git({"show", "HEAD:quintavel.json"}), "{\"remotes\":[1]}");
+  // Redo commits the edit too, which, like any new commit, ends what could be redone.
+  WriteJournalFile("main.journal", "G\n");
+  EXPECT_EQ(WaitFor(service_->RedoAsync(1)).Error(),
+            (Error{ErrorCode::GitService::Redo, "No commits to redo"}));
+  EXPECT_EQ(ReadJournalFile("main.journal"), "G\n");
+  EXPECT_EQ(Git({"show", "HEAD:main.journal"}), "G");
+  EXPECT_TRUE(StatusClean());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, UncommittedMoveTest,
+    ::testing::Values(UncommittedCase{"EditedOutsideTheProgram", false, "Update journal"},
+                      UncommittedCase{"AutomaticCommitPending", true, "Edit record: D"}),
+    [](const ::testing::TestParamInfo<UncommittedCase>& info) { return info.param.name; });
+
+// Without a commit author (the settings cannot be read) the uncommitted edit cannot be committed:
+// the move is refused and nothing changes.
+TEST_F(HistoryTest, AMoveThatCannotCommitTheEditFirstChangesNothing) {
+  MakeABC();
+  WriteJournalFile("main.journal", "D\n");
+  settings_->fail = true;
+
+  EXPECT_FALSE(WaitFor(service_->UndoAsync(1)).IsOk());
+
+  EXPECT_EQ(HeadSha(), c_);
+  EXPECT_EQ(ReadJournalFile("main.journal"), "D\n");
+  EXPECT_TRUE(RedoTagTargets().isEmpty());
 }
 
 // A journal edit whose automatic commit has not run yet is committed before the branch moves, so

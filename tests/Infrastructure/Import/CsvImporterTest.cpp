@@ -245,20 +245,56 @@ TEST_F(CsvImporterTest, BlankAndShortLinesBecomeErrorRows) {
   EXPECT_EQ(date_last.back().Error, "Date column out of range");
 }
 
-TEST_F(CsvImporterTest, QuotedLineBreakSplitsTheRecord) {
-  const auto rows =
-      ParseOk(Write("Date,Description,Amount\n2024-01-15,\"Two\nlines\",-1\n"), Mapping(0, 1, 2));
+// A quoted cell may hold line breaks: the record goes on over the next lines, and the text
+// cells come out on one line (they end up in journal lines).
+TEST_F(CsvImporterTest, QuotedCellsRunOverLineBreaks) {
+  CsvColumnMapping mapping = Mapping(0, 1, 2);
+  mapping.MemoColumn = 3;
+  const QString path = Write(
+      "Date,\"Description\nof the row\",Amount,Memo\n"
+      "2024-01-15,\"Two\nlines\",-1,\"first\r\n  second \"\"quoted\"\"\n\"\n"
+      "2024-01-16,Tea,-2,\n");
+  const auto rows = ParseOk(path, mapping);
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0].Error, "Amount column out of range");
-  EXPECT_EQ(rows[0].Payee, "Two");
-  EXPECT_EQ(rows[1].Error, "Invalid date: lines,-1");
+  EXPECT_EQ(rows[0], (CsvParsedRow{.RowNumber = 1,
+                                   .Date = QDate(2024, 1, 15),
+                                   .Payee = "Two lines",
+                                   .Amount = Dec("-1"),
+                                   .Memo = "first second \"quoted\""}));
+  EXPECT_EQ(rows[1].RowNumber, 2);
+  EXPECT_EQ(rows[1].Payee, "Tea");
+
+  const auto headers = WaitFor(importer_.ReadHeadersAsync(path, {}));
+  ASSERT_TRUE(headers.IsOk());
+  EXPECT_EQ(*headers.Value().Columns,
+            (QStringList{"Date", "Description\nof the row", "Amount", "Memo"}));
+  EXPECT_EQ(headers.Value().RowCount, 2);
 }
 
-TEST_F(CsvImporterTest, UnreadableAmountIsAnErrorWithTheCellAsWritten) {
+// A quote that does not open a field, or never closes, does not swallow the rows after it.
+TEST_F(CsvImporterTest, AStrayQuoteStaysOnItsOwnLine) {
+  const auto rows = ParseOk(Write("Date,Description,Amount\n"
+                                  "2024-01-15,5\" pipe,-3\n"
+                                  "2024-01-16,\"Unclosed,-4\n"
+                                  "2024-01-17,Tea,-2\n"),
+                            Mapping(0, 1, 2));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].Error, "Amount column out of range");
+  EXPECT_EQ(rows[1].Error, "Amount column out of range");
+  EXPECT_EQ(rows[2].RowNumber, 3);
+  EXPECT_TRUE(rows[2].IsValid());
+  EXPECT_EQ(rows[2].Amount, Dec("-2"));
+}
+
+TEST_F(CsvImporterTest, UnreadableOrMissingAmountIsAnErrorWithTheCellAsWritten) {
   EXPECT_EQ(OnlyRow("2024-01-15,Coffee, abc ", Mapping(0, 1, 2)).Error, "Invalid amount:  abc ");
-  const CsvParsedRow empty = OnlyRow("2024-01-15,Coffee,", Mapping(0, 1, 2));
-  EXPECT_TRUE(empty.IsValid());
-  EXPECT_EQ(empty.Amount, Decimal::Zero);
+  // No amount is not an amount of 0.
+  EXPECT_EQ(OnlyRow("2024-01-15,Coffee,", Mapping(0, 1, 2)).Error, "Invalid amount: ");
+  EXPECT_EQ(OnlyRow("2024-01-15,Coffee,  ", Mapping(0, 1, 2)).Error, "Invalid amount:   ");
+  EXPECT_EQ(OnlyRow("2024-01-15,Coffee,0.00", Mapping(0, 1, 2)).Amount, Decimal::Zero);
+  const CsvColumnMapping split{
+      .DateColumn = 0, .DescriptionColumn = 1, .InflowColumn = 2, .OutflowColumn = 3};
+  EXPECT_EQ(OnlyRow("2024-01-15,Coffee", split).Error, "Amount column out of range");
 }
 
 TEST_F(CsvImporterTest, EuropeanAmountsInSemicolonFiles) {
@@ -298,14 +334,15 @@ TEST_P(CsvSplitAmountTest, InflowMinusOutflow) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Columns, CsvSplitAmountTest,
-                         ::testing::Values(SplitAmountCase{"InflowOnly", "100.00", "", "100"},
-                                           SplitAmountCase{"OutflowOnly", "", "25", "-25"},
-                                           SplitAmountCase{"Both", "100", "25", "75"},
-                                           SplitAmountCase{"Inverted", "", "25", "25", true},
-                                           SplitAmountCase{"UnreadableInflowIsAnError", "abc", "5",
-                                                           std::nullopt}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Columns, CsvSplitAmountTest,
+    ::testing::Values(SplitAmountCase{"InflowOnly", "100.00", "", "100"},
+                      SplitAmountCase{"OutflowOnly", "", "25", "-25"},
+                      SplitAmountCase{"Both", "100", "25", "75"},
+                      SplitAmountCase{"Inverted", "", "25", "25", true},
+                      SplitAmountCase{"UnreadableInflowIsAnError", "abc", "5", std::nullopt},
+                      SplitAmountCase{"NeitherIsAnError", "", " ", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CsvImporterTest, AmountColumnWinsOverSplitColumnsAndInversionApplies) {
   CsvColumnMapping mapping{.DateColumn = 0,

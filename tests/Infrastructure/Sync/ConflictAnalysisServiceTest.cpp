@@ -31,6 +31,16 @@ const QString kC = Block("2024-01-03", "Cinema", "$12.00");
 const QString kD = Block("2024-01-04", "Dentist", "$80.00");
 const QString kE = Block("2024-01-05", "Electric", "$60.00");
 
+// A record imported from a bank row: the import tag names the row on every device.
+QString Imported(const char* date, const char* amount) {
+  return QStringLiteral("%1 Shop\n    Expenses:Food    %2\n    Assets:Checking  ; import:row-7")
+      .arg(QLatin1String(date), QLatin1String(amount));
+}
+
+const QString kT = Imported("2024-01-02", "$9.00");
+const QString kT1 = Imported("2024-01-02", "$9.50");
+const QString kT2 = Imported("2024-01-02", "$10.00");
+
 // A journal text of blocks, one blank line between them and a final line break.
 QString File(std::initializer_list<QString> blocks) {
   return blocks.size() == 0 ? QString() : QStringList(blocks).join(QStringLiteral("\n\n")) + u'\n';
@@ -58,7 +68,7 @@ std::vector<ConflictChoice> All(const FileConflictAnalysis& analysis, ConflictCh
 
 struct ThreeWayCase {
   const char* name;
-  QString ancestor;
+  std::optional<QString> ancestor;
   QString ours;
   QString theirs;
   std::vector<ConflictHunkType> hunks;
@@ -92,13 +102,20 @@ using enum ConflictHunkType;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ThreeWayTest,
-    ::testing::Values(ThreeWayCase{"DifferentAdditionsAtTheEndAreOneAddAddHunk",
+    ::testing::Values(ThreeWayCase{"DifferentAdditionsAtTheEndAreBothKeptLocalFirst",
                                    File({kA, kB}),
                                    File({kA, kB, kC}),
                                    File({kA, kB, kD}),
+                                   {},
+                                   File({kA, kB, kC, kD}),
+                                   File({kA, kB, kC, kD})},
+                      ThreeWayCase{"TwoVersionsOfOneImportedRowAreAnAddAddHunk",
+                                   File({kA}),
+                                   File({kA, kT1}),
+                                   File({kA, kC, kT2}),
                                    {AddAdd},
-                                   File({kA, kB, kC}),
-                                   File({kA, kB, kD})},
+                                   File({kA, kT1, kC}),
+                                   File({kA, kT2, kC})},
                       ThreeWayCase{"TheSameAdditionOnBothSidesIsKeptOnce",
                                    File({kA, kB}),
                                    File({kA, kB, kC}),
@@ -106,14 +123,55 @@ INSTANTIATE_TEST_SUITE_P(
                                    {},
                                    File({kA, kB, kC}),
                                    File({kA, kB, kC})},
-                      ThreeWayCase{
-                          "TwoLocalAdditionsAgainstOneComparesTheFirstPairThenKeepsTheExtra",
-                          File({kA}),
-                          File({kA, kC, kE}),
-                          File({kA, kD}),
-                          {AddAdd},
-                          File({kA, kC, kE}),
-                          File({kA, kD, kE})},
+                      ThreeWayCase{"AdditionsAtOnePlaceAreAllKeptTheSameOnesOnce",
+                                   File({kA, kB}),
+                                   File({kA, kC, kE, kB}),
+                                   File({kA, kD, kE, kB}),
+                                   {},
+                                   File({kA, kC, kE, kD, kB}),
+                                   File({kA, kC, kE, kD, kB})},
+                      ThreeWayCase{"AFileWithoutAncestorKeepsEveryDistinctRecordOnce",
+                                   std::nullopt,
+                                   File({kA, kB, kC}),
+                                   File({kA, kD, kC}),
+                                   {},
+                                   File({kA, kB, kC, kD}),
+                                   File({kA, kB, kC, kD})},
+                      ThreeWayCase{"ARecordMovedLocallyTakesTheRemoteEdit",
+                                   File({kA, kB, kC}),
+                                   File({kA, kC, kB}),
+                                   File({kA, kB1, kC}),
+                                   {},
+                                   File({kA, kC, kB1}),
+                                   File({kA, kC, kB1})},
+                      ThreeWayCase{"ARecordMovedRemotelyTakesTheLocalEdit",
+                                   File({kA, kB, kC}),
+                                   File({kA, kB1, kC}),
+                                   File({kA, kC, kB}),
+                                   {},
+                                   File({kA, kC, kB1}),
+                                   File({kA, kC, kB1})},
+                      ThreeWayCase{"AMoveIntoTheGapOfADeletionIsStillAMove",
+                                   File({kA, kE, kB, kC}),
+                                   File({kA, kC, kB}),
+                                   File({kA, kE, kB, kC + QStringLiteral("  ; checked")}),
+                                   {},
+                                   File({kA, kC + QStringLiteral("  ; checked"), kB}),
+                                   File({kA, kC + QStringLiteral("  ; checked"), kB})},
+                      ThreeWayCase{"AMovedRecordDeletedOnTheOtherSideIsGone",
+                                   File({kA, kB, kC}),
+                                   File({kA, kC, kB}),
+                                   File({kA, kC}),
+                                   {},
+                                   File({kA, kC}),
+                                   File({kA, kC})},
+                      ThreeWayCase{"AnImportedRecordRedatedAndEditedMeetsTheOtherEditAsOneRecord",
+                                   File({kA, kT, kC}),
+                                   File({kA, kC, Imported("2024-01-09", "$9.50")}),
+                                   File({kA, kT2, kC}),
+                                   {EditEdit},
+                                   File({kA, kC, Imported("2024-01-09", "$9.50")}),
+                                   File({kA, kC, kT2})},
                       ThreeWayCase{"EditsOfDifferentRecordsMergeWithoutAHunk",
                                    File({kA, kB}),
                                    File({kA1, kB}),
@@ -167,9 +225,9 @@ INSTANTIATE_TEST_SUITE_P(
                                    QString(""),
                                    File({kA, kC}),
                                    File({kB}),
-                                   {AddAdd},
-                                   File({kA, kC}),
-                                   File({kB, kC})},
+                                   {},
+                                   File({kA, kC, kB}),
+                                   File({kA, kC, kB})},
                       ThreeWayCase{"AnEditBesideAConflictIsKept",
                                    File({kA, kB}),
                                    File({kA1, kB1}),
@@ -236,7 +294,7 @@ TEST(ConflictAnalysisServiceTest, ADeletedSideHasNoTextAndNoParsedBlock) {
 
   const FileConflictAnalysis add_add =
       service.AnalyzeJournal(QStringLiteral("main.journal"),
-                             ConflictFileContent{File({kA}), File({kA, kB}), File({kA, kC})});
+                             ConflictFileContent{File({kA}), File({kA, kT1}), File({kA, kT2})});
   ASSERT_EQ(add_add.Hunks->size(), 1U);
   EXPECT_FALSE(add_add.Hunks->front().AncestorText);
 }

@@ -133,6 +133,30 @@ TEST_F(GenericGitRemoteTest, ListingGivesEveryFileOfMainWithBlobSizeAndSha) {
   EXPECT_EQ(under.Value().front().RelativePath, QStringLiteral("includes/2024.journal"));
 }
 
+// A remote serves one sync run; its working clone (the server's whole history) must not pile up
+// in the temporary folder run after run. A download handed out before keeps reading.
+TEST_F(GenericGitRemoteTest, TheWorkingCloneGoesWithTheRemote) {
+  const QString bare = PublishedRemote();
+  auto remote = Remote(FileUrl(bare));
+  const QString first_folder = remote->CloneFolder();
+  ASSERT_TRUE(WaitFor(remote->InitializeAsync(Config(FileUrl(bare)))).IsOk());
+  EXPECT_FALSE(QFileInfo::exists(first_folder));
+  ASSERT_TRUE(WaitFor(remote->EnsureRemoteExistsAsync()).IsOk());
+  const QString folder = remote->CloneFolder();
+  ASSERT_TRUE(QFileInfo::exists(folder + QStringLiteral("/main.journal")));
+  Result<std::shared_ptr<QIODevice>> download =
+      WaitFor(remote->DownloadAsync(QStringLiteral("main.journal")));
+  ASSERT_TRUE(download.IsOk());
+
+  remote.reset();
+
+  EXPECT_FALSE(QFileInfo::exists(folder));
+  EXPECT_THAT(QDir(Path(QStringLiteral("tmp/quintavel-sync")))
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              IsEmpty());
+  EXPECT_EQ(download.Value()->readAll(), QByteArray("include includes/2024.journal\n"));
+}
+
 TEST_F(GenericGitRemoteTest, ARepositoryWithoutMainListsNothing) {
   const QString bare = CreateBareRepository(QStringLiteral("empty.git"));
   const Result<std::vector<SyncFileInfo>> listed =

@@ -8,8 +8,12 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QLocale>
+#include <QProcess>
 #include <atomic>
+#include <map>
 #include <memory>
+#include <ostream>
+#include <tuple>
 
 #include "Application/ConfigService.h"
 #include "Common/Bus/LocalBus.h"
@@ -445,6 +449,154 @@ TEST_F(SyncServiceTest, AfterUndoWithTheRemoteChangedByAnotherDeviceTheRunMerges
   EXPECT_EQ(Head(*a), other_device_tip);
   EXPECT_EQ(Read(*a, QStringLiteral("prices.journal")), QByteArray("P 2024-01-05 EUR 1.10 USD\n"));
   EXPECT_EQ(Marker(*a), other_device_tip.toLatin1());
+}
+
+// Two devices change their copies of one journal, then sync one after the other through the bare
+// repository; the second one merges, and the first one syncs again. Whatever the user chooses
+// for a hunk, both copies end up equal, holding every record either side added or kept, none
+// twice, and hledger reads each file.
+const QByteArray kDentist =
+    "2024-01-04 Dentist\n    Expenses:Health    $80.00\n    Assets:Checking\n";
+const QByteArray kElectric =
+    "2024-01-05 Electric\n    Expenses:Utilities    $60.00\n    Assets:Checking\n";
+const QByteArray kOpening =
+    "2025-01-01 Opening balance\n    Assets:Checking    $100.00\n    Equity:Opening\n";
+const QByteArray kGym = "2025-01-02 Gym\n    Expenses:Fun    $30.00\n    Assets:Checking\n";
+const QByteArray kTaxi = "2025-01-03 Taxi\n    Expenses:Travel    $15.00\n    Assets:Checking\n";
+
+using Files = std::map<QString, QByteArray>;
+using RecordsByFile = std::map<QString, std::vector<QByteArray>>;
+
+struct TwoDeviceCase {
+  const char* name;
+  Files first;   // the device that syncs first: the remote side when the second one merges
+  Files second;  // the device that merges: the local side
+  RecordsByFile expected;
+  RecordsByFile kept_with_local;  // added to `expected` when the user keeps the local side
+};
+
+void PrintTo(const TwoDeviceCase& c, std::ostream* out) { *out << c.name; }
+
+const QString kMain = QStringLiteral("main.journal");
+const QString kYear = QStringLiteral("2025.journal");
+const QByteArray kBooksEdited = WithAmount(kBooks, "$20.00", "$22.00");
+const QByteArray kBakeryEdited = WithAmount(kBakery, "$3.00", "$3.50");
+
+const TwoDeviceCase kTwoDeviceCases[] = {
+    {"AddAddAtTheEnd",
+     {{kMain, Journal({kBakery, kBooks, kCinema, kDentist})}},
+     {{kMain, Journal({kBakery, kBooks, kCinema, kElectric})}},
+     {{kMain, {kBakery, kBooks, kCinema, kDentist, kElectric}}},
+     {}},
+    {"AddAddInTheMiddle",
+     {{kMain, Journal({kBakery, kDentist, kBooks, kCinema})}},
+     {{kMain, Journal({kBakery, kElectric, kBooks, kCinema})}},
+     {{kMain, {kBakery, kBooks, kCinema, kDentist, kElectric}}},
+     {}},
+    {"BothCreateTheNewYearFile",
+     {{kYear, Journal({kOpening, kGym})}},
+     {{kYear, Journal({kOpening, kTaxi})}},
+     {{kMain, {kBakery, kBooks, kCinema}}, {kYear, {kOpening, kGym, kTaxi}}},
+     {}},
+    {"EditAgainstMove",
+     {{kMain, Journal({kBooks, kCinema, kBakery})}},
+     {{kMain, Journal({kBakeryEdited, kBooks, kCinema})}},
+     {{kMain, {kBakeryEdited, kBooks, kCinema}}},
+     {}},
+    {"EditAgainstDelete",
+     {{kMain, Journal({kBakery, kCinema})}},
+     {{kMain, Journal({kBakery, kBooksEdited, kCinema})}},
+     {{kMain, {kBakery, kCinema}}},
+     {{kMain, {kBooksEdited}}}},
+    {"DeleteAgainstDelete",
+     {{kMain, Journal({kBakery, kCinema, kDentist})}},
+     {{kMain, Journal({kBakery, kCinema, kElectric})}},
+     {{kMain, {kBakery, kCinema, kDentist, kElectric}}},
+     {}},
+};
+
+class TwoDeviceSyncTest
+    : public SyncServiceTest,
+      public ::testing::WithParamInterface<std::tuple<TwoDeviceCase, HunkChoice>> {
+ protected:
+  // The records of a file, as blocks between blank lines, sorted.
+  QStringList Records(Client& client, const QString& relative) {
+    QStringList blocks =
+        ConflictAnalysisService::SplitIntoBlocks(QString::fromUtf8(Read(client, relative)));
+    blocks.sort();
+    return blocks;
+  }
+  static QStringList Sorted(const std::vector<QByteArray>& records) {
+    QStringList blocks;
+    for (const QByteArray& record : records) blocks << QString::fromUtf8(record).trimmed();
+    blocks.sort();
+    return blocks;
+  }
+  void HledgerChecks(Client& client, const QString& relative) {
+    QProcess hledger;
+    hledger.start(QStringLiteral("hledger"),
+                  {QStringLiteral("-f"), client.folder + u'/' + relative, QStringLiteral("check")});
+    ASSERT_TRUE(hledger.waitForFinished(60000));
+    EXPECT_EQ(hledger.exitCode(), 0)
+        << relative.toStdString() << ": " << hledger.readAllStandardError().toStdString();
+  }
+};
+
+TEST_P(TwoDeviceSyncTest, BothCopiesHoldEveryRecordOnce) {
+  const auto& [c, choice] = GetParam();
+  auto a = MakeClient(QStringLiteral("a"));
+  Write(*a, kMain, Journal({kBakery, kBooks, kCinema}));
+  Open(*a);
+  SyncOk(*a);
+  auto b = Joiner();
+  for (const auto& [path, bytes] : c.first) Write(*a, path, bytes);
+  SyncOk(*a);
+  for (const auto& [path, bytes] : c.second) Write(*b, path, bytes);
+  auto resolver = std::make_shared<testing::RecordingResolver>();
+  resolver->answer = [choice = choice](const std::vector<FileConflictAnalysis>& analyses) {
+    return testing::ChooseEverywhere(analyses, choice);
+  };
+
+  SyncOk(*b, resolver);
+  SyncOk(*a);
+
+  RecordsByFile expected = c.expected;
+  if (choice == HunkChoice::KeepLocal) {
+    for (const auto& [path, records] : c.kept_with_local) {
+      expected[path].insert(expected[path].end(), records.begin(), records.end());
+    }
+  }
+  for (Client* client : {a.get(), b.get()}) {
+    SCOPED_TRACE(client->folder.toStdString());
+    for (const auto& [path, records] : expected) {
+      EXPECT_EQ(Records(*client, path), Sorted(records)) << path.toStdString();
+      HledgerChecks(*client, path);
+    }
+    EXPECT_TRUE(
+        Git(client->folder, {QStringLiteral("status"), QStringLiteral("--porcelain")}).isEmpty());
+    EXPECT_EQ(Head(*client), RemoteTip());
+  }
+  for (const auto& [path, records] : expected) EXPECT_EQ(Read(*a, path), Read(*b, path));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TwoDeviceSyncTest,
+    ::testing::Combine(::testing::ValuesIn(kTwoDeviceCases),
+                       ::testing::Values(HunkChoice::KeepLocal, HunkChoice::KeepRemote)),
+    [](const ::testing::TestParamInfo<std::tuple<TwoDeviceCase, HunkChoice>>& info) {
+      return std::string(std::get<0>(info.param).name) +
+             (std::get<1>(info.param) == HunkChoice::KeepLocal ? "KeepLocal" : "KeepRemote");
+    });
+
+// Each run's plain git remote keeps a working clone in the temporary folder; none stays behind.
+TEST_F(SyncServiceTest, SyncRunsLeaveNoCloneBehind) {
+  auto a = Publisher();
+  for (int run = 0; run < 4; ++run) {
+    Write(*a, kMain, Journal({kBakery, kBooks}) + "\n; run " + QByteArray::number(run) + "\n");
+    SyncOk(*a);
+  }
+  const QDir clones(Path(QStringLiteral("tmp/quintavel-sync")));
+  EXPECT_THAT(clones.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), ::testing::IsEmpty());
 }
 
 TEST_F(SyncServiceTest, AFailedFetchEndsTheRunAfterThePreSyncCommitAndLeavesTheMarker) {

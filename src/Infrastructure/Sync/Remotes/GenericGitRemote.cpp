@@ -99,6 +99,10 @@ bool RemoteHasMain(const QString& url, const QString& token) {
 
 }  // namespace
 
+GenericGitRemote::State::~State() {
+  if (!clone_folder.isEmpty()) QDir(clone_folder).removeRecursively();
+}
+
 GenericGitRemote::GenericGitRemote(std::shared_ptr<ICredentialStore> secrets)
     : secrets_(std::move(secrets)) {
   NativeLibGit2Loader::EnsureLoaded();
@@ -133,7 +137,12 @@ QCoro::Task<Result<>> GenericGitRemote::InitializeAsync(SyncConfig config,
     co_return Error{ErrorCode::Git::EnsureRemote,
                     QStringLiteral("Cannot create the folder '%1'").arg(folder)};
   }
-  state_->clone_folder = folder;
+  {
+    // A second initialisation starts a new clone; the previous one is of no further use.
+    std::lock_guard lock(state_->mutex);
+    if (!state_->clone_folder.isEmpty()) QDir(state_->clone_folder).removeRecursively();
+    state_->clone_folder = folder;
+  }
   clone_folder_ = folder;
   co_return Result<>();
 }

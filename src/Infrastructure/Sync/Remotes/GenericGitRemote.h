@@ -37,12 +37,18 @@ class GenericGitRemote final : public ISyncRemote {
   QCoro::Task<Result<>> InitializeClonedRepoAsync(QString folder, std::shared_ptr<IGitService> git,
                                                   CancellationToken cancel = {}) override;
 
-  // The working clone's folder, made by InitializeAsync; empty before.
+  // The working clone's folder, made by InitializeAsync (empty before) and removed with the
+  // remote.
   QString CloneFolder() const { return clone_folder_; }
 
  private:
   // The blocking side of the operations, run off the caller's context.
   struct State {
+    // The working clone goes with the last user of it (the remote, or an operation still
+    // running): a remote lives for one sync run, and every run would otherwise leave a full
+    // clone of the server's history in the temporary folder.
+    ~State();
+
     QString remote_url;
     QString token;
     QString clone_folder;
