@@ -1,6 +1,6 @@
-// Renders the shared controls and the conflict card in a dark and a light theme to PNG files, for
-// looking at them: `quintavel_gallery <output folder>` (offscreen). Exits non-zero when a scene
-// fails to load or anything logs a Qt warning.
+// Renders the shared controls, the report filter bar and the conflict card in a dark and a light
+// theme to PNG files, for looking at them: `quintavel_gallery <output folder>` (offscreen). Exits
+// non-zero when a scene fails to load or anything logs a Qt warning.
 #include <QApplication>
 #include <QDir>
 #include <QQmlComponent>
@@ -17,13 +17,17 @@
 #include <memory>
 #include <vector>
 
+#include "Support/FakeClock.h"
 #include "Support/TestEnvironment.h"
+#include "Support/WaitFor.h"
 #include "Ui/Assets/ApplicationFonts.h"
 #include "Ui/Fixtures/Controls/ControlHostViewModel.h"
+#include "Ui/Fixtures/LoadedJournal.h"
 #include "Ui/Themes/ThemeService.h"
 #include "Ui/ViewModels/AutoCompleteRow.h"
 #include "Ui/ViewModels/ConflictHunkViewModel.h"
 #include "Ui/ViewModels/DiffLine.h"
+#include "Ui/ViewModels/Reports/ReportFilterBarViewModel.h"
 
 Q_IMPORT_QML_PLUGIN(Quintavel_UiPlugin)
 
@@ -49,7 +53,8 @@ struct Scene {
 QByteArray Page(const QByteArray& background, const QByteArray& body) {
   return "import QtQuick\nimport QtQuick.Controls\nimport QtQuick.Layouts\nimport Quintavel.Ui\n"
          "Rectangle {\n  id: root\n  property QtObject viewModel\n  property QtObject cardA\n"
-         "  property QtObject cardB\n  property QtObject diffLines\n  color: Theme." +
+         "  property QtObject cardB\n  property QtObject diffLines\n  property QtObject filterBar\n"
+         "  color: Theme." +
          background + "\n" + body + "\n}\n";
 }
 
@@ -62,6 +67,12 @@ void Settle() {
     QTest::qWait(30);
     QCoreApplication::processEvents();
   }
+}
+
+// A filter bar across the top of a report, with a grouping, the table switch and an action.
+QByteArray FilterBarScene() {
+  return "  ReportFilterBar {\n    width: parent.width\n    viewModel: root.filterBar\n"
+         "    Button { text: \"Export\" }\n  }";
 }
 
 std::vector<Scene> Scenes() {
@@ -155,6 +166,17 @@ std::vector<Scene> Scenes() {
             "Theme.contentPrimary }\n"
             "  }"),
        {}},
+      {"filter-bar", QSize(980, 120), Page("surfaceBg", FilterBarScene()), {}},
+      {"filter-bar-presets", QSize(980, 560), Page("surfaceBg", FilterBarScene()),
+       [](QQuickItem& root, QQuickWindow&) {
+         QQuickItem* range = Named(root, "RangeButton");
+         range->findChild<QObject*>(QStringLiteral("PresetMenu"))->setProperty("visible", true);
+       }},
+      {"filter-bar-accounts", QSize(980, 420), Page("surfaceBg", FilterBarScene()),
+       [](QQuickItem& root, QQuickWindow&) {
+         QQuickItem* accounts = Named(root, "AccountsButton");
+         accounts->findChild<QObject*>(QStringLiteral("Flyout"))->setProperty("visible", true);
+       }},
   };
 }
 
@@ -236,6 +258,38 @@ int Run(const QString& output) {
   card_b.SetUseLocal(false);
   const auto diff_lines = DiffLines();
 
+  // A household's accounts and categories, on 15 December 2026.
+  testing::LoadedJournal journal;
+  if (!journal.Load("account Budget:Food:Groceries\n"
+                    "account Budget:Fun\n"
+                    "\n"
+                    "2026-11-02 Grocer\n"
+                    "    Expenses:Food:Groceries    $40.00\n"
+                    "    Assets:Checking\n"
+                    "\n"
+                    "2026-11-10 Card payment\n"
+                    "    Liabilities:CreditCard:Visa    $100.00\n"
+                    "    Assets:Checking\n"
+                    "\n"
+                    "2026-12-01 Salary\n"
+                    "    Assets:Savings    $500.00\n"
+                    "    Income:Salary\n"
+                    "\n"
+                    "2026-12-03 Landlord\n"
+                    "    Expenses:Home:Rent    $900.00\n"
+                    "    Assets:Checking\n")) {
+    std::cerr << "The gallery's journal did not load\n";
+    return 1;
+  }
+  ReportFilterBarViewModel filter_bar(
+      journal.Records(), journal.Accounts(), {},
+      std::make_shared<testing::FakeClock>(
+          DateTimeOffset(QDate(2026, 12, 15), 12, 0, 0, 0, std::chrono::minutes(0))));
+  filter_bar.SetGroupModeOptions({QStringLiteral("By Category"), QStringLiteral("By Group")});
+  filter_bar.SetShowTableViewToggle(true);
+  testing::WaitFor(filter_bar.LoadFilterOptionsAsync());
+  filter_bar.AvailableAccounts().At(1)->SetIsSelected(false);
+
   QQmlEngine engine;
   engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
   int failures = 0;
@@ -250,7 +304,8 @@ int Run(const QString& output) {
           {{QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(&view_model)},
            {QStringLiteral("cardA"), QVariant::fromValue<QObject*>(&card_a)},
            {QStringLiteral("cardB"), QVariant::fromValue<QObject*>(&card_b)},
-           {QStringLiteral("diffLines"), QVariant::fromValue<QObject*>(diff_lines.get())}}));
+           {QStringLiteral("diffLines"), QVariant::fromValue<QObject*>(diff_lines.get())},
+           {QStringLiteral("filterBar"), QVariant::fromValue<QObject*>(&filter_bar)}}));
       auto* root = qobject_cast<QQuickItem*>(object.get());
       if (root == nullptr) {
         std::cerr << scene.name << ": " << component.errorString().toStdString() << "\n";

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Common/Exceptions.h"
+#include "Domain/ValueObjects/DecimalComma.h"
 
 namespace quintavel {
 namespace {
@@ -58,16 +59,7 @@ std::optional<Decimal> ReadNumber(QStringView text, std::optional<QChar> decimal
     }
     return Decimal::TryParse(plain);
   }
-  bool comma_is_point = false;
-  if (!decimal_mark && !text.contains(u'.') && text.count(u',') == 1) {
-    // European amounts ("12,50 €") would otherwise read a hundred times too large. A single
-    // comma that is not followed by exactly three digits cannot be separating thousands, so it
-    // is the decimal point; "1,000" and "1,234" still group digits.
-    const QStringView after = text.mid(text.indexOf(u',') + 1);
-    bool three_digits = after.size() == 3;
-    for (const QChar c : after) three_digits = three_digits && IsAsciiDigit(c);
-    comma_is_point = !three_digits;
-  }
+  const bool comma_is_point = !decimal_mark && IsLoneDecimalComma(text);
   for (const QChar c : text) {
     if (c == u',') {
       if (comma_is_point) plain += u'.';
@@ -185,6 +177,17 @@ bool NeedsQuotes(QStringView symbol) {
 }
 
 }  // namespace
+
+bool IsLoneDecimalComma(QStringView number) noexcept {
+  if (number.contains(u'.') || number.count(u',') != 1) return false;
+  // European amounts ("12,50 €") would otherwise read a hundred times too large. A single
+  // comma that is not followed by exactly three digits cannot be separating thousands, so it
+  // is the decimal point; "1,000" and "1,234" still group digits.
+  const QStringView after = number.mid(number.indexOf(u',') + 1);
+  bool three_digits = after.size() == 3;
+  for (const QChar c : after) three_digits = three_digits && IsAsciiDigit(c);
+  return !three_digits;
+}
 
 Money::Money() : Money(Decimal::Zero) {}
 
