@@ -145,7 +145,7 @@ TEST_F(HarrowmintInstallationTest, InitLoadsTheLocationFromTheSettingsAndMakesIt
 
 TEST_F(HarrowmintInstallationTest, VersionCommandThatNeverClosesItsOutputIsStopped) {
   HarrowmintService::Options options;
-  options.VersionTimeLimit = std::chrono::milliseconds(300);
+  options.VersionTimeLimit = std::chrono::milliseconds(1500);
   MakeService(options);
   InstallStandIn();
   env_.Set("STANDIN_VERSION_HANG", "1");

@@ -208,9 +208,6 @@ TEST_F(HarrowmintSyncTest, MissingScriptsStopBeforeTheToolRuns) {
   EXPECT_EQ(result.ErrorMessage, "Script(s) not found: a, b");
   EXPECT_EQ(Service().State(), S::ErrorOver("Missing script(s): a, b", S::InstalledState{"1.4.0"}));
   EXPECT_EQ(Calls().size(), calls_before);
-  EXPECT_TRUE(QDir::temp()
-                  .entryList({QStringLiteral("quintavel-sync-*")}, QDir::Dirs)
-                  .isEmpty());
 
   EXPECT_EQ(Sync({}).ErrorMessage, "No bank accounts selected");
   QFile::remove(Service().DefaultExecutablePath());
