@@ -33,6 +33,11 @@ class ISyncService {
   virtual QCoro::Task<Result<RemoteSyncResult>> SyncAsync(
       SyncConfig config, std::shared_ptr<IConflictResolver> resolver,
       std::shared_ptr<IProgress<SyncProgress>> progress, CancellationToken cancel = {}) = 0;
+  // Fills the new folder `folder` from the remote: its journal files, their history, and a
+  // configuration file that names the remote.
+  virtual QCoro::Task<Result<>> CloneFromRemoteAsync(
+      SyncConfig config, QString folder, std::shared_ptr<IProgress<SyncProgress>> progress,
+      CancellationToken cancel = {}) = 0;
 };
 
 }  // namespace quintavel

@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "Infrastructure/Sync/Remotes/GenericGitRemote.h"
+#include "Infrastructure/Sync/Remotes/S3Remote.h"
 #include "Infrastructure/Sync/UnavailableSyncRemote.h"
 
 namespace quintavel {
@@ -37,7 +38,9 @@ std::shared_ptr<ISyncRemote> SyncRemoteFactory::Create(const SyncConfig& config)
                         [](const GitHubSyncConfig&) { return Unavailable("GitHub"); },
                         [](const GitLabSyncConfig&) { return Unavailable("GitLab"); },
                         [](const GiteaSyncConfig&) { return Unavailable("Gitea"); },
-                        [](const S3SyncConfig&) { return Unavailable("S3"); },
+                        [this](const S3SyncConfig&) -> std::shared_ptr<ISyncRemote> {
+                          return std::make_shared<S3Remote>(http_, secrets_);
+                        },
                         [](const WebDavSyncConfig&) { return Unavailable("WebDAV"); },
                         [](const SftpSyncConfig&) { return Unavailable("SFTP"); },
                         [](const DropboxSyncConfig&) { return Unavailable("Dropbox"); },

@@ -1,14 +1,19 @@
 #include "Infrastructure/Sync/SyncService.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
 #include <QUrl>
 #include <algorithm>
 #include <exception>
 #include <variant>
 
+#include "Application/ValueObjects/SyncConfigIdGenerator.h"
 #include "Application/ValueObjects/SyncCredentialKeys.h"
 #include "Common/Exceptions.h"
+#include "Infrastructure/Sync/DesktopFileStoreSyncStrategy.h"
 #include "Infrastructure/Sync/RemoteAddress.h"
-#include "Infrastructure/Sync/UnavailableSyncRemote.h"
+#include "Infrastructure/Sync/RemotePathSafety.h"
 
 namespace quintavel {
 
@@ -38,19 +43,87 @@ SyncConfig Storable(const SyncConfig& config) {
   return config;
 }
 
+constexpr char16_t kGitPrefix[] = u".git/";
+
+void ReportFile(const std::shared_ptr<IProgress<SyncProgress>>& progress, const char* phase,
+                QString file, int completed, int total) {
+  if (progress) {
+    progress->Report(SyncProgress{QString::fromLatin1(phase), std::move(file), completed, total});
+  }
+}
+
+// The remote's kind as an id prefix: its record's type name without "SyncConfig", in lower case.
+QString IdPrefix(const SyncConfig& config) {
+  return std::visit(
+      [](const auto& kind) -> QString {
+        using Kind = std::decay_t<decltype(kind)>;
+        if constexpr (std::is_same_v<Kind, GitHubSyncConfig>) return QStringLiteral("github");
+        if constexpr (std::is_same_v<Kind, GitLabSyncConfig>) return QStringLiteral("gitlab");
+        if constexpr (std::is_same_v<Kind, GiteaSyncConfig>) return QStringLiteral("gitea");
+        if constexpr (std::is_same_v<Kind, GenericGitSyncConfig>) {
+          return QStringLiteral("genericgit");
+        }
+        if constexpr (std::is_same_v<Kind, S3SyncConfig>) return QStringLiteral("s3");
+        if constexpr (std::is_same_v<Kind, WebDavSyncConfig>) return QStringLiteral("webdav");
+        if constexpr (std::is_same_v<Kind, SftpSyncConfig>) return QStringLiteral("sftp");
+        if constexpr (std::is_same_v<Kind, DropboxSyncConfig>) return QStringLiteral("dropbox");
+      },
+      config.Value());
+}
+
+SyncConfig WithId(const SyncConfig& config, const QString& id) {
+  return std::visit(
+      [&id](auto kind) -> SyncConfig {
+        kind.Id = id;
+        return kind;
+      },
+      config.Value());
+}
+
+// Deletes the temporary repository of a run when the run ends, however it ends.
+class TempRepositoryGuard {
+ public:
+  TempRepositoryGuard(std::shared_ptr<IFileStoreSyncStrategy> strategy, QString url)
+      : strategy_(std::move(strategy)), url_(std::move(url)) {}
+  ~TempRepositoryGuard() { strategy_->Cleanup(url_); }
+  TempRepositoryGuard(const TempRepositoryGuard&) = delete;
+  TempRepositoryGuard& operator=(const TempRepositoryGuard&) = delete;
+
+ private:
+  std::shared_ptr<IFileStoreSyncStrategy> strategy_;
+  QString url_;
+};
+
 }  // namespace
+
+bool SyncService::IsExcludedPath(const QString& relative_path) {
+  if (relative_path.compare(QStringLiteral(".git"), Qt::CaseInsensitive) == 0) return true;
+  if (relative_path.size() > 4 &&
+      relative_path.startsWith(QStringLiteral(".git"), Qt::CaseInsensitive) &&
+      (relative_path[4] == u'/' || relative_path[4] == u'\\')) {
+    return true;
+  }
+  QString name = relative_path;
+  const qsizetype cut = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
+  if (cut >= 0) name = name.mid(cut + 1);
+  return name == QStringLiteral(".DS_Store") || name == QStringLiteral("Thumbs.db") ||
+         name == QStringLiteral("desktop.ini");
+}
 
 SyncService::SyncService(std::shared_ptr<ICredentialStore> secrets,
                          std::shared_ptr<SyncConfigRepo> config_repo,
                          std::shared_ptr<IGitService> git, std::shared_ptr<IFileSystem> files,
                          std::shared_ptr<ISyncRemoteFactory> remote_factory,
-                         std::shared_ptr<ConflictAnalysisService> conflict_analysis)
+                         std::shared_ptr<ConflictAnalysisService> conflict_analysis,
+                         std::shared_ptr<IFileStoreSyncStrategy> file_store)
     : secrets_(std::move(secrets)),
       config_repo_(std::move(config_repo)),
       git_(std::move(git)),
       files_(std::move(files)),
       remote_factory_(std::move(remote_factory)),
-      conflict_analysis_(std::move(conflict_analysis)) {}
+      conflict_analysis_(std::move(conflict_analysis)),
+      file_store_(file_store ? std::move(file_store)
+                             : std::make_shared<DesktopFileStoreSyncStrategy>()) {}
 
 QCoro::Task<Result<>> SyncService::ConfigureRemotesAsync(std::vector<SyncConfig> remotes,
                                                          CancellationToken cancel) {
@@ -100,8 +173,246 @@ QCoro::Task<Result<RemoteSyncResult>> SyncService::SyncAsync(
         co_await SyncViaGitAsync(config, remote, resolver, progress, cancel);
     co_return result;
   }
-  co_return Error{UnavailableSyncRemote::kNotAvailable,
-                  QStringLiteral("File-store sync is not available in this version")};
+  Result<RemoteSyncResult> result =
+      co_await SyncViaFileStoreAsync(config, remote, resolver, progress, cancel);
+  co_return result;
+}
+
+QCoro::Task<Result<RemoteSyncResult>> SyncService::SyncViaFileStoreAsync(
+    SyncConfig config, std::shared_ptr<ISyncRemote> remote,
+    std::shared_ptr<IConflictResolver> resolver, ProgressSink progress, CancellationToken cancel) {
+  const std::optional<QString> journal_folder = config_repo_->GetJournalDirectory();
+  if (!journal_folder)
+    co_return Error{ErrorCode::Sync::NoJournal, QStringLiteral("No journal loaded")};
+  const QString folder = *journal_folder;
+
+  // One temporary repository at a time: a second run or a clone waits for this one.
+  AsyncLock::Releaser held = co_await file_store_->RunLock().LockAsync(cancel);
+
+  Report(progress, "Listing remote files");
+  const QString root = QStringLiteral("/");
+  Result<std::vector<SyncFileInfo>> listed = co_await remote->ListFilesAsync(root, cancel);
+  if (!listed.IsOk()) co_return listed.Error();
+  const std::vector<SyncFileInfo> listing = listed.Value();
+
+  std::vector<SyncFileInfo> git_entries;
+  QSet<QString> remote_paths;
+  for (const SyncFileInfo& entry : listing) {
+    remote_paths.insert(entry.RelativePath);
+    if (entry.RelativePath.startsWith(QStringView(kGitPrefix))) git_entries.push_back(entry);
+  }
+
+  Result<QString> imported = co_await file_store_->ImportRemoteGitDataAsync(
+      remote, std::move(git_entries), folder, progress, cancel);
+  if (!imported.IsOk()) co_return imported.Error();
+  const QString url = imported.Value();
+  const TempRepositoryGuard cleanup(file_store_, url);
+
+  Result<RemoteSyncResult> synced = co_await SyncViaGitCoreAsync(
+      config, url, std::nullopt, std::nullopt, resolver, progress, cancel);
+  if (!synced.IsOk()) co_return synced.Error();
+
+  Report(progress, "Uploading git data");
+  Result<> exported =
+      co_await file_store_->ExportLocalGitDataAsync(remote, folder, remote_paths, progress, cancel);
+  if (!exported.IsOk()) co_return exported.Error();
+
+  Report(progress, "Uploading journal files");
+  // A folder that cannot be listed must not make the store's journal files look deleted.
+  const QString all_files = QStringLiteral("*");
+  Result<QStringList> local_files = co_await files_->ListFilesAsync(folder, all_files, cancel);
+  if (!local_files.IsOk()) co_return local_files.Error();
+  std::vector<QString> journal_files;
+  for (QString path : local_files.Value()) {
+    if (path.startsWith(folder)) {
+      path.remove(0, folder.size());
+    } else {
+      path = QDir(folder).relativeFilePath(path);
+    }
+    while (path.startsWith(u'/')) path.remove(0, 1);
+    path.replace(u'\\', u'/');
+    // Only what lies inside the folder is mirrored.
+    if (path.isEmpty() || path.startsWith(QStringLiteral("../"))) continue;
+    if (!IsExcludedPath(path)) journal_files.push_back(path);
+  }
+  QSet<QString> mirrored;
+  for (const QString& path : journal_files) mirrored.insert(path.toCaseFolded());
+
+  const int total = static_cast<int>(journal_files.size());
+  const std::shared_ptr<IFileSystem> files = files_;
+  std::function<QCoro::Task<Result<>>(QString)> upload =
+      [files, remote, folder, cancel](QString path) -> QCoro::Task<Result<>> {
+    Result<std::shared_ptr<QIODevice>> opened =
+        co_await files->OpenReadAsync(folder + u'/' + path, cancel);
+    if (!opened.IsOk()) co_return opened.Error();
+    const std::shared_ptr<QIODevice> stream = opened.Value();
+    Result<> uploaded = co_await remote->UploadAsync(path, stream, cancel);
+    stream->close();
+    co_return uploaded;
+  };
+  std::function<void(const QString&, int)> reported = [progress, total](const QString& path,
+                                                                        int count) {
+    ReportFile(progress, "Uploading", path, count, total);
+  };
+  Result<int> uploaded = co_await ForEachInParallelAsync<QString>(
+      std::move(journal_files), std::move(upload), std::move(reported), cancel);
+  if (!uploaded.IsOk()) co_return uploaded.Error();
+
+  Result<QStringList> repository_files =
+      co_await file_store_->ListLocalGitDataFilesAsync(folder, cancel);
+  if (!repository_files.IsOk()) co_return repository_files.Error();
+  QSet<QString> kept_git;
+  for (const QString& inner : repository_files.Value()) {
+    kept_git.insert(QString::fromUtf16(kGitPrefix) + inner);
+  }
+  std::vector<QString> stale;
+  for (const SyncFileInfo& entry : listing) {
+    const QString& path = entry.RelativePath;
+    if (path.startsWith(QStringView(kGitPrefix))) {
+      if (!kept_git.contains(path)) stale.push_back(path);
+    } else if (!IsExcludedPath(path) && !mirrored.contains(path.toCaseFolded())) {
+      stale.push_back(path);
+    }
+  }
+  std::function<QCoro::Task<Result<>>(QString)> remove =
+      [remote, cancel](QString path) -> QCoro::Task<Result<>> {
+    co_await remote->DeleteAsync(path, cancel);
+    co_return Result<>();  // a file that stays behind breaks nothing
+  };
+  co_await ForEachInParallelAsync<QString>(std::move(stale), std::move(remove), {}, cancel);
+
+  const int count = uploaded.Value();
+  if (progress)
+    progress->Report(SyncProgress{QStringLiteral("Complete"), std::nullopt, count, count});
+  co_return RemoteSyncResult{true, count, 0, std::nullopt};
+}
+
+QCoro::Task<Result<>> SyncService::CloneFromRemoteAsync(SyncConfig config, QString folder,
+                                                        ProgressSink progress,
+                                                        CancellationToken cancel) {
+  // Downloads never mix with files already there (a shorter download would leave old bytes).
+  if (QFileInfo(folder).exists() && !QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden |
+                                                          QDir::System | QDir::NoDotAndDotDot)) {
+    co_return Error{ErrorCode::Clone::Code(QStringLiteral("NotEmpty")),
+                    QStringLiteral("The folder for the clone must be empty: ") + folder};
+  }
+
+  const std::shared_ptr<ISyncRemote> remote = remote_factory_->Create(config);
+  Result<> initialized = co_await remote->InitializeAsync(config, cancel);
+  if (!initialized.IsOk()) co_return initialized;
+  Result<> ensured = co_await remote->EnsureRemoteExistsAsync(cancel);
+  if (!ensured.IsOk()) co_return ensured;
+
+  // One temporary repository at a time: a file-store sync waits for this clone.
+  AsyncLock::Releaser held = co_await file_store_->RunLock().LockAsync(cancel);
+
+  const QString root = QStringLiteral("/");
+  Report(progress, "Listing remote files");
+  Result<std::vector<SyncFileInfo>> listed = co_await remote->ListFilesAsync(root, cancel);
+  if (!listed.IsOk()) co_return listed.Error();
+  std::vector<SyncFileInfo> git_entries;
+  std::vector<SyncFileInfo> journal_entries;
+  for (const SyncFileInfo& entry : listed.Value()) {
+    if (entry.RelativePath.startsWith(QStringView(kGitPrefix))) {
+      git_entries.push_back(entry);
+    } else if (!IsExcludedPath(entry.RelativePath)) {
+      journal_entries.push_back(entry);
+    }
+  }
+  if (git_entries.empty() && journal_entries.empty()) {
+    co_return Error{ErrorCode::Clone::Empty, QStringLiteral("Remote has no files to clone")};
+  }
+
+  Result<int> downloaded =
+      co_await DownloadJournalFilesAsync(remote, journal_entries, folder, progress, cancel);
+  if (!downloaded.IsOk()) co_return downloaded.Error();
+
+  if (!git_entries.empty()) {
+    co_await git_->InitializeAsync(folder, cancel);
+    Report(progress, "Downloading git history");
+    Result<QString> imported = co_await file_store_->ImportRemoteGitDataAsync(
+        remote, std::move(git_entries), folder, progress, cancel);
+    if (!imported.IsOk()) co_return imported.Error();
+    const TempRepositoryGuard cleanup(file_store_, imported.Value());
+    Result<std::optional<QString>> fetched =
+        co_await git_->FetchFromRemoteAsync(imported.Value(), std::nullopt, std::nullopt, cancel);
+    if (!fetched.IsOk()) co_return fetched.Error();
+    if (const std::optional<QString> branch = fetched.Value()) {
+      Result<QStringList> merged = co_await git_->MergeBranchAsync(*branch, cancel);
+      if (!merged.IsOk()) co_return merged.Error();
+    }
+  } else {
+    const QString head_file = folder + QStringLiteral("/.git/HEAD");
+    Result<bool> has_repository = co_await files_->FileExistsAsync(head_file, cancel);
+    if (!has_repository.IsOk() || !has_repository.Value()) {
+      Report(progress, "Initializing repository");
+      Result<> prepared = co_await remote->InitializeClonedRepoAsync(folder, git_, cancel);
+      if (!prepared.IsOk()) co_return prepared;
+    }
+    co_await git_->InitializeAsync(folder, cancel);
+  }
+
+  const QString id =
+      config.Id().isEmpty() ? SyncConfigIdGenerator::Generate(IdPrefix(config)) : config.Id();
+  Report(progress, "Saving sync settings");
+  std::vector<SyncConfig> remotes;
+  remotes.push_back(Storable(WithId(config, id)));
+  co_await config_repo_->SaveRemotesAsync(std::move(remotes), folder, cancel);
+  const QString message = QStringLiteral("Save sync settings");
+  co_await git_->CommitAsync(message, cancel);
+
+  const int count = downloaded.Value();
+  if (progress)
+    progress->Report(SyncProgress{QStringLiteral("Complete"), std::nullopt, count, count});
+  co_return Result<>();
+}
+
+QCoro::Task<Result<int>> SyncService::DownloadJournalFilesAsync(std::shared_ptr<ISyncRemote> remote,
+                                                                std::vector<SyncFileInfo> entries,
+                                                                QString folder,
+                                                                ProgressSink progress,
+                                                                CancellationToken cancel) {
+  std::vector<QString> paths;
+  for (const SyncFileInfo& entry : entries) {
+    // A store's folder marker ("notes/") is no file.
+    if (entry.RelativePath.endsWith(u'/')) continue;
+    if (!LocalPathInside(folder, entry.RelativePath)) {
+      co_return Error{ErrorCode::Clone::Code(QStringLiteral("UnsafePath")),
+                      QStringLiteral("The remote holds a file name that is not a safe path: ") +
+                          entry.RelativePath};
+    }
+    paths.push_back(entry.RelativePath);
+  }
+  const int total = static_cast<int>(paths.size());
+  const std::shared_ptr<IFileSystem> files = files_;
+  std::function<QCoro::Task<Result<>>(QString)> download =
+      [files, remote, folder, cancel](QString path) -> QCoro::Task<Result<>> {
+    Result<std::shared_ptr<QIODevice>> stream = co_await remote->DownloadAsync(path, cancel);
+    if (!stream.IsOk()) co_return stream.Error();
+    const QString target = *LocalPathInside(folder, path);
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    Result<std::shared_ptr<QIODevice>> opened = co_await files->OpenWriteAsync(target, cancel);
+    if (!opened.IsOk()) co_return opened.Error();
+    const std::shared_ptr<QIODevice> source = stream.Value();
+    const std::shared_ptr<QIODevice> sink = opened.Value();
+    const QByteArray bytes = source->readAll();
+    const bool written = sink->write(bytes) == bytes.size();
+    const QString problem = sink->errorString();
+    source->close();
+    sink->close();
+    if (!written) {
+      co_return Error{ErrorCode::FileSystem::OpenWrite,
+                      QStringLiteral("Cannot write '%1': %2").arg(path, problem)};
+    }
+    co_return Result<>();
+  };
+  std::function<void(const QString&, int)> reported = [progress, total](const QString& path,
+                                                                        int count) {
+    ReportFile(progress, "Downloading", path, count, total);
+  };
+  Result<int> done = co_await ForEachInParallelAsync<QString>(std::move(paths), std::move(download),
+                                                              std::move(reported), cancel);
+  co_return done;
 }
 
 QCoro::Task<Result<RemoteSyncResult>> SyncService::SyncViaGitAsync(

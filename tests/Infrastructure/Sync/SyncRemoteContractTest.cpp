@@ -9,6 +9,7 @@
 #include "Common/Bus/LocalBus.h"
 #include "Infrastructure/Git/GitServiceFixture.h"
 #include "Infrastructure/Sync/Remotes/GenericGitRemote.h"
+#include "Infrastructure/Sync/Remotes/S3Remote.h"
 #include "Infrastructure/Sync/SyncRemoteFactory.h"
 #include "Infrastructure/Sync/SyncTestDoubles.h"
 #include "Infrastructure/Sync/UnavailableSyncRemote.h"
@@ -75,13 +76,14 @@ TEST_F(SyncRemoteFactoryTest, EveryCallBuildsANewRemoteOfTheConfigurationsKind) 
   const std::shared_ptr<ISyncRemote> second = factory_.Create(config);
   EXPECT_NE(first, second);
   EXPECT_NE(dynamic_cast<GenericGitRemote*>(first.get()), nullptr);
+  EXPECT_NE(dynamic_cast<S3Remote*>(factory_.Create(S3SyncConfig{}).get()), nullptr);
 }
 
 TEST_F(SyncRemoteFactoryTest, KindsThisVersionCannotReachFailClearlyOnFirstUse) {
   const std::vector<std::pair<SyncConfig, QString>> kinds{
-      {GitHubSyncConfig{}, "GitHub"},  {GitLabSyncConfig{}, "GitLab"}, {GiteaSyncConfig{}, "Gitea"},
-      {S3SyncConfig{}, "S3"},          {WebDavSyncConfig{}, "WebDAV"}, {SftpSyncConfig{}, "SFTP"},
-      {DropboxSyncConfig{}, "Dropbox"}};
+      {GitHubSyncConfig{}, "GitHub"}, {GitLabSyncConfig{}, "GitLab"},
+      {GiteaSyncConfig{}, "Gitea"},   {WebDavSyncConfig{}, "WebDAV"},
+      {SftpSyncConfig{}, "SFTP"},     {DropboxSyncConfig{}, "Dropbox"}};
   for (const auto& [config, name] : kinds) {
     const Result<> initialized = WaitFor(factory_.Create(config)->InitializeAsync(config));
     ASSERT_FALSE(initialized.IsOk()) << name.toStdString();

@@ -830,10 +830,11 @@ TEST_F(SyncServiceTest, KindsNotBuiltYetFailWithAClearError) {
   Write(*a, QStringLiteral("main.journal"), Journal({kBakery}));
   Open(*a);
   const Result<RemoteSyncResult> result =
-      Sync(*a, nullptr, nullptr, S3SyncConfig{.Id = "s3_000000", .Bucket = {"books"}});
+      Sync(*a, nullptr, nullptr, DropboxSyncConfig{.Id = "dropbox_000000"});
   ASSERT_FALSE(result.IsOk());
   EXPECT_EQ(result.Error().Code.Value, QStringLiteral("Sync.NotAvailable"));
-  EXPECT_EQ(result.Error().Message, QStringLiteral("S3 sync is not available in this version"));
+  EXPECT_EQ(result.Error().Message,
+            QStringLiteral("Dropbox sync is not available in this version"));
 }
 
 TEST_F(SyncServiceTest, SavingTheRemoteListCommitsItAndKeepsPasswordsOutOfIt) {
