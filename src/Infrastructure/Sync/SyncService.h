@@ -60,6 +60,9 @@ class SyncService final : public ISyncService {
   // secret store. Throws InvalidOperationException for a file-store configuration.
   QCoro::Task<GitCredentials> BuildGitCredentialsAsync(SyncConfig config,
                                                        CancellationToken cancel = {});
+  // Where git reaches GitHub repositories; the public site unless set (tests point it at a fake).
+  void SetGitHubSiteUrl(QString url) { github_site_url_ = std::move(url); }
+
   // The marker file of a remote; nothing while no journal is loaded.
   std::optional<QString> LastSyncMarkerPath(const SyncConfig& config) const;
 
@@ -91,6 +94,7 @@ class SyncService final : public ISyncService {
   std::shared_ptr<IFileSystem> files_;
   std::shared_ptr<ISyncRemoteFactory> remote_factory_;
   std::shared_ptr<ConflictAnalysisService> conflict_analysis_;
+  QString github_site_url_ = QString::fromLatin1(kGitHubSiteUrl);
 };
 
 }  // namespace quintavel
