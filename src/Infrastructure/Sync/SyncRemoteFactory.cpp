@@ -4,6 +4,9 @@
 
 #include "Infrastructure/Sync/Remotes/GenericGitRemote.h"
 #include "Infrastructure/Sync/Remotes/S3Remote.h"
+#include "Infrastructure/Sync/Remotes/GitHubForgeRemote.h"
+#include "Infrastructure/Sync/Remotes/GitLabForgeRemote.h"
+#include "Infrastructure/Sync/Remotes/GiteaForgeRemote.h"
 #include "Infrastructure/Sync/UnavailableSyncRemote.h"
 
 namespace quintavel {
@@ -25,19 +28,33 @@ std::shared_ptr<ISyncRemote> Unavailable(const char* kind) {
 
 SyncRemoteFactory::SyncRemoteFactory(std::shared_ptr<IHttpClientFactory> http,
                                      std::shared_ptr<ICredentialStore> secrets,
-                                     std::shared_ptr<ConfigService> config_service)
+                                     std::shared_ptr<ConfigService> config_service,
+                                     ForgeSettings forge_settings)
     : http_(std::move(http)),
       secrets_(std::move(secrets)),
-      config_service_(std::move(config_service)) {}
+      config_service_(std::move(config_service)),
+      forge_settings_(std::move(forge_settings)) {}
 
 std::shared_ptr<ISyncRemote> SyncRemoteFactory::Create(const SyncConfig& config) {
   return std::visit(Overloaded{
                         [this](const GenericGitSyncConfig&) -> std::shared_ptr<ISyncRemote> {
                           return std::make_shared<GenericGitRemote>(secrets_);
                         },
-                        [](const GitHubSyncConfig&) { return Unavailable("GitHub"); },
-                        [](const GitLabSyncConfig&) { return Unavailable("GitLab"); },
-                        [](const GiteaSyncConfig&) { return Unavailable("Gitea"); },
+                        [this](const GitHubSyncConfig&) -> std::shared_ptr<ISyncRemote> {
+                          return std::make_shared<GitHubForgeRemote>(http_, secrets_,
+                                                                     config_service_,
+                                                                     forge_settings_);
+                        },
+                        [this](const GitLabSyncConfig&) -> std::shared_ptr<ISyncRemote> {
+                          return std::make_shared<GitLabForgeRemote>(http_, secrets_,
+                                                                     config_service_,
+                                                                     forge_settings_);
+                        },
+                        [this](const GiteaSyncConfig&) -> std::shared_ptr<ISyncRemote> {
+                          return std::make_shared<GiteaForgeRemote>(http_, secrets_,
+                                                                    config_service_,
+                                                                    forge_settings_);
+                        },
                         [this](const S3SyncConfig&) -> std::shared_ptr<ISyncRemote> {
                           return std::make_shared<S3Remote>(http_, secrets_);
                         },

@@ -6,6 +6,7 @@
 #include "Application/Contracts/ICredentialStore.h"
 #include "Application/Contracts/IHttpClientFactory.h"
 #include "Application/Contracts/ISyncRemoteFactory.h"
+#include "Infrastructure/Sync/Remotes/ForgeSettings.h"
 
 namespace quintavel {
 
@@ -15,10 +16,12 @@ namespace quintavel {
 // with a clear "not available" error.
 class SyncRemoteFactory final : public ISyncRemoteFactory {
  public:
-  // `config_service` is this factory's own instance of the CORS-proxy setting.
+  // `config_service` is this factory's own instance of the CORS-proxy setting; `forge_settings`
+  // the public forge sites and the program's OAuth client ids.
   SyncRemoteFactory(std::shared_ptr<IHttpClientFactory> http,
                     std::shared_ptr<ICredentialStore> secrets,
-                    std::shared_ptr<ConfigService> config_service);
+                    std::shared_ptr<ConfigService> config_service,
+                    ForgeSettings forge_settings = {});
 
   std::shared_ptr<ISyncRemote> Create(const SyncConfig& config) override;
 
@@ -26,6 +29,7 @@ class SyncRemoteFactory final : public ISyncRemoteFactory {
   std::shared_ptr<IHttpClientFactory> http_;
   std::shared_ptr<ICredentialStore> secrets_;
   std::shared_ptr<ConfigService> config_service_;
+  ForgeSettings forge_settings_;
 };
 
 }  // namespace quintavel

@@ -622,7 +622,7 @@ QCoro::Task<SyncService::GitCredentials> SyncService::BuildGitCredentialsAsync(
   credentials.Token = token;
   if (const auto* github = config.As<GitHubSyncConfig>()) {
     credentials.Address =
-        QString::fromLatin1(kGitHubSiteUrl) + u'/' + github->Repo.Value + QStringLiteral(".git");
+        TrimEndSlashes(github_site_url_) + u'/' + github->Repo.Value + QStringLiteral(".git");
     credentials.UserName = QStringLiteral("x-access-token");
   } else if (const auto* gitlab = config.As<GitLabSyncConfig>()) {
     const QString server = gitlab->Server.Value.trimmed().isEmpty()

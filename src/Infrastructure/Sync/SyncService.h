@@ -90,6 +90,9 @@ class SyncService final : public ISyncService {
   // secret store. Throws InvalidOperationException for a file-store configuration.
   QCoro::Task<GitCredentials> BuildGitCredentialsAsync(SyncConfig config,
                                                        CancellationToken cancel = {});
+  // Where git reaches GitHub repositories; the public site unless set (tests point it at a fake).
+  void SetGitHubSiteUrl(QString url) { github_site_url_ = std::move(url); }
+
   // The marker file of a remote; nothing while no journal is loaded.
   std::optional<QString> LastSyncMarkerPath(const SyncConfig& config) const;
 
@@ -129,6 +132,7 @@ class SyncService final : public ISyncService {
   std::shared_ptr<ISyncRemoteFactory> remote_factory_;
   std::shared_ptr<ConflictAnalysisService> conflict_analysis_;
   std::shared_ptr<IFileStoreSyncStrategy> file_store_;
+  QString github_site_url_ = QString::fromLatin1(kGitHubSiteUrl);
 };
 
 namespace detail {

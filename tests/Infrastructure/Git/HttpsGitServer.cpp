@@ -96,8 +96,9 @@ bool HttpsGitServer::StartOnPort(int port, QString* error) {
 
   QStringList lines = {
       QStringLiteral("server.modules = (\"mod_alias\", \"mod_auth\", \"mod_authn_file\", "
-                     "\"mod_setenv\", \"mod_cgi\"%1)")
-          .arg(options_.Certificate ? QStringLiteral(", \"mod_openssl\"") : QString()),
+                     "\"mod_setenv\", %2\"mod_cgi\"%1)")
+          .arg(options_.Certificate ? QStringLiteral(", \"mod_openssl\"") : QString(),
+               options_.ApiPort ? QStringLiteral("\"mod_proxy\", ") : QString()),
       QStringLiteral("server.document-root = %1").arg(Quoted(options_.RepositoriesRoot)),
       QStringLiteral("server.bind = \"127.0.0.1\""),
       QStringLiteral("server.port = %1").arg(port),
@@ -106,8 +107,10 @@ bool HttpsGitServer::StartOnPort(int port, QString* error) {
       QStringLiteral("server.feature-flags = (\"auth.delay-invalid-creds\" => \"disable\")"),
       QStringLiteral("auth.backend = \"plain\""),
       QStringLiteral("auth.backend.plain.userfile = %1").arg(Quoted(users)),
-      QStringLiteral("auth.require = (\"/git/\" => (\"method\" => \"basic\", \"realm\" => \"git\", "
-                     "\"require\" => \"valid-user\"))"),
+      QStringLiteral("%1auth.require = (\"/git/\" => (\"method\" => \"basic\", \"realm\" => "
+                     "\"git\", \"require\" => \"valid-user\"))%2")
+          .arg(options_.ApiPort ? QStringLiteral("$HTTP[\"url\"] !~ \"^/git/api/\" { ") : QString(),
+               options_.ApiPort ? QStringLiteral(" }") : QString()),
       QStringLiteral("alias.url = (\"/git/\" => \"%1/\")").arg(QString::fromLatin1(kHttpBackend)),
       QStringLiteral("$HTTP[\"url\"] =~ \"^/git/\" {"),
       QStringLiteral("  cgi.assign = (\"\" => \"\")"),
@@ -116,6 +119,12 @@ bool HttpsGitServer::StartOnPort(int port, QString* error) {
           .arg(Quoted(options_.RepositoriesRoot)),
       QStringLiteral("}"),
   };
+  if (options_.ApiPort) {
+    lines << QStringLiteral("$HTTP[\"url\"] =~ \"^/git/api/\" {")
+          << QStringLiteral("  proxy.server = (\"\" => ((\"host\" => \"127.0.0.1\", \"port\" => %1)))")
+                 .arg(*options_.ApiPort)
+          << QStringLiteral("}");
+  }
   if (options_.Certificate) {
     lines << QStringLiteral("ssl.engine = \"enable\"")
           << QStringLiteral("ssl.pemfile = %1").arg(Quoted(options_.Certificate->CertificatePath))

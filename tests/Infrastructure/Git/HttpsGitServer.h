@@ -30,6 +30,9 @@ class HttpsGitServer {
     QString User;
     QString Password;
     std::optional<TlsCertificate> Certificate;  // none: plain HTTP
+    // When set, requests under "/git/api/" go, without authentication, to a web API fake on this
+    // port of 127.0.0.1 (a forge's API and its git served under one base address).
+    std::optional<int> ApiPort;
   };
 
   explicit HttpsGitServer(Options options);

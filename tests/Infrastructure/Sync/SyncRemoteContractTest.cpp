@@ -10,6 +10,9 @@
 #include "Infrastructure/Git/GitServiceFixture.h"
 #include "Infrastructure/Sync/Remotes/GenericGitRemote.h"
 #include "Infrastructure/Sync/Remotes/S3Remote.h"
+#include "Infrastructure/Sync/Remotes/GitHubForgeRemote.h"
+#include "Infrastructure/Sync/Remotes/GitLabForgeRemote.h"
+#include "Infrastructure/Sync/Remotes/GiteaForgeRemote.h"
 #include "Infrastructure/Sync/SyncRemoteFactory.h"
 #include "Infrastructure/Sync/SyncTestDoubles.h"
 #include "Infrastructure/Sync/UnavailableSyncRemote.h"
@@ -80,10 +83,9 @@ TEST_F(SyncRemoteFactoryTest, EveryCallBuildsANewRemoteOfTheConfigurationsKind) 
 }
 
 TEST_F(SyncRemoteFactoryTest, KindsThisVersionCannotReachFailClearlyOnFirstUse) {
-  const std::vector<std::pair<SyncConfig, QString>> kinds{
-      {GitHubSyncConfig{}, "GitHub"}, {GitLabSyncConfig{}, "GitLab"},
-      {GiteaSyncConfig{}, "Gitea"},   {WebDavSyncConfig{}, "WebDAV"},
-      {SftpSyncConfig{}, "SFTP"},     {DropboxSyncConfig{}, "Dropbox"}};
+  const std::vector<std::pair<SyncConfig, QString>> kinds{{WebDavSyncConfig{}, "WebDAV"},
+                                                          {SftpSyncConfig{}, "SFTP"},
+                                                          {DropboxSyncConfig{}, "Dropbox"}};
   for (const auto& [config, name] : kinds) {
     const Result<> initialized = WaitFor(factory_.Create(config)->InitializeAsync(config));
     ASSERT_FALSE(initialized.IsOk()) << name.toStdString();
@@ -91,6 +93,12 @@ TEST_F(SyncRemoteFactoryTest, KindsThisVersionCannotReachFailClearlyOnFirstUse) 
     EXPECT_EQ(initialized.Error().Message,
               name + QStringLiteral(" sync is not available in this version"));
   }
+}
+
+TEST_F(SyncRemoteFactoryTest, ForgeKindsGetTheirForgesRemote) {
+  EXPECT_NE(dynamic_cast<GitHubForgeRemote*>(factory_.Create(GitHubSyncConfig{}).get()), nullptr);
+  EXPECT_NE(dynamic_cast<GitLabForgeRemote*>(factory_.Create(GitLabSyncConfig{}).get()), nullptr);
+  EXPECT_NE(dynamic_cast<GiteaForgeRemote*>(factory_.Create(GiteaSyncConfig{}).get()), nullptr);
 }
 
 }  // namespace

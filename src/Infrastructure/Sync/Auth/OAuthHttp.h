@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "Application/Contracts/IHttpClientFactory.h"
+#include "Common/CancellationToken.h"
+
+namespace quintavel::oauth {
+
+// Waits between device-flow polls; tests pass one that only records the waits. Throws
+// OperationCancelledException when `cancel` fires during the wait.
+using DelayFunction = std::function<QCoro::Task<>(std::chrono::milliseconds, CancellationToken)>;
+
+// The server's base address with every trailing "/" removed.
+QString TrimEndSlashes(QString text);
+
+// `text` encoded as a URI data string: everything but A-Z a-z 0-9 - . _ ~ as %XX (upper case).
+QString EscapeDataString(const QString& text);
+
+// An application/x-www-form-urlencoded body of the fields in their order.
+QByteArray FormBody(const std::vector<std::pair<QString, QString>>& fields);
+
+// The address of `base` (trailing "/" removed) followed by `path`; throws ArgumentException for
+// an address that is not an absolute http(s) one.
+QUrl EndpointUrl(const QString& base, const QString& path);
+
+// Posts a form to an OAuth endpoint and answers the whole response, whatever its status. Codes,
+// verifiers and tokens only travel encrypted (or to this machine): an http address off the
+// loopback is refused with ArgumentException before anything is sent. A transport failure throws
+// HttpRequestException, a cancellation OperationCancelledException.
+QCoro::Task<HttpResponse> PostFormAsync(std::shared_ptr<IHttpClient> client, QUrl url,
+                                        QByteArray body, bool accept_json,
+                                        CancellationToken cancel);
+
+}  // namespace quintavel::oauth

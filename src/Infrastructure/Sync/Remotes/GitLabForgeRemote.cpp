@@ -1,0 +1,197 @@
+#include "Infrastructure/Sync/Remotes/GitLabForgeRemote.h"
+
+#include "Infrastructure/Http/HttpStatusName.h"
+#include "Infrastructure/Sync/Auth/GitLabOAuth.h"
+#include "Infrastructure/Sync/Remotes/GitLabRecords.h"
+
+namespace quintavel {
+
+namespace {
+
+// A listing this long is not a journal folder; a server whose pages never end must not keep the
+// listing going forever.
+constexpr int kMaxPages = 1000;
+
+QString Escape(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
+
+Error Failed(const ErrorCode& code, int status) {
+  return Error{code, QStringLiteral("Failed: ") + HttpStatusName(status)};
+}
+
+}  // namespace
+
+const QString& GitLabForgeRemote::Server() const {
+  return server_ ? *server_ : Settings().GitLabServerUrl;
+}
+
+QCoro::Task<Result<>> GitLabForgeRemote::InitializeAsync(SyncConfig config,
+                                                         CancellationToken cancel) {
+  if (const auto* gitlab = config.As<GitLabSyncConfig>()) {
+    server_ = gitlab->Server.Value.trimmed().isEmpty() ? TrimEndSlashes(Settings().GitLabServerUrl)
+                                                       : TrimEndSlashes(gitlab->Server.Value);
+    repository_path_ = gitlab->Repo.Value;
+  }
+  Result<> initialized = co_await GitForgeRemoteBase::InitializeAsync(std::move(config), cancel);
+  if (!initialized.IsOk()) co_return initialized;
+  if (!IsOAuth()) {
+    MutableClient().Remove("Authorization");
+    MutableClient().Remove("PRIVATE-TOKEN");
+    MutableClient().Add("PRIVATE-TOKEN", AccessToken().toUtf8());
+  }
+  co_return Result<>();
+}
+
+QString GitLabForgeRemote::GetGitCloneUrl() const {
+  return TrimEndSlashes(Server()) + u'/' + repository_path_ + QStringLiteral(".git");
+}
+
+QString GitLabForgeRemote::GetGitUsername() const {
+  return IsOAuth() ? QStringLiteral("oauth2") : QStringLiteral("pat");
+}
+
+std::optional<GitForgeRemoteBase::AuthHeader> GitLabForgeRemote::GetAuthHeader() const {
+  return AuthHeader{"Bearer", AccessToken().toUtf8()};
+}
+
+QString GitLabForgeRemote::ProjectApi() const {
+  return TrimEndSlashes(Server()) + QStringLiteral("/api/v4/projects/") + Escape(repository_path_);
+}
+
+QString GitLabForgeRemote::FileAddress(const QString& path) const {
+  return ProjectApi() + QStringLiteral("/repository/files/") + Escape(TrimLeadingSlashes(path));
+}
+
+QCoro::Task<bool> GitLabForgeRemote::TryRefreshOAuthTokenAsync(SyncConfig config,
+                                                               CancellationToken cancel) {
+  const auto* gitlab = config.As<GitLabSyncConfig>();
+  if (!gitlab || gitlab->Id.isEmpty()) co_return false;
+  const QString client_id = gitlab->OAuthClientId.value_or(Settings().GitLabClientId);
+  const QString server = Server();
+  RefreshGrant grant = [server](std::shared_ptr<IHttpClient> client, QString id, QString token,
+                                CancellationToken token_cancel) {
+    return GitLabOAuth::RefreshTokenAsync(std::move(client), server, std::move(id),
+                                          std::move(token), std::move(token_cancel));
+  };
+  const bool refreshed =
+      co_await RefreshOAuthTokenAsync(gitlab->Id, client_id, std::move(grant), cancel);
+  co_return refreshed;
+}
+
+QCoro::Task<Result<>> GitLabForgeRemote::CreateRepoAsync(CancellationToken cancel) {
+  const ErrorCode code = ErrorCode::GitLab::CreateRepo;
+  const Result<HttpResponse> probed = co_await ProbeAsync(cancel);
+  if (!probed.IsOk()) co_return Error{code, probed.Error().Message};
+  if (probed.Value().IsSuccess()) co_return Result<>();
+
+  // No namespace is named: the server creates the project in the token user's own namespace.
+  const QString name = repository_path_.section(u'/', -1);
+  HttpRequest request;
+  request.Method = "POST";
+  request.Url = ToUrl(TrimEndSlashes(Server()) + QStringLiteral("/api/v4/projects"));
+  request.Headers.push_back({"Content-Type", "application/json; charset=utf-8"});
+  request.Body = GitLabJsonContext::Write(GitLabCreateProjectRequest{.Name = name});
+  const Result<HttpResponse> created = co_await SendAsync(std::move(request), cancel);
+  if (!created.IsOk()) co_return Error{code, created.Error().Message};
+  if (created.Value().IsSuccess()) co_return Result<>();
+  co_return Error{code, QStringLiteral("Failed to create project: ") +
+                            HttpStatusName(created.Value().StatusCode)};
+}
+
+QCoro::Task<Result<std::vector<SyncFileInfo>>> GitLabForgeRemote::GetTreeAsync(
+    QString path, CancellationToken cancel) {
+  const ErrorCode code = ErrorCode::GitLab::ListFiles;
+  try {
+    const QString folder = TrimLeadingSlashes(path);
+    QString address = ProjectApi() + QStringLiteral("/repository/tree?");
+    if (!folder.isEmpty()) address += QStringLiteral("path=") + Escape(folder) + u'&';
+    address += QStringLiteral("recursive=true&per_page=") + QString::number(kPageSize);
+
+    std::vector<SyncFileInfo> files;
+    int page = 1;
+    for (int pages = 0;; ++pages) {
+      if (pages >= kMaxPages) {
+        co_return Error{code, QStringLiteral("The listing goes on beyond %1 pages").arg(kMaxPages)};
+      }
+      HttpRequest request;
+      request.Url =
+          ToUrl(page == 1 ? address : address + QStringLiteral("&page=") + QString::number(page));
+      const Result<HttpResponse> answered = co_await SendAsync(std::move(request), cancel);
+      if (!answered.IsOk()) co_return Error{code, answered.Error().Message};
+      const HttpResponse& response = answered.Value();
+      // A missing project or folder lists as empty; a page that goes missing later cuts the
+      // listing short, which is a failure.
+      if (response.StatusCode == 404 && page == 1) co_return files;
+      if (!response.IsSuccess()) co_return Failed(code, response.StatusCode);
+      for (const GitLabTreeEntry& entry : GitLabJsonContext::ReadTreeEntries(response.Body)) {
+        if (entry.Type != QStringLiteral("blob")) continue;
+        files.push_back(
+            SyncFileInfo{entry.Path.value_or(QString()), 0, DateTimeOffset(), entry.Id});
+      }
+      const QByteArray next = response.Header("X-Next-Page").trimmed();
+      if (next.isEmpty()) break;
+      bool ok = false;
+      const int next_page = next.toInt(&ok);
+      if (!ok || next_page <= page) {
+        co_return Error{code, QStringLiteral("The server answered an unreadable next page: ") +
+                                  QString::fromLatin1(next)};
+      }
+      page = next_page;
+    }
+    co_return files;
+  } catch (const std::exception& exception) {
+    co_return Error::FromException(exception, code);
+  }
+}
+
+QCoro::Task<Result<std::shared_ptr<QIODevice>>> GitLabForgeRemote::GetFileContentAsync(
+    QString path, CancellationToken cancel) {
+  const ErrorCode code = ErrorCode::GitLab::Download;
+  HttpRequest request;
+  request.Url = ToUrl(FileAddress(path) + QStringLiteral("/raw?ref=main"));
+  const Result<HttpResponse> answered = co_await SendAsync(std::move(request), cancel);
+  if (!answered.IsOk()) co_return Error{code, answered.Error().Message};
+  if (!answered.Value().IsSuccess()) co_return Failed(code, answered.Value().StatusCode);
+  co_return ToStream(answered.Value().Body);
+}
+
+QCoro::Task<Result<>> GitLabForgeRemote::PutFileContentAsync(QString path,
+                                                             std::shared_ptr<QIODevice> content,
+                                                             std::optional<QString> /*sha*/,
+                                                             CancellationToken cancel) {
+  const ErrorCode code = ErrorCode::GitLab::Upload;
+  try {
+    const QString base64 = QString::fromLatin1(ReadAll(content).toBase64());
+    HttpRequest lookup;
+    lookup.Url = ToUrl(FileAddress(path) + QStringLiteral("?ref=main"));
+    const Result<HttpResponse> found = co_await SendAsync(std::move(lookup), cancel);
+    const bool exists = found.IsOk() && found.Value().IsSuccess();
+
+    HttpRequest request;
+    request.Method = exists ? "PUT" : "POST";
+    request.Url = ToUrl(FileAddress(path));
+    request.Headers.push_back({"Content-Type", "application/json; charset=utf-8"});
+    request.Body = GitLabJsonContext::Write(GitLabFileRequest{.Content = base64});
+    const Result<HttpResponse> answered = co_await SendAsync(std::move(request), cancel);
+    if (!answered.IsOk()) co_return Error{code, answered.Error().Message};
+    if (!answered.Value().IsSuccess()) co_return Failed(code, answered.Value().StatusCode);
+    co_return Result<>();
+  } catch (const std::exception& exception) {
+    co_return Error::FromException(exception, code);
+  }
+}
+
+QCoro::Task<Result<>> GitLabForgeRemote::DeleteFileAsync(QString path, QString /*sha*/,
+                                                         CancellationToken cancel) {
+  const ErrorCode code = ErrorCode::GitLab::Delete;
+  HttpRequest request;
+  request.Method = "DELETE";
+  request.Url = ToUrl(FileAddress(path));
+  request.Headers.push_back({"Content-Type", "application/json; charset=utf-8"});
+  request.Body = GitLabJsonContext::Write(GitLabDeleteFileRequest{});
+  const Result<HttpResponse> answered = co_await SendAsync(std::move(request), cancel);
+  if (!answered.IsOk()) co_return Error{code, answered.Error().Message};
+  if (!answered.Value().IsSuccess()) co_return Failed(code, answered.Value().StatusCode);
+  co_return Result<>();
+}
+
+}  // namespace quintavel
