@@ -27,7 +27,8 @@ ScopedPathPrefix::ScopedPathPrefix(const QString& folder) : previous_(qgetenv("P
 ScopedPathPrefix::~ScopedPathPrefix() { qputenv("PATH", previous_); }
 
 QByteArray ShellScanOfCommandLines(const QString& file) {
-  return "for f in /proc/[0-9]*/cmdline; do tr '\\000' ' ' < \"$f\" 2>/dev/null; echo; done >> '" +
+  // One cat for every process: a tr per process took minutes on a busy machine.
+  return "cat /proc/[0-9]*/cmdline 2>/dev/null | tr '\\000' ' ' >> '" +
          QFile::encodeName(file) + "'\n";
 }
 
