@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QHashFunctions>
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -23,6 +24,12 @@ namespace {
 constexpr std::uint32_t kMatchLimit = 1'000'000;  // internal backtracking steps
 constexpr std::uint32_t kDepthLimit = 10'000;     // nested backtracking frames
 constexpr std::uint32_t kHeapLimitKib = 64 * 1024;
+// PCRE2 counts its match limit afresh at every start position, so a failing pattern could cost
+// kMatchLimit steps per character of the input. A first attempt shares kMatchLimit out over the
+// start positions; only when that share runs out is the match run again, counting every step of
+// the whole match (through automatic callouts, slower, so not the usual way) against
+// kWholeMatchSteps.
+constexpr std::int64_t kWholeMatchSteps = 2'000'000;
 
 struct CodeDeleter {
   void operator()(pcre2_code* code) const noexcept { pcre2_code_free(code); }
@@ -85,19 +92,29 @@ PatternCache& Cache() {
   return cache;
 }
 
-// Only read during a match (the API merely lacks the const), so one context serves every thread.
-pcre2_match_context* LimitedMatchContext() {
-  static const std::unique_ptr<pcre2_match_context, void (*)(pcre2_match_context*)> context = [] {
-    std::unique_ptr<pcre2_match_context, void (*)(pcre2_match_context*)> made(
-        pcre2_match_context_create(nullptr), &pcre2_match_context_free);
-    if (made) {
-      pcre2_set_match_limit(made.get(), kMatchLimit);
-      pcre2_set_depth_limit(made.get(), kDepthLimit);
-      pcre2_set_heap_limit(made.get(), kHeapLimitKib);
-    }
-    return made;
-  }();
-  return context.get();
+using MatchContextPtr = std::unique_ptr<pcre2_match_context, void (*)(pcre2_match_context*)>;
+
+MatchContextPtr LimitedMatchContext(std::uint32_t match_limit) {
+  MatchContextPtr made(pcre2_match_context_create(nullptr), &pcre2_match_context_free);
+  if (made) {
+    pcre2_set_match_limit(made.get(), match_limit);
+    pcre2_set_depth_limit(made.get(), kDepthLimit);
+    pcre2_set_heap_limit(made.get(), kHeapLimitKib);
+  }
+  return made;
+}
+
+// Counts the steps of a whole match down; a negative answer abandons the match.
+int CountStep(pcre2_callout_block* /*block*/, void* steps_left) {
+  return --*static_cast<std::int64_t*>(steps_left) < 0 ? PCRE2_ERROR_MATCHLIMIT : 0;
+}
+
+int Match(const pcre2_code* code, const QByteArray& subject, pcre2_match_context* context) {
+  const std::unique_ptr<pcre2_match_data, void (*)(pcre2_match_data*)> match_data(
+      pcre2_match_data_create(1, nullptr), &pcre2_match_data_free);
+  if (!match_data) return PCRE2_ERROR_NOMEMORY;
+  return pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.constData()),
+                     static_cast<PCRE2_SIZE>(subject.size()), 0, 0, match_data.get(), context);
 }
 
 }  // namespace
@@ -107,16 +124,23 @@ bool UserRegex::IsMatch(QStringView input, QStringView pattern, bool ignore_case
     // UCP makes \d, \w, \s and \b know letters and digits beyond ASCII.
     const std::uint32_t options = PCRE2_UTF | PCRE2_UCP | (ignore_case ? PCRE2_CASELESS : 0u);
     const CodePtr code = Cache().Get(pattern, options);
-    pcre2_match_context* context = LimitedMatchContext();
-    if (!code || !context) return false;
-
-    const std::unique_ptr<pcre2_match_data, void (*)(pcre2_match_data*)> match_data(
-        pcre2_match_data_create(1, nullptr), &pcre2_match_data_free);
-    if (!match_data) return false;
+    if (!code) return false;
     const QByteArray subject = input.toUtf8();
-    const int rc =
-        pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(subject.constData()),
-                    static_cast<PCRE2_SIZE>(subject.size()), 0, 0, match_data.get(), context);
+
+    // One context per thread, its limit set for each input.
+    thread_local const MatchContextPtr shared = LimitedMatchContext(kMatchLimit);
+    if (!shared) return false;
+    const auto positions = static_cast<std::uint32_t>(subject.size()) + 1;
+    pcre2_set_match_limit(shared.get(), std::max(1u, kMatchLimit / positions));
+    int rc = Match(code.get(), subject, shared.get());
+    if (rc == PCRE2_ERROR_MATCHLIMIT && positions > 1) {
+      const CodePtr counted = Cache().Get(pattern, options | PCRE2_AUTO_CALLOUT);
+      const MatchContextPtr whole = LimitedMatchContext(kMatchLimit);
+      if (!counted || !whole) return false;
+      std::int64_t steps_left = kWholeMatchSteps;
+      pcre2_set_callout(whole.get(), &CountStep, &steps_left);
+      rc = Match(counted.get(), subject, whole.get());
+    }
     // 0 means the match data was too small to hold the groups: still a match. Negative values are
     // "no match" or an error (the limits included).
     return rc >= 0;

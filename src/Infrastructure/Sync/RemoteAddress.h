@@ -4,9 +4,10 @@
 
 namespace quintavel {
 
-// The address without a password in its authority ("https://pat:secret@host/x.git" gives
-// "https://pat@host/x.git"); an address without one comes back unchanged. Secrets travel through
-// git's credential callback, never inside an address that gets stored.
-QString RemoteAddressWithoutPassword(const QString& address);
+// The address without any credential written into it (a password, a token as the user of an
+// http(s) address, token query parameters; see git::SplitCredentials); an address without one
+// comes back unchanged. Secrets travel through git's credential callback, never inside an address
+// that gets stored.
+QString RemoteAddressWithoutCredentials(const QString& address);
 
 }  // namespace quintavel

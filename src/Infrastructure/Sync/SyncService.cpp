@@ -12,6 +12,7 @@
 #include "Application/ValueObjects/SyncCredentialKeys.h"
 #include "Common/Exceptions.h"
 #include "Infrastructure/Sync/DesktopFileStoreSyncStrategy.h"
+#include "Infrastructure/Git/GitRemoteAddress.h"
 #include "Infrastructure/Sync/RemoteAddress.h"
 #include "Infrastructure/Sync/RemotePathSafety.h"
 
@@ -37,7 +38,7 @@ QString TrimEndSlashes(QString text) {
 SyncConfig Storable(const SyncConfig& config) {
   if (const auto* git = config.As<GenericGitSyncConfig>()) {
     GenericGitSyncConfig copy = *git;
-    copy.RemoteUrl.Value = RemoteAddressWithoutPassword(copy.RemoteUrl.Value);
+    copy.RemoteUrl.Value = RemoteAddressWithoutCredentials(copy.RemoteUrl.Value);
     return copy;
   }
   return config;
@@ -125,11 +126,38 @@ SyncService::SyncService(std::shared_ptr<ICredentialStore> secrets,
       file_store_(file_store ? std::move(file_store)
                              : std::make_shared<DesktopFileStoreSyncStrategy>()) {}
 
+QCoro::Task<SyncService::MovedCredential> SyncService::MoveAddressCredentialAsync(
+    SyncConfig config, CancellationToken cancel) {
+  const auto* git_config = config.As<GenericGitSyncConfig>();
+  if (!git_config) co_return MovedCredential{config, std::nullopt};
+  const git::AddressCredentials split = git::SplitCredentials(git_config->RemoteUrl.Value);
+  if (!split.Token) co_return MovedCredential{config, std::nullopt};
+  GenericGitSyncConfig plain = *git_config;
+  plain.RemoteUrl.Value = split.Address;
+  const QString key =
+      config.Id().isEmpty() ? QStringLiteral("sync_pat") : SyncCredentialKeys::Pat(config.Id());
+  const std::optional<QString> stored = co_await secrets_->GetSecretAsync(key, cancel);
+  std::optional<Error> failure;
+  if (!stored || stored->isEmpty()) {
+    if (!co_await secrets_->SetSecretAsync(key, *split.Token, cancel)) {
+      failure = Error{ErrorCode::SyncConfigRepo::Save,
+                      QStringLiteral("Could not keep the token written in the address '%1' in "
+                                     "the secret store. Enter it as the remote's token instead.")
+                          .arg(split.Address)};
+    }
+  }
+  co_return MovedCredential{SyncConfig(plain), std::move(failure)};
+}
+
 QCoro::Task<Result<>> SyncService::ConfigureRemotesAsync(std::vector<SyncConfig> remotes,
                                                          CancellationToken cancel) {
   std::vector<SyncConfig> stored;
   stored.reserve(remotes.size());
-  for (const SyncConfig& remote : remotes) stored.push_back(Storable(remote));
+  for (const SyncConfig& remote : remotes) {
+    MovedCredential moved = co_await MoveAddressCredentialAsync(remote, cancel);
+    if (moved.Failure) co_return *moved.Failure;
+    stored.push_back(Storable(moved.Config));
+  }
   Result<Unit> saved = co_await config_repo_->SaveRemotesAsync(std::move(stored), cancel);
   if (!saved.IsOk()) co_return saved.Error();
   const QString message = QStringLiteral("Update sync settings");
@@ -139,6 +167,9 @@ QCoro::Task<Result<>> SyncService::ConfigureRemotesAsync(std::vector<SyncConfig>
 
 QCoro::Task<Result<>> SyncService::TestConnectionAsync(SyncConfig config,
                                                        CancellationToken cancel) {
+  // As for a sync run: a credential typed into the address is kept in the secret store (the
+  // remote never reads one from an address).
+  config = (co_await MoveAddressCredentialAsync(config, cancel)).Config;
   const std::shared_ptr<ISyncRemote> remote = remote_factory_->Create(config);
   Result<> initialized = co_await remote->InitializeAsync(config, cancel);
   if (!initialized.IsOk()) co_return initialized;
@@ -149,6 +180,9 @@ QCoro::Task<Result<>> SyncService::TestConnectionAsync(SyncConfig config,
 QCoro::Task<Result<RemoteSyncResult>> SyncService::SyncAsync(
     SyncConfig config, std::shared_ptr<IConflictResolver> resolver, ProgressSink progress,
     CancellationToken cancel) {
+  // A credential typed into the address is used from the secret store like any token; the address
+  // given to git and kept in files never holds it.
+  config = (co_await MoveAddressCredentialAsync(config, cancel)).Config;
   // A folder synced for the first time gets its configuration file with this remote in it.
   if (!co_await config_repo_->ConfigFileExistsAsync(cancel)) {
     Result<std::vector<SyncConfig>> loaded = co_await config_repo_->LoadRemotesAsync(cancel);

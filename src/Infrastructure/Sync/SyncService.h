@@ -121,6 +121,15 @@ class SyncService final : public ISyncService {
   QCoro::Task<Result<>> ResolveConflictsDetailedAsync(QStringList paths,
                                                       std::shared_ptr<IConflictResolver> resolver,
                                                       CancellationToken cancel);
+  // A credential typed into a plain git address goes to the secret store, under the key the
+  // remote reads its token from, unless a token is stored there already (the stored one stays);
+  // the configuration comes back without it, with an error when the secret store refused it.
+  struct MovedCredential {
+    SyncConfig Config;
+    std::optional<Error> Failure;
+  };
+  QCoro::Task<MovedCredential> MoveAddressCredentialAsync(SyncConfig config,
+                                                          CancellationToken cancel);
   QCoro::Task<std::optional<QString>> ReadMarkerAsync(SyncConfig config, CancellationToken cancel);
   QCoro::Task<> WriteMarkerAsync(SyncConfig config, QString sha, CancellationToken cancel);
   QCoro::Task<std::optional<QString>> ReadBranchTipAsync(QString branch, CancellationToken cancel);

@@ -62,6 +62,22 @@ TEST(UserRegexTest, CatastrophicBacktrackingGivesUpAsNoMatch) {
   EXPECT_TRUE(UserRegex::IsMatch(QString(40, u'a'), u"^(a+)+$", false));
 }
 
+// The backtracking bound covers the whole match, not each start position on its own (which let
+// one pattern over a long payee run for seconds; bench/UserRegexBench.cpp shows the time). Within
+// it, a pattern that needs many steps at one place of a long text still matches.
+TEST(UserRegexTest, TheBoundCoversTheWholeMatchYetLeavesOrdinaryPatternsAlone) {
+  const QString long_payee = QString(2000, u'a') + u'!';
+  EXPECT_FALSE(UserRegex::IsMatch(long_payee, u"(a|aa)+$", false));
+  EXPECT_FALSE(UserRegex::IsMatch(long_payee, u"(a+)+b", false));
+  // Thousands of backtracking steps at one start position, more than an even share per
+  // position of the text.
+  EXPECT_TRUE(
+      UserRegex::IsMatch(QString(3000, u'x') + QStringLiteral("needle") + QString(3000, u'y'),
+                         u"x(.*)needle(.*)y", false));
+  EXPECT_TRUE(UserRegex::IsMatch(long_payee, u"a{5}!", false));
+  EXPECT_FALSE(UserRegex::IsMatch(long_payee, u"a{5}b", false));
+}
+
 TEST(UserRegexTest, StaysCorrectWhenMorePatternsAreUsedThanTheCacheHolds) {
   for (int round = 0; round < 2; ++round) {
     for (int i = 0; i < UserRegex::kCacheCapacity * 2; ++i) {

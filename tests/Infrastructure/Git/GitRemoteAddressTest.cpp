@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "Infrastructure/Git/GitRemoteAddress.h"
 
 namespace quintavel::git {
@@ -14,10 +16,46 @@ TEST(GitRemoteAddressTest, CredentialsAreTakenOutOfTheAuthorityOnly) {
       {"file://alice:secret@/tmp/remote.git", "file:///tmp/remote.git"},
       {"file:///tmp/remote.git", "file:///tmp/remote.git"},
       {"git@host.example:journal.git", "git@host.example:journal.git"},
+      {"https://host.example/repo.git?private_token=abc", "https://host.example/repo.git"},
+      {"https://host.example/r.git?ref=x&Access_Token=abc#top",
+       "https://host.example/r.git?ref=x#top"},
   };
   for (const auto& [address, expected] : cases) {
     EXPECT_EQ(WithoutCredentials(QString::fromLatin1(address)), QString::fromLatin1(expected))
         << address;
+  }
+}
+
+// Every form a token can be written into an address in comes out as the token; user names that
+// are not secrets stay.
+TEST(GitRemoteAddressTest, SplittingTakesEveryCredentialFormOut) {
+  struct Case {
+    const char* address;
+    const char* stored;
+    std::optional<const char*> token;
+  };
+  const Case cases[] = {
+      {"https://me:hunter2@git.example/b.git", "https://me@git.example/b.git", "hunter2"},
+      {"https://oauth2:p%40ss@git.example/b.git", "https://oauth2@git.example/b.git", "p@ss"},
+      {"https://ghp_16C7e42F292c6912E7710c838347Ae178B4a@github.com/o/r.git",
+       "https://github.com/o/r.git", "ghp_16C7e42F292c6912E7710c838347Ae178B4a"},
+      {"https://glpat-xyz@gitlab.example/o/r.git", "https://gitlab.example/o/r.git", "glpat-xyz"},
+      {"https://git.example/o/r.git?private_token=tok%2B1&ref=main",
+       "https://git.example/o/r.git?ref=main", "tok+1"},
+      {"https://git.example/o/r.git?token=abc", "https://git.example/o/r.git", "abc"},
+      // A user name is not a secret: Bitbucket's addresses carry one.
+      {"https://alice@bitbucket.org/alice/r.git", "https://alice@bitbucket.org/alice/r.git",
+       std::nullopt},
+      {"ssh://git@host.example/r.git", "ssh://git@host.example/r.git", std::nullopt},
+      {"https://git.example/o/r.git", "https://git.example/o/r.git", std::nullopt},
+      {"file:///tmp/remote.git", "file:///tmp/remote.git", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const AddressCredentials split = SplitCredentials(QString::fromLatin1(c.address));
+    EXPECT_EQ(split.Address, QString::fromLatin1(c.stored)) << c.address;
+    EXPECT_EQ(split.Token,
+              c.token ? std::optional<QString>(QString::fromLatin1(*c.token)) : std::nullopt)
+        << c.address;
   }
 }
 

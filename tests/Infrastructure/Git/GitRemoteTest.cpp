@@ -332,14 +332,16 @@ TEST_F(GitRemoteTest, TheStoredAddressFollowsTheLastOneGivenAndNeverHoldsCredent
   EXPECT_EQ(SyncUrl(), first.Url);
 
   Remote with_credentials = second;
-  with_credentials.Url = QStringLiteral("file://alice:secret@") + second.BarePath;
+  with_credentials.Url = QStringLiteral("file://alice:pw-4f9e2c@") + second.BarePath;
   const Result<> pushed = Push(with_credentials);
   ASSERT_TRUE(pushed.IsOk()) << pushed.Error().Message.toStdString();
   EXPECT_EQ(SyncUrl(), second.Url);
   EXPECT_EQ(RevParse(second.BarePath, QStringLiteral("main")),
             RevParse(journal_, QStringLiteral("HEAD")));
-  EXPECT_THAT(ReadFile(QStringLiteral("journal/.git/config")).toStdString(),
-              ::testing::Not(HasSubstr("secret")));
+  // Neither the password nor the older token, wherever the temporary folder happens to be.
+  const std::string config = ReadFile(QStringLiteral("journal/.git/config")).toStdString();
+  EXPECT_THAT(config, ::testing::Not(HasSubstr("pw-4f9e2c")));
+  EXPECT_THAT(config, ::testing::Not(HasSubstr("old-token")));
 }
 
 TEST_F(RemoteServerTest, AWrongTokenFailsWithTheAuthenticationMessage) {

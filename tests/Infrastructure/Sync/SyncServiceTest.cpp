@@ -860,6 +860,36 @@ TEST_F(SyncServiceTest, SavingTheRemoteListCommitsItAndKeepsPasswordsOutOfIt) {
   EXPECT_EQ(refused.Error().Message, QStringLiteral("No journal loaded"));
 }
 
+// A token written into an address (as the user of an https address, or as a query parameter)
+// goes to the secret store, never into the committed configuration; a token already stored for
+// the remote is kept.
+TEST_F(SyncServiceTest, ATokenTypedIntoAnAddressMovesToTheSecretStore) {
+  auto a = MakeClient(QStringLiteral("a"));
+  Write(*a, QStringLiteral("main.journal"), Journal({kBakery}));
+  Open(*a);
+  const QString github_token = QStringLiteral("ghp_16C7e42F292c6912E7710c838347Ae178B4a");
+  const std::vector<SyncConfig> typed{
+      GenericGitSyncConfig{.Id = "genericgit_aaaaaa",
+                           .RemoteUrl = {"https://" + github_token + "@github.com/me/b.git"}},
+      GenericGitSyncConfig{.Id = "genericgit_bbbbbb",
+                           .RemoteUrl = {"https://git.example/c.git?private_token=tok-c"}},
+      // Stored already: the token in the address does not replace it.
+      GenericGitSyncConfig{.Id = kRemoteId, .RemoteUrl = {"https://me:stale@git.example/d.git"}}};
+
+  const Result<> saved = WaitFor(a->sync->ConfigureRemotesAsync(typed));
+
+  ASSERT_TRUE(saved.IsOk()) << saved.Error().Message.toStdString();
+  const QByteArray config = Read(*a, QStringLiteral("quintavel.json"));
+  for (const char* secret : {"ghp_16C7", "tok-c", "stale"}) {
+    EXPECT_FALSE(config.contains(secret)) << secret;
+  }
+  EXPECT_TRUE(config.contains("https://github.com/me/b.git"));
+  EXPECT_TRUE(config.contains("https://git.example/c.git"));
+  EXPECT_EQ(a->secrets->secrets.value(QStringLiteral("sync_genericgit_aaaaaa_pat")), github_token);
+  EXPECT_EQ(a->secrets->secrets.value(QStringLiteral("sync_genericgit_bbbbbb_pat")), "tok-c");
+  EXPECT_EQ(a->secrets->secrets.value(QStringLiteral("sync_%1_pat").arg(kRemoteId)), kToken);
+}
+
 TEST_F(SyncServiceTest, AConnectionTestInitialisesTheRemoteThenTestsIt) {
   auto factory = std::make_shared<testing::StubRemoteFactory>();
   auto a = MakeClient(QStringLiteral("a"), factory);
@@ -923,6 +953,32 @@ TEST_F(SyncOverHttpTest, TheTokenAuthenticatesButIsWrittenNowhere) {
       const QByteArray bytes = file.readAll();
       EXPECT_FALSE(bytes.contains(kToken)) << path.toStdString();
       EXPECT_FALSE(bytes.contains("typed-password")) << path.toStdString();
+    }
+  }
+}
+
+TEST_F(SyncOverHttpTest, ATokenGivenOnlyInTheAddressIsUsedFromTheSecretStore) {
+  auto a = MakeClient(QStringLiteral("a"));
+  a->secrets->secrets.clear();
+  Write(*a, QStringLiteral("main.journal"), Journal({kBakery, kBooks}));
+  Open(*a);
+  const QString url =
+      server_->Url(QStringLiteral("books.git")) + QStringLiteral("?private_token=") + kToken;
+  const SyncConfig served = GenericGitSyncConfig{.Id = kRemoteId, .RemoteUrl = {url}};
+
+  const Result<RemoteSyncResult> result = Sync(*a, nullptr, nullptr, served);
+
+  ASSERT_TRUE(result.IsOk()) << result.Error().Message.toStdString();
+  EXPECT_EQ(RevParse(Path(QStringLiteral("served/books.git")), QStringLiteral("refs/heads/main")),
+            Head(*a));
+  EXPECT_EQ(a->secrets->secrets.value(QStringLiteral("sync_%1_pat").arg(kRemoteId)), kToken);
+  for (const QString& root : {a->folder, Path(QStringLiteral("tmp"))}) {
+    QDirIterator files(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+      const QString path = files.next();
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+      EXPECT_FALSE(file.readAll().contains(kToken)) << path.toStdString();
     }
   }
 }

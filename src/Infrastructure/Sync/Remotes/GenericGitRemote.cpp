@@ -113,7 +113,7 @@ QCoro::Task<Result<>> GenericGitRemote::InitializeAsync(SyncConfig config,
   if (const auto* git_config = config.As<GenericGitSyncConfig>()) {
     // A password written into the address is never used (the token is) and must not end up in
     // the working clone's configuration.
-    state_->remote_url = RemoteAddressWithoutPassword(git_config->RemoteUrl.Value);
+    state_->remote_url = RemoteAddressWithoutCredentials(git_config->RemoteUrl.Value);
   }
   const QString id = config.Id();
   std::optional<QString> token;
