@@ -444,8 +444,10 @@ class AccountFactsTable {
   // assigned envelope that the key's account is or lies below, else the account itself. Spending
   // on Expenses:Food:Groceries under an envelope Food is thus held once, in Food, as the category
   // states show it, and not once more as an envelope of its own when the month is folded.
+  // Empty when every key is its own envelope.
   std::vector<int> SpendingEnvelopes() const {
     std::vector<int> envelope(key_texts_.size());
+    bool any_moved = false;
     for (std::size_t id = 0; id < key_texts_.size(); ++id) {
       envelope[id] = static_cast<int>(id);
       QStringView text = key_texts_[id];
@@ -453,6 +455,7 @@ class AccountFactsTable {
         const auto found = keys_.constFind(text.toString());
         if (found != keys_.cend() && envelopes_.contains(found.value())) {
           envelope[id] = found.value();
+          any_moved = any_moved || found.value() != static_cast<int>(id);
           break;
         }
         const qsizetype colon = text.lastIndexOf(u':');
@@ -460,6 +463,7 @@ class AccountFactsTable {
         text = text.left(colon);
       }
     }
+    if (!any_moved) envelope.clear();
     return envelope;
   }
 
@@ -527,12 +531,13 @@ class CategoryLedger {
  public:
   void ApplyAllocation(const LedgerEvent& event) { Balance(event.key) += event.value; }
 
-  void ApplySpending(const LedgerEvent& event) {
+  // `envelope`: the key of the envelope the spending comes out of.
+  void ApplySpending(const LedgerEvent& event, int envelope) {
     const Decimal& v = event.value;
-    Decimal& balance = Balance(event.key);
+    Decimal& balance = Balance(envelope);
     if (event.credit_funded && v > Decimal()) {
       const Decimal covered = std::max(balance, Decimal());
-      if (v > covered) credit_funded_[event.key] += v - covered;
+      if (v > covered) credit_funded_[envelope] += v - covered;
     }
     balance -= v;
   }
@@ -855,10 +860,7 @@ class BudgetStateQuery {
       std::stable_sort(events_.begin(), events_.end(),
                        [](const LedgerEvent& a, const LedgerEvent& b) { return a.day < b.day; });
     }
-    const std::vector<int> envelopes = accounts_.SpendingEnvelopes();
-    for (LedgerEvent& event : events_) {
-      if (!event.allocation) event.key = envelopes[event.key];
-    }
+    envelopes_ = accounts_.SpendingEnvelopes();
     CategoryLedger ledger;
     std::size_t next = 0;
     for (int offset = months_.Earliest(); offset >= 0; --offset) {
@@ -882,7 +884,7 @@ class BudgetStateQuery {
     if (event.allocation) {
       ledger.ApplyAllocation(event);
     } else {
-      ledger.ApplySpending(event);
+      ledger.ApplySpending(event, envelopes_.empty() ? event.key : envelopes_[event.key]);
     }
   }
 
@@ -911,6 +913,8 @@ class BudgetStateQuery {
   Decimal cash_;
   Decimal held_cash_;
   std::vector<LedgerEvent> events_;
+  // By spending key, its envelope (AccountFactsTable::SpendingEnvelopes); empty: the key itself.
+  std::vector<int> envelopes_;
   std::vector<QStringList> ledger_unpriced_;
 
   DistinctTexts unpriced_states_;
