@@ -1,16 +1,78 @@
 #include "Desktop/DesktopApplication.h"
 
-#include "Common/Exceptions.h"
-#include "Common/Tasks.h"
-#include "Ui/Assets/ApplicationFonts.h"
+#include <qcoro/qcorosignal.h>
 
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QQmlApplicationEngine>
+#include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QThread>
 #include <QUrl>
 #include <QtGlobal>
+#include <exception>
+#include <iostream>
+
+#include "Application/Contracts/ISettingsService.h"
+#include "Common/Exceptions.h"
+#include "Common/Tasks.h"
+#include "Composition/UiComposition.h"
+#include "Infrastructure/Platform/DesktopDialogService.h"
+#include "Infrastructure/Pricing/AutoPriceFetcher.h"
+#include "Ui/Assets/ApplicationFonts.h"
+#include "Ui/Commands/UnhandledUiException.h"
+#include "Ui/Services/ViewLocator.h"
+#include "Ui/Services/ViewRegistry.h"
+#include "Ui/Themes/ThemeService.h"
+#include "Ui/ViewModels/MainViewModel.h"
 
 namespace quintavel {
+
+namespace {
+
+// The open-file or select-folder dialog for one item, awaited without blocking the event loop.
+QCoro::Task<std::optional<PickedLocation>> PickAsync(QPointer<QWidget> parent, QString title,
+                                                     QStringList extensions, bool folder) {
+  QFileDialog dialog(parent, title);
+  dialog.setFileMode(folder ? QFileDialog::Directory : QFileDialog::ExistingFile);
+  if (folder) dialog.setOption(QFileDialog::ShowDirsOnly);
+  QStringList patterns;
+  for (const QString& extension : extensions) {
+    if (extension != QLatin1String("*")) patterns << QStringLiteral("*.") + extension;
+  }
+  if (!folder && !patterns.isEmpty() && patterns.size() == extensions.size()) {
+    dialog.setNameFilter(QStringLiteral("Files (") + patterns.join(u' ') + u')');
+  }
+  dialog.open();
+  const int outcome = co_await qCoro(&dialog, &QDialog::finished);
+  if (outcome != QDialog::Accepted || dialog.selectedFiles().isEmpty()) co_return std::nullopt;
+  const QString path = dialog.selectedFiles().constFirst();
+  if (path.isEmpty()) co_return std::nullopt;
+  co_return PickedLocation{path, std::nullopt, QFileInfo(path).fileName()};
+}
+
+// The last word before the process ends on an exception nobody caught.
+void OnTerminate() {
+  QString message = QStringLiteral("Quintavel crashed");
+  if (const std::exception_ptr error = std::current_exception()) {
+    message = ExceptionMessage(error);
+  }
+  std::cerr << "Quintavel crashed: " << message.toStdString() << std::endl;
+  try {
+    if (QThread::currentThread() == qApp->thread()) {
+      QMessageBox::critical(nullptr, QStringLiteral("Quintavel crashed"),
+                            message.replace(u'\n', u' '));
+    }
+  } catch (...) {
+    // Showing the alert failed: nothing more can be done.
+  }
+  std::abort();
+}
+
+}  // namespace
 
 DesktopApplication::DesktopApplication(int& argc, char** argv) : application_(argc, argv) {
   QApplication::setApplicationName(QStringLiteral("Quintavel"));
@@ -19,28 +81,106 @@ DesktopApplication::DesktopApplication(int& argc, char** argv) : application_(ar
   });
 }
 
-// Members go in reverse order: the window and engine before the application object.
-DesktopApplication::~DesktopApplication() = default;
+// Members go in reverse order: the window and engine, then the services, then the application.
+DesktopApplication::~DesktopApplication() {
+  engine_.reset();
+  main_view_model_.reset();
+  composition_.reset();
+}
+
+std::optional<JournalLocation> DesktopApplication::StartupJournal(const QStringList& arguments) {
+  QString given;
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    if (!arguments[i].startsWith(u'-')) {
+      given = arguments[i];
+      break;
+    }
+  }
+  if (given.isEmpty()) given = qEnvironmentVariable(kJournalVariable);
+  if (given.isEmpty()) return std::nullopt;
+  return JournalLocation::LocalPath{QFileInfo(given).absoluteFilePath()};
+}
 
 int DesktopApplication::Run() {
   // A missing font is logged and the application goes on with a fallback.
   LoadApplicationFonts();
   // Chosen explicitly: the platform default differs between machines.
   QQuickStyle::setStyle(QStringLiteral("Basic"));
+  ViewRegistry::Register();
+
+  composition_ = std::make_unique<UiComposition>();
+  main_view_model_ = composition_->Resolve<MainViewModel>();
+  QQmlEngine::setObjectOwnership(main_view_model_.get(), QQmlEngine::CppOwnership);
+  main_view_model_->SetStartupJournal(StartupJournal(QCoreApplication::arguments()));
+  composition_->Resolve<AutoPriceFetcher>()->Start();
+  ViewLocator::SetUseMobileViews(
+      [view_model = QPointer<MainViewModel>(main_view_model_.get())] {
+        return view_model && view_model->IsPhoneLayout();
+      });
+
   engine_ = std::make_unique<QQmlApplicationEngine>();
-  if (LoadMainWindow(*engine_) == nullptr) {
+  window_ = LoadMainWindow(*engine_, main_view_model_.get());
+  if (!window_) {
     qCritical("Quintavel cannot start: the main window failed to load.");
     return 1;
   }
+  InstallPickers();
+  InstallExceptionHandlers();
+  FireAndForget(CompleteStartupAsync());
   return QApplication::exec();
 }
 
-QQuickWindow* DesktopApplication::LoadMainWindow(QQmlApplicationEngine& engine) {
+QQuickWindow* DesktopApplication::LoadMainWindow(QQmlApplicationEngine& engine,
+                                                 MainViewModel* view_model) {
   engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+  if (view_model) {
+    engine.setInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue(view_model)}});
+  }
   const qsizetype loaded_before = engine.rootObjects().size();
   engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Quintavel/Ui/Views/MainWindow.qml")));
   const auto roots = engine.rootObjects();
   return roots.size() > loaded_before ? qobject_cast<QQuickWindow*>(roots.constLast()) : nullptr;
+}
+
+void DesktopApplication::InstallPickers() {
+  auto dialogs = composition_->Resolve<DesktopDialogService>();
+  // The dialogs are widgets; the window is a Qt Quick window, so they have no widget parent and
+  // are application-modal instead.
+  dialogs->SetFilePicker([](QString title, QStringList extensions) {
+    return PickAsync(nullptr, std::move(title), std::move(extensions), /*folder=*/false);
+  });
+  dialogs->SetFolderPicker([](QString title) {
+    return PickAsync(nullptr, std::move(title), {}, /*folder=*/true);
+  });
+}
+
+void DesktopApplication::InstallExceptionHandlers() {
+  QPointer<MainViewModel> view_model(main_view_model_.get());
+  // C++ exceptions carry no stack trace: the strip shows the message.
+  SetUnhandledUiExceptionHandler([view_model](std::exception_ptr error) {
+    if (view_model) view_model->SetErrorMessage(ExceptionMessage(error));
+  });
+  SetUnobservedExceptionHandler([view_model](std::exception_ptr error) {
+    const QString message = ExceptionMessage(error);
+    qWarning("Unobserved task exception: %s", qUtf8Printable(message));
+    if (!view_model) return;
+    QMetaObject::invokeMethod(
+        view_model.data(),
+        [view_model, message] {
+          if (view_model) view_model->SetErrorMessage(message);
+        },
+        Qt::QueuedConnection);
+  });
+  std::set_terminate(OnTerminate);
+}
+
+QCoro::Task<> DesktopApplication::CompleteStartupAsync() {
+  QPointer<MainViewModel> view_model(main_view_model_.get());
+  auto settings_service = composition_->Resolve<ISettingsService>();
+  const Settings settings = co_await settings_service->LoadAsync();
+  ThemeService::Current().ApplyTheme(
+      settings.Theme.value_or(QString::fromUtf16(ThemeService::kDefaultTheme)));
+  if (view_model) co_await view_model->InitializeAsync();
 }
 
 }  // namespace quintavel

@@ -3,15 +3,18 @@
 #include <QPointer>
 #include <exception>
 
+#include "Common/Exceptions.h"
 #include "Ui/Commands/UnhandledUiException.h"
 
 namespace quintavel {
 
 namespace {
-// Lets a started execution run on without an awaiter; its exception goes to the UI handler.
+// Lets a started execution run on without an awaiter; its exception goes to the UI handler. A
+// cancelled run (the user's cancel, or its view model destroyed) is no failure.
 QCoro::Task<> ReportFailure(QCoro::Task<> run) {
   try {
     co_await std::move(run);
+  } catch (const OperationCancelledException&) {
   } catch (...) {
     ReportUnhandledUiException(std::current_exception());
   }

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QMetaObject>
 
+#include "Ui/Services/ScreenRegistry.h"
 #include "Ui/ViewModels/ViewModelBase.h"
 
 namespace quintavel {
@@ -96,7 +97,10 @@ std::optional<QUrl> ViewLocator::Build(const QObject* view_model) {
 }
 
 QString ViewLocator::NotRegisteredText(const QObject* view_model) {
-  const QString name = view_model ? ShortName(ClassName(view_model)) : QString();
+  QString name = view_model ? ShortName(ClassName(view_model)) : QString();
+  if (const auto* pending = qobject_cast<const PendingScreenViewModel*>(view_model)) {
+    name = pending->ViewModelName();
+  }
   return QStringLiteral("View for ") + name + QStringLiteral(" not registered in ViewRegistry");
 }
 

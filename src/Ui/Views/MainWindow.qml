@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Quintavel.Ui
@@ -5,16 +7,19 @@ import Quintavel.Ui
 ApplicationWindow {
     id: window
 
-    property QtObject viewModel: null
+    property MainViewModel viewModel: null
 
     width: 1200
     height: 768
     visible: true
-    title: "Quintavel"
+    title: window.viewModel ? window.viewModel.title : "Quintavel"
 
-    MainView {
+    Loader {
         objectName: "mainView"
         anchors.fill: parent
-        viewModel: window.viewModel
+        active: window.viewModel !== null
+        sourceComponent: MainView {
+            viewModel: window.viewModel
+        }
     }
 }

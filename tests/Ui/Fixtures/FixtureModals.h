@@ -49,17 +49,5 @@ class DerivedScreenViewModel : public FixtureScreenViewModel {
   Q_OBJECT
 };
 
-// Stands in for the main view model: what the main view reads of it.
-class FixtureMainViewModel : public ViewModelBase {
-  Q_OBJECT
-  Q_PROPERTY(QObject* modals READ Modals CONSTANT FINAL)
-
- public:
-  explicit FixtureMainViewModel(QObject* modals) : modals_(modals) {}
-  QObject* Modals() const { return modals_; }
-
- private:
-  QObject* modals_;
-};
 
 }  // namespace quintavel::testing

@@ -2,6 +2,13 @@
 
 #include <QSignalSpy>
 
+#include <memory>
+
+#include "Common/Exceptions.h"
+#include "Common/TaskCompletionSource.h"
+#include "Support/QtMessageCapture.h"
+#include "Support/WaitFor.h"
+#include "Ui/Commands/UnhandledUiException.h"
 #include "Ui/Fixtures/BudgetLineViewModel.h"
 #include "Ui/ViewModels/ViewModelBase.h"
 
@@ -59,12 +66,23 @@ TEST(ViewModelBaseTest, AnUnchangedValueAnnouncesNothing) {
   EXPECT_EQ(payee_changed.size(), 0);
 }
 
-TEST(ViewModelBaseTest, APropertyWithoutAQtPropertyIsAnnouncedByNameOnly) {
+TEST(ViewModelBaseTest, ANameThatMatchesNoPropertyIsAnnouncedByNameAndWarns) {
   BudgetLineViewModel vm;
   QSignalSpy changed(&vm, &ViewModelBase::PropertyChanged);
+  testing::ScopedQtMessageCapture warnings;
   EXPECT_TRUE(vm.SetCount(3));
   ASSERT_EQ(changed.size(), 1);
   EXPECT_EQ(changed[0][0].toString(), "Count");
+  EXPECT_TRUE(warnings.Contains(QStringLiteral("announced Count but has no such property")))
+      << warnings.Messages().join('\n').toStdString();
+}
+
+TEST(ViewModelBaseTest, KnownNamesInEitherSpellingDoNotWarn) {
+  BudgetLineViewModel vm;
+  testing::ScopedQtMessageCapture warnings;
+  vm.SetPayee(QStringLiteral("Cafe"));
+  vm.OnPropertyChanged(QStringLiteral("title"));
+  EXPECT_TRUE(warnings.Messages().isEmpty()) << warnings.Messages().join('\n').toStdString();
 }
 
 TEST(ViewModelBaseTest, AnnouncingByNameReachesQmlBindingsThroughTheNotifySignal) {
@@ -82,6 +100,78 @@ TEST(ViewModelBaseTest, CommandsAreMadeOnFirstUseAndKept) {
   EXPECT_EQ(save->parent(), &vm);
   save->Execute();
   EXPECT_EQ(vm.saves_, 1);
+}
+
+// A view model whose load waits for an outside result and then writes a member.
+class WaitingViewModel : public ViewModelBase {
+ public:
+  explicit WaitingViewModel(TaskCompletionSource<int> source) : source_(std::move(source)) {}
+  // `resumed` counts how often the code after the wait ran; it lives outside the view model.
+  QCoro::Task<> LoadAsync(std::shared_ptr<int> resumed) {
+    const int value = co_await WhileAlive(source_.Task());
+    ++*resumed;
+    value_ = value;
+  }
+  int value_ = 0;
+
+ private:
+  TaskCompletionSource<int> source_;
+};
+
+TEST(ViewModelBaseTest, AWaitThatEndsAfterTheViewModelIsDestroyedNeverResumesItsCode) {
+  TaskCompletionSource<int> source;
+  auto vm = std::make_unique<WaitingViewModel>(source);
+  const CancellationToken lifetime = vm->LifetimeToken();
+  auto resumed = std::make_shared<int>(0);
+  QCoro::Task<> load = vm->LoadAsync(resumed);
+
+  vm.reset();
+  EXPECT_TRUE(lifetime.IsCancellationRequested());
+  source.SetResult(7);
+
+  EXPECT_THROW(testing::WaitFor(std::move(load)), OperationCancelledException);
+  EXPECT_EQ(*resumed, 0);
+}
+
+TEST(ViewModelBaseTest, AWaitThatEndsWhileTheViewModelLivesResumesWithTheOutcome) {
+  TaskCompletionSource<int> source;
+  WaitingViewModel vm(source);
+  auto resumed = std::make_shared<int>(0);
+  QCoro::Task<> load = vm.LoadAsync(resumed);
+  source.SetResult(7);
+  testing::WaitFor(std::move(load));
+  EXPECT_EQ(*resumed, 1);
+  EXPECT_EQ(vm.value_, 7);
+  EXPECT_FALSE(vm.LifetimeToken().IsCancellationRequested());
+
+  TaskCompletionSource<int> failing;
+  WaitingViewModel failed_vm(failing);
+  QCoro::Task<> failed_load = failed_vm.LoadAsync(resumed);
+  failing.SetException(std::make_exception_ptr(InvalidOperationException(QStringLiteral("x"))));
+  EXPECT_THROW(testing::WaitFor(std::move(failed_load)), InvalidOperationException);
+}
+
+TEST(ViewModelBaseTest, AStartedLoadEndedByTheViewModelsDestructionReportsNothing) {
+  int reported = 0;
+  SetUnhandledUiExceptionHandler([&](std::exception_ptr) { ++reported; });
+  TaskCompletionSource<int> source;
+  auto vm = std::make_unique<WaitingViewModel>(source);
+  auto resumed = std::make_shared<int>(0);
+  ViewModelBase::StartAsync(vm->LoadAsync(resumed));
+  vm.reset();
+  source.SetResult(1);
+  testing::DrainEvents();
+  EXPECT_EQ(reported, 0);
+  EXPECT_EQ(*resumed, 0);
+
+  // A real failure of a started load still reaches the handler.
+  TaskCompletionSource<int> failing;
+  WaitingViewModel live(failing);
+  ViewModelBase::StartAsync(live.LoadAsync(resumed));
+  failing.SetException(std::make_exception_ptr(InvalidOperationException(QStringLiteral("x"))));
+  testing::DrainEvents();
+  EXPECT_EQ(reported, 1);
+  SetUnhandledUiExceptionHandler({});
 }
 
 }  // namespace

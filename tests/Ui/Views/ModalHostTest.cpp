@@ -5,9 +5,11 @@
 
 #include "Common/Bus/LocalBus.h"
 #include "Support/QmlViewTest.h"
+#include "Support/TempDirTest.h"
 #include "Support/TestPaths.h"
 #include "Support/WaitFor.h"
 #include "Ui/Fixtures/FixtureModals.h"
+#include "Ui/Fixtures/ShellFixture.h"
 #include "Ui/Services/ModalService.h"
 #include "Ui/Services/ViewLocator.h"
 
@@ -26,7 +28,7 @@ class ModalHostTest : public QmlViewTest {
   ~ModalHostTest() override { ViewLocator::Reset(); }
 
   void SetUp() override {
-    QObject* view = LoadView(QStringLiteral("MainView"), &main_);
+    QObject* view = LoadView(QStringLiteral("MainView"), shell_.Make().get());
     ASSERT_NE(view, nullptr);
     layer_ = view->findChild<QQuickItem*>(QStringLiteral("ModalLayer"));
     host_ = view->findChild<QQuickItem*>(QStringLiteral("ModalHost"));
@@ -47,9 +49,9 @@ class ModalHostTest : public QmlViewTest {
     return view ? view->property("title").toString() : QStringLiteral("<none>");
   }
 
-  LocalBus bus_;
-  ModalService modals_{nullptr, AttachmentViewModelFactory{}, nullptr, nullptr, nullptr, bus_};
-  FixtureMainViewModel main_{&modals_};
+  QTemporaryDir folder_;
+  ShellFixture shell_{folder_.path()};
+  ModalService& modals_ = *shell_.modals;
   QQuickItem* layer_ = nullptr;
   QQuickItem* host_ = nullptr;
 };

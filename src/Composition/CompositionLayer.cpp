@@ -1,2 +1,0 @@
-// The composition layer's library; its first types arrive with the code that needs them.
-namespace quintavel {}

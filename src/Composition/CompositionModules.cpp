@@ -1,0 +1,199 @@
+#include "Composition/CompositionModules.h"
+
+#include <QDir>
+
+#include "Application/Contracts/IJournalService.h"
+#include "Common/Bus/LocalBus.h"
+#include "Composition/CompositionDefaults.h"
+#include "Composition/UiComposition.h"
+#include "Infrastructure/Attachments/AttachmentEditor.h"
+#include "Infrastructure/Attachments/AttachmentService.h"
+#include "Infrastructure/Attachments/DesktopAttachmentOpener.h"
+#include "Infrastructure/Attachments/DesktopFileRevealer.h"
+#include "Infrastructure/Attachments/NoCamera.h"
+#include "Infrastructure/Attachments/SkiaImageResizer.h"
+#include "Infrastructure/Demo/FileDemoJournalService.h"
+#include "Infrastructure/FileSystem/DesktopFileSystem.h"
+#include "Infrastructure/Git/GitService.h"
+#include "Infrastructure/Journal/JournalService.h"
+#include "Infrastructure/Parsing/JournalSerializer.h"
+#include "Infrastructure/Persistence/JournalRepo.h"
+#include "Infrastructure/Persistence/RecordRepo.h"
+#include "Infrastructure/Persistence/SyncConfigRepo.h"
+#include "Infrastructure/Platform/DesktopDialogService.h"
+#include "Infrastructure/Platform/DesktopPlatformService.h"
+#include "Infrastructure/Pricing/AutoPriceFetcher.h"
+#include "Infrastructure/Pricing/FrankfurterFetcher.h"
+#include "Infrastructure/Pricing/PriceFetchService.h"
+#include "Infrastructure/Pricing/PriceRepo.h"
+#include "Infrastructure/Pricing/PricesJournalWriter.h"
+#include "Infrastructure/Pricing/TwelveDataFetcher.h"
+#include "Infrastructure/Security/HarrowmintCredentialStore.h"
+#include "Infrastructure/Security/HarrowmintExecutablePath.h"
+#include "Infrastructure/Security/PlatformKeychain.h"
+#include "Infrastructure/Settings/CurrentJournalScope.h"
+#include "Infrastructure/Settings/JournalLocationResolver.h"
+#include "Infrastructure/Settings/NullJournalStore.h"
+#include "Infrastructure/Settings/SettingsService.h"
+#include "Ui/Services/CurrencyFormatter.h"
+#include "Ui/Services/CurrencyService.h"
+#include "Ui/Services/JournalUiService.h"
+#include "Ui/Services/ModalService.h"
+#include "Ui/Services/Navigator.h"
+#include "Ui/Services/ScreenRegistry.h"
+#include "Ui/ViewModels/MainViewModel.h"
+
+namespace quintavel {
+
+void AddJournalModule(UiComposition& root) {
+  root.Add<ApplicationFolder>([](UiComposition&) {
+    return std::make_shared<ApplicationFolder>(
+        ApplicationFolder{SettingsService::ApplicationFolderIn(QDir::homePath())});
+  });
+  root.Add<IBus>([](UiComposition&) { return std::make_shared<LocalBus>(); });
+  root.Add<IFileSystem>([](UiComposition&) { return std::make_shared<DesktopFileSystem>(); });
+  root.Add<JournalRepo>(
+      [](UiComposition& r) {
+        return std::make_shared<JournalRepo>(r.Resolve<IFileSystem>(), JournalParser(),
+                                             r.Resolve<IBus>());
+      },
+      [](JournalRepo& journal) { journal.Dispose(); });
+  root.Add<ISettingsService>([](UiComposition& r) {
+    return std::make_shared<SettingsService>(r.Resolve<ApplicationFolder>()->Path);
+  });
+  root.Add<ICurrencyFormatter>([](UiComposition&) { return std::make_shared<CurrencyFormatter>(); });
+  root.Add<JournalSerializer>([](UiComposition& r) {
+    return std::make_shared<JournalSerializer>(r.Resolve<ICurrencyFormatter>());
+  });
+  root.Add<RecordRepo>([](UiComposition& r) {
+    return std::make_shared<RecordRepo>(r.Resolve<JournalRepo>(), r.Resolve<IFileSystem>(),
+                                        r.Resolve<JournalSerializer>(), r.Resolve<IBus>());
+  });
+  root.Add<IJournalConfigService>([](UiComposition& r) {
+    std::weak_ptr<JournalRepo> journal = r.Resolve<JournalRepo>();
+    return std::make_shared<SyncConfigRepo>(
+        [journal] {
+          const auto loaded = journal.lock();
+          return loaded ? loaded->MainJournalPath().value_or(QString()) : QString();
+        },
+        r.Resolve<IFileSystem>());
+  });
+  root.Add<IResizesImage>([](UiComposition&) {
+    return std::make_shared<SkiaImageResizer>(/*max_edge=*/2048, /*jpeg_quality=*/82);
+  });
+  root.Add<IAttachmentService>([](UiComposition& r) {
+    return std::make_shared<AttachmentService>(r.Resolve<IFileSystem>(), r.Resolve<JournalRepo>(),
+                                               r.Resolve<IResizesImage>());
+  });
+  root.Add<IDemoJournalService>([](UiComposition& r) {
+    return std::make_shared<FileDemoJournalService>(r.Resolve<ApplicationFolder>()->Path);
+  });
+  root.Add<CurrentJournalScope>([](UiComposition&) {
+    return std::make_shared<CurrentJournalScope>();
+  });
+  root.Add<JournalLocationResolver>([](UiComposition&) {
+    return std::make_shared<JournalLocationResolver>(QString(),
+                                                     std::make_shared<NullJournalStore>());
+  });
+  root.Add<IJournalService>([](UiComposition& r) {
+    return std::make_shared<JournalService>(
+        r.Resolve<IFileSystem>(), r.Resolve<IDialogService>(), r.Resolve<JournalRepo>(),
+        r.Resolve<ISettingsService>(), r.Resolve<IGitService>(), r.Resolve<IDemoJournalService>(),
+        r.Resolve<ICurrencyFormatter>(), r.Resolve<IPlatformService>(),
+        r.Resolve<JournalLocationResolver>(), r.Resolve<CurrentJournalScope>(),
+        r.Resolve<IBus>());
+  });
+}
+
+void AddGitSyncModule(UiComposition& root) {
+  root.Add<IGitService>([](UiComposition& r) {
+    return std::make_shared<GitService>(r.Resolve<ISettingsService>(), r.Resolve<IBus>());
+  });
+}
+
+void AddPriceModule(UiComposition& root) {
+  root.Add<IHttpClientFactory>(
+      [](UiComposition&) { return CompositionDefaults::DefaultHttpClientFactory(); });
+  root.Add<ICredentialStore>([](UiComposition& r) {
+    // The companion tool's own service will give its configured location; until then its
+    // default place in the application folder.
+    const QString folder = r.Resolve<ApplicationFolder>()->Path;
+    return std::make_shared<HarrowmintCredentialStore>(
+        [folder] { return HarrowmintExecutablePath(std::nullopt, folder); },
+        CreatePlatformKeychain());
+  });
+  root.Add<IPriceRepo>([](UiComposition& r) {
+    return std::make_shared<PriceRepo>(
+        r.Resolve<JournalRepo>(), r.Resolve<IBus>(),
+        std::make_shared<PricesJournalWriter>(r.Resolve<IFileSystem>()));
+  });
+  root.Add<IPriceFetchService>([](UiComposition& r) {
+    std::vector<std::shared_ptr<IPriceFetcher>> fetchers{
+        std::make_shared<FrankfurterPriceFetcher>(r.Resolve<IHttpClientFactory>()),
+        std::make_shared<TwelveDataPriceFetcher>(r.Resolve<IHttpClientFactory>(),
+                                                 r.Resolve<ICredentialStore>())};
+    return std::make_shared<PriceFetchService>(std::move(fetchers), r.Resolve<RecordRepo>(),
+                                               r.Resolve<IPriceRepo>(),
+                                               r.Resolve<ICurrencyFormatter>());
+  });
+  root.Add<AutoPriceFetcher>(
+      [](UiComposition& r) {
+        return std::make_shared<AutoPriceFetcher>(r.Resolve<IPriceFetchService>(),
+                                                  r.Resolve<IJournalConfigService>(),
+                                                  r.Resolve<IBus>());
+      },
+      [](AutoPriceFetcher& fetcher) { fetcher.Dispose(); });
+}
+
+void AddScreenModule(UiComposition& root) {
+  root.Add<DesktopDialogService>(
+      [](UiComposition&) { return std::make_shared<DesktopDialogService>(); });
+  root.AddAlias<IDialogService, DesktopDialogService>();
+  root.Add<IPlatformService>([](UiComposition& r) {
+    return std::make_shared<DesktopPlatformService>(r.Resolve<IDialogService>());
+  });
+  root.Add<IModalService>([](UiComposition& r) {
+    auto attachments = r.Resolve<IAttachmentService>();
+    AttachmentViewModelFactory factory{
+        r.Resolve<RecordRepo>(),
+        attachments,
+        std::make_shared<DesktopAttachmentOpener>(attachments),
+        std::make_shared<DesktopFileRevealer>(attachments),
+        r.Resolve<IBus>(),
+        std::make_shared<AttachmentEditor>(attachments, r.Resolve<RecordRepo>(),
+                                           r.Resolve<IDialogService>(),
+                                           std::make_shared<NoCamera>())};
+    return std::make_shared<ModalService>(r.Resolve<IFileSystem>(), std::move(factory),
+                                          r.Resolve<IPriceRepo>(), r.Resolve<ISettingsService>(),
+                                          r.Resolve<JournalRepo>(), *r.Resolve<IBus>());
+  });
+  root.Add<Navigator>([](UiComposition&) { return std::make_shared<Navigator>(); });
+  // The screens arrive with their issues; until then each is a placeholder.
+  root.Add<ScreenRegistry>(
+      [](UiComposition&) { return std::make_shared<ScreenRegistry>(ScreenRegistry::Pending()); });
+  root.Add<JournalUiService>([](UiComposition& r) {
+    return std::make_shared<JournalUiService>(r.Resolve<IJournalService>(),
+                                              r.Resolve<IDialogService>(),
+                                              r.Resolve<IPlatformService>(), r.Resolve<IBus>());
+  });
+  root.Add<CurrencyService>([](UiComposition& r) {
+    return std::make_shared<CurrencyService>(r.Resolve<IJournalConfigService>(),
+                                             r.Resolve<ICurrencyFormatter>(), r.Resolve<IBus>());
+  });
+  root.Add<MainViewModel>([](UiComposition& r) {
+    return std::make_shared<MainViewModel>(
+        r.Resolve<IPlatformService>(), r.Resolve<JournalRepo>(), r.Resolve<ISettingsService>(),
+        r.Resolve<IGitService>(), r.Resolve<IModalService>(), r.Resolve<ScreenRegistry>(),
+        r.Resolve<JournalUiService>(), r.Resolve<CurrencyService>(), r.Resolve<Navigator>(),
+        r.Resolve<IBus>());
+  });
+}
+
+void AddApplicationModules(UiComposition& root) {
+  AddJournalModule(root);
+  AddGitSyncModule(root);
+  AddPriceModule(root);
+  AddScreenModule(root);
+}
+
+}  // namespace quintavel

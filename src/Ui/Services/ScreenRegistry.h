@@ -1,0 +1,67 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "Application/ValueObjects/JournalLocation.h"
+#include "Common/Result.h"
+#include "Common/Unit.h"
+#include "Ui/ViewModels/ViewModelBase.h"
+
+namespace quintavel {
+
+// Stands in for a screen whose view model the program does not have yet: the navigator shows it
+// like any screen, and the view locator shows its "not registered" text.
+class PendingScreenViewModel : public ViewModelBase {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("Made by the composition root")
+
+ public:
+  // `view_model_name` is the missing class, "PlanViewModel".
+  explicit PendingScreenViewModel(QString view_model_name, QObject* parent = nullptr)
+      : ViewModelBase(parent), view_model_name_(std::move(view_model_name)) {}
+  const QString& ViewModelName() const { return view_model_name_; }
+
+ private:
+  QString view_model_name_;
+};
+
+// One of the main window's screens as the shell drives it: the view model shown in the main area
+// and what showing it starts.
+struct Screen {
+  std::shared_ptr<ViewModelBase> ViewModel;
+  // Started, not awaited, each time the screen is shown; it reports its own failures.
+  std::function<QCoro::Task<>()> Refresh;
+};
+
+// The nine screens of the sections, each made once by the composition root and kept for the
+// whole run, so a screen keeps its state between visits. A screen that is not there yet is a
+// PendingScreenViewModel without a refresh.
+struct ScreenRegistry {
+  using CloneCompletion = std::function<QCoro::Task<Result<Unit>>(JournalLocation)>;
+
+  Screen Plan;
+  Screen Records;
+  Screen Accounts;
+  Screen Reflect;
+  Screen History;
+  Screen Harrowmint;
+  Screen Sync;
+  Screen Settings;
+  Screen Rules;
+
+  // The register's full load, for showing it after an import; unset while it has none.
+  std::function<QCoro::Task<>()> LoadRecords;
+  // Puts the sync screen in or out of clone mode; in clone mode a cloned journal is handed to
+  // the callback. Unset while the screen has none.
+  std::function<void(bool clone_mode, CloneCompletion on_cloned)> SetSyncCloneMode;
+
+  // Every screen a placeholder: what the composition root starts from.
+  static ScreenRegistry Pending();
+};
+
+}  // namespace quintavel

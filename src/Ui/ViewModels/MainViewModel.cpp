@@ -1,0 +1,309 @@
+#include "Ui/ViewModels/MainViewModel.h"
+
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <utility>
+
+#include "Common/Bus/Commands.h"
+
+Q_LOGGING_CATEGORY(lcShell, "quintavel.shell")
+
+namespace quintavel {
+
+namespace {
+// The journal commands show a failure themselves.
+QCoro::Task<Result<Unit>> OpenClonedJournalAsync(std::shared_ptr<JournalUiService> journals,
+                                                 JournalLocation location) {
+  co_await journals->OpenJournalLocationAsync(std::move(location));
+  co_return Unit{};
+}
+}  // namespace
+
+const Section MainViewModel::kPlan{QStringLiteral("Plan")};
+const Section MainViewModel::kRecords{QStringLiteral("Records")};
+const Section MainViewModel::kAccounts{QStringLiteral("Accounts")};
+const Section MainViewModel::kReflect{QStringLiteral("Reflect")};
+const Section MainViewModel::kHistory{QStringLiteral("History")};
+const Section MainViewModel::kRules{QStringLiteral("Rules")};
+const Section MainViewModel::kHarrowmint{QStringLiteral("Harrowmint")};
+const Section MainViewModel::kSync{QStringLiteral("Sync")};
+const Section MainViewModel::kSettings{QStringLiteral("Settings")};
+
+MainViewModel::MainViewModel(std::shared_ptr<IPlatformService> platform,
+                             std::shared_ptr<JournalRepo> journal,
+                             std::shared_ptr<ISettingsService> settings,
+                             std::shared_ptr<IGitService> git,
+                             std::shared_ptr<IModalService> modals,
+                             std::shared_ptr<ScreenRegistry> screens,
+                             std::shared_ptr<JournalUiService> journals,
+                             std::shared_ptr<CurrencyService> currency,
+                             std::shared_ptr<Navigator> navigator, std::shared_ptr<IBus> bus,
+                             QObject* parent)
+    : ViewModelBase(parent),
+      platform_(std::move(platform)),
+      journal_(std::move(journal)),
+      settings_(std::move(settings)),
+      git_(std::move(git)),
+      modals_(std::move(modals)),
+      screens_(std::move(screens)),
+      journals_(std::move(journals)),
+      currency_(std::move(currency)),
+      navigator_(std::move(navigator)),
+      bus_(std::move(bus)) {
+  connect(journals_.get(), &ViewModelBase::PropertyChanged, this,
+          &MainViewModel::OnCollaboratorError);
+  connect(navigator_.get(), &ViewModelBase::PropertyChanged, this,
+          &MainViewModel::OnNavigatorChanged);
+  journal_loaded_subscription_ = bus_->Subscribe<JournalLoadedEvent>(
+      [this](JournalLoadedEvent event) { return OnJournalLoaded(std::move(event)); });
+  show_section_subscription_ = bus_->Subscribe<ShowSectionRequested>(
+      [this](ShowSectionRequested request) { OnShowSectionRequested(request); });
+  records_after_import_registration_ = bus_->Register<NavigateToRecordsAfterImport>(
+      [this](NavigateToRecordsAfterImport) { return OnNavigateToRecordsAfterImport(); });
+}
+
+MainViewModel::~MainViewModel() {
+  journal_loaded_subscription_.Dispose();
+  show_section_subscription_.Dispose();
+  records_after_import_registration_.Dispose();
+}
+
+// Properties.
+
+void MainViewModel::SetLayoutMode(quintavel::LayoutMode mode) {
+  if (!SetProperty(layout_mode_, mode, QStringLiteral("LayoutMode"),
+                   {QStringLiteral("IsPhoneLayout"), QStringLiteral("IsTabletLayout")})) {
+    return;
+  }
+  navigator_->Rebuild();
+}
+
+void MainViewModel::SetLayoutModeValue(int mode) {
+  if (mode < 0 || mode > 2) return;
+  SetLayoutMode(static_cast<quintavel::LayoutMode>(mode));
+}
+
+void MainViewModel::SetIsSidebarOpen(bool open) {
+  SetProperty(is_sidebar_open_, open, QStringLiteral("IsSidebarOpen"));
+}
+
+void MainViewModel::SetIsJournalLoaded(bool loaded) {
+  SetProperty(is_journal_loaded_, loaded, QStringLiteral("IsJournalLoaded"),
+              {QStringLiteral("CanImport"), QStringLiteral("CanImportTooltip")});
+}
+
+void MainViewModel::SetJournalPath(QString path) {
+  SetProperty(journal_path_, std::move(path), QStringLiteral("JournalPath"));
+}
+
+void MainViewModel::SetErrorMessage(QString message) {
+  SetProperty(error_message_, std::move(message), QStringLiteral("ErrorMessage"));
+}
+
+void MainViewModel::SetShowTermsAcceptance(bool show) {
+  SetProperty(show_terms_acceptance_, show, QStringLiteral("ShowTermsAcceptance"));
+}
+
+void MainViewModel::SetIsTermsAccepted(bool accepted) {
+  SetProperty(is_terms_accepted_, accepted, QStringLiteral("IsTermsAccepted"));
+}
+
+// Commands.
+
+Command* MainViewModel::NavigateToPlanCommand() {
+  return EnsureCommand(navigate_to_plan_command_, [this] { NavigateToPlan(); });
+}
+Command* MainViewModel::NavigateToRecordsCommand() {
+  return EnsureCommand(navigate_to_records_command_, [this] { NavigateToRecords(); });
+}
+Command* MainViewModel::NavigateToAccountsCommand() {
+  return EnsureCommand(navigate_to_accounts_command_, [this] { NavigateToAccounts(); });
+}
+Command* MainViewModel::NavigateToReportsCommand() {
+  return EnsureCommand(navigate_to_reports_command_, [this] { NavigateToReports(); });
+}
+Command* MainViewModel::NavigateToHistoryCommand() {
+  return EnsureCommand(navigate_to_history_command_, [this] { NavigateToHistory(); });
+}
+Command* MainViewModel::NavigateToHarrowmintCommand() {
+  return EnsureCommand(navigate_to_harrowmint_command_, [this] { NavigateToHarrowmint(); });
+}
+Command* MainViewModel::NavigateToSyncCommand() {
+  return EnsureCommand(navigate_to_sync_command_, [this] { NavigateToSync(); });
+}
+Command* MainViewModel::NavigateToCloneCommand() {
+  return EnsureCommand(navigate_to_clone_command_, [this] { NavigateToClone(); });
+}
+Command* MainViewModel::NavigateToSettingsCommand() {
+  return EnsureCommand(navigate_to_settings_command_, [this] { NavigateToSettings(); });
+}
+Command* MainViewModel::NavigateToRulesCommand() {
+  return EnsureCommand(navigate_to_rules_command_, [this] { NavigateToRules(); });
+}
+Command* MainViewModel::ToggleSidebarCommand() {
+  return EnsureCommand(toggle_sidebar_command_, [this] { SetIsSidebarOpen(!is_sidebar_open_); });
+}
+Command* MainViewModel::DismissErrorCommand() {
+  return EnsureCommand(dismiss_error_command_, [this] { SetErrorMessage({}); });
+}
+AsyncCommand* MainViewModel::AcceptTermsCommand() {
+  return EnsureAsyncCommand(accept_terms_command_, [this] { return AcceptTermsAsync(); });
+}
+
+// Navigation.
+
+void MainViewModel::Show(const Screen& screen, const Section& section, const QString& title) {
+  navigator_->SetCurrentView(screen.ViewModel.get());
+  navigator_->SetTitle(title);
+  navigator_->SetCurrentSection(section);
+}
+
+void MainViewModel::NavigateToPlan() {
+  Show(screens_->Plan, kPlan, kPlan.Title);
+  if (screens_->Plan.Refresh) StartAsync(screens_->Plan.Refresh());
+}
+void MainViewModel::NavigateToRecords() {
+  Show(screens_->Records, kRecords, kRecords.Title);
+  if (screens_->Records.Refresh) StartAsync(screens_->Records.Refresh());
+}
+void MainViewModel::NavigateToAccounts() {
+  Show(screens_->Accounts, kAccounts, kAccounts.Title);
+  if (screens_->Accounts.Refresh) StartAsync(screens_->Accounts.Refresh());
+}
+void MainViewModel::NavigateToReports() {
+  Show(screens_->Reflect, kReflect, kReflect.Title);
+  if (screens_->Reflect.Refresh) StartAsync(screens_->Reflect.Refresh());
+}
+void MainViewModel::NavigateToHistory() {
+  Show(screens_->History, kHistory, kHistory.Title);
+  if (screens_->History.Refresh) StartAsync(screens_->History.Refresh());
+}
+void MainViewModel::NavigateToHarrowmint() {
+  Show(screens_->Harrowmint, kHarrowmint, kHarrowmint.Title);
+  if (screens_->Harrowmint.Refresh) StartAsync(screens_->Harrowmint.Refresh());
+}
+void MainViewModel::NavigateToSync() {
+  if (screens_->SetSyncCloneMode) screens_->SetSyncCloneMode(false, {});
+  Show(screens_->Sync, kSync, kSync.Title);
+  if (screens_->Sync.Refresh) StartAsync(screens_->Sync.Refresh());
+}
+void MainViewModel::NavigateToClone() {
+  if (screens_->SetSyncCloneMode) {
+    screens_->SetSyncCloneMode(true, [journals = journals_](JournalLocation location) {
+      return OpenClonedJournalAsync(journals, std::move(location));
+    });
+  }
+  Show(screens_->Sync, Navigator::kHome, QStringLiteral("Clone"));
+  if (screens_->Sync.Refresh) StartAsync(screens_->Sync.Refresh());
+}
+void MainViewModel::NavigateToSettings() {
+  Show(screens_->Settings, kSettings, kSettings.Title);
+  if (screens_->Settings.Refresh) StartAsync(screens_->Settings.Refresh());
+}
+void MainViewModel::NavigateToRules() {
+  Show(screens_->Rules, kRules, kRules.Title);
+  if (screens_->Rules.Refresh) StartAsync(screens_->Rules.Refresh());
+}
+
+void MainViewModel::OnNavigatorChanged(const QString& name) {
+  if (name == QLatin1String("CurrentView")) {
+    OnPropertyChanged(QStringLiteral("CurrentView"));
+    OnPropertyChanged(QStringLiteral("ShowWelcome"));
+    // On a phone or a tablet the sidebar makes way for the screen.
+    if (CurrentView() && layout_mode_ != LayoutMode::Desktop) SetIsSidebarOpen(false);
+  } else if (name == QLatin1String("Title")) {
+    OnPropertyChanged(QStringLiteral("Title"));
+  } else if (name == QLatin1String("CurrentSection")) {
+    for (const char* flag : {"CurrentSection", "IsPlanActive", "IsRecordsActive",
+                             "IsAccountsActive", "IsReflectActive", "IsHistoryActive",
+                             "IsRulesActive", "IsHarrowmintActive", "IsSyncActive",
+                             "IsSettingsActive"}) {
+      OnPropertyChanged(QLatin1String(flag));
+    }
+  }
+}
+
+void MainViewModel::OnCollaboratorError(const QString& name) {
+  if (name == QLatin1String("ErrorMessage")) SetErrorMessage(journals_->ErrorMessage());
+}
+
+void MainViewModel::OnShowSectionRequested(const ShowSectionRequested& request) {
+  const Section& section = request.Section;
+  if (section == kPlan) {
+    NavigateToPlan();
+  } else if (section == kRecords) {
+    NavigateToRecords();
+  } else if (section == kAccounts) {
+    NavigateToAccounts();
+  } else if (section == kReflect) {
+    NavigateToReports();
+  } else if (section == kHistory) {
+    NavigateToHistory();
+  } else if (section == kRules) {
+    NavigateToRules();
+  } else if (section == kHarrowmint) {
+    NavigateToHarrowmint();
+  } else if (section == kSync) {
+    NavigateToSync();
+  } else if (section == kSettings) {
+    NavigateToSettings();
+  }
+}
+
+QCoro::Task<> MainViewModel::OnNavigateToRecordsAfterImport() {
+  if (screens_->LoadRecords) co_await WhileAlive(screens_->LoadRecords());
+  NavigateToRecords();
+}
+
+// Start-up and journal loads.
+
+QCoro::Task<> MainViewModel::InitializeAsync() {
+  const Settings settings = co_await WhileAlive(settings_->LoadAsync(LifetimeToken()));
+  if (settings.TermsAccepted) {
+    co_await ContinueInitializationAsync();
+  } else {
+    SetShowTermsAcceptance(true);
+  }
+}
+
+QCoro::Task<> MainViewModel::AcceptTermsAsync() {
+  // Named, not a temporary of the co_await expression (g++ 12 destroys those twice).
+  std::function<Settings(Settings)> accept = [](Settings settings) {
+    settings.TermsAccepted = true;
+    return settings;
+  };
+  co_await WhileAlive(settings_->UpdateAsync(std::move(accept), LifetimeToken()));
+  SetShowTermsAcceptance(false);
+  SetIsTermsAccepted(false);
+  co_await ContinueInitializationAsync();
+}
+
+QCoro::Task<> MainViewModel::ContinueInitializationAsync() {
+  co_await journals_->RefreshStoredJournalsAsync();
+  std::optional<JournalLocation> location = startup_journal_;
+  if (!location) {
+    const Settings settings = co_await WhileAlive(settings_->LoadAsync(LifetimeToken()));
+    if (settings.RecentJournals && !settings.RecentJournals->empty()) {
+      location = settings.RecentJournals->front();
+    }
+  }
+  if (!location) co_return;
+  co_await journals_->OpenJournalLocationAsync(std::move(*location));
+}
+
+QCoro::Task<> MainViewModel::OnJournalLoaded(JournalLoadedEvent event) {
+  if (!event.Result.IsOk()) {
+    SetErrorMessage(event.Result.Error().Message);
+    SetIsJournalLoaded(false);
+    qCInfo(lcShell).noquote() << "Journal load failed:" << event.Result.Error().Message;
+    co_return;
+  }
+  SetIsJournalLoaded(true);
+  const QString path = journal_->MainJournalPath().value_or(QString());
+  SetJournalPath(path);
+  const QString folder = path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
+  if (!folder.isEmpty()) co_await WhileAlive(git_->InitializeAsync(folder, LifetimeToken()));
+  qCInfo(lcShell).noquote() << "Journal loaded:" << path;
+}
+
+}  // namespace quintavel

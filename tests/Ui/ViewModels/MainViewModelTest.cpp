@@ -1,0 +1,236 @@
+#include "Ui/ViewModels/MainViewModel.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QSignalSpy>
+
+#include "Support/TempDirTest.h"
+#include "Support/WaitFor.h"
+#include "Ui/Fixtures/ShellFixture.h"
+
+namespace quintavel::testing {
+namespace {
+
+const QByteArray kJournal =
+    "2026-01-02 Cafe\n    Expenses:Food  $3.00\n    Assets:Cash\n";
+
+class MainViewModelTest : public TempDirTest {
+ protected:
+  MainViewModelTest() : shell_(std::make_unique<ShellFixture>(Path())) {}
+
+  MainViewModel& Main() {
+    if (!shell_->main) shell_->Make();
+    return *shell_->main;
+  }
+  // The next start of the program over the same folders.
+  MainViewModel& Restart() {
+    shell_.reset();
+    shell_ = std::make_unique<ShellFixture>(Path());
+    return Main();
+  }
+  Settings LoadSettings() { return WaitFor(shell_->settings->LoadAsync()); }
+  void Remember(const QString& path) {
+    const JournalLocation location = JournalLocation::LocalPath{path};
+    WaitFor(shell_->journals_service->AddRecentJournalAsync(location));
+  }
+  void AcceptTermsBeforehand() {
+    WaitFor(shell_->settings->UpdateAsync([](Settings s) {
+      s.TermsAccepted = true;
+      return s;
+    }));
+  }
+
+  std::unique_ptr<ShellFixture> shell_;
+};
+
+TEST(LayoutConstantsTest, WidthsChooseTheLayoutMode) {
+  const std::pair<double, LayoutMode> cases[] = {
+      {599, LayoutMode::Mobile},     {599.99, LayoutMode::Mobile}, {600, LayoutMode::Tablet},
+      {1023, LayoutMode::Tablet},    {1023.99, LayoutMode::Tablet}, {1024, LayoutMode::Desktop},
+  };
+  for (const auto& [width, mode] : cases) {
+    EXPECT_EQ(LayoutConstants::GetLayoutMode(width), mode) << width;
+  }
+}
+
+TEST_F(MainViewModelTest, StartsInTheWelcomeStateOnTheDesktop) {
+  MainViewModel& main = Main();
+  EXPECT_TRUE(main.ShowWelcome());
+  EXPECT_EQ(main.Title(), "Quintavel");
+  EXPECT_EQ(main.CurrentSection(), Navigator::kHome);
+  EXPECT_EQ(main.LayoutMode(), LayoutMode::Desktop);
+  EXPECT_TRUE(main.IsSidebarOpen());
+  EXPECT_FALSE(main.IsJournalLoaded());
+  EXPECT_FALSE(main.CanImport());
+  EXPECT_EQ(main.CanImportTooltip(), "Open or create a journal first");
+  EXPECT_FALSE(main.ShowTermsAcceptance());
+}
+
+TEST_F(MainViewModelTest, AFirstStartShowsTheTermsAndOpensNothingUntilTheyAreAccepted) {
+  WriteFile(QStringLiteral("books/main.journal"), kJournal);
+  Remember(Path(QStringLiteral("books/main.journal")));
+  MainViewModel& main = Main();
+
+  WaitFor(main.InitializeAsync());
+  EXPECT_TRUE(main.ShowTermsAcceptance());
+  EXPECT_FALSE(main.IsJournalLoaded());
+  EXPECT_FALSE(shell_->journal->MainJournalPath().has_value());
+  EXPECT_FALSE(main.Journals()->HasStoredJournals()) << "not listed before the terms";
+
+  main.SetIsTermsAccepted(true);
+  WaitFor(main.AcceptTermsCommand()->ExecuteAsync());
+  EXPECT_TRUE(LoadSettings().TermsAccepted);
+  EXPECT_FALSE(main.ShowTermsAcceptance());
+  EXPECT_FALSE(main.IsTermsAccepted());
+  EXPECT_TRUE(main.Journals()->HasStoredJournals());
+  EXPECT_TRUE(main.IsJournalLoaded());
+  EXPECT_EQ(main.JournalPath(), Path(QStringLiteral("books/main.journal")));
+  ASSERT_TRUE(WaitUntil([&] { return main.IsRecordsActive(); })) << "the journal's first section";
+
+  MainViewModel& next = Restart();
+  WaitFor(next.InitializeAsync());
+  EXPECT_FALSE(next.ShowTermsAcceptance());
+  EXPECT_TRUE(next.IsJournalLoaded());
+}
+
+TEST_F(MainViewModelTest, WithNoRememberedJournalTheWelcomeStateStays) {
+  AcceptTermsBeforehand();
+  MainViewModel& main = Main();
+  WaitFor(main.InitializeAsync());
+  EXPECT_TRUE(main.ShowWelcome());
+  EXPECT_FALSE(main.IsJournalLoaded());
+  EXPECT_TRUE(main.ErrorMessage().isEmpty());
+}
+
+TEST_F(MainViewModelTest, AStartupJournalIsOpenedInPlaceOfTheRememberedOne) {
+  AcceptTermsBeforehand();
+  WriteFile(QStringLiteral("old/main.journal"), kJournal);
+  WriteFile(QStringLiteral("given/main.journal"), kJournal);
+  Remember(Path(QStringLiteral("old/main.journal")));
+  MainViewModel& main = Main();
+  main.SetStartupJournal(JournalLocation::LocalPath{Path(QStringLiteral("given"))});
+  WaitFor(main.InitializeAsync());
+  EXPECT_EQ(main.JournalPath(), Path(QStringLiteral("given/main.journal")));
+}
+
+TEST_F(MainViewModelTest, ASuccessfulLoadHasInitialisedGitBeforeItCountsAsDone) {
+  WriteFile(QStringLiteral("books/main.journal"), kJournal);
+  MainViewModel& main = Main();
+  QSignalSpy changed(&main, &ViewModelBase::PropertyChanged);
+
+  const Result<Unit> loaded =
+      WaitFor(shell_->journal->LoadAsync(Path(QStringLiteral("books/main.journal"))));
+
+  ASSERT_TRUE(loaded.IsOk());
+  // LoadAsync completes after the event's handlers: the repository is there by then.
+  EXPECT_TRUE(QDir(Path(QStringLiteral("books/.git"))).exists());
+  EXPECT_TRUE(main.IsJournalLoaded());
+  EXPECT_TRUE(main.CanImport());
+  QStringList names;
+  for (const auto& args : changed) names << args[0].toString();
+  EXPECT_TRUE(names.contains("CanImport"));
+  EXPECT_TRUE(names.contains("CanImportTooltip"));
+}
+
+TEST_F(MainViewModelTest, AFailedLoadFillsTheErrorStripAndDisablesImports) {
+  WriteFile(QStringLiteral("books/main.journal"), kJournal);
+  MainViewModel& main = Main();
+  ASSERT_TRUE(WaitFor(shell_->journal->LoadAsync(Path(QStringLiteral("books/main.journal")))).IsOk());
+
+  const Result<Unit> failed =
+      WaitFor(shell_->journal->LoadAsync(Path(QStringLiteral("missing/main.journal"))));
+
+  ASSERT_FALSE(failed.IsOk());
+  EXPECT_EQ(main.ErrorMessage(), failed.Error().Message);
+  EXPECT_FALSE(main.ErrorMessage().isEmpty());
+  EXPECT_FALSE(main.IsJournalLoaded());
+  EXPECT_FALSE(main.CanImport());
+  EXPECT_EQ(main.JournalPath(), Path(QStringLiteral("books/main.journal")));
+
+  main.DismissErrorCommand()->Execute();
+  EXPECT_TRUE(main.ErrorMessage().isEmpty());
+}
+
+TEST_F(MainViewModelTest, NavigatingShowsTheSectionsScreenAndHighlightsIt) {
+  MainViewModel& main = Main();
+  main.NavigateToAccountsCommand()->Execute();
+  EXPECT_EQ(main.CurrentView(), shell_->screens->Accounts.ViewModel.get());
+  EXPECT_EQ(main.Title(), "Accounts");
+  EXPECT_TRUE(main.IsAccountsActive());
+  EXPECT_FALSE(main.ShowWelcome());
+
+  main.NavigateToCloneCommand()->Execute();
+  EXPECT_EQ(main.CurrentView(), shell_->screens->Sync.ViewModel.get());
+  EXPECT_EQ(main.Title(), "Clone");
+  EXPECT_EQ(main.CurrentSection(), Navigator::kHome);
+  EXPECT_FALSE(main.IsSyncActive());
+
+  main.NavigateToSyncCommand()->Execute();
+  EXPECT_EQ(main.Title(), "Sync");
+  EXPECT_TRUE(main.IsSyncActive());
+}
+
+TEST_F(MainViewModelTest, OnAPhoneOrTabletShowingAScreenClosesTheSidebar) {
+  MainViewModel& main = Main();
+  main.NavigateToPlan();
+  EXPECT_TRUE(main.IsSidebarOpen()) << "the desktop keeps it";
+
+  for (const auto& [mode, navigate] :
+       {std::pair{LayoutMode::Tablet, main.NavigateToRecordsCommand()},
+        std::pair{LayoutMode::Mobile, main.NavigateToAccountsCommand()}}) {
+    main.SetLayoutMode(mode);
+    DrainEvents();
+    main.SetIsSidebarOpen(true);
+    navigate->Execute();
+    EXPECT_FALSE(main.IsSidebarOpen()) << static_cast<int>(mode);
+  }
+}
+
+TEST_F(MainViewModelTest, ChangingTheLayoutModeBuildsTheShownViewAgain) {
+  MainViewModel& main = Main();
+  main.NavigateToRecords();
+  ViewModelBase* records = main.CurrentView();
+  QSignalSpy view_changed(&main, &MainViewModel::currentViewChanged);
+  QSignalSpy phone_changed(&main, &MainViewModel::isPhoneLayoutChanged);
+
+  main.SetLayoutMode(LayoutMode::Mobile);
+  EXPECT_TRUE(main.IsPhoneLayout());
+  EXPECT_EQ(phone_changed.size(), 1);
+  EXPECT_EQ(main.CurrentView(), nullptr) << "cleared first";
+  DrainEvents();
+  EXPECT_EQ(main.CurrentView(), records) << "then the same view model again";
+  EXPECT_EQ(view_changed.size(), 2);
+}
+
+TEST_F(MainViewModelTest, SectionRequestsOverTheBusNavigateAndHomeDoesNothing) {
+  MainViewModel& main = Main();
+  WaitFor(shell_->bus->PublishCore(ShowSectionRequested(Navigator::kHome)));
+  EXPECT_TRUE(main.ShowWelcome());
+
+  // A section is its title: a new record with the title "Plan" is the plan.
+  WaitFor(shell_->bus->PublishCore(ShowSectionRequested(Section{QStringLiteral("Plan")})));
+  EXPECT_TRUE(main.IsPlanActive());
+  EXPECT_EQ(main.CurrentView(), shell_->screens->Plan.ViewModel.get());
+}
+
+TEST_F(MainViewModelTest, TheJournalCommandsErrorsReachTheStripIncludingTheirClearing) {
+  MainViewModel& main = Main();
+  shell_->dialogs->SetFilePicker(
+      [](QString, QStringList) -> QCoro::Task<std::optional<PickedLocation>> {
+        co_return PickedLocation{QStringLiteral("/nowhere/x.journal"), std::nullopt, "x"};
+      });
+  WaitFor(main.Journals()->PickJournalFileCommand()->ExecuteAsync());
+  EXPECT_FALSE(main.ErrorMessage().isEmpty());
+  EXPECT_EQ(main.ErrorMessage(), main.Journals()->ErrorMessage());
+
+  shell_->dialogs->SetFilePicker(
+      [](QString, QStringList) -> QCoro::Task<std::optional<PickedLocation>> {
+        co_return std::nullopt;
+      });
+  WaitFor(main.Journals()->PickJournalFileCommand()->ExecuteAsync());
+  EXPECT_TRUE(main.ErrorMessage().isEmpty());
+}
+
+}  // namespace
+}  // namespace quintavel::testing
