@@ -505,6 +505,40 @@ TEST_P(FolderStoreSyncTest, ASyncWaitsUntilACloneIsDoneWithItsTemporaryRepositor
   EXPECT_THAT(TempRepositories(), IsEmpty());
 }
 
+TEST_P(FolderStoreSyncTest, AStoreFileDifferingOnlyInLetterCaseCountsAsMirrored) {
+  auto a = MakeClient(QStringLiteral("a"));
+  Write(a->folder, QStringLiteral("main.journal"), kBakery);
+  Open(*a);
+  SyncOk(*a);
+  StoreWrite(QStringLiteral("MAIN.journal"), kBooks);
+
+  SyncOk(*a);
+
+  EXPECT_THAT(StoreFiles(), Contains(QStringLiteral("MAIN.journal")));
+  EXPECT_EQ(StoreRead(QStringLiteral("main.journal")), kBakery);
+}
+
+TEST(FileStorePathsTest, ExcludedAndClientLocalPaths) {
+  for (const char* path : {".git", ".GIT/config", ".git\\objects\\ab", "Thumbs.db",
+                           "photos/.DS_Store", "a\\desktop.ini"}) {
+    EXPECT_TRUE(SyncService::IsExcludedPath(QString::fromUtf8(path))) << path;
+  }
+  for (const char* path :
+       {".github/notes.journal", ".gitignore", "thumbs.db", "main.journal", "notes/.git-notes"}) {
+    EXPECT_FALSE(SyncService::IsExcludedPath(QString::fromUtf8(path))) << path;
+  }
+  for (const char* inner : {"config", "index", "FETCH_HEAD", "logs/HEAD", "hooks/pre-commit",
+                            "info/exclude", "refs/remotes/sync/main", "logs\\refs\\heads\\main"}) {
+    EXPECT_TRUE(DesktopFileStoreSyncStrategy::IsClientLocalGitFile(QString::fromUtf8(inner)))
+        << inner;
+  }
+  for (const char* inner :
+       {"HEAD", "packed-refs", "refs/heads/main", "objects/ab/cdef", "Config", "refs/tags/v1"}) {
+    EXPECT_FALSE(DesktopFileStoreSyncStrategy::IsClientLocalGitFile(QString::fromUtf8(inner)))
+        << inner;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Folder, FolderStoreSyncTest, ::testing::Values(StoreKind::Folder),
                          [](const ::testing::TestParamInfo<StoreKind>&) { return "Folder"; });
 
