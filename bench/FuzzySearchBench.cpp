@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "Application/Services/FuzzySearchIndex.h"
 #include "Application/Services/FuzzySearchService.h"
 #include "Infrastructure/Parsing/JournalParser.h"
 #include "JournalGenerator.h"
@@ -101,6 +102,46 @@ void BM_FuzzySearchTwoWordsPrecomputedFields(benchmark::State& state) {
   state.counters["kept"] = static_cast<double>(kept);
 }
 BENCHMARK(BM_FuzzySearchTwoWordsPrecomputedFields)->Unit(benchmark::kMillisecond);
+
+// The index built once per journal snapshot: the field texts are normalised and their words
+// indexed, so a keystroke scores only the items that can still match every word.
+const std::shared_ptr<const FuzzySearchIndex>& RegisterIndex() {
+  static const std::shared_ptr<const FuzzySearchIndex> index = [] {
+    static const std::shared_ptr<const std::vector<Record>> records = GeneratedRecords();
+    return FuzzySearchIndex::Build(*records, RegisterFields());
+  }();
+  return index;
+}
+
+void BM_FuzzySearchIndexQuery(benchmark::State& state, const char* query) {
+  const std::shared_ptr<const FuzzySearchIndex>& index = RegisterIndex();
+  const QString text = QString::fromUtf8(query);
+  std::size_t kept = 0;
+  for (auto _ : state) {
+    const std::vector<std::size_t> found = index->Search(text);
+    kept = found.size();
+    benchmark::DoNotOptimize(found.data());
+  }
+  state.counters["records"] = static_cast<double>(index->Size());
+  state.counters["kept"] = static_cast<double>(kept);
+}
+BENCHMARK_CAPTURE(BM_FuzzySearchIndexQuery, two_words_misspelt, "groceris market")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FuzzySearchIndexQuery, one_word, "pharmacy")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FuzzySearchIndexQuery, short_prefix, "ph")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FuzzySearchIndexQuery, accented, "café zoë")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FuzzySearchIndexQuery, date, "2024-03")->Unit(benchmark::kMillisecond);
+
+void BM_FuzzySearchIndexBuild(benchmark::State& state) {
+  static const std::shared_ptr<const std::vector<Record>> records = GeneratedRecords();
+  const std::vector<FuzzyField<Record>> fields = RegisterFields();
+  for (auto _ : state) {
+    const auto index = FuzzySearchIndex::Build(*records, fields);
+    benchmark::DoNotOptimize(index.get());
+  }
+  state.counters["records"] = static_cast<double>(records->size());
+}
+BENCHMARK(BM_FuzzySearchIndexBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace quintavel

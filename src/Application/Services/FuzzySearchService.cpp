@@ -91,6 +91,18 @@ double FuzzySearchService::CalculateLevenshteinScore(const QString& a, const QSt
   return 1.0 - distance / static_cast<double>(std::max(a.size(), b.size()));
 }
 
+bool FuzzySearchService::IsCloseMisspelling(QStringView a, QStringView b) {
+  if (a.isEmpty() || b.isEmpty()) return false;
+  const qsizetype longer_size = std::max(a.size(), b.size());
+  const auto longer = static_cast<double>(longer_size);
+  // The largest distance that still gives a similarity above 0.7, found with the same arithmetic
+  // as the score itself.
+  qsizetype limit = -1;
+  while (limit < longer_size && 1.0 - static_cast<double>(limit + 1) / longer > 0.7) ++limit;
+  if (limit < 0 || std::abs(a.size() - b.size()) > limit) return false;
+  return EditDistance(a, b, limit) <= limit;
+}
+
 QString FuzzySearchService::NormalizeString(const QString& text) {
   if (text.isEmpty()) return QStringLiteral("");
   return text.trimmed().toLower();

@@ -17,6 +17,7 @@ using FuzzyField = std::function<QString(const T&)>;
 
 template <class T>
 class FuzzySearchResults;
+class FuzzySearchIndex;
 
 // Filters and ranks items against a typed query. Every query word must be found in at least one
 // field (whole field, a field word, prefix, substring or close misspelling); short fields weigh
@@ -59,6 +60,11 @@ class FuzzySearchService final {
  private:
   template <class T>
   friend class FuzzySearchResults;
+  friend class FuzzySearchIndex;
+
+  // Whether two normalised texts are close enough for the misspelling rule (similarity above
+  // 0.7), without computing the whole distance when they are not.
+  static bool IsCloseMisspelling(QStringView a, QStringView b);
 
   // Working memory for scoring items one after another: the normalised fields and their words
   // live in one reused buffer, so scoring an item allocates nothing once the buffers have grown.

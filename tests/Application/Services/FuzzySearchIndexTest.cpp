@@ -1,0 +1,140 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "Application/Services/FuzzySearchIndex.h"
+#include "Application/Services/FuzzySearchService.h"
+
+namespace quintavel {
+namespace {
+
+using ::testing::ElementsAre;
+
+struct Item {
+  int Id = 0;
+  QString Payee;
+  QString Memo;
+  QString Account;
+  bool operator==(const Item&) const = default;
+};
+
+std::vector<FuzzyField<Item>> Fields() {
+  return {[](const Item& item) { return item.Payee; },
+          [](const Item& item) { return item.Memo; },
+          // A null selector counts as no field.
+          nullptr, [](const Item& item) { return item.Account; }};
+}
+
+std::vector<int> Ids(const std::vector<Item>& items) {
+  std::vector<int> ids;
+  for (const Item& item : items) ids.push_back(item.Id);
+  return ids;
+}
+
+TEST(FuzzySearchIndexTest, RanksAndFiltersAsThePlainSearch) {
+  const std::vector<Item> items = {
+      {1, "Corner Market", "weekly shop", "Expenses:Food"},
+      {2, "Market", "", "Expenses:Food"},
+      {3, "Farmers Markt", "apples", "Expenses:Food"},  // a misspelling of the query
+      {4, "Bakery", "market day", "Expenses:Food"},
+      {5, "Pharmacy", "", "Expenses:Health"},
+      {6, "  MARKET  ", "\t", "Expenses:Food"},  // same score as 2: stays after it
+  };
+  const auto index = FuzzySearchIndex::Build(items, Fields());
+  for (const QString query : {"market", "MARKET food", "markte", "mar", "xyz", "ph"}) {
+    SCOPED_TRACE(query.toStdString());
+    EXPECT_EQ(Ids(index->Select(items, query)),
+              Ids(FuzzySearchService::Search(items, query, Fields()).ToVector()));
+  }
+  EXPECT_THAT(Ids(index->Select(items, "market")), ElementsAre(2, 6, 4, 1, 3));
+  EXPECT_TRUE(index->Search("market zzzz").empty());
+}
+
+TEST(FuzzySearchIndexTest, ABlankQueryKeepsEveryItemInItsOrder) {
+  const std::vector<Item> items = {{1, "b", "", ""}, {2, "a", "", ""}, {3, "", "", ""}};
+  const auto index = FuzzySearchIndex::Build(items, Fields());
+  for (const QString& query : {QString(), QString(""), QString(" \t ")}) {
+    EXPECT_THAT(Ids(index->Select(items, query)), ElementsAre(1, 2, 3));
+  }
+  EXPECT_TRUE(FuzzySearchIndex::Build(std::vector<Item>{}, Fields())->Search("a").empty());
+}
+
+// Beyond ASCII the plain search compares ignoring case by folding, which lower-casing alone does
+// not cover (a final sigma, a long s): the index must not lose those matches.
+TEST(FuzzySearchIndexTest, MatchesBeyondAsciiAsThePlainSearch) {
+  const std::vector<Item> items = {
+      {1, "Café Müller", "", ""},        {2, "Straße", "", ""},
+      {3, "ΟΔΟΣ", "", ""},               {4, "Ǆemal", "", ""},
+      {5, "ſaft", "", ""},               {6, "KELVIN", "", ""},
+      {7, "İstanbul Kebab", "", ""},     {8, "cafe muller", "", ""},
+  };
+  const auto index = FuzzySearchIndex::Build(items, Fields());
+  for (const QString query :
+       {"café", "CAFE", "müler", "straße", "strasse", "οδος", "οδοσ", "ǆ", "saft", "ſ", "kelvin",
+        "\u212Aelvin", "istanbul", "i\u0307stanbul", "kebap"}) {
+    SCOPED_TRACE(query.toStdString());
+    EXPECT_EQ(Ids(index->Select(items, query)),
+              Ids(FuzzySearchService::Search(items, query, Fields()).ToVector()));
+  }
+}
+
+// Random items and queries (substrings, misspellings, case changes, words from elsewhere) give
+// exactly the plain search's items in its order.
+TEST(FuzzySearchIndexTest, RandomisedSearchesEqualThePlainSearch) {
+  std::mt19937 random(20261217);
+  const QStringList vocabulary = {
+      "market", "markets", "groceries", "grocery", "café", "müller", "rent", "salary", "bank",
+      "a",      "ab",      "abc",       "ok",      "OK",   "Öko",    "straße", "σας", "ſun",
+      "2024-03-15", "2024-03-16", "expenses:food:groceries", "assets:bank:checking", "x\ty",
+      "kebab", "KEBAB", "kebap", "lunch", "dinner", "zoë", "zoe", "fee", "fees", "feed"};
+  const auto pick = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+  };
+  const auto text = [&](int max_words) {
+    QString result;
+    const int words = static_cast<int>(pick(static_cast<std::size_t>(max_words) + 1));
+    for (int i = 0; i < words; ++i) {
+      if (i > 0 || pick(4) == 0) result += pick(5) == 0 ? "  " : " ";
+      result += vocabulary[static_cast<qsizetype>(pick(vocabulary.size()))];
+    }
+    if (pick(4) == 0) result = result.toUpper();
+    return result;
+  };
+  std::vector<Item> items;
+  for (int i = 0; i < 400; ++i) items.push_back({i, text(3), text(6), text(2)});
+  const auto index = FuzzySearchIndex::Build(items, Fields());
+
+  const auto mutate = [&](QString word) {
+    if (word.isEmpty()) return word;
+    const auto at = static_cast<qsizetype>(pick(static_cast<std::size_t>(word.size())));
+    switch (pick(5)) {
+      case 0: word.remove(at, 1); break;
+      case 1: word.insert(at, QChar(u'a' + static_cast<char16_t>(pick(26)))); break;
+      case 2: word[at] = QChar(u'a' + static_cast<char16_t>(pick(26))); break;
+      case 3: word = word.mid(at); break;  // a suffix: substring rule
+      default: word = word.left(at + 1); break;  // a prefix
+    }
+    return word;
+  };
+  for (int q = 0; q < 300; ++q) {
+    QString query;
+    const int words = 1 + static_cast<int>(pick(3));
+    for (int i = 0; i < words; ++i) {
+      QString word = vocabulary[static_cast<qsizetype>(pick(vocabulary.size()))];
+      if (pick(3) != 0) word = mutate(word);
+      if (pick(6) == 0) word = word.toUpper();
+      query += (i > 0 ? " " : "") + word;
+    }
+    SCOPED_TRACE(query.toStdString());
+    ASSERT_EQ(Ids(index->Select(items, query)),
+              Ids(FuzzySearchService::Search(items, query, Fields()).ToVector()));
+  }
+}
+
+}  // namespace
+}  // namespace quintavel
