@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "Infrastructure/Sync/Remotes/DropboxRemote.h"
 #include "Infrastructure/Sync/Remotes/GenericGitRemote.h"
 #include "Infrastructure/Sync/Remotes/S3Remote.h"
 #include "Infrastructure/Sync/Remotes/GitHubForgeRemote.h"
@@ -29,11 +30,13 @@ std::shared_ptr<ISyncRemote> Unavailable(const char* kind) {
 SyncRemoteFactory::SyncRemoteFactory(std::shared_ptr<IHttpClientFactory> http,
                                      std::shared_ptr<ICredentialStore> secrets,
                                      std::shared_ptr<ConfigService> config_service,
-                                     ForgeSettings forge_settings)
+                                     ForgeSettings forge_settings,
+                                     DropboxSettings dropbox_settings)
     : http_(std::move(http)),
       secrets_(std::move(secrets)),
       config_service_(std::move(config_service)),
-      forge_settings_(std::move(forge_settings)) {}
+      forge_settings_(std::move(forge_settings)),
+      dropbox_settings_(std::move(dropbox_settings)) {}
 
 std::shared_ptr<ISyncRemote> SyncRemoteFactory::Create(const SyncConfig& config) {
   return std::visit(Overloaded{
@@ -60,7 +63,10 @@ std::shared_ptr<ISyncRemote> SyncRemoteFactory::Create(const SyncConfig& config)
                         },
                         [](const WebDavSyncConfig&) { return Unavailable("WebDAV"); },
                         [](const SftpSyncConfig&) { return Unavailable("SFTP"); },
-                        [](const DropboxSyncConfig&) { return Unavailable("Dropbox"); },
+                        [this](const DropboxSyncConfig&) -> std::shared_ptr<ISyncRemote> {
+                          return std::make_shared<DropboxRemote>(http_, secrets_,
+                                                                 dropbox_settings_);
+                        },
                     },
                     config.Value());
 }

@@ -6,6 +6,7 @@
 #include "Application/Contracts/ICredentialStore.h"
 #include "Application/Contracts/IHttpClientFactory.h"
 #include "Application/Contracts/ISyncRemoteFactory.h"
+#include "Infrastructure/Sync/Remotes/DropboxSettings.h"
 #include "Infrastructure/Sync/Remotes/ForgeSettings.h"
 
 namespace quintavel {
@@ -17,11 +18,12 @@ namespace quintavel {
 class SyncRemoteFactory final : public ISyncRemoteFactory {
  public:
   // `config_service` is this factory's own instance of the CORS-proxy setting; `forge_settings`
-  // the public forge sites and the program's OAuth client ids.
+  // the public forge sites and the program's OAuth client ids; `dropbox_settings` Dropbox's
+  // addresses and the program's app key.
   SyncRemoteFactory(std::shared_ptr<IHttpClientFactory> http,
                     std::shared_ptr<ICredentialStore> secrets,
                     std::shared_ptr<ConfigService> config_service,
-                    ForgeSettings forge_settings = {});
+                    ForgeSettings forge_settings = {}, DropboxSettings dropbox_settings = {});
 
   std::shared_ptr<ISyncRemote> Create(const SyncConfig& config) override;
 
@@ -30,6 +32,7 @@ class SyncRemoteFactory final : public ISyncRemoteFactory {
   std::shared_ptr<ICredentialStore> secrets_;
   std::shared_ptr<ConfigService> config_service_;
   ForgeSettings forge_settings_;
+  DropboxSettings dropbox_settings_;
 };
 
 }  // namespace quintavel

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "Application/ConfigService.h"
+#include "Application/ValueObjects/SyncCredentialKeys.h"
 #include "Common/Bus/LocalBus.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/Git/BareRepositoryFixture.h"
@@ -21,6 +22,8 @@
 #include "Infrastructure/Http/HttpClientFactory.h"
 #include "Infrastructure/Sync/DesktopFileStoreSyncStrategy.h"
 #include "Infrastructure/Sync/FileStoreTestDoubles.h"
+#include "Infrastructure/Sync/Remotes/DropboxRemote.h"
+#include "Infrastructure/Sync/Remotes/DropboxServer.h"
 #include "Infrastructure/Sync/Remotes/S3Remote.h"
 #include "Infrastructure/Sync/Remotes/S3Server.h"
 #include "Infrastructure/Sync/SyncService.h"
@@ -45,7 +48,7 @@ QByteArray Journal(const QByteArray& first, const QByteArray& second) {
   return first + '\n' + second;
 }
 
-enum class StoreKind { Folder, S3 };
+enum class StoreKind { Folder, S3, Dropbox };
 
 // Passes every call on, except a listing that can be made to fail.
 class ListingFailsFileSystem final : public IFileSystem {
@@ -149,6 +152,15 @@ class FileStoreSyncTest : public testing::BareRepositoryFixture,
                              .Bucket = {QStringLiteral("journals-%1").arg(++buckets)},
                              .Region = {testing::S3Server::kRegion},
                              .Prefix = {QStringLiteral("/home/alex/")}};
+    } else if (GetParam() == StoreKind::Dropbox) {
+      dropbox_ = std::make_unique<testing::DropboxServer>();
+      // Pages of a few entries: the repository data only lists whole through the cursors.
+      dropbox_->SetPageSize(7);
+      dropbox_settings_.ApiUrl = dropbox_->BaseUrl();
+      dropbox_settings_.ContentUrl = dropbox_->BaseUrl();
+      secrets_->secrets.insert(SyncCredentialKeys::DropboxRefreshToken(QString::fromLatin1(kRemoteId)),
+                               QString::fromLatin1(testing::DropboxServer::kRefreshToken));
+      config_ = DropboxSyncConfig{.Id = kRemoteId, .Path = {QStringLiteral("/Apps/Quintavel/Home/")}};
     } else {
       config_ = WebDavSyncConfig{.Id = kRemoteId};
     }
@@ -167,6 +179,9 @@ class FileStoreSyncTest : public testing::BareRepositoryFixture,
 
   std::shared_ptr<ISyncRemote> NewStoreRemote() {
     if (GetParam() == StoreKind::S3) return std::make_shared<S3Remote>(http_, secrets_);
+    if (GetParam() == StoreKind::Dropbox) {
+      return std::make_shared<DropboxRemote>(http_, secrets_, dropbox_settings_);
+    }
     return std::make_shared<testing::FolderStoreRemote>(Path(QStringLiteral("store")));
   }
 
@@ -258,6 +273,8 @@ class FileStoreSyncTest : public testing::BareRepositoryFixture,
 
   static inline std::unique_ptr<QTemporaryDir> s3_data_;
   static inline std::unique_ptr<testing::S3Server> s3_;
+  std::unique_ptr<testing::DropboxServer> dropbox_;
+  DropboxSettings dropbox_settings_;
   std::shared_ptr<HttpClientFactory> http_ = std::make_shared<HttpClientFactory>();
   std::shared_ptr<testing::MemoryCredentialStore> secrets_ =
       std::make_shared<testing::MemoryCredentialStore>();
@@ -373,8 +390,9 @@ TEST_P(FileStoreSyncTest, CloneOfAStoreWithRepositoryDataHasItsHistory) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, FileStoreSyncTest,
-                         ::testing::Values(StoreKind::Folder, StoreKind::S3),
+                         ::testing::Values(StoreKind::Folder, StoreKind::S3, StoreKind::Dropbox),
                          [](const ::testing::TestParamInfo<StoreKind>& info) {
+                           if (info.param == StoreKind::Dropbox) return "Dropbox";
                            return info.param == StoreKind::S3 ? "S3" : "Folder";
                          });
 

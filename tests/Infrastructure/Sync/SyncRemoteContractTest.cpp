@@ -9,6 +9,7 @@
 #include "Common/Bus/LocalBus.h"
 #include "Infrastructure/Git/GitServiceFixture.h"
 #include "Infrastructure/Sync/Remotes/GenericGitRemote.h"
+#include "Infrastructure/Sync/Remotes/DropboxRemote.h"
 #include "Infrastructure/Sync/Remotes/S3Remote.h"
 #include "Infrastructure/Sync/Remotes/GitHubForgeRemote.h"
 #include "Infrastructure/Sync/Remotes/GitLabForgeRemote.h"
@@ -80,12 +81,12 @@ TEST_F(SyncRemoteFactoryTest, EveryCallBuildsANewRemoteOfTheConfigurationsKind) 
   EXPECT_NE(first, second);
   EXPECT_NE(dynamic_cast<GenericGitRemote*>(first.get()), nullptr);
   EXPECT_NE(dynamic_cast<S3Remote*>(factory_.Create(S3SyncConfig{}).get()), nullptr);
+  EXPECT_NE(dynamic_cast<DropboxRemote*>(factory_.Create(DropboxSyncConfig{}).get()), nullptr);
 }
 
 TEST_F(SyncRemoteFactoryTest, KindsThisVersionCannotReachFailClearlyOnFirstUse) {
   const std::vector<std::pair<SyncConfig, QString>> kinds{{WebDavSyncConfig{}, "WebDAV"},
-                                                          {SftpSyncConfig{}, "SFTP"},
-                                                          {DropboxSyncConfig{}, "Dropbox"}};
+                                                          {SftpSyncConfig{}, "SFTP"}};
   for (const auto& [config, name] : kinds) {
     const Result<> initialized = WaitFor(factory_.Create(config)->InitializeAsync(config));
     ASSERT_FALSE(initialized.IsOk()) << name.toStdString();

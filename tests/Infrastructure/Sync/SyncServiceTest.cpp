@@ -830,11 +830,10 @@ TEST_F(SyncServiceTest, KindsNotBuiltYetFailWithAClearError) {
   Write(*a, QStringLiteral("main.journal"), Journal({kBakery}));
   Open(*a);
   const Result<RemoteSyncResult> result =
-      Sync(*a, nullptr, nullptr, DropboxSyncConfig{.Id = "dropbox_000000"});
+      Sync(*a, nullptr, nullptr, SftpSyncConfig{.Id = "sftp_000000"});
   ASSERT_FALSE(result.IsOk());
   EXPECT_EQ(result.Error().Code.Value, QStringLiteral("Sync.NotAvailable"));
-  EXPECT_EQ(result.Error().Message,
-            QStringLiteral("Dropbox sync is not available in this version"));
+  EXPECT_EQ(result.Error().Message, QStringLiteral("SFTP sync is not available in this version"));
 }
 
 TEST_F(SyncServiceTest, SavingTheRemoteListCommitsItAndKeepsPasswordsOutOfIt) {
