@@ -38,6 +38,10 @@ class SplitLineViewModel : public ViewModelBase {
   Q_PROPERTY(QStringList availableCurrencies READ AvailableCurrencies NOTIFY
                  availableCurrenciesChanged FINAL)
   Q_PROPERTY(quintavel::Command* removeCommand READ RemoveCommand CONSTANT FINAL)
+  // The exact values as invariant text, so bindings see them change with the typed amount.
+  Q_PROPERTY(QString amount READ AmountValueText NOTIFY amountChanged FINAL)
+  Q_PROPERTY(QString declaredContribution READ DeclaredContributionText NOTIFY
+                 declaredContributionChanged FINAL)
 
  public:
   using RemoveCallback = std::function<void(SplitLineViewModel*)>;
@@ -65,6 +69,7 @@ class SplitLineViewModel : public ViewModelBase {
   QString Memo() const { return memo_; }
   void SetMemo(const QString& memo);
   Decimal Amount() const { return amount_; }
+  QString AmountValueText() const { return amount_.ToString(); }
   void SetAmount(Decimal amount);
   QString Currency() const { return currency_; }
   void SetCurrency(const QString& currency);
@@ -86,6 +91,7 @@ class SplitLineViewModel : public ViewModelBase {
   bool IsForeignCommodity() const;
   // The line's amount in the row's currency.
   Decimal DeclaredContribution() const;
+  QString DeclaredContributionText() const { return DeclaredContribution().ToString(); }
   bool IsRemovable() const { return CanRemove(); }
   QStringList AvailableAccounts() const { return available_accounts_(); }
   QStringList AvailableCurrencies() const;
@@ -110,6 +116,8 @@ class SplitLineViewModel : public ViewModelBase {
   void isRemovableChanged();
   void availableAccountsChanged();
   void availableCurrenciesChanged();
+  void amountChanged();
+  void declaredContributionChanged();
 
  private:
   bool CanRemove() const { return !can_remove_ || can_remove_(); }
