@@ -90,6 +90,10 @@ class JournalWriteQueueTest : public testing::TempDirTest {
           commits_.append(changed.CommitMessage);
           co_await QCoro::sleepFor(std::chrono::milliseconds(1));
         });
+    // So does every re-read of the journal in the middle of a write.
+    loaded_ = bus_->Subscribe<JournalLoadedEvent>([](JournalLoadedEvent) -> QCoro::Task<> {
+      co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    });
   }
 
   void Load(const QByteArray& main) {
@@ -128,6 +132,7 @@ class JournalWriteQueueTest : public testing::TempDirTest {
                      files_,     serializer_, bus_,
                      formatter_, prices_,     std::make_shared<testing::FakeClock>()};
   Subscriber subscription_;
+  Subscriber loaded_;
   QStringList commits_;
 };
 
