@@ -91,6 +91,7 @@ QCoro::Task<std::vector<Account>> AccountRepo::GetExpenseCategoriesAsync(Cancell
 // ---- accounts ----
 
 QCoro::Task<Result<Account>> AccountRepo::AddAsync(Account account, CancellationToken cancel) {
+  JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
   Result<Unit> added = co_await AddAsyncInternal(account, true, cancel);
   if (!added.IsOk()) co_return std::move(added).Error();
   co_return account;
@@ -119,6 +120,7 @@ QCoro::Task<Result<Unit>> AccountRepo::AddAsyncInternal(Account account, bool pu
 
 QCoro::Task<Result<Unit>> AccountRepo::EnsureAccountDeclaredAsync(AccountPath path, bool publish,
                                                                   CancellationToken cancel) {
+  JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
   for (const Account& account : *journal_->Accounts()) {
     if (account.Path == path) co_return Unit{};
   }
@@ -131,11 +133,13 @@ QCoro::Task<Result<Account>> AccountRepo::RenameAccountAsync(AccountPath old_pat
                                                              AccountPath new_path,
                                                              std::optional<QString> commit_message,
                                                              CancellationToken cancel) {
+  JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
   if (auto refused = UnwritableName(new_path.ToString(), QStringLiteral("Account"),
                                     ErrorCode::AccountRepo::RenameAccount)) {
     co_return *refused;
   }
-  Result<int> renamed = co_await records_->RenameAccountInRecordsAsync(old_path, new_path, cancel);
+  Result<int> renamed =
+      co_await records_->Rewriter(turn).RenameAccountInRecordsAsync(old_path, new_path, cancel);
   if (!renamed.IsOk()) co_return std::move(renamed).Error();
 
   QString message = commit_message ? *commit_message
@@ -155,6 +159,7 @@ QCoro::Task<Result<Account>> AccountRepo::RenameAccountAsync(AccountPath old_pat
 
 QCoro::Task<Result<Unit>> AccountRepo::DeleteAccountAsync(AccountPath path,
                                                           CancellationToken cancel) {
+  JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
   Result<RecordRepo::RecordList> all = co_await records_->GetAllAsync(cancel);
   if (!all.IsOk()) co_return std::move(all).Error();
   std::vector<RecordId> ids;
@@ -167,7 +172,7 @@ QCoro::Task<Result<Unit>> AccountRepo::DeleteAccountAsync(AccountPath path,
     }
   }
   if (!ids.empty()) {
-    Result<int> deleted = co_await records_->DeleteManyAsync(std::move(ids), cancel);
+    Result<int> deleted = co_await records_->DeleteManyAsync(turn, std::move(ids), cancel);
     if (!deleted.IsOk()) co_return std::move(deleted).Error();
   }
   QString message = QStringLiteral("Delete account: ") + path.ToString();
@@ -182,6 +187,7 @@ QCoro::Task<Result<Unit>> AccountRepo::DeleteAccountAsync(AccountPath path,
 
 QCoro::Task<Result<Unit>> AccountRepo::EnsureBudgetCategoryExistsAsync(QString name, bool publish,
                                                                        CancellationToken cancel) {
+  JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
   if (name.trimmed().isEmpty()) co_return Unit{};
   if (CategoryPath::For(name, false, false)
           .ToString()
@@ -200,6 +206,7 @@ QCoro::Task<Result<Unit>> AccountRepo::EnsureBudgetCategoryExistsAsync(QString n
 
 QCoro::Task<Result<Unit>> AccountRepo::DeleteCategoryAsync(QString name, bool publish,
                                                            CancellationToken cancel) {
+  JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
   if (name.trimmed().isEmpty()) {
     co_return Error{ErrorCode::AccountRepo::DeleteCategory,
                     QStringLiteral("Category name cannot be empty")};
@@ -240,6 +247,7 @@ QCoro::Task<Result<Unit>> AccountRepo::DeleteCategoryAsync(QString name, bool pu
 
 QCoro::Task<Result<Unit>> AccountRepo::RenameCategoryAsync(QString old_name, QString new_name,
                                                            CancellationToken cancel) {
+  JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
   if (old_name.trimmed().isEmpty() || new_name.trimmed().isEmpty()) {
     co_return Error{ErrorCode::AccountRepo::RenameCategory,
                     QStringLiteral("Category names cannot be empty")};
@@ -253,7 +261,8 @@ QCoro::Task<Result<Unit>> AccountRepo::RenameCategoryAsync(QString old_name, QSt
   Result<QString> file =
       co_await FindAccountsFileAsync(ErrorCode::AccountRepo::RenameCategory, cancel);
   if (!file.IsOk()) co_return std::move(file).Error();
-  Result<int> renamed = co_await records_->RenameCategoryInRecordsAsync(old_name, new_name, cancel);
+  Result<int> renamed =
+      co_await records_->Rewriter(turn).RenameCategoryInRecordsAsync(old_name, new_name, cancel);
   if (!renamed.IsOk()) co_return std::move(renamed).Error();
 
   Result<QByteArray> bytes = co_await files_->ReadAllBytesAsync(file.Value(), cancel);
@@ -289,6 +298,7 @@ QCoro::Task<Result<Unit>> AccountRepo::RenameCategoryAsync(QString old_name, QSt
 QCoro::Task<Result<Unit>> AccountRepo::RenameCategoryGroupAsync(GroupName old_group,
                                                                 GroupName new_group,
                                                                 CancellationToken cancel) {
+  JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
   if (old_group == new_group) co_return Unit{};
   if (auto refused = UnwritableName(new_group.Value, QStringLiteral("Group"),
                                     ErrorCode::AccountRepo::RenameCategory)) {
@@ -297,7 +307,7 @@ QCoro::Task<Result<Unit>> AccountRepo::RenameCategoryGroupAsync(GroupName old_gr
   Result<QString> file =
       co_await FindAccountsFileAsync(ErrorCode::AccountRepo::RenameCategory, cancel);
   if (!file.IsOk()) co_return std::move(file).Error();
-  Result<int> renamed = co_await RenameGroupInRecordsAsync(old_group, new_group, cancel);
+  Result<int> renamed = co_await RenameGroupInRecordsAsync(turn, old_group, new_group, cancel);
   if (!renamed.IsOk()) co_return std::move(renamed).Error();
   Result<Unit> rewritten =
       co_await RewriteAccountDeclarationsAsync(file.Value(), old_group, new_group, cancel);
@@ -305,10 +315,12 @@ QCoro::Task<Result<Unit>> AccountRepo::RenameCategoryGroupAsync(GroupName old_gr
   co_return co_await CommitCategoryGroupRenameAsync(old_group, new_group, cancel);
 }
 
-QCoro::Task<Result<int>> AccountRepo::RenameGroupInRecordsAsync(GroupName old_group,
+QCoro::Task<Result<int>> AccountRepo::RenameGroupInRecordsAsync(const JournalRepo::WriteTurn& turn,
+                                                                GroupName old_group,
                                                                 GroupName new_group,
                                                                 CancellationToken cancel) {
-  co_return co_await records_->RenameCategoryGroupInRecordsAsync(old_group, new_group, cancel);
+  co_return co_await records_->Rewriter(turn).RenameCategoryGroupInRecordsAsync(old_group,
+                                                                                new_group, cancel);
 }
 
 QCoro::Task<Result<Unit>> AccountRepo::RewriteAccountDeclarationsAsync(QString file,

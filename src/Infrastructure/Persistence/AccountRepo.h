@@ -25,7 +25,8 @@ namespace quintavel {
 // are renamed through the record repository; only declaration lines are edited here. Each edit
 // is a whole-file read-modify-write that leaves untouched lines byte for byte as they were.
 //
-// Holds no state and no lock: changes must be issued one at a time.
+// Holds no state. Each change runs inside the journal's write turn, so changes issued together
+// run one after another.
 class AccountRepo final : public IAccountRepo {
  public:
   // An edit of the declarations file's lines (split at LF, each keeping its CR).
@@ -72,7 +73,8 @@ class AccountRepo final : public IAccountRepo {
                                                      CancellationToken cancel);
   QCoro::Task<Result<Unit>> AddAsyncInternal(Account account, bool publish,
                                              CancellationToken cancel);
-  QCoro::Task<Result<int>> RenameGroupInRecordsAsync(GroupName old_group, GroupName new_group,
+  QCoro::Task<Result<int>> RenameGroupInRecordsAsync(const JournalRepo::WriteTurn& turn,
+                                                     GroupName old_group, GroupName new_group,
                                                      CancellationToken cancel);
   QCoro::Task<Result<Unit>> RewriteAccountDeclarationsAsync(QString file, GroupName old_group,
                                                             GroupName new_group,

@@ -238,6 +238,8 @@ QCoro::Task<Result<Unit>> BudgetRepo::MoveMoneyAsync(YearMonth month, AccountPat
 }
 
 QCoro::Task<Result<Unit>> BudgetRepo::DeleteCategoryAsync(QString name, CancellationToken cancel) {
+  // The postings move in one write turn and the declarations go in the next (the account
+  // repository takes its own turn).
   const Result<int> reassigned = co_await records_->ReassignCategoryToUnassignedAsync(name, cancel);
   if (!reassigned.IsOk()) co_return reassigned.Error();
   co_return co_await accounts_->DeleteCategoryAsync(name, /*publish=*/true, cancel);
@@ -247,6 +249,7 @@ QCoro::Task<Result<Unit>> BudgetRepo::CommitAllocationsAsync(YearMonth month,
                                                              std::vector<AllocationChange> changes,
                                                              QString message,
                                                              CancellationToken cancel) {
+  JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
   const std::optional<QString> append_target = journal_->AppendTargetPath();
   if (!append_target) {
     co_return Error(ErrorCode::BudgetRepo::SetAllocation, QStringLiteral("No journal file loaded"));

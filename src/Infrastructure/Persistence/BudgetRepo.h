@@ -35,7 +35,8 @@ namespace quintavel {
 //
 // All changes of one commit are worked out from the same parse and written in one pass per file,
 // from the highest offset down, so a money move between two records of one file never writes at a
-// stale offset. Called on the UI thread, one write at a time.
+// stale offset. Each commit runs inside the journal's write turn, so commits issued together run
+// one after another.
 class BudgetRepo final : public IBudgetRepo {
  public:
   // One category's new assignment for the month (its whole assignment, not a difference).

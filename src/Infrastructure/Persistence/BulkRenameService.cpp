@@ -60,6 +60,8 @@ QCoro::Task<std::vector<Record>> BulkRenameService::GetRecordsForValueAsync(QStr
 QCoro::Task<Result<int>> BulkRenameService::ExecuteAsync(QString field_key, QString old_value,
                                                          QString new_value,
                                                          CancellationToken cancel) {
+  // The records are read inside the write turn, so their offsets still hold when they are written.
+  JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
   const std::vector<Record> records = co_await GetRecordsForValueAsync(field_key, old_value);
   std::vector<RecordModification> modifications;
   for (const Record& record : records) {
@@ -72,7 +74,7 @@ QCoro::Task<Result<int>> BulkRenameService::ExecuteAsync(QString field_key, QStr
   QString message =
       RenamePrefix(field_key) + Quoted(old_value) + QStringLiteral(" \u2192 ") + Quoted(new_value);
   co_return co_await bulk_writer_->WriteModifiedRecordsAsync(
-      std::move(modifications), std::move(message), nullptr, std::move(cancel));
+      turn, std::move(modifications), std::move(message), nullptr, std::move(cancel));
 }
 
 std::optional<QString> BulkRenameService::ExtractField(const Record& record,

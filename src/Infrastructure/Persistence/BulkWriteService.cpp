@@ -29,6 +29,17 @@ QCoro::Task<Result<int>> BulkWriteService::WriteModifiedRecordsAsync(
     std::vector<RecordModification> modifications, QString commit_message,
     std::shared_ptr<IProgress<int>> progress, CancellationToken cancel) {
   if (modifications.empty()) co_return 0;
+  JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
+  co_return co_await WriteModifiedRecordsAsync(turn, std::move(modifications),
+                                               std::move(commit_message), std::move(progress),
+                                               std::move(cancel));
+}
+
+QCoro::Task<Result<int>> BulkWriteService::WriteModifiedRecordsAsync(
+    const JournalRepo::WriteTurn& /*turn*/, std::vector<RecordModification> modifications,
+    QString commit_message, std::shared_ptr<IProgress<int>> progress, CancellationToken cancel) {
+  journal_->RequireWriteTurn("WriteModifiedRecords");
+  if (modifications.empty()) co_return 0;
 
   std::erase_if(modifications,
                 [](const RecordModification& modification) { return !modification.Old.Source; });

@@ -30,9 +30,9 @@ struct RecordModification {
 };
 
 // Writes many modified records back into the journal files in place, reloads the journal once
-// and announces one commit. Holds no lock: writing operations are issued one at a time, and
-// nothing else may write the same files between the moment the caller took the records and the
-// end of the reload.
+// and announces one commit. The write runs inside the journal's write turn; a caller that took the
+// old records from the journal takes the turn before it reads them and passes it in, so no other
+// write moves their offsets in between.
 class BulkWriteService {
  public:
   BulkWriteService(std::shared_ptr<JournalRepo> journal, std::shared_ptr<IFileSystem> files,
@@ -48,6 +48,11 @@ class BulkWriteService {
   QCoro::Task<Result<int>> WriteModifiedRecordsAsync(
       std::vector<RecordModification> modifications, QString commit_message,
       std::shared_ptr<IProgress<int>> progress = nullptr, CancellationToken cancel = {});
+  // The same, inside the write turn the caller holds.
+  QCoro::Task<Result<int>> WriteModifiedRecordsAsync(
+      const JournalRepo::WriteTurn& turn, std::vector<RecordModification> modifications,
+      QString commit_message, std::shared_ptr<IProgress<int>> progress = nullptr,
+      CancellationToken cancel = {});
 
  private:
   std::shared_ptr<JournalRepo> journal_;

@@ -6,6 +6,8 @@
 #include <QIODevice>
 #include <QSet>
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 #include <utility>
 #include <variant>
 
@@ -94,6 +96,33 @@ JournalRepo::~JournalRepo() { Dispose(); }
 void JournalRepo::Dispose() {
   load_registration_.Dispose();
   reload_registration_.Dispose();
+}
+
+QCoro::Task<JournalRepo::WriteTurn> JournalRepo::BeginWriteAsync(CancellationToken cancel) {
+  AsyncLock::Releaser held = co_await write_lock_.LockAsync(std::move(cancel));
+  const int before = writers_.fetch_add(1);
+  if (before != 0) {
+    writers_.fetch_sub(1);
+    throw std::logic_error("Two writes of one journal overlap");
+  }
+  co_return WriteTurn(this, std::move(held));
+}
+
+void JournalRepo::WriteTurn::Release() noexcept {
+  if (JournalRepo* journal = std::exchange(journal_, nullptr)) {
+    journal->writers_.fetch_sub(1);
+    held_.Release();
+  }
+}
+
+void JournalRepo::RequireWriteTurn(const char* what) const {
+#ifndef NDEBUG
+  if (writers_.load() == 0) {
+    throw std::logic_error(std::string("Journal written outside a write turn: ") + what);
+  }
+#else
+  (void)what;
+#endif
 }
 
 std::shared_ptr<const JournalSnapshot> JournalRepo::Snapshot() const {

@@ -5,9 +5,11 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "Application/Contracts/IFileSystem.h"
@@ -37,9 +39,44 @@ namespace quintavel {
 // take the current snapshot (Snapshot() or the list accessors) and keep it while they read, so a
 // reload on another thread never changes what they are looking at. JournalLoadedEvent goes out
 // after the lock is released, so its handlers may reload.
+//
+// Every write to the journal's files (records, accounts and categories, bulk writes, budget
+// allocations, prices, rule runs) runs inside a write turn (BeginWriteAsync): turns are granted
+// one at a time in the order they were asked for, so each write starts from the files and the
+// snapshot the previous one left. A write that needs another writer's operation inside its own
+// turn calls the form of it that takes the turn it holds; asking for a second turn while holding
+// one would wait forever.
 class JournalRepo {
  public:
   static constexpr int kMaxIncludeDepth = 7;
+
+  // The right to write the journal's files; held until destroyed or Release().
+  class [[nodiscard]] WriteTurn {
+   public:
+    WriteTurn() = default;
+    WriteTurn(WriteTurn&& other) noexcept
+        : journal_(std::exchange(other.journal_, nullptr)), held_(std::move(other.held_)) {}
+    WriteTurn& operator=(WriteTurn&& other) noexcept {
+      if (this != &other) {
+        Release();
+        journal_ = std::exchange(other.journal_, nullptr);
+        held_ = std::move(other.held_);
+      }
+      return *this;
+    }
+    WriteTurn(const WriteTurn&) = delete;
+    WriteTurn& operator=(const WriteTurn&) = delete;
+    ~WriteTurn() { Release(); }
+    void Release() noexcept;
+    bool IsHeld() const { return journal_ != nullptr; }
+
+   private:
+    friend class JournalRepo;
+    WriteTurn(JournalRepo* journal, AsyncLock::Releaser held)
+        : journal_(journal), held_(std::move(held)) {}
+    JournalRepo* journal_ = nullptr;
+    AsyncLock::Releaser held_;
+  };
 
   // Registers the receivers of LoadJournalCommand and ReloadJournalCommand on `bus`.
   JournalRepo(std::shared_ptr<IFileSystem> files, JournalParser parser, std::shared_ptr<IBus> bus);
@@ -74,6 +111,15 @@ class JournalRepo {
   // Creates includes/<year>.journal with its include line in the entry file when missing, then
   // reloads.
   QCoro::Task<Result<Unit>> EnsureYearFileAsync(int year, CancellationToken cancel = {});
+
+  // Waits for this journal's write turn (in the order asked). Throws OperationCancelledException
+  // when `cancel` fires first.
+  QCoro::Task<WriteTurn> BeginWriteAsync(CancellationToken cancel = {});
+  // Whether a write turn is held now.
+  bool IsWriting() const { return writers_.load() > 0; }
+  // In a debug build, throws std::logic_error naming `what` when no write turn is held: a write
+  // that bypassed the queue could interleave with another and land on stale offsets.
+  void RequireWriteTurn(const char* what) const;
 
   // The finders read the current snapshot (see JournalSnapshot).
   YearTarget FindYearTarget(int year) const;
@@ -116,6 +162,10 @@ class JournalRepo {
   Subscriber reload_registration_;
   // Serialises load, reload and re-parse.
   AsyncLock lock_;
+  // The journal's write queue: one writer at a time, in arrival order.
+  AsyncLock write_lock_;
+  // Turns held now; more than one means the queue was broken.
+  std::atomic<int> writers_{0};
   // Guards snapshot_ and entry_path_ (their swap and copy), never held across a wait.
   mutable std::mutex snapshot_mutex_;
   std::shared_ptr<const JournalSnapshot> snapshot_;

@@ -100,6 +100,7 @@ QCoro::Task<Result<int>> PostingRewriter::RewriteCategoryAsync(CategoryAccounts 
 QCoro::Task<Result<int>> PostingRewriter::RewritePostingsAsync(Remap remap, ErrorCode code,
                                                                bool reload,
                                                                CancellationToken cancel) {
+  journal_->RequireWriteTurn("RewritePostings");
   // The records to rewrite, each with its new postings.
   std::vector<std::pair<const Record*, std::vector<Posting>>> affected;
   const auto records = journal_->Records();

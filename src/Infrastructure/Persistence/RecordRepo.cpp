@@ -225,8 +225,9 @@ Option<Record> RecordRepo::FindStored(const Record& lookup) const {
 
 // ---- adding ----
 
-QCoro::Task<Result<QString>> RecordRepo::ResolveYearDestinationAsync(int year,
-                                                                     CancellationToken cancel) {
+QCoro::Task<Result<QString>> RecordRepo::ResolveYearDestinationInTurnAsync(
+    int year, CancellationToken cancel) {
+  journal_->RequireWriteTurn("ResolveYearDestination");
   const QString year_text = QString::number(year);
   YearTarget target = journal_->FindYearTarget(year);
   if (const auto* file = target.As<YearTarget::File>()) co_return file->Path;
@@ -250,8 +251,9 @@ QCoro::Task<Result<QString>> RecordRepo::ResolveYearDestinationAsync(int year,
                   QStringLiteral("Year file not found after creation for ") + year_text};
 }
 
-QCoro::Task<Result<Unit>> RecordRepo::AppendRecordAsync(Record record, QString path,
-                                                        CancellationToken cancel) {
+QCoro::Task<Result<Unit>> RecordRepo::AppendRecordInTurnAsync(Record record, QString path,
+                                                              CancellationToken cancel) {
+  journal_->RequireWriteTurn("AppendRecord");
   // The leading line feed leaves a blank line after a file's last record when the file ended
   // with a line break.
   const QString text = u'\n' + serializer_->Serialize(record, journal_->Snapshot()->DecimalMarks);
@@ -259,11 +261,12 @@ QCoro::Task<Result<Unit>> RecordRepo::AppendRecordAsync(Record record, QString p
   if (!appended.IsOk()) co_return appended;
   const Result<Unit> reparsed = co_await journal_->ReparseFileAsync(path, cancel);
   if (!reparsed.IsOk()) co_return reparsed;
-  co_return co_await SortFileByDateAsync(path, cancel);
+  co_return co_await SortFileByDateInTurnAsync(path, cancel);
 }
 
-QCoro::Task<Result<Record>> RecordRepo::AddAsync(Record record, bool publish,
-                                                 CancellationToken cancel) {
+QCoro::Task<Result<Record>> RecordRepo::AddInTurnAsync(Record record, bool publish,
+                                                       CancellationToken cancel) {
+  journal_->RequireWriteTurn("Add");
   if (!journal_->AppendTargetPath()) {
     co_return Error{ErrorCode::RecordRepo::Add, QStringLiteral("No journal file loaded")};
   }
@@ -272,7 +275,7 @@ QCoro::Task<Result<Record>> RecordRepo::AddAsync(Record record, bool publish,
   }
   record = AsWritten(record);
   const Result<QString> destination =
-      co_await ResolveYearDestinationAsync(record.Date.year(), cancel);
+      co_await ResolveYearDestinationInTurnAsync(record.Date.year(), cancel);
   if (!destination.IsOk()) co_return destination.Error();
 
   // The new record lands after every look-alike already in the file and stays after them
@@ -280,7 +283,8 @@ QCoro::Task<Result<Record>> RecordRepo::AddAsync(Record record, bool publish,
   const ContentKey key = KeyOf(record);
   const std::size_t rank = MatchesInFile(*journal_->Snapshot(), key, destination.Value()).size();
 
-  const Result<Unit> appended = co_await AppendRecordAsync(record, destination.Value(), cancel);
+  const Result<Unit> appended =
+      co_await AppendRecordInTurnAsync(record, destination.Value(), cancel);
   if (!appended.IsOk()) co_return appended.Error();
 
   Option<Record> found = FindWritten(key, destination.Value(), rank);
@@ -296,8 +300,9 @@ QCoro::Task<Result<Record>> RecordRepo::AddAsync(Record record, bool publish,
   co_return std::move(found).Value();
 }
 
-QCoro::Task<Result<int>> RecordRepo::AddManyAsync(std::vector<Record> records,
-                                                  CancellationToken cancel) {
+QCoro::Task<Result<int>> RecordRepo::AddManyInTurnAsync(std::vector<Record> records,
+                                                        CancellationToken cancel) {
+  journal_->RequireWriteTurn("AddMany");
   if (records.empty()) co_return 0;
   if (!journal_->MainJournalPath()) {
     co_return Error{ErrorCode::RecordRepo::AddMany, QStringLiteral("No journal file loaded")};
@@ -328,7 +333,7 @@ QCoro::Task<Result<int>> RecordRepo::AddManyAsync(std::vector<Record> records,
   QStringList errors;
   int written = 0;
   for (auto& [year, group] : groups) {
-    const Result<QString> destination = co_await ResolveYearDestinationAsync(year, cancel);
+    const Result<QString> destination = co_await ResolveYearDestinationInTurnAsync(year, cancel);
     if (!destination.IsOk()) {
       errors.append(destination.Error().Message);
       continue;
@@ -347,7 +352,7 @@ QCoro::Task<Result<int>> RecordRepo::AddManyAsync(std::vector<Record> records,
       continue;
     }
     // The reload below reads the file whatever the sort made of it.
-    co_await SortFileByDateAsync(destination.Value(), cancel);
+    co_await SortFileByDateInTurnAsync(destination.Value(), cancel);
     written += static_cast<int>(group.size());
   }
 
@@ -366,10 +371,11 @@ QCoro::Task<Result<int>> RecordRepo::AddManyAsync(std::vector<Record> records,
 
 // ---- updating and moving ----
 
-QCoro::Task<Result<Record>> RecordRepo::UpdateAsync(Record updated, std::optional<Record> old,
-                                                    bool publish,
-                                                    std::optional<QString> commit_message,
-                                                    CancellationToken cancel) {
+QCoro::Task<Result<Record>> RecordRepo::UpdateInTurnAsync(Record updated, std::optional<Record> old,
+                                                          bool publish,
+                                                          std::optional<QString> commit_message,
+                                                          CancellationToken cancel) {
+  journal_->RequireWriteTurn("Update");
   if (std::optional<QString> problem = JournalSerializer::UnwritableAccounts(updated)) {
     co_return Error{ErrorCode::RecordRepo::Update, *problem};
   }
@@ -382,11 +388,11 @@ QCoro::Task<Result<Record>> RecordRepo::UpdateAsync(Record updated, std::optiona
   const SourceLocation location = *stored.Value().Source;
 
   const Result<QString> destination =
-      co_await ResolveYearDestinationAsync(updated.Date.year(), cancel);
+      co_await ResolveYearDestinationInTurnAsync(updated.Date.year(), cancel);
   if (!destination.IsOk()) co_return destination.Error();
   if (!PathsEqual(destination.Value(), location.File)) {
-    co_return co_await MoveRecordAsync(std::move(updated), location, destination.Value(), publish,
-                                       std::move(commit_message), cancel);
+    co_return co_await MoveRecordInTurnAsync(std::move(updated), location, destination.Value(),
+                                             publish, std::move(commit_message), cancel);
   }
 
   // The stored location carries the block's amount column and trailing blank line over.
@@ -411,7 +417,7 @@ QCoro::Task<Result<Record>> RecordRepo::UpdateAsync(Record updated, std::optiona
   }
 
   if (updated.Date != lookup.Date) {
-    const Result<Unit> sorted = co_await SortFileByDateAsync(location.File, cancel);
+    const Result<Unit> sorted = co_await SortFileByDateInTurnAsync(location.File, cancel);
     if (!sorted.IsOk()) co_return sorted.Error();
   }
 
@@ -434,10 +440,11 @@ QCoro::Task<Result<Unit>> RecordRepo::RestoreFileAsync(QString path, QString ori
   co_return co_await journal_->ReparseFileAsync(path, cancel);
 }
 
-QCoro::Task<Result<Record>> RecordRepo::MoveRecordAsync(Record updated, SourceLocation stored,
-                                                        QString destination, bool publish,
-                                                        std::optional<QString> commit_message,
-                                                        CancellationToken cancel) {
+QCoro::Task<Result<Record>> RecordRepo::MoveRecordInTurnAsync(Record updated, SourceLocation stored,
+                                                              QString destination, bool publish,
+                                                              std::optional<QString> commit_message,
+                                                              CancellationToken cancel) {
+  journal_->RequireWriteTurn("MoveRecord");
   // Kept to undo the append should the move not complete.
   const Result<QString> original = co_await files_->ReadAllTextAsync(destination, cancel);
   if (!original.IsOk()) co_return original.Error();
@@ -448,7 +455,7 @@ QCoro::Task<Result<Record>> RecordRepo::MoveRecordAsync(Record updated, SourceLo
   std::optional<Error> failure;
   std::exception_ptr raised;
   try {
-    const Result<Unit> appended = co_await AppendRecordAsync(updated, destination, cancel);
+    const Result<Unit> appended = co_await AppendRecordInTurnAsync(updated, destination, cancel);
     if (!appended.IsOk()) {
       failure = appended.Error();
     } else {
@@ -483,7 +490,8 @@ QCoro::Task<Result<Record>> RecordRepo::MoveRecordAsync(Record updated, SourceLo
 
 // ---- deleting ----
 
-QCoro::Task<Result<Unit>> RecordRepo::DeleteAsync(RecordId id, CancellationToken cancel) {
+QCoro::Task<Result<Unit>> RecordRepo::DeleteInTurnAsync(RecordId id, CancellationToken cancel) {
+  journal_->RequireWriteTurn("Delete");
   const Option<Record> found = journal_->FindById(id);
   if (!found.HasValue()) {
     co_return Error::NotFound(QStringLiteral("Record ") + id.ToString() +
@@ -503,8 +511,9 @@ QCoro::Task<Result<Unit>> RecordRepo::DeleteAsync(RecordId id, CancellationToken
   co_return Unit::Value;
 }
 
-QCoro::Task<Result<int>> RecordRepo::DeleteManyAsync(std::vector<RecordId> ids,
-                                                     CancellationToken cancel) {
+QCoro::Task<Result<int>> RecordRepo::DeleteManyInTurnAsync(std::vector<RecordId> ids,
+                                                           CancellationToken cancel) {
+  journal_->RequireWriteTurn("DeleteMany");
   if (ids.empty()) co_return 0;
   const std::shared_ptr<const JournalSnapshot> snapshot = journal_->Snapshot();
 
@@ -614,7 +623,9 @@ RecordRepo::TransactionBlocks RecordRepo::SplitIntoTransactionBlocks(const QStri
   return result;
 }
 
-QCoro::Task<Result<Unit>> RecordRepo::SortFileByDateAsync(QString path, CancellationToken cancel) {
+QCoro::Task<Result<Unit>> RecordRepo::SortFileByDateInTurnAsync(QString path,
+                                                                CancellationToken cancel) {
+  journal_->RequireWriteTurn("SortFileByDate");
   const Result<QByteArray> read = co_await files_->ReadAllBytesAsync(path, cancel);
   if (!read.IsOk()) co_return read.Error();
   const QByteArray& raw = read.Value();
@@ -676,6 +687,73 @@ bool RecordRepo::PathsEqual(const QString& left, const QString& right) {
 QCoro::Task<> RecordRepo::PublishAsync(QString commit_message) {
   const JournalChangedEvent changed(std::move(commit_message));
   co_await bus_->PublishCore(changed);
+}
+
+// ---- the write queue: each public write takes the journal's write turn ----
+
+QCoro::Task<Result<QString>> RecordRepo::ResolveYearDestinationAsync(int year,
+                                                                     CancellationToken cancel) {
+  JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
+  co_return co_await ResolveYearDestinationInTurnAsync(year, std::move(cancel));
+}
+
+QCoro::Task<Result<Unit>> RecordRepo::AppendRecordAsync(Record record, QString path,
+                                                        CancellationToken cancel) {
+  JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
+  co_return co_await AppendRecordInTurnAsync(std::move(record), std::move(path), std::move(cancel));
+}
+
+QCoro::Task<Result<Record>> RecordRepo::AddAsync(Record record, bool publish,
+                                                 CancellationToken cancel) {
+  JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
+  co_return co_await AddInTurnAsync(std::move(record), publish, std::move(cancel));
+}
+
+QCoro::Task<Result<int>> RecordRepo::AddManyAsync(std::vector<Record> records,
+                                                  CancellationToken cancel) {
+  JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
+  co_return co_await AddManyInTurnAsync(std::move(records), std::move(cancel));
+}
+
+QCoro::Task<Result<Record>> RecordRepo::UpdateAsync(Record updated, std::optional<Record> old,
+                                                    bool publish,
+                                                    std::optional<QString> commit_message,
+                                                    CancellationToken cancel) {
+  JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
+  co_return co_await UpdateInTurnAsync(std::move(updated), std::move(old), publish,
+                                       std::move(commit_message), std::move(cancel));
+}
+
+QCoro::Task<Result<Record>> RecordRepo::MoveRecordAsync(Record updated, SourceLocation stored,
+                                                        QString destination, bool publish,
+                                                        std::optional<QString> commit_message,
+                                                        CancellationToken cancel) {
+  JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
+  co_return co_await MoveRecordInTurnAsync(std::move(updated), std::move(stored),
+                                           std::move(destination), publish,
+                                           std::move(commit_message), std::move(cancel));
+}
+
+QCoro::Task<Result<Unit>> RecordRepo::DeleteAsync(RecordId id, CancellationToken cancel) {
+  JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
+  co_return co_await DeleteInTurnAsync(std::move(id), std::move(cancel));
+}
+
+QCoro::Task<Result<int>> RecordRepo::DeleteManyAsync(std::vector<RecordId> ids,
+                                                     CancellationToken cancel) {
+  JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
+  co_return co_await DeleteManyInTurnAsync(std::move(ids), std::move(cancel));
+}
+
+QCoro::Task<Result<int>> RecordRepo::DeleteManyAsync(const JournalRepo::WriteTurn& /*turn*/,
+                                                     std::vector<RecordId> ids,
+                                                     CancellationToken cancel) {
+  return DeleteManyInTurnAsync(std::move(ids), std::move(cancel));
+}
+
+QCoro::Task<Result<Unit>> RecordRepo::SortFileByDateAsync(QString path, CancellationToken cancel) {
+  JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
+  co_return co_await SortFileByDateInTurnAsync(std::move(path), std::move(cancel));
 }
 
 }  // namespace quintavel

@@ -35,8 +35,8 @@ namespace quintavel {
 // the content search over its file is the fallback for when the location no longer holds it. So
 // of two look-alike records (same date, payee and first posting) the one asked for is changed.
 //
-// Holds no lock and no state: writing operations must be issued one at a time, from the thread
-// the screens run on.
+// Holds no state. Every writing operation runs inside the journal's write turn
+// (JournalRepo::BeginWriteAsync), so writes issued together run one after another, in order.
 class RecordRepo final {
  public:
   // The loaded journal's record list as it is, shared, not copied.
@@ -95,29 +95,42 @@ class RecordRepo final {
   // Puts the file's blocks in date order (stable); writes nothing when they already are.
   QCoro::Task<Result<Unit>> SortFileByDateAsync(QString path, CancellationToken cancel = {});
 
+  // Removes records inside a write turn the caller already holds (an account removal).
+  QCoro::Task<Result<int>> DeleteManyAsync(const JournalRepo::WriteTurn& turn,
+                                           std::vector<RecordId> ids,
+                                           CancellationToken cancel = {});
+
   // Posting rewrites for renames and reassignments across the whole journal (one write per
-  // file; see PostingRewriter). They publish nothing: their callers commit.
+  // file; see PostingRewriter). They publish nothing: their callers commit. Each takes the
+  // journal's write turn; a caller already holding it uses Rewriter(turn).
   using CategoryAccounts = quintavel::CategoryAccounts;
   QCoro::Task<Result<int>> RenameAccountInRecordsAsync(AccountPath old_path, AccountPath new_path,
                                                        CancellationToken cancel = {}) {
-    return rewriter_.RenameAccountInRecordsAsync(std::move(old_path), std::move(new_path),
-                                                 std::move(cancel));
+    JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
+    co_return co_await rewriter_.RenameAccountInRecordsAsync(
+        std::move(old_path), std::move(new_path), std::move(cancel));
   }
   QCoro::Task<Result<int>> RenameCategoryInRecordsAsync(QString old_name, QString new_name,
                                                         CancellationToken cancel = {}) {
-    return rewriter_.RenameCategoryInRecordsAsync(std::move(old_name), std::move(new_name),
-                                                  std::move(cancel));
+    JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
+    co_return co_await rewriter_.RenameCategoryInRecordsAsync(
+        std::move(old_name), std::move(new_name), std::move(cancel));
   }
   QCoro::Task<Result<int>> RenameCategoryGroupInRecordsAsync(GroupName old_group,
                                                              GroupName new_group,
                                                              CancellationToken cancel = {}) {
-    return rewriter_.RenameCategoryGroupInRecordsAsync(std::move(old_group),
-                                                       std::move(new_group), std::move(cancel));
+    JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
+    co_return co_await rewriter_.RenameCategoryGroupInRecordsAsync(
+        std::move(old_group), std::move(new_group), std::move(cancel));
   }
   QCoro::Task<Result<int>> ReassignCategoryToUnassignedAsync(QString name,
                                                              CancellationToken cancel = {}) {
-    return rewriter_.ReassignCategoryToUnassignedAsync(std::move(name), std::move(cancel));
+    JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
+    co_return co_await rewriter_.ReassignCategoryToUnassignedAsync(std::move(name),
+                                                                   std::move(cancel));
   }
+  // The rewrites, for a caller that holds the journal's write turn.
+  PostingRewriter& Rewriter(const JournalRepo::WriteTurn& /*turn*/) { return rewriter_; }
 
   // Blocks start at the lines the parser reads as record headers.
   static TransactionBlocks SplitIntoTransactionBlocks(const QString& text);
@@ -126,6 +139,26 @@ class RecordRepo final {
   static bool PathsEqual(const QString& left, const QString& right);
 
  private:
+  // The writes themselves, run inside the write turn their public forms take.
+  QCoro::Task<Result<QString>> ResolveYearDestinationInTurnAsync(int year,
+                                                                 CancellationToken cancel);
+  QCoro::Task<Result<Unit>> AppendRecordInTurnAsync(Record record, QString path,
+                                                    CancellationToken cancel);
+  QCoro::Task<Result<Record>> AddInTurnAsync(Record record, bool publish, CancellationToken cancel);
+  QCoro::Task<Result<int>> AddManyInTurnAsync(std::vector<Record> records,
+                                              CancellationToken cancel);
+  QCoro::Task<Result<Record>> UpdateInTurnAsync(Record updated, std::optional<Record> old,
+                                                bool publish, std::optional<QString> commit_message,
+                                                CancellationToken cancel);
+  QCoro::Task<Result<Record>> MoveRecordInTurnAsync(Record updated, SourceLocation stored,
+                                                    QString destination, bool publish,
+                                                    std::optional<QString> commit_message,
+                                                    CancellationToken cancel);
+  QCoro::Task<Result<Unit>> DeleteInTurnAsync(RecordId id, CancellationToken cancel);
+  QCoro::Task<Result<int>> DeleteManyInTurnAsync(std::vector<RecordId> ids,
+                                                 CancellationToken cancel);
+  QCoro::Task<Result<Unit>> SortFileByDateInTurnAsync(QString path, CancellationToken cancel);
+
   // What identifies a record when it is looked up by content: date, payee, memo, the accounts of
   // its real postings and the amount of its first real posting.
   struct ContentKey {

@@ -56,6 +56,8 @@ std::vector<Record> RuleExecutionService::GetMatches(const AutomationRule& rule,
 QCoro::Task<Result<int>> RuleExecutionService::ExecuteRuleAsync(
     AutomationRule rule, std::shared_ptr<IProgress<WriteProgress>> progress,
     CancellationToken cancel) {
+  // The records are read inside the write turn, so their offsets still hold when they are written.
+  JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
   // Kept alive for the whole run, whatever reloads happen meanwhile.
   const std::shared_ptr<const std::vector<Record>> records = journal_->Records();
   const std::vector<Record> matches = GetMatches(rule, *records);
@@ -76,8 +78,8 @@ QCoro::Task<Result<int>> RuleExecutionService::ExecuteRuleAsync(
         std::make_shared<WriteProgressAdapter>(std::move(progress), static_cast<int>(pairs.size()));
   }
   const QString message = QStringLiteral("Apply rule: \"") + rule.Name + u'"';
-  Result<int> written =
-      co_await bulk_writer_->WriteModifiedRecordsAsync(std::move(pairs), message, adapter, cancel);
+  Result<int> written = co_await bulk_writer_->WriteModifiedRecordsAsync(turn, std::move(pairs),
+                                                                         message, adapter, cancel);
   co_return written;
 }
 

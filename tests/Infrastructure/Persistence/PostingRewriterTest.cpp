@@ -74,6 +74,8 @@ class PostingRewriterTest : public testing::TempDirTest {
   PostingRewriter rewriter_{
       journal_, files_,
       std::make_shared<JournalSerializer>(std::make_shared<testing::PlainCurrencyFormatter>())};
+  // The rewrites run inside a write turn their caller holds.
+  JournalRepo::WriteTurn turn_ = WaitFor(journal_->BeginWriteAsync());
   Subscriber subscription_;
   int loads_ = 0;
 };
