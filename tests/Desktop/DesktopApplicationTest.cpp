@@ -84,6 +84,8 @@ TEST(QuintavelProgramTest, OpensTheJournalFolderItIsGiven) {
   EXPECT_TRUE(loaded && output.contains(expected)) << output.toStdString();
   EXPECT_TRUE(QDir(books.filePath(".git")).exists());
   EXPECT_FALSE(output.contains("Journal load failed")) << output.toStdString();
+  // A QML error in the window (its content left empty) names the file it came from.
+  EXPECT_FALSE(output.contains("qrc:/")) << output.toStdString();
 }
 
 }  // namespace
