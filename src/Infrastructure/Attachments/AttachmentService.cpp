@@ -1,5 +1,7 @@
 #include "Infrastructure/Attachments/AttachmentService.h"
 
+#include "Infrastructure/FileSystem/FileSync.h"
+
 #include <qcoro/qcorofuture.h>
 
 #include <QCryptographicHash>
@@ -14,6 +16,17 @@
 namespace quintavel {
 
 namespace {
+
+// The attachments folder must stay inside the journal's folder once links are followed: a
+// checkout can bring a link named "attachments" that points anywhere.
+Result<Unit> CheckInsideJournal(const QString& path, const QString& journal_main) {
+  const QString journal_folder = QFileInfo(journal_main).absolutePath();
+  if (ResolvesInside(path, journal_folder)) return Unit{};
+  return Error{ErrorCode::Attachments::Naming,
+               QStringLiteral("The attachments folder leads outside the journal folder (through a "
+                              "link), so nothing is written or deleted there: ") +
+                   path};
+}
 
 Error NamingError() {
   return Error{ErrorCode::Attachments::Naming,
@@ -125,6 +138,10 @@ QCoro::Task<Result<Attachment>> AttachmentService::StoreAsync(std::shared_ptr<QI
                                                               CancellationToken cancel) {
   Result<QString> folder = ResolveFolder();
   if (!folder.IsOk()) co_return folder.Error();
+  if (Result<Unit> inside = CheckInsideJournal(folder.Value(), *journal_->MainJournalPath());
+      !inside.IsOk()) {
+    co_return inside.Error();
+  }
   Result<Unit> created = co_await files_->CreateFolderAsync(folder.Value(), cancel);
   if (!created.IsOk()) co_return created.Error();
 
@@ -198,6 +215,10 @@ QCoro::Task<Result<Unit>> AttachmentService::DeleteAsync(Attachment attachment,
                                                          CancellationToken cancel) {
   Result<QString> path = ResolvePath(attachment);
   if (!path.IsOk()) co_return path.Error();
+  if (Result<Unit> inside = CheckInsideJournal(path.Value(), *journal_->MainJournalPath());
+      !inside.IsOk()) {
+    co_return inside.Error();
+  }
   Result<Unit> deleted = co_await files_->DeleteAsync(path.Value(), cancel);
   co_return deleted;
 }

@@ -8,7 +8,7 @@
 namespace quintavel {
 
 // Replaces a file's content all at once: the bytes go to a temporary file in the same folder,
-// which is flushed to disk and then renamed over the old file. A failure at any step leaves the
+// which is flushed to disk and then renamed over the old file (the folder synced after). A failure at any step leaves the
 // old file as it was and no temporary file behind.
 class AtomicFileWriter {
  public:

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "Common/Exceptions.h"
+#include "Infrastructure/FileSystem/WriteFaults.h"
 
 namespace quintavel {
 
@@ -232,10 +233,23 @@ QCoro::Task<Result<Unit>> DesktopFileSystem::AppendTextAsync(QString path, QStri
                                                              CancellationToken cancel) {
   co_return Result<Unit>::Catch(ErrorCode::FileSystem::AppendText, [&] {
     cancel.ThrowIfCancellationRequested();
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) Throw(file.errorString());
-    const QByteArray bytes = content.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.flush()) Throw(file.errorString());
+    // The whole file is replaced at once, so a failure part-way (a full disk, a crash) never
+    // leaves a cut-off record at its end.
+    QByteArray bytes = QFileInfo(path).isFile() ? ReadAllBytes(path) : QByteArray();
+    const auto mark = FindByteOrderMark(bytes);
+    if (!mark || mark->Encoding == QStringConverter::Utf8) {
+      bytes += content.toUtf8();
+    } else {
+      // A UTF-16 or UTF-32 file takes the text in its own encoding.
+      QStringEncoder encoder(mark->Encoding);
+      const QByteArray encoded = encoder(content);
+      if (encoder.hasError()) {
+        Throw(QStringLiteral("The text cannot be written in the encoding of ") + path);
+      }
+      bytes += encoded;
+    }
+    cancel.ThrowIfCancellationRequested();
+    writer_.Write(path, bytes);
   });
 }
 
@@ -304,6 +318,7 @@ QCoro::Task<Result<Unit>> DesktopFileSystem::DeleteAsync(QString path, Cancellat
   co_return Result<Unit>::Catch(ErrorCode::FileSystem::Delete, [&] {
     // Only a file is ever deleted; a folder or nothing at the path leaves it as it is.
     if (!QFileInfo(path).isFile()) return;
+    WriteFaults::BeforeWrite(path);
     QFile file(path);
     if (!file.remove()) Throw(file.errorString());
   });

@@ -1,5 +1,6 @@
 #include "Infrastructure/FileSystem/LineEnds.h"
 
+#include <QStringDecoder>
 #include <algorithm>
 
 namespace quintavel {
@@ -68,7 +69,14 @@ QCoro::Task<Result<Unit>> AppendInFileLineEndsAsync(IFileSystem& files, QString 
                                                     CancellationToken cancel) {
   const Result<QByteArray> existing = co_await files.ReadAllBytesAsync(path, cancel);
   if (existing.IsOk()) {
-    const QByteArray ending = FirstLineEnding(existing.Value());
+    // A UTF-16 or UTF-32 file is searched for its line break in its decoded form.
+    QByteArray bytes = existing.Value();
+    if (const auto encoding = QStringConverter::encodingForData(bytes);
+        encoding && *encoding != QStringConverter::Utf8) {
+      QStringDecoder decoder(*encoding);
+      bytes = QString(decoder(bytes)).toUtf8();
+    }
+    const QByteArray ending = FirstLineEnding(bytes);
     if (ending != "\n") text = QString::fromUtf8(WithLineEnding(text.toUtf8(), ending));
   }
   co_return co_await files.AppendTextAsync(std::move(path), std::move(text), cancel);

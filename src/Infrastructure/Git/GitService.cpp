@@ -1,5 +1,7 @@
 #include "Infrastructure/Git/GitService.h"
 
+#include "Infrastructure/Persistence/JournalIntent.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -398,6 +400,13 @@ QCoro::Task<Result<>> GitService::CommitAsync(QString message, CancellationToken
   git_repository* repository = Repository();
   if (!repository || WorkingFolder().isEmpty()) {
     co_return NotInitializedError(ErrorCode::GitService::Commit);
+  }
+  // A journal operation still writing its files (its undo log is there) would be committed half
+  // done; its files go into the next commit once it is whole.
+  if (QFileInfo::exists(JournalIntent::LogPathFor(WorkingFolder()))) {
+    co_return Error{ErrorCode::GitService::Commit,
+                    QStringLiteral("A journal change is still being written; it will be "
+                                   "committed with the next change.")};
   }
   CommitSignature signature;
   try {

@@ -59,7 +59,7 @@ AccountRepo::AccountRepo(std::shared_ptr<JournalRepo> journal, std::shared_ptr<I
                          std::shared_ptr<const JournalSerializer> serializer,
                          std::shared_ptr<RecordRepo> records, std::shared_ptr<IBus> bus)
     : journal_(std::move(journal)),
-      files_(std::move(files)),
+      files_(journal_->Guard(std::move(files))),
       serializer_(std::move(serializer)),
       records_(std::move(records)),
       bus_(std::move(bus)) {}
@@ -434,6 +434,8 @@ QStringList AccountRepo::RemoveDeclarationLines(const QStringList& lines, const 
 // ---- events ----
 
 QCoro::Task<> AccountRepo::PublishAsync(QString commit_message) {
+  // The operation is whole before anything commits it.
+  journal_->CompleteOperation();
   const JournalChangedEvent changed(std::move(commit_message));
   co_await bus_->PublishCore(changed);
 }

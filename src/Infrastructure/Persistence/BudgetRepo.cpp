@@ -119,7 +119,7 @@ BudgetRepo::BudgetRepo(std::shared_ptr<JournalRepo> journal, std::shared_ptr<IAc
     : journal_(std::move(journal)),
       accounts_(std::move(accounts)),
       records_(std::move(records)),
-      files_(std::move(files)),
+      files_(journal_->Guard(std::move(files))),
       serializer_(std::move(serializer)),
       bus_(std::move(bus)),
       formatter_(std::move(formatter)),
@@ -362,6 +362,8 @@ QCoro::Task<Result<Unit>> BudgetRepo::CommitAllocationsAsync(YearMonth month,
   if (failure) co_return *failure;
   if (!reparsed.IsOk()) co_return reparsed.Error();
 
+  // The operation is whole before anything commits it.
+  journal_->CompleteOperation();
   const JournalChangedEvent changed(std::move(message));
   co_await bus_->PublishCore(changed);
   co_return Unit{};

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <exception>
 #include <utility>
 
 #include "Common/Bus/Events.h"
@@ -20,7 +21,7 @@ BulkWriteService::BulkWriteService(std::shared_ptr<JournalRepo> journal,
                                    std::shared_ptr<const JournalSerializer> serializer,
                                    std::shared_ptr<IBus> bus)
     : journal_(std::move(journal)),
-      files_(std::move(files)),
+      files_(journal_->Guard(std::move(files))),
       serializer_(std::move(serializer)),
       bus_(std::move(bus)),
       writer_(files_) {}
@@ -76,8 +77,20 @@ QCoro::Task<Result<int>> BulkWriteService::WriteModifiedRecordsAsync(
     ++written;
     if (progress) progress->Report(written);
   };
-  const std::vector<Result<Unit>> results = co_await writer_.RewriteAsync(
-      std::move(changes), std::move(before_file), std::move(on_written));
+  std::vector<Result<Unit>> results;
+  std::exception_ptr cancelled;
+  try {
+    results = co_await writer_.RewriteAsync(std::move(changes), std::move(before_file),
+                                            std::move(on_written));
+  } catch (const OperationCancelledException&) {
+    cancelled = std::current_exception();
+  }
+  if (cancelled) {
+    // A cancelled run keeps nothing of what it wrote.
+    Error undone{ErrorCode::BulkWrite, QString()};
+    if (written > 0) co_await journal_->UndoOperationAsync(std::move(undone));
+    std::rethrow_exception(cancelled);
+  }
 
   for (const Result<Unit>& result : results) {
     if (JournalBlockWriter::IsChangedOnDisk(result)) {
@@ -86,17 +99,26 @@ QCoro::Task<Result<int>> BulkWriteService::WriteModifiedRecordsAsync(
       co_return result.Error();
     }
   }
-  QStringList errors = refused;
+  QStringList failed;
   for (std::size_t i = 0; i < results.size(); ++i) {
     if (results[i].IsOk()) continue;
-    errors.append(QStringLiteral("Failed to update ") + modifications[i].Old.Payee +
+    failed.append(QStringLiteral("Failed to update ") + modifications[i].Old.Payee +
                   QStringLiteral(": ") + results[i].Error().Message);
   }
+  if (!failed.isEmpty()) {
+    // All or nothing: the files already written are put back.
+    Error failure{ErrorCode::BulkWrite, QStringLiteral("Nothing was changed: ") +
+                                            (refused + failed).join(QStringLiteral("; "))};
+    co_return co_await journal_->UndoOperationAsync(std::move(failure));
+  }
+  QStringList errors = refused;
 
   const Result<Unit> reload = co_await journal_->ReloadAsync(cancel);
   if (!reload.IsOk()) co_return reload.Error();
   if (!errors.isEmpty()) co_return Error{ErrorCode::BulkWrite, errors.join(QStringLiteral("; "))};
 
+  // The operation is whole before anything commits it.
+  journal_->CompleteOperation();
   const JournalChangedEvent changed(std::move(commit_message));
   co_await bus_->PublishCore(changed);
   co_return written;

@@ -13,7 +13,10 @@
 
 #include "Common/Bus/Commands.h"
 #include "Common/Bus/Events.h"
+#include "Common/Exceptions.h"
+#include "Infrastructure/FileSystem/FileSync.h"
 #include "Infrastructure/FileSystem/LineEnds.h"
+#include "Infrastructure/Persistence/GuardedJournalFiles.h"
 
 namespace quintavel {
 
@@ -81,10 +84,10 @@ struct JournalRepo::Loading {
 
 JournalRepo::JournalRepo(std::shared_ptr<IFileSystem> files, JournalParser parser,
                          std::shared_ptr<IBus> bus)
-    : files_(std::move(files)),
-      parser_(std::move(parser)),
+    : parser_(std::move(parser)),
       bus_(std::move(bus)),
       snapshot_(std::make_shared<const JournalSnapshot>()) {
+  files_ = Guard(std::move(files));
   load_registration_ = bus_->Register<LoadJournalCommand>(
       [this](LoadJournalCommand command) { return DropResult(LoadAsync(command.JournalPath)); });
   reload_registration_ = bus_->Register<ReloadJournalCommand>(
@@ -110,6 +113,7 @@ QCoro::Task<JournalRepo::WriteTurn> JournalRepo::BeginWriteAsync(CancellationTok
 
 void JournalRepo::WriteTurn::Release() noexcept {
   if (JournalRepo* journal = std::exchange(journal_, nullptr)) {
+    journal->CompleteOperation();
     journal->writers_.fetch_sub(1);
     held_.Release();
   }
@@ -123,6 +127,110 @@ void JournalRepo::RequireWriteTurn(const char* what) const {
 #else
   (void)what;
 #endif
+}
+
+std::shared_ptr<IFileSystem> JournalRepo::Guard(std::shared_ptr<IFileSystem> files) {
+  if (const auto* guarded = dynamic_cast<const GuardedJournalFiles*>(files.get())) {
+    if (guarded->Journal() == this) return files;
+  }
+  return std::make_shared<GuardedJournalFiles>(std::move(files), this);
+}
+
+std::optional<QString> JournalRepo::JournalFolder() const {
+  const std::optional<QString> entry = EntryPath();
+  if (!entry) return std::nullopt;
+  const QString folder = QFileInfo(*entry).absolutePath();
+  return folder;
+}
+
+Result<Unit> JournalRepo::CheckInsideFolder(const QString& path, const ErrorCode& code) const {
+  if (writers_.load() == 0) return Unit{};
+  const std::optional<QString> folder = JournalFolder();
+  if (!folder) return Unit{};
+  if (ResolvesInside(path, *folder)) return Unit{};
+  return Error{code, QStringLiteral("Nothing was written: %1 lies outside the journal folder %2 "
+                                    "(links followed). Journal files are only written inside "
+                                    "their folder.")
+                         .arg(path, *folder)};
+}
+
+Result<Unit> JournalRepo::PrepareWrite(const QString& path, const ErrorCode& code) {
+  if (writers_.load() == 0) return Unit{};
+  const std::optional<QString> folder = JournalFolder();
+  if (!folder) return Unit{};
+  Result<Unit> inside = CheckInsideFolder(path, code);
+  if (!inside.IsOk()) return inside;
+  try {
+    if (!intent_) {
+      // A log left by an operation that a crash interrupted, not yet undone by a load: undo it now
+      // and have the caller read the journal again before anything is written over it.
+      if (!JournalIntent::Recover(*folder).isEmpty()) {
+        return Error{ErrorCode::JournalRepo::ChangedOnDisk,
+                     QStringLiteral("An unfinished change from an earlier session was undone, so "
+                                    "nothing was written. The journal has been read again; please "
+                                    "make the change once more.")};
+      }
+      intent_ = std::make_unique<JournalIntent>(*folder);
+    }
+    intent_->Protect(path);
+  } catch (const std::exception& error) {
+    return Error{code, QStringLiteral("Nothing was written to %1: %2")
+                           .arg(path, QString::fromUtf8(error.what()))};
+  }
+  return Unit{};
+}
+
+Result<Unit> JournalRepo::RollBackWrites() {
+  RequireWriteTurn("RollBackWrites");
+  if (!intent_) return Unit{};
+  try {
+    intent_->RollBack();
+  } catch (const std::exception& error) {
+    // The log stays: the next load puts the files back.
+    return Error{ErrorCode::JournalRepo::Reload,
+                 QStringLiteral("The files changed so far could not all be put back (%1); they "
+                                "will be when the journal is next opened.")
+                     .arg(QString::fromUtf8(error.what()))};
+  }
+  intent_.reset();
+  return Unit{};
+}
+
+QCoro::Task<Error> JournalRepo::UndoOperationAsync(Error failure) {
+  // Nothing written: the files and what was read of them still agree.
+  if (!intent_ || intent_->IsEmpty()) co_return failure;
+  const Result<Unit> rolled_back = RollBackWrites();
+  // Not cancellable: what the user sees must be the files as they now are.
+  co_await ReloadAsync();
+  if (!rolled_back.IsOk()) {
+    failure.Message += QStringLiteral(" ") + rolled_back.Error().Message;
+  }
+  co_return failure;
+}
+
+void JournalRepo::CompleteOperation() noexcept {
+  if (!intent_) return;
+  try {
+    intent_->Finish();
+  } catch (...) {
+    // The log stays and the next load undoes the operation: the journal is then as it was
+    // before it, which is whole too.
+  }
+  intent_.reset();
+}
+
+Result<Unit> JournalRepo::RecoverInterrupted(const QString& path) {
+  // Inside a write turn the log is this process's own operation in progress.
+  if (writers_.load() != 0) return Unit{};
+  try {
+    JournalIntent::Recover(QFileInfo(path).absolutePath());
+  } catch (const std::exception& error) {
+    return Error{ErrorCode::JournalRepo::Load,
+                 QStringLiteral("A change that was interrupted could not be undone, so the "
+                                "journal was not opened: %1")
+                     .arg(QString::fromUtf8(error.what()))};
+  }
+  return Unit{};
 }
 
 std::shared_ptr<const JournalSnapshot> JournalRepo::Snapshot() const {
@@ -227,6 +335,8 @@ QCoro::Task<Result<Unit>> JournalRepo::LoadCoreAsync(QString path, CancellationT
     std::lock_guard guard(snapshot_mutex_);
     entry_path_ = path;
   }
+  // A crash in the middle of an operation is undone before anything is read.
+  if (Result<Unit> recovered = RecoverInterrupted(path); !recovered.IsOk()) co_return recovered;
   auto loading = std::make_shared<Loading>(files_, parser_);
   loading->state.MainJournalPath = path;
 
@@ -428,22 +538,37 @@ QCoro::Task<Result<Unit>> JournalRepo::EnsureYearFileAsync(int year, Cancellatio
 
   Result<bool> exists = co_await files_->FileExistsAsync(year_file, cancel);
   if (!exists.IsOk()) co_return std::move(exists).Error();
-  if (exists.Value()) co_return co_await ReloadAsync(cancel);
-
-  Result<bool> has_folder = co_await files_->FolderExistsAsync(folder, cancel);
-  if (!has_folder.IsOk()) co_return std::move(has_folder).Error();
-  if (!has_folder.Value()) {
-    Result<Unit> created = co_await files_->CreateFolderAsync(folder, cancel);
-    if (!created.IsOk()) co_return created;
+  if (!exists.Value()) {
+    Result<bool> has_folder = co_await files_->FolderExistsAsync(folder, cancel);
+    if (!has_folder.IsOk()) co_return std::move(has_folder).Error();
+    if (!has_folder.Value()) {
+      Result<Unit> created = co_await files_->CreateFolderAsync(folder, cancel);
+      if (!created.IsOk()) co_return created;
+    }
+    Result<Unit> written = co_await files_->WriteAllTextAsync(
+        year_file, QStringLiteral("; Transactions for ") + year_text + QStringLiteral("\n\n"),
+        cancel);
+    if (!written.IsOk()) co_return written;
+  } else {
+    const QStringList loaded = LoadedFiles();
+    const QString wanted = FullPath(year_file);
+    if (std::any_of(loaded.cbegin(), loaded.cend(),
+                    [&](const QString& file) { return FullPath(file) == wanted; })) {
+      co_return co_await ReloadAsync(cancel);
+    }
   }
-  Result<Unit> written = co_await files_->WriteAllTextAsync(
-      year_file, QStringLiteral("; Transactions for ") + year_text + QStringLiteral("\n\n"),
-      cancel);
-  if (!written.IsOk()) co_return written;
-  Result<Unit> included = co_await AppendInFileLineEndsAsync(
-      *files_, *main,
-      QStringLiteral("\ninclude includes/") + year_text + QStringLiteral(".journal\n"), cancel);
-  if (!included.IsOk()) co_return included;
+  // The year file without its include line (an older version stopped between the two, or the
+  // line was removed by hand) gets the line, so records of that year can be added again.
+  const QString line = QStringLiteral("include includes/") + year_text + QStringLiteral(".journal");
+  Result<QString> entry_text = co_await files_->ReadAllTextAsync(*main, cancel);
+  if (!entry_text.IsOk()) co_return std::move(entry_text).Error();
+  const bool listed = entry_text.Value().split(u'\n').contains(line) ||
+                      entry_text.Value().split(u'\n').contains(line + u'\r');
+  if (!listed) {
+    const QString appended = u'\n' + line + u'\n';
+    Result<Unit> included = co_await AppendInFileLineEndsAsync(*files_, *main, appended, cancel);
+    if (!included.IsOk()) co_return included;
+  }
   co_return co_await ReloadAsync(cancel);
 }
 

@@ -29,6 +29,7 @@
 #include "Domain/ValueObjects/SourceLocation.h"
 #include "Infrastructure/Parsing/JournalFileWalker.h"
 #include "Infrastructure/Parsing/JournalParser.h"
+#include "Infrastructure/Persistence/JournalIntent.h"
 #include "Infrastructure/Persistence/JournalSnapshot.h"
 
 namespace quintavel {
@@ -46,6 +47,12 @@ namespace quintavel {
 // snapshot the previous one left. A write that needs another writer's operation inside its own
 // turn calls the form of it that takes the turn it holds; asking for a second turn while holding
 // one would wait forever.
+//
+// A write turn is also one all-or-nothing operation: the writers' file system (Guard) records
+// every file in an undo log before its first change (see JournalIntent), the log is removed when
+// the turn ends, and a writer whose operation fails part-way calls RollBackWrites. A load finds a
+// log left by a crash and undoes that operation before it reads anything. Writes inside a turn
+// stay inside the journal's folder, links resolved.
 class JournalRepo {
  public:
   static constexpr int kMaxIncludeDepth = 7;
@@ -121,6 +128,27 @@ class JournalRepo {
   // that bypassed the queue could interleave with another and land on stale offsets.
   void RequireWriteTurn(const char* what) const;
 
+  // `files` as the journal's writers must use it (see GuardedJournalFiles); the same object when
+  // it already is.
+  std::shared_ptr<IFileSystem> Guard(std::shared_ptr<IFileSystem> files);
+  // Called by the guarded file system before it changes `path`. Outside a write turn: allowed.
+  // Inside one: refused (an error with `code`) when the path resolves outside the journal's
+  // folder or cannot be recorded in the operation's undo log; else recorded.
+  Result<Unit> PrepareWrite(const QString& path, const ErrorCode& code);
+  // The folder check of PrepareWrite alone (for creating folders).
+  Result<Unit> CheckInsideFolder(const QString& path, const ErrorCode& code) const;
+  // Puts every file this turn's operation changed back as it was before the operation. The
+  // caller reloads the journal after. A no-op when nothing was changed.
+  Result<Unit> RollBackWrites();
+  // An operation that failed with `failure` after it may have changed files: rolls back, reads
+  // the journal again and gives `failure` (saying so when the rollback failed too).
+  QCoro::Task<Error> UndoOperationAsync(Error failure);
+  // The operation of the current turn is whole: its undo log goes (writes after it start a new
+  // one). Called before the change is announced for committing, and when a turn ends.
+  void CompleteOperation() noexcept;
+  // The folder of the journal's entry file; none before the first load.
+  std::optional<QString> JournalFolder() const;
+
   // The finders read the current snapshot (see JournalSnapshot).
   YearTarget FindYearTarget(int year) const;
   Option<Record> FindById(const RecordId& id) const;
@@ -151,6 +179,8 @@ class JournalRepo {
   static std::optional<QString> FindAppendTarget(const JournalSnapshot& snapshot);
 
   void SetSnapshot(std::shared_ptr<const JournalSnapshot> snapshot);
+  // Undoes an operation a crash interrupted in the journal whose entry file is `path`.
+  Result<Unit> RecoverInterrupted(const QString& path);
   // The entry file of the load in progress or of the last one; a reload asked for while a load
   // runs reloads that load's file.
   std::optional<QString> EntryPath() const;
@@ -166,6 +196,8 @@ class JournalRepo {
   AsyncLock write_lock_;
   // Turns held now; more than one means the queue was broken.
   std::atomic<int> writers_{0};
+  // The undo log of the operation in the current turn; null until its first write.
+  std::unique_ptr<JournalIntent> intent_;
   // Guards snapshot_ and entry_path_ (their swap and copy), never held across a wait.
   mutable std::mutex snapshot_mutex_;
   std::shared_ptr<const JournalSnapshot> snapshot_;

@@ -37,7 +37,9 @@ QString CategoryAccounts::ToString() const {
 PostingRewriter::PostingRewriter(std::shared_ptr<JournalRepo> journal,
                                  std::shared_ptr<IFileSystem> files,
                                  std::shared_ptr<const JournalSerializer> serializer)
-    : journal_(std::move(journal)), serializer_(std::move(serializer)), writer_(std::move(files)) {}
+    : journal_(std::move(journal)),
+      serializer_(std::move(serializer)),
+      writer_(journal_->Guard(std::move(files))) {}
 
 QCoro::Task<Result<int>> PostingRewriter::RenameAccountInRecordsAsync(AccountPath old_path,
                                                                       AccountPath new_path,
@@ -152,11 +154,16 @@ QCoro::Task<Result<int>> PostingRewriter::RewritePostingsAsync(Remap remap, Erro
     }
   }
 
+  if (!errors.isEmpty()) {
+    // All or nothing: every file of the operation is put back, the caller's earlier writes in
+    // the same turn included.
+    Error failure{std::move(code), errors.join(QStringLiteral("; "))};
+    co_return co_await journal_->UndoOperationAsync(std::move(failure));
+  }
   if (reload) {
     const Result<Unit> reloaded = co_await journal_->ReloadAsync(cancel);
     if (!reloaded.IsOk()) co_return reloaded.Error();
   }
-  if (!errors.isEmpty()) co_return Error{std::move(code), errors.join(QStringLiteral("; "))};
   co_return count;
 }
 

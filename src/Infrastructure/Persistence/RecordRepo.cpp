@@ -77,6 +77,54 @@ QString FullPath(const QString& path) {
   return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
+bool HasWideMark(const QByteArray& raw) {
+  return raw.startsWith("\xFF\xFE") || raw.startsWith("\xFE\xFF") ||
+         raw.startsWith(QByteArrayView("\x00\x00\xFE\xFF", 4));
+}
+
+// A UTF-8 journal file's bytes with its record blocks in date order (stable); none when they
+// already are, or for a UTF-16 or UTF-32 file, which keeps its order rather than being rewritten
+// in another encoding. Every line keeps its bytes (invalid UTF-8 included) and its line break.
+std::optional<QByteArray> SortedByDate(const QByteArray& raw) {
+  if (HasWideMark(raw)) return std::nullopt;
+  const qsizetype mark = raw.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+  const QByteArrayView body = QByteArrayView(raw).sliced(mark);
+  const QByteArray ending = FirstLineEnding(body);
+
+  QByteArray preamble;
+  std::vector<ByteBlock> blocks;
+  for (const QByteArrayView line : LinesWithBreaks(body)) {
+    if (const std::optional<QDate> date = HeaderDateOf(line)) {
+      blocks.push_back(ByteBlock{*date, {}});
+    }
+    (blocks.empty() ? preamble : blocks.back().Bytes).append(line);
+  }
+  const auto out_of_order = std::adjacent_find(
+      blocks.cbegin(), blocks.cend(),
+      [](const ByteBlock& before, const ByteBlock& after) { return after.Date < before.Date; });
+  if (out_of_order == blocks.cend()) return std::nullopt;
+
+  // The last block may lack a final line break; moved up, it needs one.
+  if (!blocks.back().Bytes.endsWith('\n') && !blocks.back().Bytes.endsWith('\r')) {
+    blocks.back().Bytes.append(ending);
+  }
+  std::stable_sort(blocks.begin(), blocks.end(), [](const ByteBlock& left, const ByteBlock& right) {
+    return left.Date < right.Date;
+  });
+  QByteArray sorted = raw.first(mark);
+  sorted += preamble;
+  for (const ByteBlock& block : blocks) sorted += block.Bytes;
+  // One line break at the end, in the file's own form.
+  qsizetype end = sorted.size();
+  while (end > mark && (sorted[end - 1] == '\n' || sorted[end - 1] == '\r' ||
+                        sorted[end - 1] == ' ' || sorted[end - 1] == '\t')) {
+    --end;
+  }
+  sorted.truncate(end);
+  sorted += ending;
+  return sorted;
+}
+
 // Records name their file as it was handed to the parser; each spelling is made absolute once.
 class FileMatcher {
  public:
@@ -110,18 +158,13 @@ QString UpdateMessage(const std::optional<QString>& commit_message, const Record
   return QStringLiteral("Update record: ") + updated.Payee;
 }
 
-Error WithMessageAppended(Error error, const QString& more) {
-  error.Message += QStringLiteral("; ") + more;
-  return error;
-}
-
 }  // namespace
 
 RecordRepo::RecordRepo(std::shared_ptr<JournalRepo> journal, std::shared_ptr<IFileSystem> files,
                        std::shared_ptr<const JournalSerializer> serializer,
                        std::shared_ptr<IBus> bus)
     : journal_(std::move(journal)),
-      files_(std::move(files)),
+      files_(journal_->Guard(std::move(files))),
       serializer_(std::move(serializer)),
       bus_(std::move(bus)),
       rewriter_(journal_, files_, serializer_) {}
@@ -257,11 +300,36 @@ QCoro::Task<Result<Unit>> RecordRepo::AppendRecordInTurnAsync(Record record, QSt
   // The leading line feed leaves a blank line after a file's last record when the file ended
   // with a line break.
   const QString text = u'\n' + serializer_->Serialize(record, journal_->Snapshot()->DecimalMarks);
-  const Result<Unit> appended = co_await AppendInFileLineEndsAsync(*files_, path, text, cancel);
-  if (!appended.IsOk()) co_return appended;
-  const Result<Unit> reparsed = co_await journal_->ReparseFileAsync(path, cancel);
-  if (!reparsed.IsOk()) co_return reparsed;
-  co_return co_await SortFileByDateInTurnAsync(path, cancel);
+  co_return co_await AppendSortedAsync(std::move(path), text, cancel);
+}
+
+QCoro::Task<Result<Unit>> RecordRepo::AppendSortedAsync(QString path, QString text,
+                                                        CancellationToken cancel) {
+  const Result<bool> exists = co_await files_->FileExistsAsync(path, cancel);
+  if (!exists.IsOk()) co_return exists.Error();
+  QByteArray raw;
+  if (exists.Value()) {
+    Result<QByteArray> read = co_await files_->ReadAllBytesAsync(path, cancel);
+    if (!read.IsOk()) co_return read.Error();
+    raw = std::move(read).Value();
+  }
+  if (HasWideMark(raw)) {
+    // Written in the file's own encoding; such a file keeps its order.
+    const Result<Unit> appended = co_await AppendInFileLineEndsAsync(*files_, path, text, cancel);
+    if (!appended.IsOk()) co_return appended;
+  } else {
+    // Appended and sorted in memory, then written in one atomic replace: the file is either as it
+    // was or holds the new records in their place.
+    const qsizetype mark = raw.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    QByteArray bytes = raw + WithLineEnding(text.toUtf8(), FirstLineEnding(QByteArrayView(raw).sliced(mark)));
+    if (std::optional<QByteArray> sorted = SortedByDate(bytes)) bytes = std::move(*sorted);
+    const Result<Unit> written = co_await files_->WriteAllBytesAsync(path, std::move(bytes), cancel);
+    if (!written.IsOk()) co_return written;
+  }
+  // The records are in the file now: whatever the reading makes of it, the write stands.
+  const Result<Unit> reparsed = co_await journal_->ReparseFileAsync(path);
+  if (!reparsed.IsOk()) co_await journal_->ReloadAsync();
+  co_return Unit::Value;
 }
 
 QCoro::Task<Result<Record>> RecordRepo::AddInTurnAsync(Record record, bool publish,
@@ -276,7 +344,10 @@ QCoro::Task<Result<Record>> RecordRepo::AddInTurnAsync(Record record, bool publi
   record = AsWritten(record);
   const Result<QString> destination =
       co_await ResolveYearDestinationInTurnAsync(record.Date.year(), cancel);
-  if (!destination.IsOk()) co_return destination.Error();
+  if (!destination.IsOk()) {
+    Error failure = destination.Error();
+    co_return co_await journal_->UndoOperationAsync(std::move(failure));
+  }
 
   // The new record lands after every look-alike already in the file and stays after them
   // through the sort: it is the next one in file order.
@@ -285,7 +356,11 @@ QCoro::Task<Result<Record>> RecordRepo::AddInTurnAsync(Record record, bool publi
 
   const Result<Unit> appended =
       co_await AppendRecordInTurnAsync(record, destination.Value(), cancel);
-  if (!appended.IsOk()) co_return appended.Error();
+  // A year file made for the record goes again with it.
+  if (!appended.IsOk()) {
+    Error failure = appended.Error();
+    co_return co_await journal_->UndoOperationAsync(std::move(failure));
+  }
 
   Option<Record> found = FindWritten(key, destination.Value(), rank);
   if (!found.HasValue()) {
@@ -344,23 +419,23 @@ QCoro::Task<Result<int>> RecordRepo::AddManyInTurnAsync(std::vector<Record> reco
     QString text;
     const auto marks = journal_->Snapshot()->DecimalMarks;
     for (const Record& record : group) text += u'\n' + serializer_->Serialize(record, marks);
-    const Result<Unit> appended =
-        co_await AppendInFileLineEndsAsync(*files_, destination.Value(), text, cancel);
+    const Result<Unit> appended = co_await AppendSortedAsync(destination.Value(), text, cancel);
     if (!appended.IsOk()) {
       errors.append(QStringLiteral("Failed to append to ") + destination.Value() +
                     QStringLiteral(": ") + appended.Error().Message);
       continue;
     }
-    // The reload below reads the file whatever the sort made of it.
-    co_await SortFileByDateInTurnAsync(destination.Value(), cancel);
     written += static_cast<int>(group.size());
   }
 
+  if (!errors.isEmpty()) {
+    // All or nothing: the years already written are taken back.
+    Error failure{ErrorCode::RecordRepo::AddMany,
+                  QStringLiteral("Nothing was added: ") + errors.join(QStringLiteral("; "))};
+    co_return co_await journal_->UndoOperationAsync(std::move(failure));
+  }
   const Result<Unit> reloaded = co_await journal_->ReloadAsync(cancel);
   if (!reloaded.IsOk()) co_return reloaded.Error();
-  if (!errors.isEmpty()) {
-    co_return Error{ErrorCode::RecordRepo::AddMany, errors.join(QStringLiteral("; "))};
-  }
   if (written > 0) {
     QString message =
         QStringLiteral("Import ") + QString::number(written) + QStringLiteral(" records");
@@ -389,7 +464,10 @@ QCoro::Task<Result<Record>> RecordRepo::UpdateInTurnAsync(Record updated, std::o
 
   const Result<QString> destination =
       co_await ResolveYearDestinationInTurnAsync(updated.Date.year(), cancel);
-  if (!destination.IsOk()) co_return destination.Error();
+  if (!destination.IsOk()) {
+    Error failure = destination.Error();
+    co_return co_await journal_->UndoOperationAsync(std::move(failure));
+  }
   if (!PathsEqual(destination.Value(), location.File)) {
     co_return co_await MoveRecordInTurnAsync(std::move(updated), location, destination.Value(),
                                              publish, std::move(commit_message), cancel);
@@ -418,7 +496,10 @@ QCoro::Task<Result<Record>> RecordRepo::UpdateInTurnAsync(Record updated, std::o
 
   if (updated.Date != lookup.Date) {
     const Result<Unit> sorted = co_await SortFileByDateInTurnAsync(location.File, cancel);
-    if (!sorted.IsOk()) co_return sorted.Error();
+    if (!sorted.IsOk()) {
+      Error failure = sorted.Error();
+      co_return co_await journal_->UndoOperationAsync(std::move(failure));
+    }
   }
 
   Option<Record> found = FindWritten(key, location.File, rank);
@@ -430,28 +511,16 @@ QCoro::Task<Result<Record>> RecordRepo::UpdateInTurnAsync(Record updated, std::o
   co_return std::move(found).Value();
 }
 
-QCoro::Task<Result<Unit>> RecordRepo::RestoreFileAsync(QString path, QString original,
-                                                       CancellationToken cancel) {
-  const Result<QString> current = co_await files_->ReadAllTextAsync(path, cancel);
-  if (!current.IsOk() || current.Value() != original) {
-    const Result<Unit> restored = co_await files_->WriteAllTextAsync(path, original, cancel);
-    if (!restored.IsOk()) co_return restored;
-  }
-  co_return co_await journal_->ReparseFileAsync(path, cancel);
-}
-
 QCoro::Task<Result<Record>> RecordRepo::MoveRecordInTurnAsync(Record updated, SourceLocation stored,
                                                               QString destination, bool publish,
                                                               std::optional<QString> commit_message,
                                                               CancellationToken cancel) {
   journal_->RequireWriteTurn("MoveRecord");
-  // Kept to undo the append should the move not complete.
-  const Result<QString> original = co_await files_->ReadAllTextAsync(destination, cancel);
-  if (!original.IsOk()) co_return original.Error();
-
   const ContentKey key = KeyOf(updated);
   const std::size_t rank = MatchesInFile(*journal_->Snapshot(), key, destination).size();
 
+  // Both files change in one operation: should either write fail (or the move be cancelled),
+  // every file goes back as it was, so the record never stands in both files or in neither.
   std::optional<Error> failure;
   std::exception_ptr raised;
   try {
@@ -467,13 +536,14 @@ QCoro::Task<Result<Record>> RecordRepo::MoveRecordInTurnAsync(Record updated, So
   } catch (...) {
     raised = std::current_exception();
   }
-  if (failure || raised) {
-    // The record stays only where it was. The undo runs even when the move was cancelled.
-    const Result<Unit> restored = co_await RestoreFileAsync(destination, original.Value(), {});
-    if (raised) std::rethrow_exception(raised);
-    if (failure->Code == ErrorCode::JournalRepo::ChangedOnDisk) co_return *failure;
-    if (!restored.IsOk()) co_return WithMessageAppended(*failure, restored.Error().Message);
-    co_return *failure;
+  if (raised) {
+    Error undone{ErrorCode::RecordRepo::Update, QString()};
+    co_await journal_->UndoOperationAsync(std::move(undone));
+    std::rethrow_exception(raised);
+  }
+  if (failure) {
+    Error reported = std::move(*failure);
+    co_return co_await journal_->UndoOperationAsync(std::move(reported));
   }
 
   const Result<Unit> reloaded = co_await journal_->ReloadAsync(cancel);
@@ -561,13 +631,21 @@ QCoro::Task<Result<int>> RecordRepo::DeleteManyInTurnAsync(std::vector<RecordId>
       co_return result.Error();
     }
   }
+  QStringList failed;
   for (std::size_t i = 0; i < kept.size(); ++i) {
     if (!results[i].IsOk()) {
-      errors.append(QStringLiteral("Failed to delete ") + kept[i].Id.ToString() +
+      failed.append(QStringLiteral("Failed to delete ") + kept[i].Id.ToString() +
                     QStringLiteral(": ") + results[i].Error().Message);
     } else {
       ++deleted;
     }
+  }
+  if (!failed.isEmpty()) {
+    // All or nothing: the files already written get their records back.
+    errors.append(failed);
+    Error failure{ErrorCode::RecordRepo::DeleteMany,
+                  QStringLiteral("Nothing was deleted: ") + errors.join(QStringLiteral("; "))};
+    co_return co_await journal_->UndoOperationAsync(std::move(failure));
   }
 
   const Result<Unit> reloaded = co_await journal_->ReloadAsync(cancel);
@@ -628,50 +706,9 @@ QCoro::Task<Result<Unit>> RecordRepo::SortFileByDateInTurnAsync(QString path,
   journal_->RequireWriteTurn("SortFileByDate");
   const Result<QByteArray> read = co_await files_->ReadAllBytesAsync(path, cancel);
   if (!read.IsOk()) co_return read.Error();
-  const QByteArray& raw = read.Value();
-  // A UTF-16 or UTF-32 file is left in its order rather than rewritten in another encoding.
-  if (raw.startsWith("\xFF\xFE") || raw.startsWith("\xFE\xFF") ||
-      raw.startsWith(QByteArrayView("\x00\x00\xFE\xFF", 4))) {
-    co_return Unit::Value;
-  }
-  // Bytes, not text: every line keeps its bytes (invalid UTF-8 included) and its line break.
-  const qsizetype mark = raw.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-  const QByteArrayView body = QByteArrayView(raw).sliced(mark);
-  const QByteArray ending = FirstLineEnding(body);
-
-  QByteArray preamble;
-  std::vector<ByteBlock> blocks;
-  for (const QByteArrayView line : LinesWithBreaks(body)) {
-    if (const std::optional<QDate> date = HeaderDateOf(line)) {
-      blocks.push_back(ByteBlock{*date, {}});
-    }
-    (blocks.empty() ? preamble : blocks.back().Bytes).append(line);
-  }
-  const auto out_of_order = std::adjacent_find(
-      blocks.cbegin(), blocks.cend(),
-      [](const ByteBlock& before, const ByteBlock& after) { return after.Date < before.Date; });
-  if (out_of_order == blocks.cend()) co_return Unit::Value;
-
-  // The last block may lack a final line break; moved up, it needs one.
-  if (!blocks.back().Bytes.endsWith('\n') && !blocks.back().Bytes.endsWith('\r')) {
-    blocks.back().Bytes.append(ending);
-  }
-  std::stable_sort(blocks.begin(), blocks.end(), [](const ByteBlock& left, const ByteBlock& right) {
-    return left.Date < right.Date;
-  });
-  QByteArray sorted = raw.first(mark);
-  sorted += preamble;
-  for (const ByteBlock& block : blocks) sorted += block.Bytes;
-  // One line break at the end, in the file's own form.
-  qsizetype end = sorted.size();
-  while (end > mark && (sorted[end - 1] == '\n' || sorted[end - 1] == '\r' ||
-                        sorted[end - 1] == ' ' || sorted[end - 1] == '\t')) {
-    --end;
-  }
-  sorted.truncate(end);
-  sorted += ending;
-
-  const Result<Unit> written = co_await files_->WriteAllBytesAsync(path, std::move(sorted), cancel);
+  std::optional<QByteArray> sorted = SortedByDate(read.Value());
+  if (!sorted) co_return Unit::Value;
+  const Result<Unit> written = co_await files_->WriteAllBytesAsync(path, std::move(*sorted), cancel);
   if (!written.IsOk()) co_return written;
   co_return co_await journal_->ReparseFileAsync(path, cancel);
 }
@@ -685,6 +722,8 @@ bool RecordRepo::PathsEqual(const QString& left, const QString& right) {
 // ---- events ----
 
 QCoro::Task<> RecordRepo::PublishAsync(QString commit_message) {
+  // The operation is whole before anything commits it.
+  journal_->CompleteOperation();
   const JournalChangedEvent changed(std::move(commit_message));
   co_await bus_->PublishCore(changed);
 }

@@ -85,9 +85,8 @@ class RecordRepo final {
   // Appends the record's text to `path`, re-parses the file and sorts it by date.
   QCoro::Task<Result<Unit>> AppendRecordAsync(Record record, QString path,
                                               CancellationToken cancel = {});
-  // Appends `updated` to `destination`, then cuts the stored block at `stored`. When anything
-  // after the append fails, the destination gets its old text back, so the record never stands
-  // in both files.
+  // Appends `updated` to `destination`, then cuts the stored block at `stored`, as one operation:
+  // when anything fails both files are put back, so the record never stands in both files.
   QCoro::Task<Result<Record>> MoveRecordAsync(Record updated, SourceLocation stored,
                                               QString destination, bool publish = true,
                                               std::optional<QString> commit_message = std::nullopt,
@@ -180,9 +179,11 @@ class RecordRepo final {
   // The stored record that `lookup` was read as.
   Option<Record> FindStored(const Record& lookup) const;
 
-  // Writes `original` back to `path` when the file no longer holds it, and re-parses the file.
-  QCoro::Task<Result<Unit>> RestoreFileAsync(QString path, QString original,
-                                             CancellationToken cancel);
+  // Appends `text` (record blocks, lines broken by "\n") to `path` in the file's own line breaks
+  // and encoding, with the file put in date order in the same atomic write, then re-reads the
+  // file. Fails only when nothing was written.
+  QCoro::Task<Result<Unit>> AppendSortedAsync(QString path, QString text,
+                                              CancellationToken cancel);
   QCoro::Task<> PublishAsync(QString commit_message);
   // Writes record blocks through JournalBlockWriter, each checked against what was read there;
   // a file changed on disk since is refused (nothing written) and the journal read again.

@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -24,6 +25,7 @@ namespace {
 using ::quintavel::testing::WaitFor;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::HasSubstr;
 
 const QByteArray kPdf = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\ntrailer\n%%EOF\n";
 
@@ -186,6 +188,22 @@ TEST_F(AttachmentServiceTest, ANameFromOutsideThatLeavesTheFolderIsRefused) {
   }
   EXPECT_EQ(ReadFile("secret.txt"), "keep me");
   EXPECT_TRUE(Exists("journal/attachments/sub/inner.pdf"));
+}
+
+// A checkout can bring "attachments" as a link to anywhere: nothing is stored or deleted through it.
+TEST_F(AttachmentServiceTest, AnAttachmentsFolderLinkedOutsideTheJournalIsNeitherWrittenNorDeleted) {
+  Load();
+  WriteFile("elsewhere/abc123.pdf", kPdf);
+  ASSERT_TRUE(QFile::link(Path("elsewhere"), Path("journal/attachments")));
+
+  const Result<Unit> deleted = WaitFor(service_.DeleteAsync(Attachment{"abc123.pdf"}));
+  const Result<Attachment> stored = Store("other bytes", "note.txt");
+
+  ASSERT_FALSE(deleted.IsOk());
+  EXPECT_THAT(deleted.Error().Message.toStdString(), HasSubstr("outside the journal folder"));
+  EXPECT_FALSE(stored.IsOk());
+  EXPECT_EQ(ReadFile("elsewhere/abc123.pdf"), kPdf);
+  EXPECT_EQ(QDir(Path("elsewhere")).entryList(QDir::Files), QStringList{"abc123.pdf"});
 }
 
 TEST_F(AttachmentServiceTest, AHostileDroppedNameOnlyLendsItsExtension) {

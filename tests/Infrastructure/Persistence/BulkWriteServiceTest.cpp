@@ -128,10 +128,11 @@ TEST_F(BulkWriteServiceTest, RenamingFiveThousandRecordsWritesTheFileOnceWithRec
 }
 
 TEST_F(BulkWriteServiceTest,
-       FailuresAreCollectedWhileTheOtherFilesAreWrittenAndNothingIsCommitted) {
+       AFailedFileIsReportedAndTheFilesAlreadyWrittenAreRestoredWithoutACommit) {
   WriteFile("main.journal", "include other.journal\n\n" + Txn(1, "Main one") + Txn(2, "Main two"));
   WriteFile("other.journal", Txn(3, "Other one") + Txn(4, "Other two") + Txn(5, "Other three"));
   Load();
+  const QByteArray main = ReadFile("main.journal");
   files_->FailWritesTo(Path("other.journal"));
   std::vector<int> reported;
   auto progress = std::make_shared<Progress<int>>([&](int count) { reported.push_back(count); });
@@ -147,9 +148,10 @@ TEST_F(BulkWriteServiceTest,
   // main file's.
   EXPECT_EQ(written.Error(),
             (Error{ErrorCode::BulkWrite,
-                   "Failed to update Other three: disk full; Failed to update Other two: disk "
-                   "full; Failed to update Other one: disk full"}));
-  EXPECT_EQ(RecordsWithPayee("X").size(), 2u);
+                   "Nothing was changed: Failed to update Other three: disk full; Failed to "
+                   "update Other two: disk full; Failed to update Other one: disk full"}));
+  EXPECT_TRUE(RecordsWithPayee("X").empty());
+  EXPECT_EQ(ReadFile("main.journal"), main);
   EXPECT_EQ(loads_, 1);
   EXPECT_TRUE(commits_.empty());
   EXPECT_THAT(reported, ElementsAre(1, 2));

@@ -216,7 +216,7 @@ TEST_F(PostingRewriterTest, BlankCategoryNamesTouchNothing) {
   EXPECT_EQ(loads_, 0);
 }
 
-TEST_F(PostingRewriterTest, FailedFilesAreReportedByRecordIdWhileTheOthersAreRewritten) {
+TEST_F(PostingRewriterTest, AFailedFileIsReportedByRecordIdAndTheOtherFilesAreRestored) {
   Load("2024-01-01 A\n    Assets:Checking  $5.00\n    Expenses:Food\n\n",
        "2024-01-02 B\n    Assets:Checking  $5.00\n    Expenses:Food\n\n");
   files_->FailWritesTo(Path("other.journal"));
@@ -233,8 +233,8 @@ TEST_F(PostingRewriterTest, FailedFilesAreReportedByRecordIdWhileTheOthersAreRew
             (Error{ErrorCode::RecordRepo::RenameAccount,
                    "Failed to update record " + in_other.Id.ToString() + ": disk full"}));
   Reload();
-  EXPECT_THAT(Accounts(),
-              ElementsAre("A: Assets:Bank, Expenses:Food", "B: Assets:Checking, Expenses:Food"));
+  EXPECT_THAT(Accounts(), ElementsAre("A: Assets:Checking, Expenses:Food",
+                                      "B: Assets:Checking, Expenses:Food"));
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ namespace {
 
 using ::quintavel::testing::WaitFor;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 class FixedCurrencyFormatter final : public ICurrencyFormatter {
@@ -385,29 +386,34 @@ TEST_F(RecordRepoTest, AddingManyWritesOneAppendPerYearInDateOrderAndReloadsOnce
   QStringList in_file_order;
   for (const Record& record : *journal_->Records()) in_file_order.append(record.Payee);
   EXPECT_THAT(in_file_order, ElementsAre("B", "Grocer", "Cafe", "C", "A", "D"));
-  // One append for each of the three years, and one sort for the year that landed out of order.
-  EXPECT_EQ(files_->writes.value("main.journal"), 4);
+  // One write for each of the three years, the sort of the year that landed out of order in it.
+  EXPECT_EQ(files_->writes.value("main.journal"), 3);
 }
 
-TEST_F(RecordRepoTest, AddingManyGoesOnAfterAFailedGroupAndReportsIt) {
-  WriteFile("main.journal", kSingleFile);
+// The second year's write fails after the first year's landed: the import is all or nothing.
+TEST_F(RecordRepoTest, AddingManyTakesBackTheYearsWrittenWhenALaterYearFails) {
+  WriteYearFileJournal();
   Load();
-  int appends = 0;
-  files_->fail = [&appends](const QString& operation, const QString&) -> std::optional<QString> {
-    if (operation == "AppendText" && ++appends == 1) return QStringLiteral("disk full");
+  const QByteArray year_2024 = ReadFile("includes/2024.journal");
+  files_->fail = [](const QString& operation, const QString& path) -> std::optional<QString> {
+    if (operation != "ReadAllBytes" && path.endsWith("2023.journal")) {
+      return QStringLiteral("disk full");
+    }
     return std::nullopt;
   };
 
   const Result<int> added = WaitFor(repo_.AddManyAsync({
-      NewRecord(QDate(2023, 1, 1), "Lost", "1"),
-      NewRecord(QDate(2024, 9, 1), "Kept", "2"),
+      NewRecord(QDate(2024, 9, 1), "First", "2"),
+      NewRecord(QDate(2023, 1, 1), "Second", "1"),
   }));
 
   ASSERT_FALSE(added.IsOk());
-  EXPECT_EQ(added.Error(), (Error{ErrorCode::RecordRepo::AddMany,
-                                  "Failed to append to " + Path("main.journal") + ": disk full"}));
-  EXPECT_EQ(WithPayee("Kept").size(), 1u);
-  EXPECT_TRUE(WithPayee("Lost").empty());
+  EXPECT_EQ(added.Error().Code, ErrorCode::RecordRepo::AddMany);
+  EXPECT_THAT(added.Error().Message.toStdString(), HasSubstr("Nothing was added: Failed to append to"));
+  EXPECT_THAT(added.Error().Message.toStdString(), HasSubstr("disk full"));
+  EXPECT_TRUE(WithPayee("First").empty());
+  EXPECT_TRUE(WithPayee("Second").empty());
+  EXPECT_EQ(ReadFile("includes/2024.journal"), year_2024);
   EXPECT_THAT(commits_, IsEmpty());
 }
 
@@ -693,7 +699,7 @@ TEST_F(RecordRepoTest, DeletingTheSameRecordTwiceInOneBatchNeverTakesItsNeighbou
   EXPECT_THAT(commits_, ElementsAre("Delete 1 records"));
 }
 
-TEST_F(RecordRepoTest, DeletingManyReportsEachFailureAfterDeletingTheRest) {
+TEST_F(RecordRepoTest, DeletingManyReportsEachFailureAndDeletesNothingWhenAFileCannotBeWritten) {
   WriteYearFileJournal();
   Load();
   const RecordId missing = RecordId::NewV7();
@@ -711,10 +717,11 @@ TEST_F(RecordRepoTest, DeletingManyReportsEachFailureAfterDeletingTheRest) {
 
   ASSERT_FALSE(deleted.IsOk());
   EXPECT_EQ(deleted.Error(),
-            (Error{ErrorCode::RecordRepo::DeleteMany, "Record " + missing.ToString() +
-                                                          " not found; Failed to delete " +
-                                                          old_shop.Id.ToString() + ": locked"}));
-  EXPECT_TRUE(WithPayee("Cafe").empty());
+            (Error{ErrorCode::RecordRepo::DeleteMany,
+                   "Nothing was deleted: Record " + missing.ToString() +
+                       " not found; Failed to delete " + old_shop.Id.ToString() + ": locked"}));
+  // The year file that was written gets its record back.
+  EXPECT_EQ(WithPayee("Cafe").size(), 1u);
   EXPECT_EQ(WithPayee("Old shop").size(), 1u);
   EXPECT_EQ(loads_, 1);
   EXPECT_THAT(commits_, IsEmpty());

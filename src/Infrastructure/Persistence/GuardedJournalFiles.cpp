@@ -1,0 +1,109 @@
+#include "Infrastructure/Persistence/GuardedJournalFiles.h"
+
+#include <utility>
+
+#include "Infrastructure/Persistence/JournalRepo.h"
+
+namespace quintavel {
+
+GuardedJournalFiles::GuardedJournalFiles(std::shared_ptr<IFileSystem> inner,
+                                         JournalRepo* journal)
+    : inner_(std::move(inner)), journal_(journal) {}
+
+QCoro::Task<Result<std::shared_ptr<QIODevice>>> GuardedJournalFiles::OpenReadAsync(
+    QString path, CancellationToken cancel) {
+  co_return co_await inner_->OpenReadAsync(std::move(path), std::move(cancel));
+}
+
+QCoro::Task<Result<std::shared_ptr<QIODevice>>> GuardedJournalFiles::OpenWriteAsync(
+    QString path, CancellationToken cancel) {
+  Result<Unit> allowed = journal_->PrepareWrite(path, ErrorCode::FileSystem::OpenWrite);
+  if (!allowed.IsOk()) co_return std::move(allowed).Error();
+  co_return co_await inner_->OpenWriteAsync(std::move(path), std::move(cancel));
+}
+
+QCoro::Task<Result<QString>> GuardedJournalFiles::ReadAllTextAsync(QString path,
+                                                                   CancellationToken cancel) {
+  co_return co_await inner_->ReadAllTextAsync(std::move(path), std::move(cancel));
+}
+
+QCoro::Task<Result<Unit>> GuardedJournalFiles::WriteAllTextAsync(QString path, QString content,
+                                                                 CancellationToken cancel) {
+  Result<Unit> allowed = journal_->PrepareWrite(path, ErrorCode::FileSystem::WriteAllText);
+  if (!allowed.IsOk()) co_return allowed;
+  co_return co_await inner_->WriteAllTextAsync(std::move(path), std::move(content),
+                                               std::move(cancel));
+}
+
+QCoro::Task<Result<Unit>> GuardedJournalFiles::AppendTextAsync(QString path, QString content,
+                                                               CancellationToken cancel) {
+  Result<Unit> allowed = journal_->PrepareWrite(path, ErrorCode::FileSystem::AppendText);
+  if (!allowed.IsOk()) co_return allowed;
+  co_return co_await inner_->AppendTextAsync(std::move(path), std::move(content),
+                                             std::move(cancel));
+}
+
+QCoro::Task<Result<QByteArray>> GuardedJournalFiles::ReadAllBytesAsync(QString path,
+                                                                       CancellationToken cancel) {
+  co_return co_await inner_->ReadAllBytesAsync(std::move(path), std::move(cancel));
+}
+
+QCoro::Task<Result<Unit>> GuardedJournalFiles::WriteAllBytesAsync(QString path,
+                                                                  QByteArray content,
+                                                                  CancellationToken cancel) {
+  Result<Unit> allowed = journal_->PrepareWrite(path, ErrorCode::FileSystem::WriteAllText);
+  if (!allowed.IsOk()) co_return allowed;
+  co_return co_await inner_->WriteAllBytesAsync(std::move(path), std::move(content),
+                                                std::move(cancel));
+}
+
+QCoro::Task<Result<Unit>> GuardedJournalFiles::SeekWriteAsync(QString path, qint64 offset,
+                                                              QString content,
+                                                              CancellationToken cancel) {
+  Result<Unit> allowed = journal_->PrepareWrite(path, ErrorCode::FileSystem::SeekWrite);
+  if (!allowed.IsOk()) co_return allowed;
+  co_return co_await inner_->SeekWriteAsync(std::move(path), offset, std::move(content),
+                                            std::move(cancel));
+}
+
+QCoro::Task<Result<bool>> GuardedJournalFiles::FileExistsAsync(QString path,
+                                                               CancellationToken cancel) {
+  co_return co_await inner_->FileExistsAsync(std::move(path), std::move(cancel));
+}
+
+QCoro::Task<Result<bool>> GuardedJournalFiles::FolderExistsAsync(QString path,
+                                                                 CancellationToken cancel) {
+  co_return co_await inner_->FolderExistsAsync(std::move(path), std::move(cancel));
+}
+
+QCoro::Task<Result<Unit>> GuardedJournalFiles::CreateFolderAsync(QString path,
+                                                                 CancellationToken cancel) {
+  Result<Unit> allowed = journal_->CheckInsideFolder(path, ErrorCode::FileSystem::CreateFolder);
+  if (!allowed.IsOk()) co_return allowed;
+  co_return co_await inner_->CreateFolderAsync(std::move(path), std::move(cancel));
+}
+
+QCoro::Task<Result<Unit>> GuardedJournalFiles::DeleteAsync(QString path, CancellationToken cancel) {
+  Result<Unit> allowed = journal_->PrepareWrite(path, ErrorCode::FileSystem::Delete);
+  if (!allowed.IsOk()) co_return allowed;
+  co_return co_await inner_->DeleteAsync(std::move(path), std::move(cancel));
+}
+
+QCoro::Task<Result<QStringList>> GuardedJournalFiles::ListFilesAsync(QString folder,
+                                                                     QString pattern,
+                                                                     CancellationToken cancel) {
+  co_return co_await inner_->ListFilesAsync(std::move(folder), std::move(pattern),
+                                            std::move(cancel));
+}
+
+QCoro::Task<Result<std::vector<DirectoryEntry>>> GuardedJournalFiles::ListDirectoryAsync(
+    QString folder, CancellationToken cancel) {
+  co_return co_await inner_->ListDirectoryAsync(std::move(folder), std::move(cancel));
+}
+
+QCoro::Task<QString> GuardedJournalFiles::SaveFileToDeviceAsync(QString file_name,
+                                                                QString content) {
+  co_return co_await inner_->SaveFileToDeviceAsync(std::move(file_name), std::move(content));
+}
+
+}  // namespace quintavel

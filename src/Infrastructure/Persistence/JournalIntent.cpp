@@ -1,0 +1,225 @@
+#include "Infrastructure/Persistence/JournalIntent.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+#include <algorithm>
+#include <utility>
+
+#include "Common/Exceptions.h"
+#include "Infrastructure/FileSystem/AtomicFileWriter.h"
+#include "Infrastructure/FileSystem/FileSync.h"
+#include "Infrastructure/FileSystem/WriteFaults.h"
+
+namespace quintavel {
+
+namespace {
+
+constexpr char kMagic[] = "quintavel-intent 1\n";
+constexpr qsizetype kMagicLength = sizeof(kMagic) - 1;
+constexpr qsizetype kHashLength = 32;
+
+QByteArray Hash(QByteArrayView bytes) {
+  return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+void AppendNumber(QByteArray& out, quint64 value) {
+  char bytes[8];
+  qToLittleEndian(value, bytes);
+  out.append(bytes, 8);
+}
+
+bool ReadNumber(const QByteArray& in, qsizetype& pos, quint64& value) {
+  if (in.size() - pos < 8) return false;
+  value = qFromLittleEndian<quint64>(in.constData() + pos);
+  pos += 8;
+  return true;
+}
+
+QString FolderOf(const QString& path) {
+  const qsizetype slash = path.lastIndexOf(u'/');
+  if (slash < 0) return QStringLiteral(".");
+  return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+[[noreturn]] void Fail(const QString& what, const QString& path, const QString& why) {
+  throw Exception(what + QStringLiteral(" ") + path + QStringLiteral(": ") + why);
+}
+
+}  // namespace
+
+QString JournalIntent::LogPathFor(const QString& journal_folder) {
+  const QDir folder(journal_folder.isEmpty() ? QStringLiteral(".") : journal_folder);
+  if (QFileInfo(folder.filePath(QStringLiteral(".git"))).isDir()) {
+    return folder.filePath(QStringLiteral(".git/quintavel-intent"));
+  }
+  return folder.filePath(QStringLiteral(".quintavel-intent"));
+}
+
+JournalIntent::JournalIntent(QString journal_folder)
+    : folder_(std::move(journal_folder)), log_path_(LogPathFor(folder_)) {}
+
+QStringList JournalIntent::ProtectedFiles() const {
+  QStringList files;
+  for (const Entry& entry : entries_) files.append(QDir(folder_).filePath(entry.Relative));
+  return files;
+}
+
+QByteArray JournalIntent::Encode(const Entry& entry) {
+  QByteArray out;
+  const QByteArray path = entry.Relative.toUtf8();
+  out.append('E');
+  AppendNumber(out, static_cast<quint64>(path.size()));
+  out.append(path);
+  out.append(entry.Existed ? '1' : '0');
+  AppendNumber(out, static_cast<quint64>(entry.Bytes.size()));
+  out.append(entry.Bytes);
+  out.append(Hash(out));
+  return out;
+}
+
+std::vector<JournalIntent::Entry> JournalIntent::Decode(const QByteArray& log) {
+  std::vector<Entry> entries;
+  if (!log.startsWith(QByteArrayView(kMagic, kMagicLength))) return entries;
+  qsizetype pos = kMagicLength;
+  while (pos < log.size()) {
+    const qsizetype start = pos;
+    if (log[pos++] != 'E') break;
+    quint64 path_length = 0;
+    if (!ReadNumber(log, pos, path_length) || path_length > quint64(log.size() - pos)) break;
+    Entry entry;
+    entry.Relative = QString::fromUtf8(log.constData() + pos, qsizetype(path_length));
+    pos += qsizetype(path_length);
+    if (pos >= log.size()) break;
+    entry.Existed = log[pos++] == '1';
+    quint64 length = 0;
+    if (!ReadNumber(log, pos, length) || length > quint64(log.size() - pos)) break;
+    entry.Bytes = log.mid(pos, qsizetype(length));
+    pos += qsizetype(length);
+    if (log.size() - pos < kHashLength) break;
+    if (Hash(QByteArrayView(log).sliced(start, pos - start)) !=
+        QByteArrayView(log).sliced(pos, kHashLength)) {
+      break;
+    }
+    pos += kHashLength;
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+void JournalIntent::Protect(const QString& path) {
+  const QString relative = QDir(folder_).relativeFilePath(path);
+  const bool known = std::any_of(entries_.cbegin(), entries_.cend(),
+                                 [&](const Entry& entry) { return entry.Relative == relative; });
+  if (known) return;
+
+  Entry entry;
+  entry.Relative = relative;
+  const QFileInfo info(path);
+  entry.Existed = info.exists();
+  if (entry.Existed) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+      Fail(QStringLiteral("Cannot read"), path, file.errorString());
+    }
+    entry.Bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+      Fail(QStringLiteral("Cannot read"), path, file.errorString());
+    }
+  }
+
+  QByteArray record = entries_.empty() ? QByteArray(kMagic, kMagicLength) : QByteArray();
+  record += Encode(entry);
+  WriteFaults::BeforeWrite(log_path_);
+  QFile log(log_path_);
+  const bool created = entries_.empty();
+  if (!log.open(created ? (QIODevice::WriteOnly | QIODevice::Truncate)
+                        : (QIODevice::WriteOnly | QIODevice::Append))) {
+    Fail(QStringLiteral("Cannot record the change in"), log_path_, log.errorString());
+  }
+  if (log.write(record) != record.size() || !SyncFile(log)) {
+    const QString why = log.errorString();
+    // Cut back what did land, so the log stays readable to its end.
+    log.close();
+    if (created) {
+      QFile::remove(log_path_);
+    } else {
+      QFile::resize(log_path_, log_size_);
+    }
+    Fail(QStringLiteral("Cannot record the change in"), log_path_, why);
+  }
+  log.close();
+  // The log's name must be on disk before the first file changes.
+  if (created) SyncFolder(FolderOf(log_path_));
+  log_size_ += record.size();
+  entries_.push_back(std::move(entry));
+}
+
+void JournalIntent::Restore(const QString& journal_folder, const std::vector<Entry>& entries) {
+  const QDir folder(journal_folder);
+  // Last recorded first, so a file recorded twice (which Protect avoids) ends as first seen.
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    const QString path = QDir::cleanPath(folder.filePath(it->Relative));
+    if (!ResolvesInside(path, journal_folder)) {
+      Fail(QStringLiteral("Refusing to restore a file outside the journal folder:"), path,
+           journal_folder);
+    }
+    if (it->Existed) {
+      const QFileInfo info(path);
+      if (info.isFile()) {
+        QFile current(path);
+        if (current.open(QIODevice::ReadOnly) && current.readAll() == it->Bytes) continue;
+      }
+      AtomicFileWriter().Write(path, it->Bytes);
+    } else if (QFileInfo(path).isFile()) {
+      WriteFaults::BeforeWrite(path);
+      QFile file(path);
+      if (!file.remove()) Fail(QStringLiteral("Cannot remove"), path, file.errorString());
+      SyncFolder(FolderOf(path));
+    }
+  }
+}
+
+void JournalIntent::RemoveLog(const QString& log_path) {
+  if (!QFileInfo::exists(log_path)) return;
+  WriteFaults::BeforeWrite(log_path, /*can_fail=*/false);
+  QFile log(log_path);
+  if (!log.remove()) Fail(QStringLiteral("Cannot remove"), log_path, log.errorString());
+  SyncFolder(FolderOf(log_path));
+}
+
+void JournalIntent::RollBack() {
+  if (entries_.empty()) return;
+  Restore(folder_, entries_);
+  RemoveLog(log_path_);
+  entries_.clear();
+  log_size_ = 0;
+}
+
+void JournalIntent::Finish() {
+  if (entries_.empty()) return;
+  RemoveLog(log_path_);
+  entries_.clear();
+  log_size_ = 0;
+}
+
+QStringList JournalIntent::Recover(const QString& journal_folder) {
+  const QString log_path = LogPathFor(journal_folder);
+  if (!QFileInfo::exists(log_path)) return {};
+  QFile log(log_path);
+  if (!log.open(QIODevice::ReadOnly)) {
+    Fail(QStringLiteral("Cannot read the record of an interrupted change"), log_path,
+         log.errorString());
+  }
+  const std::vector<Entry> entries = Decode(log.readAll());
+  log.close();
+  Restore(journal_folder, entries);
+  RemoveLog(log_path);
+  QStringList restored;
+  for (const Entry& entry : entries) restored.append(QDir(journal_folder).filePath(entry.Relative));
+  return restored;
+}
+
+}  // namespace quintavel

@@ -1,0 +1,110 @@
+// The undo log of a journal operation: what a crash leaves is undone on the next load, a log cut
+// short undoes only what it fully recorded, and a log never reaches outside the journal folder.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "Common/Exceptions.h"
+#include "Infrastructure/Persistence/JournalIntent.h"
+#include "Support/TempDirTest.h"
+
+namespace quintavel {
+namespace {
+
+class JournalIntentTest : public testing::TempDirTest {
+ protected:
+  JournalIntentTest() {
+    WriteFile("journal/.git/HEAD", "ref: refs/heads/main\n");
+    WriteFile("journal/main.journal", "include includes/2024.journal\n");
+    WriteFile("journal/includes/2024.journal", "2024-01-01 A\n    x  $1\n    y\n");
+  }
+  QString Folder() const { return Path("journal"); }
+  QString Log() const { return JournalIntent::LogPathFor(Folder()); }
+};
+
+TEST_F(JournalIntentTest, TheLogLivesInsideGitOrBesideTheJournalWithoutIt) {
+  EXPECT_EQ(Log(), Path("journal/.git/quintavel-intent"));
+  EXPECT_EQ(JournalIntent::LogPathFor(Path("bare")), Path("bare/.quintavel-intent"));
+}
+
+// Changed, created and untouched files after a crash part-way through an operation.
+TEST_F(JournalIntentTest, ALogLeftByACrashPutsEveryFileBackAsItWas) {
+  {
+    JournalIntent intent(Folder());
+    intent.Protect(Path("journal/main.journal"));
+    intent.Protect(Path("journal/includes/2025.journal"));
+    WriteFile("journal/main.journal", "include includes/2024.journal\ninclude includes/2025.journal\n");
+    WriteFile("journal/includes/2025.journal", "; new\n");
+    ASSERT_TRUE(QFileInfo::exists(Log()));
+    // Destroyed without Finish: the process died here.
+  }
+
+  const QStringList restored = JournalIntent::Recover(Folder());
+
+  EXPECT_EQ(restored.size(), 2);
+  EXPECT_EQ(ReadFile("journal/main.journal"), "include includes/2024.journal\n");
+  EXPECT_FALSE(Exists("journal/includes/2025.journal"));
+  EXPECT_EQ(ReadFile("journal/includes/2024.journal"), "2024-01-01 A\n    x  $1\n    y\n");
+  EXPECT_FALSE(QFileInfo::exists(Log()));
+  EXPECT_TRUE(JournalIntent::Recover(Folder()).isEmpty());
+}
+
+TEST_F(JournalIntentTest, AFinishedOperationLeavesNothingToUndo) {
+  JournalIntent intent(Folder());
+  intent.Protect(Path("journal/main.journal"));
+  WriteFile("journal/main.journal", "changed\n");
+  intent.Finish();
+
+  EXPECT_FALSE(QFileInfo::exists(Log()));
+  EXPECT_TRUE(JournalIntent::Recover(Folder()).isEmpty());
+  EXPECT_EQ(ReadFile("journal/main.journal"), "changed\n");
+}
+
+// A crash while the second entry was being written: that file was not touched yet, so only the
+// first is put back.
+TEST_F(JournalIntentTest, AnEntryCutShortIsIgnored) {
+  {
+    JournalIntent intent(Folder());
+    intent.Protect(Path("journal/main.journal"));
+    intent.Protect(Path("journal/includes/2024.journal"));
+  }
+  WriteFile("journal/main.journal", "changed\n");
+  WriteFile("journal/includes/2024.journal", "also changed\n");
+  QFile::resize(Log(), QFileInfo(Log()).size() - 5);
+
+  const QStringList restored = JournalIntent::Recover(Folder());
+
+  EXPECT_EQ(restored, QStringList{Path("journal/main.journal")});
+  EXPECT_EQ(ReadFile("journal/main.journal"), "include includes/2024.journal\n");
+  EXPECT_EQ(ReadFile("journal/includes/2024.journal"), "also changed\n");
+  EXPECT_FALSE(QFileInfo::exists(Log()));
+}
+
+TEST_F(JournalIntentTest, ALogNamingAFileOutsideTheFolderRestoresNothingThere) {
+  WriteFile("outside.txt", "mine");
+  {
+    JournalIntent intent(Folder());
+    intent.Protect(Path("outside.txt"));
+  }
+  WriteFile("outside.txt", "still mine");
+
+  EXPECT_THROW(JournalIntent::Recover(Folder()), Exception);
+  EXPECT_EQ(ReadFile("outside.txt"), "still mine");
+}
+
+TEST_F(JournalIntentTest, RollingBackRestoresAtOnce) {
+  JournalIntent intent(Folder());
+  intent.Protect(Path("journal/main.journal"));
+  WriteFile("journal/main.journal", "half done\n");
+
+  intent.RollBack();
+
+  EXPECT_EQ(ReadFile("journal/main.journal"), "include includes/2024.journal\n");
+  EXPECT_FALSE(QFileInfo::exists(Log()));
+  EXPECT_TRUE(intent.IsEmpty());
+}
+
+}  // namespace
+}  // namespace quintavel
