@@ -87,12 +87,6 @@ SftpClient& SftpRemote::GetOrCreateClient() {
   return *client_;
 }
 
-SftpClient& SftpRemote::ConnectedClient() {
-  SftpClient& client = GetOrCreateClient();
-  if (!client.IsConnected()) client.Connect();
-  return client;
-}
-
 void SftpRemote::EnsureDirectoryExists(SftpClient& client, const QString& folder_path) {
   if (client.Exists(folder_path)) return;
   QString current = folder_path.startsWith(u'/') ? QString() : QStringLiteral(".");
@@ -119,12 +113,27 @@ void SftpRemote::ListFilesRecursive(SftpClient& client, const QString& folder_pa
 
 template <class T>
 QCoro::Task<Result<T>> SftpRemote::RunAsync(ErrorCode code, std::function<T(SftpClient&)> work,
-                                            CancellationToken cancel) {
+                                            CancellationToken cancel,
+                                            std::function<bool()> rewind) {
   // A cancellation ends the wait for the lock; a transfer that has started runs to its end.
   AsyncLock::Releaser held = co_await lock_.LockAsync(cancel);
-  std::function<Result<T>()> job = [this, code, work = std::move(work)]() -> Result<T> {
+  std::function<Result<T>()> job = [this, code, work = std::move(work),
+                                    rewind = std::move(rewind)]() -> Result<T> {
     try {
-      return work(ConnectedClient());
+      SftpClient& client = GetOrCreateClient();
+      if (!client.IsConnected()) {
+        client.Connect();
+        return work(client);
+      }
+      try {
+        return work(client);
+      } catch (const SftpException&) {
+        // A connection that dropped since the last operation may only show when it is used.
+        // Every operation can be repeated as a whole (uploads truncate), so it runs once more.
+        if (client.IsConnected() || (rewind && !rewind())) throw;
+        client.Connect();
+        return work(client);
+      }
     } catch (const SftpException& exception) {
       if (exception.HostKey()) {
         std::lock_guard lock(refused_mutex_);
@@ -198,7 +207,13 @@ QCoro::Task<Result<>> SftpRemote::UploadAsync(QString relative_path,
     client.WriteFile(full, content ? *content : static_cast<QIODevice&>(empty));
     return Unit();
   };
-  Result<Unit> result = co_await RunAsync<Unit>(ErrorCode::Sftp::Upload, std::move(work), cancel);
+  // Only content that can be read again from where it started can be sent again.
+  const qint64 start = content ? content->pos() : 0;
+  std::function<bool()> rewind = [content, start] {
+    return !content || (!content->isSequential() && content->seek(start));
+  };
+  Result<Unit> result =
+      co_await RunAsync<Unit>(ErrorCode::Sftp::Upload, std::move(work), cancel, std::move(rewind));
   co_return result;
 }
 

@@ -77,10 +77,11 @@ class SftpRemote final : public ISyncRemote {
  private:
   // Runs `work` with the lock held and the client connected, on the thread pool; failures and
   // exceptions become `code`'s failure. Cancellation is honoured only while waiting for the lock.
+  // When the kept connection turns out to have died unnoticed, `work` runs once more on a new
+  // one if `rewind` (when given) can put its input back to the start.
   template <class T>
   QCoro::Task<Result<T>> RunAsync(ErrorCode code, std::function<T(SftpClient&)> work,
-                                  CancellationToken cancel);
-  SftpClient& ConnectedClient();
+                                  CancellationToken cancel, std::function<bool()> rewind = {});
   QString BaseFolder() const { return base_path_.isEmpty() ? QStringLiteral("/") : base_path_; }
 
   std::shared_ptr<ICredentialStore> secrets_;
