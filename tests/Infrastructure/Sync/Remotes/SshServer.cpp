@@ -106,7 +106,18 @@ bool SshServer::Start(QString* error) {
   // sshd started by root separates privileges into this folder, which the system makes at boot
   // only when its own sshd service runs.
   if (geteuid() == 0) QDir().mkpath(QStringLiteral("/run/sshd"));
+  // Tests run in parallel processes: another one may take the free port before sshd binds it,
+  // and then sshd exits. Another port then.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (Listen(error)) return true;
+  }
+  return false;
+}
+
+bool SshServer::Listen(QString* error) {
+  const QString root = dir_.path();
   port_ = FreeLoopbackPort();
+  log_.clear();
   const QString config = QStringLiteral(R"(Port %1
 ListenAddress 127.0.0.1
 HostKey %2/host_key
@@ -140,6 +151,10 @@ Subsystem sftp internal-sftp
     if (log_.contains(QStringLiteral("Server listening"))) return true;
   }
   *error = QStringLiteral("sshd did not start: ") + log_;
+  if (process_->state() != QProcess::NotRunning) {
+    process_->kill();
+    process_->waitForFinished(5000);
+  }
   return false;
 }
 

@@ -42,6 +42,8 @@ class SshServer {
   void DropConnections();
 
  private:
+  // Starts sshd on a free port.
+  bool Listen(QString* error);
   QByteArray PublicKeyLine(const QString& file) const;
 
   // In /tmp itself, whatever TMPDIR says: a test may point TMPDIR into its own folder, which

@@ -92,9 +92,18 @@ bool WebDavServer::Start(QString* error) {
   QDir().mkpath(DataFolder());
   OpenToEveryone(dir_.path());
   OpenToEveryone(DataFolder());
-  port_ = FreeLoopbackPort();
-  const bool started = kind_ == Kind::Apache ? StartApache(error) : StartRclone(error);
-  return started && WaitUntilListening(error);
+  // Tests run in parallel processes: another one may take the free port before the server binds
+  // it, and then the server exits. Another port then.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    port_ = FreeLoopbackPort();
+    const bool started = kind_ == Kind::Apache ? StartApache(error) : StartRclone(error);
+    if (started && WaitUntilListening(error)) return true;
+    if (process_ && process_->state() != QProcess::NotRunning) {
+      process_->kill();
+      process_->waitForFinished(5000);
+    }
+  }
+  return false;
 }
 
 bool WebDavServer::StartApache(QString* error) {
@@ -182,7 +191,9 @@ bool WebDavServer::WaitUntilListening(QString* error) {
     if (process_->state() == QProcess::NotRunning) break;
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port_));
-    if (socket.waitForConnected(200)) return true;
+    // Listening, and still running: not another process that holds the port while ours failed
+    // to bind it.
+    if (socket.waitForConnected(200) && !process_->waitForFinished(300)) return true;
     QThread::msleep(50);
   }
   QFile log(dir_.path() + QStringLiteral("/error.log"));
