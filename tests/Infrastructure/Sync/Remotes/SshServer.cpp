@@ -140,6 +140,7 @@ Subsystem sftp internal-sftp
   }
   file.close();
   process_ = std::make_unique<QProcess>();
+  EndWithThisProcess(*process_);
   process_->setProcessChannelMode(QProcess::MergedChannels);
   process_->start(QString::fromLatin1(kSshd),
                   {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"),

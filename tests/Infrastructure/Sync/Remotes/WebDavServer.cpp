@@ -1,5 +1,7 @@
 #include "Infrastructure/Sync/Remotes/WebDavServer.h"
 
+#include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
@@ -38,6 +40,10 @@ int FreeLoopbackPort() {
   QTcpServer probe;
   if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
   return probe.serverPort();
+}
+
+void EndWithThisProcess(QProcess& process) {
+  process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
 }
 
 WebDavServer::WebDavServer(Kind kind) : kind_(kind) {}
@@ -164,6 +170,7 @@ Alias /dav %2/data
     return false;
   }
   process_ = std::make_unique<QProcess>();
+  EndWithThisProcess(*process_);
   process_->setProgram(QString::fromLatin1(kApache));
   process_->setArguments({QStringLiteral("-f"), config_path, QStringLiteral("-DFOREGROUND")});
   process_->setProcessChannelMode(QProcess::MergedChannels);
@@ -173,6 +180,7 @@ Alias /dav %2/data
 
 bool WebDavServer::StartRclone(QString* error) {
   process_ = std::make_unique<QProcess>();
+  EndWithThisProcess(*process_);
   process_->setProgram(QStandardPaths::findExecutable(QStringLiteral("rclone")));
   process_->setArguments(
       {QStringLiteral("serve"), QStringLiteral("webdav"), DataFolder(), QStringLiteral("--addr"),

@@ -58,4 +58,8 @@ class WebDavServer {
 // A free TCP port on 127.0.0.1 (free when asked; nothing holds it).
 int FreeLoopbackPort();
 
+// Makes the process that `process` starts end with the test program, also when the test program
+// crashes or is killed, so that no server outlives its tests.
+void EndWithThisProcess(QProcess& process);
+
 }  // namespace quintavel::testing
