@@ -5,10 +5,11 @@
 #include "Infrastructure/Sync/Remotes/DropboxRemote.h"
 #include "Infrastructure/Sync/Remotes/GenericGitRemote.h"
 #include "Infrastructure/Sync/Remotes/S3Remote.h"
+#include "Infrastructure/Sync/Remotes/SftpRemote.h"
+#include "Infrastructure/Sync/Remotes/WebDavRemote.h"
 #include "Infrastructure/Sync/Remotes/GitHubForgeRemote.h"
 #include "Infrastructure/Sync/Remotes/GitLabForgeRemote.h"
 #include "Infrastructure/Sync/Remotes/GiteaForgeRemote.h"
-#include "Infrastructure/Sync/UnavailableSyncRemote.h"
 
 namespace quintavel {
 
@@ -20,10 +21,6 @@ struct Overloaded : Ts... {
 };
 template <class... Ts>
 Overloaded(Ts...) -> Overloaded<Ts...>;
-
-std::shared_ptr<ISyncRemote> Unavailable(const char* kind) {
-  return std::make_shared<UnavailableSyncRemote>(QString::fromLatin1(kind));
-}
 
 }  // namespace
 
@@ -61,8 +58,12 @@ std::shared_ptr<ISyncRemote> SyncRemoteFactory::Create(const SyncConfig& config)
                         [this](const S3SyncConfig&) -> std::shared_ptr<ISyncRemote> {
                           return std::make_shared<S3Remote>(http_, secrets_);
                         },
-                        [](const WebDavSyncConfig&) { return Unavailable("WebDAV"); },
-                        [](const SftpSyncConfig&) { return Unavailable("SFTP"); },
+                        [this](const WebDavSyncConfig&) -> std::shared_ptr<ISyncRemote> {
+                          return std::make_shared<WebDavRemote>(http_, secrets_);
+                        },
+                        [this](const SftpSyncConfig&) -> std::shared_ptr<ISyncRemote> {
+                          return std::make_shared<SftpRemote>(secrets_);
+                        },
                         [this](const DropboxSyncConfig&) -> std::shared_ptr<ISyncRemote> {
                           return std::make_shared<DropboxRemote>(http_, secrets_,
                                                                  dropbox_settings_);

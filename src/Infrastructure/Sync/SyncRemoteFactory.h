@@ -13,8 +13,7 @@ namespace quintavel {
 
 // Builds a new, uninitialised remote for a configuration. Remotes read their secrets from the
 // secret store in their own InitializeAsync and hand them to git or HTTP only in memory; nothing
-// here writes a secret anywhere. Kinds this version cannot reach yet get a remote that fails
-// with a clear "not available" error.
+// here writes a secret anywhere.
 class SyncRemoteFactory final : public ISyncRemoteFactory {
  public:
   // `config_service` is this factory's own instance of the CORS-proxy setting; `forge_settings`

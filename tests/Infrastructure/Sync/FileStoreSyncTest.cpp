@@ -1,5 +1,6 @@
 // Sync runs and clones through file stores: a local folder, then a real S3 server (s3rver behind
-// a signature-checking proxy). Each client has its own git service, configuration and sync
+// a signature-checking proxy), a fake Dropbox, real WebDAV servers (Apache with mod_dav, rclone)
+// and a real SSH server (sshd) over SFTP. Each client has its own git service, configuration and sync
 // engine, as two machines would.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -26,6 +27,10 @@
 #include "Infrastructure/Sync/Remotes/DropboxServer.h"
 #include "Infrastructure/Sync/Remotes/S3Remote.h"
 #include "Infrastructure/Sync/Remotes/S3Server.h"
+#include "Infrastructure/Sync/Remotes/SftpRemote.h"
+#include "Infrastructure/Sync/Remotes/SshServer.h"
+#include "Infrastructure/Sync/Remotes/WebDavRemote.h"
+#include "Infrastructure/Sync/Remotes/WebDavServer.h"
 #include "Infrastructure/Sync/SyncService.h"
 #include "Infrastructure/Sync/SyncTestDoubles.h"
 #include "Support/WaitFor.h"
@@ -48,7 +53,7 @@ QByteArray Journal(const QByteArray& first, const QByteArray& second) {
   return first + '\n' + second;
 }
 
-enum class StoreKind { Folder, S3, Dropbox };
+enum class StoreKind { Folder, S3, Dropbox, WebDavApache, WebDavRclone, Sftp };
 
 // Passes every call on, except a listing that can be made to fail.
 class ListingFailsFileSystem final : public IFileSystem {
@@ -127,6 +132,23 @@ class FileStoreSyncTest : public testing::BareRepositoryFixture,
   static void TearDownTestSuite() {
     s3_.reset();
     s3_data_.reset();
+    apache_.reset();
+    rclone_.reset();
+    sshd_.reset();
+  }
+
+  // Starts the suite's server of `kind` once; skips the test when its program is missing.
+  template <class Server>
+  static void StartOnce(std::unique_ptr<Server>& server, QString missing,
+                        std::function<std::unique_ptr<Server>()> make) {
+    if (!missing.isEmpty()) {
+      GTEST_SKIP() << missing.toStdString() << " is not installed (scripts/bootstrap installs it)";
+    }
+    if (server) return;
+    auto made = make();
+    QString error;
+    ASSERT_TRUE(made->Start(&error)) << error.toStdString();
+    server = std::move(made);
   }
 
   void SetUp() override {
@@ -161,6 +183,37 @@ class FileStoreSyncTest : public testing::BareRepositoryFixture,
       secrets_->secrets.insert(SyncCredentialKeys::DropboxRefreshToken(QString::fromLatin1(kRemoteId)),
                                QString::fromLatin1(testing::DropboxServer::kRefreshToken));
       config_ = DropboxSyncConfig{.Id = kRemoteId, .Path = {QStringLiteral("/Apps/Quintavel/Home/")}};
+    } else if (GetParam() == StoreKind::WebDavApache || GetParam() == StoreKind::WebDavRclone) {
+      using testing::WebDavServer;
+      const bool apache = GetParam() == StoreKind::WebDavApache;
+      std::unique_ptr<WebDavServer>& server = apache ? apache_ : rclone_;
+      const WebDavServer::Kind kind = apache ? WebDavServer::Kind::Apache : WebDavServer::Kind::Rclone;
+      StartOnce<WebDavServer>(server, WebDavServer::MissingProgram(kind),
+                              [kind] { return std::make_unique<WebDavServer>(kind); });
+      if (IsSkipped() || HasFatalFailure()) return;
+      secrets_->secrets.insert(SyncCredentialKeys::WebDavUsername(QString::fromLatin1(kRemoteId)),
+                               QString::fromLatin1(WebDavServer::kUser));
+      secrets_->secrets.insert(SyncCredentialKeys::WebDavPassword(QString::fromLatin1(kRemoteId)),
+                               QString::fromLatin1(WebDavServer::kPassword));
+      static std::atomic<int> folders{0};
+      config_ = WebDavSyncConfig{.Id = kRemoteId,
+                                 .Server = {server->ShareUrl() + u'/'},
+                                 .Path = {QStringLiteral("/journals/home-%1/").arg(++folders)}};
+    } else if (GetParam() == StoreKind::Sftp) {
+      StartOnce<testing::SshServer>(sshd_, testing::SshServer::MissingProgram(),
+                                    [] { return std::make_unique<testing::SshServer>(); });
+      if (IsSkipped() || HasFatalFailure()) return;
+      secrets_->secrets.insert(SyncCredentialKeys::SftpPassword(QString::fromLatin1(kRemoteId)),
+                               QStringLiteral("unused-password"));
+      QFile known_hosts(Path(QStringLiteral("known_hosts")));
+      ASSERT_TRUE(known_hosts.open(QIODevice::WriteOnly));
+      known_hosts.write(sshd_->KnownHostsLine() + '\n');
+      static std::atomic<int> folders{0};
+      config_ = SftpSyncConfig{.Id = kRemoteId,
+                               .Host = {QStringLiteral("127.0.0.1")},
+                               .Port = {sshd_->Port()},
+                               .Path = {sshd_->Folder(QStringLiteral("store-%1/").arg(++folders))},
+                               .Username = {sshd_->User()}};
     } else {
       config_ = WebDavSyncConfig{.Id = kRemoteId};
     }
@@ -181,6 +234,20 @@ class FileStoreSyncTest : public testing::BareRepositoryFixture,
     if (GetParam() == StoreKind::S3) return std::make_shared<S3Remote>(http_, secrets_);
     if (GetParam() == StoreKind::Dropbox) {
       return std::make_shared<DropboxRemote>(http_, secrets_, dropbox_settings_);
+    }
+    if (GetParam() == StoreKind::WebDavApache || GetParam() == StoreKind::WebDavRclone) {
+      return std::make_shared<WebDavRemote>(http_, secrets_);
+    }
+    if (GetParam() == StoreKind::Sftp) {
+      // Signs in with the test's key: the server cannot check a password without privileges.
+      SftpRemote::ClientFactory with_key = [key = sshd_->ClientKeyFile()](
+                                               SftpClient::Settings settings) {
+        settings.IdentityFile = key;
+        return std::make_unique<SftpClient>(std::move(settings));
+      };
+      return std::make_shared<SftpRemote>(
+          secrets_, SftpRemote::HostKeyFiles{Path(QStringLiteral("known_hosts")), QString()},
+          std::move(with_key));
     }
     return std::make_shared<testing::FolderStoreRemote>(Path(QStringLiteral("store")));
   }
@@ -273,6 +340,9 @@ class FileStoreSyncTest : public testing::BareRepositoryFixture,
 
   static inline std::unique_ptr<QTemporaryDir> s3_data_;
   static inline std::unique_ptr<testing::S3Server> s3_;
+  static inline std::unique_ptr<testing::WebDavServer> apache_;
+  static inline std::unique_ptr<testing::WebDavServer> rclone_;
+  static inline std::unique_ptr<testing::SshServer> sshd_;
   std::unique_ptr<testing::DropboxServer> dropbox_;
   DropboxSettings dropbox_settings_;
   std::shared_ptr<HttpClientFactory> http_ = std::make_shared<HttpClientFactory>();
@@ -390,10 +460,19 @@ TEST_P(FileStoreSyncTest, CloneOfAStoreWithRepositoryDataHasItsHistory) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, FileStoreSyncTest,
-                         ::testing::Values(StoreKind::Folder, StoreKind::S3, StoreKind::Dropbox),
+                         ::testing::Values(StoreKind::Folder, StoreKind::S3, StoreKind::Dropbox,
+                                           StoreKind::WebDavApache, StoreKind::WebDavRclone,
+                                           StoreKind::Sftp),
                          [](const ::testing::TestParamInfo<StoreKind>& info) {
-                           if (info.param == StoreKind::Dropbox) return "Dropbox";
-                           return info.param == StoreKind::S3 ? "S3" : "Folder";
+                           switch (info.param) {
+                             case StoreKind::Folder: return "Folder";
+                             case StoreKind::S3: return "S3";
+                             case StoreKind::Dropbox: return "Dropbox";
+                             case StoreKind::WebDavApache: return "WebDavApache";
+                             case StoreKind::WebDavRclone: return "WebDavRclone";
+                             case StoreKind::Sftp: return "Sftp";
+                           }
+                           return "Unknown";
                          });
 
 // Failures and clones that need no real store: a local folder.

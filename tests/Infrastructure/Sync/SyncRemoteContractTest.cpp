@@ -11,6 +11,8 @@
 #include "Infrastructure/Sync/Remotes/GenericGitRemote.h"
 #include "Infrastructure/Sync/Remotes/DropboxRemote.h"
 #include "Infrastructure/Sync/Remotes/S3Remote.h"
+#include "Infrastructure/Sync/Remotes/SftpRemote.h"
+#include "Infrastructure/Sync/Remotes/WebDavRemote.h"
 #include "Infrastructure/Sync/Remotes/GitHubForgeRemote.h"
 #include "Infrastructure/Sync/Remotes/GitLabForgeRemote.h"
 #include "Infrastructure/Sync/Remotes/GiteaForgeRemote.h"
@@ -84,16 +86,9 @@ TEST_F(SyncRemoteFactoryTest, EveryCallBuildsANewRemoteOfTheConfigurationsKind) 
   EXPECT_NE(dynamic_cast<DropboxRemote*>(factory_.Create(DropboxSyncConfig{}).get()), nullptr);
 }
 
-TEST_F(SyncRemoteFactoryTest, KindsThisVersionCannotReachFailClearlyOnFirstUse) {
-  const std::vector<std::pair<SyncConfig, QString>> kinds{{WebDavSyncConfig{}, "WebDAV"},
-                                                          {SftpSyncConfig{}, "SFTP"}};
-  for (const auto& [config, name] : kinds) {
-    const Result<> initialized = WaitFor(factory_.Create(config)->InitializeAsync(config));
-    ASSERT_FALSE(initialized.IsOk()) << name.toStdString();
-    EXPECT_EQ(initialized.Error().Code.Value, QStringLiteral("Sync.NotAvailable"));
-    EXPECT_EQ(initialized.Error().Message,
-              name + QStringLiteral(" sync is not available in this version"));
-  }
+TEST_F(SyncRemoteFactoryTest, FileStoreKindsGetTheirRemote) {
+  EXPECT_NE(dynamic_cast<WebDavRemote*>(factory_.Create(WebDavSyncConfig{}).get()), nullptr);
+  EXPECT_NE(dynamic_cast<SftpRemote*>(factory_.Create(SftpSyncConfig{}).get()), nullptr);
 }
 
 TEST_F(SyncRemoteFactoryTest, ForgeKindsGetTheirForgesRemote) {

@@ -825,15 +825,15 @@ TEST_F(SyncServiceTest, TheMarkerOfAnyIdStaysInsideTheRepositoryFolder) {
   EXPECT_FALSE(unloaded.LastSyncMarkerPath(config_));
 }
 
-TEST_F(SyncServiceTest, KindsNotBuiltYetFailWithAClearError) {
+TEST_F(SyncServiceTest, ARemoteWithoutItsSecretFailsWithAClearError) {
   auto a = MakeClient(QStringLiteral("a"));
   Write(*a, QStringLiteral("main.journal"), Journal({kBakery}));
   Open(*a);
   const Result<RemoteSyncResult> result =
       Sync(*a, nullptr, nullptr, SftpSyncConfig{.Id = "sftp_000000"});
   ASSERT_FALSE(result.IsOk());
-  EXPECT_EQ(result.Error().Code.Value, QStringLiteral("Sync.NotAvailable"));
-  EXPECT_EQ(result.Error().Message, QStringLiteral("SFTP sync is not available in this version"));
+  EXPECT_EQ(result.Error().Code, ErrorCode::Sftp::NoPassword);
+  EXPECT_EQ(result.Error().Message, QStringLiteral("SFTP password is required"));
 }
 
 TEST_F(SyncServiceTest, SavingTheRemoteListCommitsItAndKeepsPasswordsOutOfIt) {
