@@ -39,6 +39,7 @@
 #include "Ui/Services/CurrencyService.h"
 #include "Ui/Services/JournalUiService.h"
 #include "Ui/Services/ModalService.h"
+#include "Ui/ViewModels/Modals/ModalDialogFactories.h"
 #include "Ui/Services/Navigator.h"
 #include "Ui/Services/ScreenRegistry.h"
 #include "Ui/ViewModels/MainViewModel.h"
@@ -165,7 +166,8 @@ void AddScreenModule(UiComposition& root) {
                                            std::make_shared<NoCamera>())};
     return std::make_shared<ModalService>(r.Resolve<IFileSystem>(), std::move(factory),
                                           r.Resolve<IPriceRepo>(), r.Resolve<ISettingsService>(),
-                                          r.Resolve<JournalRepo>(), *r.Resolve<IBus>());
+                                          r.Resolve<JournalRepo>(), *r.Resolve<IBus>(),
+                                          MakeModalDialogs());
   });
   root.Add<Navigator>([](UiComposition&) { return std::make_shared<Navigator>(); });
   // The screens arrive with their issues; until then each is a placeholder.
