@@ -103,15 +103,17 @@ Item {
                     contentItem: Row {
                         spacing: 8
 
-                        Label {
-                            visible: entry.isFolder
-                            text: "📁"
+                        // Icons from the bundled icon font: an emoji font is not on every desktop.
+                        Text {
+                            objectName: entry.isFolder ? "FolderIcon" : "FileIcon"
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: MaterialIcons.glyph(entry.isFolder ? "Folder" : "FileOutline")
+                            font.family: MaterialIcons.fontFamily
+                            font.pixelSize: 18
+                            color: entry.isFolder ? Theme.accentPrimary : Theme.contentMuted
                         }
                         Label {
-                            visible: entry.isFile
-                            text: "📄"
-                        }
-                        Label {
+                            anchors.verticalCenter: parent.verticalCenter
                             text: entry.name
                         }
                     }
