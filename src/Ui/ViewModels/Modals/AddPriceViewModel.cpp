@@ -87,7 +87,8 @@ Command* AddPriceViewModel::ConfirmCommand() {
 }
 
 Command* AddPriceViewModel::DismissCommand() {
-  return EnsureCommand(dismiss_command_, [this] { Dismiss(); });
+  return EnsureCommand(
+      dismiss_command_, [this] { Dismiss(); }, [this] { return !saving_; });
 }
 
 void AddPriceViewModel::Confirm() {
@@ -124,6 +125,7 @@ QCoro::Task<> AddPriceViewModel::SaveAsync(Price price) {
 
 void AddPriceViewModel::SetSaving(bool saving) {
   SetProperty(saving_, saving, QStringLiteral("IsSaving"));
+  if (dismiss_command_) dismiss_command_->NotifyCanExecuteChanged();
 }
 
 void AddPriceViewModel::SetErrorMessage(QString message) {

@@ -72,7 +72,10 @@ class AddPriceViewModel final : public ModalViewModelOf<Option<Price>> {
   // Does nothing for an invalid rate; see the class comment for what a valid one does.
   void Confirm();
   void Dismiss() { Cancel(); }
-  void Cancel() override { Complete(Option<Price>::None()); }
+  // Ignored while a save runs: the save decides how the dialog ends.
+  void Cancel() override {
+    if (!saving_) Complete(Option<Price>::None());
+  }
 
   // A positive decimal in the invariant form: white space around it, a leading or trailing sign,
   // "." as the decimal point and "," between the digits of the whole part ("1,5" is fifteen).

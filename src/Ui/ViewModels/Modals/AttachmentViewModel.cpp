@@ -382,6 +382,19 @@ QCoro::Task<> AttachmentViewModel::ApplyAddAsync(int kind, QStringList paths) {
   }
 }
 
+void AttachmentViewModel::Cancel() {
+  if (writes_ == 0) {
+    Complete(Unit{});
+  } else {
+    StartAsync(CloseAfterWritesAsync());
+  }
+}
+
+QCoro::Task<> AttachmentViewModel::CloseAfterWritesAsync() {
+  co_await WhenWritesDoneAsync();
+  Complete(Unit{});
+}
+
 QCoro::Task<> AttachmentViewModel::WhenWritesDoneAsync() {
   std::shared_ptr<AsyncLock> turn = write_turn_;
   AsyncLock::Releaser held = co_await WhileAlive(turn->LockAsync(LifetimeToken()));

@@ -153,6 +153,9 @@ class AttachmentViewModel final : public ModalViewModelOf<Unit> {
   // Attaches the local files among `paths`, in order; folders and missing files are left out.
   QCoro::Task<> AttachStorageFilesAsync(QStringList paths);
   void Close() { Cancel(); }
+  // Ends the dialog once the writes it started have finished, so that whoever reloads after it
+  // reads what the dialog wrote.
+  void Cancel() override;
 
   // The dropped items that are files (local file URLs naming an existing file), in order.
   static QStringList DroppedFiles(const QList<QUrl>& urls);
@@ -184,6 +187,7 @@ class AttachmentViewModel final : public ModalViewModelOf<Unit> {
   QCoro::Task<> SaveRemovalAsync(::quintavel::Attachment removed);
   // Runs `add` on the stored record in this dialog's write turn and follows its result.
   QCoro::Task<> ApplyAddAsync(int kind, QStringList paths);
+  QCoro::Task<> CloseAfterWritesAsync();
   // The shown record: the stored one less the removals still waiting; rebuilds the list when
   // its attachments changed.
   void FollowStored(Select select);

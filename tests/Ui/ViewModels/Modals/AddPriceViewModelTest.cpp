@@ -144,6 +144,27 @@ TEST(AddPriceViewModelTest, WithASaverTheDialogEndsOnlyAfterTheSaveSucceeds) {
   EXPECT_EQ(saved.size(), 2u);
 }
 
+TEST(AddPriceViewModelTest, EscapeDuringTheSaveLeavesTheEndToTheSave) {
+  TaskCompletionSource<Result<int>> save_done;
+  AddPriceViewModel dialog(MakeTextList({"EUR"}), QStringLiteral("USD"),
+                           [&](Price) -> QCoro::Task<Result<int>> {
+                             Result<int> saved = co_await save_done.Task();
+                             co_return saved;
+                           });
+  dialog.SetRate(QStringLiteral("1.1"));
+  dialog.Confirm();
+  EXPECT_TRUE(dialog.IsSaving());
+  EXPECT_FALSE(dialog.DismissCommand()->CanExecute());
+  dialog.Cancel();
+  EXPECT_FALSE(dialog.IsCompleted()) << "the price may be written already";
+
+  save_done.TrySetResult(1);
+  testing::DrainEvents();
+  EXPECT_EQ(dialog.SavedCount(), 1);
+  EXPECT_TRUE(Answer(dialog)) << "answered with the saved price";
+  EXPECT_TRUE(dialog.DismissCommand()->CanExecute());
+}
+
 TEST(AddPriceViewModelTest, ASaverThatThrowsIsShownLikeAFailure) {
   AddPriceViewModel dialog(MakeTextList({"EUR"}), QStringLiteral("USD"),
                            [](Price) -> QCoro::Task<Result<int>> {

@@ -251,6 +251,18 @@ TEST_F(AttachmentViewModelTest, APickedFileIsAttachedAndAFailedSaveIsShown) {
   EXPECT_EQ(Names(Stored(1)), Names(*dialog));
 }
 
+TEST_F(AttachmentViewModelTest, ClosingWaitsForTheWritesItStarted) {
+  auto dialog = Open(Stored(0));
+  dialog->SetSelectedIndex(2);
+  dialog->RemoveCommand()->Execute();
+  dialog->RemoveCommand()->Execute();
+  dialog->Cancel();
+  ASSERT_TRUE(testing::WaitUntil([&] { return dialog->IsCompleted(); }));
+  EXPECT_THAT(Names(Stored(0)), ElementsAre("a.png", "b.txt"))
+      << "whoever reloads after the dialog reads the removal";
+  EXPECT_THAT(commits_, ElementsAre("Update record: Shop"));
+}
+
 TEST_F(AttachmentViewModelTest, CloseAnswersUnit) {
   auto dialog = Open(Stored(0));
   dialog->CloseCommand()->Execute();
