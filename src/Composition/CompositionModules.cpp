@@ -35,10 +35,13 @@
 #include "Infrastructure/Settings/JournalLocationResolver.h"
 #include "Infrastructure/Settings/NullJournalStore.h"
 #include "Infrastructure/Settings/SettingsService.h"
+#include "Infrastructure/Updates/ReleaseFolderUpdater.h"
+#include "Infrastructure/Updates/UpdateService.h"
 #include "Ui/Services/CurrencyFormatter.h"
 #include "Ui/Services/CurrencyService.h"
 #include "Ui/Services/JournalUiService.h"
 #include "Ui/Services/ModalService.h"
+#include "Ui/ViewModels/Modals/ModalDialogFactories.h"
 #include "Ui/Services/Navigator.h"
 #include "Ui/Services/ScreenRegistry.h"
 #include "Ui/ViewModels/MainViewModel.h"
@@ -145,6 +148,17 @@ void AddPriceModule(UiComposition& root) {
       [](AutoPriceFetcher& fetcher) { fetcher.Dispose(); });
 }
 
+void AddUpdateModule(UiComposition& root) {
+  root.Add<ReleaseFolderUpdater>([](UiComposition& r) {
+    return std::make_shared<ReleaseFolderUpdater>(r.Resolve<IHttpClientFactory>(),
+                                                  ReleaseFolderUpdater::Options{});
+  });
+  root.AddAlias<IApplicationUpdater, ReleaseFolderUpdater>();
+  root.Add<IUpdateService>([](UiComposition& r) {
+    return std::make_shared<UpdateService>(r.Resolve<IApplicationUpdater>());
+  });
+}
+
 void AddScreenModule(UiComposition& root) {
   root.Add<DesktopDialogService>(
       [](UiComposition&) { return std::make_shared<DesktopDialogService>(); });
@@ -165,7 +179,8 @@ void AddScreenModule(UiComposition& root) {
                                            std::make_shared<NoCamera>())};
     return std::make_shared<ModalService>(r.Resolve<IFileSystem>(), std::move(factory),
                                           r.Resolve<IPriceRepo>(), r.Resolve<ISettingsService>(),
-                                          r.Resolve<JournalRepo>(), *r.Resolve<IBus>());
+                                          r.Resolve<JournalRepo>(), *r.Resolve<IBus>(),
+                                          MakeModalDialogs());
   });
   root.Add<Navigator>([](UiComposition&) { return std::make_shared<Navigator>(); });
   // The screens arrive with their issues; until then each is a placeholder.
@@ -193,6 +208,7 @@ void AddApplicationModules(UiComposition& root) {
   AddJournalModule(root);
   AddGitSyncModule(root);
   AddPriceModule(root);
+  AddUpdateModule(root);
   AddScreenModule(root);
 }
 

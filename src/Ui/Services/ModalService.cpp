@@ -29,6 +29,15 @@ QString FolderOf(const QString& path) {
   return path.left(slash);
 }
 
+// Saves one price and notes how many were written, for the reply.
+QCoro::Task<Result<int>> SavePrice(std::shared_ptr<IPriceRepo> prices,
+                                   std::shared_ptr<std::optional<int>> written, Price price) {
+  std::vector<Price> list{std::move(price)};
+  Result<int> saved = co_await prices->SavePricesAsync(std::move(list));
+  if (saved.IsOk()) *written = saved.Value();
+  co_return saved;
+}
+
 }  // namespace
 
 ModalService::ModalService(std::shared_ptr<IFileSystem> files,
@@ -200,13 +209,22 @@ QCoro::Task<> ModalService::OnShowAddPrice(ShowAddPriceCommand command) {
   SharedModal<Option<Price>> modal;
   try {
     if (!dialogs_.AddPrice) ThrowNoDialog("ShowAddPriceCommand");
-    modal = dialogs_.AddPrice(command.Suggested, command.Reporting);
+    auto written = std::make_shared<std::optional<int>>();
+    PriceSaver save;
+    if (prices_) {
+      save = [prices = prices_, written](Price price) {
+        return SavePrice(prices, written, std::move(price));
+      };
+    }
+    modal = dialogs_.AddPrice(command.Suggested, command.Reporting, std::move(save));
     const Option<Price> price = co_await PushAsync(modal.get());
     int count = 0;
-    if (price.HasValue()) {
+    if (price.HasValue() && written->has_value()) {
+      count = **written;
+    } else if (price.HasValue() && prices_) {
+      // The dialog left the save to the service; a failure here answers like a dismissal.
       std::vector<Price> prices{price.Value()};
       const Result<int> saved = co_await prices_->SavePricesAsync(std::move(prices));
-      // A failed save answers like a dismissal; the dialog shows no message of its own.
       if (saved.IsOk()) count = saved.Value();
     }
     command.Complete(count);

@@ -21,6 +21,7 @@
 #include "Ui/ViewModels/Modals/AttachmentViewModelFactory.h"
 #include "Ui/ViewModels/Modals/FilesystemPick.h"
 #include "Ui/ViewModels/Modals/ModalViewModel.h"
+#include "Ui/ViewModels/Modals/PriceSaver.h"
 
 namespace quintavel {
 
@@ -53,7 +54,11 @@ struct ModalDialogs {
   std::function<SharedModal<PermissionRevokedChoice>()> PermissionRevoked;
   std::function<SharedModal<Unit>(const AttachmentViewModelFactory& services, Record record)>
       Attachments;
-  std::function<SharedModal<Option<Price>>(SharedTextList suggested, QString reporting)> AddPrice;
+  // `save` writes a confirmed price; a dialog that uses it shows a failed save and stays open.
+  // A price answered without it is saved by the service.
+  std::function<SharedModal<Option<Price>>(SharedTextList suggested, QString reporting,
+                                           PriceSaver save)>
+      AddPrice;
 };
 
 // The stack of modal dialogs over the main view and the one receiver of the six dialog commands
@@ -81,6 +86,8 @@ class ModalService final : public IModalService {
   const ObjectList<ModalViewModel>& Stack() const { return *stack_; }
 
   void SetDialogs(ModalDialogs dialogs) { dialogs_ = std::move(dialogs); }
+  // Whether the in-application file and folder picker is there.
+  bool HasPicker() const { return static_cast<bool>(dialogs_.Picker); }
 
   // Puts `modal` on top and gives its answer. The caller keeps it alive and removes it.
   template <class T>

@@ -76,7 +76,7 @@ class ModalServiceTest : public testing::TempDirTest {
       attachment_records_.push_back(record);
       return Keep(attachments_);
     };
-    dialogs.AddPrice = [this](SharedTextList suggested, QString reporting) {
+    dialogs.AddPrice = [this](SharedTextList suggested, QString reporting, PriceSaver) {
       add_price_requests_ << (suggested->join(QLatin1Char(',')) + QLatin1Char('>') + reporting);
       return Keep(add_price_);
     };
