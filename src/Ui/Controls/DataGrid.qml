@@ -25,8 +25,12 @@ FocusScope {
     property alias model: controller.model
     readonly property DataGridController controller: controller
     readonly property ListView listView: list
-    // When set, a click on a sortable header sorts it (ascending first, then the other way).
+    // When set, a click on a sortable header sorts it (ascending first, then the other way);
+    // without it the screen sorts on `sortRequested`.
     property DataGridSortModel sortModel: null
+    // The sorted column (its header shows the direction), -1 for none.
+    property int sortColumn: -1
+    property bool sortDescending: false
     property real rowHeight: Theme.listRowHeight
     property real headerHeight: 32
     // Drawn under each row's cells, with `row` and `selected`; the default marks the selection.
@@ -110,8 +114,9 @@ FocusScope {
         const definition = controller.columns[column]
         if (!definition || definition.sortPath.length === 0)
             return
-        const descending = dataGrid.sortModel !== null && dataGrid.sortModel.sortPath === definition.sortPath
-                           && !dataGrid.sortModel.sortDescending
+        const descending = dataGrid.sortColumn === column && !dataGrid.sortDescending
+        dataGrid.sortColumn = column
+        dataGrid.sortDescending = descending
         dataGrid.sortRequested(column, descending)
         if (dataGrid.sortModel !== null)
             dataGrid.sortModel.sortBy(definition.sortPath, descending)
@@ -247,9 +252,7 @@ FocusScope {
 
                     required property DataGridColumn modelData
                     required property int index
-                    readonly property bool sorted: dataGrid.sortModel !== null
-                        && headerCell.modelData.sortPath.length > 0
-                        && dataGrid.sortModel.sortPath === headerCell.modelData.sortPath
+                    readonly property bool sorted: dataGrid.sortColumn === headerCell.index
 
                     objectName: "Header_" + headerCell.index
                     x: controller.widths.length > 0 ? controller.columnX(headerCell.index) : 0
@@ -275,7 +278,7 @@ FocusScope {
                         anchors.rightMargin: 6
                         visible: headerCell.modelData.headerIcon.length === 0
                         text: headerCell.modelData.header
-                              + (headerCell.sorted ? (dataGrid.sortModel.sortDescending ? " ▾" : " ▴") : "")
+                              + (headerCell.sorted ? (dataGrid.sortDescending ? " ▾" : " ▴") : "")
                         color: Theme.contentSecondary
                         font.weight: Font.DemiBold
                         verticalAlignment: Text.AlignVCenter
@@ -380,6 +383,10 @@ FocusScope {
 
             required property int index
             required property QtObject item
+            // What the templates see: the item, kept when it goes away (a removed row whose item
+            // is destroyed later, or a pooled delegate) so that their bindings do not run against
+            // null; a `var` is not cleared when its object is destroyed.
+            property var row: null
             readonly property bool selected: controller.selectionRevision >= 0
                                              && controller.isSelected(rowItem.item)
             readonly property bool showsDetails: dataGrid.rowDetails !== null && rowItem.item !== null
@@ -389,13 +396,20 @@ FocusScope {
             width: list.contentWidth
             height: dataGrid.rowHeight + (details.item !== null ? details.height : 0)
 
-            Component.onCompleted: dataGrid.noteRowShown(rowItem.index)
+            onItemChanged: {
+                if (rowItem.item !== null)
+                    rowItem.row = rowItem.item
+            }
+            Component.onCompleted: {
+                rowItem.row = rowItem.item
+                dataGrid.noteRowShown(rowItem.index)
+            }
             ListView.onReused: dataGrid.noteRowShown(rowItem.index)
 
             Loader {
                 objectName: "RowBackground"
 
-                property QtObject row: rowItem.item
+                property var row: rowItem.row
                 property bool selected: rowItem.selected
 
                 width: parent.width
@@ -475,7 +489,7 @@ FocusScope {
                     // What the templates read.
                     readonly property DataGridColumn column: cell.modelData
                     readonly property int columnIndex: cell.index
-                    readonly property QtObject row: rowItem.item
+                    readonly property var row: rowItem.row
                     readonly property int rowIndex: rowItem.index
                     readonly property bool selected: rowItem.selected
                     readonly property bool editing: rowItem.item !== null
@@ -529,7 +543,7 @@ FocusScope {
                 id: details
                 objectName: "RowDetails"
 
-                property QtObject row: rowItem.item
+                property var row: rowItem.row
 
                 y: dataGrid.rowHeight
                 width: parent.width
