@@ -201,6 +201,8 @@ FocusScope {
             if (commit && editor !== null && typeof editor.commit === "function")
                 editor.commit()
         }
+        // The current row is kept in view (a selection made by the screen, a key, a sort).
+        onCurrentChanged: dataGrid.scrollToRow(controller.currentRow)
         onEditingChanged: {
             // Keys go to the dataGrid again once the editor is gone.
             if (!controller.isEditing && dataGrid.activeEditor === null)

@@ -361,6 +361,16 @@ TEST_F(DataGridTest, ShowingRowsNearTheEndAsksForMore) {
   for (double percent : fixture_.near_end_) EXPECT_GT(percent, 70);
 }
 
+TEST_F(DataGridTest, ARowSelectedFromOutsideIsScrolledIntoView) {
+  ASSERT_NE(Load(100), nullptr);
+  auto* list = FindItem(grid_, "GridRows");
+  controller_->select(80);
+  DrainEvents();
+  const double top = list->property("contentY").toDouble();
+  EXPECT_LE(top, 80 * 30);
+  EXPECT_GE(top + list->height(), 81 * 30);
+}
+
 TEST_F(DataGridTest, TheWheelScrollsTheRows) {
   ASSERT_NE(Load(100), nullptr);
   auto* list = FindItem(grid_, "GridRows");

@@ -1,8 +1,8 @@
 #include "Ui/Views/Register/MobileRecordsBehavior.h"
 
-#include "Common/Tasks.h"
 #include "Ui/ViewModels/Register/RecordRowViewModel.h"
 #include "Ui/ViewModels/Register/RecordsViewModel.h"
+#include "Ui/ViewModels/ViewModelBase.h"
 
 namespace quintavel {
 
@@ -17,10 +17,10 @@ void MobileRecordsBehavior::SetViewModel(RecordsViewModel* view_model) {
 QObject* MobileRecordsBehavior::SelectedItem() const { return selected_; }
 
 void MobileRecordsBehavior::tap(QObject* row) {
-  FireAndForget(SelectAsync(qobject_cast<RecordRowViewModel*>(row)));
+  ViewModelBase::StartAsync(SelectAsync(qobject_cast<RecordRowViewModel*>(row)));
 }
 
-void MobileRecordsBehavior::save() { FireAndForget(SaveAsync()); }
+void MobileRecordsBehavior::save() { ViewModelBase::StartAsync(SaveAsync()); }
 
 void MobileRecordsBehavior::cancel() { Cancel(); }
 
@@ -71,7 +71,7 @@ void MobileRecordsBehavior::Cancel() {
     view_model_->EditingRecord()->CancelEdit();
     view_model_->SetEditingRecord(nullptr);
   }
-  FireAndForget(SetSelectionAsync(nullptr));
+  ViewModelBase::StartAsync(SetSelectionAsync(nullptr));
 }
 
 }  // namespace quintavel

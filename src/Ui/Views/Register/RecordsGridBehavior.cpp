@@ -6,9 +6,9 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "Common/Tasks.h"
 #include "Ui/ViewModels/Register/RecordRowViewModel.h"
 #include "Ui/ViewModels/Register/RecordsViewModel.h"
+#include "Ui/ViewModels/ViewModelBase.h"
 
 namespace quintavel {
 
@@ -109,10 +109,10 @@ bool RecordsGridBehavior::cellPressed(int row, int column, int modifiers) {
         auto* candidate = RowAt(i);
         if (candidate != nullptr && grid_->isSelected(candidate)) rows.push_back(candidate);
       }
-      FireAndForget(view_model_->CycleStatusAsync(std::move(rows)));
+      ViewModelBase::StartAsync(view_model_->CycleStatusAsync(std::move(rows)));
     } else {
       grid_->select(row);
-      FireAndForget(view_model_->CycleStatusAsync(record));
+      ViewModelBase::StartAsync(view_model_->CycleStatusAsync(record));
     }
     return true;
   }
@@ -181,7 +181,8 @@ void RecordsGridBehavior::nearEnd(double percent) {
 void RecordsGridBehavior::sortBy(const QString& column, bool descending) {
   // The register sorts every record of the filtered list off the UI thread, not only the rows
   // made so far.
-  if (view_model_ != nullptr) FireAndForget(view_model_->SortByColumnAsync(column, !descending));
+  if (view_model_ != nullptr)
+    ViewModelBase::StartAsync(view_model_->SortByColumnAsync(column, !descending));
 }
 
 void RecordsGridBehavior::rowDropped(QObject* item, int target_row) {
@@ -197,7 +198,7 @@ void RecordsGridBehavior::rowDropped(QObject* item, int target_row) {
     co_await row->CommitChangesAsync();
     if (view_model != nullptr && row != nullptr) view_model->MoveRecordAfterReorder(row);
   };
-  FireAndForget(save(view_model, row, date));
+  ViewModelBase::StartAsync(save(view_model, row, date));
 }
 
 void RecordsGridBehavior::filesDropped(int row, const QVariantList& urls) {
@@ -210,7 +211,8 @@ void RecordsGridBehavior::filesDropped(int row, const QVariantList& urls) {
     if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile()) files.push_back(url);
   }
   if (files.empty()) return;
-  FireAndForget(view_model_->AttachStorageFilesToRecordAsync(*record->BackingRecord(), files));
+  ViewModelBase::StartAsync(
+      view_model_->AttachStorageFilesToRecordAsync(*record->BackingRecord(), files));
 }
 
 void RecordsGridBehavior::openSplit(QObject* item) {
@@ -270,7 +272,7 @@ void RecordsGridBehavior::OnRowEditEnding(QObject* item, bool commit) {
   auto* row = qobject_cast<RecordRowViewModel*>(item);
   if (row == nullptr) return;
   if (commit) {
-    FireAndForget(row->CommitChangesAsync());
+    ViewModelBase::StartAsync(row->CommitChangesAsync());
   } else {
     row->CancelEdit();
   }

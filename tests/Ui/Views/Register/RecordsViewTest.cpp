@@ -13,6 +13,7 @@
 #include "Support/QmlViewTest.h"
 #include "Ui/Controls/ControlTestSupport.h"
 #include "Ui/Controls/DataGridController.h"
+#include "Ui/Themes/Theme.h"
 #include "Ui/ViewModels/Register/RecordsViewModel.h"
 #include "Ui/ViewModels/Register/RegisterJournal.h"
 
@@ -338,15 +339,77 @@ TEST_F(RecordsViewTest, APhoneShowsCardsWhoseEditorSavesOrRestores) {
   EXPECT_TRUE(SelectedPayees().isEmpty());
   EXPECT_FALSE(view_model_->HasSelectedRecords());
 
+  // The first press of delete marks the record being edited; its icon turns destructive until
+  // the selection changes (Cancel included).
   Click(card_of("Grocer"));
   EXPECT_TRUE(overlay->isVisible());
+  QQuickItem* delete_button = FindItem(view, "DeleteButton");
+  Click(delete_button);
+  EXPECT_TRUE(Row(3)->IsPendingDelete());
+  EXPECT_EQ(delete_button->property("iconColor").value<QColor>(), Theme().Destructive());
   Click(FindItem(view, "MemoField"));
   TypeText(Window(), "lost");
   EXPECT_EQ(Row(3)->Memo(), "lost");
   Click(FindItem(view, "CancelButton"));
   EXPECT_FALSE(overlay->isVisible());
   EXPECT_EQ(Row(3)->Memo(), "");
+  EXPECT_FALSE(Row(3)->IsPendingDelete());
+  EXPECT_EQ(delete_button->property("iconColor").value<QColor>(), Theme().ContentMuted());
+  EXPECT_FALSE(delete_button->isEnabled());
   EXPECT_FALSE(Main().contains("lost"));
+}
+
+// 250 records: the register makes rows for the newest 200 first.
+QByteArray LongJournal() {
+  QByteArray text = "account Assets:Checking\naccount Expenses:Food\n";
+  for (int i = 0; i < 250; ++i) {
+    text += QDate(2024, 1, 1).addDays(i).toString(Qt::ISODate).toUtf8() + " Shop " +
+            QByteArray::number(i) + "\n    Expenses:Food  1.00 EUR\n    Assets:Checking\n\n";
+  }
+  return text;
+}
+
+class LongRecordsViewTest : public RecordsViewTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(journal_.Load(LongJournal()));
+    attachments_ = std::make_shared<AttachmentService>(
+        std::make_shared<DesktopFileSystem>(), journal_.Journal(),
+        std::make_shared<SkiaImageResizer>(2048, 82));
+    view_model_ =
+        std::make_unique<RecordsViewModel>(journal_.Records(), journal_.Accounts(),
+                                           journal_.BulkRename(), attachments_, journal_.Bus());
+    WaitFor(view_model_->LoadAsync());
+    ASSERT_EQ(view_model_->Records().rowCount(), 200);
+    ASSERT_TRUE(view_model_->CanLoadMore());
+  }
+};
+
+TEST_F(LongRecordsViewTest, ScrollingTheGridNearTheEndLoadsTheNextRows) {
+  ASSERT_TRUE(LoadDesktop());
+  auto* list = FindItem(grid_, "GridRows");
+  // Halfway down nothing more is made.
+  list->setProperty("contentY", 100 * grid_->property("rowHeight").toDouble());
+  DrainEvents();
+  EXPECT_EQ(view_model_->Records().rowCount(), 200);
+  list->setProperty("contentY", list->property("contentHeight").toDouble() - list->height());
+  ASSERT_TRUE(WaitUntil([&] { return view_model_->Records().rowCount() == 250; }));
+  EXPECT_FALSE(view_model_->CanLoadMore());
+  EXPECT_EQ(Row(249)->Payee(), "Shop 0");
+}
+
+TEST_F(LongRecordsViewTest, ScrollingThePhoneListNearTheEndLoadsTheNextRows) {
+  QObject* view = LoadView(QStringLiteral("MobileRecordsView"), view_model_.get());
+  ASSERT_NE(view, nullptr);
+  DrainEvents();
+  auto* list = FindItem(view, "RecordsList");
+  const double scrollable = list->property("contentHeight").toDouble() - list->height();
+  ASSERT_GT(scrollable, 0);
+  list->setProperty("contentY", list->property("originY").toDouble() + scrollable * 0.5);
+  DrainEvents();
+  EXPECT_EQ(view_model_->Records().rowCount(), 200);
+  list->setProperty("contentY", list->property("originY").toDouble() + scrollable * 0.95);
+  ASSERT_TRUE(WaitUntil([&] { return view_model_->Records().rowCount() == 250; }));
 }
 
 }  // namespace
