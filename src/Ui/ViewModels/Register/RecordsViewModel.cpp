@@ -1112,6 +1112,7 @@ QCoro::Task<> RecordsViewModel::BatchUpdateStatusAsync(std::vector<RecordRowView
   SetErrorMessage({});
   try {
     bool failed = false;
+    QSet<RecordId> written;
     for (std::size_t i = 0; i < guarded.size(); ++i) {
       QPointer<RecordRowViewModel> row = guarded[i];
       if (!row) continue;
@@ -1125,12 +1126,15 @@ QCoro::Task<> RecordsViewModel::BatchUpdateStatusAsync(std::vector<RecordRowView
         break;
       }
       if (row) row->UpdateFromRecord(saved.Value());
+      written.insert(saved.Value().Id);
       if (!last) {
         std::vector<RecordRowViewModel*> rest;
         for (std::size_t j = i + 1; j < guarded.size(); ++j) {
           if (guarded[j]) rest.push_back(guarded[j]);
         }
-        co_await WhileAlive(ReloadAndRematchAsync(std::move(rest), status));
+        // The records already written are bound to their rows: a look-alike still to be
+        // written must not be bound to one of them.
+        co_await WhileAlive(RematchAsync(std::move(rest), status, written));
       }
     }
     if (!failed) {
@@ -1149,12 +1153,17 @@ QCoro::Task<> RecordsViewModel::BatchUpdateStatusAsync(std::vector<RecordRowView
 
 QCoro::Task<> RecordsViewModel::ReloadAndRematchAsync(std::vector<RecordRowViewModel*> rows,
                                                       std::optional<ClearedStatus> status) {
+  co_await WhileAlive(RematchAsync(std::move(rows), status, {}));
+}
+
+QCoro::Task<> RecordsViewModel::RematchAsync(std::vector<RecordRowViewModel*> rows,
+                                             std::optional<ClearedStatus> status,
+                                             QSet<RecordId> used) {
   std::vector<QPointer<RecordRowViewModel>> guarded(rows.begin(), rows.end());
   Result<RecordRepo::RecordList> records =
       co_await WhileAlive(record_repo_->GetAllAsync(LifetimeToken()));
   if (!records.IsOk()) co_return;
   SetRecordList(records.Value());
-  QSet<RecordId> used;
   for (const QPointer<RecordRowViewModel>& row : guarded) {
     if (!row) continue;
     const std::optional<Record> record = FindRecordByContent(*lists_->Records, *row, used);
