@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <unordered_map>
 
 #include "Domain/Services/TransferPayeeResolver.h"
 
@@ -17,7 +18,61 @@ bool IsCategoryType(AccountType type) {
   return type == AccountType::Income() || type == AccountType::Expense();
 }
 
+std::optional<Decimal> FirstAmount(const Record& record) {
+  for (const Posting& posting : *record.Postings) {
+    if (!posting.IsVirtual() && posting.Amount) return posting.Amount->Amount;
+  }
+  return std::nullopt;
+}
+
+// The text a column sorts by, lower-cased once per record.
+QString TextKey(const Record& record, const QString& column) {
+  if (column == QStringLiteral("Payee")) return record.Payee.toLower();
+  if (column == QStringLiteral("Memo")) return record.Memo.value_or(QString()).toLower();
+  if (column == QStringLiteral("Account")) {
+    const std::optional<AccountPath> account = record.PrimaryAccount();
+    return account ? account->DisplayName().toLower() : QString();
+  }
+  const std::optional<AccountPath> category = record.CategoryAccount();
+  return category ? category->DisplayName().toLower() : QString();
+}
+
 }  // namespace
+
+void RegisterQuery::SortByColumn(RegisterQueryResult& result, const QString& column,
+                                 bool ascending) {
+  std::vector<std::uint32_t>& filtered = result.Filtered;
+  if (column == QStringLiteral("Date")) {
+    // The list is newest first already.
+    if (ascending) std::reverse(filtered.begin(), filtered.end());
+    return;
+  }
+  const std::vector<Record>& list = *result.Source;
+  const auto order = [ascending](auto&& keys) {
+    return [&keys, ascending](std::uint32_t a, std::uint32_t b) {
+      return ascending ? keys[a] < keys[b] : keys[b] < keys[a];
+    };
+  };
+  if (column == QStringLiteral("Amount") || column == QStringLiteral("Status")) {
+    std::unordered_map<std::uint32_t, Decimal> keys;
+    keys.reserve(filtered.size());
+    for (std::uint32_t i : filtered) {
+      keys[i] = column == QStringLiteral("Status")
+                    ? Decimal(static_cast<int>(list[i].Status))
+                    : FirstAmount(list[i]).value_or(Decimal::Zero);
+    }
+    std::stable_sort(filtered.begin(), filtered.end(), order(keys));
+    return;
+  }
+  if (column != QStringLiteral("Payee") && column != QStringLiteral("Memo") &&
+      column != QStringLiteral("Account") && column != QStringLiteral("Category")) {
+    return;
+  }
+  std::unordered_map<std::uint32_t, QString> keys;
+  keys.reserve(filtered.size());
+  for (std::uint32_t i : filtered) keys[i] = TextKey(list[i], column);
+  std::stable_sort(filtered.begin(), filtered.end(), order(keys));
+}
 
 QStringList RegisterQuery::GetTransferDisplayPayees(const Record& record) {
   QStringList texts;
