@@ -147,8 +147,30 @@ RegisterQueryResult RegisterQuery::Run(std::shared_ptr<const std::vector<Record>
   const std::vector<Record>& list = *records;
 
   // The base pass (budget allocations out, the account narrowing) gives the running balances;
-  // the full pass adds the dates, the search and the categories.
+  // the full pass adds the dates, the search and the categories. Display names are worked out
+  // once per distinct account, not once per posting.
   const QSet<QString> selected(filter.SelectedAccounts.begin(), filter.SelectedAccounts.end());
+  const QString balance_account =
+      filter.SelectedAccounts.size() == 1 ? filter.SelectedAccounts.front() : QString();
+  struct AccountFacts {
+    bool Selected = false;
+    bool Balance = false;
+    bool Category = false;
+  };
+  QHash<AccountPath, AccountFacts> facts;
+  const auto facts_of = [&](const AccountPath& path) -> const AccountFacts& {
+    auto found = facts.constFind(path);
+    if (found == facts.cend()) {
+      const QString name = path.DisplayName();
+      AccountFacts made;
+      made.Selected = selected.contains(name);
+      made.Balance = !balance_account.isNull() && name == balance_account;
+      made.Category = filter.CategoriesNarrowed && filter.SelectedCategories.contains(name);
+      found = facts.insert(path, made);
+    }
+    return *found;
+  };
+
   std::vector<std::uint32_t> base;
   base.reserve(list.size());
   for (std::uint32_t i = 0; i < list.size(); ++i) {
@@ -157,7 +179,11 @@ RegisterQueryResult RegisterQuery::Run(std::shared_ptr<const std::vector<Record>
     if (filter.TransferFocus) {
       if (record.Id != *filter.TransferFocus) continue;
     } else if (filter.AccountsNarrowed) {
-      if (!GetHoldingAccountNames(record).intersects(selected)) continue;
+      const bool on_selected =
+          std::any_of(record.Postings->begin(), record.Postings->end(), [&](const Posting& p) {
+            return p.IsHolding() && facts_of(p.Account).Selected;
+          });
+      if (!on_selected) continue;
     }
     base.push_back(i);
   }
@@ -166,13 +192,12 @@ RegisterQueryResult RegisterQuery::Run(std::shared_ptr<const std::vector<Record>
   };
   std::stable_sort(base.begin(), base.end(), before);
 
-  if (filter.SelectedAccounts.size() == 1) {
-    const QString& account = filter.SelectedAccounts.front();
+  if (!balance_account.isNull()) {
     Decimal total;
     result.Balances.reserve(static_cast<qsizetype>(base.size()));
     for (std::uint32_t i : base) {
       for (const Posting& posting : *list[i].Postings) {
-        if (!posting.IsHolding() || posting.Account.DisplayName() != account) continue;
+        if (!posting.IsHolding() || !facts_of(posting.Account).Balance) continue;
         if (posting.Amount) total += posting.Amount->Amount;
         break;
       }
@@ -200,7 +225,7 @@ RegisterQueryResult RegisterQuery::Run(std::shared_ptr<const std::vector<Record>
       const bool in_category =
           std::any_of(record.Postings->begin(), record.Postings->end(), [&](const Posting& p) {
             return !p.IsVirtual() && IsCategoryType(p.Account.InferType()) &&
-                   filter.SelectedCategories.contains(p.Account.DisplayName());
+                   facts_of(p.Account).Category;
           });
       if (!in_category) continue;
     }

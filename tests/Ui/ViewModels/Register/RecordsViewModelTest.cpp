@@ -235,8 +235,11 @@ TEST_F(RecordsViewModelTest, ANewCategoryIsDeclaredAndABudgetedOneIsNeverRemoved
   Open(kJournal);
   RecordRowViewModel* row = RowOf("Cinema");
   row->SetCategoryName("Outings");
+  journal_.ClearCommits();
   WaitFor(row->CommitChangesAsync());
   EXPECT_EQ(vm_->ErrorMessage(), "");
+  // The declaration goes into the record's commit.
+  EXPECT_THAT(journal_.Commits(), ElementsAre("Update record: Cinema"));
   EXPECT_TRUE(Text().contains("account Budget:Outings")) << Text().toStdString();
   EXPECT_TRUE(Text().contains("Expenses:Outings $12.50"));
   // Fun is in the plan (Budget:Fun): re-categorising its last record keeps it there.
