@@ -251,6 +251,39 @@ TEST_F(RecordsViewModelTest, ANewCategoryIsDeclaredAndABudgetedOneIsNeverRemoved
   EXPECT_TRUE(listed);
 }
 
+TEST_F(RecordsViewModelTest, AnUnbudgetedCategoryLeftWithoutRecordsIsUndeclaredAfterTheWrite) {
+  Open(QByteArray("account Expenses:Books\n") + kJournal);
+  RecordRowViewModel* row = RowOf("Bookshop");
+  row->SetCategoryName("Reading");
+  WaitFor(row->CommitChangesAsync());
+  EXPECT_EQ(vm_->ErrorMessage(), "");
+  EXPECT_FALSE(Text().contains("account Expenses:Books")) << Text().toStdString();
+  EXPECT_TRUE(Text().contains("Expenses:Reading $20.00"));
+}
+
+TEST_F(RecordsViewModelTest, AnEditOfOneOfTwoLookAlikesChangesThatOne) {
+  Open(kJournal + QByteArray("\n2024-05-01 Twin\n    Assets:Checking    $-3.00\n"
+                             "    Expenses:Food    $3.00\n"
+                             "\n2024-05-01 Twin\n    Assets:Checking    $-3.00\n"
+                             "    Expenses:Food    $3.00\n"));
+  RecordRowViewModel* later = nullptr;
+  for (RecordRowViewModel* row : vm_->Records().Typed()) {
+    if (row->Payee() != "Twin") continue;
+    if (!later || row->BackingRecord()->Source->StartOffset >
+                      later->BackingRecord()->Source->StartOffset) {
+      later = row;
+    }
+  }
+  ASSERT_NE(later, nullptr);
+  later->SetMemo("second");
+  WaitFor(later->CommitChangesAsync());
+  EXPECT_EQ(vm_->ErrorMessage(), "");
+  EXPECT_TRUE(Text().endsWith("2024-05-01 Twin\n Assets:Checking $-3.00\n Expenses:Food $3.00\n\n"
+                              "2024-05-01 Twin | second\n Assets:Checking $-3.00\n"
+                              " Expenses:Food $3.00\n"))
+      << Text().toStdString();
+}
+
 TEST_F(RecordsViewModelTest, TwoSavesStartedTogetherBothLandInOrder) {
   Open(kJournal);
   RecordRowViewModel* cinema = RowOf("Cinema");
