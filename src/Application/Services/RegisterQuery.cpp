@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <unordered_map>
 
 #include "Domain/Services/TransferPayeeResolver.h"
 
@@ -17,7 +18,61 @@ bool IsCategoryType(AccountType type) {
   return type == AccountType::Income() || type == AccountType::Expense();
 }
 
+std::optional<Decimal> FirstAmount(const Record& record) {
+  for (const Posting& posting : *record.Postings) {
+    if (!posting.IsVirtual() && posting.Amount) return posting.Amount->Amount;
+  }
+  return std::nullopt;
+}
+
+// The text a column sorts by, lower-cased once per record.
+QString TextKey(const Record& record, const QString& column) {
+  if (column == QStringLiteral("Payee")) return record.Payee.toLower();
+  if (column == QStringLiteral("Memo")) return record.Memo.value_or(QString()).toLower();
+  if (column == QStringLiteral("Account")) {
+    const std::optional<AccountPath> account = record.PrimaryAccount();
+    return account ? account->DisplayName().toLower() : QString();
+  }
+  const std::optional<AccountPath> category = record.CategoryAccount();
+  return category ? category->DisplayName().toLower() : QString();
+}
+
 }  // namespace
+
+void RegisterQuery::SortByColumn(RegisterQueryResult& result, const QString& column,
+                                 bool ascending) {
+  std::vector<std::uint32_t>& filtered = result.Filtered;
+  if (column == QStringLiteral("Date")) {
+    // The list is newest first already.
+    if (ascending) std::reverse(filtered.begin(), filtered.end());
+    return;
+  }
+  const std::vector<Record>& list = *result.Source;
+  const auto order = [ascending](auto&& keys) {
+    return [&keys, ascending](std::uint32_t a, std::uint32_t b) {
+      return ascending ? keys[a] < keys[b] : keys[b] < keys[a];
+    };
+  };
+  if (column == QStringLiteral("Amount") || column == QStringLiteral("Status")) {
+    std::unordered_map<std::uint32_t, Decimal> keys;
+    keys.reserve(filtered.size());
+    for (std::uint32_t i : filtered) {
+      keys[i] = column == QStringLiteral("Status")
+                    ? Decimal(static_cast<int>(list[i].Status))
+                    : FirstAmount(list[i]).value_or(Decimal::Zero);
+    }
+    std::stable_sort(filtered.begin(), filtered.end(), order(keys));
+    return;
+  }
+  if (column != QStringLiteral("Payee") && column != QStringLiteral("Memo") &&
+      column != QStringLiteral("Account") && column != QStringLiteral("Category")) {
+    return;
+  }
+  std::unordered_map<std::uint32_t, QString> keys;
+  keys.reserve(filtered.size());
+  for (std::uint32_t i : filtered) keys[i] = TextKey(list[i], column);
+  std::stable_sort(filtered.begin(), filtered.end(), order(keys));
+}
 
 QStringList RegisterQuery::GetTransferDisplayPayees(const Record& record) {
   QStringList texts;
@@ -92,8 +147,30 @@ RegisterQueryResult RegisterQuery::Run(std::shared_ptr<const std::vector<Record>
   const std::vector<Record>& list = *records;
 
   // The base pass (budget allocations out, the account narrowing) gives the running balances;
-  // the full pass adds the dates, the search and the categories.
+  // the full pass adds the dates, the search and the categories. Display names are worked out
+  // once per distinct account, not once per posting.
   const QSet<QString> selected(filter.SelectedAccounts.begin(), filter.SelectedAccounts.end());
+  const QString balance_account =
+      filter.SelectedAccounts.size() == 1 ? filter.SelectedAccounts.front() : QString();
+  struct AccountFacts {
+    bool Selected = false;
+    bool Balance = false;
+    bool Category = false;
+  };
+  QHash<AccountPath, AccountFacts> facts;
+  const auto facts_of = [&](const AccountPath& path) -> const AccountFacts& {
+    auto found = facts.constFind(path);
+    if (found == facts.cend()) {
+      const QString name = path.DisplayName();
+      AccountFacts made;
+      made.Selected = selected.contains(name);
+      made.Balance = !balance_account.isNull() && name == balance_account;
+      made.Category = filter.CategoriesNarrowed && filter.SelectedCategories.contains(name);
+      found = facts.insert(path, made);
+    }
+    return *found;
+  };
+
   std::vector<std::uint32_t> base;
   base.reserve(list.size());
   for (std::uint32_t i = 0; i < list.size(); ++i) {
@@ -102,7 +179,11 @@ RegisterQueryResult RegisterQuery::Run(std::shared_ptr<const std::vector<Record>
     if (filter.TransferFocus) {
       if (record.Id != *filter.TransferFocus) continue;
     } else if (filter.AccountsNarrowed) {
-      if (!GetHoldingAccountNames(record).intersects(selected)) continue;
+      const bool on_selected =
+          std::any_of(record.Postings->begin(), record.Postings->end(), [&](const Posting& p) {
+            return p.IsHolding() && facts_of(p.Account).Selected;
+          });
+      if (!on_selected) continue;
     }
     base.push_back(i);
   }
@@ -111,13 +192,12 @@ RegisterQueryResult RegisterQuery::Run(std::shared_ptr<const std::vector<Record>
   };
   std::stable_sort(base.begin(), base.end(), before);
 
-  if (filter.SelectedAccounts.size() == 1) {
-    const QString& account = filter.SelectedAccounts.front();
+  if (!balance_account.isNull()) {
     Decimal total;
     result.Balances.reserve(static_cast<qsizetype>(base.size()));
     for (std::uint32_t i : base) {
       for (const Posting& posting : *list[i].Postings) {
-        if (!posting.IsHolding() || posting.Account.DisplayName() != account) continue;
+        if (!posting.IsHolding() || !facts_of(posting.Account).Balance) continue;
         if (posting.Amount) total += posting.Amount->Amount;
         break;
       }
@@ -145,7 +225,7 @@ RegisterQueryResult RegisterQuery::Run(std::shared_ptr<const std::vector<Record>
       const bool in_category =
           std::any_of(record.Postings->begin(), record.Postings->end(), [&](const Posting& p) {
             return !p.IsVirtual() && IsCategoryType(p.Account.InferType()) &&
-                   filter.SelectedCategories.contains(p.Account.DisplayName());
+                   facts_of(p.Account).Category;
           });
       if (!in_category) continue;
     }

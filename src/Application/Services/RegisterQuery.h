@@ -73,6 +73,11 @@ class RegisterQuery final {
 
   // Date, then record id (GUID order).
   static bool SortsBefore(const Record& a, const Record& b);
+
+  // Orders the filtered records by a column the register shows ("Date", "Payee", "Memo",
+  // "Account", "Category", "Amount", "Status"); equal values keep their newest-first order. An
+  // unknown or empty column leaves the order as it is.
+  static void SortByColumn(RegisterQueryResult& result, const QString& column, bool ascending);
 };
 
 }  // namespace quintavel

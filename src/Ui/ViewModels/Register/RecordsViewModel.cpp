@@ -30,29 +30,6 @@ bool IsCategoryType(AccountType type) {
   return type == AccountType::Income() || type == AccountType::Expense();
 }
 
-// The value a column sorts by, for a record as the register shows it.
-QVariant ColumnKey(const Record& record, const QString& column) {
-  if (column == QStringLiteral("Payee")) return record.Payee.toLower();
-  if (column == QStringLiteral("Memo")) return record.Memo.value_or(QString()).toLower();
-  if (column == QStringLiteral("Account")) {
-    const std::optional<AccountPath> account = record.PrimaryAccount();
-    return account ? account->DisplayName().toLower() : QString();
-  }
-  if (column == QStringLiteral("Category")) {
-    const std::optional<AccountPath> category = record.CategoryAccount();
-    return category ? category->DisplayName().toLower() : QString();
-  }
-  if (column == QStringLiteral("Status")) return static_cast<int>(record.Status);
-  return {};
-}
-
-std::optional<Decimal> FirstAmount(const Record& record) {
-  for (const Posting& posting : *record.Postings) {
-    if (!posting.IsVirtual() && posting.Amount) return posting.Amount->Amount;
-  }
-  return std::nullopt;
-}
-
 // Runs the register's query on the thread pool, then orders it by a column when one is chosen.
 QCoro::Task<RegisterQueryResult> RunQueryOnPool(std::shared_ptr<const std::vector<Record>> records,
                                                 RegisterFilter filter,
@@ -61,28 +38,7 @@ QCoro::Task<RegisterQueryResult> RunQueryOnPool(std::shared_ptr<const std::vecto
   auto work = [records = std::move(records), filter = std::move(filter), index = std::move(index),
                column = std::move(column), ascending]() {
     RegisterQueryResult result = RegisterQuery::Run(records, filter, index);
-    if (!column.isEmpty() && column != QStringLiteral("Date")) {
-      const std::vector<Record>& list = *result.Source;
-      std::stable_sort(result.Filtered.begin(), result.Filtered.end(),
-                       [&](std::uint32_t a, std::uint32_t b) {
-                         bool before;
-                         if (column == QStringLiteral("Amount")) {
-                           const Decimal x = FirstAmount(list[a]).value_or(Decimal::Zero);
-                           const Decimal y = FirstAmount(list[b]).value_or(Decimal::Zero);
-                           if (x == y) return false;
-                           before = x < y;
-                         } else {
-                           const QVariant x = ColumnKey(list[a], column);
-                           const QVariant y = ColumnKey(list[b], column);
-                           const auto order = QVariant::compare(x, y);
-                           if (order == QPartialOrdering::Equivalent) return false;
-                           before = order == QPartialOrdering::Less;
-                         }
-                         return ascending ? before : !before;
-                       });
-    } else if (column == QStringLiteral("Date") && ascending) {
-      std::reverse(result.Filtered.begin(), result.Filtered.end());
-    }
+    if (!column.isEmpty()) RegisterQuery::SortByColumn(result, column, ascending);
     return result;
   };
   QFuture<RegisterQueryResult> future = QtConcurrent::run(std::move(work));
@@ -1112,6 +1068,7 @@ QCoro::Task<> RecordsViewModel::BatchUpdateStatusAsync(std::vector<RecordRowView
   SetErrorMessage({});
   try {
     bool failed = false;
+    QSet<RecordId> written;
     for (std::size_t i = 0; i < guarded.size(); ++i) {
       QPointer<RecordRowViewModel> row = guarded[i];
       if (!row) continue;
@@ -1125,12 +1082,15 @@ QCoro::Task<> RecordsViewModel::BatchUpdateStatusAsync(std::vector<RecordRowView
         break;
       }
       if (row) row->UpdateFromRecord(saved.Value());
+      written.insert(saved.Value().Id);
       if (!last) {
         std::vector<RecordRowViewModel*> rest;
         for (std::size_t j = i + 1; j < guarded.size(); ++j) {
           if (guarded[j]) rest.push_back(guarded[j]);
         }
-        co_await WhileAlive(ReloadAndRematchAsync(std::move(rest), status));
+        // The records already written are bound to their rows: a look-alike still to be
+        // written must not be bound to one of them.
+        co_await WhileAlive(RematchAsync(std::move(rest), status, written));
       }
     }
     if (!failed) {
@@ -1149,12 +1109,17 @@ QCoro::Task<> RecordsViewModel::BatchUpdateStatusAsync(std::vector<RecordRowView
 
 QCoro::Task<> RecordsViewModel::ReloadAndRematchAsync(std::vector<RecordRowViewModel*> rows,
                                                       std::optional<ClearedStatus> status) {
+  co_await WhileAlive(RematchAsync(std::move(rows), status, {}));
+}
+
+QCoro::Task<> RecordsViewModel::RematchAsync(std::vector<RecordRowViewModel*> rows,
+                                             std::optional<ClearedStatus> status,
+                                             QSet<RecordId> used) {
   std::vector<QPointer<RecordRowViewModel>> guarded(rows.begin(), rows.end());
   Result<RecordRepo::RecordList> records =
       co_await WhileAlive(record_repo_->GetAllAsync(LifetimeToken()));
   if (!records.IsOk()) co_return;
   SetRecordList(records.Value());
-  QSet<RecordId> used;
   for (const QPointer<RecordRowViewModel>& row : guarded) {
     if (!row) continue;
     const std::optional<Record> record = FindRecordByContent(*lists_->Records, *row, used);

@@ -316,6 +316,9 @@ class RecordsViewModel : public ViewModelBase {
   QCoro::Task<> SaveRowAsync(QPointer<RecordRowViewModel> row);
   QCoro::Task<> DeleteCoreAsync(std::vector<RecordRowViewModel*> rows);
   QCoro::Task<> RequestRecordsSection();
+  // ReloadAndRematchAsync with the records in `used` already bound to other rows.
+  QCoro::Task<> RematchAsync(std::vector<RecordRowViewModel*> rows,
+                             std::optional<ClearedStatus> status, QSet<RecordId> used);
   static QCoro::Task<Result<Attachment>> StoreLocalFile(
       std::shared_ptr<IAttachmentService> attachments, QUrl file);
   RecordRowViewModel* MakeRow(const Record& record, const std::optional<QString>& account);
