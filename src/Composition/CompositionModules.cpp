@@ -17,6 +17,9 @@
 #include "Infrastructure/Git/GitService.h"
 #include "Infrastructure/Journal/JournalService.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
+#include "Infrastructure/Persistence/AccountRepo.h"
+#include "Infrastructure/Persistence/BulkRenameService.h"
+#include "Infrastructure/Persistence/BulkWriteService.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
 #include "Infrastructure/Persistence/SyncConfigRepo.h"
@@ -45,6 +48,7 @@
 #include "Ui/Services/Navigator.h"
 #include "Ui/Services/ScreenRegistry.h"
 #include "Ui/ViewModels/MainViewModel.h"
+#include "Ui/ViewModels/Register/RecordsViewModel.h"
 
 namespace quintavel {
 
@@ -183,9 +187,42 @@ void AddScreenModule(UiComposition& root) {
                                           MakeModalDialogs());
   });
   root.Add<Navigator>([](UiComposition&) { return std::make_shared<Navigator>(); });
+  // The register and the services it writes through.
+  root.Add<AccountRepo>([](UiComposition& r) {
+    return std::make_shared<AccountRepo>(r.Resolve<JournalRepo>(), r.Resolve<IFileSystem>(),
+                                         r.Resolve<JournalSerializer>(), r.Resolve<RecordRepo>(),
+                                         r.Resolve<IBus>());
+  });
+  root.AddAlias<IAccountRepo, AccountRepo>();
+  root.Add<BulkWriteService>([](UiComposition& r) {
+    return std::make_shared<BulkWriteService>(r.Resolve<JournalRepo>(), r.Resolve<IFileSystem>(),
+                                              r.Resolve<JournalSerializer>(), r.Resolve<IBus>());
+  });
+  root.Add<BulkRenameService>([](UiComposition& r) {
+    return std::make_shared<BulkRenameService>(r.Resolve<JournalRepo>(),
+                                               r.Resolve<BulkWriteService>());
+  });
+  root.Add<RecordsViewModel>([](UiComposition& r) {
+    return std::make_shared<RecordsViewModel>(r.Resolve<RecordRepo>(), r.Resolve<IAccountRepo>(),
+                                              r.Resolve<BulkRenameService>(),
+                                              r.Resolve<IAttachmentService>(), r.Resolve<IBus>());
+  });
   // The screens arrive with their issues; until then each is a placeholder.
-  root.Add<ScreenRegistry>(
-      [](UiComposition&) { return std::make_shared<ScreenRegistry>(ScreenRegistry::Pending()); });
+  root.Add<ScreenRegistry>([](UiComposition& r) {
+    auto screens = std::make_shared<ScreenRegistry>(ScreenRegistry::Pending());
+    std::shared_ptr<RecordsViewModel> records = r.Resolve<RecordsViewModel>();
+    std::weak_ptr<RecordsViewModel> weak_records = records;
+    screens->Records = Screen{records, [weak_records]() -> QCoro::Task<> {
+                                const auto register_screen = weak_records.lock();
+                                return register_screen ? register_screen->ShowAsync()
+                                                       : CompletedTask();
+                              }};
+    screens->LoadRecords = [weak_records]() -> QCoro::Task<> {
+      const auto register_screen = weak_records.lock();
+      return register_screen ? register_screen->LoadAsync() : CompletedTask();
+    };
+    return screens;
+  });
   root.Add<JournalUiService>([](UiComposition& r) {
     return std::make_shared<JournalUiService>(r.Resolve<IJournalService>(),
                                               r.Resolve<IDialogService>(),

@@ -1,0 +1,146 @@
+// The register over a generated 100k-transaction journal: what opening it, searching, sorting by
+// a column and narrowing to one account cost on the worker thread, and what the UI thread does
+// with a result (making the first 200 rows). The UI thread never runs the query itself.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <variant>
+#include <vector>
+
+#include "Application/Services/RegisterQuery.h"
+#include "Infrastructure/Parsing/JournalParser.h"
+#include "JournalGenerator.h"
+#include "Ui/ViewModels/Register/RecordContext.h"
+#include "Ui/ViewModels/Register/RecordRowViewModel.h"
+
+namespace quintavel {
+namespace {
+
+constexpr int kTransactions = 100'000;
+
+std::shared_ptr<const std::vector<Record>> Records() {
+  static const std::shared_ptr<const std::vector<Record>> records = [] {
+    const std::string text = bench::JournalGenerator().Generate(kTransactions);
+    std::vector<Record> parsed;
+    for (ParseResult& result : JournalParser::ParseAll(
+             QByteArrayView(text.data(), static_cast<qsizetype>(text.size())),
+             QStringLiteral("bench.journal"))) {
+      if (auto* record = std::get_if<RecordParseResult>(&result)) {
+        parsed.push_back(record->Record.WithInferredAmounts());
+      }
+    }
+    return std::make_shared<const std::vector<Record>>(std::move(parsed));
+  }();
+  return records;
+}
+
+std::shared_ptr<const FuzzySearchIndex> Index() {
+  static const std::shared_ptr<const FuzzySearchIndex> index =
+      RegisterQuery::BuildSearchIndex(*Records());
+  return index;
+}
+
+RegisterFilter AllAccounts() {
+  RegisterFilter filter;
+  filter.SelectedAccounts = {QStringLiteral("Bank:Checking"), QStringLiteral("Cash"),
+                             QStringLiteral("Visa")};
+  return filter;
+}
+
+void Report(benchmark::State& state, const RegisterQueryResult& result) {
+  state.counters["records"] = static_cast<double>(result.Source->size());
+  state.counters["shown"] = static_cast<double>(result.Filtered.size());
+}
+
+// Opening: every record, newest first, no search.
+void BM_RegisterOpen(benchmark::State& state) {
+  const auto records = Records();
+  RegisterQueryResult result;
+  for (auto _ : state) {
+    result = RegisterQuery::Run(records, AllAccounts());
+    benchmark::DoNotOptimize(result.Filtered.data());
+  }
+  Report(state, result);
+}
+BENCHMARK(BM_RegisterOpen)->Unit(benchmark::kMillisecond);
+
+// The searchable texts of a journal snapshot, computed once per snapshot (on the first search).
+void BM_RegisterSearchIndex(benchmark::State& state) {
+  const auto records = Records();
+  for (auto _ : state) {
+    auto index = RegisterQuery::BuildSearchIndex(*records);
+    benchmark::DoNotOptimize(index.get());
+  }
+}
+BENCHMARK(BM_RegisterSearchIndex)->Unit(benchmark::kMillisecond);
+
+// One search as typed into the box, over the snapshot's index.
+void BM_RegisterSearch(benchmark::State& state) {
+  const auto records = Records();
+  const auto index = Index();
+  RegisterFilter filter = AllAccounts();
+  filter.SearchText = QStringLiteral("groceris market");
+  RegisterQueryResult result;
+  for (auto _ : state) {
+    result = RegisterQuery::Run(records, filter, index);
+    benchmark::DoNotOptimize(result.Filtered.data());
+  }
+  Report(state, result);
+}
+BENCHMARK(BM_RegisterSearch)->Unit(benchmark::kMillisecond);
+
+// A column sort over every record.
+void BM_RegisterSortByPayee(benchmark::State& state) {
+  const auto records = Records();
+  RegisterQueryResult result;
+  for (auto _ : state) {
+    result = RegisterQuery::Run(records, AllAccounts());
+    RegisterQuery::SortByColumn(result, QStringLiteral("Payee"), true);
+    benchmark::DoNotOptimize(result.Filtered.data());
+  }
+  Report(state, result);
+}
+BENCHMARK(BM_RegisterSortByPayee)->Unit(benchmark::kMillisecond);
+
+// One account selected, a date range and a category narrowing: the running balances over the
+// account's whole history are computed too.
+void BM_RegisterFilterOneAccount(benchmark::State& state) {
+  const auto records = Records();
+  RegisterFilter filter;
+  filter.SelectedAccounts = {QStringLiteral("Bank:Checking")};
+  filter.AccountsNarrowed = true;
+  filter.Start = QDate(2020, 1, 1);
+  filter.End = QDate(2030, 12, 31);
+  filter.CategoriesNarrowed = true;
+  filter.SelectedCategories = {QStringLiteral("Food:Groceries"), QStringLiteral("Household")};
+  RegisterQueryResult result;
+  for (auto _ : state) {
+    result = RegisterQuery::Run(records, filter);
+    benchmark::DoNotOptimize(result.Filtered.data());
+  }
+  Report(state, result);
+  state.counters["balances"] = static_cast<double>(result.Balances.size());
+}
+BENCHMARK(BM_RegisterFilterOneAccount)->Unit(benchmark::kMillisecond);
+
+// What the UI thread does with a result: the first batch of 200 rows.
+void BM_RegisterFirstRowsOnUiThread(benchmark::State& state) {
+  const auto records = Records();
+  auto lists = std::make_shared<RegisterLists>();
+  lists->Records = records;
+  auto context = std::make_shared<RecordContext>(lists, [] { return QStringList(); });
+  const RegisterQueryResult result = RegisterQuery::Run(records, AllAccounts());
+  for (auto _ : state) {
+    std::vector<std::unique_ptr<RecordRowViewModel>> rows;
+    rows.reserve(200);
+    for (std::size_t i = 0; i < 200 && i < result.Filtered.size(); ++i) {
+      rows.push_back(std::make_unique<RecordRowViewModel>(
+          context, (*records)[result.Filtered[i]], QStringLiteral("Bank:Checking")));
+    }
+    benchmark::DoNotOptimize(rows.data());
+  }
+}
+BENCHMARK(BM_RegisterFirstRowsOnUiThread)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace quintavel

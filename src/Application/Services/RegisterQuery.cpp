@@ -1,0 +1,237 @@
+#include "Application/Services/RegisterQuery.h"
+
+#include <algorithm>
+#include <numeric>
+#include <unordered_map>
+
+#include "Domain/Services/TransferPayeeResolver.h"
+
+namespace quintavel {
+
+const QString RegisterQuery::kBudgetAllocation = QStringLiteral("Budget allocation");
+
+namespace {
+
+constexpr std::size_t kFieldCount = 6;
+
+bool IsCategoryType(AccountType type) {
+  return type == AccountType::Income() || type == AccountType::Expense();
+}
+
+std::optional<Decimal> FirstAmount(const Record& record) {
+  for (const Posting& posting : *record.Postings) {
+    if (!posting.IsVirtual() && posting.Amount) return posting.Amount->Amount;
+  }
+  return std::nullopt;
+}
+
+// The text a column sorts by, lower-cased once per record.
+QString TextKey(const Record& record, const QString& column) {
+  if (column == QStringLiteral("Payee")) return record.Payee.toLower();
+  if (column == QStringLiteral("Memo")) return record.Memo.value_or(QString()).toLower();
+  if (column == QStringLiteral("Account")) {
+    const std::optional<AccountPath> account = record.PrimaryAccount();
+    return account ? account->DisplayName().toLower() : QString();
+  }
+  const std::optional<AccountPath> category = record.CategoryAccount();
+  return category ? category->DisplayName().toLower() : QString();
+}
+
+}  // namespace
+
+void RegisterQuery::SortByColumn(RegisterQueryResult& result, const QString& column,
+                                 bool ascending) {
+  std::vector<std::uint32_t>& filtered = result.Filtered;
+  if (column == QStringLiteral("Date")) {
+    // The list is newest first already.
+    if (ascending) std::reverse(filtered.begin(), filtered.end());
+    return;
+  }
+  const std::vector<Record>& list = *result.Source;
+  const auto order = [ascending](auto&& keys) {
+    return [&keys, ascending](std::uint32_t a, std::uint32_t b) {
+      return ascending ? keys[a] < keys[b] : keys[b] < keys[a];
+    };
+  };
+  if (column == QStringLiteral("Amount") || column == QStringLiteral("Status")) {
+    std::unordered_map<std::uint32_t, Decimal> keys;
+    keys.reserve(filtered.size());
+    for (std::uint32_t i : filtered) {
+      keys[i] = column == QStringLiteral("Status")
+                    ? Decimal(static_cast<int>(list[i].Status))
+                    : FirstAmount(list[i]).value_or(Decimal::Zero);
+    }
+    std::stable_sort(filtered.begin(), filtered.end(), order(keys));
+    return;
+  }
+  if (column != QStringLiteral("Payee") && column != QStringLiteral("Memo") &&
+      column != QStringLiteral("Account") && column != QStringLiteral("Category")) {
+    return;
+  }
+  std::unordered_map<std::uint32_t, QString> keys;
+  keys.reserve(filtered.size());
+  for (std::uint32_t i : filtered) keys[i] = TextKey(list[i], column);
+  std::stable_sort(filtered.begin(), filtered.end(), order(keys));
+}
+
+QStringList RegisterQuery::GetTransferDisplayPayees(const Record& record) {
+  QStringList texts;
+  if (!record.IsTransfer()) return texts;
+  const std::vector<Posting>& postings = *record.Postings;
+  for (std::size_t i = 0; i < 2; ++i) {
+    const Posting& own = postings[i];
+    const Posting& other = postings[1 - i];
+    if (!own.Amount) continue;
+    texts.append(TransferPayeeResolver::Resolve(own.Account.InferType(), other.Account.InferType(),
+                                                other.Account.DisplayName(), own.Amount->Amount));
+  }
+  return texts;
+}
+
+QSet<QString> RegisterQuery::GetAssetLiabilityAccountNames(const Record& record) {
+  QSet<QString> names;
+  for (const Posting& posting : *record.Postings) {
+    if (posting.IsAssetOrLiability()) names.insert(posting.Account.DisplayName());
+  }
+  return names;
+}
+
+QSet<QString> RegisterQuery::GetHoldingAccountNames(const Record& record) {
+  QSet<QString> names;
+  for (const Posting& posting : *record.Postings) {
+    if (posting.IsHolding()) names.insert(posting.Account.DisplayName());
+  }
+  return names;
+}
+
+std::vector<QString> RegisterQuery::SearchFields(const Record& record) {
+  std::vector<QString> fields(kFieldCount);
+  fields[0] = record.Payee;
+  fields[1] = record.Memo.value_or(QString());
+  QStringList accounts;
+  for (const Posting& posting : *record.Postings) accounts.append(posting.Account.DisplayName());
+  fields[2] = accounts.join(u' ');
+  fields[3] = GetTransferDisplayPayees(record).join(u' ');
+  fields[4] = record.Date.toString(QStringLiteral("yyyy-MM-dd"));
+  for (const Posting& posting : *record.Postings) {
+    if (posting.Amount) {
+      fields[5] = posting.Amount->Amount.ToFixed(2, MidpointRounding::AwayFromZero);
+      break;
+    }
+  }
+  return fields;
+}
+
+std::shared_ptr<const FuzzySearchIndex> RegisterQuery::BuildSearchIndex(
+    const std::vector<Record>& records) {
+  FuzzySearchIndex::Builder builder(kFieldCount);
+  builder.Reserve(records.size());
+  for (const Record& record : records) {
+    const std::vector<QString> fields = SearchFields(record);
+    builder.AddItem(fields);
+  }
+  return std::make_shared<const FuzzySearchIndex>(std::move(builder).Build());
+}
+
+bool RegisterQuery::SortsBefore(const Record& a, const Record& b) {
+  if (a.Date != b.Date) return a.Date < b.Date;
+  return a.Id < b.Id;
+}
+
+RegisterQueryResult RegisterQuery::Run(std::shared_ptr<const std::vector<Record>> records,
+                                       const RegisterFilter& filter,
+                                       std::shared_ptr<const FuzzySearchIndex> index) {
+  RegisterQueryResult result;
+  if (!records) records = std::make_shared<const std::vector<Record>>();
+  result.Source = records;
+  const std::vector<Record>& list = *records;
+
+  // The base pass (budget allocations out, the account narrowing) gives the running balances;
+  // the full pass adds the dates, the search and the categories. Display names are worked out
+  // once per distinct account, not once per posting.
+  const QSet<QString> selected(filter.SelectedAccounts.begin(), filter.SelectedAccounts.end());
+  const QString balance_account =
+      filter.SelectedAccounts.size() == 1 ? filter.SelectedAccounts.front() : QString();
+  struct AccountFacts {
+    bool Selected = false;
+    bool Balance = false;
+    bool Category = false;
+  };
+  QHash<AccountPath, AccountFacts> facts;
+  const auto facts_of = [&](const AccountPath& path) -> const AccountFacts& {
+    auto found = facts.constFind(path);
+    if (found == facts.cend()) {
+      const QString name = path.DisplayName();
+      AccountFacts made;
+      made.Selected = selected.contains(name);
+      made.Balance = !balance_account.isNull() && name == balance_account;
+      made.Category = filter.CategoriesNarrowed && filter.SelectedCategories.contains(name);
+      found = facts.insert(path, made);
+    }
+    return *found;
+  };
+
+  std::vector<std::uint32_t> base;
+  base.reserve(list.size());
+  for (std::uint32_t i = 0; i < list.size(); ++i) {
+    const Record& record = list[i];
+    if (record.Payee == kBudgetAllocation) continue;
+    if (filter.TransferFocus) {
+      if (record.Id != *filter.TransferFocus) continue;
+    } else if (filter.AccountsNarrowed) {
+      const bool on_selected =
+          std::any_of(record.Postings->begin(), record.Postings->end(), [&](const Posting& p) {
+            return p.IsHolding() && facts_of(p.Account).Selected;
+          });
+      if (!on_selected) continue;
+    }
+    base.push_back(i);
+  }
+  const auto before = [&list](std::uint32_t a, std::uint32_t b) {
+    return SortsBefore(list[a], list[b]);
+  };
+  std::stable_sort(base.begin(), base.end(), before);
+
+  if (!balance_account.isNull()) {
+    Decimal total;
+    result.Balances.reserve(static_cast<qsizetype>(base.size()));
+    for (std::uint32_t i : base) {
+      for (const Posting& posting : *list[i].Postings) {
+        if (!posting.IsHolding() || !facts_of(posting.Account).Balance) continue;
+        if (posting.Amount) total += posting.Amount->Amount;
+        break;
+      }
+      result.Balances.insert(list[i].Id, total);
+    }
+  }
+
+  std::vector<bool> found;
+  const QString query = filter.SearchText.trimmed();
+  if (!query.isEmpty()) {
+    if (!index || index->Size() != list.size()) index = BuildSearchIndex(list);
+    found.assign(list.size(), false);
+    for (std::size_t position : index->Search(query)) found[position] = true;
+  }
+  result.SearchIndex = index;
+
+  std::vector<std::uint32_t>& filtered = result.Filtered;
+  filtered.reserve(base.size());
+  for (auto it = base.rbegin(); it != base.rend(); ++it) {
+    const Record& record = list[*it];
+    if (filter.Start && record.Date < *filter.Start) continue;
+    if (filter.End && record.Date > *filter.End) continue;
+    if (!found.empty() && !found[*it]) continue;
+    if (filter.CategoriesNarrowed) {
+      const bool in_category =
+          std::any_of(record.Postings->begin(), record.Postings->end(), [&](const Posting& p) {
+            return !p.IsVirtual() && IsCategoryType(p.Account.InferType()) &&
+                   facts_of(p.Account).Category;
+          });
+      if (!in_category) continue;
+    }
+    filtered.push_back(*it);
+  }
+  return result;
+}
+
+}  // namespace quintavel

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QDate>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Application/Services/FuzzySearchIndex.h"
+#include "Common/Decimal.h"
+#include "Domain/Entities/Record.h"
+#include "Domain/ValueObjects/RecordId.h"
+
+namespace quintavel {
+
+// The register's filter, as one value a worker thread can take.
+struct RegisterFilter {
+  // No date bounds when absent; both ends included.
+  std::optional<QDate> Start;
+  std::optional<QDate> End;
+  QString SearchText;
+  // The selected account display names, in list order; narrowing only when `AccountsNarrowed`.
+  QStringList SelectedAccounts;
+  bool AccountsNarrowed = false;
+  // Only this record, when set (one transfer shown from both sides).
+  std::optional<RecordId> TransferFocus;
+  QSet<QString> SelectedCategories;
+  bool CategoriesNarrowed = false;
+};
+
+// What one pass over a record list gives: the records to show, newest first (positions in the
+// list), and, when exactly one account is selected, each record's running balance of that
+// account over its whole history.
+struct RegisterQueryResult {
+  std::shared_ptr<const std::vector<Record>> Source;
+  std::vector<std::uint32_t> Filtered;
+  QHash<RecordId, Decimal> Balances;
+  // The search index of `Source` the pass used (built by it when none was given).
+  std::shared_ptr<const FuzzySearchIndex> SearchIndex;
+};
+
+// The register's filtering, searching, sorting and running balances: a pure function of a record
+// list and a filter, so it runs on a worker thread while the screen stays responsive. The
+// searchable texts of a list are computed once (BuildSearchIndex) and reused by every query over
+// that list.
+class RegisterQuery final {
+ public:
+  RegisterQuery() = delete;
+
+  // The payee of the records the register never shows.
+  static const QString kBudgetAllocation;
+
+  // The six searchable texts of a record: payee; memo; the display names of all its postings'
+  // accounts; its transfer texts; the date "yyyy-MM-dd"; the first amount written "0.00".
+  static std::vector<QString> SearchFields(const Record& record);
+  // "Transfer To: Savings" and "Transfer From: Checking" (or "Payment ...") for a transfer,
+  // else nothing.
+  static QStringList GetTransferDisplayPayees(const Record& record);
+  static QSet<QString> GetAssetLiabilityAccountNames(const Record& record);
+  static QSet<QString> GetHoldingAccountNames(const Record& record);
+
+  static std::shared_ptr<const FuzzySearchIndex> BuildSearchIndex(const std::vector<Record>& records);
+
+  // `index` is used when it was built over `records`; otherwise, and only when the filter
+  // searches, one is built.
+  static RegisterQueryResult Run(std::shared_ptr<const std::vector<Record>> records,
+                                 const RegisterFilter& filter,
+                                 std::shared_ptr<const FuzzySearchIndex> index = nullptr);
+
+  // Date, then record id (GUID order).
+  static bool SortsBefore(const Record& a, const Record& b);
+
+  // Orders the filtered records by a column the register shows ("Date", "Payee", "Memo",
+  // "Account", "Category", "Amount", "Status"); equal values keep their newest-first order. An
+  // unknown or empty column leaves the order as it is.
+  static void SortByColumn(RegisterQueryResult& result, const QString& column, bool ascending);
+};
+
+}  // namespace quintavel

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <QDate>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "Common/Decimal.h"
+#include "Domain/Entities/Account.h"
+#include "Domain/Entities/Record.h"
+#include "Domain/Services/CurrencyCatalog.h"
+#include "Domain/ValueObjects/AccountPath.h"
+#include "Domain/ValueObjects/AccountType.h"
+#include "Ui/ViewModels/AutoCompleteRow.h"
+
+namespace quintavel {
+
+class RecordRowViewModel;
+
+// The register's loaded lists, shared with every row context. The register replaces a list by a
+// new immutable one when it changes (a load, a save, a delete), so a context always reads the
+// current content and a reader on another thread keeps the list it took.
+struct RegisterLists {
+  std::shared_ptr<const std::vector<Account>> Accounts =
+      std::make_shared<const std::vector<Account>>();
+  std::shared_ptr<const std::vector<Record>> Records =
+      std::make_shared<const std::vector<Record>>();
+};
+
+// What a register row needs to know of the journal around it (accounts and their types, payees
+// used before, the accounts a record from this account usually goes to, commodities), and the
+// register's callbacks a row calls. One context is built per register load; rows made from an
+// older load keep the older context, which still reads the register's current lists.
+class RecordContext {
+ public:
+  using CategoryNamesSource = std::function<QStringList()>;
+  using RowCallback = std::function<QCoro::Task<>(RecordRowViewModel*)>;
+
+  // A transferable account suggestion with its score.
+  struct ScoredAccount {
+    quintavel::Account Account;
+    double Score = 0;
+  };
+
+  RecordContext(std::shared_ptr<const RegisterLists> lists, CategoryNamesSource category_names);
+
+  const std::vector<Account>& Accounts() const { return *lists_->Accounts; }
+  const std::vector<Record>& Records() const { return *lists_->Records; }
+  const CategoryNamesSource& CategoryNames() const { return category_names_; }
+
+  // Set by the register right after construction.
+  RowCallback SaveCallback;
+  RowCallback FilterToTransferCallback;
+  RowCallback AttachmentsCallback;
+
+  bool IsAccountCreditCard(const QString& name) const;
+  bool IsCurrency(const QString& commodity) const;
+  std::optional<AccountType> GetAccountType(const QString& display_name) const;
+  std::optional<AccountPath> ResolveAccountPathByDisplayName(const QString& display_name) const;
+  // The last name segment of the first asset or liability account the payee names (ignoring
+  // case).
+  std::optional<QString> GetMatchingAccountName(const QString& payee) const;
+  static bool IsAssetLiabilityPair(std::optional<AccountType> a, AccountType b);
+  static bool IsTransferPayee(const QString& payee);
+
+  std::vector<TransferPayee> GetTransferPayeeSuggestions(const QString& current,
+                                                         std::optional<Decimal> amount,
+                                                         const QDate& today) const;
+  std::vector<ScoredAccount> ScoreTransferTargets(const QString& current,
+                                                  const std::vector<Account>& candidates,
+                                                  const QDate& today) const;
+
+  QStringList GetAvailablePayees() const;
+  std::vector<KnownPayee> GetTopKnownPayees(int count, const QString& current,
+                                            const QDate& today) const;
+  std::vector<KnownPayee> GetAllKnownPayees() const;
+
+  QStringList GetAvailableAccountNames() const;
+  std::optional<QString> GetAccountCommodity(const QString& name) const;
+  QStringList GetAvailableCurrencies() const;
+
+  // How much a record dated `date` counts towards a score on `today`: 1 / (days / 90 + 1).
+  static double RecencyWeight(const QDate& date, const QDate& today);
+
+ private:
+  std::shared_ptr<const RegisterLists> lists_;
+  CategoryNamesSource category_names_;
+  // Transferable accounts by display name, lower-cased; the first of each name.
+  QHash<QString, Account> by_display_name_;
+  mutable std::optional<CurrencyCatalog> catalog_;
+  // The payee list of one record list, kept while that list is current.
+  mutable std::shared_ptr<const std::vector<Record>> payees_source_;
+  mutable QStringList payees_;
+};
+
+}  // namespace quintavel

@@ -1,0 +1,641 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quintavel.Ui
+
+// The register of the desktop and tablet layouts: the toolbar and search box, the filter bar,
+// the error, filter and delete banners, and the records grid with its split editor. What the
+// grid's presses, keys, drops and scrolling do to the register is RecordsGridBehavior's.
+//
+// No `pragma ComponentBehavior: Bound`: the grid's cells load the templates below.
+Item {
+    id: root
+
+    property RecordsViewModel viewModel
+
+    RecordsGridBehavior {
+        id: behavior
+
+        viewModel: root.viewModel
+        view: root
+        grid: recordGrid.controller
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // 1. Header bar: toolbar and search box.
+        ViewHeader {
+            objectName: "Header"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 70
+
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 12
+                anchors.rightMargin: 12
+                spacing: 8
+
+                Button {
+                    objectName: "AddButton"
+                    text: "+ Add"
+                    enabled: root.viewModel.addRecordCommand.canExecute
+                    onClicked: root.viewModel.addRecordCommand.execute()
+                    palette.button: Theme.positive
+                    palette.buttonText: Theme.contentOnColor
+                }
+
+                RecordIconButton {
+                    objectName: "AttachmentsButton"
+                    iconName: "Paperclip"
+                    toolTip: "Attachments"
+                    enabled: root.viewModel.showAttachmentsCommand.canExecute
+                    onClicked: root.viewModel.showAttachmentsCommand.execute()
+                }
+
+                RecordIconButton {
+                    objectName: "DeleteButton"
+                    iconName: "TrashCanOutline"
+                    iconColor: root.viewModel.hasPendingDelete ? Theme.destructive : Theme.contentMuted
+                    toolTip: "Delete selected records (Del)"
+                    enabled: root.viewModel.hasSelectedRecords
+                    onClicked: root.viewModel.toolbarDeleteCommand.execute()
+                }
+
+                RecordIconButton {
+                    objectName: "RenameButton"
+                    iconName: "FindReplace"
+                    toolTip: "Bulk find and replace"
+                    enabled: root.viewModel.showRenameCommand.canExecute
+                    onClicked: root.viewModel.showRenameCommand.execute()
+                }
+
+                RecordIconButton {
+                    objectName: "BothSidesButton"
+                    iconName: "Numeric2BoxMultipleOutline"
+                    toolTip: "Show both sides of transfer"
+                    enabled: root.viewModel.canShowBothSides
+                    onClicked: root.viewModel.filterToTransferCommand.execute(root.viewModel.selectedRecord)
+                }
+
+                RecordIconButton {
+                    objectName: "SplitButton"
+                    iconName: "CallSplit"
+                    toolTip: "Split selected record across categories"
+                    enabled: root.viewModel.selectedRecord === null
+                             || root.viewModel.selectedRecord.enterSplitModeCommand.canExecute
+                    onClicked: behavior.enterSplitModeOfSelected()
+                }
+
+                RecordIconButton {
+                    objectName: "TransferButton"
+                    iconName: "SwapHorizontal"
+                    toolTip: "Record selected as a transfer"
+                    enabled: root.viewModel.selectedRecord === null
+                             || root.viewModel.selectedRecord.makeTransferCommand.canExecute
+                    onClicked: behavior.makeTransferOfSelected()
+                }
+
+                Item { Layout.fillWidth: true }
+
+                TextField {
+                    objectName: "SearchBox"
+                    Layout.preferredWidth: 200
+                    Layout.alignment: Qt.AlignVCenter
+                    placeholderText: "Search..."
+                    text: root.viewModel.filterText
+                    onTextEdited: root.viewModel.filterText = text
+                }
+            }
+        }
+
+        // 2. Filter bar.
+        ReportFilterBar {
+            objectName: "FilterBar"
+            Layout.fillWidth: true
+            viewModel: root.viewModel.filterBar
+        }
+
+        // 3. Error bar.
+        ErrorBar {
+            objectName: "ErrorBar"
+            Layout.fillWidth: true
+            message: root.viewModel.errorMessage
+            dismissCommand: root.viewModel.dismissErrorCommand
+        }
+
+        // 4. Filter banner.
+        Rectangle {
+            objectName: "FilterBanner"
+            Layout.fillWidth: true
+            Layout.preferredHeight: filterRow.implicitHeight + 8
+            visible: root.viewModel.filterBannerText.length > 0
+            color: Theme.surfaceRaised
+
+            RowLayout {
+                id: filterRow
+
+                anchors.fill: parent
+                anchors.leftMargin: 12
+                anchors.rightMargin: 8
+
+                Text {
+                    objectName: "FilterBannerText"
+                    Layout.fillWidth: true
+                    text: root.viewModel.filterBannerText
+                    color: Theme.contentSecondary
+                    font.pixelSize: 12
+                    elide: Text.ElideRight
+                    verticalAlignment: Text.AlignVCenter
+
+                    HoverHandler { id: bannerHover }
+                    ToolTip.visible: bannerHover.hovered && root.viewModel.filterBannerTooltip.length > 0
+                    ToolTip.text: root.viewModel.filterBannerTooltip
+                }
+
+                RecordIconButton {
+                    objectName: "ClearFilterButton"
+                    iconName: "Close"
+                    iconSize: 14
+                    toolTip: "Clear all filters"
+                    onClicked: root.viewModel.clearFilterCommand.execute()
+                }
+            }
+        }
+
+        // 5. Delete banner.
+        Rectangle {
+            objectName: "DeleteBanner"
+            Layout.fillWidth: true
+            Layout.preferredHeight: deleteRow.implicitHeight + 8
+            visible: root.viewModel.showDeleteBanner
+            color: Theme.deleteBannerBg
+
+            RowLayout {
+                id: deleteRow
+
+                anchors.fill: parent
+                anchors.leftMargin: 12
+                anchors.rightMargin: 8
+                spacing: 8
+
+                Text {
+                    objectName: "DeleteBannerText"
+                    text: root.viewModel.deleteBannerText
+                    color: Theme.contentOnColor
+                    font.weight: 600
+                    verticalAlignment: Text.AlignVCenter
+                }
+
+                Text {
+                    objectName: "DeleteBannerHint"
+                    Layout.fillWidth: true
+                    text: "- Press Delete to confirm, Esc to cancel"
+                    color: Theme.deleteBannerFgMuted
+                    font.pixelSize: 12
+                    verticalAlignment: Text.AlignVCenter
+                }
+
+                Button {
+                    objectName: "CancelDeleteButton"
+                    text: "Cancel"
+                    flat: true
+                    onClicked: root.viewModel.cancelPendingDeleteCommand.execute()
+                }
+            }
+        }
+
+        // 6. The records.
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            DataGrid {
+                id: recordGrid
+                objectName: "RecordGrid"
+
+                anchors.fill: parent
+                model: root.viewModel.records
+                // The register's own order: newest first.
+                sortColumn: 4
+                sortDescending: true
+                dragHandleColumn: 0
+                acceptFileDrops: true
+                focus: true
+                rowDetails: splitEditor
+                detailsItem: behavior.detailsItem
+                rowBackground: rowBackgroundTemplate
+                columns: [
+                    DataGridColumn {
+                        width: 24
+                        canUserResize: false
+                        readOnly: true
+                        display: dragHandleTemplate
+                    },
+                    DataGridColumn {
+                        width: 24
+                        readOnly: true
+                        display: statusDotTemplate
+                    },
+                    DataGridColumn {
+                        headerIcon: "LinkVariant"
+                        width: 24
+                        canUserResize: false
+                        readOnly: true
+                        display: linkedTemplate
+                    },
+                    DataGridColumn {
+                        headerIcon: "Paperclip"
+                        width: 24
+                        canUserResize: false
+                        readOnly: true
+                        display: attachmentsTemplate
+                    },
+                    DataGridColumn {
+                        header: "Date"
+                        width: 140
+                        sortPath: "Date"
+                        display: Component { RecordCellText { text: row?.dateText ?? "" } }
+                        editor: dateEditor
+                    },
+                    DataGridColumn {
+                        header: "Payee"
+                        star: true
+                        sortPath: "Payee"
+                        display: Component { RecordCellText { text: row?.payee ?? "" } }
+                        editor: payeeEditor
+                    },
+                    DataGridColumn {
+                        header: "Memo"
+                        star: true
+                        sortPath: "Memo"
+                        display: Component { RecordCellText { text: row?.memo ?? "" } }
+                        editor: memoEditor
+                    },
+                    DataGridColumn {
+                        header: "Account"
+                        star: true
+                        sortPath: "Account"
+                        display: Component { RecordCellText { text: row?.accountName ?? "" } }
+                        editor: accountEditor
+                    },
+                    DataGridColumn {
+                        header: "Category"
+                        star: true
+                        minWidth: 150
+                        sortPath: "Category"
+                        display: categoryCell
+                        editor: categoryEditor
+                    },
+                    DataGridColumn {
+                        header: "Amount"
+                        width: 100
+                        sortPath: "Amount"
+                        display: Component {
+                            RecordCellText {
+                                text: RecordFormat.amount(row?.amount)
+                                color: row?.isOutflow ? Theme.destructiveLight : Theme.contentPrimary
+                                horizontalAlignment: Text.AlignRight
+                            }
+                        }
+                        editor: amountEditor
+                    },
+                    DataGridColumn {
+                        headerToolTip: "Currency"
+                        width: 52
+                        minWidth: 48
+                        sortPath: "Currency"
+                        display: Component { RecordCellText { text: row?.currency ?? "" } }
+                        editor: currencyEditor
+                    },
+                    DataGridColumn {
+                        header: "Balance"
+                        width: 100
+                        readOnly: true
+                        display: Component {
+                            RecordCellText {
+                                text: RecordFormat.amount(row?.runningBalance)
+                                horizontalAlignment: Text.AlignRight
+                            }
+                        }
+                    }
+                ]
+
+                onPreviewCellPressed: (press) => {
+                    press.accepted = behavior.cellPressed(press.row, press.column, press.modifiers)
+                }
+                onPreviewKeyPressed: (event) => {
+                    event.accepted = behavior.keyPressed(event.key, behavior.isTextField(recordGrid.Window.activeFocusItem))
+                }
+                onNearEnd: (percent) => behavior.nearEnd(percent)
+                onSortRequested: (column, descending) => {
+                    behavior.sortBy(recordGrid.columns[column].sortPath, descending)
+                }
+                onRowDropped: (item, target) => behavior.rowDropped(item, target)
+                onFilesDropped: (row, urls) => behavior.filesDropped(row, urls)
+            }
+
+            ProgressBar {
+                objectName: "LoadingBar"
+                width: parent.width
+                indeterminate: true
+                visible: root.viewModel.isLoading
+            }
+
+            SavingIndicator {
+                anchors.fill: parent
+                isSaving: root.viewModel.isSaving
+            }
+        }
+    }
+
+    // 7. Bulk rename panel, over everything while open.
+    Rectangle {
+        objectName: "RenamePanel"
+        anchors.fill: parent
+        z: 10
+        visible: root.viewModel.isRenameVisible
+        color: Theme.surfaceBg
+    }
+
+    // Templates of the grid's cells (read `row`, `editing`, `selected` from their cell).
+
+    Component {
+        id: rowBackgroundTemplate
+
+        Rectangle {
+            objectName: row !== null && row.isPendingDelete ? "pendingDelete" : "row"
+            color: row !== null && row.isPendingDelete ? Theme.deleteRowHighlight
+                 : selected ? Theme.selectedRowHighlight : "transparent"
+        }
+    }
+
+    Component {
+        id: dragHandleTemplate
+
+        Item {
+            Text {
+                anchors.centerIn: parent
+                text: MaterialIcons.glyph("DragVertical")
+                font.family: MaterialIcons.fontFamily
+                font.pixelSize: 16
+                color: Theme.contentMuted
+            }
+        }
+    }
+
+    Component {
+        id: statusDotTemplate
+
+        Item {
+            objectName: "StatusDot"
+            HoverHandler { id: statusHover; cursorShape: Qt.PointingHandCursor }
+            ToolTip.visible: statusHover.hovered
+            ToolTip.text: RecordFormat.statusTooltip(row?.status ?? 0)
+            ToolTip.delay: 600
+
+            Rectangle {
+                anchors.centerIn: parent
+                width: 12
+                height: 12
+                radius: 6
+                color: row?.status === 2 ? Theme.statusCleared
+                     : row?.status === 1 ? Theme.statusPending : Theme.statusNew
+                border.width: 1
+                border.color: "#000000"
+            }
+        }
+    }
+
+    Component {
+        id: linkedTemplate
+
+        Item {
+            Text {
+                anchors.centerIn: parent
+                visible: !!(row?.isLinked)
+                text: MaterialIcons.glyph("LinkVariant")
+                font.family: MaterialIcons.fontFamily
+                font.pixelSize: 14
+                color: Theme.contentMuted
+                HoverHandler { id: linkHover }
+                ToolTip.visible: linkHover.hovered
+                ToolTip.text: "Linked to bank import"
+            }
+        }
+    }
+
+    Component {
+        id: attachmentsTemplate
+
+        Item {
+            RecordIconButton {
+                objectName: "RowAttachmentsButton"
+                anchors.centerIn: parent
+                visible: !!(row?.hasAttachment)
+                iconName: "Paperclip"
+                iconSize: 14
+                toolTip: "View attachments"
+                onClicked: row.showAttachmentsCommand.execute()
+            }
+        }
+    }
+
+    Component {
+        id: categoryCell
+
+        Item {
+            objectName: "CategoryCell"
+
+            Row {
+                anchors.verticalCenter: parent.verticalCenter
+                x: 6
+                spacing: 4
+
+                Text {
+                    objectName: "TransferDash"
+                    visible: !!(row?.isTransfer && !row?.isSplit)
+                    text: "-"
+                    font.italic: true
+                    color: Theme.contentSecondary
+                }
+                Text {
+                    objectName: "TrackingDash"
+                    visible: !!(row?.isTrackingAccount)
+                    text: "—"
+                    color: Theme.contentSecondary
+                    HoverHandler { id: trackingHover }
+                    ToolTip.visible: trackingHover.hovered
+                    ToolTip.text: "Records in a tracking account have no effect on the budget, so they have no category."
+                }
+                Button {
+                    objectName: "SplitSummaryButton"
+                    visible: !!(row?.isSplit && !row?.isEditingSplit)
+                    flat: true
+                    padding: 0
+                    text: row?.editorSummary ?? ""
+                    font.italic: true
+                    ToolTip.visible: hovered && (row?.editorTooltip ?? "").length > 0
+                    ToolTip.text: row?.editorTooltip ?? ""
+                    onClicked: behavior.openSplit(row)
+                }
+                Rectangle {
+                    objectName: "NeedsCategoryBadge"
+                    visible: !!(row?.needsCategory)
+                    radius: 12
+                    color: Theme.accentPrimaryMuted
+                    width: badgeText.implicitWidth + 16
+                    height: badgeText.implicitHeight + 4
+                    Text {
+                        id: badgeText
+                        anchors.centerIn: parent
+                        text: "Needs Category"
+                        color: Theme.contentDark
+                        font.weight: 600
+                        font.pixelSize: 12
+                    }
+                }
+                Text {
+                    objectName: "CategoryText"
+                    visible: !!(!row?.isTransfer && !row?.needsCategory && !row?.isSplit && !row?.isTrackingAccount)
+                    text: row?.categoryName ?? ""
+                    color: Theme.contentPrimary
+                }
+            }
+        }
+    }
+
+    Component {
+        id: dateEditor
+
+        TextField {
+            objectName: "DateEditor"
+            text: row.dateText
+            inputMask: "9999-99-99"
+            function commit() { if (text !== row.dateText) row.dateText = text }
+        }
+    }
+
+    Component {
+        id: memoEditor
+
+        TextField {
+            objectName: "MemoEditor"
+            text: row.memo
+            placeholderText: "Memo"
+            function commit() { row.memo = text }
+        }
+    }
+
+    Component {
+        id: amountEditor
+
+        TextField {
+            objectName: "AmountEditor"
+            text: row.amountText
+            horizontalAlignment: TextInput.AlignRight
+            onTextEdited: row.amountText = text
+        }
+    }
+
+    Component {
+        id: payeeEditor
+
+        PayeeAutoCompleteBox {
+            id: payeeBox
+            objectName: "PayeeEditor"
+            text: row.payee
+            populator: row.payeePopulator
+            minimumPrefixLength: 0
+            placeholderText: "Type payee or select transfer..."
+            itemDelegate: AutoCompleteRowTemplate { }
+            function prepare() { behavior.prepareSuggestionBox(payeeBox) }
+            function commit() { row.payee = payeeBox.text }
+            onItemChosen: behavior.suggestionPicked(payeeBox, "Payee")
+        }
+    }
+
+    Component {
+        id: accountEditor
+
+        AutoCompleteBox {
+            id: accountBox
+            objectName: "AccountEditor"
+            text: row.accountName
+            populator: ListSuggestions { items: row.availableAccountNames }
+            minimumPrefixLength: 0
+            placeholderText: "Type or select account..."
+            function prepare() { behavior.prepareSuggestionBox(accountBox) }
+            function commit() { row.accountName = accountBox.text }
+            onItemChosen: behavior.suggestionPicked(accountBox, "Account")
+        }
+    }
+
+    Component {
+        id: categoryEditor
+
+        Item {
+            objectName: "CategoryEditor"
+
+            readonly property bool hasBox: !row.isTransfer && !row.isSplit && !row.isTrackingAccount
+            readonly property bool isDropDownOpen: box.isDropDownOpen
+
+            function prepare() {
+                if (hasBox)
+                    behavior.prepareSuggestionBox(box)
+                else
+                    forceActiveFocus()
+            }
+            function commit() {
+                if (hasBox)
+                    row.categoryName = box.text
+            }
+
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                x: 6
+                visible: !parent.hasBox
+                text: row.isSplit ? row.editorSummary : row.isTrackingAccount ? "—" : "-"
+                font.italic: !row.isTrackingAccount
+                color: Theme.contentSecondary
+            }
+
+            AutoCompleteBox {
+                id: box
+                objectName: "CategoryBox"
+                anchors.fill: parent
+                visible: parent.hasBox
+                text: row.categoryName
+                populator: ListSuggestions { items: row.availableCategoryNames }
+                minimumPrefixLength: 0
+                placeholderText: "Type or select category..."
+                onItemChosen: behavior.suggestionPicked(box, "Category")
+            }
+        }
+    }
+
+    Component {
+        id: currencyEditor
+
+        AutoCompleteBox {
+            id: currencyBox
+            objectName: "CurrencyEditor"
+            text: row.currency
+            populator: ListSuggestions { items: row.availableCurrencies }
+            minimumPrefixLength: 0
+            placeholderText: "Currency..."
+            function prepare() { behavior.prepareSuggestionBox(currencyBox) }
+            function commit() { row.currency = currencyBox.text }
+        }
+    }
+
+    Component {
+        id: splitEditor
+
+        RecordSplitEditor {
+            objectName: "SplitEditor"
+            record: row
+        }
+    }
+}

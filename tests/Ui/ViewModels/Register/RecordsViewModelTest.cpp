@@ -1,0 +1,491 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Common/Bus/Commands.h"
+#include "Support/WaitFor.h"
+#include "Ui/ViewModels/MainViewModel.h"
+#include "Ui/ViewModels/Register/RecordsViewModel.h"
+#include "Ui/ViewModels/Register/RegisterJournal.h"
+#include "Ui/ViewModels/ShowSectionRequested.h"
+
+namespace quintavel::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
+
+constexpr char kJournal[] =
+    "account Assets:Checking\n"
+    "account Assets:Savings\n"
+    "account Budget:Food\n"
+    "account Budget:Fun\n"
+    "\n"
+    "2024-01-01 Opening\n"
+    "    Assets:Checking    $1000.00\n"
+    "    Equity:Opening\n"
+    "\n"
+    "2024-02-10 Grocer\n"
+    "    Assets:Checking    $-40.00\n"
+    "    Expenses:Food    $40.00\n"
+    "\n"
+    "2024-03-05 Cinema\n"
+    "    Assets:Checking    $-12.50\n"
+    "    Expenses:Fun    $12.50\n"
+    "\n"
+    "2024-03-31 Move money\n"
+    "    Assets:Checking    $-100.00\n"
+    "    Assets:Savings    $100.00\n"
+    "\n"
+    "2024-04-01 Budget allocation\n"
+    "    Assets:Checking    $-1.00\n"
+    "    Expenses:Food    $1.00\n"
+    "\n"
+    "2024-04-02 Bookshop\n"
+    "    Assets:Savings    $-20.00\n"
+    "    Expenses:Books    $20.00\n"
+    "\n"
+    "2024-04-02 Bakery\n"
+    "    Assets:Checking    $-5.00\n"
+    "    Expenses:Food    $5.00\n";
+
+QStringList Payees(const ObjectList<RecordRowViewModel>& rows) {
+  QStringList payees;
+  for (const RecordRowViewModel* row : rows.Typed()) payees.append(row->Payee());
+  return payees;
+}
+
+QString Squeeze(QString text) {
+  static const QRegularExpression kBlanks(QStringLiteral(" +"));
+  return text.replace(kBlanks, QStringLiteral(" "));
+}
+
+class RecordsViewModelTest : public ::testing::Test {
+ protected:
+  RecordsViewModelTest() : saved_locale_(QLocale()) {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  }
+  ~RecordsViewModelTest() override { QLocale::setDefault(saved_locale_); }
+
+  void Open(const QByteArray& text) {
+    ASSERT_TRUE(journal_.Load(text));
+    vm_ = std::make_unique<RecordsViewModel>(journal_.Records(), journal_.Accounts(),
+                                             journal_.BulkRename(), nullptr, journal_.Bus());
+    WaitFor(vm_->LoadAsync());
+    ASSERT_EQ(vm_->ErrorMessage(), "");
+  }
+  void Settle() { WaitFor(vm_->WaitForQueriesAsync()); }
+  void SelectAccounts(const QStringList& names) {
+    for (FilterItem* item : vm_->FilterBar()->AvailableAccounts().Typed()) {
+      item->SetIsSelected(names.contains(item->Name()));
+    }
+    Settle();
+  }
+  RecordRowViewModel* RowOf(const QString& payee) {
+    for (RecordRowViewModel* row : vm_->Records().Typed()) {
+      if (row->Payee() == payee) return row;
+    }
+    ADD_FAILURE() << "no row " << payee.toStdString();
+    return nullptr;
+  }
+  QString Text() const { return Squeeze(QString::fromUtf8(journal_.ReadMain())); }
+
+  QLocale saved_locale_;
+  RegisterJournal journal_;
+  std::unique_ptr<RecordsViewModel> vm_;
+};
+
+// ---- filtering, order, balances, paging ----
+
+TEST_F(RecordsViewModelTest, ShowsRecordsNewestFirstWithoutBudgetAllocations) {
+  Open(kJournal);
+  // Both accounts are selected, so the transfer shows from each side.
+  EXPECT_THAT(Payees(vm_->Records()),
+              ElementsAre(::testing::AnyOf("Bookshop", "Bakery"), ::testing::AnyOf("Bookshop", "Bakery"),
+                          "Transfer To: Savings", "Transfer From: Checking", "Cinema", "Grocer",
+                          "Opening"));
+  // The same-date pair always comes in the same order: the greater id first.
+  const QStringList first = Payees(vm_->Records());
+  WaitFor(vm_->RefreshRecordListAsync());
+  EXPECT_EQ(Payees(vm_->Records()), first);
+  EXPECT_EQ(vm_->FilterBannerText(), "");
+}
+
+TEST_F(RecordsViewModelTest, FiltersNarrowByDateSearchAccountAndCategory) {
+  Open(kJournal);
+  struct Case {
+    const char* name;
+    std::function<void(RecordsViewModel&)> apply;
+    QStringList expected;
+  };
+  const std::vector<Case> cases = {
+      {"inclusive dates",
+       [](RecordsViewModel& vm) {
+         vm.FilterBar()->SetCustomStartDate(QDate(2024, 3, 5));
+         vm.FilterBar()->SetCustomEndDate(QDate(2024, 3, 31));
+       },
+       {"Transfer To: Savings", "Transfer From: Checking", "Cinema"}},
+      {"search by date", [](RecordsViewModel& vm) { vm.SetFilterText("2024-03"); },
+       {"Transfer To: Savings", "Transfer From: Checking", "Cinema"}},
+      {"search by first amount", [](RecordsViewModel& vm) { vm.SetFilterText("12.50"); },
+       {"Cinema"}},
+      {"account",
+       [](RecordsViewModel& vm) {
+         for (FilterItem* item : vm.FilterBar()->AvailableAccounts().Typed()) {
+           item->SetIsSelected(item->Name() == "Savings");
+         }
+       },
+       {"Bookshop", "Transfer From: Checking"}},
+      {"category",
+       [](RecordsViewModel& vm) {
+         for (FilterItem* item : vm.FilterBar()->AvailableCategories().Typed()) {
+           item->SetIsSelected(item->Name() == "Food");
+         }
+       },
+       {"Bakery", "Grocer"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vm_->ClearFilter();
+    Settle();
+    c.apply(*vm_);
+    WaitFor(vm_->RefreshRecordListAsync());
+    EXPECT_EQ(Payees(vm_->Records()), c.expected);
+    EXPECT_NE(vm_->FilterBannerText(), "");
+  }
+}
+
+TEST_F(RecordsViewModelTest, RunningBalanceCoversTheWholeHistoryOfTheOneSelectedAccount) {
+  Open(kJournal);
+  SelectAccounts({"Checking"});
+  ASSERT_TRUE(vm_->IsSingleAccountSelected());
+  vm_->FilterBar()->SetCustomStartDate(QDate(2024, 3, 1));
+  vm_->FilterBar()->SetCustomEndDate(QDate(2024, 12, 31));
+  vm_->SetFilterText("a");
+  WaitFor(vm_->RefreshRecordListAsync());
+  RecordRowViewModel* bakery = RowOf("Bakery");
+  ASSERT_NE(bakery, nullptr);
+  // 1000 - 40 - 12.50 - 100 - 5; the budget allocation does not count.
+  EXPECT_EQ(bakery->RunningBalance(), std::optional<Decimal>(Decimal::Parse(u"842.50")));
+
+  SelectAccounts({"Checking", "Savings"});
+  for (const RecordRowViewModel* row : vm_->Records().Typed()) {
+    EXPECT_FALSE(row->RunningBalance().has_value());
+  }
+}
+
+TEST_F(RecordsViewModelTest, MakesRowsInBatchesOf200) {
+  QByteArray text = "account Assets:Checking\n";
+  for (int i = 0; i < 450; ++i) {
+    text += "\n" + QDate(2025, 1, 1).addDays(i).toString(Qt::ISODate).toUtf8() + " Shop " +
+            QByteArray::number(i) + "\n    Assets:Checking    $-1.00\n    Expenses:Food    $1.00\n";
+  }
+  Open(text);
+  EXPECT_EQ(vm_->Records().rowCount(), 200);
+  EXPECT_EQ(vm_->FilteredCount(), 450);
+  EXPECT_TRUE(vm_->CanLoadMore());
+  vm_->SetScrollPercent(95);
+  EXPECT_EQ(vm_->Records().rowCount(), 400);
+  EXPECT_EQ(vm_->ScrollPercent(), 0);
+  vm_->SetScrollPercent(95);
+  EXPECT_EQ(vm_->Records().rowCount(), 450);
+  EXPECT_FALSE(vm_->CanLoadMore());
+
+  WaitFor(vm_->RefreshRecordListAsync());
+  EXPECT_EQ(vm_->Records().rowCount(), 200);
+  vm_->LoadAllRecords();
+  EXPECT_EQ(vm_->Records().rowCount(), 450);
+  EXPECT_EQ(vm_->Records().At(449)->OriginalOrder(), 449);
+}
+
+TEST_F(RecordsViewModelTest, SortingByAColumnCoversEveryFilteredRecord) {
+  Open(kJournal);
+  WaitFor(vm_->SortByColumnAsync("Payee", true));
+  EXPECT_THAT(Payees(vm_->Records()),
+              ElementsAre("Bakery", "Bookshop", "Cinema", "Grocer", "Transfer To: Savings",
+                          "Transfer From: Checking", "Opening"));
+}
+
+// ---- saving ----
+
+TEST_F(RecordsViewModelTest, AnEditRewritesTheRecordInPlaceWithOneCommit) {
+  Open(kJournal);
+  RecordRowViewModel* row = RowOf("Cinema");
+  row->SetMemo("with friends");
+  journal_.ClearCommits();
+  WaitFor(row->CommitChangesAsync());
+  EXPECT_EQ(vm_->ErrorMessage(), "");
+  EXPECT_FALSE(row->IsDirty());
+  EXPECT_THAT(journal_.Commits(), ElementsAre("Update record: Cinema"));
+  EXPECT_TRUE(Text().contains("2024-03-05 Cinema | with friends\n Assets:Checking $-12.50\n"
+                              " Expenses:Fun $12.50\n"))
+      << Text().toStdString();
+  EXPECT_EQ(row->BackingRecord()->Memo, std::optional<QString>("with friends"));
+}
+
+TEST_F(RecordsViewModelTest, ANewCategoryIsDeclaredAndABudgetedOneIsNeverRemoved) {
+  Open(kJournal);
+  RecordRowViewModel* row = RowOf("Cinema");
+  row->SetCategoryName("Outings");
+  journal_.ClearCommits();
+  WaitFor(row->CommitChangesAsync());
+  EXPECT_EQ(vm_->ErrorMessage(), "");
+  // The declaration goes into the record's commit.
+  EXPECT_THAT(journal_.Commits(), ElementsAre("Update record: Cinema"));
+  EXPECT_TRUE(Text().contains("account Budget:Outings")) << Text().toStdString();
+  EXPECT_TRUE(Text().contains("Expenses:Outings $12.50"));
+  // Fun is in the plan (Budget:Fun): re-categorising its last record keeps it there.
+  EXPECT_TRUE(Text().contains("account Budget:Fun"));
+  bool listed = false;
+  for (const FilterItem* item : vm_->FilterBar()->AvailableCategories().Typed()) {
+    listed = listed || item->Name() == "Outings";
+  }
+  EXPECT_TRUE(listed);
+}
+
+TEST_F(RecordsViewModelTest, AnUnbudgetedCategoryLeftWithoutRecordsIsUndeclaredAfterTheWrite) {
+  Open(QByteArray("account Expenses:Books\n") + kJournal);
+  RecordRowViewModel* row = RowOf("Bookshop");
+  row->SetCategoryName("Reading");
+  WaitFor(row->CommitChangesAsync());
+  EXPECT_EQ(vm_->ErrorMessage(), "");
+  EXPECT_FALSE(Text().contains("account Expenses:Books")) << Text().toStdString();
+  EXPECT_TRUE(Text().contains("Expenses:Reading $20.00"));
+}
+
+TEST_F(RecordsViewModelTest, AnEditOfOneOfTwoLookAlikesChangesThatOne) {
+  Open(kJournal + QByteArray("\n2024-05-01 Twin\n    Assets:Checking    $-3.00\n"
+                             "    Expenses:Food    $3.00\n"
+                             "\n2024-05-01 Twin\n    Assets:Checking    $-3.00\n"
+                             "    Expenses:Food    $3.00\n"));
+  RecordRowViewModel* later = nullptr;
+  for (RecordRowViewModel* row : vm_->Records().Typed()) {
+    if (row->Payee() != "Twin") continue;
+    if (!later || row->BackingRecord()->Source->StartOffset >
+                      later->BackingRecord()->Source->StartOffset) {
+      later = row;
+    }
+  }
+  ASSERT_NE(later, nullptr);
+  later->SetMemo("second");
+  WaitFor(later->CommitChangesAsync());
+  EXPECT_EQ(vm_->ErrorMessage(), "");
+  EXPECT_TRUE(Text().endsWith("2024-05-01 Twin\n Assets:Checking $-3.00\n Expenses:Food $3.00\n\n"
+                              "2024-05-01 Twin | second\n Assets:Checking $-3.00\n"
+                              " Expenses:Food $3.00\n"))
+      << Text().toStdString();
+}
+
+TEST_F(RecordsViewModelTest, TwoSavesStartedTogetherBothLandInOrder) {
+  Open(kJournal);
+  RecordRowViewModel* cinema = RowOf("Cinema");
+  RecordRowViewModel* grocer = RowOf("Grocer");
+  cinema->SetMemo("first");
+  grocer->SetMemo("second");
+  auto a = cinema->CommitChangesAsync();
+  auto b = grocer->CommitChangesAsync();
+  WaitFor(std::move(a));
+  WaitFor(std::move(b));
+  EXPECT_FALSE(vm_->IsSaving());
+  EXPECT_FALSE(cinema->IsDirty());
+  EXPECT_FALSE(grocer->IsDirty());
+  ASSERT_TRUE(journal_.LoadPath(journal_.MainPath()));
+  QStringList memos;
+  for (const Record& record : journal_.AllRecords()) {
+    if (record.Memo && !record.Memo->isEmpty()) memos.append(*record.Memo);
+  }
+  EXPECT_THAT(memos, UnorderedElementsAre("second", "first"));
+}
+
+TEST_F(RecordsViewModelTest, AFailedSaveKeepsTheRowDirtyWithTheMessage) {
+  Open(kJournal + QByteArray("\n2024-05-01 Three ways\n    Assets:Checking    $-60.00\n"
+                             "    Assets:Savings    $10.00\n    Expenses:Food    $50.00\n"));
+  RecordRowViewModel* row = RowOf("Three ways");
+  row->SetAmount(Decimal(-70));
+  const QByteArray before = journal_.ReadMain();
+  WaitFor(row->CommitChangesAsync());
+  EXPECT_TRUE(row->IsDirty());
+  EXPECT_THAT(vm_->ErrorMessage().toStdString(), ::testing::HasSubstr("more postings"));
+  EXPECT_EQ(journal_.ReadMain(), before);
+}
+
+TEST_F(RecordsViewModelTest, ANewRowIsAddedAndShownOnBothSidesOfATransfer) {
+  Open(kJournal);
+  SelectAccounts({"Checking", "Savings"});
+  RecordRowViewModel* row = vm_->AddRecord();
+  row->SetDate(QDate(2024, 6, 1));
+  row->SetAccountName("Checking");
+  row->SetPayee("Savings");
+  row->SetAmount(Decimal(-25));
+  WaitFor(row->CommitChangesAsync());
+  EXPECT_EQ(vm_->ErrorMessage(), "");
+  EXPECT_FALSE(row->IsNew());
+  const int index = vm_->Records().IndexOf(row);
+  ASSERT_GE(index, 0);
+  ASSERT_LT(index + 1, vm_->Records().rowCount());
+  EXPECT_EQ(vm_->Records().At(index + 1)->AccountName(), "Savings");
+  EXPECT_EQ(vm_->Records().At(index + 1)->Payee(), "Transfer From: Checking");
+  EXPECT_EQ(journal_.Check().first, 0) << journal_.Check().second.toStdString();
+}
+
+// ---- status ----
+
+TEST_F(RecordsViewModelTest, CyclingThreeRowsWritesOneCommit) {
+  Open(kJournal + QByteArray("\n2024-05-01 Twin\n    Assets:Checking    $-3.00\n"
+                             "    Expenses:Food    $3.00\n"
+                             "\n2024-05-01 Twin\n    Assets:Checking    $-3.00\n"
+                             "    Expenses:Food    $3.00\n"));
+  std::vector<RecordRowViewModel*> rows;
+  for (RecordRowViewModel* row : vm_->Records().Typed()) {
+    if (row->Payee() == "Twin" || row->Payee() == "Cinema") rows.push_back(row);
+  }
+  ASSERT_EQ(rows.size(), 3u);
+  rows[2]->SetStatus(ClearedStatus::Cleared);
+  rows[2]->MarkClean();
+  journal_.ClearCommits();
+  WaitFor(vm_->CycleStatusAsync(rows));
+  EXPECT_EQ(vm_->ErrorMessage(), "");
+  EXPECT_THAT(journal_.Commits(), ElementsAre("Set 3 records to Pending"));
+  for (const RecordRowViewModel* row : rows) EXPECT_EQ(row->Status(), ClearedStatus::Pending);
+  EXPECT_EQ(Text().count("2024-05-01 ! Twin"), 2) << Text().toStdString();
+  EXPECT_TRUE(Text().contains("2024-03-05 ! Cinema"));
+  EXPECT_NE(rows[0]->BackingRecord()->Id, rows[1]->BackingRecord()->Id);
+}
+
+TEST_F(RecordsViewModelTest, FindsARecordByContentWithinAThousandth) {
+  Open(kJournal);
+  RecordRowViewModel* row = RowOf("Cinema");
+  const std::vector<Record> records = journal_.AllRecords();
+  row->SetAmount(Decimal::Parse(u"-12.5009"));
+  EXPECT_TRUE(RecordsViewModel::FindRecordByContent(records, *row, {}).has_value());
+  row->SetAmount(Decimal::Parse(u"-12.501"));
+  EXPECT_FALSE(RecordsViewModel::FindRecordByContent(records, *row, {}).has_value());
+}
+
+// ---- deleting ----
+
+TEST_F(RecordsViewModelTest, DeletingTakesTwoStepsAndASelectionChangeCancels) {
+  Open(kJournal);
+  vm_->setSelection({QVariant::fromValue<QObject*>(RowOf("Cinema")),
+                     QVariant::fromValue<QObject*>(RowOf("Grocer"))});
+  WaitFor(vm_->ToolbarDelete());
+  EXPECT_TRUE(vm_->HasPendingDelete());
+  EXPECT_EQ(vm_->DeleteBannerText(), "2 records marked for deletion");
+  EXPECT_TRUE(RowOf("Cinema")->IsPendingDelete());
+  vm_->setSelection({QVariant::fromValue<QObject*>(RowOf("Cinema"))});
+  EXPECT_FALSE(vm_->HasPendingDelete());
+  EXPECT_FALSE(RowOf("Cinema")->IsPendingDelete());
+
+  WaitFor(vm_->ToolbarDelete());
+  EXPECT_EQ(vm_->DeleteBannerText(), "1 record marked for deletion");
+  journal_.ClearCommits();
+  WaitFor(vm_->ToolbarDelete());
+  EXPECT_FALSE(vm_->HasPendingDelete());
+  EXPECT_FALSE(Text().contains("Cinema"));
+  EXPECT_FALSE(Payees(vm_->Records()).contains("Cinema"));
+  EXPECT_EQ(journal_.Commits().size(), 1);
+  ASSERT_NE(vm_->SelectedRecord(), nullptr);
+  EXPECT_EQ(vm_->SelectedRecord()->Payee(), "Grocer");
+}
+
+TEST_F(RecordsViewModelTest, DeletingUnsavedRowsWritesNothing) {
+  Open(kJournal);
+  RecordRowViewModel* row = vm_->AddRecord();
+  vm_->setSelection({QVariant::fromValue<QObject*>(row)});
+  const QByteArray before = journal_.ReadMain();
+  WaitFor(vm_->ToolbarDelete());
+  WaitFor(vm_->ToolbarDelete());
+  EXPECT_EQ(vm_->Records().IndexOf(row), -1);
+  EXPECT_FALSE(vm_->IsSaving());
+  EXPECT_EQ(journal_.ReadMain(), before);
+}
+
+// ---- navigation ----
+
+TEST_F(RecordsViewModelTest, NavigationStoresFiltersAndAsksForTheRegister) {
+  Open(kJournal);
+  QStringList shown;
+  Subscriber shown_subscription = journal_.Bus()->Subscribe<ShowSectionRequested>(
+      [&](ShowSectionRequested request) { shown.append(request.Section.Title); });
+  WaitFor(journal_.Bus()->SendAsync(NavigateToRecordsWithAccountFilter("Savings")));
+  EXPECT_THAT(shown, ElementsAre("Records"));
+  ASSERT_TRUE(vm_->ApplyPendingFilters());
+  WaitFor(vm_->RefreshRecordListAsync());
+  EXPECT_THAT(Payees(vm_->Records()), ElementsAre("Bookshop", "Transfer From: Checking"));
+  EXPECT_FALSE(vm_->ApplyPendingFilters());
+
+  NavigateToRecordsFiltered filtered;
+  filtered.StartDate = QDate(2024, 3, 1);
+  filtered.FilterText = QStringLiteral("cinema");
+  WaitFor(journal_.Bus()->SendAsync(filtered));
+  ASSERT_TRUE(vm_->ApplyPendingFilters());
+  WaitFor(vm_->RefreshRecordListAsync());
+  EXPECT_EQ(vm_->FilterBar()->SelectedPreset(), DateRangePreset::AllDates);
+  EXPECT_THAT(Payees(vm_->Records()), ElementsAre("Cinema"));
+  shown_subscription.Dispose();
+}
+
+// ---- bulk rename ----
+
+TEST_F(RecordsViewModelTest, BulkRenameLooksUpOncePerBurstAndPreviewsAHundredRows) {
+  QByteArray text = "account Assets:Checking\n";
+  for (int i = 0; i < 250; ++i) {
+    text += "\n2025-01-01 Grocer\n    Assets:Checking    $-1.00\n    Expenses:Food    $1.00\n";
+  }
+  text += "\n2025-01-02 GROCER\n    Assets:Checking    $-1.00\n    Expenses:Food    $1.00\n";
+  Open(text);
+  vm_->ShowRename();
+  ASSERT_TRUE(vm_->IsRenameVisible());
+  BulkRenameViewModel* dialog = vm_->BulkRename();
+  QSignalSpy announced(dialog, &ViewModelBase::PropertyChanged);
+  dialog->SetFindText("g");
+  dialog->SetFindText("gr");
+  dialog->SetFindText("gro");
+  ASSERT_TRUE(WaitUntil([&] { return !dialog->Suggestions().isEmpty(); }));
+  WaitFor(dialog->WaitForLookupsAsync());
+  int lookups = 0;
+  for (const QList<QVariant>& args : announced) lookups += args[0].toString() == "Suggestions";
+  EXPECT_EQ(lookups, 1);
+  EXPECT_THAT(dialog->Suggestions(), ElementsAre("GROCER", "Grocer"));
+  EXPECT_TRUE(dialog->ShowSuggestions());
+
+  dialog->SetSelectedValue(QString("Grocer"));
+  WaitFor(dialog->WaitForLookupsAsync());
+  EXPECT_EQ(dialog->PreviewRecords().rowCount(), 100);
+  EXPECT_EQ(dialog->PreviewCount(), 250);
+  EXPECT_EQ(dialog->PreviewCountText(), "250 records will be renamed");
+  EXPECT_FALSE(dialog->ShowSuggestions());
+  EXPECT_FALSE(dialog->CanRename());
+
+  // A rename to the same value writes nothing and closes the dialog.
+  dialog->SetReplaceText("Grocer");
+  const QByteArray before = journal_.ReadMain();
+  journal_.ClearCommits();
+  WaitFor(dialog->RenameAsync());
+  EXPECT_FALSE(vm_->IsRenameVisible());
+  EXPECT_EQ(journal_.ReadMain(), before);
+  EXPECT_THAT(journal_.Commits(), IsEmpty());
+}
+
+// ---- attachments ----
+
+TEST_F(RecordsViewModelTest, AFailedAttachmentIsReported) {
+  Open(kJournal);
+  const Record record = *RowOf("Cinema")->BackingRecord();
+  RecordsViewModel::StoreStep store = [](QUrl) -> QCoro::Task<Result<Attachment>> {
+    co_return Error{ErrorCode::NotFound, QStringLiteral("no such file")};
+  };
+  WaitFor(vm_->AttachToRecordAsync(record, {QUrl::fromLocalFile("/nowhere/receipt.pdf")}, store));
+  EXPECT_THAT(vm_->ErrorMessage().toStdString(), ::testing::HasSubstr("receipt.pdf: no such file"));
+}
+
+}  // namespace
+}  // namespace quintavel::testing

@@ -1,0 +1,416 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QMimeData>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "Infrastructure/Attachments/AttachmentService.h"
+#include "Infrastructure/Attachments/SkiaImageResizer.h"
+#include "Infrastructure/FileSystem/DesktopFileSystem.h"
+#include "Support/QmlViewTest.h"
+#include "Ui/Controls/ControlTestSupport.h"
+#include "Ui/Controls/DataGridController.h"
+#include "Ui/Themes/Theme.h"
+#include "Ui/ViewModels/Register/RecordsViewModel.h"
+#include "Ui/ViewModels/Register/RegisterJournal.h"
+
+namespace quintavel::testing {
+namespace {
+
+// Four records of one checking account, newest first in the register: a split, a salary, the
+// rent and groceries.
+constexpr char kJournal[] = R"(account Assets:Checking
+account Expenses:Food
+account Expenses:Rent
+account Income:Salary
+
+2025-01-05 Grocer
+    Expenses:Food     25.00 EUR
+    Assets:Checking
+
+2025-01-10 Landlord
+    Expenses:Rent    800.00 EUR
+    Assets:Checking
+
+2025-01-15 Employer
+    Assets:Checking   2000.00 EUR
+    Income:Salary
+
+2025-01-20 Market
+    Expenses:Food     10.00 EUR
+    Expenses:Rent      5.00 EUR
+    Assets:Checking
+)";
+
+void TypeText(QQuickWindow& window, const char* text) {
+  for (const char* c = text; *c != 0; ++c) QTest::keyClick(&window, *c);
+  DrainEvents();
+}
+
+class RecordsViewTest : public QmlViewTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(journal_.Load(kJournal));
+    attachments_ = std::make_shared<AttachmentService>(
+        std::make_shared<DesktopFileSystem>(), journal_.Journal(),
+        std::make_shared<SkiaImageResizer>(2048, 82));
+    view_model_ =
+        std::make_unique<RecordsViewModel>(journal_.Records(), journal_.Accounts(),
+                                           journal_.BulkRename(), attachments_, journal_.Bus());
+    WaitFor(view_model_->LoadAsync());
+    ASSERT_EQ(view_model_->Records().rowCount(), 4);
+  }
+  void TearDown() override {
+    QmlViewTest::TearDown();
+    view_model_.reset();
+  }
+
+  bool LoadDesktop() {
+    QObject* view = LoadView(QStringLiteral("RecordsView"), view_model_.get());
+    if (view == nullptr) return false;
+    view_ = qobject_cast<QQuickItem*>(view);
+    grid_ = FindItem(view, "RecordGrid");
+    controller_ = grid_->property("controller").value<DataGridController*>();
+    DrainEvents();
+    return controller_ != nullptr;
+  }
+
+  // The middle of a cell of the grid (rows under a 32 high header), in the window.
+  QPoint CellPoint(int row, int column) const {
+    const double row_height = grid_->property("rowHeight").toDouble();
+    const double x = controller_->columnX(column) + controller_->columnWidth(column) / 2;
+    return grid_->mapToScene(QPointF(x, 32 + row * row_height + row_height / 2)).toPoint();
+  }
+  void ClickCell(int row, int column, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::mouseClick(&Window(), Qt::LeftButton, modifiers, CellPoint(row, column));
+    DrainEvents();
+  }
+  RecordRowViewModel* Row(int index) const { return view_model_->Records().At(index); }
+  QStringList SelectedPayees() const {
+    QStringList payees;
+    for (RecordRowViewModel* row : view_model_->SelectedRecords().Typed())
+      payees.append(row->Payee());
+    return payees;
+  }
+  QString Main() const { return QString::fromUtf8(journal_.ReadMain()); }
+  bool WaitForSaves() {
+    return WaitUntil([&] { return !view_model_->IsSaving(); });
+  }
+
+  RegisterJournal journal_;
+  std::shared_ptr<AttachmentService> attachments_;
+  std::unique_ptr<RecordsViewModel> view_model_;
+  QQuickItem* view_ = nullptr;
+  QQuickItem* grid_ = nullptr;
+  DataGridController* controller_ = nullptr;
+};
+
+TEST_F(RecordsViewTest, ShowsTheColumnsInOrderWithTheirHeaders) {
+  ASSERT_TRUE(LoadDesktop());
+  QStringList headers;
+  QStringList icons;
+  for (DataGridColumn* column : controller_->Columns()) {
+    headers.append(column->Header());
+    icons.append(column->HeaderIcon());
+  }
+  EXPECT_EQ(headers, (QStringList{"", "", "", "", "Date", "Payee", "Memo", "Account", "Category",
+                                  "Amount", "", "Balance"}));
+  EXPECT_EQ(icons[2], "LinkVariant");
+  EXPECT_EQ(icons[3], "Paperclip");
+  EXPECT_EQ(controller_->Columns()[10]->HeaderToolTip(), "Currency");
+  // Newest first, the amount with two decimals and group separators.
+  EXPECT_EQ(Row(0)->Payee(), "Market");
+  QList<QQuickItem*> texts = FindItems(grid_, "Cell_9");
+  bool found = false;
+  for (QQuickItem* cell : texts) {
+    auto* text = cell->childItems().value(0);
+    if (text != nullptr && text->property("text").toString() == "2,000.00") found = true;
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST_F(RecordsViewTest, ASingleClickEditsTheCellWithItsTextSelectedAndEscapeRevertsTheRow) {
+  ASSERT_TRUE(LoadDesktop());
+  ClickCell(2, 6);  // Landlord's memo
+  QQuickItem* memo = FindItem(grid_, "MemoEditor");
+  ASSERT_NE(memo, nullptr);
+  EXPECT_TRUE(memo->hasActiveFocus());
+  ClickCell(2, 5);  // the payee: its box opens with the text selected
+  QQuickItem* payee = FindItem(grid_, "PayeeEditor");
+  ASSERT_NE(payee, nullptr);
+  auto* field = payee->property("textField").value<QQuickItem*>();
+  ASSERT_NE(field, nullptr);
+  EXPECT_TRUE(field->hasActiveFocus());
+  EXPECT_EQ(field->property("selectedText").toString(), "Landlord");
+
+  TypeText(Window(), "Someone");
+  // Escape closes the suggestions first, then cancels the edit.
+  for (int i = 0; i < 2 && controller_->IsEditing(); ++i) PressKey(Window(), Qt::Key_Escape);
+  EXPECT_FALSE(controller_->IsEditing());
+  EXPECT_EQ(Row(2)->Payee(), "Landlord");
+  EXPECT_EQ(SelectedPayees(), (QStringList{"Landlord"}));
+  EXPECT_TRUE(Main().contains("2025-01-10 Landlord"));
+}
+
+TEST_F(RecordsViewTest, APickedCategoryIsWrittenAndSavedAtOnce) {
+  ASSERT_TRUE(LoadDesktop());
+  ClickCell(3, 8);  // Grocer's category
+  QQuickItem* box = FindItem(grid_, "CategoryBox");
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->property("isDropDownOpen").toBool());
+  TypeText(Window(), "Ren");
+  ASSERT_TRUE(WaitUntil([&] { return box->property("items").toList().size() == 1; }));
+  PressKey(Window(), Qt::Key_Down);
+  PressKey(Window(), Qt::Key_Return);
+  ASSERT_TRUE(WaitUntil([&] {
+    return Main().contains("Expenses:Rent     25.00 EUR") ||
+           Main().contains("Expenses:Rent  25.00 EUR") || Main().count("Expenses:Rent") == 3;
+  })) << Main().toStdString();
+  EXPECT_TRUE(WaitForSaves());
+  EXPECT_FALSE(controller_->IsEditing());
+  EXPECT_EQ(Row(3)->CategoryName(), "Rent");
+}
+
+TEST_F(RecordsViewTest, AStatusDotClickCyclesTheRowOrTheWholeSelection) {
+  ASSERT_TRUE(LoadDesktop());
+  ClickCell(3, 1);
+  ASSERT_TRUE(WaitForSaves());
+  EXPECT_EQ(Row(3)->Status(), ClearedStatus::Pending);
+  EXPECT_TRUE(Main().contains("2025-01-05 ! Grocer"));
+  EXPECT_FALSE(controller_->IsEditing());
+
+  // Two selected rows: the first one's next status goes to both.
+  ClickCell(1, 5);
+  PressKey(Window(), Qt::Key_Escape);
+  ClickCell(2, 4, Qt::ControlModifier);
+  EXPECT_EQ(SelectedPayees(), (QStringList{"Employer", "Landlord"}));
+  ClickCell(2, 1);
+  ASSERT_TRUE(WaitUntil([&] {
+    return Main().contains("2025-01-10 ! Landlord") && Main().contains("2025-01-15 ! Employer");
+  })) << Main().toStdString();
+  EXPECT_TRUE(WaitForSaves());
+  EXPECT_EQ(SelectedPayees(), (QStringList{"Employer", "Landlord"}));
+}
+
+TEST_F(RecordsViewTest, ASplitCategoryOpensTheSplitEditorAndEnterApprovesIt) {
+  ASSERT_TRUE(LoadDesktop());
+  ASSERT_TRUE(Row(0)->IsSplit());
+  ClickCell(0, 8);
+  EXPECT_TRUE(Row(0)->IsEditingSplit());
+  EXPECT_FALSE(controller_->IsEditing());
+  EXPECT_EQ(SelectedPayees(), (QStringList{"Market"}));
+  QQuickItem* editor = FindItem(grid_, "SplitEditor");
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->isVisible());
+  PressKey(Window(), Qt::Key_Return);
+  ASSERT_TRUE(WaitUntil([&] { return !Row(0)->IsEditingSplit(); }));
+  EXPECT_TRUE(WaitForSaves());
+  EXPECT_TRUE(FindItems(grid_, "SplitEditor").isEmpty());
+  EXPECT_TRUE(Main().contains("2025-01-20 Market"));
+}
+
+TEST_F(RecordsViewTest, DeleteMarksThenDeletesAndEscapeCancelsEvenFromTheSearchBox) {
+  ASSERT_TRUE(LoadDesktop());
+  ClickCell(3, 4);
+  PressKey(Window(), Qt::Key_Escape);  // leave the date editor; the row stays selected
+  ClickCell(2, 4, Qt::ControlModifier);
+  PressKey(Window(), Qt::Key_Delete);
+  EXPECT_TRUE(view_model_->ShowDeleteBanner());
+  QQuickItem* banner = FindItem(view_, "DeleteBanner");
+  EXPECT_TRUE(banner->isVisible());
+  EXPECT_EQ(FindItem(view_, "DeleteBannerText")->property("text").toString(),
+            "2 records marked for deletion");
+  EXPECT_EQ(FindItem(view_, "DeleteBannerHint")->property("text").toString(),
+            "- Press Delete to confirm, Esc to cancel");
+  EXPECT_TRUE(Row(2)->IsPendingDelete());
+  EXPECT_EQ(FindItems(grid_, "pendingDelete").size(), 2);
+
+  // Escape from the search box cancels, and the box does not see it.
+  QQuickItem* search = FindItem(view_, "SearchBox");
+  search->forceActiveFocus();
+  PressKey(Window(), Qt::Key_Escape);
+  EXPECT_FALSE(view_model_->ShowDeleteBanner());
+  EXPECT_FALSE(Row(2)->IsPendingDelete());
+  EXPECT_TRUE(search->hasActiveFocus());
+  // Delete typed in the search box is the text's.
+  PressKey(Window(), Qt::Key_Delete);
+  EXPECT_FALSE(view_model_->ShowDeleteBanner());
+
+  ClickCell(3, 4);
+  PressKey(Window(), Qt::Key_Escape);
+  PressKey(Window(), Qt::Key_Delete);
+  EXPECT_EQ(view_model_->DeleteBannerText(), "1 record marked for deletion");
+  PressKey(Window(), Qt::Key_Delete);
+  ASSERT_TRUE(WaitUntil([&] { return !Main().contains("Grocer"); }));
+  EXPECT_TRUE(WaitForSaves());
+  EXPECT_EQ(view_model_->Records().rowCount(), 3);
+  EXPECT_FALSE(view_model_->ShowDeleteBanner());
+}
+
+TEST_F(RecordsViewTest, ControlClickTogglesAndShiftClickSelectsARangeInTheRegister) {
+  ASSERT_TRUE(LoadDesktop());
+  ClickCell(0, 11);  // the balance: selects without editing
+  EXPECT_FALSE(controller_->IsEditing());
+  ClickCell(2, 11, Qt::ControlModifier);
+  EXPECT_EQ(SelectedPayees(), (QStringList{"Market", "Landlord"}));
+  ClickCell(2, 11, Qt::ControlModifier);
+  EXPECT_EQ(SelectedPayees(), (QStringList{"Market"}));
+  ClickCell(3, 11, Qt::ShiftModifier);
+  EXPECT_EQ(SelectedPayees(), (QStringList{"Market", "Employer", "Landlord", "Grocer"}));
+  EXPECT_TRUE(view_model_->HasSelectedRecords());
+  EXPECT_EQ(view_model_->SelectedRecord(), Row(0));
+}
+
+TEST_F(RecordsViewTest, ARowDroppedOnTheFirstRowTakesTodaysDateAndIsSaved) {
+  ASSERT_TRUE(LoadDesktop());
+  const QPoint start = CellPoint(3, 0);
+  QTest::mousePress(&Window(), Qt::LeftButton, Qt::NoModifier, start);
+  QTest::mouseMove(&Window(), CellPoint(2, 0));
+  QTest::mouseMove(&Window(), CellPoint(0, 0));
+  QTest::mouseRelease(&Window(), Qt::LeftButton, Qt::NoModifier, CellPoint(0, 0));
+  const QString today = QDate::currentDate().toString(Qt::ISODate);
+  ASSERT_TRUE(WaitUntil([&] { return Main().contains(today + " Grocer"); }))
+      << Main().toStdString();
+  EXPECT_TRUE(WaitForSaves());
+  // Newest first again: the moved record leads.
+  EXPECT_EQ(Row(0)->Payee(), "Grocer");
+}
+
+TEST_F(RecordsViewTest, AFileDroppedOnASavedRowAttachesToThatRowOnly) {
+  ASSERT_TRUE(LoadDesktop());
+  QTemporaryDir outside;
+  const QString file = outside.filePath("receipt.txt");
+  {
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("paid");
+  }
+  // Another row is selected; the drop names its own row.
+  ClickCell(0, 11);
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(file), QUrl::fromLocalFile(outside.path())});
+  QDragEnterEvent enter(CellPoint(2, 6), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&Window(), &enter);
+  QDropEvent drop(CellPoint(2, 6), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&Window(), &drop);
+  // One attachment (the folder is left out), on Landlord's line.
+  ASSERT_TRUE(WaitUntil([&] { return Main().count("file:") == 1; })) << Main().toStdString();
+  EXPECT_TRUE(WaitForSaves());
+  const QStringList lines = Main().split('\n');
+  for (const QString& line : lines) {
+    if (line.contains("file:"))
+      EXPECT_TRUE(line.startsWith("2025-01-10 Landlord")) << line.toStdString();
+  }
+}
+
+TEST_F(RecordsViewTest, APhoneShowsCardsWhoseEditorSavesOrRestores) {
+  QObject* view = LoadView(QStringLiteral("MobileRecordsView"), view_model_.get());
+  ASSERT_NE(view, nullptr);
+  DrainEvents();
+  QList<QQuickItem*> cards = FindItems(view, "Card");
+  ASSERT_GE(cards.size(), 4);
+  QQuickItem* overlay = FindItem(view, "EditorOverlay");
+  EXPECT_FALSE(overlay->isVisible());
+  auto card_of = [&](const QString& payee) -> QQuickItem* {
+    for (QQuickItem* card : FindItems(view, "Card")) {
+      auto* item = card->property("item").value<RecordRowViewModel*>();
+      if (item != nullptr && item->Payee() == payee) return card;
+    }
+    return nullptr;
+  };
+  // The amount colour tells outflows from inflows.
+  Click(card_of("Landlord"));
+  EXPECT_TRUE(overlay->isVisible());
+  EXPECT_EQ(view_model_->EditingRecord(), Row(2));
+  EXPECT_EQ(SelectedPayees(), (QStringList{"Landlord"}));
+
+  QQuickItem* memo = FindItem(view, "MemoField");
+  Click(memo);
+  TypeText(Window(), "june");
+  Click(FindItem(view, "SaveButton"));
+  ASSERT_TRUE(WaitUntil([&] {
+    return Main().contains("Landlord  ; june") || Main().contains("Landlord | june");
+  })) << Main().toStdString();
+  EXPECT_TRUE(WaitForSaves());
+  EXPECT_FALSE(overlay->isVisible());
+  EXPECT_TRUE(SelectedPayees().isEmpty());
+  EXPECT_FALSE(view_model_->HasSelectedRecords());
+
+  // The first press of delete marks the record being edited; its icon turns destructive until
+  // the selection changes (Cancel included).
+  Click(card_of("Grocer"));
+  EXPECT_TRUE(overlay->isVisible());
+  QQuickItem* delete_button = FindItem(view, "DeleteButton");
+  Click(delete_button);
+  EXPECT_TRUE(Row(3)->IsPendingDelete());
+  EXPECT_EQ(delete_button->property("iconColor").value<QColor>(), Theme().Destructive());
+  Click(FindItem(view, "MemoField"));
+  TypeText(Window(), "lost");
+  EXPECT_EQ(Row(3)->Memo(), "lost");
+  Click(FindItem(view, "CancelButton"));
+  EXPECT_FALSE(overlay->isVisible());
+  EXPECT_EQ(Row(3)->Memo(), "");
+  EXPECT_FALSE(Row(3)->IsPendingDelete());
+  EXPECT_EQ(delete_button->property("iconColor").value<QColor>(), Theme().ContentMuted());
+  EXPECT_FALSE(delete_button->isEnabled());
+  EXPECT_FALSE(Main().contains("lost"));
+}
+
+// 250 records: the register makes rows for the newest 200 first.
+QByteArray LongJournal() {
+  QByteArray text = "account Assets:Checking\naccount Expenses:Food\n";
+  for (int i = 0; i < 250; ++i) {
+    text += QDate(2024, 1, 1).addDays(i).toString(Qt::ISODate).toUtf8() + " Shop " +
+            QByteArray::number(i) + "\n    Expenses:Food  1.00 EUR\n    Assets:Checking\n\n";
+  }
+  return text;
+}
+
+class LongRecordsViewTest : public RecordsViewTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(journal_.Load(LongJournal()));
+    attachments_ = std::make_shared<AttachmentService>(
+        std::make_shared<DesktopFileSystem>(), journal_.Journal(),
+        std::make_shared<SkiaImageResizer>(2048, 82));
+    view_model_ =
+        std::make_unique<RecordsViewModel>(journal_.Records(), journal_.Accounts(),
+                                           journal_.BulkRename(), attachments_, journal_.Bus());
+    WaitFor(view_model_->LoadAsync());
+    ASSERT_EQ(view_model_->Records().rowCount(), 200);
+    ASSERT_TRUE(view_model_->CanLoadMore());
+  }
+};
+
+TEST_F(LongRecordsViewTest, ScrollingTheGridNearTheEndLoadsTheNextRows) {
+  ASSERT_TRUE(LoadDesktop());
+  auto* list = FindItem(grid_, "GridRows");
+  // Halfway down nothing more is made.
+  list->setProperty("contentY", 100 * grid_->property("rowHeight").toDouble());
+  DrainEvents();
+  EXPECT_EQ(view_model_->Records().rowCount(), 200);
+  list->setProperty("contentY", list->property("contentHeight").toDouble() - list->height());
+  ASSERT_TRUE(WaitUntil([&] { return view_model_->Records().rowCount() == 250; }));
+  EXPECT_FALSE(view_model_->CanLoadMore());
+  EXPECT_EQ(Row(249)->Payee(), "Shop 0");
+}
+
+TEST_F(LongRecordsViewTest, ScrollingThePhoneListNearTheEndLoadsTheNextRows) {
+  QObject* view = LoadView(QStringLiteral("MobileRecordsView"), view_model_.get());
+  ASSERT_NE(view, nullptr);
+  DrainEvents();
+  auto* list = FindItem(view, "RecordsList");
+  const double scrollable = list->property("contentHeight").toDouble() - list->height();
+  ASSERT_GT(scrollable, 0);
+  list->setProperty("contentY", list->property("originY").toDouble() + scrollable * 0.5);
+  DrainEvents();
+  EXPECT_EQ(view_model_->Records().rowCount(), 200);
+  list->setProperty("contentY", list->property("originY").toDouble() + scrollable * 0.95);
+  ASSERT_TRUE(WaitUntil([&] { return view_model_->Records().rowCount() == 250; }));
+}
+
+}  // namespace
+}  // namespace quintavel::testing
