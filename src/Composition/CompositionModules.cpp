@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "Application/Contracts/IJournalService.h"
+#include "Common/Bus/EventWrapper.h"
 #include "Common/Bus/LocalBus.h"
 #include "Composition/CompositionDefaults.h"
 #include "Composition/UiComposition.h"
@@ -17,6 +18,7 @@
 #include "Infrastructure/Git/GitService.h"
 #include "Infrastructure/Journal/JournalService.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
+#include "Infrastructure/Persistence/AccountRepo.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
 #include "Infrastructure/Persistence/SyncConfigRepo.h"
@@ -41,9 +43,22 @@
 #include "Ui/Services/ModalService.h"
 #include "Ui/Services/Navigator.h"
 #include "Ui/Services/ScreenRegistry.h"
+#include "Ui/ViewModels/Accounts/AccountsViewModel.h"
 #include "Ui/ViewModels/MainViewModel.h"
 
 namespace quintavel {
+
+namespace {
+
+// The screen's load, started while the screen exists; the load itself stops when the screen
+// goes away.
+template <class T>
+QCoro::Task<> LoadScreenAsync(const std::weak_ptr<T>& weak_screen) {
+  if (std::shared_ptr<T> screen = weak_screen.lock()) return screen->LoadAsync();
+  return CompletedTask();
+}
+
+}  // namespace
 
 void AddJournalModule(UiComposition& root) {
   root.Add<ApplicationFolder>([](UiComposition&) {
@@ -68,6 +83,11 @@ void AddJournalModule(UiComposition& root) {
   root.Add<RecordRepo>([](UiComposition& r) {
     return std::make_shared<RecordRepo>(r.Resolve<JournalRepo>(), r.Resolve<IFileSystem>(),
                                         r.Resolve<JournalSerializer>(), r.Resolve<IBus>());
+  });
+  root.Add<IAccountRepo>([](UiComposition& r) {
+    return std::make_shared<AccountRepo>(r.Resolve<JournalRepo>(), r.Resolve<IFileSystem>(),
+                                         r.Resolve<JournalSerializer>(), r.Resolve<RecordRepo>(),
+                                         r.Resolve<IBus>());
   });
   root.Add<IJournalConfigService>([](UiComposition& r) {
     std::weak_ptr<JournalRepo> journal = r.Resolve<JournalRepo>();
@@ -168,9 +188,19 @@ void AddScreenModule(UiComposition& root) {
                                           r.Resolve<JournalRepo>(), *r.Resolve<IBus>());
   });
   root.Add<Navigator>([](UiComposition&) { return std::make_shared<Navigator>(); });
+  root.Add<AccountsViewModel>([](UiComposition& r) {
+    return std::make_shared<AccountsViewModel>(r.Resolve<RecordRepo>(), r.Resolve<IAccountRepo>(),
+                                               r.Resolve<IBus>());
+  });
   // The screens arrive with their issues; until then each is a placeholder.
-  root.Add<ScreenRegistry>(
-      [](UiComposition&) { return std::make_shared<ScreenRegistry>(ScreenRegistry::Pending()); });
+  root.Add<ScreenRegistry>([](UiComposition& r) {
+    ScreenRegistry screens = ScreenRegistry::Pending();
+    std::shared_ptr<AccountsViewModel> accounts = r.Resolve<AccountsViewModel>();
+    std::weak_ptr<AccountsViewModel> weak_accounts = accounts;
+    screens.Accounts =
+        Screen{accounts, [weak_accounts] { return LoadScreenAsync(weak_accounts); }};
+    return std::make_shared<ScreenRegistry>(std::move(screens));
+  });
   root.Add<JournalUiService>([](UiComposition& r) {
     return std::make_shared<JournalUiService>(r.Resolve<IJournalService>(),
                                               r.Resolve<IDialogService>(),
