@@ -17,6 +17,8 @@
 #include "Infrastructure/Git/GitService.h"
 #include "Infrastructure/Journal/JournalService.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
+#include "Infrastructure/Persistence/AccountRepo.h"
+#include "Infrastructure/Persistence/BudgetRepo.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
 #include "Infrastructure/Persistence/SyncConfigRepo.h"
@@ -42,6 +44,7 @@
 #include "Ui/Services/Navigator.h"
 #include "Ui/Services/ScreenRegistry.h"
 #include "Ui/ViewModels/MainViewModel.h"
+#include "Ui/ViewModels/Plan/PlanViewModel.h"
 
 namespace quintavel {
 
@@ -68,6 +71,17 @@ void AddJournalModule(UiComposition& root) {
   root.Add<RecordRepo>([](UiComposition& r) {
     return std::make_shared<RecordRepo>(r.Resolve<JournalRepo>(), r.Resolve<IFileSystem>(),
                                         r.Resolve<JournalSerializer>(), r.Resolve<IBus>());
+  });
+  root.Add<IAccountRepo>([](UiComposition& r) {
+    return std::make_shared<AccountRepo>(r.Resolve<JournalRepo>(), r.Resolve<IFileSystem>(),
+                                         r.Resolve<JournalSerializer>(), r.Resolve<RecordRepo>(),
+                                         r.Resolve<IBus>());
+  });
+  root.Add<IBudgetRepo>([](UiComposition& r) {
+    return std::make_shared<BudgetRepo>(
+        r.Resolve<JournalRepo>(), r.Resolve<IAccountRepo>(), r.Resolve<RecordRepo>(),
+        r.Resolve<IFileSystem>(), r.Resolve<JournalSerializer>(), r.Resolve<IBus>(),
+        r.Resolve<ICurrencyFormatter>(), r.Resolve<IPriceRepo>());
   });
   root.Add<IJournalConfigService>([](UiComposition& r) {
     std::weak_ptr<JournalRepo> journal = r.Resolve<JournalRepo>();
@@ -168,9 +182,17 @@ void AddScreenModule(UiComposition& root) {
                                           r.Resolve<JournalRepo>(), *r.Resolve<IBus>());
   });
   root.Add<Navigator>([](UiComposition&) { return std::make_shared<Navigator>(); });
+  root.Add<PlanViewModel>([](UiComposition& r) {
+    return std::make_shared<PlanViewModel>(r.Resolve<IBudgetRepo>(), r.Resolve<IAccountRepo>(),
+                                           r.Resolve<IBus>(), r.Resolve<IPriceFetchService>());
+  });
   // The screens arrive with their issues; until then each is a placeholder.
-  root.Add<ScreenRegistry>(
-      [](UiComposition&) { return std::make_shared<ScreenRegistry>(ScreenRegistry::Pending()); });
+  root.Add<ScreenRegistry>([](UiComposition& r) {
+    ScreenRegistry screens = ScreenRegistry::Pending();
+    std::shared_ptr<PlanViewModel> plan = r.Resolve<PlanViewModel>();
+    screens.Plan = Screen{plan, [plan] { return plan->LoadAsync(); }};
+    return std::make_shared<ScreenRegistry>(std::move(screens));
+  });
   root.Add<JournalUiService>([](UiComposition& r) {
     return std::make_shared<JournalUiService>(r.Resolve<IJournalService>(),
                                               r.Resolve<IDialogService>(),
