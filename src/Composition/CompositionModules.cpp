@@ -19,6 +19,7 @@
 #include "Infrastructure/Journal/JournalService.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Infrastructure/Persistence/AccountRepo.h"
+#include "Infrastructure/Persistence/BudgetRepo.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
 #include "Infrastructure/Persistence/SyncConfigRepo.h"
@@ -45,6 +46,7 @@
 #include "Ui/Services/ScreenRegistry.h"
 #include "Ui/ViewModels/Accounts/AccountsViewModel.h"
 #include "Ui/ViewModels/MainViewModel.h"
+#include "Ui/ViewModels/Plan/PlanViewModel.h"
 
 namespace quintavel {
 
@@ -88,6 +90,12 @@ void AddJournalModule(UiComposition& root) {
     return std::make_shared<AccountRepo>(r.Resolve<JournalRepo>(), r.Resolve<IFileSystem>(),
                                          r.Resolve<JournalSerializer>(), r.Resolve<RecordRepo>(),
                                          r.Resolve<IBus>());
+  });
+  root.Add<IBudgetRepo>([](UiComposition& r) {
+    return std::make_shared<BudgetRepo>(
+        r.Resolve<JournalRepo>(), r.Resolve<IAccountRepo>(), r.Resolve<RecordRepo>(),
+        r.Resolve<IFileSystem>(), r.Resolve<JournalSerializer>(), r.Resolve<IBus>(),
+        r.Resolve<ICurrencyFormatter>(), r.Resolve<IPriceRepo>());
   });
   root.Add<IJournalConfigService>([](UiComposition& r) {
     std::weak_ptr<JournalRepo> journal = r.Resolve<JournalRepo>();
@@ -188,6 +196,10 @@ void AddScreenModule(UiComposition& root) {
                                           r.Resolve<JournalRepo>(), *r.Resolve<IBus>());
   });
   root.Add<Navigator>([](UiComposition&) { return std::make_shared<Navigator>(); });
+  root.Add<PlanViewModel>([](UiComposition& r) {
+    return std::make_shared<PlanViewModel>(r.Resolve<IBudgetRepo>(), r.Resolve<IAccountRepo>(),
+                                           r.Resolve<IBus>(), r.Resolve<IPriceFetchService>());
+  });
   root.Add<AccountsViewModel>([](UiComposition& r) {
     return std::make_shared<AccountsViewModel>(r.Resolve<RecordRepo>(), r.Resolve<IAccountRepo>(),
                                                r.Resolve<IBus>());
@@ -195,6 +207,8 @@ void AddScreenModule(UiComposition& root) {
   // The screens arrive with their issues; until then each is a placeholder.
   root.Add<ScreenRegistry>([](UiComposition& r) {
     ScreenRegistry screens = ScreenRegistry::Pending();
+    std::shared_ptr<PlanViewModel> plan = r.Resolve<PlanViewModel>();
+    screens.Plan = Screen{plan, [plan] { return plan->LoadAsync(); }};
     std::shared_ptr<AccountsViewModel> accounts = r.Resolve<AccountsViewModel>();
     std::weak_ptr<AccountsViewModel> weak_accounts = accounts;
     screens.Accounts =
