@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "Application/Contracts/IJournalService.h"
+#include "Common/Bus/EventWrapper.h"
 #include "Common/Bus/LocalBus.h"
 #include "Composition/CompositionDefaults.h"
 #include "Composition/UiComposition.h"
@@ -18,6 +19,7 @@
 #include "Infrastructure/Journal/JournalService.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Infrastructure/Persistence/AccountRepo.h"
+#include "Infrastructure/Persistence/BudgetRepo.h"
 #include "Infrastructure/Persistence/BulkRenameService.h"
 #include "Infrastructure/Persistence/BulkWriteService.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
@@ -47,10 +49,24 @@
 #include "Ui/ViewModels/Modals/ModalDialogFactories.h"
 #include "Ui/Services/Navigator.h"
 #include "Ui/Services/ScreenRegistry.h"
+#include "Ui/ViewModels/Accounts/AccountsViewModel.h"
 #include "Ui/ViewModels/MainViewModel.h"
+#include "Ui/ViewModels/Plan/PlanViewModel.h"
 #include "Ui/ViewModels/Register/RecordsViewModel.h"
 
 namespace quintavel {
+
+namespace {
+
+// The screen's load, started while the screen exists; the load itself stops when the screen
+// goes away.
+template <class T>
+QCoro::Task<> LoadScreenAsync(const std::weak_ptr<T>& weak_screen) {
+  if (std::shared_ptr<T> screen = weak_screen.lock()) return screen->LoadAsync();
+  return CompletedTask();
+}
+
+}  // namespace
 
 void AddJournalModule(UiComposition& root) {
   root.Add<ApplicationFolder>([](UiComposition&) {
@@ -75,6 +91,17 @@ void AddJournalModule(UiComposition& root) {
   root.Add<RecordRepo>([](UiComposition& r) {
     return std::make_shared<RecordRepo>(r.Resolve<JournalRepo>(), r.Resolve<IFileSystem>(),
                                         r.Resolve<JournalSerializer>(), r.Resolve<IBus>());
+  });
+  root.Add<IAccountRepo>([](UiComposition& r) {
+    return std::make_shared<AccountRepo>(r.Resolve<JournalRepo>(), r.Resolve<IFileSystem>(),
+                                         r.Resolve<JournalSerializer>(), r.Resolve<RecordRepo>(),
+                                         r.Resolve<IBus>());
+  });
+  root.Add<IBudgetRepo>([](UiComposition& r) {
+    return std::make_shared<BudgetRepo>(
+        r.Resolve<JournalRepo>(), r.Resolve<IAccountRepo>(), r.Resolve<RecordRepo>(),
+        r.Resolve<IFileSystem>(), r.Resolve<JournalSerializer>(), r.Resolve<IBus>(),
+        r.Resolve<ICurrencyFormatter>(), r.Resolve<IPriceRepo>());
   });
   root.Add<IJournalConfigService>([](UiComposition& r) {
     std::weak_ptr<JournalRepo> journal = r.Resolve<JournalRepo>();
@@ -188,12 +215,6 @@ void AddScreenModule(UiComposition& root) {
   });
   root.Add<Navigator>([](UiComposition&) { return std::make_shared<Navigator>(); });
   // The register and the services it writes through.
-  root.Add<AccountRepo>([](UiComposition& r) {
-    return std::make_shared<AccountRepo>(r.Resolve<JournalRepo>(), r.Resolve<IFileSystem>(),
-                                         r.Resolve<JournalSerializer>(), r.Resolve<RecordRepo>(),
-                                         r.Resolve<IBus>());
-  });
-  root.AddAlias<IAccountRepo, AccountRepo>();
   root.Add<BulkWriteService>([](UiComposition& r) {
     return std::make_shared<BulkWriteService>(r.Resolve<JournalRepo>(), r.Resolve<IFileSystem>(),
                                               r.Resolve<JournalSerializer>(), r.Resolve<IBus>());
@@ -207,21 +228,36 @@ void AddScreenModule(UiComposition& root) {
                                               r.Resolve<BulkRenameService>(),
                                               r.Resolve<IAttachmentService>(), r.Resolve<IBus>());
   });
-  // The screens arrive with their issues; until then each is a placeholder.
+  root.Add<PlanViewModel>([](UiComposition& r) {
+    return std::make_shared<PlanViewModel>(r.Resolve<IBudgetRepo>(), r.Resolve<IAccountRepo>(),
+                                           r.Resolve<IBus>(), r.Resolve<IPriceFetchService>());
+  });
+  root.Add<AccountsViewModel>([](UiComposition& r) {
+    return std::make_shared<AccountsViewModel>(r.Resolve<RecordRepo>(), r.Resolve<IAccountRepo>(),
+                                               r.Resolve<IBus>());
+  });
+  // The sections without a screen of their own yet keep a placeholder.
   root.Add<ScreenRegistry>([](UiComposition& r) {
-    auto screens = std::make_shared<ScreenRegistry>(ScreenRegistry::Pending());
+    ScreenRegistry screens = ScreenRegistry::Pending();
     std::shared_ptr<RecordsViewModel> records = r.Resolve<RecordsViewModel>();
     std::weak_ptr<RecordsViewModel> weak_records = records;
-    screens->Records = Screen{records, [weak_records]() -> QCoro::Task<> {
-                                const auto register_screen = weak_records.lock();
-                                return register_screen ? register_screen->ShowAsync()
-                                                       : CompletedTask();
-                              }};
-    screens->LoadRecords = [weak_records]() -> QCoro::Task<> {
+    screens.Records = Screen{records, [weak_records]() -> QCoro::Task<> {
+                               const auto register_screen = weak_records.lock();
+                               return register_screen ? register_screen->ShowAsync()
+                                                      : CompletedTask();
+                             }};
+    screens.LoadRecords = [weak_records]() -> QCoro::Task<> {
       const auto register_screen = weak_records.lock();
       return register_screen ? register_screen->LoadAsync() : CompletedTask();
     };
-    return screens;
+    std::shared_ptr<PlanViewModel> plan = r.Resolve<PlanViewModel>();
+    std::weak_ptr<PlanViewModel> weak_plan = plan;
+    screens.Plan = Screen{plan, [weak_plan] { return LoadScreenAsync(weak_plan); }};
+    std::shared_ptr<AccountsViewModel> accounts = r.Resolve<AccountsViewModel>();
+    std::weak_ptr<AccountsViewModel> weak_accounts = accounts;
+    screens.Accounts =
+        Screen{accounts, [weak_accounts] { return LoadScreenAsync(weak_accounts); }};
+    return std::make_shared<ScreenRegistry>(std::move(screens));
   });
   root.Add<JournalUiService>([](UiComposition& r) {
     return std::make_shared<JournalUiService>(r.Resolve<IJournalService>(),

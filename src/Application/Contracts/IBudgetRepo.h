@@ -3,8 +3,10 @@
 #include <qcoro/qcorotask.h>
 
 #include <QString>
+#include <optional>
 
 #include "Common/CancellationToken.h"
+#include "Common/Decimal.h"
 #include "Common/Result.h"
 #include "Common/Unit.h"
 #include "Domain/Services/BudgetCalculator.h"
@@ -37,6 +39,10 @@ class IBudgetRepo {
                                                    Money source_amount, AccountPath target,
                                                    Money target_amount,
                                                    CancellationToken cancel = {}) = 0;
+  // How many units of `to` one unit of `from` is worth today, by the journal's price directives;
+  // nothing when no rate is known.
+  virtual QCoro::Task<std::optional<Decimal>> GetRateTodayAsync(QString from, QString to,
+                                                                CancellationToken cancel = {}) = 0;
   // Moves the category's postings to the uncategorized accounts, then removes its declarations.
   virtual QCoro::Task<Result<Unit>> DeleteCategoryAsync(QString name,
                                                         CancellationToken cancel = {}) = 0;

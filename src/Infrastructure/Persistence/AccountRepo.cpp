@@ -172,7 +172,9 @@ QCoro::Task<Result<Unit>> AccountRepo::DeleteAccountAsync(AccountPath path,
     }
   }
   if (!ids.empty()) {
-    Result<int> deleted = co_await records_->DeleteManyAsync(turn, std::move(ids), cancel);
+    // Announced once, with the declaration's removal below: one commit for the whole delete.
+    Result<int> deleted =
+        co_await records_->DeleteManyUnannouncedAsync(turn, std::move(ids), cancel);
     if (!deleted.IsOk()) co_return std::move(deleted).Error();
   }
   QString message = QStringLiteral("Delete account: ") + path.ToString();

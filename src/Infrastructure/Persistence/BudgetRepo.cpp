@@ -8,6 +8,7 @@
 
 #include "Common/Bus/Events.h"
 #include "Domain/ValueObjects/CurrencyEquivalence.h"
+#include "Infrastructure/Import/BlockingWork.h"
 #include "Infrastructure/Persistence/JournalBlockWriter.h"
 
 namespace quintavel {
@@ -184,20 +185,37 @@ QCoro::Task<Result<BudgetState>> BudgetRepo::GetStateAsync(YearMonth month, AsOf
                                                            CancellationToken cancel) {
   Result<std::vector<AccountPath>> categories = co_await GetCategoriesAsync(cancel);
   if (!categories.IsOk()) co_return categories.Error();
-  const RecordRepo::RecordList records = journal_->Records();
-  const HistoricalRates rates = co_await LoadMarketRatesAsync();
+  // The snapshot, the rates and the category list are immutable copies, so the pass over the
+  // records runs on the thread pool and the caller's thread stays free.
+  RecordRepo::RecordList records = journal_->Records();
+  HistoricalRates rates = co_await LoadMarketRatesAsync();
   const QDate as_of = AsOf::Resolve(mode, month, Today());
-  co_return BudgetCalculator::GetBudgetState(*records, categories.Value(), month,
-                                             ReportingCurrency(), &rates, as_of);
+  std::function<BudgetState()> work = [records = std::move(records), rates = std::move(rates),
+                                       categories = std::move(categories.Value()), month,
+                                       currency = ReportingCurrency(), as_of] {
+    return BudgetCalculator::GetBudgetState(*records, categories, month, currency, &rates, as_of);
+  };
+  BudgetState state = co_await RunBlockingWork(std::move(work));
+  co_return state;
 }
 
 QCoro::Task<Result<CategoryState>> BudgetRepo::GetUncategorizedStateAsync(
     YearMonth month, AsOfMode mode, CancellationToken cancel) {
-  const RecordRepo::RecordList records = journal_->Records();
-  const HistoricalRates rates = co_await LoadMarketRatesAsync();
+  RecordRepo::RecordList records = journal_->Records();
+  HistoricalRates rates = co_await LoadMarketRatesAsync();
   const QDate as_of = AsOf::Resolve(mode, month, Today());
-  co_return BudgetCalculator::GetUncategorizedState(*records, month, ReportingCurrency(), &rates,
-                                                    as_of);
+  std::function<CategoryState()> work = [records = std::move(records), rates = std::move(rates),
+                                         month, currency = ReportingCurrency(), as_of] {
+    return BudgetCalculator::GetUncategorizedState(*records, month, currency, &rates, as_of);
+  };
+  CategoryState state = co_await RunBlockingWork(std::move(work));
+  co_return state;
+}
+
+QCoro::Task<std::optional<Decimal>> BudgetRepo::GetRateTodayAsync(QString from, QString to,
+                                                                  CancellationToken) {
+  const HistoricalRates rates = co_await LoadMarketRatesAsync();
+  co_return rates.GetRate(from, to, Today());
 }
 
 std::vector<Record> BudgetRepo::FindAllocationTransactions(const YearMonth& month,
@@ -253,6 +271,17 @@ QCoro::Task<Result<Unit>> BudgetRepo::CommitAllocationsAsync(YearMonth month,
   const std::optional<QString> append_target = journal_->AppendTargetPath();
   if (!append_target) {
     co_return Error(ErrorCode::BudgetRepo::SetAllocation, QStringLiteral("No journal file loaded"));
+  }
+
+  // The reporting currency given by its code ("USD") is written as the journal spells it ("$"),
+  // so the allocation and the money it budgets stay one commodity for every reader.
+  const QString symbol = formatter_->Config().Symbol;
+  for (AllocationChange& change : changes) {
+    const QString& commodity = change.Amount.Commodity.Symbol;
+    if (!symbol.isEmpty() && commodity != symbol &&
+        CurrencyEquivalence::AreSame(commodity, symbol)) {
+      change.Amount = Money(change.Amount.Amount, symbol);
+    }
   }
 
   // A category named twice keeps its last amount.

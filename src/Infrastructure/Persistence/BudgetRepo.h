@@ -66,6 +66,8 @@ class BudgetRepo final : public IBudgetRepo {
                                            CancellationToken cancel = {}) override;
   QCoro::Task<Result<Unit>> DeleteCategoryAsync(QString name,
                                                 CancellationToken cancel = {}) override;
+  QCoro::Task<std::optional<Decimal>> GetRateTodayAsync(QString from, QString to,
+                                                        CancellationToken cancel = {}) override;
 
   // The active declared budget accounts as expense categories, in the journal's order, without
   // the credit-card payment envelopes and Ready to Assign.

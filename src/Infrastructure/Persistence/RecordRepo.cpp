@@ -582,6 +582,7 @@ QCoro::Task<Result<Unit>> RecordRepo::DeleteInTurnAsync(RecordId id, Cancellatio
 }
 
 QCoro::Task<Result<int>> RecordRepo::DeleteManyInTurnAsync(std::vector<RecordId> ids,
+                                                           bool publish,
                                                            CancellationToken cancel) {
   journal_->RequireWriteTurn("DeleteMany");
   if (ids.empty()) co_return 0;
@@ -653,9 +654,11 @@ QCoro::Task<Result<int>> RecordRepo::DeleteManyInTurnAsync(std::vector<RecordId>
   if (!errors.isEmpty()) {
     co_return Error{ErrorCode::RecordRepo::DeleteMany, errors.join(QStringLiteral("; "))};
   }
-  QString message =
-      QStringLiteral("Delete ") + QString::number(deleted) + QStringLiteral(" records");
-  co_await PublishAsync(std::move(message));
+  if (publish) {
+    QString message =
+        QStringLiteral("Delete ") + QString::number(deleted) + QStringLiteral(" records");
+    co_await PublishAsync(std::move(message));
+  }
   co_return deleted;
 }
 
@@ -781,13 +784,18 @@ QCoro::Task<Result<Unit>> RecordRepo::DeleteAsync(RecordId id, CancellationToken
 QCoro::Task<Result<int>> RecordRepo::DeleteManyAsync(std::vector<RecordId> ids,
                                                      CancellationToken cancel) {
   JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
-  co_return co_await DeleteManyInTurnAsync(std::move(ids), std::move(cancel));
+  co_return co_await DeleteManyInTurnAsync(std::move(ids), true, std::move(cancel));
 }
 
 QCoro::Task<Result<int>> RecordRepo::DeleteManyAsync(const JournalRepo::WriteTurn& /*turn*/,
                                                      std::vector<RecordId> ids,
                                                      CancellationToken cancel) {
-  return DeleteManyInTurnAsync(std::move(ids), std::move(cancel));
+  return DeleteManyInTurnAsync(std::move(ids), true, std::move(cancel));
+}
+
+QCoro::Task<Result<int>> RecordRepo::DeleteManyUnannouncedAsync(
+    const JournalRepo::WriteTurn& /*turn*/, std::vector<RecordId> ids, CancellationToken cancel) {
+  return DeleteManyInTurnAsync(std::move(ids), false, std::move(cancel));
 }
 
 QCoro::Task<Result<Unit>> RecordRepo::SortFileByDateAsync(QString path, CancellationToken cancel) {

@@ -98,6 +98,11 @@ class RecordRepo final {
   QCoro::Task<Result<int>> DeleteManyAsync(const JournalRepo::WriteTurn& turn,
                                            std::vector<RecordId> ids,
                                            CancellationToken cancel = {});
+  // The same without announcing a change: for a caller whose own announcement (one commit)
+  // covers the deletion.
+  QCoro::Task<Result<int>> DeleteManyUnannouncedAsync(const JournalRepo::WriteTurn& turn,
+                                                      std::vector<RecordId> ids,
+                                                      CancellationToken cancel = {});
 
   // Posting rewrites for renames and reassignments across the whole journal (one write per
   // file; see PostingRewriter). They publish nothing: their callers commit. Each takes the
@@ -154,7 +159,7 @@ class RecordRepo final {
                                                     std::optional<QString> commit_message,
                                                     CancellationToken cancel);
   QCoro::Task<Result<Unit>> DeleteInTurnAsync(RecordId id, CancellationToken cancel);
-  QCoro::Task<Result<int>> DeleteManyInTurnAsync(std::vector<RecordId> ids,
+  QCoro::Task<Result<int>> DeleteManyInTurnAsync(std::vector<RecordId> ids, bool publish,
                                                  CancellationToken cancel);
   QCoro::Task<Result<Unit>> SortFileByDateInTurnAsync(QString path, CancellationToken cancel);
 

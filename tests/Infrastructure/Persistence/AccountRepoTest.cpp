@@ -335,7 +335,8 @@ TEST_F(AccountRepoTest, DeletingAnAccountDeletesItsRecordsThenItsDeclaration) {
   QStringList payees;
   for (const Record& record : *journal_->Records()) payees.append(record.Payee);
   EXPECT_EQ(payees, QStringList({"Budget", "Savings move", "Rent budget", "Odd bills"}));
-  EXPECT_THAT(commits_, ElementsAre("Delete 3 records", "Delete account: Assets:Bank"));
+  // One announcement, so the records and the declaration go in one commit.
+  EXPECT_THAT(commits_, ElementsAre("Delete account: Assets:Bank"));
 }
 
 TEST_F(AccountRepoTest, DeletingAnUnusedUndeclaredAccountStillReloadsAndPublishes) {

@@ -1,0 +1,56 @@
+import QtQuick
+import QtQuick.Controls
+import Quintavel.Ui
+
+// The name box of a row renamed in place (plan groups and categories, accounts). Shown while the
+// row is being edited; it then takes the focus with its whole text selected. Every keystroke goes
+// into the row's name; Enter saves the trimmed text, Escape gives up, and leaving the box (Tab, a
+// click elsewhere) saves too. A blank text gives up instead of saving. What saving means is the
+// row's business (RowEditing).
+TextField {
+    id: root
+
+    // The row whose name this box edits: any object with `name` and `isEditing`.
+    property QtObject row: null
+    readonly property bool editing: root.row !== null && root.row.isEditing === true
+
+    function takeFocus() {
+        if (!root.visible)
+            return;
+        root.forceActiveFocus();
+        root.selectAll();
+    }
+
+    visible: root.editing
+    text: root.row !== null ? root.row.name : ""
+    selectByMouse: true
+    onTextEdited: {
+        if (root.row !== null)
+            root.row.name = root.text;
+    }
+    // After the layout that showing the box causes, so the focus lands on a placed box.
+    onVisibleChanged: {
+        if (root.visible)
+            Qt.callLater(root.takeFocus);
+    }
+    Component.onCompleted: {
+        if (root.visible)
+            Qt.callLater(root.takeFocus);
+    }
+    onActiveFocusChanged: {
+        if (!root.activeFocus && root.row !== null)
+            RowEditing.commitIfEditing(root.row, root.text);
+    }
+    Keys.onReturnPressed: event => {
+        event.accepted = true;
+        RowEditing.commit(root.row, root.text);
+    }
+    Keys.onEnterPressed: event => {
+        event.accepted = true;
+        RowEditing.commit(root.row, root.text);
+    }
+    Keys.onEscapePressed: event => {
+        event.accepted = true;
+        RowEditing.cancel(root.row);
+    }
+}

@@ -1,0 +1,117 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quintavel.Ui
+
+// An account of the accounts screen with its balance: a table row when wide, a card when narrow
+// (one set of controls restyled, so switching keeps an edit in progress and its focus). A tap
+// selects it; a double tap, or the start of a long press by touch or pen, opens its records.
+// While it is renamed, its name is an InlineNameEditor.
+Item {
+    id: root
+
+    required property AccountRowViewModel account
+    required property AccountsViewModel screen
+
+    readonly property bool narrow: root.screen.isNarrow
+
+    implicitHeight: root.narrow ? frame.height + 8 : frame.height
+
+    // Presses inside the name box belong to the box.
+    function inEditor(position) {
+        return editor.visible && editor.contains(editor.mapFromItem(root, position.x, position.y));
+    }
+    function select(position) {
+        if (root.inEditor(position))
+            return;
+        // Taking the focus ends a rename in progress elsewhere, as leaving its box does.
+        root.forceActiveFocus();
+        root.screen.Select(root.account);
+    }
+    function openRecords(position) {
+        if (root.inEditor(position))
+            return;
+        root.screen.Select(root.account);
+        root.screen.viewAccountRecordsCommand.execute(root.account);
+    }
+
+    TapHandler {
+        onTapped: eventPoint => root.select(eventPoint.position)
+        onDoubleTapped: eventPoint => root.openRecords(eventPoint.position)
+    }
+    TapHandler {
+        acceptedDevices: PointerDevice.TouchScreen | PointerDevice.Stylus
+        onLongPressed: root.openRecords(point.position)
+    }
+
+    Rectangle {
+        id: frame
+        objectName: root.narrow ? "AccountCard" : "AccountBand"
+
+        x: root.narrow ? 8 : 0
+        y: root.narrow ? 4 : 0
+        width: root.width - 2 * frame.x
+        height: root.narrow ? Math.max(layout.implicitHeight, 24) + 20
+                            : Math.max(Theme.listRowHeight, layout.implicitHeight)
+        radius: root.narrow ? 8 : 0
+        color: root.account.isSelected ? Theme.selectedRowHighlight : "transparent"
+
+        RowLayout {
+            id: layout
+
+            anchors.fill: parent
+            anchors.leftMargin: root.narrow ? 12 : 16
+            anchors.rightMargin: root.narrow ? 12 : 16
+            anchors.topMargin: root.narrow ? 10 : 0
+            anchors.bottomMargin: root.narrow ? 10 : 0
+            spacing: 8
+
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.leftMargin: root.narrow ? 0 : 40
+                implicitHeight: Math.max(nameText.implicitHeight, editor.visible ? editor.implicitHeight : 0)
+
+                Text {
+                    id: nameText
+                    objectName: "AccountName"
+
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width
+                    visible: !root.account.isEditing
+                    text: root.account.name
+                    font.pixelSize: root.narrow ? 16 : 13
+                    color: Theme.contentPrimary
+                    elide: Text.ElideRight
+                }
+                InlineNameEditor {
+                    id: editor
+                    objectName: "RowNameEditor"
+
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.max(160, Math.min(parent.width, 320))
+                    row: root.account
+                    font.pixelSize: root.narrow ? 16 : 13
+                }
+            }
+            Text {
+                objectName: "AccountBalance"
+                Layout.preferredWidth: root.narrow ? -1 : 160
+                Layout.alignment: Qt.AlignVCenter
+                text: root.account.balanceText
+                font.pixelSize: root.narrow ? 16 : 13
+                color: Theme.contentPrimary
+                horizontalAlignment: Text.AlignRight
+                elide: root.narrow ? Text.ElideNone : Text.ElideLeft
+            }
+        }
+
+        Rectangle {
+            visible: !root.narrow
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 1
+            color: Theme.borderSubtle
+        }
+    }
+}
