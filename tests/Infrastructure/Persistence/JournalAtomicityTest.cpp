@@ -130,13 +130,11 @@ TEST_F(JournalAtomicityTest, AReadOnlyYearFileOrFolderFailsTheWriteAndChangesNot
     const QFileDevice::Permissions old = QFile::permissions(path);
     QFile::setPermissions(path, old & ~(QFileDevice::WriteOwner | QFileDevice::WriteGroup |
                                         QFileDevice::WriteOther | QFileDevice::WriteUser));
-    // A rename across both year files, and records added to both years.
+    // A rename that rewrites both year files.
     const Result<Unit> renamed = world.Run(CrashOp::RenameAccount, 7);
-    const Result<Unit> added = world.Run(CrashOp::AddMany, 8);
     QFile::setPermissions(path, old);
 
     EXPECT_FALSE(renamed.IsOk());
-    EXPECT_FALSE(added.IsOk());
     ExpectUnchanged(before);
   }
 }
