@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
   QRandomGenerator64 random(seed);
   for (int n = 0; n < count; ++n) {
     const quint64 op_seed = random.generate();
-    const int op = fixed >= 0 ? fixed : static_cast<int>(op_seed % quintavel::testing::kCrashOpCount);
+    const int op =
+        fixed >= 0 ? fixed : static_cast<int>(op_seed % quintavel::testing::kCrashOpCount);
     const QString snapshot = QStringLiteral("%1/snap-%2").arg(work).arg(n);
     QDir(snapshot).removeRecursively();
     quintavel::testing::CopyJournalFiles(folder, snapshot);
@@ -41,7 +42,8 @@ int main(int argc, char** argv) {
     marker.write(QStringLiteral("%1 %2 %3").arg(n).arg(op).arg(op_seed).toUtf8());
     if (!marker.commit()) return 4;
     const auto result = world.Run(static_cast<CrashOp>(op), op_seed);
-    std::printf("%d %s %s\n", n, qPrintable(quintavel::testing::CrashOpName(static_cast<CrashOp>(op))),
+    std::printf("%d %s %s\n", n,
+                qPrintable(quintavel::testing::CrashOpName(static_cast<CrashOp>(op))),
                 result.IsOk() ? "ok" : qPrintable(result.Error().Message));
     std::fflush(stdout);
   }

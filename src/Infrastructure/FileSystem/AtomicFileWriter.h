@@ -8,8 +8,8 @@
 namespace quintavel {
 
 // Replaces a file's content all at once: the bytes go to a temporary file in the same folder,
-// which is flushed to disk and then renamed over the old file (the folder synced after). A failure at any step leaves the
-// old file as it was and no temporary file behind.
+// which is flushed to disk and then renamed over the old file (the folder synced after). A
+// failure at any step leaves the old file as it was and no temporary file behind.
 class AtomicFileWriter {
  public:
   // Runs once the new bytes are in the temporary file (flushed, the file still open), just before

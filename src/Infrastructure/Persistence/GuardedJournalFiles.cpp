@@ -6,8 +6,7 @@
 
 namespace quintavel {
 
-GuardedJournalFiles::GuardedJournalFiles(std::shared_ptr<IFileSystem> inner,
-                                         JournalRepo* journal)
+GuardedJournalFiles::GuardedJournalFiles(std::shared_ptr<IFileSystem> inner, JournalRepo* journal)
     : inner_(std::move(inner)), journal_(journal) {}
 
 QCoro::Task<Result<std::shared_ptr<QIODevice>>> GuardedJournalFiles::OpenReadAsync(
@@ -48,8 +47,7 @@ QCoro::Task<Result<QByteArray>> GuardedJournalFiles::ReadAllBytesAsync(QString p
   co_return co_await inner_->ReadAllBytesAsync(std::move(path), std::move(cancel));
 }
 
-QCoro::Task<Result<Unit>> GuardedJournalFiles::WriteAllBytesAsync(QString path,
-                                                                  QByteArray content,
+QCoro::Task<Result<Unit>> GuardedJournalFiles::WriteAllBytesAsync(QString path, QByteArray content,
                                                                   CancellationToken cancel) {
   Result<Unit> allowed = journal_->PrepareWrite(path, ErrorCode::FileSystem::WriteAllText);
   if (!allowed.IsOk()) co_return allowed;

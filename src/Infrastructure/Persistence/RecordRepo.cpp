@@ -321,9 +321,11 @@ QCoro::Task<Result<Unit>> RecordRepo::AppendSortedAsync(QString path, QString te
     // Appended and sorted in memory, then written in one atomic replace: the file is either as it
     // was or holds the new records in their place.
     const qsizetype mark = raw.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    QByteArray bytes = raw + WithLineEnding(text.toUtf8(), FirstLineEnding(QByteArrayView(raw).sliced(mark)));
+    const QByteArray ending = FirstLineEnding(QByteArrayView(raw).sliced(mark));
+    QByteArray bytes = raw + WithLineEnding(text.toUtf8(), ending);
     if (std::optional<QByteArray> sorted = SortedByDate(bytes)) bytes = std::move(*sorted);
-    const Result<Unit> written = co_await files_->WriteAllBytesAsync(path, std::move(bytes), cancel);
+    const Result<Unit> written =
+        co_await files_->WriteAllBytesAsync(path, std::move(bytes), cancel);
     if (!written.IsOk()) co_return written;
   }
   // The records are in the file now: whatever the reading makes of it, the write stands.
@@ -711,7 +713,8 @@ QCoro::Task<Result<Unit>> RecordRepo::SortFileByDateInTurnAsync(QString path,
   if (!read.IsOk()) co_return read.Error();
   std::optional<QByteArray> sorted = SortedByDate(read.Value());
   if (!sorted) co_return Unit::Value;
-  const Result<Unit> written = co_await files_->WriteAllBytesAsync(path, std::move(*sorted), cancel);
+  const Result<Unit> written =
+      co_await files_->WriteAllBytesAsync(path, std::move(*sorted), cancel);
   if (!written.IsOk()) co_return written;
   co_return co_await journal_->ReparseFileAsync(path, cancel);
 }

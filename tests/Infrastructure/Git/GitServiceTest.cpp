@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
@@ -63,6 +64,25 @@ TEST_F(GitServiceTest, CommitMessageIsTrimmedAndBlankBecomesUpdateJournal) {
   EXPECT_EQ(LogMessages(), QStringList({"Update journal", "Edit payee", "Update journal"}));
   // Stored as given: no trailing line break added.
   EXPECT_EQ(Git({"cat-file", "commit", "HEAD~1"}).section('\n', -1), "Edit payee");
+}
+
+// A journal operation still writing its files (its undo log is there) is never committed half
+// done; once it is whole the next commit takes its files.
+TEST_F(GitServiceTest, NoCommitIsMadeWhileAJournalOperationIsWriting) {
+  Initialize();
+  CommitFile("a.journal", "a\n", "A");
+  WriteJournalFile("a.journal", "half\n");
+  WriteJournalFile(".git/quintavel-intent", "quintavel-intent 1\n");
+
+  const Result<> during = WaitFor(service_->CommitAsync("Half"));
+  ASSERT_TRUE(QFile::remove(Journal(".git/quintavel-intent")));
+  WriteJournalFile("a.journal", "whole\n");
+  const Result<> after = WaitFor(service_->CommitAsync("Whole"));
+
+  EXPECT_FALSE(during.IsOk());
+  EXPECT_TRUE(after.IsOk());
+  EXPECT_EQ(LogMessages(), QStringList({"Whole", "A"}));
+  EXPECT_EQ(Git({"show", "HEAD:a.journal"}), "whole");
 }
 
 TEST_F(GitServiceTest, CommitWithoutChangesMakesNoCommitAndKeepsRedoTags) {

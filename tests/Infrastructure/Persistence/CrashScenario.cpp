@@ -41,8 +41,8 @@ Record NewRecord(const QDate& date, const QString& payee, int cents, const QStri
   record.Id = RecordId::NewV7();
   record.Date = date;
   record.Payee = payee;
-  const QString amount = QStringLiteral("%1.%2").arg(cents / 100).arg(cents % 100, 2, 10,
-                                                                      QLatin1Char('0'));
+  const QString amount =
+      QStringLiteral("%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0'));
   return record.WithPostings(std::vector<Posting>{
       Posting{.Account = AccountPath(expense),
               .Amount = Money(Decimal::Parse(amount), Commodity(QStringLiteral("$")))},
@@ -61,15 +61,24 @@ QString PayeeFor(quint64 seed, int index) {
 
 QString CrashOpName(CrashOp op) {
   switch (op) {
-    case CrashOp::Add: return QStringLiteral("add");
-    case CrashOp::AddInNewYear: return QStringLiteral("add-in-new-year");
-    case CrashOp::Edit: return QStringLiteral("edit");
-    case CrashOp::MoveToOtherYear: return QStringLiteral("move-to-other-year");
-    case CrashOp::Delete: return QStringLiteral("delete");
-    case CrashOp::DeleteMany: return QStringLiteral("delete-many");
-    case CrashOp::AddMany: return QStringLiteral("add-many");
-    case CrashOp::RenameAccount: return QStringLiteral("rename-account");
-    case CrashOp::RenamePayee: return QStringLiteral("rename-payee");
+    case CrashOp::Add:
+      return QStringLiteral("add");
+    case CrashOp::AddInNewYear:
+      return QStringLiteral("add-in-new-year");
+    case CrashOp::Edit:
+      return QStringLiteral("edit");
+    case CrashOp::MoveToOtherYear:
+      return QStringLiteral("move-to-other-year");
+    case CrashOp::Delete:
+      return QStringLiteral("delete");
+    case CrashOp::DeleteMany:
+      return QStringLiteral("delete-many");
+    case CrashOp::AddMany:
+      return QStringLiteral("add-many");
+    case CrashOp::RenameAccount:
+      return QStringLiteral("rename-account");
+    case CrashOp::RenamePayee:
+      return QStringLiteral("rename-payee");
   }
   return QStringLiteral("?");
 }
@@ -85,10 +94,10 @@ void WriteCrashJournal(const QString& folder) {
   for (const int year : {2023, 2024}) {
     QByteArray text = QStringLiteral("; Transactions for %1\n\n").arg(year).toUtf8();
     for (int i = 0; i < 6; ++i) {
-      text += Block(QStringLiteral("%1-%2-1%3").arg(year).arg(i + 1, 2, 10, QLatin1Char('0')).arg(i),
-                    QStringLiteral("Seed %1-%2").arg(year).arg(i), 1000 + 137 * i,
-                    kExpenses[i % 3], i % 2 ? QStringLiteral("Assets:Cash")
-                                            : QStringLiteral("Assets:Bank"));
+      text +=
+          Block(QStringLiteral("%1-%2-1%3").arg(year).arg(i + 1, 2, 10, QLatin1Char('0')).arg(i),
+                QStringLiteral("Seed %1-%2").arg(year).arg(i), 1000 + 137 * i, kExpenses[i % 3],
+                i % 2 ? QStringLiteral("Assets:Cash") : QStringLiteral("Assets:Bank"));
     }
     Write(folder + QStringLiteral("/includes/%1.journal").arg(year), text);
   }
@@ -151,9 +160,9 @@ QStringList CrashWorld::State() const {
 bool CrashWorld::HledgerAccepts(QString* output) const {
   QProcess hledger;
   hledger.setProcessChannelMode(QProcess::MergedChannels);
-  hledger.start(QStringLiteral("hledger"),
-                {QStringLiteral("-f"), folder_ + QStringLiteral("/main.journal"),
-                 QStringLiteral("check")});
+  hledger.start(
+      QStringLiteral("hledger"),
+      {QStringLiteral("-f"), folder_ + QStringLiteral("/main.journal"), QStringLiteral("check")});
   const bool finished = hledger.waitForFinished(30000);
   if (output) *output = QString::fromUtf8(hledger.readAll());
   return finished && hledger.exitStatus() == QProcess::NormalExit && hledger.exitCode() == 0;
@@ -170,11 +179,10 @@ Result<Unit> CrashWorld::Run(CrashOp op, quint64 seed) {
                  1 + static_cast<int>(random.bounded(28)));
   };
   const auto fresh = [&](int year, int index) {
-    return NewRecord(date_in(year), PayeeFor(seed, index),
-                     100 + static_cast<int>(random.bounded(90000)),
-                     kExpenses[random.bounded(3)],
-                     random.bounded(2) ? QStringLiteral("Assets:Cash")
-                                       : QStringLiteral("Assets:Bank"));
+    return NewRecord(
+        date_in(year), PayeeFor(seed, index), 100 + static_cast<int>(random.bounded(90000)),
+        kExpenses[random.bounded(3)],
+        random.bounded(2) ? QStringLiteral("Assets:Cash") : QStringLiteral("Assets:Bank"));
   };
   const auto to_unit = [](auto result) -> Result<Unit> {
     if (!result.IsOk()) return result.Error();
@@ -193,9 +201,9 @@ Result<Unit> CrashWorld::Run(CrashOp op, quint64 seed) {
     case CrashOp::Edit: {
       const Record old = pick();
       std::vector<Posting> postings = *old.Postings;
-      postings[0].Amount = Money(Decimal::Parse(QString::number(1 + random.bounded(900)) +
-                                                QStringLiteral(".25")),
-                                 Commodity(QStringLiteral("$")));
+      postings[0].Amount =
+          Money(Decimal::Parse(QString::number(1 + random.bounded(900)) + QStringLiteral(".25")),
+                Commodity(QStringLiteral("$")));
       postings[1].Amount.reset();
       return to_unit(WaitFor(records_->UpdateAsync(old.WithPostings(std::move(postings)), old)));
     }
@@ -224,8 +232,8 @@ Result<Unit> CrashWorld::Run(CrashOp op, quint64 seed) {
       const bool to_cash = random.bounded(2) == 0;
       const QString from = to_cash ? QStringLiteral("Assets:Bank") : QStringLiteral("Assets:Cash");
       const QString to = to_cash ? QStringLiteral("Assets:Cash") : QStringLiteral("Assets:Bank");
-      return to_unit(WaitFor(rename_->ExecuteAsync(QString::fromUtf16(BulkRenameService::kAccounts),
-                                                   from, to)));
+      return to_unit(WaitFor(
+          rename_->ExecuteAsync(QString::fromUtf16(BulkRenameService::kAccounts), from, to)));
     }
     case CrashOp::RenamePayee: {
       const Record old = pick();

@@ -105,12 +105,10 @@ class JournalCrashTest : public testing::TempDirTest {
       ASSERT_EQ(parts.size(), 3);
       const auto op = static_cast<CrashOp>(parts[1].toInt());
       const quint64 seed = parts[2].toULongLong();
-      const auto [before, after] =
-          BeforeAndAfter(Work() + QStringLiteral("/snap-") + QString::fromLatin1(parts[0]), op,
-                         seed);
+      const auto [before, after] = BeforeAndAfter(
+          Work() + QStringLiteral("/snap-") + QString::fromLatin1(parts[0]), op, seed);
       EXPECT_TRUE(state == before || state == after)
-          << "interrupted " << CrashOpName(op).toStdString() << " (seed " << seed
-          << ")\nloaded:\n"
+          << "interrupted " << CrashOpName(op).toStdString() << " (seed " << seed << ")\nloaded:\n"
           << Joined(state).toStdString() << "\nbefore:\n"
           << Joined(before).toStdString() << "\nafter:\n"
           << Joined(after).toStdString();

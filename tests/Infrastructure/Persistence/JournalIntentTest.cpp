@@ -35,7 +35,8 @@ TEST_F(JournalIntentTest, ALogLeftByACrashPutsEveryFileBackAsItWas) {
     JournalIntent intent(Folder());
     intent.Protect(Path("journal/main.journal"));
     intent.Protect(Path("journal/includes/2025.journal"));
-    WriteFile("journal/main.journal", "include includes/2024.journal\ninclude includes/2025.journal\n");
+    WriteFile("journal/main.journal",
+              "include includes/2024.journal\ninclude includes/2025.journal\n");
     WriteFile("journal/includes/2025.journal", "; new\n");
     ASSERT_TRUE(QFileInfo::exists(Log()));
     // Destroyed without Finish: the process died here.
