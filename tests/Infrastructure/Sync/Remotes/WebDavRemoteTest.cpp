@@ -360,6 +360,50 @@ TEST_F(WebDavFakeServerTest, AnUnreadableListingFailsInsteadOfLookingEmpty) {
   }
 }
 
+TEST_F(WebDavFakeServerTest, TheWalkSkipsAMissingCollectionAndFailsOnOneThatCannotBeListed) {
+  for (const int broken_status : {207, 500}) {
+    SCOPED_TRACE(broken_status);
+    server_.SetHandler([broken_status](const testing::RecordedRequest& request) {
+      const QString path = request.Path();
+      const QString collection = QStringLiteral("<d:resourcetype><d:collection/></d:resourcetype>");
+      if (request.Header("Depth") == "infinity") return testing::CannedResponse::Text("", 403);
+      if (path == u"/dav/Journal/") {
+        return testing::CannedResponse::Text(
+            MultiStatus(Response("/dav/Journal/", collection) +
+                        Response("/dav/Journal/main.journal",
+                                 "<d:getcontentlength>3</d:getcontentlength>") +
+                        Response("/dav/Journal/gone/", collection) +
+                        Response("/dav/Journal/more/", collection))
+                .toUtf8(),
+            207);
+      }
+      if (path == u"/dav/Journal/more/" && broken_status == 207) {
+        return testing::CannedResponse::Text(
+            MultiStatus(Response("/dav/Journal/more/", collection) +
+                        Response("/dav/Journal/more/x.journal", ""))
+                .toUtf8(),
+            207);
+      }
+      if (path == u"/dav/Journal/more/") return testing::CannedResponse::Text("", broken_status);
+      return testing::CannedResponse::Text("", 404);
+    });
+    auto remote = Remote(0);
+
+    const Result<std::vector<SyncFileInfo>> listed =
+        WaitFor(remote->ListFilesAsync(QStringLiteral("/")));
+
+    if (broken_status == 207) {
+      ASSERT_TRUE(listed.IsOk()) << listed.Error().Message.toStdString();
+      EXPECT_THAT(Paths(listed.Value()),
+                  ElementsAre(QStringLiteral("main.journal"), QStringLiteral("more/x.journal")));
+    } else {
+      ASSERT_FALSE(listed.IsOk());
+      EXPECT_EQ(listed.Error().Code, ErrorCode::WebDav::ListFiles);
+      EXPECT_EQ(listed.Error().Message, QStringLiteral("Failed: InternalServerError"));
+    }
+  }
+}
+
 TEST_F(WebDavFakeServerTest, CredentialsComeFromTheRemotesKeyElseTheSharedOne) {
   auto secrets = std::make_shared<testing::MemoryCredentialStore>();
   WebDavRemote remote(std::make_shared<HttpClientFactory>(), secrets);
