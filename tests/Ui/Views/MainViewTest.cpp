@@ -303,13 +303,25 @@ TEST_F(JournalMenuTest, TheFirstClickOnABinArmsItClosingTheMenuDisarmsItAndTheSe
   EXPECT_EQ(settings.RecentJournals->size(), 1u);
 }
 
-TEST_F(JournalMenuTest, ARememberedJournalOpensFromTheMenuAndEnablesTheSections) {
+TEST_F(JournalMenuTest, ARememberedJournalOpensFromTheMenuAndIsListedFirstAfterwards) {
+  std::function<Settings(Settings)> reorder = [](Settings settings) {
+    std::reverse(settings.RecentJournals->begin(), settings.RecentJournals->end());
+    return settings;
+  };
+  WaitFor(shell_.settings->UpdateAsync(std::move(reorder)));
   OpenMenu();
-  Click(FindAll("RecentJournal")[0]);
+  ASSERT_EQ(FindAll("RecentJournal")[1]->property("text").toString(), "books/main.journal");
+  Click(FindAll("RecentJournal")[1]);
   ASSERT_TRUE(WaitUntil([&] { return Main().IsJournalLoaded(); }));
   EXPECT_TRUE(WaitUntil([&] { return Main().IsRecordsActive(); }));
   EXPECT_TRUE(Find("RecordsEntry")->isEnabled());
   EXPECT_TRUE(Find("ImportButton")->isEnabled());
+
+  if (IsOpen("OpenJournalFlyout")) CloseMenu();
+  OpenMenu();
+  EXPECT_TRUE(WaitUntil([&] {
+    return FindAll("RecentJournal")[0]->property("text").toString() == "books/main.journal";
+  }));
 }
 
 TEST_F(MainViewTest, ANewJournalGoesIntoTheFolderPickedInTheWindowAndACancelChangesNothing) {

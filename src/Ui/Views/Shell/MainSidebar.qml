@@ -176,6 +176,7 @@ ViewHeader {
 
                         x: openJournalEntry.width
                         y: 0
+                        contentWidth: 280
                         // The list is refreshed on every opening (the menu shows the current
                         // list until the refresh ends); an armed removal is forgotten on closing.
                         onAboutToShow: sidebar.viewModel.journals.refreshStoredJournals()

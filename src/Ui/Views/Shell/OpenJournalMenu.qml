@@ -12,7 +12,7 @@ ColumnLayout {
     required property MainViewModel viewModel
     readonly property JournalUiService journals: menu.viewModel.journals
 
-    implicitWidth: 280
+    width: 280
     spacing: 4
 
     Label {

@@ -75,9 +75,10 @@ ViewHeader {
 
                 x: moreTab.width - moreMenu.width
                 y: -moreMenu.height
+                contentWidth: 200
 
                 ColumnLayout {
-                    implicitWidth: 200
+                    width: 200
                     spacing: 2
 
                     MenuEntry {
