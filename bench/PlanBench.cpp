@@ -3,7 +3,7 @@
 // another month, over 100k generated records with budget categories and monthly assignments.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
@@ -33,9 +33,14 @@ QCoro::Task<int> Load(PlanViewModel& plan) {
   co_return 0;
 }
 
-// Processes events until the plan's load ends.
-void WaitLoaded(const PlanViewModel& plan) {
-  while (plan.IsLoading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+// Runs the event loop until the plan's load ends.
+void WaitLoaded(PlanViewModel& plan) {
+  if (!plan.IsLoading()) return;
+  QEventLoop loop;
+  QObject::connect(&plan, &PlanViewModel::isLoadingChanged, &loop, [&plan, &loop] {
+    if (!plan.IsLoading()) loop.quit();
+  });
+  loop.exec();
 }
 
 struct PlanHarness {
