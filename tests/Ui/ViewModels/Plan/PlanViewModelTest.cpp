@@ -50,6 +50,15 @@ TEST_F(PlanTest, LoadsGroupsInNameOrderAndTheMonthsFigures) {
   EXPECT_FALSE(plan_->IsLoading());
 }
 
+TEST_F(PlanTest, WithoutAJournalTheMonthIsEmpty) {
+  WaitFor(plan_->LoadAsync());
+  EXPECT_TRUE(plan_->ErrorMessage().isEmpty());
+  EXPECT_TRUE(plan_->ReadyToAssign().Amount.IsZero());
+  EXPECT_EQ(plan_->CategoryGroups().rowCount(), 0);
+  EXPECT_EQ(plan_->FlatRows().rowCount(), 0);
+  EXPECT_FALSE(plan_->IsOverassigned());
+}
+
 TEST_F(PlanTest, UncategorizedSpendingComesFirstInItsMonth) {
   Load();
   plan_->SetCurrentMonth(kApril);
