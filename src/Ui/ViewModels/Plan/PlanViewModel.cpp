@@ -195,8 +195,13 @@ QCoro::Task<> PlanViewModel::LoadAsync() {
   const YearMonth month = current_month_;
   const AsOfMode mode = as_of_mode_;
   try {
-    Result<BudgetState> state =
-        co_await WhileAlive(budget_->GetStateAsync(month, mode, LifetimeToken()));
+    // Both passes over the records start now and run side by side on the thread pool.
+    QCoro::Task<Result<BudgetState>> state_pass =
+        budget_->GetStateAsync(month, mode, LifetimeToken());
+    QCoro::Task<Result<CategoryState>> uncategorized_pass =
+        budget_->GetUncategorizedStateAsync(month, mode, LifetimeToken());
+    Result<BudgetState> state = co_await WhileAlive(std::move(state_pass));
+    Result<CategoryState> uncategorized = co_await WhileAlive(std::move(uncategorized_pass));
     // A later load owns the screen now; it clears the flag when it ends.
     if (!is_latest()) co_return;
     if (!state.IsOk()) {
@@ -204,9 +209,6 @@ QCoro::Task<> PlanViewModel::LoadAsync() {
       SetIsLoading(false);
       co_return;
     }
-    Result<CategoryState> uncategorized =
-        co_await WhileAlive(budget_->GetUncategorizedStateAsync(month, mode, LifetimeToken()));
-    if (!is_latest()) co_return;
 
     const BudgetState& loaded = state.Value();
     SetReadyToAssign(loaded.ReadyToAssign);

@@ -4,6 +4,7 @@
 
 #include <QLocale>
 #include <QSet>
+#include <QThread>
 #include <memory>
 #include <optional>
 
@@ -38,12 +39,16 @@ class InjectingBudgetRepo final : public IBudgetRepo {
   std::optional<YearMonth> HeldMonth;
   TaskCompletionSource<bool> Release;
   QList<YearMonth> StatesAsked;
+  QThread* StateThread = nullptr;
   int Writes = 0;
+  // When set, writes wait for it.
+  std::optional<TaskCompletionSource<bool>> WriteGate;
 
   QString ReportingCurrency() const override { return inner_->ReportingCurrency(); }
   QCoro::Task<Result<BudgetState>> GetStateAsync(YearMonth month, AsOfMode mode,
                                                  CancellationToken cancel) override {
     StatesAsked.append(month);
+    StateThread = QThread::currentThread();
     if (HeldMonth && *HeldMonth == month) co_await Release.Task();
     co_return co_await inner_->GetStateAsync(month, mode, cancel);
   }
@@ -54,6 +59,7 @@ class InjectingBudgetRepo final : public IBudgetRepo {
   QCoro::Task<Result<Unit>> SetAllocationAsync(YearMonth month, AccountPath category,
                                                Money amount, CancellationToken cancel) override {
     ++Writes;
+    if (WriteGate) co_await WriteGate->Task();
     if (auto failure = std::exchange(FailNextWrite, std::nullopt)) {
       co_return Error(ErrorCode::BudgetRepo::SetAllocation, *failure);
     }

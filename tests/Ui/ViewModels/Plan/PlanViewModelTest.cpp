@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 
 #include "Common/Bus/Commands.h"
+#include "Support/ContextThread.h"
 #include "Ui/ViewModels/Modals/ShowAddPriceCommand.h"
 #include "Ui/ViewModels/Plan/PlanFixture.h"
 
@@ -47,6 +48,15 @@ TEST_F(PlanTest, LoadsGroupsInNameOrderAndTheMonthsFigures) {
   // March holds no uncategorized spending.
   EXPECT_EQ(plan_->UncategorizedRow(), nullptr);
   EXPECT_FALSE(plan_->IsLoading());
+}
+
+TEST_F(PlanTest, WithoutAJournalTheMonthIsEmpty) {
+  WaitFor(plan_->LoadAsync());
+  EXPECT_TRUE(plan_->ErrorMessage().isEmpty());
+  EXPECT_TRUE(plan_->ReadyToAssign().Amount.IsZero());
+  EXPECT_EQ(plan_->CategoryGroups().rowCount(), 0);
+  EXPECT_EQ(plan_->FlatRows().rowCount(), 0);
+  EXPECT_FALSE(plan_->IsOverassigned());
 }
 
 TEST_F(PlanTest, UncategorizedSpendingComesFirstInItsMonth) {
@@ -114,6 +124,19 @@ TEST_F(PlanTest, AFailedJournalLoadDoesNotReload) {
   EXPECT_EQ(budget_->StatesAsked.size(), asked);
 }
 
+TEST_F(PlanTest, AJournalLoadPublishedOnAnotherThreadReloadsOnThePlansThread) {
+  Load();
+  const int asked = budget_->StatesAsked.size();
+  {
+    ContextThread loader;
+    ASSERT_TRUE(loader.Run([this] { auto published = bus_->PublishCore(JournalLoadedEvent()); }));
+    ASSERT_TRUE(WaitUntil([&] { return budget_->StatesAsked.size() > asked; }));
+  }
+  Settle();
+  EXPECT_EQ(budget_->StateThread, QThread::currentThread());
+  EXPECT_THAT(FlatNames(), ElementsAre("Auto", "  Fuel", "Food", "  Dining", "  Groceries"));
+}
+
 TEST_F(PlanTest, SelectionFollowsTheCategoryAcrossAReload) {
   Load();
   plan_->Select(Row("Food:Dining"));
@@ -154,12 +177,16 @@ TEST_F(PlanTest, AssigningChangesTheFiguresAtOnceAndWritesOneRecord) {
   Load();
   CategoryRowViewModel* groceries = Row("Food:Groceries");
   QSignalSpy totals(Group("Food"), &CategoryGroupViewModel::totalAvailableChanged);
+  budget_->WriteGate.emplace();
   groceries->SetBudgetedAmount("100");
-  // Before the write ends.
+  // While the write waits.
   EXPECT_EQ(plan_->ReadyToAssign(), Usd("890"));
   EXPECT_EQ(groceries->Available(), Usd("80"));
+  EXPECT_EQ(Group("Food")->TotalAvailable(), Usd("85"));
   EXPECT_GE(totals.count(), 1);
   EXPECT_TRUE(plan_->IsSaving());
+  EXPECT_TRUE(commits_.isEmpty());
+  budget_->WriteGate->TrySetResult(true);
   Settle();
 
   EXPECT_THAT(commits_, ElementsAre("Set budget: Food:Groceries $100.00"));
