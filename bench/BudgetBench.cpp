@@ -116,8 +116,10 @@ std::shared_ptr<const IRateSource> SharedRates() {
 
 void BM_BudgetTimelineBuild(benchmark::State& state) {
   const Journal& journal = Journal100k();
+  const auto records = SharedRecords();
+  const auto rates = SharedRates();
   for (auto _ : state) {
-    BudgetTimeline timeline(SharedRecords(), journal.categories, "USD", SharedRates());
+    BudgetTimeline timeline(records, journal.categories, "USD", rates);
     benchmark::DoNotOptimize(timeline);
   }
 }
@@ -138,8 +140,10 @@ BENCHMARK(BM_BudgetTimelineOneMonth)->Unit(benchmark::kMillisecond);
 // Sixty months including the timeline's making.
 void BM_BudgetTimeline60Months(benchmark::State& state) {
   const Journal& journal = Journal100k();
+  const auto records = SharedRecords();
+  const auto rates = SharedRates();
   for (auto _ : state) {
-    const BudgetTimeline timeline(SharedRecords(), journal.categories, "USD", SharedRates());
+    const BudgetTimeline timeline(records, journal.categories, "USD", rates);
     for (YearMonth month = journal.last.AddMonths(-59); month <= journal.last;
          month = month.Next()) {
       BudgetState budget = timeline.GetBudgetState(month);

@@ -1,6 +1,7 @@
 #include "Domain/Services/BudgetTimeline.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <unordered_map>
@@ -154,11 +155,11 @@ struct BudgetTimeline::Data {
   UnpricedLog unpriced_ledger;
 
   // The exposures: the records that can hold another commodity on the budget's accounts, by day,
-  // the lots at the start of each month that has such records (and after the last), and for each
-  // role a commodity can play in the currency catalog, the first record showing it.
+  // the lots after a few evenly spaced numbers of them (copying the lots at every month would cost
+  // more than the whole pass: every purchase is a lot of its own), and for each role a commodity
+  // can play in the currency catalog, the first record showing it.
   std::vector<std::pair<std::int64_t, const Record*>> holding;
-  MonthRuns holding_runs;
-  std::vector<GainLossAccumulator> lots_before;
+  std::vector<std::pair<std::size_t, GainLossAccumulator>> lots_checkpoints;
   std::unordered_map<const AccountPath*, bool> holding_accounts;
   std::vector<std::pair<std::int64_t, const Record*>> pricing;
 
@@ -196,6 +197,9 @@ class TimelineBuilder {
 
   void Run() {
     const std::vector<Record>& records = *d_.records;
+    d_.envelope_events.reserve(records.size() * 2);
+    d_.ledger_events.reserve(records.size() * 2);
+    cash_.reserve(records.size());
     for (std::size_t r = 0; r < records.size(); ++r) {
       PrefetchAhead(records, r, kNoLimit);
       if (!records[r].Date.isValid()) {
@@ -490,17 +494,15 @@ class TimelineBuilder {
     if (!d_.rates) return;
     std::stable_sort(d_.holding.begin(), d_.holding.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    d_.holding_runs = MonthRuns::Of(
-        d_.holding, [](const auto& entry) { return MonthNumber(entry.second->Date); });
+    constexpr std::size_t kCheckpoints = 16;
+    const std::size_t stride = std::max<std::size_t>(64, d_.holding.size() / kCheckpoints);
     GainLossAccumulator lots(d_.reporting, CostBasisMethod::AverageCost(), {});
     const GainLossCalculator::AccountFilter on_budget = d_.OnBudget();
-    for (std::size_t run = 0; run + 1 < d_.holding_runs.begins.size(); ++run) {
-      d_.lots_before.push_back(lots);
-      for (std::size_t h = d_.holding_runs.begins[run]; h < d_.holding_runs.begins[run + 1]; ++h) {
-        lots.Add(*d_.holding[h].second, *d_.rates, on_budget);
-      }
+    for (std::size_t h = 0; h < d_.holding.size(); ++h) {
+      if (h % stride == 0) d_.lots_checkpoints.emplace_back(h, lots);
+      lots.Add(*d_.holding[h].second, *d_.rates, on_budget);
     }
-    d_.lots_before.push_back(std::move(lots));
+    d_.lots_checkpoints.emplace_back(d_.holding.size(), std::move(lots));
   }
 
  public:
@@ -681,16 +683,16 @@ BudgetState BudgetTimeline::GetBudgetState(const YearMonth& month,
                          [](std::int64_t day, const auto& entry) { return day < entry.first; }) -
         d.holding.begin());
     if (holding_kept > 0) {
-      std::size_t lots_runs_before = 0;
-      const int lots_run = d.holding_runs.Find(last, lots_runs_before);
-      GainLossAccumulator lots =
-          d.lots_before[lots_run >= 0 ? static_cast<std::size_t>(lots_run) : lots_runs_before];
-      if (lots_run >= 0) {
-        const GainLossCalculator::AccountFilter on_budget = d.OnBudget();
-        for (std::size_t h = d.holding_runs.begins[lots_run];
-             h < d.holding_runs.begins[lots_run + 1] && d.holding[h].first <= cutoff; ++h) {
-          lots.Add(*d.holding[h].second, *d.rates, on_budget);
-        }
+      // The last checkpoint at or before the kept records, then the rest of them.
+      const auto checkpoint =
+          std::prev(std::upper_bound(d.lots_checkpoints.begin(), d.lots_checkpoints.end(),
+                                     holding_kept, [](std::size_t kept, const auto& entry) {
+                                       return kept < entry.first;
+                                     }));
+      GainLossAccumulator lots = checkpoint->second;
+      const GainLossCalculator::AccountFilter on_budget = d.OnBudget();
+      for (std::size_t h = checkpoint->first; h < holding_kept; ++h) {
+        lots.Add(*d.holding[h].second, *d.rates, on_budget);
       }
       std::vector<Record> pricing;
       for (const auto& [day, record] : d.pricing) {
