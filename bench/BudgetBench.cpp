@@ -6,10 +6,12 @@
 #include <QByteArray>
 #include <QString>
 #include <algorithm>
+#include <memory>
 #include <variant>
 #include <vector>
 
 #include "Domain/Services/BudgetCalculator.h"
+#include "Domain/Services/BudgetTimeline.h"
 #include "Domain/Services/Pricing/HistoricalRates.h"
 #include "Infrastructure/Parsing/JournalParser.h"
 #include "JournalGenerator.h"
@@ -99,6 +101,58 @@ void BM_BudgetStates60Months(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 60);
 }
 BENCHMARK(BM_BudgetStates60Months)->Unit(benchmark::kMillisecond);
+
+// The plan screen's path: the timeline is made once per journal snapshot (one pass over the
+// records), then each month is read from it.
+std::shared_ptr<const std::vector<Record>> SharedRecords() {
+  static const auto records = std::make_shared<const std::vector<Record>>(Journal100k().records);
+  return records;
+}
+
+std::shared_ptr<const IRateSource> SharedRates() {
+  static const auto rates = std::make_shared<const HistoricalRates>(Journal100k().rates);
+  return rates;
+}
+
+void BM_BudgetTimelineBuild(benchmark::State& state) {
+  const Journal& journal = Journal100k();
+  const auto records = SharedRecords();
+  const auto rates = SharedRates();
+  for (auto _ : state) {
+    BudgetTimeline timeline(records, journal.categories, "USD", rates);
+    benchmark::DoNotOptimize(timeline);
+  }
+}
+BENCHMARK(BM_BudgetTimelineBuild)->Unit(benchmark::kMillisecond);
+
+void BM_BudgetTimelineOneMonth(benchmark::State& state) {
+  const Journal& journal = Journal100k();
+  const BudgetTimeline timeline(SharedRecords(), journal.categories, "USD", SharedRates());
+  for (auto _ : state) {
+    BudgetState budget = timeline.GetBudgetState(journal.last);
+    benchmark::DoNotOptimize(budget);
+    CategoryState uncategorized = timeline.GetUncategorizedState(journal.last);
+    benchmark::DoNotOptimize(uncategorized);
+  }
+}
+BENCHMARK(BM_BudgetTimelineOneMonth)->Unit(benchmark::kMillisecond);
+
+// Sixty months including the timeline's making.
+void BM_BudgetTimeline60Months(benchmark::State& state) {
+  const Journal& journal = Journal100k();
+  const auto records = SharedRecords();
+  const auto rates = SharedRates();
+  for (auto _ : state) {
+    const BudgetTimeline timeline(records, journal.categories, "USD", rates);
+    for (YearMonth month = journal.last.AddMonths(-59); month <= journal.last;
+         month = month.Next()) {
+      BudgetState budget = timeline.GetBudgetState(month);
+      benchmark::DoNotOptimize(budget);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 60);
+}
+BENCHMARK(BM_BudgetTimeline60Months)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quintavel

@@ -1,5 +1,7 @@
 #include "Domain/Services/GainLossCalculator.h"
 
+#include "Domain/Services/GainLossAccumulator.h"
+
 #include <QHash>
 #include <algorithm>
 #include <deque>
@@ -53,32 +55,6 @@ class NetAmounts {
   std::vector<std::pair<QString, Decimal>> entries_;
 };
 
-// The inventories in the order they were first needed, which is the order of the report's rows.
-class Inventories {
- public:
-  Inventories(const CostBasisMethod& method, const QSet<QString>& cost_based)
-      : method_(method), cost_based_(cost_based) {}
-
-  LotInventory& For(const QString& commodity) {
-    const auto found = index_.constFind(commodity);
-    if (found != index_.constEnd()) return entries_[*found].second;
-    index_.insert(commodity, entries_.size());
-    // Without braces costs there are no lots to tell apart, so the holding is averaged.
-    const CostBasisMethod& method =
-        cost_based_.contains(commodity) ? method_ : CostBasisMethod::AverageCost();
-    return entries_.emplace_back(commodity, LotInventory(method)).second;
-  }
-
-  const std::deque<std::pair<QString, LotInventory>>& Entries() const { return entries_; }
-
- private:
-  const CostBasisMethod& method_;
-  const QSet<QString>& cost_based_;
-  // A deque, so an inventory handed out stays put when later ones are added.
-  std::deque<std::pair<QString, LotInventory>> entries_;
-  QHash<QString, std::size_t> index_;
-};
-
 QSet<QString> CostBasedCommodities(const std::vector<const Record*>& records,
                                    const GainLossCalculator::AccountFilter& account_filter) {
   QSet<QString> commodities;
@@ -108,110 +84,10 @@ GainLossReport GainLossCalculator::Calculate(const std::vector<Record>& records,
   std::stable_sort(kept.begin(), kept.end(),
                    [](const Record* a, const Record* b) { return a->Date < b->Date; });
 
-  const QSet<QString> cost_based = CostBasedCommodities(kept, account_filter);
-  Inventories inventories(method, cost_based);
-  QHash<QString, std::vector<RealizedEvent>> events;
-  QSet<QString> missing_cost;
-
-  for (const Record* record : kept) {
-    // The record's own prices answer before the market's.
-    const PostingRates posting_rates = PostingRates::From(*record);
-    const CompositeRateSource record_rates({&posting_rates, &rates});
-    const QDate& day = record->Date;
-
-    std::vector<Posting> counted;
-    NetAmounts net;
-    for (const auto& posting : *record->Postings) {
-      if (!IsCounted(posting, account_filter)) continue;
-      counted.push_back(posting);
-      net.Add(CommodityOf(posting), posting.Amount->Amount);
-    }
-
-    // Each incoming posting is its own lot, even when another leg of the record takes some of
-    // the same commodity out again.
-    for (const auto& posting : counted) {
-      const QString& commodity = CommodityOf(posting);
-      if (posting.Amount->Amount <= Decimal::Zero || net.Of(commodity) <= Decimal::Zero) continue;
-      const auto unit_cost =
-          CalculateAcquisitionUnitCost(posting, reporting_currency, record_rates, day);
-      if (!unit_cost) missing_cost.insert(commodity);
-      inventories.For(commodity).Buy(
-          Lot{commodity, posting.Amount->Amount,
-              Money(unit_cost ? unit_cost->Amount : Decimal::Zero, reporting_currency), day});
-    }
-
-    const bool something_came_in = net.AnyAboveZero();
-    for (const auto& [commodity, amount] : net.Entries()) {
-      if (amount >= Decimal::Zero) continue;
-      const Decimal quantity = -amount;
-      auto& inventory = inventories.For(commodity);
-      if (!something_came_in) {
-        // A transfer out, a fee or a write-off: the holding shrinks without a sale.
-        inventory.Withdraw(commodity, quantity);
-        continue;
-      }
-      const Decimal proceeds = CalculateDisposalProceeds(commodity, quantity, counted,
-                                                         reporting_currency, record_rates, day);
-      std::vector<LotConsumption> consumed;
-      const auto sale = inventory.Sell(commodity, quantity,
-                                       Money(proceeds / quantity, reporting_currency), consumed);
-      events[commodity].push_back(
-          RealizedEvent{day, sale.Quantity, sale.Cost, sale.Proceeds,
-                        std::make_shared<const std::vector<LotConsumption>>(std::move(consumed)),
-                        sale.Unmatched});
-    }
-  }
-
-  auto rows = std::make_shared<std::vector<CommodityGainLoss>>();
-  Decimal total_realized;
-  Decimal total_unrealized;
-  for (const auto& [commodity, inventory] : inventories.Entries()) {
-    if (CurrencyEquivalence::AreSame(commodity, reporting_currency)) continue;
-
-    auto period_events = std::make_shared<std::vector<RealizedEvent>>();
-    Decimal realized;
-    for (const auto& event : events.value(commodity)) {
-      if (event.Date < from || event.Date > to) continue;
-      realized += event.Gain().Amount;
-      period_events->push_back(event);
-    }
-
-    const std::vector<Lot> lots = inventory.GetLots(commodity);
-    const Decimal held = inventory.Quantity(commodity);
-    Decimal basis;
-    for (const auto& lot : lots) basis += lot.Quantity * lot.UnitCost.Amount;
-
-    // Market rates only: a price written on some record is no valuation of the period's end.
-    auto rate = rates.GetRate(commodity, reporting_currency, to);
-    // A lot with an unknown cost would turn its whole value into gain.
-    if (missing_cost.contains(commodity)) rate.reset();
-
-    auto open_lots = std::make_shared<std::vector<OpenLot>>();
-    open_lots->reserve(lots.size());
-    for (const auto& lot : lots) {
-      std::optional<Money> market_value;
-      if (rate) market_value = Money(lot.Quantity * *rate, reporting_currency);
-      open_lots->push_back(OpenLot{lot.Acquired, lot.Quantity, lot.UnitCost, market_value});
-    }
-
-    Valuation unrealized;
-    if (rate) {
-      const Decimal market = held * *rate;
-      unrealized =
-          PricedValuation{Money(market, reporting_currency), Money(basis, reporting_currency)};
-      total_unrealized += market - basis;
-    } else {
-      unrealized = UnpricedValuation{Money(basis, reporting_currency)};
-    }
-
-    total_realized += realized;
-    rows->push_back(CommodityGainLoss{commodity, held, Money(realized, reporting_currency),
-                                      std::move(unrealized), cost_based.contains(commodity),
-                                      std::move(open_lots), std::move(period_events)});
-  }
-
-  return GainLossReport{std::move(rows), Money(total_realized, reporting_currency),
-                        Money(total_unrealized, reporting_currency)};
+  GainLossAccumulator accumulator(reporting_currency, method,
+                                  CostBasedCommodities(kept, account_filter));
+  for (const Record* record : kept) accumulator.Add(*record, rates, account_filter);
+  return accumulator.Report(rates, from, to);
 }
 
 QSet<QString> GainLossCalculator::FindCostBasedCommodities(const std::vector<Record>& records,
@@ -272,5 +148,129 @@ Decimal GainLossCalculator::CalculateDisposalProceeds(const QString& commodity, 
   const auto rate = ResolveReportingRate(commodity, reporting_currency, rates, day);
   return quantity * rate.value_or(Decimal::Zero);
 }
+
+GainLossAccumulator::GainLossAccumulator(QString reporting_currency, CostBasisMethod method,
+                                         QSet<QString> cost_based)
+    : reporting_currency_(std::move(reporting_currency)),
+      method_(std::move(method)),
+      cost_based_(std::move(cost_based)) {}
+
+LotInventory& GainLossAccumulator::InventoryOf(const QString& commodity) {
+  const auto found = index_.constFind(commodity);
+  if (found != index_.constEnd()) return inventories_[*found].second;
+  index_.insert(commodity, inventories_.size());
+  // Without braces costs there are no lots to tell apart, so the holding is averaged.
+  const CostBasisMethod& method =
+      cost_based_.contains(commodity) ? method_ : CostBasisMethod::AverageCost();
+  return inventories_.emplace_back(commodity, LotInventory(method)).second;
+}
+
+void GainLossAccumulator::Add(const Record& record_in, const IRateSource& rates,
+                              const GainLossCalculator::AccountFilter& account_filter) {
+  const Record* record = &record_in;
+  const QString& reporting_currency = reporting_currency_;
+  // The record's own prices answer before the market's.
+  const PostingRates posting_rates = PostingRates::From(*record);
+  const CompositeRateSource record_rates({&posting_rates, &rates});
+  const QDate& day = record->Date;
+
+  std::vector<Posting> counted;
+  NetAmounts net;
+  for (const auto& posting : *record->Postings) {
+    if (!IsCounted(posting, account_filter)) continue;
+    counted.push_back(posting);
+    net.Add(CommodityOf(posting), posting.Amount->Amount);
+  }
+
+  // Each incoming posting is its own lot, even when another leg of the record takes some of
+  // the same commodity out again.
+  for (const auto& posting : counted) {
+    const QString& commodity = CommodityOf(posting);
+    if (posting.Amount->Amount <= Decimal::Zero || net.Of(commodity) <= Decimal::Zero) continue;
+    const auto unit_cost =
+        GainLossCalculator::CalculateAcquisitionUnitCost(posting, reporting_currency, record_rates, day);
+    if (!unit_cost) missing_cost_.insert(commodity);
+    InventoryOf(commodity).Buy(
+        Lot{commodity, posting.Amount->Amount,
+            Money(unit_cost ? unit_cost->Amount : Decimal::Zero, reporting_currency), day});
+  }
+
+  const bool something_came_in = net.AnyAboveZero();
+  for (const auto& [commodity, amount] : net.Entries()) {
+    if (amount >= Decimal::Zero) continue;
+    const Decimal quantity = -amount;
+    auto& inventory = InventoryOf(commodity);
+    if (!something_came_in) {
+      // A transfer out, a fee or a write-off: the holding shrinks without a sale.
+      inventory.Withdraw(commodity, quantity);
+      continue;
+    }
+    const Decimal proceeds = GainLossCalculator::CalculateDisposalProceeds(commodity, quantity, counted,
+                                                       reporting_currency, record_rates, day);
+    std::vector<LotConsumption> consumed;
+    const auto sale = inventory.Sell(commodity, quantity,
+                                     Money(proceeds / quantity, reporting_currency), consumed);
+    events_[commodity].push_back(
+        RealizedEvent{day, sale.Quantity, sale.Cost, sale.Proceeds,
+                      std::make_shared<const std::vector<LotConsumption>>(std::move(consumed)),
+                      sale.Unmatched});
+  }
+}
+
+GainLossReport GainLossAccumulator::Report(const IRateSource& rates, const QDate& from,
+                                           const QDate& to) const {
+  const QString& reporting_currency = reporting_currency_;
+  auto rows = std::make_shared<std::vector<CommodityGainLoss>>();
+  Decimal total_realized;
+  Decimal total_unrealized;
+  for (const auto& [commodity, inventory] : inventories_) {
+    if (CurrencyEquivalence::AreSame(commodity, reporting_currency)) continue;
+
+    auto period_events = std::make_shared<std::vector<RealizedEvent>>();
+    Decimal realized;
+    for (const auto& event : events_.value(commodity)) {
+      if (event.Date < from || event.Date > to) continue;
+      realized += event.Gain().Amount;
+      period_events->push_back(event);
+    }
+
+    const std::vector<Lot> lots = inventory.GetLots(commodity);
+    const Decimal held = inventory.Quantity(commodity);
+    Decimal basis;
+    for (const auto& lot : lots) basis += lot.Quantity * lot.UnitCost.Amount;
+
+    // Market rates only: a price written on some record is no valuation of the period's end.
+    auto rate = rates.GetRate(commodity, reporting_currency, to);
+    // A lot with an unknown cost would turn its whole value into gain.
+    if (missing_cost_.contains(commodity)) rate.reset();
+
+    auto open_lots = std::make_shared<std::vector<OpenLot>>();
+    open_lots->reserve(lots.size());
+    for (const auto& lot : lots) {
+      std::optional<Money> market_value;
+      if (rate) market_value = Money(lot.Quantity * *rate, reporting_currency);
+      open_lots->push_back(OpenLot{lot.Acquired, lot.Quantity, lot.UnitCost, market_value});
+    }
+
+    Valuation unrealized;
+    if (rate) {
+      const Decimal market = held * *rate;
+      unrealized =
+          PricedValuation{Money(market, reporting_currency), Money(basis, reporting_currency)};
+      total_unrealized += market - basis;
+    } else {
+      unrealized = UnpricedValuation{Money(basis, reporting_currency)};
+    }
+
+    total_realized += realized;
+    rows->push_back(CommodityGainLoss{commodity, held, Money(realized, reporting_currency),
+                                      std::move(unrealized), cost_based_.contains(commodity),
+                                      std::move(open_lots), std::move(period_events)});
+  }
+
+  return GainLossReport{std::move(rows), Money(total_realized, reporting_currency),
+                        Money(total_unrealized, reporting_currency)};
+}
+
 
 }  // namespace quintavel

@@ -2,7 +2,10 @@
 
 #include "Infrastructure/FileSystem/LineEnds.h"
 
+#include <QFuture>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 #include <algorithm>
 #include <utility>
 
@@ -181,35 +184,64 @@ QCoro::Task<HistoricalRates> BudgetRepo::LoadMarketRatesAsync() {
   co_return HistoricalRates(copy);
 }
 
+QCoro::Task<std::shared_ptr<const BudgetTimeline>> BudgetRepo::GetTimelineAsync(
+    std::vector<AccountPath> categories) {
+  const RecordRepo::RecordList records = journal_->Records();
+  const std::shared_ptr<const std::vector<Price>> prices = co_await prices_->GetPricesAsync();
+  const QString currency = ReportingCurrency();
+  {
+    const std::lock_guard<std::mutex> lock(timeline_mutex_);
+    if (timeline_ && timeline_->Records() == records && timeline_prices_ == prices &&
+        timeline_->Currency() == currency && timeline_->Categories() == categories) {
+      co_return timeline_;
+    }
+  }
+  auto rates = std::make_shared<const HistoricalRates>(prices ? *prices : std::vector<Price>());
+  auto build = [records, categories = std::move(categories), currency, rates]() mutable {
+    return std::make_shared<const BudgetTimeline>(records, std::move(categories), currency,
+                                                  std::move(rates));
+  };
+  QFuture<std::shared_ptr<const BudgetTimeline>> future = QtConcurrent::run(std::move(build));
+  std::shared_ptr<const BudgetTimeline> timeline = co_await future;
+  {
+    const std::lock_guard<std::mutex> lock(timeline_mutex_);
+    timeline_ = timeline;
+    timeline_prices_ = prices;
+  }
+  co_return timeline;
+}
+
 QCoro::Task<Result<BudgetState>> BudgetRepo::GetStateAsync(YearMonth month, AsOfMode mode,
                                                            CancellationToken cancel) {
   Result<std::vector<AccountPath>> categories = co_await GetCategoriesAsync(cancel);
   if (!categories.IsOk()) co_return categories.Error();
-  // The snapshot, the rates and the category list are immutable copies, so the pass over the
-  // records runs on the thread pool and the caller's thread stays free.
-  RecordRepo::RecordList records = journal_->Records();
-  HistoricalRates rates = co_await LoadMarketRatesAsync();
+  const std::shared_ptr<const BudgetTimeline> timeline =
+      co_await GetTimelineAsync(categories.Value());
   const QDate as_of = AsOf::Resolve(mode, month, Today());
-  std::function<BudgetState()> work = [records = std::move(records), rates = std::move(rates),
-                                       categories = std::move(categories.Value()), month,
-                                       currency = ReportingCurrency(), as_of] {
-    return BudgetCalculator::GetBudgetState(*records, categories, month, currency, &rates, as_of);
-  };
-  BudgetState state = co_await RunBlockingWork(std::move(work));
-  co_return state;
+  // Most months read from the timeline's sums at once, but a few need a pass over the records.
+  auto query = [timeline, month, as_of] { return timeline->GetBudgetState(month, as_of); };
+  QFuture<BudgetState> future = QtConcurrent::run(std::move(query));
+  co_return co_await future;
 }
 
 QCoro::Task<Result<CategoryState>> BudgetRepo::GetUncategorizedStateAsync(
     YearMonth month, AsOfMode mode, CancellationToken cancel) {
-  RecordRepo::RecordList records = journal_->Records();
-  HistoricalRates rates = co_await LoadMarketRatesAsync();
   const QDate as_of = AsOf::Resolve(mode, month, Today());
-  std::function<CategoryState()> work = [records = std::move(records), rates = std::move(rates),
-                                         month, currency = ReportingCurrency(), as_of] {
-    return BudgetCalculator::GetUncategorizedState(*records, month, currency, &rates, as_of);
-  };
-  CategoryState state = co_await RunBlockingWork(std::move(work));
-  co_return state;
+  Result<std::vector<AccountPath>> categories = co_await GetCategoriesAsync(cancel);
+  if (!categories.IsOk()) {
+    // The envelope does not depend on the categories: without them, read it from the records.
+    RecordRepo::RecordList records = journal_->Records();
+    HistoricalRates rates = co_await LoadMarketRatesAsync();
+    std::function<CategoryState()> work = [records = std::move(records), rates = std::move(rates),
+                                           month, currency = ReportingCurrency(), as_of] {
+      return BudgetCalculator::GetUncategorizedState(*records, month, currency, &rates, as_of);
+    };
+    CategoryState state = co_await RunBlockingWork(std::move(work));
+    co_return state;
+  }
+  const std::shared_ptr<const BudgetTimeline> timeline =
+      co_await GetTimelineAsync(categories.Value());
+  co_return timeline->GetUncategorizedState(month, as_of);
 }
 
 QCoro::Task<std::optional<Decimal>> BudgetRepo::GetRateTodayAsync(QString from, QString to,

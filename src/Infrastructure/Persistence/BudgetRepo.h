@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "Application/Contracts/IAccountRepo.h"
@@ -15,6 +16,7 @@
 #include "Common/Bus/IBus.h"
 #include "Common/Clock.h"
 #include "Domain/Entities/Record.h"
+#include "Domain/Services/BudgetTimeline.h"
 #include "Domain/Services/Pricing/HistoricalRates.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
@@ -74,6 +76,11 @@ class BudgetRepo final : public IBudgetRepo {
   QCoro::Task<Result<std::vector<AccountPath>>> GetCategoriesAsync(CancellationToken cancel = {});
   // The market rates of the loaded journal's price directives, built anew for every query.
   QCoro::Task<HistoricalRates> LoadMarketRatesAsync();
+  // Every month's budget of the loaded journal as it is now, for these categories: made off the
+  // calling thread from one pass over the records, and kept until the records, the categories,
+  // the prices or the reporting currency change.
+  QCoro::Task<std::shared_ptr<const BudgetTimeline>> GetTimelineAsync(
+      std::vector<AccountPath> categories);
   // Writes every change, re-parses the written files once, then publishes `message`.
   QCoro::Task<Result<Unit>> CommitAllocationsAsync(YearMonth month,
                                                    std::vector<AllocationChange> changes,
@@ -102,6 +109,10 @@ class BudgetRepo final : public IBudgetRepo {
   std::shared_ptr<const ICurrencyFormatter> formatter_;
   std::shared_ptr<IPriceRepo> prices_;
   std::shared_ptr<IClock> clock_;
+
+  std::mutex timeline_mutex_;
+  std::shared_ptr<const BudgetTimeline> timeline_;
+  std::shared_ptr<const std::vector<Price>> timeline_prices_;
 };
 
 }  // namespace quintavel

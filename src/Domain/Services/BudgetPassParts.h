@@ -1,0 +1,690 @@
+#pragma once
+
+// The pieces the budget's passes over the records share: the one-month query and the timeline of
+// consecutive months read the records the same way, so that both give the same figures.
+
+#include <QDate>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "Common/Decimal.h"
+#include "Domain/Entities/Record.h"
+#include "Domain/Services/BudgetCalculator.h"
+#include "Domain/Services/CostBasisMethod.h"
+#include "Domain/Services/CurrencyCatalog.h"
+#include "Domain/Services/CurrencyExposure.h"
+#include "Domain/Services/GainLossCalculator.h"
+#include "Domain/Services/Pricing/CommodityKey.h"
+#include "Domain/Services/Pricing/FlowValuation.h"
+#include "Domain/ValueObjects/AccountType.h"
+#include "Domain/ValueObjects/CurrencyEquivalence.h"
+
+namespace quintavel::budget_pass {
+
+inline const QString kUsd = QStringLiteral("USD");
+inline const QString kBudgetPrefix = QStringLiteral("[Budget:");
+
+inline QString CurrencyOrUsd(const QString& currency) { return currency.isEmpty() ? kUsd : currency; }
+
+inline QDate Cutoff(const YearMonth& month, const std::optional<QDate>& as_of) {
+  const QDate last = month.LastDay();
+  return as_of && *as_of < last ? *as_of : last;
+}
+
+// Ordinal equality, as QString's, inlined for the loops over every posting (the texts are short
+// names, where calling a library comparison costs more than comparing).
+inline bool SameText(const QString& a, const QString& b) {
+  const qsizetype size = a.size();
+  if (size != b.size()) return false;
+  const QChar* x = a.constData();
+  const QChar* y = b.constData();
+  if (x == y) return true;
+  for (qsizetype i = 0; i < size; ++i) {
+    if (x[i] != y[i]) return false;
+  }
+  return true;
+}
+
+// The same account, segment by segment, as AccountPath's equality.
+inline bool SamePath(const AccountPath& a, const AccountPath& b) {
+  if (a.IsVirtual() != b.IsVirtual()) return false;
+  const QStringList& x = a.Segments();
+  const QStringList& y = b.Segments();
+  if (x.size() != y.size()) return false;
+  for (qsizetype i = 0; i < x.size(); ++i) {
+    if (!SameText(x[i], y[i])) return false;
+  }
+  return true;
+}
+
+// Numbers the distinct accounts of a query's postings from 0, in the order first met. A journal
+// names a few hundred accounts over all its postings, and each posting holds its own copy of the
+// path, so they are told apart by content: hashed on each segment's length and a few of its
+// characters (much cheaper than every character, and a journal's accounts seldom collide on it),
+// then compared in full.
+class AccountNumbers {
+ public:
+  AccountNumbers() : slots_(64) {}
+
+  // The path's number, and whether it was met now for the first time. The path must outlive this
+  // object (it is kept to compare the next ones with).
+  std::pair<int, bool> Number(const AccountPath& path) {
+    const std::size_t hash = Hash(path);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+      Slot& slot = slots_[at];
+      if (slot.number < 0) {
+        const int number = static_cast<int>(paths_.size());
+        paths_.push_back(&path);
+        slot = {hash, number};
+        if (paths_.size() * 2 > slots_.size()) Grow();
+        return {number, true};
+      }
+      if (slot.hash == hash && SamePath(*paths_[slot.number], path)) return {slot.number, false};
+    }
+  }
+
+ private:
+  struct Slot {
+    std::size_t hash = 0;
+    int number = -1;
+  };
+
+  static std::size_t Hash(const AccountPath& path) {
+    std::size_t hash = path.IsVirtual() ? 1 : 0;
+    for (const QString& segment : path.Segments()) {
+      hash = hash * 1000003 + static_cast<std::size_t>(segment.size());
+      if (segment.isEmpty()) continue;
+      hash = hash * 1000003 + segment.front().unicode();
+      hash = hash * 1000003 + segment[segment.size() / 2].unicode();
+      hash = hash * 1000003 + segment.back().unicode();
+    }
+    return hash ^ (hash >> 29);
+  }
+
+  void Grow() {
+    std::vector<Slot> grown(slots_.size() * 2);
+    const std::size_t mask = grown.size() - 1;
+    for (const Slot& slot : slots_) {
+      if (slot.number < 0) continue;
+      std::size_t at = slot.hash & mask;
+      while (grown[at].number >= 0) at = (at + 1) & mask;
+      grown[at] = slot;
+    }
+    slots_ = std::move(grown);
+  }
+
+  std::vector<Slot> slots_;
+  std::vector<const AccountPath*> paths_;
+};
+
+// Months as offsets before the month asked for: 0 is that month, 1 the month before, and so on.
+// Records come in runs of one month, so the day range of the last month met is kept.
+class MonthOffsets {
+ public:
+  explicit MonthOffsets(const YearMonth& month) : number_(Number(month)) {}
+
+  int Of(const QDate& date) {
+    const std::int64_t day = date.toJulianDay();
+    if (day >= first_ && day <= last_) return offset_;
+    const YearMonth month = YearMonth::From(date);
+    const int offset = number_ - Number(month);
+    const QDate first(month.Year, month.Month, 1);
+    if (date.isValid() && first.isValid()) {
+      first_ = first.toJulianDay();
+      last_ = first_ + first.daysInMonth() - 1;
+      offset_ = offset;
+    }
+    return offset;
+  }
+
+ private:
+  static int Number(const YearMonth& month) { return month.Year * 12 + month.Month - 1; }
+
+  int number_;
+  std::int64_t first_ = 1;
+  std::int64_t last_ = 0;
+  int offset_ = 0;
+};
+
+// The months that have records, by offset, each given a slot as first met so that amounts by
+// month are kept densely: a year mistyped far back makes a long run of months without records,
+// not long arrays of amounts.
+class MonthSlots {
+ public:
+  int SlotOf(int offset) {
+    if (static_cast<std::size_t>(offset) >= slots_.size()) slots_.resize(offset + 1, -1);
+    if (slots_[offset] < 0) slots_[offset] = count_++;
+    return slots_[offset];
+  }
+
+  // The month's slot, or -1 when it has no records.
+  int Find(int offset) const {
+    return static_cast<std::size_t>(offset) < slots_.size() ? slots_[offset] : -1;
+  }
+
+  // The earliest month's offset; -1 without records.
+  int Earliest() const { return static_cast<int>(slots_.size()) - 1; }
+
+ private:
+  std::vector<int> slots_;
+  int count_ = 0;
+};
+
+// Amounts by month slot; a month without any is 0.
+class MonthSums {
+ public:
+  void Add(int slot, const Decimal& amount) {
+    if (static_cast<std::size_t>(slot) >= sums_.size()) sums_.resize(slot + 1);
+    sums_[slot] += amount;
+  }
+  Decimal At(int slot) const {
+    return slot >= 0 && static_cast<std::size_t>(slot) < sums_.size() ? sums_[slot] : Decimal();
+  }
+
+ private:
+  std::vector<Decimal> sums_;
+};
+
+// What a query needs to know of each commodity a posting names, worked out once per commodity:
+// whether it is the reporting currency (CurrencyEquivalence::AreSame) and its commodity key. A
+// journal writes the same few commodities over and over.
+class CommodityTable {
+ public:
+  explicit CommodityTable(const QString& currency) : currency_(currency) {}
+
+  // A number for the commodity, from 0 as first met.
+  int Id(const QString& symbol) {
+    for (std::size_t i = 0; i < recent_.size(); ++i) {
+      if (SameText(entries_[recent_[i]].symbol, symbol)) return recent_[i];
+    }
+    if (const auto found = others_.constFind(symbol); found != others_.cend()) return *found;
+    const int id = static_cast<int>(entries_.size());
+    entries_.push_back(
+        {symbol, CommodityKey(symbol), CurrencyEquivalence::AreSame(symbol, currency_)});
+    if (recent_.size() < kRecent) {
+      recent_.push_back(id);
+    } else {
+      others_.insert(symbol, id);
+    }
+    return id;
+  }
+
+  const QString& Symbol(int id) const { return entries_[id].symbol; }
+  const QString& Key(int id) const { return entries_[id].key; }
+  bool IsReporting(int id) const { return entries_[id].is_reporting; }
+  const QString& Currency() const { return currency_; }
+
+ private:
+  struct Entry {
+    QString symbol;
+    QString key;
+    bool is_reporting = false;
+  };
+
+  static constexpr std::size_t kRecent = 8;
+  QString currency_;
+  std::vector<Entry> entries_;
+  std::vector<int> recent_;
+  QHash<QString, int> others_;
+};
+
+// Values the postings of one record after another in the reporting currency, as
+// FlowValuation::CalculateValue does, sparing the work it repeats for every posting: the record's
+// own rates are looked up without building their table, and the market rates are asked once per
+// commodity and day.
+class Valuer {
+ public:
+  Valuer(CommodityTable& commodities, const IRateSource* rates)
+      : commodities_(commodities),
+        rates_(rates),
+        reporting_key_(CommodityKey(commodities.Currency())) {}
+
+  // `has_prices`: a posting of the record has a price.
+  void StartRecord(const Record& record, bool has_prices) {
+    record_ = &record;
+    has_prices_ = has_prices;
+  }
+
+  // The value of a posting of the current record that is not in the reporting currency;
+  // commodities without a rate are added to `unpriced`.
+  Decimal Value(const Posting& posting, QStringList& unpriced) {
+    if (!posting.Amount) {
+      const ConversionResult result =
+          FlowValuation::CalculateValue(*record_, posting, commodities_.Currency(), rates_);
+      unpriced += result.Unpriced;
+      return result.Value.Amount;
+    }
+    // One commodity: one valuation line, none when the quantity is zero.
+    Decimal total;
+    const Money& amount = *posting.Amount;
+    if (amount.Amount.IsZero()) return total;
+    const int commodity = commodities_.Id(amount.Commodity.Symbol);
+    std::optional<Decimal> rate;
+    if (has_prices_) rate = OwnRate(commodity);
+    if (!rate && rates_) rate = MarketRate(commodity);
+    if (rate) {
+      total += amount.Amount * *rate;
+    } else {
+      unpriced.append(amount.Commodity.Symbol);
+    }
+    return total;
+  }
+
+ private:
+  // The record's own rate of `commodity` in the reporting currency, as
+  // PostingRates::From(record).GetRate answers it for a commodity that is not the reporting
+  // currency: the price of the last posting whose commodity and price commodity have those keys.
+  std::optional<Decimal> OwnRate(int commodity) {
+    std::optional<Decimal> rate;
+    const QString& key = commodities_.Key(commodity);
+    for (const Posting& posting : *record_->Postings) {
+      if (!posting.Amount || !posting.Price || posting.Amount->Amount.IsZero()) continue;
+      const Money& quantity = *posting.Amount;
+      const Money& price = posting.Price->Amount;
+      if (!SameText(commodities_.Key(commodities_.Id(quantity.Commodity.Symbol)), key) ||
+          !SameText(commodities_.Key(commodities_.Id(price.Commodity.Symbol)), reporting_key_)) {
+        continue;
+      }
+      rate = posting.Price->IsTotal ? price.Amount.Abs() / quantity.Amount.Abs() : price.Amount;
+    }
+    return rate;
+  }
+
+  std::optional<Decimal> MarketRate(int commodity) {
+    const std::pair<int, std::int64_t> asked{commodity, record_->Date.toJulianDay()};
+    if (const auto found = market_.constFind(asked); found != market_.cend()) return *found;
+    const std::optional<Decimal> rate =
+        rates_->GetRate(commodities_.Symbol(commodity), commodities_.Currency(), record_->Date);
+    market_.insert(asked, rate);
+    return rate;
+  }
+
+  CommodityTable& commodities_;
+  const IRateSource* rates_;
+  QString reporting_key_;
+  const Record* record_ = nullptr;
+  bool has_prices_ = false;
+  QHash<std::pair<int, std::int64_t>, std::optional<Decimal>> market_;
+};
+
+// Reading the records is bound by memory latency more than by work: a record's postings, each
+// posting's account segments and their characters lie in small allocations of their own, each
+// needed before the next can be found. Asking for them a few records ahead, one step of that
+// chain per distance, lets those loads overlap instead of waiting for each in turn. Records after
+// `cutoff` are not read, so their postings are not fetched either.
+inline void PrefetchAhead(const std::vector<Record>& records, std::size_t r, std::int64_t cutoff) {
+  const auto kept = [&](std::size_t ahead) -> const Record* {
+    if (r + ahead >= records.size()) return nullptr;
+    const Record& record = records[r + ahead];
+    return record.Date.toJulianDay() <= cutoff ? &record : nullptr;
+  };
+  if (const Record* record = kept(12)) __builtin_prefetch(record->Postings.get());
+  if (const Record* record = kept(8)) {
+    const std::vector<Posting>& postings = *record->Postings;
+    const char* begin = reinterpret_cast<const char*>(postings.data());
+    const char* end = reinterpret_cast<const char*>(postings.data() + postings.size());
+    for (const char* line = begin; line < end; line += 64) __builtin_prefetch(line);
+  }
+  if (const Record* record = kept(4)) {
+    for (const Posting& posting : *record->Postings) {
+      __builtin_prefetch(posting.Account.Segments().constData());
+      if (posting.Amount) __builtin_prefetch(posting.Amount->Commodity.Symbol.constData());
+    }
+  }
+  if (const Record* record = kept(2)) {
+    for (const Posting& posting : *record->Postings) {
+      for (const QString& segment : posting.Account.Segments()) {
+        __builtin_prefetch(segment.constData());
+      }
+    }
+  }
+}
+
+// BelongsToCategory on the paths' segments (which never hold ":"), sparing the joined texts.
+inline bool UnderSegments(const QStringList& account, const QStringList& category) {
+  if (category.isEmpty() || account.size() < category.size()) return false;
+  for (qsizetype i = 0; i < category.size(); ++i) {
+    if (account[i].compare(category[i], Qt::CaseInsensitive) != 0) return false;
+  }
+  return true;
+}
+
+// Assigned minus spent month by month, from the earliest month with records to the month asked
+// for (offset 0); an overspending of a finished month is not carried (the shortfall is taken from
+// Ready to Assign instead), but the requested month shows its own.
+inline Decimal Accumulate(const MonthSums& assigned, const MonthSums& spent, const MonthSlots& months) {
+  Decimal available;
+  for (int offset = months.Earliest(); offset >= 0; --offset) {
+    const int slot = months.Find(offset);
+    available += assigned.At(slot) - spent.At(slot);
+    if (offset > 0 && available < Decimal()) available = Decimal();
+  }
+  return available;
+}
+
+// Texts each listed once, in the order first added.
+class DistinctTexts {
+ public:
+  void Add(const QStringList& texts) {
+    for (const QString& text : texts) {
+      if (seen_.contains(text)) continue;
+      seen_.insert(text);
+      list_.push_back(text);
+    }
+  }
+
+  const QStringList& List() const { return list_; }
+
+ private:
+  QStringList list_;
+  QSet<QString> seen_;
+};
+
+// What the budget needs to know about one account, worked out once per account and query: a
+// journal repeats a few hundred accounts over all its postings.
+struct AccountFacts {
+  bool on_budget = false;
+  // Liability or credit card: spending through it is paid with borrowed money.
+  bool borrowed = false;
+  // The first category whose budget account this is, or -1.
+  int assigned_to = -1;
+  // The categories the account is or is below, in the categories' order.
+  std::vector<int> under;
+  // The envelope a budget posting to this account allocates to, or -1.
+  int allocation_key = -1;
+  // The envelope an expense posting to this account spends from, or -1.
+  int spending_key = -1;
+};
+
+// The facts of each account a query meets, in the order first met, which numbers the envelopes.
+class AccountFactsTable {
+ public:
+  explicit AccountFactsTable(const std::vector<AccountPath>& categories) {
+    segments_.reserve(categories.size());
+    budget_texts_.reserve(categories.size());
+    for (const AccountPath& category : categories) {
+      segments_.push_back(category.Segments());
+      budget_texts_.push_back(BudgetCalculator::GetBudgetPath(category));
+      envelopes_.insert(EnvelopeId(budget_texts_.back()));
+    }
+    declared_envelopes_ = static_cast<int>(key_texts_.size());
+  }
+
+  // The envelope keys of the declared categories are numbered first, from 0 to this count.
+  int DeclaredEnvelopeCount() const { return declared_envelopes_; }
+
+  const AccountFacts& For(const AccountPath& path) {
+    const auto [number, is_new] = numbers_.Number(path);
+    if (is_new) facts_.push_back(Compute(path));
+    return facts_[number];
+  }
+
+ private:
+  AccountFacts Compute(const AccountPath& path) {
+    AccountFacts facts;
+    const AccountType::Kind kind = path.InferType().GetKind();
+    facts.on_budget = kind == AccountType::Kind::Asset || kind == AccountType::Kind::Liability;
+    facts.borrowed = kind == AccountType::Kind::Liability || path.IsCreditCard();
+    const QString text = path.ToString();
+    for (std::size_t i = 0; i < budget_texts_.size(); ++i) {
+      if (text.compare(budget_texts_[i], Qt::CaseInsensitive) == 0) {
+        facts.assigned_to = static_cast<int>(i);
+        break;
+      }
+    }
+    for (std::size_t i = 0; i < segments_.size(); ++i) {
+      if (UnderSegments(path.Segments(), segments_[i])) facts.under.push_back(static_cast<int>(i));
+    }
+    if (path.IsVirtual() && text.startsWith(kBudgetPrefix, Qt::CaseInsensitive) &&
+        text.endsWith(u']')) {
+      facts.allocation_key = EnvelopeId(text);
+      envelopes_.insert(facts.allocation_key);
+    }
+    if (kind == AccountType::Kind::Expense) facts.spending_key = KeyId(text);
+    return facts;
+  }
+
+ public:
+  // For each key, the envelope its spending comes out of: the deepest declared category or
+  // assigned envelope that the key's account is or lies below, else the account itself. Spending
+  // on Expenses:Food:Groceries under an envelope Food is thus held once, in Food, as the category
+  // states show it, and not once more as an envelope of its own when the month is folded.
+  // Empty when every key is its own envelope.
+  std::vector<int> SpendingEnvelopes() const {
+    std::vector<int> envelope(key_texts_.size());
+    bool any_moved = false;
+    for (std::size_t id = 0; id < key_texts_.size(); ++id) {
+      envelope[id] = static_cast<int>(id);
+      QStringView text = key_texts_[id];
+      while (true) {
+        const auto found = keys_.constFind(text.toString());
+        if (found != keys_.cend() && envelopes_.contains(found.value())) {
+          envelope[id] = found.value();
+          any_moved = any_moved || found.value() != static_cast<int>(id);
+          break;
+        }
+        const qsizetype colon = text.lastIndexOf(u':');
+        if (colon <= 0) break;
+        text = text.left(colon);
+      }
+    }
+    if (!any_moved) envelope.clear();
+    return envelope;
+  }
+
+ private:
+  // The key of the envelope that the budget account text "[Budget:X]" fills: "Expenses:X".
+  int EnvelopeId(const QString& budget_text) {
+    return KeyId(
+        QStringLiteral("Expenses:") +
+        budget_text.mid(kBudgetPrefix.size(), budget_text.size() - kBudgetPrefix.size() - 1));
+  }
+
+  // Envelope keys are numbered from 0 as first met.
+  int KeyId(const QString& account) {
+    const QString key = account.toCaseFolded();
+    const auto found = keys_.constFind(key);
+    if (found != keys_.cend()) return found.value();
+    const int id = static_cast<int>(keys_.size());
+    keys_.insert(key, id);
+    key_texts_.push_back(key);
+    return id;
+  }
+
+  AccountNumbers numbers_;
+  // By account number. A deque, so a reference handed out stays valid as accounts are added.
+  std::deque<AccountFacts> facts_;
+  std::vector<QStringList> segments_;
+  std::vector<QString> budget_texts_;
+  QHash<QString, int> keys_;
+  // By key id, its case-folded text.
+  std::vector<QString> key_texts_;
+  // The keys that money is assigned to: the declared categories and every budget account met.
+  QSet<int> envelopes_;
+  int declared_envelopes_ = 0;
+};
+
+// One posting of the record being read, valued at most once however many figures take it.
+struct Item {
+  const Posting* posting = nullptr;
+  const AccountFacts* facts = nullptr;
+  bool is_virtual = false;
+  bool has_amount = false;
+  bool is_direct = false;
+  bool valued = false;
+  Decimal value{};
+  QStringList unpriced{};
+};
+
+// An allocation or a spending for the category ledger, met in record order and applied in the
+// ledger's order.
+struct LedgerEvent {
+  std::int64_t day = 0;
+  Decimal value{};
+  int offset = 0;
+  int key = 0;
+  // Into the query's lists of unpriced commodities, or -1.
+  int unpriced = -1;
+  bool allocation = false;
+  bool credit_funded = false;
+};
+
+// Per envelope (a category, an assigned budget account, or an expense account under neither),
+// what the envelopes hold, month by month. Cash
+// overspending is cleared when its month ends, since the money has already left the budget's
+// accounts; the part paid with borrowed money stays negative until it is covered.
+class CategoryLedger {
+ public:
+  void ApplyAllocation(const LedgerEvent& event) { Balance(event.key) += event.value; }
+
+  // `envelope`: the key of the envelope the spending comes out of.
+  void ApplySpending(const LedgerEvent& event, int envelope) {
+    const Decimal& v = event.value;
+    Decimal& balance = Balance(envelope);
+    if (event.credit_funded && v > Decimal()) {
+      const Decimal covered = std::max(balance, Decimal());
+      if (v > covered) credit_funded_[envelope] += v - covered;
+    }
+    balance -= v;
+  }
+
+  void FoldCompletedMonth() {
+    for (std::size_t key = 0; key < balances_.size(); ++key) {
+      Decimal& balance = balances_[key];
+      Decimal& credit = credit_funded_[key];
+      if (balance < Decimal()) {
+        const Decimal kept = std::min(credit, -balance);
+        balance = -kept;
+        credit = kept;
+      } else {
+        credit = Decimal();
+      }
+    }
+  }
+
+  Decimal Held() const {
+    Decimal held;
+    for (const Decimal& balance : balances_) held += balance;
+    return held;
+  }
+
+ private:
+  // An envelope never touched holds nothing, so one met only now starts at zero.
+  Decimal& Balance(int key) {
+    if (static_cast<std::size_t>(key) >= balances_.size()) {
+      balances_.resize(key + 1);
+      credit_funded_.resize(key + 1);
+    }
+    return balances_[key];
+  }
+
+  std::vector<Decimal> balances_;
+  std::vector<Decimal> credit_funded_;
+};
+
+// Which commodities a journal's prices and costs name, as far as CurrencyCatalog::FromJournal
+// tells currencies apart: the commodities of prices and costs, those priced, and those held at
+// cost. The catalog depends on these sets alone, so one record for each of their members builds
+// the same catalog as all the records.
+class CurrencyMentions {
+ public:
+  explicit CurrencyMentions(CommodityTable& commodities) : commodities_(commodities) {}
+
+  // Whether the record names a commodity in a role not met before; it is then remembered.
+  bool AddsNew(const Record& record) {
+    bool adds = false;
+    for (const Posting& posting : *record.Postings) {
+      if (posting.IsVirtual()) continue;
+      if (posting.Price) {
+        adds = Add(quoting_, posting.Price->Amount.Commodity.Symbol) || adds;
+        if (posting.Amount) adds = Add(priced_, posting.Amount->Commodity.Symbol) || adds;
+      }
+      if (posting.Cost) {
+        adds = Add(quoting_, posting.Cost->Amount.Commodity.Symbol) || adds;
+        if (posting.Amount) adds = Add(held_at_cost_, posting.Amount->Commodity.Symbol) || adds;
+      }
+    }
+    return adds;
+  }
+
+ private:
+  // By commodity number, whether it was met in the role.
+  bool Add(std::vector<char>& role, const QString& commodity) {
+    const std::size_t id = commodities_.Id(commodity);
+    if (id >= role.size()) role.resize(id + 1, 0);
+    if (role[id]) return false;
+    role[id] = 1;
+    return true;
+  }
+
+  CommodityTable& commodities_;
+  std::vector<char> quoting_;
+  std::vector<char> priced_;
+  std::vector<char> held_at_cost_;
+};
+
+// The lots of the exposures: what the budget's accounts hold in each commodity on `as_of`, at
+// average cost (exposure is about what is held, so the journal's own method does not matter).
+// `on_budget` answers as IsOnBudget. Records that move only the reporting currency on the
+// budget's accounts change no row and may be left out.
+inline GainLossReport HoldingLots(const std::vector<Record>& records, const QString& reporting_currency,
+                           const IRateSource& market_rates, const QDate& as_of,
+                           const GainLossCalculator::AccountFilter& on_budget) {
+  return GainLossCalculator::Calculate(records, reporting_currency, market_rates,
+                                       CostBasisMethod::AverageCost(), QDate(1, 1, 1), as_of,
+                                       on_budget);
+}
+
+// The exposure rows from the lots and `cash`, the reporting currency held (SumHeldReportingCash).
+// The currencies known to the journal come from `pricing_records`, which may leave out the records
+// without a price or cost, and those whose prices and costs name no commodity in a new role.
+inline std::vector<CurrencyExposure> ExposureRows(const GainLossReport& lots,
+                                           const std::vector<Record>& pricing_records,
+                                           const QString& reporting_currency, const Decimal& cash) {
+  std::vector<CurrencyExposure> rows;
+  if (!cash.IsZero()) {
+    const Money held(cash, reporting_currency);
+    rows.push_back({reporting_currency, held, held, std::nullopt, std::nullopt, false, true});
+  }
+  std::optional<CurrencyCatalog> catalog;
+  for (const CommodityGainLoss& row : *lots.Rows) {
+    if (row.HeldQuantity.IsZero()) continue;
+    if (!catalog) catalog = CurrencyCatalog::FromJournal(pricing_records, reporting_currency);
+    const Valuation::Flat flat = Valuation::Flatten(row.Unrealized);
+    rows.push_back({row.Commodity, Money(row.HeldQuantity, row.Commodity), flat.Basis,
+                    flat.MarketValue, flat.GainLoss, flat.Unpriced,
+                    catalog->IsCurrency(row.Commodity)});
+  }
+
+  const auto is_reporting = [&](const CurrencyExposure& row) {
+    return CurrencyEquivalence::AreSame(row.Commodity, reporting_currency);
+  };
+  if (std::all_of(rows.begin(), rows.end(), is_reporting)) return {};
+  std::stable_sort(rows.begin(), rows.end(),
+                   [&](const CurrencyExposure& a, const CurrencyExposure& b) {
+                     const bool a_first = is_reporting(a);
+                     const bool b_first = is_reporting(b);
+                     if (a_first != b_first) return a_first;
+                     return QString::compare(a.Commodity, b.Commodity, Qt::CaseSensitive) < 0;
+                   });
+  return rows;
+}
+
+inline std::vector<Record> Copies(const std::vector<const Record*>& records) {
+  std::vector<Record> copies;
+  copies.reserve(records.size());
+  for (const Record* record : records) copies.push_back(*record);
+  return copies;
+}
+
+}  // namespace quintavel::budget_pass

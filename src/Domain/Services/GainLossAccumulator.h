@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QDate>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <deque>
+#include <utility>
+#include <vector>
+
+#include "Domain/Entities/Record.h"
+#include "Domain/Services/CostBasisMethod.h"
+#include "Domain/Services/GainLossCalculator.h"
+#include "Domain/Services/GainLossReport.h"
+#include "Domain/Services/LotInventory.h"
+#include "Domain/Services/Pricing/IRateSource.h"
+
+namespace quintavel {
+
+// The lots and sales of the commodities held in the chosen accounts, built record after record
+// in date order. A plain value: a caller that asks for many periods of one journal keeps copies at
+// chosen points and goes on from there instead of starting over.
+class GainLossAccumulator {
+ public:
+  // `cost_based`: the commodities whose lots are matched by `method`; the others are averaged.
+  GainLossAccumulator(QString reporting_currency, CostBasisMethod method,
+                      QSet<QString> cost_based);
+
+  // Takes in one record, dated on or after every record taken before. The record's own prices
+  // answer before `rates`.
+  void Add(const Record& record, const IRateSource& rates,
+           const GainLossCalculator::AccountFilter& account_filter);
+
+  // The sales dated from `from` to `to` and the open lots valued at `to` through `rates`, one row
+  // per commodity in the order first met; the reporting currency has no row.
+  GainLossReport Report(const IRateSource& rates, const QDate& from, const QDate& to) const;
+
+ private:
+  LotInventory& InventoryOf(const QString& commodity);
+
+  QString reporting_currency_;
+  CostBasisMethod method_;
+  QSet<QString> cost_based_;
+  // In the order first needed, which is the order of the report's rows. A deque, so an inventory
+  // handed out stays put when later ones are added.
+  std::deque<std::pair<QString, LotInventory>> inventories_;
+  QHash<QString, std::size_t> index_;
+  QHash<QString, std::vector<RealizedEvent>> events_;
+  QSet<QString> missing_cost_;
+};
+
+}  // namespace quintavel
