@@ -186,27 +186,38 @@ QCoro::Task<HistoricalRates> BudgetRepo::LoadMarketRatesAsync() {
 
 QCoro::Task<std::shared_ptr<const BudgetTimeline>> BudgetRepo::GetTimelineAsync(
     std::vector<AccountPath> categories) {
-  const RecordRepo::RecordList records = journal_->Records();
-  const std::shared_ptr<const std::vector<Price>> prices = co_await prices_->GetPricesAsync();
-  const QString currency = ReportingCurrency();
+  TimelineKey key{journal_->Records(), co_await prices_->GetPricesAsync(), ReportingCurrency(),
+                  std::move(categories)};
+  QFuture<std::shared_ptr<const BudgetTimeline>> future;
   {
     const std::lock_guard<std::mutex> lock(timeline_mutex_);
-    if (timeline_ && timeline_->Records() == records && timeline_prices_ == prices &&
-        timeline_->Currency() == currency && timeline_->Categories() == categories) {
-      co_return timeline_;
+    if (timeline_ && timeline_key_ == key) co_return timeline_;
+    // The plan asks for a month's budget and its uncategorized envelope together: one pass
+    // serves both.
+    if (building_active_ && building_key_ == key) {
+      future = building_;
+    } else {
+      auto rates = std::make_shared<const HistoricalRates>(key.prices ? *key.prices
+                                                                       : std::vector<Price>());
+      auto build = [key, rates]() mutable {
+        return std::make_shared<const BudgetTimeline>(key.records, key.categories, key.currency,
+                                                      std::move(rates));
+      };
+      future = QtConcurrent::run(std::move(build));
+      building_ = future;
+      building_key_ = key;
+      building_active_ = true;
     }
   }
-  auto rates = std::make_shared<const HistoricalRates>(prices ? *prices : std::vector<Price>());
-  auto build = [records, categories = std::move(categories), currency, rates]() mutable {
-    return std::make_shared<const BudgetTimeline>(records, std::move(categories), currency,
-                                                  std::move(rates));
-  };
-  QFuture<std::shared_ptr<const BudgetTimeline>> future = QtConcurrent::run(std::move(build));
   std::shared_ptr<const BudgetTimeline> timeline = co_await future;
   {
     const std::lock_guard<std::mutex> lock(timeline_mutex_);
+    if (building_key_ == key) {
+      building_active_ = false;
+      building_ = {};
+    }
     timeline_ = timeline;
-    timeline_prices_ = prices;
+    timeline_key_ = std::move(key);
   }
   co_return timeline;
 }

@@ -2,6 +2,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QFuture>
+
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -110,9 +112,20 @@ class BudgetRepo final : public IBudgetRepo {
   std::shared_ptr<IPriceRepo> prices_;
   std::shared_ptr<IClock> clock_;
 
+  // What a timeline was made from; the snapshot and the prices by identity.
+  struct TimelineKey {
+    RecordRepo::RecordList records;
+    std::shared_ptr<const std::vector<Price>> prices;
+    QString currency;
+    std::vector<AccountPath> categories;
+    bool operator==(const TimelineKey&) const = default;
+  };
   std::mutex timeline_mutex_;
   std::shared_ptr<const BudgetTimeline> timeline_;
-  std::shared_ptr<const std::vector<Price>> timeline_prices_;
+  TimelineKey timeline_key_;
+  QFuture<std::shared_ptr<const BudgetTimeline>> building_;
+  TimelineKey building_key_;
+  bool building_active_ = false;
 };
 
 }  // namespace quintavel
