@@ -70,27 +70,32 @@ void DataGridController::ForgetRows(int first, int last) {
 void DataGridController::OnModelReset() {
   item_role_ = -1;
   // The items of a reset list may be gone already: drop the selection quietly except for the
-  // items still alive, which the screen may have to forget.
+  // items still alive, which the screen may have to forget. One pass over the rows, however
+  // large the selection.
   PruneSelection();
+  QSet<QObject*> present;
+  if (!selected_.isEmpty() || editing_item_ != nullptr) {
+    const int count = RowCount();
+    present.reserve(count);
+    for (int row = 0; row < count; ++row) present.insert(itemAt(row));
+  }
   QVariantList removed;
-  QList<QObject*> kept;
+  QList<QPointer<QObject>> still;
   for (const auto& item : selected_) {
-    if (item != nullptr && rowOf(item) < 0) removed.append(QVariant::fromValue(item.data()));
+    if (item == nullptr) continue;
+    if (present.contains(item)) {
+      still.append(item);
+    } else {
+      removed.append(QVariant::fromValue(item.data()));
+    }
   }
   if (!removed.isEmpty()) {
-    QList<QObject*> still;
-    for (const auto& item : selected_) {
-      if (item != nullptr && rowOf(item) >= 0) still.append(item);
-    }
-    selected_.clear();
+    selected_ = still;
     selected_set_.clear();
-    for (QObject* item : still) {
-      selected_.append(item);
-      selected_set_.insert(item);
-    }
+    for (const auto& item : still) selected_set_.insert(item);
     AnnounceSelection({}, removed);
   }
-  if (editing_item_ != nullptr && rowOf(editing_item_) < 0) {
+  if (editing_item_ != nullptr && !present.contains(editing_item_)) {
     editing_item_ = nullptr;
     row_edit_item_ = nullptr;
     editing_column_ = -1;

@@ -301,8 +301,9 @@ TEST_F(RecordsViewTest, AFileDroppedOnASavedRowAttachesToThatRowOnly) {
   EXPECT_TRUE(WaitForSaves());
   const QStringList lines = Main().split('\n');
   for (const QString& line : lines) {
-    if (line.contains("file:"))
+    if (line.contains("file:")) {
       EXPECT_TRUE(line.startsWith("2025-01-10 Landlord")) << line.toStdString();
+    }
   }
 }
 
