@@ -42,12 +42,13 @@ QString TextKey(const Record& record, const QString& column) {
 void RegisterQuery::SortByColumn(RegisterQueryResult& result, const QString& column,
                                  bool ascending) {
   std::vector<std::uint32_t>& filtered = result.Filtered;
+  const std::vector<Record>& list = *result.Source;
   if (column == QStringLiteral("Date")) {
-    // The list is newest first already.
-    if (ascending) std::reverse(filtered.begin(), filtered.end());
+    std::stable_sort(filtered.begin(), filtered.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return ascending ? SortsBefore(list[a], list[b]) : SortsBefore(list[b], list[a]);
+    });
     return;
   }
-  const std::vector<Record>& list = *result.Source;
   const auto order = [ascending](auto&& keys) {
     return [&keys, ascending](std::uint32_t a, std::uint32_t b) {
       return ascending ? keys[a] < keys[b] : keys[b] < keys[a];
