@@ -431,6 +431,13 @@ QCoro::Task<> RecordsViewModel::WaitForQueriesAsync() {
 }
 
 QCoro::Task<> RecordsViewModel::RunQueryAsync(QueryUse use) {
+  // A newer pass supersedes an older one; when the older one was to remake the rows, the newer
+  // one does that instead.
+  if (use == QueryUse::Rematerialize) {
+    rematerialize_pending_ = true;
+  } else if (rematerialize_pending_) {
+    use = QueryUse::Rematerialize;
+  }
   const quint64 generation = ++query_generation_;
   RegisterFilter filter = CurrentFilter();
   std::shared_ptr<const std::vector<Record>> records = lists_->Records;
@@ -464,6 +471,7 @@ void RecordsViewModel::ApplyQueryResult(RegisterQueryResult result, QueryUse use
   running_balances_ = std::move(result.Balances);
   if (old_count != FilteredCount()) OnPropertyChanged(QStringLiteral("FilteredCount"));
   if (use == QueryUse::Rematerialize) {
+    rematerialize_pending_ = false;
     materialized_count_ = 0;
     std::vector<RecordRowViewModel*> rows = MaterializeBatch();
     records_->Reset(std::move(rows));

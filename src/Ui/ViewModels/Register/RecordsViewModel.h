@@ -352,6 +352,7 @@ class RecordsViewModel : public ViewModelBase {
   bool is_multi_account_ = false;
   double scroll_percent_ = 0;
   quint64 query_generation_ = 0;
+  bool rematerialize_pending_ = false;
   int running_queries_ = 0;
   std::vector<std::shared_ptr<TaskCompletionSource<Unit>>> query_waiters_;
   // The column order the user chose, kept across refreshes; empty for the register's own.
