@@ -31,13 +31,13 @@ bool IsCategoryType(AccountType type) {
 }
 
 // Runs the register's query on the thread pool, then orders it by a column when one is chosen.
-QCoro::Task<RegisterQueryResult> RunQueryOnPool(std::shared_ptr<const std::vector<Record>> records,
-                                                RegisterFilter filter,
-                                                std::shared_ptr<const FuzzySearchIndex> index,
-                                                QString column, bool ascending) {
+QCoro::Task<RegisterQueryResult> RunQueryOnPool(
+    std::shared_ptr<const std::vector<Record>> records, RegisterFilter filter,
+    std::shared_ptr<const FuzzySearchIndex> index,
+    std::shared_ptr<const RegisterAccountIndex> accounts, QString column, bool ascending) {
   auto work = [records = std::move(records), filter = std::move(filter), index = std::move(index),
-               column = std::move(column), ascending]() {
-    RegisterQueryResult result = RegisterQuery::Run(records, filter, index);
+               accounts = std::move(accounts), column = std::move(column), ascending]() {
+    RegisterQueryResult result = RegisterQuery::Run(records, filter, index, accounts);
     if (!column.isEmpty()) RegisterQuery::SortByColumn(result, column, ascending);
     return result;
   };
@@ -441,18 +441,26 @@ QCoro::Task<> RecordsViewModel::RunQueryAsync(QueryUse use) {
   const quint64 generation = ++query_generation_;
   RegisterFilter filter = CurrentFilter();
   std::shared_ptr<const std::vector<Record>> records = lists_->Records;
+  // The indexes of a record list are built once, by the first pass over it.
   std::shared_ptr<const FuzzySearchIndex> index =
       search_index_source_ == records ? search_index_ : nullptr;
+  std::shared_ptr<const RegisterAccountIndex> accounts =
+      account_index_source_ == records ? account_index_ : nullptr;
   ++running_queries_;
   SetIsQuerying(true);
   RegisterQueryResult result = co_await WhileAlive(
-      RunQueryOnPool(records, std::move(filter), std::move(index), sort_column_, sort_ascending_));
+      RunQueryOnPool(records, std::move(filter), std::move(index), std::move(accounts),
+                     sort_column_, sort_ascending_));
   --running_queries_;
   const bool current = generation == query_generation_;
   if (current) {
-    if (result.SearchIndex && result.Source == lists_->Records) {
-      search_index_ = result.SearchIndex;
-      search_index_source_ = result.Source;
+    if (result.Source == lists_->Records) {
+      if (result.SearchIndex) {
+        search_index_ = result.SearchIndex;
+        search_index_source_ = result.Source;
+      }
+      account_index_ = result.AccountIndex;
+      account_index_source_ = result.Source;
     }
     ApplyQueryResult(std::move(result), use);
   }

@@ -335,6 +335,8 @@ class RecordsViewModel : public ViewModelBase {
   std::shared_ptr<const RecordContext> context_;
   std::shared_ptr<const FuzzySearchIndex> search_index_;
   std::shared_ptr<const std::vector<Record>> search_index_source_;
+  std::shared_ptr<const RegisterAccountIndex> account_index_;
+  std::shared_ptr<const std::vector<Record>> account_index_source_;
 
   ObjectList<RecordRowViewModel>* records_;
   ObjectList<RecordRowViewModel>* selected_records_;
