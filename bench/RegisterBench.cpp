@@ -160,3 +160,36 @@ BENCHMARK(BM_RegisterFirstRowsOnUiThread)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quintavel
+
+namespace quintavel {
+namespace {
+
+// The payee drop-down of a row in the checking account while the user types "gro": the first
+// time after a load (the context walks the records once) and on the next keystrokes.
+void BM_RegisterPayeeSuggestions(benchmark::State& state) {
+  const bool warm = state.range(0) != 0;
+  auto lists = std::make_shared<RegisterLists>();
+  lists->Records = Records();
+  auto context = std::make_shared<RecordContext>(lists, [] { return QStringList(); });
+  RecordRowViewModel row(context, std::nullopt, std::nullopt);
+  row.SetAccountName(QStringLiteral("Bank:Checking"));
+  if (warm) (void)row.PopulatePayeeOptions(QStringLiteral("gro"));
+  std::size_t shown = 0;
+  for (auto _ : state) {
+    if (!warm) {
+      state.PauseTiming();
+      context = std::make_shared<RecordContext>(lists, [] { return QStringList(); });
+      RecordRowViewModel fresh(context, std::nullopt, std::nullopt);
+      fresh.SetAccountName(QStringLiteral("Bank:Checking"));
+      state.ResumeTiming();
+      shown = fresh.PopulatePayeeOptions(QStringLiteral("gro")).size();
+    } else {
+      shown = row.PopulatePayeeOptions(QStringLiteral("groc")).size();
+    }
+  }
+  state.counters["rows"] = static_cast<double>(shown);
+}
+BENCHMARK(BM_RegisterPayeeSuggestions)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace quintavel
