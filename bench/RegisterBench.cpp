@@ -40,6 +40,12 @@ std::shared_ptr<const FuzzySearchIndex> Index() {
   return index;
 }
 
+std::shared_ptr<const RegisterAccountIndex> Accounts() {
+  static const std::shared_ptr<const RegisterAccountIndex> index =
+      RegisterAccountIndex::Build(*Records());
+  return index;
+}
+
 RegisterFilter AllAccounts() {
   RegisterFilter filter;
   filter.SelectedAccounts = {QStringLiteral("Bank:Checking"), QStringLiteral("Cash"),
@@ -52,12 +58,22 @@ void Report(benchmark::State& state, const RegisterQueryResult& result) {
   state.counters["shown"] = static_cast<double>(result.Filtered.size());
 }
 
+// The accounts of a journal snapshot, numbered once per snapshot (by its first pass).
+void BM_RegisterAccountIndex(benchmark::State& state) {
+  const auto records = Records();
+  for (auto _ : state) {
+    auto index = RegisterAccountIndex::Build(*records);
+    benchmark::DoNotOptimize(index.get());
+  }
+}
+BENCHMARK(BM_RegisterAccountIndex)->Unit(benchmark::kMillisecond);
+
 // Opening: every record, newest first, no search.
 void BM_RegisterOpen(benchmark::State& state) {
   const auto records = Records();
   RegisterQueryResult result;
   for (auto _ : state) {
-    result = RegisterQuery::Run(records, AllAccounts());
+    result = RegisterQuery::Run(records, AllAccounts(), nullptr, Accounts());
     benchmark::DoNotOptimize(result.Filtered.data());
   }
   Report(state, result);
@@ -82,7 +98,7 @@ void BM_RegisterSearch(benchmark::State& state) {
   filter.SearchText = QStringLiteral("groceris market");
   RegisterQueryResult result;
   for (auto _ : state) {
-    result = RegisterQuery::Run(records, filter, index);
+    result = RegisterQuery::Run(records, filter, index, Accounts());
     benchmark::DoNotOptimize(result.Filtered.data());
   }
   Report(state, result);
@@ -94,7 +110,7 @@ void BM_RegisterSortByPayee(benchmark::State& state) {
   const auto records = Records();
   RegisterQueryResult result;
   for (auto _ : state) {
-    result = RegisterQuery::Run(records, AllAccounts());
+    result = RegisterQuery::Run(records, AllAccounts(), nullptr, Accounts());
     RegisterQuery::SortByColumn(result, QStringLiteral("Payee"), true);
     benchmark::DoNotOptimize(result.Filtered.data());
   }
@@ -115,7 +131,7 @@ void BM_RegisterFilterOneAccount(benchmark::State& state) {
   filter.SelectedCategories = {QStringLiteral("Food:Groceries"), QStringLiteral("Household")};
   RegisterQueryResult result;
   for (auto _ : state) {
-    result = RegisterQuery::Run(records, filter);
+    result = RegisterQuery::Run(records, filter, nullptr, Accounts());
     benchmark::DoNotOptimize(result.Filtered.data());
   }
   Report(state, result);
@@ -141,6 +157,39 @@ void BM_RegisterFirstRowsOnUiThread(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RegisterFirstRowsOnUiThread)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace quintavel
+
+namespace quintavel {
+namespace {
+
+// The payee drop-down of a row in the checking account while the user types "gro": the first
+// time after a load (the context walks the records once) and on the next keystrokes.
+void BM_RegisterPayeeSuggestions(benchmark::State& state) {
+  const bool warm = state.range(0) != 0;
+  auto lists = std::make_shared<RegisterLists>();
+  lists->Records = Records();
+  auto context = std::make_shared<RecordContext>(lists, [] { return QStringList(); });
+  RecordRowViewModel row(context, std::nullopt, std::nullopt);
+  row.SetAccountName(QStringLiteral("Bank:Checking"));
+  if (warm) (void)row.PopulatePayeeOptions(QStringLiteral("gro"));
+  std::size_t shown = 0;
+  for (auto _ : state) {
+    if (!warm) {
+      state.PauseTiming();
+      context = std::make_shared<RecordContext>(lists, [] { return QStringList(); });
+      RecordRowViewModel fresh(context, std::nullopt, std::nullopt);
+      fresh.SetAccountName(QStringLiteral("Bank:Checking"));
+      state.ResumeTiming();
+      shown = fresh.PopulatePayeeOptions(QStringLiteral("gro")).size();
+    } else {
+      shown = row.PopulatePayeeOptions(QStringLiteral("groc")).size();
+    }
+  }
+  state.counters["rows"] = static_cast<double>(shown);
+}
+BENCHMARK(BM_RegisterPayeeSuggestions)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quintavel

@@ -42,12 +42,13 @@ QString TextKey(const Record& record, const QString& column) {
 void RegisterQuery::SortByColumn(RegisterQueryResult& result, const QString& column,
                                  bool ascending) {
   std::vector<std::uint32_t>& filtered = result.Filtered;
+  const std::vector<Record>& list = *result.Source;
   if (column == QStringLiteral("Date")) {
-    // The list is newest first already.
-    if (ascending) std::reverse(filtered.begin(), filtered.end());
+    std::stable_sort(filtered.begin(), filtered.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return ascending ? SortsBefore(list[a], list[b]) : SortsBefore(list[b], list[a]);
+    });
     return;
   }
-  const std::vector<Record>& list = *result.Source;
   const auto order = [ascending](auto&& keys) {
     return [&keys, ascending](std::uint32_t a, std::uint32_t b) {
       return ascending ? keys[a] < keys[b] : keys[b] < keys[a];
@@ -138,17 +139,44 @@ bool RegisterQuery::SortsBefore(const Record& a, const Record& b) {
   return a.Id < b.Id;
 }
 
+std::shared_ptr<const RegisterAccountIndex> RegisterAccountIndex::Build(
+    const std::vector<Record>& records) {
+  auto index = std::make_shared<RegisterAccountIndex>();
+  std::unordered_map<AccountPath, std::uint32_t> numbers;
+  index->RecordStart.reserve(records.size() + 1);
+  for (const Record& record : records) {
+    index->RecordStart.push_back(static_cast<std::uint32_t>(index->PostingAccounts.size()));
+    for (const Posting& posting : *record.Postings) {
+      auto found = numbers.find(posting.Account);
+      if (found == numbers.end()) {
+        const auto number = static_cast<std::uint32_t>(index->Accounts.size());
+        index->Accounts.push_back({posting.Account.DisplayName(), posting.Account.InferType(),
+                                   posting.Account.IsVirtual()});
+        found = numbers.emplace(posting.Account, number).first;
+      }
+      index->PostingAccounts.push_back(found->second);
+    }
+  }
+  index->RecordStart.push_back(static_cast<std::uint32_t>(index->PostingAccounts.size()));
+  return index;
+}
+
 RegisterQueryResult RegisterQuery::Run(std::shared_ptr<const std::vector<Record>> records,
                                        const RegisterFilter& filter,
-                                       std::shared_ptr<const FuzzySearchIndex> index) {
+                                       std::shared_ptr<const FuzzySearchIndex> index,
+                                       std::shared_ptr<const RegisterAccountIndex> accounts) {
   RegisterQueryResult result;
   if (!records) records = std::make_shared<const std::vector<Record>>();
   result.Source = records;
   const std::vector<Record>& list = *records;
+  if (!accounts || accounts->RecordCount() != list.size()) {
+    accounts = RegisterAccountIndex::Build(list);
+  }
+  result.AccountIndex = accounts;
 
   // The base pass (budget allocations out, the account narrowing) gives the running balances;
-  // the full pass adds the dates, the search and the categories. Display names are worked out
-  // once per distinct account, not once per posting.
+  // the full pass adds the dates, the search and the categories. What the filter makes of each
+  // account is worked out once per account, not once per posting.
   const QSet<QString> selected(filter.SelectedAccounts.begin(), filter.SelectedAccounts.end());
   const QString balance_account =
       filter.SelectedAccounts.size() == 1 ? filter.SelectedAccounts.front() : QString();
@@ -157,18 +185,22 @@ RegisterQueryResult RegisterQuery::Run(std::shared_ptr<const std::vector<Record>
     bool Balance = false;
     bool Category = false;
   };
-  QHash<AccountPath, AccountFacts> facts;
-  const auto facts_of = [&](const AccountPath& path) -> const AccountFacts& {
-    auto found = facts.constFind(path);
-    if (found == facts.cend()) {
-      const QString name = path.DisplayName();
-      AccountFacts made;
-      made.Selected = selected.contains(name);
-      made.Balance = !balance_account.isNull() && name == balance_account;
-      made.Category = filter.CategoriesNarrowed && filter.SelectedCategories.contains(name);
-      found = facts.insert(path, made);
+  std::vector<AccountFacts> facts(accounts->Accounts.size());
+  for (std::size_t a = 0; a < facts.size(); ++a) {
+    const RegisterAccountIndex::Account& account = accounts->Accounts[a];
+    const bool holding = !account.IsVirtual && account.Type.IsTransferable();
+    facts[a].Selected = holding && selected.contains(account.DisplayName);
+    facts[a].Balance = holding && !balance_account.isNull() && account.DisplayName == balance_account;
+    facts[a].Category = !account.IsVirtual && IsCategoryType(account.Type) &&
+                        filter.CategoriesNarrowed &&
+                        filter.SelectedCategories.contains(account.DisplayName);
+  }
+  const auto any_posting = [&](std::uint32_t record, bool AccountFacts::*flag) {
+    for (std::uint32_t p = accounts->RecordStart[record]; p < accounts->RecordStart[record + 1];
+         ++p) {
+      if (facts[accounts->PostingAccounts[p]].*flag) return true;
     }
-    return *found;
+    return false;
   };
 
   std::vector<std::uint32_t> base;
@@ -179,11 +211,7 @@ RegisterQueryResult RegisterQuery::Run(std::shared_ptr<const std::vector<Record>
     if (filter.TransferFocus) {
       if (record.Id != *filter.TransferFocus) continue;
     } else if (filter.AccountsNarrowed) {
-      const bool on_selected =
-          std::any_of(record.Postings->begin(), record.Postings->end(), [&](const Posting& p) {
-            return p.IsHolding() && facts_of(p.Account).Selected;
-          });
-      if (!on_selected) continue;
+      if (!any_posting(i, &AccountFacts::Selected)) continue;
     }
     base.push_back(i);
   }
@@ -196,9 +224,11 @@ RegisterQueryResult RegisterQuery::Run(std::shared_ptr<const std::vector<Record>
     Decimal total;
     result.Balances.reserve(static_cast<qsizetype>(base.size()));
     for (std::uint32_t i : base) {
-      for (const Posting& posting : *list[i].Postings) {
-        if (!posting.IsHolding() || !facts_of(posting.Account).Balance) continue;
-        if (posting.Amount) total += posting.Amount->Amount;
+      const std::vector<Posting>& postings = *list[i].Postings;
+      const std::uint32_t first = accounts->RecordStart[i];
+      for (std::size_t k = 0; k < postings.size(); ++k) {
+        if (!facts[accounts->PostingAccounts[first + k]].Balance) continue;
+        if (postings[k].Amount) total += postings[k].Amount->Amount;
         break;
       }
       result.Balances.insert(list[i].Id, total);
@@ -221,14 +251,7 @@ RegisterQueryResult RegisterQuery::Run(std::shared_ptr<const std::vector<Record>
     if (filter.Start && record.Date < *filter.Start) continue;
     if (filter.End && record.Date > *filter.End) continue;
     if (!found.empty() && !found[*it]) continue;
-    if (filter.CategoriesNarrowed) {
-      const bool in_category =
-          std::any_of(record.Postings->begin(), record.Postings->end(), [&](const Posting& p) {
-            return !p.IsVirtual() && IsCategoryType(p.Account.InferType()) &&
-                   facts_of(p.Account).Category;
-          });
-      if (!in_category) continue;
-    }
+    if (filter.CategoriesNarrowed && !any_posting(*it, &AccountFacts::Category)) continue;
     filtered.push_back(*it);
   }
   return result;

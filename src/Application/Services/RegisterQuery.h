@@ -32,6 +32,24 @@ struct RegisterFilter {
   bool CategoriesNarrowed = false;
 };
 
+// The accounts of one record list, numbered once per list, so a query looks each posting's
+// account up by number instead of working out its name and type again.
+struct RegisterAccountIndex {
+  struct Account {
+    QString DisplayName;
+    AccountType Type;
+    bool IsVirtual = false;
+  };
+  std::vector<Account> Accounts;
+  // The account number of every posting, record after record; record i's postings start at
+  // RecordStart[i].
+  std::vector<std::uint32_t> PostingAccounts;
+  std::vector<std::uint32_t> RecordStart;
+
+  static std::shared_ptr<const RegisterAccountIndex> Build(const std::vector<Record>& records);
+  std::size_t RecordCount() const { return RecordStart.empty() ? 0 : RecordStart.size() - 1; }
+};
+
 // What one pass over a record list gives: the records to show, newest first (positions in the
 // list), and, when exactly one account is selected, each record's running balance of that
 // account over its whole history.
@@ -39,8 +57,9 @@ struct RegisterQueryResult {
   std::shared_ptr<const std::vector<Record>> Source;
   std::vector<std::uint32_t> Filtered;
   QHash<RecordId, Decimal> Balances;
-  // The search index of `Source` the pass used (built by it when none was given).
+  // The indexes of `Source` the pass used (built by it when none was given).
   std::shared_ptr<const FuzzySearchIndex> SearchIndex;
+  std::shared_ptr<const RegisterAccountIndex> AccountIndex;
 };
 
 // The register's filtering, searching, sorting and running balances: a pure function of a record
@@ -65,11 +84,12 @@ class RegisterQuery final {
 
   static std::shared_ptr<const FuzzySearchIndex> BuildSearchIndex(const std::vector<Record>& records);
 
-  // `index` is used when it was built over `records`; otherwise, and only when the filter
-  // searches, one is built.
+  // The indexes are used when they were built over `records`; otherwise the account index is
+  // built, and the search index too when the filter searches.
   static RegisterQueryResult Run(std::shared_ptr<const std::vector<Record>> records,
                                  const RegisterFilter& filter,
-                                 std::shared_ptr<const FuzzySearchIndex> index = nullptr);
+                                 std::shared_ptr<const FuzzySearchIndex> index = nullptr,
+                                 std::shared_ptr<const RegisterAccountIndex> accounts = nullptr);
 
   // Date, then record id (GUID order).
   static bool SortsBefore(const Record& a, const Record& b);

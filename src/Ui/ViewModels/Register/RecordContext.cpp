@@ -170,35 +170,30 @@ std::vector<TransferPayee> RecordContext::GetTransferPayeeSuggestions(
 
 std::vector<RecordContext::ScoredAccount> RecordContext::ScoreTransferTargets(
     const QString& current, const std::vector<Account>& candidates, const QDate& today) const {
-  QHash<QString, double> scores;
-  for (const Account& candidate : candidates) {
-    scores.insert(candidate.Path.DisplayName().toLower(), 0.0);
-  }
-  if (!current.isEmpty() && !scores.isEmpty()) {
-    for (const Record& record : Records()) {
-      bool relevant = false;
-      for (const Posting& posting : *record.Postings) {
-        if (EqualsIgnoringCase(posting.Account.DisplayName(), current)) {
-          relevant = true;
-          break;
+  const QString key = current.toLower();
+  if (scores_.Source != lists_->Records || scores_.Current != key || scores_.Today != today) {
+    // Every account that shares a record with the current one, with the weight of those records.
+    QHash<QString, double> scores;
+    if (!current.isEmpty()) {
+      for (const Record& record : Records()) {
+        QSet<QString> names;
+        bool relevant = false;
+        for (const Posting& posting : *record.Postings) {
+          const QString name = posting.Account.DisplayName().toLower();
+          relevant = relevant || name == key;
+          names.insert(name);
         }
-      }
-      if (!relevant) continue;
-      const double weight = RecencyWeight(record.Date, today);
-      QSet<QString> names;
-      for (const Posting& posting : *record.Postings) {
-        names.insert(posting.Account.DisplayName().toLower());
-      }
-      for (const QString& name : names) {
-        const auto found = scores.find(name);
-        if (found != scores.end()) *found += weight;
+        if (!relevant) continue;
+        const double weight = RecencyWeight(record.Date, today);
+        for (const QString& name : names) scores[name] += weight;
       }
     }
+    scores_ = ScoreCache{lists_->Records, key, today, std::move(scores)};
   }
   std::vector<ScoredAccount> result;
   result.reserve(candidates.size());
   for (const Account& candidate : candidates) {
-    result.push_back({candidate, scores.value(candidate.Path.DisplayName().toLower())});
+    result.push_back({candidate, scores_.Scores.value(candidate.Path.DisplayName().toLower())});
   }
   return result;
 }
@@ -226,6 +221,11 @@ QStringList RecordContext::GetAvailablePayees() const {
 
 std::vector<KnownPayee> RecordContext::GetTopKnownPayees(int count, const QString& current,
                                                          const QDate& today) const {
+  const QString key = current.toLower();
+  if (top_payees_.Source == lists_->Records && top_payees_.Current == key &&
+      top_payees_.Today == today && top_payees_.Count == count) {
+    return top_payees_.Payees;
+  }
   struct Group {
     QString Payee;
     double Score = 0;
@@ -260,6 +260,7 @@ std::vector<KnownPayee> RecordContext::GetTopKnownPayees(int count, const QStrin
     if (static_cast<int>(top.size()) >= count) break;
     top.emplace_back(group.Payee);
   }
+  top_payees_ = TopPayeesCache{lists_->Records, key, today, count, top};
   return top;
 }
 

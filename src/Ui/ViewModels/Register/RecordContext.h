@@ -95,9 +95,27 @@ class RecordContext {
   // Transferable accounts by display name, lower-cased; the first of each name.
   QHash<QString, Account> by_display_name_;
   mutable std::optional<CurrencyCatalog> catalog_;
-  // The payee list of one record list, kept while that list is current.
+  // Answers drawn from the whole record list, kept while that list is current: the payee
+  // drop-down asks again on every keystroke, and a walk over a large journal per keystroke would
+  // hold up typing.
   mutable std::shared_ptr<const std::vector<Record>> payees_source_;
   mutable QStringList payees_;
+  struct ScoreCache {
+    std::shared_ptr<const std::vector<Record>> Source;
+    QString Current;
+    QDate Today;
+    // Display name (lower-cased) -> score.
+    QHash<QString, double> Scores;
+  };
+  mutable ScoreCache scores_;
+  struct TopPayeesCache {
+    std::shared_ptr<const std::vector<Record>> Source;
+    QString Current;
+    QDate Today;
+    int Count = 0;
+    std::vector<KnownPayee> Payees;
+  };
+  mutable TopPayeesCache top_payees_;
 };
 
 }  // namespace quintavel

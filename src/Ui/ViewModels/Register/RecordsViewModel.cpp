@@ -31,13 +31,13 @@ bool IsCategoryType(AccountType type) {
 }
 
 // Runs the register's query on the thread pool, then orders it by a column when one is chosen.
-QCoro::Task<RegisterQueryResult> RunQueryOnPool(std::shared_ptr<const std::vector<Record>> records,
-                                                RegisterFilter filter,
-                                                std::shared_ptr<const FuzzySearchIndex> index,
-                                                QString column, bool ascending) {
+QCoro::Task<RegisterQueryResult> RunQueryOnPool(
+    std::shared_ptr<const std::vector<Record>> records, RegisterFilter filter,
+    std::shared_ptr<const FuzzySearchIndex> index,
+    std::shared_ptr<const RegisterAccountIndex> accounts, QString column, bool ascending) {
   auto work = [records = std::move(records), filter = std::move(filter), index = std::move(index),
-               column = std::move(column), ascending]() {
-    RegisterQueryResult result = RegisterQuery::Run(records, filter, index);
+               accounts = std::move(accounts), column = std::move(column), ascending]() {
+    RegisterQueryResult result = RegisterQuery::Run(records, filter, index, accounts);
     if (!column.isEmpty()) RegisterQuery::SortByColumn(result, column, ascending);
     return result;
   };
@@ -431,21 +431,36 @@ QCoro::Task<> RecordsViewModel::WaitForQueriesAsync() {
 }
 
 QCoro::Task<> RecordsViewModel::RunQueryAsync(QueryUse use) {
+  // A newer pass supersedes an older one; when the older one was to remake the rows, the newer
+  // one does that instead.
+  if (use == QueryUse::Rematerialize) {
+    rematerialize_pending_ = true;
+  } else if (rematerialize_pending_) {
+    use = QueryUse::Rematerialize;
+  }
   const quint64 generation = ++query_generation_;
   RegisterFilter filter = CurrentFilter();
   std::shared_ptr<const std::vector<Record>> records = lists_->Records;
+  // The indexes of a record list are built once, by the first pass over it.
   std::shared_ptr<const FuzzySearchIndex> index =
       search_index_source_ == records ? search_index_ : nullptr;
+  std::shared_ptr<const RegisterAccountIndex> accounts =
+      account_index_source_ == records ? account_index_ : nullptr;
   ++running_queries_;
   SetIsQuerying(true);
   RegisterQueryResult result = co_await WhileAlive(
-      RunQueryOnPool(records, std::move(filter), std::move(index), sort_column_, sort_ascending_));
+      RunQueryOnPool(records, std::move(filter), std::move(index), std::move(accounts),
+                     sort_column_, sort_ascending_));
   --running_queries_;
   const bool current = generation == query_generation_;
   if (current) {
-    if (result.SearchIndex && result.Source == lists_->Records) {
-      search_index_ = result.SearchIndex;
-      search_index_source_ = result.Source;
+    if (result.Source == lists_->Records) {
+      if (result.SearchIndex) {
+        search_index_ = result.SearchIndex;
+        search_index_source_ = result.Source;
+      }
+      account_index_ = result.AccountIndex;
+      account_index_source_ = result.Source;
     }
     ApplyQueryResult(std::move(result), use);
   }
@@ -464,6 +479,7 @@ void RecordsViewModel::ApplyQueryResult(RegisterQueryResult result, QueryUse use
   running_balances_ = std::move(result.Balances);
   if (old_count != FilteredCount()) OnPropertyChanged(QStringLiteral("FilteredCount"));
   if (use == QueryUse::Rematerialize) {
+    rematerialize_pending_ = false;
     materialized_count_ = 0;
     std::vector<RecordRowViewModel*> rows = MaterializeBatch();
     records_->Reset(std::move(rows));

@@ -335,6 +335,8 @@ class RecordsViewModel : public ViewModelBase {
   std::shared_ptr<const RecordContext> context_;
   std::shared_ptr<const FuzzySearchIndex> search_index_;
   std::shared_ptr<const std::vector<Record>> search_index_source_;
+  std::shared_ptr<const RegisterAccountIndex> account_index_;
+  std::shared_ptr<const std::vector<Record>> account_index_source_;
 
   ObjectList<RecordRowViewModel>* records_;
   ObjectList<RecordRowViewModel>* selected_records_;
@@ -352,6 +354,7 @@ class RecordsViewModel : public ViewModelBase {
   bool is_multi_account_ = false;
   double scroll_percent_ = 0;
   quint64 query_generation_ = 0;
+  bool rematerialize_pending_ = false;
   int running_queries_ = 0;
   std::vector<std::shared_ptr<TaskCompletionSource<Unit>>> query_waiters_;
   // The column order the user chose, kept across refreshes; empty for the register's own.

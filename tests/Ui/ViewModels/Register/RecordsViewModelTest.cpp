@@ -163,6 +163,16 @@ TEST_F(RecordsViewModelTest, FiltersNarrowByDateSearchAccountAndCategory) {
   }
 }
 
+TEST_F(RecordsViewModelTest, ANewerPassSupersedesAnOlderOneWithoutLosingItsRows) {
+  Open(kJournal);
+  vm_->SetFilterText("Cinema");
+  vm_->RefreshRecordList();
+  // A save's balance update right behind the filter change must not keep the old rows.
+  vm_->RebuildFilteredSortedAndBalances();
+  Settle();
+  EXPECT_THAT(Payees(vm_->Records()), ElementsAre("Cinema"));
+}
+
 TEST_F(RecordsViewModelTest, RunningBalanceCoversTheWholeHistoryOfTheOneSelectedAccount) {
   Open(kJournal);
   SelectAccounts({"Checking"});
