@@ -288,10 +288,11 @@ TEST_F(PlanViewTest, ThePricesButtonShowsWithAFetcherAndExposures) {
   ASSERT_TRUE(WaitUntil([&] { return !Visible("PricesButton").isEmpty(); }));
   const QList<QQuickItem*> prices = Visible("PricesButton");
   ASSERT_FALSE(prices.isEmpty());
-  Click(prices.first());
+  // The button's menu.
   QStringList items;
-  for (QQuickItem* item : Visible("FetchPricesItem") + Visible("AddPriceItem")) {
-    items.append(item->property("text").toString());
+  for (const char* name : {"FetchPricesItem", "AddPriceItem"}) {
+    QQuickItem* item = FindItem(prices.first(), name);
+    if (item != nullptr) items.append(item->property("text").toString());
   }
   EXPECT_EQ(items, (QStringList{"Fetch prices", "Add price"}));
 }
