@@ -38,6 +38,8 @@
 #include "Infrastructure/Settings/JournalLocationResolver.h"
 #include "Infrastructure/Settings/NullJournalStore.h"
 #include "Infrastructure/Settings/SettingsService.h"
+#include "Infrastructure/Updates/ReleaseFolderUpdater.h"
+#include "Infrastructure/Updates/UpdateService.h"
 #include "Ui/Services/CurrencyFormatter.h"
 #include "Ui/Services/CurrencyService.h"
 #include "Ui/Services/JournalUiService.h"
@@ -173,6 +175,17 @@ void AddPriceModule(UiComposition& root) {
       [](AutoPriceFetcher& fetcher) { fetcher.Dispose(); });
 }
 
+void AddUpdateModule(UiComposition& root) {
+  root.Add<ReleaseFolderUpdater>([](UiComposition& r) {
+    return std::make_shared<ReleaseFolderUpdater>(r.Resolve<IHttpClientFactory>(),
+                                                  ReleaseFolderUpdater::Options{});
+  });
+  root.AddAlias<IApplicationUpdater, ReleaseFolderUpdater>();
+  root.Add<IUpdateService>([](UiComposition& r) {
+    return std::make_shared<UpdateService>(r.Resolve<IApplicationUpdater>());
+  });
+}
+
 void AddScreenModule(UiComposition& root) {
   root.Add<DesktopDialogService>(
       [](UiComposition&) { return std::make_shared<DesktopDialogService>(); });
@@ -237,6 +250,7 @@ void AddApplicationModules(UiComposition& root) {
   AddJournalModule(root);
   AddGitSyncModule(root);
   AddPriceModule(root);
+  AddUpdateModule(root);
   AddScreenModule(root);
 }
 

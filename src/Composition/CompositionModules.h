@@ -11,6 +11,8 @@ class UiComposition;
 void AddJournalModule(UiComposition& root);
 void AddGitSyncModule(UiComposition& root);
 void AddPriceModule(UiComposition& root);
+// The application's self-update: the release-folder updater and the update service.
+void AddUpdateModule(UiComposition& root);
 void AddScreenModule(UiComposition& root);
 void AddApplicationModules(UiComposition& root);
 

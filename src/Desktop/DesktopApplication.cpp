@@ -21,9 +21,13 @@
 #include "Common/Tasks.h"
 #include "Composition/UiComposition.h"
 #include "Infrastructure/Platform/DesktopDialogService.h"
+#include "Application/Contracts/IUpdateService.h"
 #include "Infrastructure/Pricing/AutoPriceFetcher.h"
+#include "Infrastructure/Updates/ReleaseFolderUpdater.h"
 #include "Ui/Assets/ApplicationFonts.h"
 #include "Ui/Commands/UnhandledUiException.h"
+#include "Ui/Services/ModalPickers.h"
+#include "Ui/Services/ModalService.h"
 #include "Ui/Services/ViewLocator.h"
 #include "Ui/Services/ViewRegistry.h"
 #include "Ui/Themes/ThemeService.h"
@@ -76,6 +80,7 @@ void OnTerminate() {
 
 DesktopApplication::DesktopApplication(int& argc, char** argv) : application_(argc, argv) {
   QApplication::setApplicationName(QStringLiteral("Quintavel"));
+  QApplication::setApplicationVersion(QStringLiteral(QUINTAVEL_VERSION));
   SetUnobservedExceptionHandler([](std::exception_ptr error) {
     qCritical("Unobserved task exception: %s", qUtf8Printable(ExceptionMessage(error)));
   });
@@ -109,6 +114,8 @@ int DesktopApplication::Run() {
   ViewRegistry::Register();
 
   composition_ = std::make_unique<UiComposition>();
+  // Before anything else: what an earlier update left behind goes.
+  composition_->Resolve<ReleaseFolderUpdater>()->RunStartHook();
   main_view_model_ = composition_->Resolve<MainViewModel>();
   QQmlEngine::setObjectOwnership(main_view_model_.get(), QQmlEngine::CppOwnership);
   main_view_model_->SetStartupJournal(StartupJournal(QCoreApplication::arguments()));
@@ -149,9 +156,12 @@ void DesktopApplication::InstallPickers() {
   dialogs->SetFilePicker([](QString title, QStringList extensions) {
     return PickAsync(nullptr, std::move(title), std::move(extensions), /*folder=*/false);
   });
-  dialogs->SetFolderPicker([](QString title) {
-    return PickAsync(nullptr, std::move(title), {}, /*folder=*/true);
-  });
+  // Folders are picked in the window (the modal service's picker); the system's dialog stands
+  // in while the program has no picker dialog.
+  dialogs->SetFolderPicker(ModalFolderPicker(
+      composition_->Resolve<IBus>(),
+      std::dynamic_pointer_cast<ModalService>(composition_->Resolve<IModalService>()),
+      [](QString title) { return PickAsync(nullptr, std::move(title), {}, /*folder=*/true); }));
 }
 
 void DesktopApplication::InstallExceptionHandlers() {
@@ -181,6 +191,8 @@ QCoro::Task<> DesktopApplication::CompleteStartupAsync() {
   ThemeService::Current().ApplyTheme(
       settings.Theme.value_or(QString::fromUtf16(ThemeService::kDefaultTheme)));
   if (view_model) co_await view_model->InitializeAsync();
+  // Does nothing unless the program runs from a release it installed itself.
+  if (settings.AutoUpdateEnabled) composition_->Resolve<IUpdateService>()->StartBackgroundUpdates();
 }
 
 }  // namespace quintavel

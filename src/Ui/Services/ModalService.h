@@ -81,6 +81,8 @@ class ModalService final : public IModalService {
   const ObjectList<ModalViewModel>& Stack() const { return *stack_; }
 
   void SetDialogs(ModalDialogs dialogs) { dialogs_ = std::move(dialogs); }
+  // Whether the in-application file and folder picker is there.
+  bool HasPicker() const { return static_cast<bool>(dialogs_.Picker); }
 
   // Puts `modal` on top and gives its answer. The caller keeps it alive and removes it.
   template <class T>

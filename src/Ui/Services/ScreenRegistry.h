@@ -59,6 +59,10 @@ struct ScreenRegistry {
   // Puts the sync screen in or out of clone mode; in clone mode a cloned journal is handed to
   // the callback. Unset while the screen has none.
   std::function<void(bool clone_mode, CloneCompletion on_cloned)> SetSyncCloneMode;
+  // The history screen's undo and redo of the last journal change (the main view's Control+Z
+  // and Control+Y); each answers whether it did anything. Unset while the screen has none.
+  std::function<QCoro::Task<bool>()> TryUndo;
+  std::function<QCoro::Task<bool>()> TryRedo;
 
   // Every screen a placeholder: what the composition root starts from.
   static ScreenRegistry Pending();

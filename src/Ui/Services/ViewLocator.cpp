@@ -140,6 +140,11 @@ QString ViewLocator::viewUrl(QObject* view_model) const {
   return url ? url->toString() : QString();
 }
 
+QString ViewLocator::typeUrl(const QString& view) const {
+  const std::optional<QUrl> url = ViewUrl(view);
+  return url ? url->toString() : QString();
+}
+
 QString ViewLocator::notRegisteredText(QObject* view_model) const {
   return NotRegisteredText(view_model);
 }

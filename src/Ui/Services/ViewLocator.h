@@ -73,6 +73,8 @@ class ViewLocator : public QObject {
   // For QML: the view's URL (empty when none), the not-registered text, Match.
   Q_INVOKABLE QString viewUrl(QObject* view_model) const;
   Q_INVOKABLE QString notRegisteredText(QObject* view_model) const;
+  // The URL of a view type of the module ("ImportMenu"), empty when the module has none.
+  Q_INVOKABLE QString typeUrl(const QString& view) const;
   Q_INVOKABLE bool match(QObject* view_model) const { return Match(view_model); }
 };
 

@@ -227,6 +227,39 @@ void MainViewModel::OnCollaboratorError(const QString& name) {
   if (name == QLatin1String("ErrorMessage")) SetErrorMessage(journals_->ErrorMessage());
 }
 
+void MainViewModel::SetImportService(std::shared_ptr<ViewModelBase> import_service) {
+  if (import_service_) disconnect(import_service_.get(), nullptr, this, nullptr);
+  import_service_ = std::move(import_service);
+  if (import_service_) {
+    connect(import_service_.get(), &ViewModelBase::PropertyChanged, this,
+            &MainViewModel::OnImportServiceChanged);
+  }
+  OnPropertyChanged(QStringLiteral("ImportService"));
+}
+
+void MainViewModel::OnImportServiceChanged(const QString& name) {
+  if (name != QLatin1String("ErrorMessage") || !import_service_) return;
+  SetErrorMessage(import_service_->property("errorMessage").toString());
+}
+
+void MainViewModel::openTermsOfService() {
+  platform_->OpenUrl(QString::fromLatin1(kTermsOfServiceUrl));
+}
+
+void MainViewModel::openPrivacyPolicy() {
+  platform_->OpenUrl(QString::fromLatin1(kPrivacyPolicyUrl));
+}
+
+QCoro::Task<> MainViewModel::UndoAsync() {
+  if (!screens_->TryUndo) co_return;
+  co_await WhileAlive(screens_->TryUndo());
+}
+
+QCoro::Task<> MainViewModel::RedoAsync() {
+  if (!screens_->TryRedo) co_return;
+  co_await WhileAlive(screens_->TryRedo());
+}
+
 void MainViewModel::OnShowSectionRequested(const ShowSectionRequested& request) {
   const Section& section = request.Section;
   if (section == kPlan) {

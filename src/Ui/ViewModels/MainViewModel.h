@@ -68,6 +68,9 @@ class MainViewModel : public ViewModelBase {
   Q_PROPERTY(bool isBrowser READ IsBrowser CONSTANT FINAL)
   Q_PROPERTY(quintavel::JournalUiService* journals READ Journals CONSTANT FINAL)
   Q_PROPERTY(quintavel::IModalService* modals READ Modals CONSTANT FINAL)
+  // The import service (its new-journal and import commands), or null while the program has
+  // none.
+  Q_PROPERTY(QObject* importService READ ImportService NOTIFY importServiceChanged FINAL)
   Q_PROPERTY(quintavel::Command* navigateToPlanCommand READ NavigateToPlanCommand CONSTANT FINAL)
   Q_PROPERTY(quintavel::Command* navigateToRecordsCommand READ NavigateToRecordsCommand CONSTANT
                  FINAL)
@@ -99,6 +102,8 @@ class MainViewModel : public ViewModelBase {
   static const Section kSync;
   static const Section kSettings;
   static constexpr const char* kCanImportTooltip = "Open or create a journal first";
+  static constexpr const char* kTermsOfServiceUrl = "https://quintavel.app/terms";
+  static constexpr const char* kPrivacyPolicyUrl = "https://quintavel.app/privacy";
 
   MainViewModel(std::shared_ptr<IPlatformService> platform, std::shared_ptr<JournalRepo> journal,
                 std::shared_ptr<ISettingsService> settings, std::shared_ptr<IGitService> git,
@@ -150,6 +155,10 @@ class MainViewModel : public ViewModelBase {
 
   JournalUiService* Journals() const { return journals_.get(); }
   IModalService* Modals() const { return modals_.get(); }
+  QObject* ImportService() const { return import_service_.get(); }
+  // The import service, once; its error messages go to the error strip like the journal
+  // commands' do.
+  void SetImportService(std::shared_ptr<ViewModelBase> import_service);
   const ScreenRegistry& Screens() const { return *screens_; }
   Navigator* GetNavigator() const { return navigator_.get(); }
 
@@ -177,6 +186,18 @@ class MainViewModel : public ViewModelBase {
   void NavigateToClone();
   void NavigateToSettings();
   void NavigateToRules();
+
+  // The terms overlay's links, opened in the user's browser.
+  Q_INVOKABLE void openTermsOfService();
+  Q_INVOKABLE void openPrivacyPolicy();
+
+  // The main view's Control+Z and Control+Y: the history screen's undo or redo of the last
+  // journal change; nothing while the program has no history screen. A failure goes to the
+  // error strip.
+  QCoro::Task<> UndoAsync();
+  QCoro::Task<> RedoAsync();
+  Q_INVOKABLE void undo() { StartAsync(UndoAsync()); }
+  Q_INVOKABLE void redo() { StartAsync(RedoAsync()); }
 
   // A journal to open at start-up in place of the most recently opened one (the journal folder
   // given on the command line or in QUINTAVEL_JOURNAL).
@@ -218,6 +239,7 @@ class MainViewModel : public ViewModelBase {
   void isTermsAcceptedChanged();
   void canImportChanged();
   void canImportTooltipChanged();
+  void importServiceChanged();
 
  private:
   void Show(const Screen& screen, const Section& section, const QString& title);
@@ -226,6 +248,7 @@ class MainViewModel : public ViewModelBase {
   void SetShowTermsAcceptance(bool show);
   void OnNavigatorChanged(const QString& name);
   void OnCollaboratorError(const QString& name);
+  void OnImportServiceChanged(const QString& name);
 
   std::shared_ptr<IPlatformService> platform_;
   std::shared_ptr<JournalRepo> journal_;
@@ -237,6 +260,7 @@ class MainViewModel : public ViewModelBase {
   std::shared_ptr<CurrencyService> currency_;
   std::shared_ptr<Navigator> navigator_;
   std::shared_ptr<IBus> bus_;
+  std::shared_ptr<ViewModelBase> import_service_;
   Subscriber journal_loaded_subscription_;
   Subscriber show_section_subscription_;
   Subscriber records_after_import_registration_;

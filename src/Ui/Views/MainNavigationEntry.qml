@@ -4,13 +4,15 @@ import QtQuick.Layouts
 import Quintavel.Ui
 
 // One entry of the main view's sidebar: the icon, and the text while the sidebar is open (a
-// tool tip while it is closed); highlighted while its section is shown.
+// tool tip while it is closed); drawn on the accent colour while its section is shown. An entry
+// that opens a menu has no command of its own.
 ItemDelegate {
     id: entry
 
     required property string label
     property string glyph
     property Command command: null
+    property bool opensMenu: false
     property bool active: false
     property bool expanded: true
 
@@ -19,23 +21,29 @@ ItemDelegate {
     rightPadding: 14
     topPadding: 6
     bottomPadding: 6
-    enabled: entry.command !== null && entry.command.canExecute
-    onClicked: entry.command.execute()
+    enabled: entry.opensMenu || (entry.command !== null && entry.command.canExecute)
+    onClicked: {
+        if (entry.command !== null)
+            entry.command.execute();
+    }
     ToolTip.visible: !entry.expanded && entry.hovered
     ToolTip.text: entry.label
+    ToolTip.delay: 500
 
+    // No grey block behind a disabled entry.
     background: Rectangle {
         color: entry.active ? Theme.accentPrimary
-                            : entry.hovered ? Theme.overlayLight : "transparent"
+                            : entry.hovered && entry.enabled ? Theme.overlayLight : "transparent"
     }
     contentItem: RowLayout {
         spacing: 10
 
         Label {
+            Layout.preferredWidth: 20
             text: MaterialIcons.glyph(entry.glyph)
             font.family: MaterialIcons.fontFamily
             font.pixelSize: 20
-            color: entry.active ? Theme.contentOnColor : Theme.contentPrimary
+            color: entry.active ? Theme.contentOnColor : entry.palette.windowText
             opacity: entry.enabled ? 1.0 : 0.5
         }
         Label {
@@ -43,7 +51,7 @@ ItemDelegate {
             visible: entry.expanded
             text: entry.label
             elide: Text.ElideRight
-            color: entry.active ? Theme.contentOnColor : Theme.contentPrimary
+            color: entry.active ? Theme.contentOnColor : entry.palette.windowText
             opacity: entry.enabled ? 1.0 : 0.5
         }
     }

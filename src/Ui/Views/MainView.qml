@@ -3,42 +3,63 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quintavel.Ui
 
-// The frame of everything the user sees: the error strip, the sidebar with the sections and the
-// journal commands, the content area with the current section's screen (or the welcome panel),
-// the modal layer and the terms panel. The layout mode follows the width.
+// The frame of everything the user sees, from top to bottom and back to front: the error strip;
+// the shell (the collapsible sidebar with the sections and the journal menus beside the content
+// area, and the phone's tab bar below); the modal layer with the top dialog over the blurred
+// shell; the terms overlay in front of everything. The layout mode follows the width.
 Pane {
     id: root
 
     required property MainViewModel viewModel
     readonly property IModalService modals: root.viewModel.modals
     readonly property JournalUiService journals: root.viewModel.journals
-    // The width the layout mode was last worked out for.
-    property real measuredWidth: 0
+
+    // The width the layout was last worked out for; a change of a pixel or less is ignored.
+    property real actedOnWidth: 0
+    // How the sidebar is laid out (a LayoutMode number), set at once from the width; the view
+    // model follows a turn of the event loop later.
+    property int splitMode: 2
+    property int pendingMode: 2
+    property bool modeUpdatePosted: false
+    readonly property real compactPaneLength: root.splitMode === 0 ? 0 : 48
+    readonly property real openPaneLength: root.splitMode === 0 ? 0 : 200
+    readonly property BoolToBlurEffectConverter modalBlur: BoolToBlurEffectConverter {
+        radius: 10
+    }
+    readonly property real paneWidth: root.viewModel.isSidebarOpen ? root.openPaneLength
+                                                                   : root.compactPaneLength
 
     padding: 0
     background: Rectangle { color: Theme.surfaceBg }
 
-    // Works the mode out when the width changed by more than a pixel and asks for it on the next
-    // turn of the event loop (one request pending at a time; the latest width wins).
     function updateLayoutMode() {
-        if (Math.abs(root.width - root.measuredWidth) <= 1)
+        const width = root.width;
+        if (Math.abs(width - root.actedOnWidth) <= 1)
             return;
-        root.measuredWidth = root.width;
-        layoutModeUpdate.restart();
+        root.actedOnWidth = width;
+        const mode = root.viewModel.layoutModeForWidth(width);
+        root.updateSplitViewMode(mode);
+        root.pendingMode = mode;
+        if (root.modeUpdatePosted || mode === root.viewModel.layoutMode)
+            return;
+        // Never inside the layout pass: one update is outstanding at a time and carries the
+        // mode of the last width.
+        root.modeUpdatePosted = true;
+        Qt.callLater(root.applyPendingMode);
     }
+    function applyPendingMode() {
+        root.modeUpdatePosted = false;
+        root.viewModel.layoutMode = root.pendingMode;
+    }
+    function updateSplitViewMode(mode) {
+        root.splitMode = mode;
+        // The phone has no sidebar; widening again leaves it closed until the user opens it.
+        if (mode === 0)
+            root.viewModel.isSidebarOpen = false;
+    }
+
     onWidthChanged: root.updateLayoutMode()
     Component.onCompleted: root.updateLayoutMode()
-
-    Timer {
-        id: layoutModeUpdate
-
-        interval: 0
-        onTriggered: {
-            const mode = root.viewModel.layoutModeForWidth(root.measuredWidth);
-            if (mode !== root.viewModel.layoutMode)
-                root.viewModel.layoutMode = mode;
-        }
-    }
 
     ColumnLayout {
         anchors.fill: parent
@@ -51,230 +72,106 @@ Pane {
             dismissCommand: root.viewModel.dismissErrorCommand
         }
 
-        RowLayout {
+        BlurredArea {
             objectName: "ShellContainer"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            spacing: 0
+            effect: root.modalBlur.convert(root.modals !== null && root.modals.hasModals)
 
-            // The sidebar: wide with texts while open, a strip of icons while closed.
-            Rectangle {
-                id: sidebar
-                objectName: "Sidebar"
+            ColumnLayout {
+                anchors.fill: parent
+                spacing: 0
 
-                Layout.fillHeight: true
-                Layout.preferredWidth: root.viewModel.isSidebarOpen ? 200 : 48
-                color: Theme.sidebarBg
-                clip: true
+                Item {
+                    id: splitView
+                    objectName: "MainSplitView"
 
-                ColumnLayout {
-                    anchors.fill: parent
-                    spacing: 0
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
 
-                    ViewHeader {
-                        Layout.fillWidth: true
-                        Layout.preferredHeight: 70
+                    // The content area: beside the pane on a desktop, beside its icon strip on a
+                    // tablet (the open pane lies over it), the whole width on a phone.
+                    Rectangle {
+                        objectName: "ContentArea"
 
-                        RowLayout {
-                            anchors.verticalCenter: parent.verticalCenter
-                            x: 6
-                            spacing: 4
+                        x: root.splitMode === 2 ? root.paneWidth : root.compactPaneLength
+                        width: splitView.width - x
+                        height: splitView.height
+                        color: Theme.surfaceBg
 
-                            ToolButton {
-                                objectName: "SidebarButton"
-                                text: MaterialIcons.glyph("Menu")
-                                font.family: MaterialIcons.fontFamily
-                                font.pixelSize: 24
-                                onClicked: root.viewModel.toggleSidebarCommand.execute()
-                            }
-                            Label {
-                                visible: root.viewModel.isSidebarOpen
-                                text: MaterialIcons.glyph("Wallet")
-                                font.family: MaterialIcons.fontFamily
-                                font.pixelSize: 32
-                                color: Theme.accentPrimary
-                            }
+                        ViewLocatorHost {
+                            id: contentHost
+                            objectName: "ContentHost"
+
+                            anchors.fill: parent
+                            viewModel: root.viewModel.currentView
+                            layoutKey: root.viewModel.layoutMode
                         }
-                    }
-
-                    Flickable {
-                        id: sidebarFlick
-
-                        Layout.fillWidth: true
-                        Layout.fillHeight: true
-                        contentHeight: entries.implicitHeight + 16
-                        clip: true
 
                         ColumnLayout {
-                            id: entries
-                            y: 8
-                            width: sidebarFlick.width
-                            spacing: 4
+                            objectName: "WelcomePanel"
 
-                            MainNavigationEntry {
-                                objectName: "PlanEntry"
-                                label: "Plan"
-                                expanded: root.viewModel.isSidebarOpen
-                                glyph: "CalendarMonth"
-                                command: root.viewModel.navigateToPlanCommand
-                                active: root.viewModel.isPlanActive
-                                enabled: root.viewModel.isJournalLoaded
-                            }
-                            MainNavigationEntry {
-                                objectName: "RecordsEntry"
-                                label: "Records"
-                                expanded: root.viewModel.isSidebarOpen
-                                glyph: "FormatListBulleted"
-                                command: root.viewModel.navigateToRecordsCommand
-                                active: root.viewModel.isRecordsActive
-                                enabled: root.viewModel.isJournalLoaded
-                            }
-                            MainNavigationEntry {
-                                objectName: "AccountsEntry"
-                                label: "Accounts"
-                                expanded: root.viewModel.isSidebarOpen
-                                glyph: "Bank"
-                                command: root.viewModel.navigateToAccountsCommand
-                                active: root.viewModel.isAccountsActive
-                                enabled: root.viewModel.isJournalLoaded
-                            }
-                            MainNavigationEntry {
-                                objectName: "ReflectEntry"
-                                label: "Reflect"
-                                expanded: root.viewModel.isSidebarOpen
-                                glyph: "ChartLine"
-                                command: root.viewModel.navigateToReportsCommand
-                                active: root.viewModel.isReflectActive
-                                enabled: root.viewModel.isJournalLoaded
-                            }
-                            MainNavigationEntry {
-                                objectName: "RulesEntry"
-                                label: "Rules"
-                                expanded: root.viewModel.isSidebarOpen
-                                glyph: "Gavel"
-                                command: root.viewModel.navigateToRulesCommand
-                                active: root.viewModel.isRulesActive
-                                enabled: root.viewModel.isJournalLoaded
-                            }
-                            MainNavigationEntry {
-                                objectName: "SyncEntry"
-                                label: "Sync"
-                                expanded: root.viewModel.isSidebarOpen
-                                glyph: "CloudSync"
-                                command: root.viewModel.navigateToSyncCommand
-                                active: root.viewModel.isSyncActive
-                                enabled: root.viewModel.isJournalLoaded
-                            }
-                            MainNavigationEntry {
-                                objectName: "HistoryEntry"
-                                label: "History"
-                                expanded: root.viewModel.isSidebarOpen
-                                glyph: "History"
-                                command: root.viewModel.navigateToHistoryCommand
-                                active: root.viewModel.isHistoryActive
-                                enabled: root.viewModel.isJournalLoaded
-                            }
-                            MainNavigationEntry {
-                                objectName: "SettingsEntry"
-                                label: "Settings"
-                                expanded: root.viewModel.isSidebarOpen
-                                glyph: "Cog"
-                                command: root.viewModel.navigateToSettingsCommand
-                                active: root.viewModel.isSettingsActive
-                            }
+                            anchors.centerIn: parent
+                            width: Math.min(parent.width - 32, 480)
+                            visible: root.viewModel.showWelcome
+                            spacing: 12
 
-                            Rectangle {
+                            AppLogo {
+                                Layout.alignment: Qt.AlignHCenter
+                                size: Math.min(240, root.height / 3)
+                            }
+                            Label {
                                 Layout.fillWidth: true
-                                Layout.topMargin: 12
-                                Layout.bottomMargin: 12
-                                implicitHeight: 1
-                                visible: root.viewModel.isSidebarOpen
-                                color: Theme.borderSubtle
+                                horizontalAlignment: Text.AlignHCenter
+                                wrapMode: Text.Wrap
+                                text: "Welcome to Quintavel"
+                                font.pixelSize: 24
+                                font.weight: Font.DemiBold
+                                color: Theme.contentPrimary
                             }
-
-                            MainNavigationEntry {
-                                objectName: "OpenJournalButton"
-                                label: "Open Journal..."
-                                expanded: root.viewModel.isSidebarOpen
-                                glyph: "FolderOpen"
-                                command: root.journals.pickJournalFileCommand
-                            }
-                            MainNavigationEntry {
-                                objectName: "LoadDemoButton"
-                                label: "Load Demo"
-                                expanded: root.viewModel.isSidebarOpen
-                                glyph: "School"
-                                command: root.journals.loadDemoCommand
-                            }
-                            MainNavigationEntry {
-                                objectName: "NewJournalButton"
-                                label: "New Journal..."
-                                expanded: root.viewModel.isSidebarOpen
-                                glyph: "FilePlus"
-                                command: root.journals.newJournalCommand
+                            Label {
+                                Layout.fillWidth: true
+                                horizontalAlignment: Text.AlignHCenter
+                                wrapMode: Text.Wrap
+                                text: "Open or create a journal to get started."
+                                opacity: 0.6
+                                color: Theme.contentPrimary
                             }
                         }
                     }
+
+                    // On a tablet the open pane covers the content; a click beside it closes it.
+                    MouseArea {
+                        objectName: "PaneDismissArea"
+
+                        anchors.fill: parent
+                        anchors.leftMargin: root.paneWidth
+                        visible: root.splitMode === 1 && root.viewModel.isSidebarOpen
+                        onClicked: root.viewModel.isSidebarOpen = false
+                    }
+
+                    MainSidebar {
+                        objectName: "Sidebar"
+
+                        width: root.paneWidth
+                        height: splitView.height
+                        visible: root.paneWidth > 0
+                        viewModel: root.viewModel
+                    }
                 }
-            }
 
-            // The content area: the current screen, or the welcome panel.
-            Rectangle {
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                color: Theme.surfaceBg
-
-                ViewLocatorHost {
-                    id: contentHost
-                    objectName: "ContentHost"
-
-                    anchors.fill: parent
-                    viewModel: root.viewModel.currentView
-                    layoutKey: root.viewModel.layoutMode
-                }
-
-                ColumnLayout {
-                    objectName: "WelcomePanel"
-
-                    anchors.centerIn: parent
-                    visible: root.viewModel.showWelcome
-                    spacing: 12
-
-                    Label {
-                        Layout.alignment: Qt.AlignHCenter
-                        text: MaterialIcons.glyph("Wallet")
-                        font.family: MaterialIcons.fontFamily
-                        font.pixelSize: 160
-                        color: Theme.accentPrimary
-                    }
-                    Label {
-                        Layout.alignment: Qt.AlignHCenter
-                        text: "Welcome to Quintavel"
-                        font.pixelSize: 24
-                        font.weight: Font.DemiBold
-                        color: Theme.contentPrimary
-                    }
-                    Label {
-                        Layout.alignment: Qt.AlignHCenter
-                        text: "Open or create a journal to get started."
-                        opacity: 0.6
-                        color: Theme.contentPrimary
-                    }
+                PhoneTabBar {
+                    objectName: "BottomTabBar"
+                    Layout.fillWidth: true
+                    visible: root.viewModel.isPhoneLayout
+                    viewModel: root.viewModel
                 }
             }
         }
     }
 
-    // Escape cancels the top dialog only, whatever the modifiers and wherever the focus is.
-    Shortcut {
-        sequences: ["Esc", "Shift+Esc", "Ctrl+Esc", "Alt+Esc", "Meta+Esc"]
-        context: Qt.WindowShortcut
-        enabled: root.modals !== null && root.modals.current !== null
-        onActivated: root.modals.current.cancel()
-    }
-
     // The modal layer: the top dialog, centred in the middle 18 of 20 columns, over a dimmed
-    // shell that takes no clicks while a dialog is open.
+    // shell (and error strip) that takes no clicks while a dialog is open.
     Rectangle {
         id: modalLayer
         objectName: "ModalLayer"
@@ -309,68 +206,20 @@ Pane {
         }
     }
 
-    // The terms, in front of everything until the user accepts them.
-    Rectangle {
-        objectName: "TermsPanel"
+    TermsOverlay {
+        objectName: "TermsOverlay"
 
         anchors.fill: parent
         z: 100
-        visible: root.viewModel.showTermsAcceptance
-        color: Theme.modalOverlay
+        viewModel: root.viewModel
+    }
 
-        MouseArea {
-            anchors.fill: parent
-            acceptedButtons: Qt.AllButtons
-            hoverEnabled: true
-            onWheel: wheel => wheel.accepted = true
-        }
-
-        Rectangle {
-            anchors.centerIn: parent
-            width: Math.min(parent.width - 32, 520)
-            height: terms.implicitHeight + 48
-            radius: 8
-            color: Theme.surfaceRaised
-
-            ColumnLayout {
-                id: terms
-                anchors.fill: parent
-                anchors.margins: 24
-                spacing: 16
-
-                Label {
-                    text: "Terms of Use"
-                    font.pixelSize: 20
-                    font.weight: Font.DemiBold
-                    color: Theme.contentPrimary
-                }
-                Label {
-                    Layout.fillWidth: true
-                    wrapMode: Text.Wrap
-                    color: Theme.contentSecondary
-                    text: "Quintavel keeps your records in plain-text journal files on your own "
-                          + "computer. It is provided as is, without warranty of any kind; you "
-                          + "are responsible for checking your records and keeping copies."
-                }
-                CheckBox {
-                    objectName: "TermsCheckBox"
-                    text: "I have read and accept the terms"
-                    checked: root.viewModel.isTermsAccepted
-                    onToggled: {
-                        root.viewModel.isTermsAccepted = checked;
-                        // The view model clears it after an acceptance: keep following it.
-                        checked = Qt.binding(() => root.viewModel.isTermsAccepted);
-                    }
-                }
-                Button {
-                    objectName: "AcceptTermsButton"
-                    Layout.alignment: Qt.AlignRight
-                    text: "Continue"
-                    enabled: root.viewModel.isTermsAccepted
-                             && root.viewModel.acceptTermsCommand.canExecute
-                    onClicked: root.viewModel.acceptTermsCommand.execute()
-                }
-            }
-        }
+    // Escape cancels the top dialog only; Control (or Command) with Z or Y undoes or redoes the
+    // last journal change, except in a text box, which keeps its own undo.
+    GlobalKeys {
+        window: root.Window.window
+        modals: root.modals
+        onUndoRequested: root.viewModel.undo()
+        onRedoRequested: root.viewModel.redo()
     }
 }

@@ -17,6 +17,7 @@
 #include "Ui/Services/CurrencyFormatter.h"
 #include "Ui/Services/CurrencyService.h"
 #include "Ui/Services/JournalUiService.h"
+#include "Ui/Services/ModalPickers.h"
 #include "Ui/Services/ModalService.h"
 #include "Ui/ViewModels/MainViewModel.h"
 
@@ -37,7 +38,10 @@ struct ShellFixture {
             std::make_shared<FileDemoJournalService>(app_folder), formatter, platform,
             std::make_shared<JournalLocationResolver>(QString(),
                                                       std::make_shared<NullJournalStore>()),
-            std::make_shared<CurrentJournalScope>(), bus)) {}
+            std::make_shared<CurrentJournalScope>(), bus)) {
+    // Folders are picked with the in-application picker, as in the program.
+    dialogs->SetFolderPicker(ModalFolderPicker(bus, modals, {}));
+  }
   ~ShellFixture() {
     main.reset();
     journal->Dispose();
@@ -67,7 +71,7 @@ struct ShellFixture {
   std::shared_ptr<JournalRepo> journal;
   std::shared_ptr<JournalService> journals_service;
   std::shared_ptr<ModalService> modals = std::make_shared<ModalService>(
-      nullptr, AttachmentViewModelFactory{}, nullptr, nullptr, nullptr, *bus);
+      files, AttachmentViewModelFactory{}, nullptr, settings, journal, *bus);
   std::shared_ptr<ScreenRegistry> screens =
       std::make_shared<ScreenRegistry>(ScreenRegistry::Pending());
   std::shared_ptr<JournalUiService> journal_commands;

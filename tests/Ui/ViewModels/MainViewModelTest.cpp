@@ -5,8 +5,10 @@
 #include <QDir>
 #include <QSignalSpy>
 
+#include "Common/Exceptions.h"
 #include "Support/TempDirTest.h"
 #include "Support/WaitFor.h"
+#include "Ui/Fixtures/FakeImportService.h"
 #include "Ui/Fixtures/ShellFixture.h"
 
 namespace quintavel::testing {
@@ -234,3 +236,44 @@ TEST_F(MainViewModelTest, TheJournalCommandsErrorsReachTheStripIncludingTheirCle
 
 }  // namespace
 }  // namespace quintavel::testing
+
+namespace quintavel::testing {
+namespace {
+
+TEST_F(MainViewModelTest, TheImportServicesErrorsReachTheStripLikeTheJournalCommands) {
+  MainViewModel& main = Main();
+  EXPECT_EQ(main.ImportService(), nullptr);
+  auto import = std::make_shared<FakeImportService>();
+  QSignalSpy changed(&main, &MainViewModel::importServiceChanged);
+  main.SetImportService(import);
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_EQ(main.ImportService(), import.get());
+
+  import->SetErrorMessage(QStringLiteral("Failed to import from YNAB: bad archive"));
+  EXPECT_EQ(main.ErrorMessage(), "Failed to import from YNAB: bad archive");
+  main.DismissErrorCommand()->Execute();
+  EXPECT_TRUE(main.ErrorMessage().isEmpty());
+}
+
+TEST_F(MainViewModelTest, UndoAndRedoGoToTheHistoryScreenAndDoNothingWithoutIt) {
+  MainViewModel& main = Main();
+  WaitFor(main.UndoAsync());
+  WaitFor(main.RedoAsync());
+  std::vector<QString> asked;
+  shell_->screens->TryUndo = [&asked]() -> QCoro::Task<bool> {
+    asked.push_back(QStringLiteral("undo"));
+    co_return false;
+  };
+  shell_->screens->TryRedo = [&asked]() -> QCoro::Task<bool> {
+    throw InvalidOperationException(QStringLiteral("No commits to redo"));
+    co_return false;
+  };
+  WaitFor(main.UndoAsync());
+  EXPECT_EQ(asked, std::vector<QString>{"undo"});
+  EXPECT_THROW(WaitFor(main.RedoAsync()), InvalidOperationException)
+      << "a failure reaches the caller (the error strip from a key)";
+}
+
+}  // namespace
+}  // namespace quintavel::testing
+

@@ -32,6 +32,8 @@ class ModalHostTest : public QmlViewTest {
     ASSERT_NE(view, nullptr);
     layer_ = view->findChild<QQuickItem*>(QStringLiteral("ModalLayer"));
     host_ = view->findChild<QQuickItem*>(QStringLiteral("ModalHost"));
+    shell_container_ = view->findChild<QQuickItem*>(QStringLiteral("ShellContainer"));
+    ASSERT_NE(shell_container_, nullptr);
     ASSERT_NE(layer_, nullptr);
     ASSERT_NE(host_, nullptr);
     Window().requestActivate();
@@ -54,6 +56,7 @@ class ModalHostTest : public QmlViewTest {
   ModalService& modals_ = *shell_.modals;
   QQuickItem* layer_ = nullptr;
   QQuickItem* host_ = nullptr;
+  QQuickItem* shell_container_ = nullptr;
 };
 
 TEST_F(ModalHostTest, TheLayerIsHiddenWhileNoDialogIsOpenAndEscapeDoesNothing) {
@@ -73,6 +76,8 @@ TEST_F(ModalHostTest, ShowsTheTopDialogAndEscapeCancelsOnlyIt) {
   DrainEvents();
   EXPECT_TRUE(layer_->isVisible());
   EXPECT_EQ(ShownTitle(), "Top");
+  // The shell behind the dialogs is blurred.
+  EXPECT_EQ(shell_container_->property("radius").toReal(), 10);
 
   QTest::keyClick(&Window(), Qt::Key_Escape, Qt::ShiftModifier);
   WaitFor(std::move(top_shown));
@@ -89,6 +94,7 @@ TEST_F(ModalHostTest, ShowsTheTopDialogAndEscapeCancelsOnlyIt) {
   DrainEvents();
   EXPECT_EQ(WaitFor(below_reply.Task()), StorageChoice::Deny);
   EXPECT_FALSE(layer_->isVisible());
+  EXPECT_EQ(shell_container_->property("radius").toReal(), 0);
 }
 
 TEST_F(ModalHostTest, TheKeyboardFocusMovesIntoTheShownDialog) {

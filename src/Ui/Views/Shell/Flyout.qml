@@ -1,0 +1,29 @@
+import QtQuick
+import QtQuick.Controls
+import Quintavel.Ui
+
+// A menu flyout of the main view: a raised panel that closes on Escape or a click outside. The
+// owner places it (beside or above the button that opens it); it stays inside the window.
+Popup {
+    id: flyout
+
+    // Closes the flyout when it turns true (a dialog opened over the window).
+    property bool closeWhen: false
+    onCloseWhenChanged: {
+        if (flyout.closeWhen)
+            flyout.close();
+    }
+
+    margins: 8
+    padding: 6
+    modal: false
+    focus: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+
+    background: Rectangle {
+        color: Theme.surfaceRaised
+        border.color: Theme.borderSubtle
+        border.width: 1
+        radius: 6
+    }
+}
