@@ -15,7 +15,8 @@ Item {
     property string amountFocusPath: ""
 
     function updateNarrow() {
-        if (root.width <= 0)
+        // The host clears the view model while it takes the view down.
+        if (root.width <= 0 || root.viewModel === null)
             return;
         root.viewModel.isNarrow = root.width < 600;
         root.viewModel.isHeaderStacked = root.width < 840;
