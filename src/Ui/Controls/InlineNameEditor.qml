@@ -22,6 +22,16 @@ TextField {
     }
 
     visible: root.editing
+
+    // A timer rather than Qt.callLater: it dies with the box, so a box removed meanwhile is not
+    // called.
+    Timer {
+        id: focusTimer
+
+        interval: 0
+        onTriggered: root.takeFocus()
+    }
+
     text: root.row !== null ? root.row.name : ""
     selectByMouse: true
     onTextEdited: {
@@ -31,11 +41,11 @@ TextField {
     // After the layout that showing the box causes, so the focus lands on a placed box.
     onVisibleChanged: {
         if (root.visible)
-            Qt.callLater(root.takeFocus);
+            focusTimer.start();
     }
     Component.onCompleted: {
         if (root.visible)
-            Qt.callLater(root.takeFocus);
+            focusTimer.start();
     }
     onActiveFocusChanged: {
         if (!root.activeFocus && root.row !== null)

@@ -271,6 +271,9 @@ QCoro::Task<> PlanViewModel::LoadAsync() {
       if (!selected_group.isEmpty() && key == selected_group) reselect = group;
       groups.push_back(group);
     }
+    // The list the view shows lets go of the old rows before they are deleted, so no delegate
+    // is left bound to a deleted row.
+    flat_rows_->Clear();
     category_groups_->Reset(std::move(groups));
 
     if (uncategorized.IsOk()) {
@@ -666,6 +669,9 @@ QCoro::Task<> PlanViewModel::DeleteCategoryGroupAsync(CategoryGroupViewModel* gr
     all_deleted = false;
   }
   if (all_deleted && guard) {
+    // The shown list lets go of the group and its rows before they are deleted.
+    flat_rows_->Remove(guard);
+    for (CategoryRowViewModel* row : guard->Categories().Typed()) flat_rows_->Remove(row);
     category_groups_->Remove(guard);
     RebuildFlatRows();
   }
@@ -676,9 +682,12 @@ void PlanViewModel::RemoveCategoryFromGroup(CategoryRowViewModel* row) {
   CategoryGroupViewModel* group = GroupOf(row);
   if (!group) return;
   if (selected_row_ == row) SetSelectedRow(nullptr);
+  // The shown list lets go of a row before it is deleted, so no delegate stays bound to it.
+  flat_rows_->Remove(row);
   group->Categories().Remove(row);
   if (group->Categories().rowCount() == 0) {
     if (selected_row_ == group) SetSelectedRow(nullptr);
+    flat_rows_->Remove(group);
     category_groups_->Remove(group);
   }
 }

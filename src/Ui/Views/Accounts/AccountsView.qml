@@ -13,14 +13,15 @@ Item {
     required property AccountsViewModel viewModel
 
     function updateNarrow() {
-        if (root.width > 0)
+        // The host clears the view model while it takes the view down.
+        if (root.width > 0 && root.viewModel !== null)
             root.viewModel.isNarrow = root.width < 600;
     }
 
     onWidthChanged: root.updateNarrow()
     Component.onCompleted: {
         root.updateNarrow();
-        if (root.viewModel.isAddAccountOpen)
+        if (root.viewModel !== null && root.viewModel.isAddAccountOpen)
             addPopup.open();
     }
 

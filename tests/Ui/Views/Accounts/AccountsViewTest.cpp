@@ -68,7 +68,9 @@ class AccountsViewTest : public QmlViewTest {
     Click(Named("RenameButton"));
     QQuickItem* editor = Editor();
     EXPECT_NE(editor, nullptr);
-    if (editor != nullptr) EXPECT_TRUE(WaitUntil([&] { return editor->hasActiveFocus(); }));
+    if (editor != nullptr) {
+      EXPECT_TRUE(WaitUntil([&] { return editor->hasActiveFocus(); }));
+    }
     return editor;
   }
   bool Enabled(const char* name) { return Named(name)->isEnabled(); }
