@@ -526,6 +526,49 @@ struct Item {
   QStringList unpriced{};
 };
 
+// What a pass needs to know of one record as a whole, found while its postings are prepared.
+struct RecordShape {
+  bool has_real = false;
+  bool has_prices = false;
+  // A real posting can hold a commodity other than the reporting currency on a budget account.
+  bool holds_other = false;
+  // A real posting has a price or a cost, which tells currencies apart.
+  bool shows_currencies = false;
+  // A real posting is on a liability or a credit card.
+  bool credit_funded = false;
+};
+
+// Fills `items` with the record's postings, not yet valued. `on_posting` sees each item once
+// prepared (for bookkeeping of its own).
+template <typename OnPosting>
+RecordShape PrepareItems(const Record& record, AccountFactsTable& accounts,
+                         CommodityTable& commodities, std::vector<Item>& items,
+                         OnPosting on_posting) {
+  const std::vector<Posting>& postings = *record.Postings;
+  items.resize(postings.size());
+  RecordShape shape;
+  for (std::size_t p = 0; p < postings.size(); ++p) {
+    const Posting& posting = postings[p];
+    Item& item = items[p];
+    item.posting = &posting;
+    item.facts = &accounts.For(posting.Account);
+    item.is_virtual = posting.IsVirtual();
+    item.has_amount = posting.Amount.has_value();
+    item.is_direct = item.has_amount &&
+                     commodities.IsReporting(commodities.Id(posting.Amount->Commodity.Symbol));
+    item.valued = false;
+    if (!item.unpriced.isEmpty()) item.unpriced.clear();
+    shape.has_prices = shape.has_prices || posting.Price.has_value();
+    on_posting(item);
+    if (item.is_virtual) continue;
+    shape.has_real = true;
+    shape.credit_funded = shape.credit_funded || item.facts->borrowed;
+    if (posting.Price || posting.Cost) shape.shows_currencies = true;
+    if (item.has_amount && !item.is_direct && item.facts->on_budget) shape.holds_other = true;
+  }
+  return shape;
+}
+
 // An allocation or a spending for the category ledger, met in record order and applied in the
 // ledger's order.
 struct LedgerEvent {

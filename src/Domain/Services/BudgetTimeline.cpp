@@ -226,32 +226,10 @@ class TimelineBuilder {
     d_.first_day = std::min(d_.first_day, day);
     if (month_list_.empty() || month_list_.back() != month) month_list_.push_back(month);
 
-    const std::vector<Posting>& postings = *record.Postings;
-    items_.resize(postings.size());
-    bool has_real = false;
-    bool has_prices = false;
-    bool holds_other = false;
-    bool shows_currencies = false;
-    bool credit_funded = false;
-    for (std::size_t p = 0; p < postings.size(); ++p) {
-      const Posting& posting = postings[p];
-      Item& item = items_[p];
-      item.posting = &posting;
-      item.facts = &accounts_.For(posting.Account);
-      item.is_virtual = posting.IsVirtual();
-      item.has_amount = posting.Amount.has_value();
-      item.is_direct = item.has_amount &&
-                       commodities_.IsReporting(commodities_.Id(posting.Amount->Commodity.Symbol));
-      item.valued = false;
-      if (!item.unpriced.isEmpty()) item.unpriced.clear();
-      has_prices = has_prices || posting.Price.has_value();
-      if (item.facts->allocation_key >= 0) MeetEnvelope(item.facts->allocation_key, day);
-      if (item.is_virtual) continue;
-      has_real = true;
-      credit_funded = credit_funded || item.facts->borrowed;
-      if (posting.Price || posting.Cost) shows_currencies = true;
-      if (item.has_amount && !item.is_direct && item.facts->on_budget) holds_other = true;
-    }
+    const auto [has_real, has_prices, holds_other, shows_currencies, credit_funded] =
+        PrepareItems(record, accounts_, commodities_, items_, [&](const Item& item) {
+          if (item.facts->allocation_key >= 0) MeetEnvelope(item.facts->allocation_key, day);
+        });
     valuer_.StartRecord(record, has_prices);
 
     const int count = static_cast<int>(d_.categories.size());
