@@ -186,7 +186,9 @@ QCoro::Task<HistoricalRates> BudgetRepo::LoadMarketRatesAsync() {
 
 QCoro::Task<std::shared_ptr<const BudgetTimeline>> BudgetRepo::GetTimelineAsync(
     std::vector<AccountPath> categories) {
-  TimelineKey key{journal_->Records(), co_await prices_->GetPricesAsync(), ReportingCurrency(),
+  // Awaited on its own: g++ 12 destroys temporaries of an expression holding a co_await twice.
+  std::shared_ptr<const std::vector<Price>> prices = co_await prices_->GetPricesAsync();
+  TimelineKey key{journal_->Records(), std::move(prices), ReportingCurrency(),
                   std::move(categories)};
   QFuture<std::shared_ptr<const BudgetTimeline>> future;
   {
