@@ -1,12 +1,14 @@
 // Benchmarks run with a QCoreApplication (and the main thread's synchronisation context), as the
 // program does.
-#include "Common/SynchronizationContext.h"
+#include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 
-#include <benchmark/benchmark.h>
+#include "Common/MemoryTuning.h"
+#include "Common/SynchronizationContext.h"
 
 int main(int argc, char** argv) {
+  quintavel::KeepLargeBlocksInHeap();
   QCoreApplication app(argc, argv);
   quintavel::ScopedQtSynchronizationContext context;
   ::benchmark::Initialize(&argc, argv);

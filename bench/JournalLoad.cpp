@@ -17,19 +17,19 @@
 #include <optional>
 #include <utility>
 
-#include "RunToEnd.h"
 #include "Common/Bus/LocalBus.h"
 #include "Common/Decimal.h"
+#include "Common/MemoryTuning.h"
 #include "Common/Result.h"
 #include "Common/SynchronizationContext.h"
 #include "Domain/Entities/Record.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
+#include "RunToEnd.h"
 
 namespace quintavel {
 namespace {
-
 
 struct Totals {
   // Keyed by the account's segments, so a virtual posting adds to the real account of that name.
@@ -90,6 +90,7 @@ int Run(const QString& path) {
 }  // namespace quintavel
 
 int main(int argc, char** argv) {
+  quintavel::KeepLargeBlocksInHeap();
   QCoreApplication app(argc, argv);
   quintavel::ScopedQtSynchronizationContext context;
   if (argc != 2) {

@@ -1,11 +1,13 @@
-#include "Desktop/DesktopApplication.h"
-
 #include <QtQml/QQmlExtensionPlugin>
+
+#include "Common/MemoryTuning.h"
+#include "Desktop/DesktopApplication.h"
 
 // The views are a static QML module linked into the program.
 Q_IMPORT_QML_PLUGIN(Quintavel_UiPlugin)
 
 int main(int argc, char** argv) {
+  quintavel::KeepLargeBlocksInHeap();
   quintavel::DesktopApplication application(argc, argv);
   return application.Run();
 }

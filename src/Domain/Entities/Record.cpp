@@ -1,11 +1,10 @@
 #include "Domain/Entities/Record.h"
 
-#include "Common/Exceptions.h"
-
 #include <QLocale>
 #include <algorithm>
 #include <utility>
 
+#include "Common/Exceptions.h"
 #include "Common/RecordText.h"
 #include "Domain/ValueObjects/CurrencyEquivalence.h"
 
@@ -224,8 +223,10 @@ std::optional<Decimal> Record::GetInlinePrice(const QString& from, const QString
   return std::nullopt;
 }
 
-Record Record::WithInferredAmounts() const {
-  const std::vector<Posting>& postings = PostingList();
+namespace {
+
+// The one missing real amount and where it goes; nothing when there is none to infer.
+std::optional<std::pair<std::size_t, Money>> MissingAmount(const std::vector<Posting>& postings) {
   std::size_t missing_index = 0;
   int missing = 0;
   for (std::size_t i = 0; i < postings.size(); ++i) {
@@ -234,11 +235,11 @@ Record Record::WithInferredAmounts() const {
       ++missing;
     }
   }
-  if (missing != 1) return *this;
+  if (missing != 1) return std::nullopt;
   // An amount the program could not read still counts for the peers: inferring the missing one
   // without it would give a wrong amount.
   for (const Posting& posting : postings) {
-    if (posting.HasUnreadAmount()) return *this;
+    if (posting.HasUnreadAmount()) return std::nullopt;
   }
   // A posting with a price or cost balances at that value (10 AAPL @ $150 weighs $1,500), as
   // hledger and ledger balance it; its bare quantity would infer -10 AAPL for the cash side.
@@ -248,23 +249,22 @@ Record Record::WithInferredAmounts() const {
       if (posting.IsVirtual() || !posting.Amount) continue;
       const Money& amount = *posting.Amount;
       const std::optional<Money> unit_or_total =
-          posting.Price ? std::optional<Money>(posting.Price->Amount)
-                        : posting.Cost ? std::optional<Money>(posting.Cost->Amount)
-                                       : std::nullopt;
-      const bool is_total = posting.Price ? posting.Price->IsTotal
-                                          : posting.Cost && posting.Cost->IsTotal;
+          posting.Price  ? std::optional<Money>(posting.Price->Amount)
+          : posting.Cost ? std::optional<Money>(posting.Cost->Amount)
+                         : std::nullopt;
+      const bool is_total =
+          posting.Price ? posting.Price->IsTotal : posting.Cost && posting.Cost->IsTotal;
       if (!unit_or_total) {
         balance = balance.Add(amount.Commodity, amount.Amount);
       } else if (is_total) {
         const Decimal total = unit_or_total->Amount.Abs();
-        balance = balance.Add(unit_or_total->Commodity,
-                              amount.Amount.Sign() < 0 ? -total : total);
+        balance = balance.Add(unit_or_total->Commodity, amount.Amount.Sign() < 0 ? -total : total);
       } else {
         balance = balance.Add(unit_or_total->Commodity, amount.Amount * unit_or_total->Amount);
       }
     }
   } catch (const OverflowException&) {
-    return *this;
+    return std::nullopt;
   }
   // Amounts in several commodities give no single balancing amount; a commodity that already
   // balances ("15€" and "-15€") asks for nothing, as hledger and ledger see it.
@@ -274,10 +274,26 @@ Record Record::WithInferredAmounts() const {
   }
   if (unbalanced.Amounts().isEmpty()) unbalanced = balance;
   const std::optional<Money> sum = unbalanced.AsSingle();
-  if (!sum) return *this;
-  std::vector<Posting> inferred = postings;
-  inferred[missing_index].Amount = Money(-sum->Amount, sum->Commodity);
-  inferred[missing_index].IsInferred = true;
+  if (!sum) return std::nullopt;
+  return std::pair<std::size_t, Money>(missing_index, Money(-sum->Amount, sum->Commodity));
+}
+
+}  // namespace
+
+bool Record::InferAmounts(std::vector<Posting>& postings) {
+  const std::optional<std::pair<std::size_t, Money>> missing = MissingAmount(postings);
+  if (!missing) return false;
+  postings[missing->first].Amount = missing->second;
+  postings[missing->first].IsInferred = true;
+  return true;
+}
+
+Record Record::WithInferredAmounts() const {
+  const std::optional<std::pair<std::size_t, Money>> missing = MissingAmount(PostingList());
+  if (!missing) return *this;
+  std::vector<Posting> inferred = PostingList();
+  inferred[missing->first].Amount = missing->second;
+  inferred[missing->first].IsInferred = true;
   return WithPostings(std::move(inferred));
 }
 

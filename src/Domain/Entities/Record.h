@@ -102,6 +102,8 @@ struct Record {
   // Unchanged (an equal copy) when not exactly one real posting lacks an amount or the other
   // amounts mix commodities.
   Record WithInferredAmounts() const;
+  // The same in place on a list of postings; false (unchanged) when there is nothing to infer.
+  static bool InferAmounts(std::vector<Posting>& postings);
 
   bool operator==(const Record&) const = default;
   QString ToString() const;

@@ -66,13 +66,14 @@ QCoro::Task<Result<Unit>> JournalFileWalker::WalkFileAsync(QString path, std::in
     bytes = stream->readAll();
     stream->close();
   }
+  if (observer_) observer_(full_path, bytes);
 
   // Results before the first include go to the visitor as the parser produces them; from the
   // first include on they wait until the parse ends, because following an include means waiting
   // on the file system, which the parser's sink cannot do.
   std::vector<ParseResult> later;
   Result<Unit> failure;
-  parser_.Parse(bytes, path, [&](ParseResult&& result) {
+  parser_.ParseFile(bytes, path, [&](ParseResult&& result) {
     cancel.ThrowIfCancellationRequested();
     if (later.empty() && !std::holds_alternative<IncludeParseResult>(result)) {
       failure = (*visitor)(result);

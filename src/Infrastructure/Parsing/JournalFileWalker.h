@@ -2,6 +2,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QByteArray>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -40,6 +41,10 @@ class JournalFileWalker {
   // file included: it counts as visited once it was looked for).
   const QStringList& VisitedFiles() const noexcept { return visited_; }
 
+  // Called with each file's full path and bytes as they are read, before they are parsed.
+  using FileObserver = std::function<void(const QString& full_path, const QByteArray& bytes)>;
+  void SetFileObserver(FileObserver observer) { observer_ = std::move(observer); }
+
  private:
   QCoro::Task<Result<Unit>> WalkFileAsync(QString path, std::int32_t depth,
                                           std::shared_ptr<Visitor> visitor,
@@ -51,6 +56,7 @@ class JournalFileWalker {
   QStringList visited_;
   // The visited full paths case-folded: files are compared without regard to letter case.
   QSet<QString> visited_keys_;
+  FileObserver observer_;
 };
 
 }  // namespace quintavel

@@ -4,10 +4,12 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <utility>
 
 #include "Domain/ValueObjects/AsciiCase.h"
+#include "Infrastructure/Parsing/ParseInterner.h"
 #include "Infrastructure/Parsing/RecordComment.h"
 
 namespace quintavel {
@@ -167,8 +169,7 @@ bool IsAmbiguousThousands(QStringView text) {
     ++start;
   }
   qsizetype end = start;
-  while (end < text.size() &&
-         (IsAsciiDigit(text[end]) || text[end] == u',' || text[end] == u'.')) {
+  while (end < text.size() && (IsAsciiDigit(text[end]) || text[end] == u',' || text[end] == u'.')) {
     ++end;
   }
   const QStringView number = text.sliced(start, end - start);
@@ -193,17 +194,37 @@ std::optional<QChar> DeclaredDecimalMark(QStringView text) {
   return mark;
 }
 
+// The posting lists of one parse, side by side in one block that all its records share: a
+// copy of a record then touches the one reference count of the block, which stays in cache,
+// instead of one of its own somewhere in memory. A list stays while any record of the parse
+// does.
+struct PostingLists {
+  std::deque<std::vector<Posting>> lists;
+};
+
 // The state of one Parse call.
 class FileParser {
  public:
-  FileParser(const QString& file, const JournalParser::Sink& sink)
-      : file_(file), sink_(sink), decoder_(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless) {}
+  FileParser(const QString& file, const JournalParser::Sink& sink,
+             JournalParser::Options options = {})
+      : file_(file),
+        sink_(sink),
+        decoder_(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless),
+        options_(options) {}
 
-  void Run(QByteArrayView bytes) {
+  void Run(QByteArrayView bytes) { RunRange(bytes, 0, bytes.size(), 0, {}); }
+
+  // Reads the lines of body[from, to) as they read inside the whole body: `from` starts a line,
+  // `lines_before` lines precede it and `marks` are the decimal marks declared before it.
+  void RunRange(QByteArrayView bytes, qsizetype from, qsizetype to, int lines_before,
+                JournalParser::DecimalMarks marks) {
     body_ = bytes;
+    marks_ = std::move(marks);
+    line_number_ = lines_before;
+    offset_ = from;
     const char* const data = bytes.data();
-    const qsizetype size = bytes.size();
-    qsizetype pos = 0;
+    const qsizetype size = to;
+    qsizetype pos = from;
     while (pos < size && !stopped_) {
       qsizetype end = pos;
       while (end < size && data[end] != '\n' && data[end] != '\r') ++end;
@@ -217,6 +238,8 @@ class FileParser {
     }
     if (!stopped_) EndTransaction(false);
   }
+
+  bool InCommentBlock() const { return in_comment_block_; }
 
  private:
   void Emit(ParseResult&& result) {
@@ -342,14 +365,13 @@ class FileParser {
     }
     const qsizetype bar = rest.indexOf(u" | ");
     if (bar >= 0) {
-      record.Payee = rest.first(bar).trimmed().toString();
+      record.Payee = interner_.Text(rest.first(bar).trimmed());
       record.Memo = rest.sliced(bar + 3).trimmed().toString();
     } else {
-      record.Payee = rest.toString();
+      record.Payee = interner_.Text(rest);
       record.Memo = QStringLiteral("");
     }
     current_ = std::move(record);
-    postings_.reserve(4);
     open_ = true;
     start_offset_ = offset_;
     start_line_ = line_number_;
@@ -365,7 +387,8 @@ class FileParser {
   }
 
   void AddPosting(QStringView line) {
-    JournalParser::PostingWithColumn parsed = JournalParser::ParsePostingWithColumn(line, marks_);
+    JournalParser::PostingWithColumn parsed =
+        JournalParser::ParsePostingWithColumn(line, marks_, &interner_);
     if (!parsed.Posting) {
       Emit(ErrorParseResult{QStringLiteral("Could not parse posting"), line_number_,
                             line.toString()});
@@ -393,9 +416,11 @@ class FileParser {
   void EndTransaction(bool followed_by_blank_line) {
     if (!open_) return;
     open_ = false;
+    // Look-alikes are counted under the first id of their content, so the key text is not kept.
     const QString key = JournalParser::BuildContentKey(current_, postings_);
-    int& seen = occurrences_[key];
-    current_.Id = RecordId::FromContent(key, seen);
+    const RecordId first = RecordId::FromContent(key, 0);
+    int& seen = occurrences_[first];
+    current_.Id = seen == 0 ? first : RecordId::FromContent(key, seen);
     ++seen;
     current_.Source = SourceLocation{file_,          start_offset_,
                                      start_line_,    static_cast<int>(offset_ - start_offset_),
@@ -403,7 +428,12 @@ class FileParser {
     current_.Source->TextHash = SourceLocation::HashText(
         body_.data() + start_offset_, static_cast<std::size_t>(offset_ - start_offset_));
     if (!postings_.empty()) {
-      current_.Postings = std::make_shared<const std::vector<Posting>>(std::move(postings_));
+      if (!lists_) lists_ = std::make_shared<PostingLists>();
+      // Sized exactly: the scratch list keeps its room for the next record.
+      std::vector<Posting>& list = lists_->lists.emplace_back(
+          std::make_move_iterator(postings_.begin()), std::make_move_iterator(postings_.end()));
+      if (options_.InferAmounts) Record::InferAmounts(list);
+      current_.Postings = Record::List<Posting>(lists_, &list);
     }
     postings_.clear();
     amount_column_ = kDefaultColumn;
@@ -492,13 +522,20 @@ class FileParser {
   int start_line_ = 0;
   int amount_column_ = kDefaultColumn;
 
-  QHash<QString, int> occurrences_;
+  QHash<RecordId, int> occurrences_;
   JournalParser::DecimalMarks marks_;
+  ParseInterner interner_;
+  JournalParser::Options options_;
+  std::shared_ptr<PostingLists> lists_;
 };
 
 }  // namespace
 
 void JournalParser::Parse(QByteArrayView bytes, const QString& file, const Sink& sink) {
+  JournalParser().ParseFile(bytes, file, sink);
+}
+
+void JournalParser::ParseFile(QByteArrayView bytes, const QString& file, const Sink& sink) const {
   const auto starts_with = [&bytes](std::initializer_list<unsigned char> prefix) {
     if (bytes.size() < static_cast<qsizetype>(prefix.size())) return false;
     qsizetype i = 0;
@@ -507,7 +544,7 @@ void JournalParser::Parse(QByteArrayView bytes, const QString& file, const Sink&
     }
     return true;
   };
-  FileParser parser(file, sink);
+  FileParser parser(file, sink, options_);
   if (starts_with({0xEF, 0xBB, 0xBF})) return parser.Run(bytes.sliced(3));
 
   // A UTF-16 or UTF-32 file is read as its UTF-8 form, which the offsets then count.
@@ -525,6 +562,14 @@ void JournalParser::Parse(QByteArrayView bytes, const QString& file, const Sink&
   QStringDecoder decoder(*wide);  // drops the byte-order mark
   const QString text = decoder(bytes);
   parser.Run(text.toUtf8());
+}
+
+bool JournalParser::ParseRegion(QByteArrayView body, const Region& region, const QString& file,
+                                const DecimalMarks& marks, const Sink& sink,
+                                const Options& options) {
+  FileParser parser(file, sink, options);
+  parser.RunRange(body, region.From, region.To, region.LinesBefore, marks);
+  return !parser.InCommentBlock();
 }
 
 std::vector<ParseResult> JournalParser::ParseAll(QByteArrayView bytes, const QString& file) {
@@ -591,7 +636,8 @@ int AmountEndColumn(QStringView line, QStringView amount_text) {
 }  // namespace
 
 JournalParser::PostingWithColumn JournalParser::ParsePostingWithColumn(QStringView line,
-                                                                       const DecimalMarks& marks) {
+                                                                       const DecimalMarks& marks,
+                                                                       ParseInterner* interner) {
   PostingWithColumn result;
   const qsizetype account_start = SkipSpace(line, 0);
   const qsizetype account_end = FindSeparator(line, account_start);
@@ -600,7 +646,8 @@ JournalParser::PostingWithColumn JournalParser::ParsePostingWithColumn(QStringVi
   if (account_text.isEmpty()) return result;
 
   Posting posting;
-  posting.Account = AccountPath(account_text.toString());
+  posting.Account =
+      interner ? interner->Account(account_text) : AccountPath(account_text.toString());
 
   // The comment starts at the first ";" after the account that follows white space, and runs to
   // the end of the line.
@@ -663,6 +710,18 @@ JournalParser::PostingWithColumn JournalParser::ParsePostingWithColumn(QStringVi
           from = to + 1;
         }
       }
+    }
+  }
+  if (interner) {
+    if (posting.Amount)
+      posting.Amount->Commodity.Symbol = interner->Commodity(posting.Amount->Commodity.Symbol);
+    if (posting.Price) {
+      posting.Price->Amount.Commodity.Symbol =
+          interner->Commodity(posting.Price->Amount.Commodity.Symbol);
+    }
+    if (posting.Cost) {
+      posting.Cost->Amount.Commodity.Symbol =
+          interner->Commodity(posting.Cost->Amount.Commodity.Symbol);
     }
   }
   result.Posting = std::move(posting);

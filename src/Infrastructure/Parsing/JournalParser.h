@@ -19,6 +19,15 @@
 
 namespace quintavel {
 
+class ParseInterner;
+
+// How JournalParser reads.
+struct JournalParseOptions {
+  // Records come with their one missing amount filled in (Record::WithInferredAmounts), as
+  // the loaded journal holds them; the content key and id still come from the written text.
+  bool InferAmounts = false;
+};
+
 // Reads the text of one journal file into results, in one pass over its lines. Stateless: one
 // instance (or the static functions) serves every caller on any thread. Include directives are
 // reported, not followed.
@@ -26,6 +35,13 @@ class JournalParser {
  public:
   // Receives each result in order; returning false stops the parse.
   using Sink = std::function<bool(ParseResult&&)>;
+
+  using Options = JournalParseOptions;
+  JournalParser() = default;
+  explicit JournalParser(Options options) : options_(options) {}
+
+  // Parse with this instance's options.
+  void ParseFile(QByteArrayView bytes, const QString& file, const Sink& sink) const;
 
   // Parses the raw bytes of one file. A leading byte-order mark is skipped and not counted:
   // offsets and lengths count the file's bytes after it, so they address the raw file exactly
@@ -39,6 +55,19 @@ class JournalParser {
 
   // Per commodity, the decimal mark its commodity directive declared earlier in the file.
   using DecimalMarks = QHash<QString, QChar>;
+
+  // A stretch of a file's bytes (after any byte-order mark) that starts at a line start.
+  struct Region {
+    qsizetype From = 0;
+    qsizetype To = 0;
+    // The lines before From.
+    int LinesBefore = 0;
+  };
+  // Reads `region` of `body` as Parse reads it inside the whole text, given the decimal marks
+  // declared before it: offsets, line numbers and text hashes address `body`. Answers false when
+  // the region ends inside a comment block, so the text after it would read differently.
+  static bool ParseRegion(QByteArrayView body, const Region& region, const QString& file,
+                          const DecimalMarks& marks, const Sink& sink, const Options& options = {});
 
   // One line of the text without its terminator, and its byte count with the terminator.
   struct PhysicalLine {
@@ -59,7 +88,9 @@ class JournalParser {
     int Column = 0;
   };
   // Reads one indented posting line (indentation included). No posting when it has no account.
-  static PostingWithColumn ParsePostingWithColumn(QStringView line, const DecimalMarks& marks = {});
+  // With an interner, the account path and commodity symbols are shared ones.
+  static PostingWithColumn ParsePostingWithColumn(QStringView line, const DecimalMarks& marks = {},
+                                                  ParseInterner* interner = nullptr);
 
   struct AmountParts {
     Money Amount;
@@ -113,6 +144,9 @@ class JournalParser {
 
   // The number of digits right after the first "." (the precision a commodity directive shows).
   static int CountDecimals(QStringView text);
+
+ private:
+  Options options_;
 };
 
 }  // namespace quintavel

@@ -5,7 +5,9 @@
 #include <QHash>
 #include <QIODevice>
 #include <QSet>
+#include <QThreadPool>
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -30,6 +32,9 @@ QString FolderOf(const QString& path) {
   const qsizetype slash = path.lastIndexOf(u'/');
   return slash < 0 ? QString() : path.left(slash + 1);
 }
+
+// The journal holds records with their missing amount inferred.
+constexpr JournalParser::Options kJournalReading{.InferAmounts = true};
 
 Error NoJournalLoaded(const ErrorCode& code) {
   return Error{code, QStringLiteral("No journal loaded")};
@@ -70,6 +75,98 @@ void AddSkipped(JournalSnapshot& state, const SkippedParseResult& skipped) {
     state.SkippedLines.push_back(JournalSnapshot::SkippedLine{skipped.File, skipped.LineNumber,
                                                               skipped.Reason, skipped.Context});
   }
+}
+
+// The bytes the parser reads: after a UTF-8 byte-order mark. None for text in a wide encoding,
+// whose offsets count another form of the text.
+std::optional<QByteArrayView> ParsedBody(const QByteArray& bytes) {
+  const auto starts = [&bytes](const char* prefix, qsizetype size) {
+    return bytes.size() >= size && std::memcmp(bytes.constData(), prefix, size) == 0;
+  };
+  if (starts("\xEF\xBB\xBF", 3)) return QByteArrayView(bytes).sliced(3);
+  if (starts("\xFF\xFE", 2) || starts("\xFE\xFF", 2) || starts("\x00\x00\xFE\xFF", 4)) {
+    return std::nullopt;
+  }
+  return QByteArrayView(bytes);
+}
+
+// Line breaks in `text` as the parser counts them: "\r\n", a lone "\r" or "\n".
+int CountLineBreaks(QByteArrayView text) {
+  int count = 0;
+  const char* const data = text.data();
+  const qsizetype size = text.size();
+  for (qsizetype i = 0; i < size; ++i) {
+    if (data[i] == '\n') {
+      ++count;
+    } else if (data[i] == '\r' && (i + 1 == size || data[i + 1] != '\n')) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+// Whether a line of `text` starts with "commodity" (any letter case): such a directive can set
+// how the amounts after it read.
+bool HasCommodityDirective(QByteArrayView text) {
+  static constexpr char kWord[] = "commodity";
+  const qsizetype size = text.size();
+  for (qsizetype at = 0; at < size;) {
+    if (size - at >= 9) {
+      bool same = true;
+      for (int i = 0; i < 9 && same; ++i) same = (text[at + i] | 0x20) == kWord[i];
+      if (same) return true;
+    }
+    while (at < size && text[at] != '\n' && text[at] != '\r') ++at;
+    ++at;
+  }
+  return false;
+}
+
+// Whether a line of `text` starts the way a directive does (include, account, price, commodity,
+// periodic or automated transactions, year and decimal-mark lines, comment blocks). Cautious:
+// a word that merely starts alike counts too.
+bool HasDirectiveLines(QByteArrayView text) {
+  const qsizetype size = text.size();
+  for (qsizetype at = 0; at < size;) {
+    switch (text[at]) {
+      case 'i':
+      case 'I':
+      case 'a':
+      case 'A':
+      case 'P':
+      case 'c':
+      case 'C':
+      case '~':
+      case '=':
+      case 'Y':
+      case 'D':
+      case 'y':
+      case 'd':
+        return true;
+      default:
+        break;
+    }
+    while (at < size && text[at] != '\n' && text[at] != '\r') ++at;
+    ++at;
+  }
+  return false;
+}
+
+// What a re-read of one records file leaves as it was, and the file's new bytes.
+void CarryOverFileState(const JournalSnapshot& current, const QString& full_path,
+                        const QByteArray& bytes, JournalSnapshot& next) {
+  next.DeclaredAccounts = current.DeclaredAccounts;
+  next.DecimalMarks = current.DecimalMarks;
+  next.Prices = current.Prices;
+  next.Rates = current.Rates;
+  next.LoadedFiles = current.LoadedFiles;
+  next.MainJournalPath = current.MainJournalPath;
+  next.FileTexts = current.FileTexts;
+  next.FileTexts.insert(full_path, bytes);
+}
+
+bool SameFile(const QString& a, const QString& b) {
+  return a.constData() == b.constData() || a == b;
 }
 
 }  // namespace
@@ -174,8 +271,9 @@ Result<Unit> JournalRepo::PrepareWrite(const QString& path, const ErrorCode& cod
     }
     intent_->Protect(path);
   } catch (const std::exception& error) {
-    return Error{code, QStringLiteral("Nothing was written to %1: %2")
-                           .arg(path, QString::fromUtf8(error.what()))};
+    return Error{
+        code,
+        QStringLiteral("Nothing was written to %1: %2").arg(path, QString::fromUtf8(error.what()))};
   }
   return Unit{};
 }
@@ -243,8 +341,12 @@ void JournalRepo::SetSnapshot(std::shared_ptr<const JournalSnapshot> snapshot) {
     std::lock_guard guard(snapshot_mutex_);
     snapshot_.swap(snapshot);
   }
-  // `snapshot` now holds the old state; when nobody else reads it, it is freed here, outside the
-  // mutex.
+  // `snapshot` now holds the old state. When nobody else reads it, a large one is freed on a
+  // worker thread: taking apart a hundred thousand records would hold up the write that
+  // replaced it.
+  if (snapshot && snapshot.use_count() == 1 && snapshot->Records.size() > 10'000) {
+    QThreadPool::globalInstance()->start([old = std::move(snapshot)]() mutable { old.reset(); });
+  }
 }
 
 std::optional<QString> JournalRepo::EntryPath() const {
@@ -337,8 +439,12 @@ QCoro::Task<Result<Unit>> JournalRepo::LoadCoreAsync(QString path, CancellationT
   }
   // A crash in the middle of an operation is undone before anything is read.
   if (Result<Unit> recovered = RecoverInterrupted(path); !recovered.IsOk()) co_return recovered;
-  auto loading = std::make_shared<Loading>(files_, parser_);
+  auto loading = std::make_shared<Loading>(files_, JournalParser(kJournalReading));
   loading->state.MainJournalPath = path;
+  loading->walker.SetFileObserver(
+      [state = &loading->state](const QString& file, const QByteArray& bytes) {
+        state->FileTexts.insert(file, bytes);
+      });
 
   Result<Unit> walked = co_await LoadFileRecursiveAsync(path, loading, cancel);
   JournalSnapshot& state = loading->state;
@@ -357,6 +463,7 @@ QCoro::Task<Result<Unit>> JournalRepo::LoadCoreAsync(QString path, CancellationT
     MakeIdsUnique(state.Records, taken);
   }
   SortRecords(state.Records);
+  state.RecordsSorted = true;
   RebuildAccounts(state);
   state.AppendTargetPath = FindAppendTarget(state);
   state.LoadedFiles = loading->walker.VisitedFiles();
@@ -371,7 +478,7 @@ QCoro::Task<Result<Unit>> JournalRepo::LoadFileRecursiveAsync(QString path,
   JournalSnapshot* state = &loading->state;
   JournalFileWalker::Visitor visitor = [state](const ParseResult& result) -> Result<Unit> {
     if (const auto* record = std::get_if<RecordParseResult>(&result)) {
-      state->Records.push_back(record->Record.WithInferredAmounts());
+      state->Records.push_back(record->Record);
     } else if (const auto* account = std::get_if<AccountParseResult>(&result)) {
       state->DeclaredAccounts.push_back(account->Account);
     } else if (const auto* price = std::get_if<PriceParseResult>(&result)) {
@@ -449,13 +556,15 @@ QCoro::Task<bool> JournalRepo::ReparseSingleFileAsync(QString path, Cancellation
     stream->close();
   }
 
+  if (TryReparseChangedPart(path, bytes)) co_return false;
+
   std::vector<Record> fresh;
   JournalSnapshot skipped_here;
   bool needs_reload = false;
-  parser_.Parse(bytes, path, [&](ParseResult&& result) {
+  JournalParser(kJournalReading).ParseFile(bytes, path, [&](ParseResult&& result) {
     cancel.ThrowIfCancellationRequested();
     if (auto* record = std::get_if<RecordParseResult>(&result)) {
-      fresh.push_back(record->Record.WithInferredAmounts());
+      fresh.push_back(std::move(record->Record));
       return true;
     }
     if (std::holds_alternative<CommentParseResult>(result)) return true;
@@ -467,15 +576,17 @@ QCoro::Task<bool> JournalRepo::ReparseSingleFileAsync(QString path, Cancellation
     return false;
   });
   if (needs_reload) co_return true;
+  // Directives the file held before go with their text: only a whole reload takes them out.
+  {
+    const std::shared_ptr<const JournalSnapshot> last = Snapshot();
+    const auto before = last->FileTexts.constFind(FullPath(path));
+    if (before != last->FileTexts.cend() && HasDirectiveLines(*before)) co_return true;
+  }
 
   const std::shared_ptr<const JournalSnapshot> current = Snapshot();
   auto next = std::make_shared<JournalSnapshot>();
-  next->DeclaredAccounts = current->DeclaredAccounts;
-  next->DecimalMarks = current->DecimalMarks;
-  next->Prices = current->Prices;
-  next->Rates = current->Rates;
-  next->LoadedFiles = current->LoadedFiles;
-  next->MainJournalPath = current->MainJournalPath;
+  CarryOverFileState(*current, FullPath(path), bytes, *next);
+  next->RecordsSorted = current->RecordsSorted;
   // Records name their file as the parser was given it; most share one spelling per file, so
   // each spelling is made absolute once.
   const QString wanted = FullPath(path);
@@ -513,8 +624,8 @@ QCoro::Task<bool> JournalRepo::ReparseSingleFileAsync(QString path, Cancellation
   for (const JournalSnapshot::SkippedLine& line : current->SkippedLines) {
     if (FullPath(line.File) != wanted) next->SkippedLines.push_back(line);
   }
-  for (auto count = current->SkippedLineCounts.cbegin();
-       count != current->SkippedLineCounts.cend(); ++count) {
+  for (auto count = current->SkippedLineCounts.cbegin(); count != current->SkippedLineCounts.cend();
+       ++count) {
     if (FullPath(count.key()) != wanted) next->SkippedLineCounts.insert(count.key(), count.value());
   }
   next->SkippedLines.insert(next->SkippedLines.end(), skipped_here.SkippedLines.begin(),
@@ -527,6 +638,235 @@ QCoro::Task<bool> JournalRepo::ReparseSingleFileAsync(QString path, Cancellation
   next->AppendTargetPath = FindAppendTarget(*next);
   SetSnapshot(std::move(next));
   co_return false;
+}
+
+bool JournalRepo::TryReparseChangedPart(const QString& path, const QByteArray& bytes) {
+  std::shared_ptr<const JournalSnapshot> current = Snapshot();
+  const QString full = FullPath(path);
+  const auto known = current->FileTexts.constFind(full);
+  if (known == current->FileTexts.cend()) return false;
+  const QByteArray& before_bytes = *known;
+  if (before_bytes == bytes) return true;
+  // Records are placed by halving on their dates.
+  if (!current->RecordsSorted) return false;
+  const std::optional<QByteArrayView> before = ParsedBody(before_bytes);
+  const std::optional<QByteArrayView> after = ParsedBody(bytes);
+  if (!before || !after || before_bytes.size() - before->size() != bytes.size() - after->size()) {
+    return false;
+  }
+  // Lines the parser reported for this file are counted and listed by line: read it whole.
+  for (auto count = current->SkippedLineCounts.cbegin(); count != current->SkippedLineCounts.cend();
+       ++count) {
+    if (count.value() > 0 && FullPath(count.key()) == full) return false;
+  }
+  // Decimal marks declared in the file change how the amounts after them read.
+  if (!current->DecimalMarks.isEmpty() && HasCommodityDirective(*before)) return false;
+
+  // The bytes both texts share at their start and at their end.
+  const qsizetype shorter = std::min(before->size(), after->size());
+  const qsizetype prefix = static_cast<qsizetype>(
+      std::mismatch(before->begin(), before->begin() + shorter, after->begin()).first -
+      before->begin());
+  qsizetype suffix = 0;
+  while (suffix < shorter - prefix &&
+         (*before)[before->size() - 1 - suffix] == (*after)[after->size() - 1 - suffix]) {
+    ++suffix;
+  }
+  const qsizetype shift = after->size() - before->size();
+
+  // The file's records, in the order of the text.
+  const std::vector<Record>& old = current->Records;
+  std::vector<bool> of_file(old.size(), false);
+  std::vector<std::size_t> in_file;
+  std::optional<QString> spelling;
+  {
+    QHash<QString, bool> same_file;
+    for (std::size_t i = 0; i < old.size(); ++i) {
+      if (!old[i].Source) continue;
+      const QString& file = old[i].Source->File;
+      if (!spelling || !SameFile(file, *spelling)) {
+        auto seen = same_file.constFind(file);
+        if (seen == same_file.cend()) seen = same_file.insert(file, FullPath(file) == full);
+        if (!*seen) continue;
+        if (!spelling) spelling = file;
+      }
+      of_file[i] = true;
+      in_file.push_back(i);
+    }
+  }
+  const auto start_of = [&old](std::size_t i) { return old[i].Source->StartOffset; };
+  std::sort(in_file.begin(), in_file.end(),
+            [&](std::size_t a, std::size_t b) { return start_of(a) < start_of(b); });
+
+  // Read again from the header of the last record that starts before the first changed byte
+  // (its end, or the blank line after it, may be what changed; the top of the file when there
+  // is none) up to the header of the first record that lies wholly in the unchanged end.
+  qsizetype from = 0;
+  int lines_before = 0;
+  std::size_t replaced_begin = 0;
+  for (std::size_t k = 0; k < in_file.size() && start_of(in_file[k]) < prefix; ++k) {
+    from = start_of(in_file[k]);
+    lines_before = old[in_file[k]].Source->StartLine - 1;
+    replaced_begin = k;
+  }
+  std::size_t replaced_end = in_file.size();
+  qsizetype to_before = before->size();
+  for (std::size_t k = replaced_begin; k < in_file.size(); ++k) {
+    if (start_of(in_file[k]) >= before->size() - suffix && start_of(in_file[k]) > from) {
+      replaced_end = k;
+      to_before = start_of(in_file[k]);
+      break;
+    }
+  }
+  const qsizetype to_after = to_before + shift;
+  if (to_after < from || to_after > after->size()) return false;
+  // The first unchanged header must still begin a line.
+  if (to_after > 0 && to_after < after->size() && (*after)[to_after - 1] != '\n' &&
+      (*after)[to_after - 1] != '\r') {
+    return false;
+  }
+
+  std::vector<Record> fresh;
+  bool readable = true;
+  const QString& file_name = spelling ? *spelling : path;
+  const auto take = [&](ParseResult&& result) {
+    if (auto* record = std::get_if<RecordParseResult>(&result)) {
+      fresh.push_back(std::move(record->Record));
+      return true;
+    }
+    if (std::holds_alternative<CommentParseResult>(result)) return true;
+    readable = false;
+    return false;
+  };
+  const bool closed =
+      JournalParser::ParseRegion(*after, JournalParser::Region{from, to_after, lines_before},
+                                 file_name, {}, take, kJournalReading);
+  if (!closed || !readable) return false;
+  // What the changed part held before must have been records and comments too: a directive
+  // taken out changes more than the records.
+  const auto only_records = [&readable](ParseResult&& result) {
+    readable = std::holds_alternative<RecordParseResult>(result) ||
+               std::holds_alternative<CommentParseResult>(result);
+    return readable;
+  };
+  if (!JournalParser::ParseRegion(*before, JournalParser::Region{from, to_before, lines_before},
+                                  file_name, {}, only_records) ||
+      !readable) {
+    return false;
+  }
+
+  // Look-alike records are numbered through the whole file, and ids are unique across files:
+  // when a record read again or taken out has a look-alike elsewhere, the file is read whole.
+  std::vector<const Record*> touched;
+  for (std::size_t k = replaced_begin; k < replaced_end; ++k) touched.push_back(&old[in_file[k]]);
+  for (const Record& record : fresh) touched.push_back(&record);
+  for (std::size_t k = 0; k < in_file.size(); ++k) {
+    if (k >= replaced_begin && k < replaced_end) continue;
+    const Record& other = old[in_file[k]];
+    for (const Record* record : touched) {
+      if (record->Date == other.Date && record->Payee == other.Payee) return false;
+    }
+  }
+  // An id comes from the content key, which starts with the date: only records of the same
+  // date can share it.
+  for (const Record& record : fresh) {
+    const auto same_date =
+        std::equal_range(old.begin(), old.end(), record,
+                         [](const Record& a, const Record& b) { return a.Date < b.Date; });
+    for (auto other = same_date.first; other != same_date.second; ++other) {
+      if (!of_file[static_cast<std::size_t>(other - old.begin())] && other->Id == record.Id) {
+        return false;
+      }
+    }
+  }
+
+  std::vector<bool> removed(old.size(), false);
+  std::vector<bool> moved(old.size(), false);
+  for (std::size_t k = replaced_begin; k < replaced_end; ++k) removed[in_file[k]] = true;
+  for (std::size_t k = replaced_end; k < in_file.size(); ++k) moved[in_file[k]] = true;
+  const auto offset_now = [&](std::size_t i) { return start_of(i) + (moved[i] ? shift : 0); };
+
+  // Where each record read again goes: among the records of its date, beside its neighbours in
+  // the file, else after the others of that date.
+  std::vector<std::pair<std::size_t, const Record*>> placed;
+  placed.reserve(fresh.size());
+  for (const Record& record : fresh) {
+    const auto by_date =
+        std::equal_range(old.begin(), old.end(), record,
+                         [](const Record& a, const Record& b) { return a.Date < b.Date; });
+    const std::size_t lo = static_cast<std::size_t>(by_date.first - old.begin());
+    const std::size_t hi = static_cast<std::size_t>(by_date.second - old.begin());
+    std::size_t at = hi;
+    std::optional<std::size_t> after_neighbour;
+    std::optional<std::size_t> before_neighbour;
+    for (std::size_t i = lo; i < hi; ++i) {
+      if (!of_file[i] || removed[i]) continue;
+      if (offset_now(i) < record.Source->StartOffset) {
+        after_neighbour = i + 1;
+      } else if (!before_neighbour) {
+        before_neighbour = i;
+      }
+    }
+    if (after_neighbour) {
+      at = *after_neighbour;
+    } else if (before_neighbour) {
+      at = *before_neighbour;
+    }
+    placed.emplace_back(at, &record);
+  }
+  std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    return a.second->Source->StartOffset < b.second->Source->StartOffset;
+  });
+
+  // Accounts named only by declared accounts leave the synthesized ones as they were.
+  bool accounts_kept = true;
+  {
+    QSet<QString> declared;
+    for (const Account& account : current->DeclaredAccounts) {
+      declared.insert(account.Path.ToString().toLower());
+    }
+    for (const Record* record : touched) {
+      for (const Posting& posting : *record->Postings) {
+        if (posting.IsVirtual()) continue;
+        if (!declared.contains(posting.Account.ToString().toLower())) accounts_kept = false;
+      }
+      if (!accounts_kept) break;
+    }
+  }
+  const int line_shift = CountLineBreaks(after->sliced(from, to_after - from)) -
+                         CountLineBreaks(before->sliced(from, to_before - from));
+  auto next = std::make_shared<JournalSnapshot>();
+  next->Records.reserve(old.size() + fresh.size());
+  auto incoming = placed.begin();
+  for (std::size_t i = 0; i <= old.size(); ++i) {
+    while (incoming != placed.end() && incoming->first == i) {
+      next->Records.push_back(std::move(*const_cast<Record*>(incoming->second)));
+      ++incoming;
+    }
+    if (i == old.size()) break;
+    if (removed[i]) continue;
+    next->Records.push_back(old[i]);
+    if (moved[i] && (shift != 0 || line_shift != 0)) {
+      SourceLocation& source = *next->Records.back().Source;
+      source.StartOffset += shift;
+      source.StartLine += line_shift;
+    }
+  }
+
+  CarryOverFileState(*current, full, bytes, *next);
+  next->SkippedLines = current->SkippedLines;
+  next->SkippedLineCounts = current->SkippedLineCounts;
+  next->RecordsSorted = true;
+  if (accounts_kept) {
+    next->Accounts = current->Accounts;
+  } else {
+    RebuildAccounts(*next);
+  }
+  next->AppendTargetPath = FindAppendTarget(*next);
+  current.reset();
+  SetSnapshot(std::move(next));
+  return true;
 }
 
 QCoro::Task<Result<Unit>> JournalRepo::EnsureYearFileAsync(int year, CancellationToken cancel) {

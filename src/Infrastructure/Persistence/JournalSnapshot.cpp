@@ -52,6 +52,17 @@ std::optional<Decimal> FirstRealAmount(const Record& record) {
 
 }  // namespace
 
+JournalSnapshot::RecordRange JournalSnapshot::RecordsOn(const QDate& date) const {
+  if (!RecordsSorted) return {Records.cbegin(), Records.cend()};
+  const auto first = std::lower_bound(
+      Records.cbegin(), Records.cend(), date,
+      [](const Record& record, const QDate& wanted) { return record.Date < wanted; });
+  const auto last = std::upper_bound(
+      first, Records.cend(), date,
+      [](const QDate& wanted, const Record& record) { return wanted < record.Date; });
+  return {first, last};
+}
+
 std::optional<QString> JournalSnapshot::PricesJournalPath() const {
   if (!MainJournalPath) return std::nullopt;
   const qsizetype slash = MainJournalPath->lastIndexOf(u'/');
@@ -88,7 +99,9 @@ Option<Record> JournalSnapshot::FindByContent(const QDate& date, const QString& 
                                               const std::optional<QString>& file) const {
   std::optional<FullPathMatcher> in_file;
   if (file) in_file.emplace(*file);
-  for (const Record& record : Records) {
+  const RecordRange on_date = RecordsOn(date);
+  for (auto it = on_date.first; it != on_date.second; ++it) {
+    const Record& record = *it;
     if (record.Date != date || record.Payee != payee || !SameMemo(record.Memo, memo)) continue;
     if (in_file && (!record.Source || !in_file->Matches(record.Source->File))) continue;
     const bool has_accounts =
@@ -121,8 +134,16 @@ Option<Record> JournalSnapshot::FindByLocation(const SourceLocation& location) c
 
 Option<Record> JournalSnapshot::FindStored(const Record& record) const {
   if (record.Source) {
-    Option<Record> there = FindByLocation(*record.Source);
-    if (there.HasValue() && SameContent(there.Value(), record)) return there;
+    // Only a record of the same date can have the same content.
+    FullPathMatcher in_file(record.Source->File);
+    const RecordRange on_date = RecordsOn(record.Date);
+    for (auto it = on_date.first; it != on_date.second; ++it) {
+      if (it->Source && it->Source->StartOffset == record.Source->StartOffset &&
+          in_file.Matches(it->Source->File)) {
+        if (SameContent(*it, record)) return Some(*it);
+        break;
+      }
+    }
   }
   QStringList accounts;
   for (const Posting& posting : *record.Postings) accounts.append(posting.Account.ToString());

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QByteArray>
 #include <QChar>
 #include <QDate>
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "Application/ValueObjects/YearTarget.h"
@@ -26,6 +28,12 @@ namespace quintavel {
 struct JournalSnapshot {
   // Every record, sorted by date ascending (records of one date keep their reading order).
   std::vector<Record> Records;
+  // Whether Records is in date order: a load that failed part-way leaves it as it was read.
+  bool RecordsSorted = false;
+  using RecordRange =
+      std::pair<std::vector<Record>::const_iterator, std::vector<Record>::const_iterator>;
+  // The records of `date` (found by halving when Records is sorted); every record otherwise.
+  RecordRange RecordsOn(const QDate& date) const;
   // DeclaredAccounts followed by the accounts synthesized from postings.
   std::vector<Account> Accounts;
   // Accounts from account directives, in reading order.
@@ -50,6 +58,9 @@ struct JournalSnapshot {
   std::vector<SkippedLine> SkippedLines;
   QHash<QString, int> SkippedLineCounts;
   int SkippedLineCount() const;
+  // The bytes of each file read (by full path) as they were when last read: the next re-read of
+  // a file compares against them to read only the part that changed.
+  QHash<QString, QByteArray> FileTexts;
   // The full path of every file the last load took up, in the order taken up.
   QStringList LoadedFiles;
   // The entry file; absent until the first load.

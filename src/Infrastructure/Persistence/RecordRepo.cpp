@@ -1,7 +1,5 @@
 #include "Infrastructure/Persistence/RecordRepo.h"
 
-#include "Infrastructure/Persistence/JournalBlockWriter.h"
-
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -15,6 +13,7 @@
 #include "Common/Bus/Events.h"
 #include "Common/Exceptions.h"
 #include "Infrastructure/FileSystem/LineEnds.h"
+#include "Infrastructure/Persistence/JournalBlockWriter.h"
 
 namespace quintavel {
 
@@ -227,8 +226,9 @@ std::vector<const Record*> RecordRepo::MatchesInFile(const JournalSnapshot& snap
                                                      const ContentKey& key, const QString& file) {
   FileMatcher in_file(file);
   std::vector<const Record*> matches;
-  for (const Record& record : snapshot.Records) {
-    if (Matches(record, key) && in_file.Matches(record.Source)) matches.push_back(&record);
+  const JournalSnapshot::RecordRange on_date = snapshot.RecordsOn(key.Date);
+  for (auto record = on_date.first; record != on_date.second; ++record) {
+    if (Matches(*record, key) && in_file.Matches(record->Source)) matches.push_back(&*record);
   }
   std::sort(matches.begin(), matches.end(), [](const Record* left, const Record* right) {
     return left->Source->StartOffset < right->Source->StartOffset;
@@ -252,11 +252,13 @@ Option<Record> RecordRepo::FindStored(const Record& lookup) const {
   const ContentKey key = KeyOf(lookup);
   if (lookup.Source) {
     // Where the record was read, when the same content still stands there.
+    // Only a record of the key's date can match it.
     FileMatcher in_file(lookup.Source->File);
-    for (const Record& record : snapshot->Records) {
-      if (record.Source && record.Source->StartOffset == lookup.Source->StartOffset &&
-          in_file.Matches(record.Source)) {
-        if (Matches(record, key)) return Some(record);
+    const JournalSnapshot::RecordRange on_date = snapshot->RecordsOn(key.Date);
+    for (auto record = on_date.first; record != on_date.second; ++record) {
+      if (record->Source && record->Source->StartOffset == lookup.Source->StartOffset &&
+          in_file.Matches(record->Source)) {
+        if (Matches(*record, key)) return Some(*record);
         break;
       }
     }
@@ -583,8 +585,7 @@ QCoro::Task<Result<Unit>> RecordRepo::DeleteInTurnAsync(RecordId id, Cancellatio
   co_return Unit::Value;
 }
 
-QCoro::Task<Result<int>> RecordRepo::DeleteManyInTurnAsync(std::vector<RecordId> ids,
-                                                           bool publish,
+QCoro::Task<Result<int>> RecordRepo::DeleteManyInTurnAsync(std::vector<RecordId> ids, bool publish,
                                                            CancellationToken cancel) {
   journal_->RequireWriteTurn("DeleteMany");
   if (ids.empty()) co_return 0;
@@ -664,8 +665,8 @@ QCoro::Task<Result<int>> RecordRepo::DeleteManyInTurnAsync(std::vector<RecordId>
   co_return deleted;
 }
 
-QCoro::Task<Result<Unit>> RecordRepo::WriteBlocksAsync(std::vector<JournalBlockWriter::Change> changes,
-                                                       CancellationToken cancel) {
+QCoro::Task<Result<Unit>> RecordRepo::WriteBlocksAsync(
+    std::vector<JournalBlockWriter::Change> changes, CancellationToken cancel) {
   JournalBlockWriter writer(files_);
   const std::vector<Result<Unit>> results =
       co_await writer.RewriteAsync(std::move(changes), {}, {}, cancel);

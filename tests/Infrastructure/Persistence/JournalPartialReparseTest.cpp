@@ -1,0 +1,265 @@
+// A file re-read after a change is read only around the bytes that changed. Whatever the change,
+// the journal must then hold exactly what reading everything again gives: the same records with
+// the same ids, locations and amounts, the same accounts, skipped lines and append target.
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Common/Bus/LocalBus.h"
+#include "Infrastructure/FileSystem/DesktopFileSystem.h"
+#include "Infrastructure/Persistence/JournalRepo.h"
+#include "Support/TempDirTest.h"
+#include "Support/WaitFor.h"
+
+namespace quintavel {
+namespace {
+
+using testing::WaitFor;
+
+std::string Text(const std::optional<QString>& text) {
+  return text ? "\"" + text->toStdString() + "\"" : "none";
+}
+
+std::string PostingText(const Posting& posting) {
+  std::string text = posting.Account.ToString().toStdString();
+  text += " " + (posting.Amount ? posting.Amount->ToString().toStdString() : "no amount");
+  text += posting.IsInferred ? " inferred" : "";
+  text += " comment=" + Text(posting.Comment) + " tag=" + Text(posting.ImportTag) +
+          " assert=" + Text(posting.BalanceAssertion);
+  text += posting.Price ? " price" : "";
+  text += posting.Cost ? " cost" : "";
+  for (const QString& line : posting.CommentLines) text += " c=" + line.toStdString();
+  if (posting.Written) text += " written=" + posting.Written->Text.toStdString();
+  return text;
+}
+
+// Everything a reader can see of a record.
+std::string Describe(const Record& record) {
+  std::string text = record.Date.toString(Qt::ISODate).toStdString() + " " +
+                     std::to_string(static_cast<int>(record.Status)) + " " +
+                     record.Payee.toStdString() + " memo=" + Text(record.Memo) +
+                     " comment=" + Text(record.Comment) +
+                     " id=" + record.Id.ToString().toStdString();
+  text += " tags=" + std::to_string(record.OtherTags->size()) +
+          " attachments=" + std::to_string(record.Attachments->size());
+  if (record.Source) {
+    text += " at=" + QFileInfo(record.Source->File).fileName().toStdString() + ":" +
+            std::to_string(record.Source->StartOffset) + ":" +
+            std::to_string(record.Source->StartLine) +
+            " len=" + std::to_string(record.Source->Length) +
+            " col=" + std::to_string(record.Source->AmountColumn) +
+            (record.Source->FollowedByBlankLine ? " blank" : "") +
+            " hash=" + std::to_string(record.Source->TextHash);
+  }
+  for (const QString& line : record.CommentLines) text += " c=" + line.toStdString();
+  for (const Posting& posting : *record.Postings) text += " | " + PostingText(posting);
+  return text;
+}
+
+void ExpectSame(const std::vector<std::string>& got, const std::vector<std::string>& want) {
+  for (std::size_t i = 0; i < std::min(got.size(), want.size()); ++i) {
+    if (got[i] != want[i]) {
+      ADD_FAILURE() << "line " << i << "\n got:  " << got[i] << "\n want: " << want[i];
+      return;
+    }
+  }
+  EXPECT_EQ(got.size(), want.size());
+}
+
+// The order of records of one date is not defined; within a file it is the text's.
+std::vector<std::string> Describe(const JournalSnapshot& snapshot) {
+  std::vector<const Record*> records;
+  for (const Record& record : snapshot.Records) records.push_back(&record);
+  std::stable_sort(records.begin(), records.end(), [](const Record* a, const Record* b) {
+    if (a->Date != b->Date) return a->Date < b->Date;
+    if (a->Source->File != b->Source->File) return a->Source->File < b->Source->File;
+    return a->Source->StartOffset < b->Source->StartOffset;
+  });
+  std::vector<std::string> lines;
+  for (const Record* record : records) lines.push_back(Describe(*record));
+  for (const Account& account : snapshot.Accounts) {
+    lines.push_back("account " + account.Path.ToString().toStdString());
+  }
+  for (const auto& skipped : snapshot.SkippedLines) {
+    lines.push_back("skipped " + skipped.File.toStdString() + ":" +
+                    std::to_string(skipped.LineNumber) + " " + skipped.Reason.toStdString());
+  }
+  lines.push_back("skipped count " + std::to_string(snapshot.SkippedLineCount()));
+  lines.push_back("append " + snapshot.AppendTargetPath.value_or(QString()).toStdString());
+  return lines;
+}
+
+// A year file as a list of blocks of text, changed at random.
+class YearText {
+ public:
+  YearText(QRandomGenerator& random, bool crlf) : random_(random), crlf_(crlf) {
+    for (int i = 0; i < 40; ++i) blocks_.push_back(NewRecord());
+  }
+
+  QByteArray Text() const {
+    QByteArray text;
+    for (const QByteArray& block : blocks_) text += block;
+    if (crlf_) text.replace("\n", "\r\n");
+    return text;
+  }
+
+  // One change a person or the program could make to the file's text.
+  void Change() {
+    const int at = Pick(static_cast<int>(blocks_.size()) + 1);
+    const int existing = blocks_.empty() ? -1 : Pick(static_cast<int>(blocks_.size()));
+    switch (Pick(14)) {
+      case 0:
+      case 1:  // rewrite a record in place (amount, payee, date, status)
+        if (existing >= 0) blocks_[existing] = NewRecord();
+        break;
+      case 2:
+      case 3:
+        blocks_.insert(blocks_.begin() + at, NewRecord());
+        break;
+      case 4:
+      case 5:
+        if (existing >= 0) blocks_.erase(blocks_.begin() + existing);
+        break;
+      case 6:  // a look-alike of a record already there
+        if (existing >= 0) blocks_.insert(blocks_.begin() + at, blocks_[existing]);
+        break;
+      case 7:  // a record running straight into the next one, or gaining its blank line back
+        if (existing >= 0) {
+          QByteArray& block = blocks_[existing];
+          if (block.endsWith("\n\n")) {
+            block.chop(1);
+          } else {
+            block += '\n';
+          }
+        }
+        break;
+      case 8:
+        blocks_.insert(blocks_.begin() + at, "; a note between records\n");
+        break;
+      case 9:  // an indented comment inside a record
+        if (existing >= 0 && blocks_[existing].startsWith("2")) {
+          blocks_[existing].insert(blocks_[existing].indexOf('\n') + 1, "    ; inside\n");
+        }
+        break;
+      case 10:
+        blocks_.insert(blocks_.begin() + at, "comment\n2024-01-01 hidden\n    a  1\nend comment\n");
+        break;
+      case 11:  // a line the program reports as not read
+        blocks_.insert(blocks_.begin() + at, "~ monthly\n    Expenses:Rent  $900\n\n");
+        break;
+      case 12:  // an account nobody declared
+        blocks_.insert(blocks_.begin() + at,
+                       NewRecord("Expenses:New" + QByteArray::number(Pick(3))));
+        break;
+      case 13:  // a directive: the whole journal is read again
+        if (Pick(3) == 0) blocks_.insert(blocks_.begin() + at, "account Assets:Other\n\n");
+        break;
+    }
+  }
+
+ private:
+  int Pick(int below) { return static_cast<int>(random_.bounded(below)); }
+
+  QByteArray NewRecord(const QByteArray& account = {}) {
+    static const char* const kPayees[] = {"Grocer", "Rent", "Cafe", "Salary", "Fuel"};
+    static const char* const kAccounts[] = {"Expenses:Food", "Expenses:Rent", "Income:Salary",
+                                            "Expenses:Fuel"};
+    QByteArray text = "2024-" + QByteArray::number(1 + Pick(12)).rightJustified(2, '0') + '-' +
+                      QByteArray::number(1 + Pick(28)).rightJustified(2, '0');
+    text += Pick(3) == 0 ? " * " : " ";
+    text += kPayees[Pick(5)];
+    if (Pick(4) == 0) text += " | memo " + QByteArray::number(Pick(3));
+    text += "\n    " + (account.isEmpty() ? QByteArray(kAccounts[Pick(4)]) : account) + "  $" +
+            QByteArray::number(1 + Pick(20)) + ".00\n";
+    // Some leave the second amount to be inferred.
+    text += Pick(2) == 0 ? "    Assets:Bank\n"
+                         : "    Assets:Bank  $-" + QByteArray::number(1 + Pick(20)) + ".00\n";
+    if (Pick(6) != 0) text += '\n';
+    return text;
+  }
+
+  QRandomGenerator& random_;
+  bool crlf_;
+  std::vector<QByteArray> blocks_;
+};
+
+class JournalPartialReparseTest : public testing::TempDirTest {
+ protected:
+  std::unique_ptr<JournalRepo> NewJournal() {
+    return std::make_unique<JournalRepo>(files_, JournalParser(), std::make_shared<LocalBus>());
+  }
+
+  std::shared_ptr<DesktopFileSystem> files_ = std::make_shared<DesktopFileSystem>();
+};
+
+TEST_F(JournalPartialReparseTest, EveryChangeReadsAsReadingEverythingAgain) {
+  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    QRandomGenerator random(seed);
+    const bool crlf = seed % 4 == 0;
+    const bool with_mark = seed % 5 == 0;
+    YearText year(random, crlf);
+    QByteArray entry =
+        "account Assets:Bank\naccount Expenses:Food\naccount Expenses:Rent\n"
+        "account Income:Salary\naccount Expenses:Fuel\n";
+    if (with_mark) entry += "commodity 1.000,00 EUR\n";
+    entry +=
+        "include 2023.journal\ninclude 2024.journal\n\n"
+        "2024-03-05 Main shop\n    Expenses:Food  $3.00\n    Assets:Bank\n";
+    WriteFile("main.journal", entry);
+    WriteFile("2023.journal", "2023-12-30 Old\n    Expenses:Food  $1.00\n    Assets:Bank\n");
+    // A byte-order mark is not counted by the offsets.
+    const QByteArray bom = seed % 3 == 0 ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+    WriteFile("2024.journal", bom + year.Text());
+
+    std::unique_ptr<JournalRepo> journal = NewJournal();
+    ASSERT_TRUE(WaitFor(journal->LoadAsync(Path("main.journal"))).IsOk());
+    for (int step = 0; step < 30; ++step) {
+      SCOPED_TRACE("step " + std::to_string(step));
+      year.Change();
+      ASSERT_TRUE(WaitFor(journal->ReparseFileAsync(Path("2024.journal"))).IsOk());
+
+      std::unique_ptr<JournalRepo> fresh = NewJournal();
+      ASSERT_TRUE(WaitFor(fresh->LoadAsync(Path("main.journal"))).IsOk());
+      ExpectSame(Describe(*journal->Snapshot()), Describe(*fresh->Snapshot()));
+      if (HasFailure()) return;
+      fresh->Dispose();
+    }
+    journal->Dispose();
+  }
+}
+
+TEST_F(JournalPartialReparseTest, AFileChangedTwiceBetweenReadsAndOneLeftAsItWas) {
+  WriteFile("main.journal", "include a.journal\n");
+  const QByteArray first = "2024-01-01 A\n    Expenses:Food  $1.00\n    Assets:Bank\n\n";
+  const QByteArray second = "2024-01-02 B\n    Expenses:Food  $2.00\n    Assets:Bank\n\n";
+  WriteFile("a.journal", first + second);
+  std::unique_ptr<JournalRepo> journal = NewJournal();
+  ASSERT_TRUE(WaitFor(journal->LoadAsync(Path("main.journal"))).IsOk());
+  const auto before = journal->Snapshot();
+
+  // Unchanged bytes leave the snapshot as it is.
+  ASSERT_TRUE(WaitFor(journal->ReparseFileAsync(Path("a.journal"))).IsOk());
+  EXPECT_EQ(journal->Snapshot(), before);
+
+  // Emptied, then filled again: each reading matches a fresh load.
+  for (const QByteArray& text : {QByteArray(), second, first + first + second}) {
+    WriteFile("a.journal", text);
+    ASSERT_TRUE(WaitFor(journal->ReparseFileAsync(Path("a.journal"))).IsOk());
+    std::unique_ptr<JournalRepo> fresh = NewJournal();
+    ASSERT_TRUE(WaitFor(fresh->LoadAsync(Path("main.journal"))).IsOk());
+    ExpectSame(Describe(*journal->Snapshot()), Describe(*fresh->Snapshot()));
+    fresh->Dispose();
+  }
+  // The snapshot a reader held is untouched.
+  EXPECT_EQ(before->Records.size(), 2u);
+  journal->Dispose();
+}
+
+}  // namespace
+}  // namespace quintavel
