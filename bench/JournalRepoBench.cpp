@@ -114,7 +114,7 @@ void BM_LoadYearFolder100k(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadYearFolder100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The loaded journal's share of an edit: re-reading one year file and building the new snapshot.
+// The loaded journal's share of an edit: re-reading one year file whose bytes did not change.
 void BM_ReparseOneYearFile100k(benchmark::State& state) {
   const YearFolder& folder = Folder();
   JournalRepo journal(std::make_shared<DesktopFileSystem>(), JournalParser(),
@@ -159,6 +159,38 @@ void BM_EditOneRecordInYearFolder100k(benchmark::State& state) {
   journal->Dispose();
 }
 BENCHMARK(BM_EditOneRecordInYearFolder100k)->Unit(benchmark::kMillisecond);
+
+// The same edit in a journal kept in one 15 MB file with its directives: only the changed
+// record is read again, so what grows with the file is its writing.
+void BM_EditOneRecordInSingleFile100k(benchmark::State& state) {
+  QTemporaryDir dir;
+  const QString entry = dir.filePath("main.journal");
+  const std::string generated = bench::JournalGenerator(11).Generate(kTransactions);
+  WriteBytes(entry, QByteArray(generated.data(), static_cast<qsizetype>(generated.size())));
+  auto files = std::make_shared<DesktopFileSystem>();
+  auto bus = std::make_shared<LocalBus>();
+  auto journal = std::make_shared<JournalRepo>(files, JournalParser(), bus);
+  if (!RunToEnd(journal->LoadAsync(entry)).IsOk()) {
+    state.SkipWithError("load failed");
+    return;
+  }
+  RecordRepo records(journal, files,
+                     std::make_shared<const JournalSerializer>(std::make_shared<DollarFormatter>()),
+                     bus);
+  const std::size_t middle = journal->Records()->size() / 2;
+  int edit = 0;
+  for (auto _ : state) {
+    const Record stored = journal->Records()->at(middle);
+    const Record updated = stored.WithMemo(QStringLiteral("edit %1").arg(++edit));
+    const Result<Record> written = RunToEnd(records.UpdateAsync(updated, stored));
+    if (!written.IsOk()) {
+      state.SkipWithError(qUtf8Printable(written.Error().Message));
+      break;
+    }
+  }
+  journal->Dispose();
+}
+BENCHMARK(BM_EditOneRecordInSingleFile100k)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quintavel

@@ -17,11 +17,49 @@ namespace quintavel {
 
 namespace {
 
-constexpr char kMagic[] = "quintavel-intent 1\n";
+// Logs written now end each entry with a 64-bit checksum; logs of the first form, with SHA-256,
+// are still read, so a change interrupted before an update is undone after it.
+constexpr char kMagic[] = "quintavel-intent 2\n";
+constexpr char kShaMagic[] = "quintavel-intent 1\n";
 constexpr qsizetype kMagicLength = sizeof(kMagic) - 1;
-constexpr qsizetype kHashLength = 32;
+static_assert(sizeof(kShaMagic) == sizeof(kMagic));
 
-QByteArray Hash(QByteArrayView bytes) {
+// MurmurHash64A over the bytes read as little-endian words. It only has to tell a torn or
+// damaged entry from a whole one, and it reads a file of many megabytes in a few milliseconds,
+// where SHA-256 took tens on every first change of a large journal file.
+QByteArray Checksum(QByteArrayView bytes) {
+  constexpr quint64 kM = 0xc6a4a7935bd1e995ull;
+  constexpr int kR = 47;
+  const auto size = static_cast<quint64>(bytes.size());
+  quint64 h = 0x8445d61a4e774912ull ^ (size * kM);
+  const char* data = bytes.data();
+  const qsizetype words = bytes.size() / 8;
+  for (qsizetype i = 0; i < words; ++i) {
+    quint64 k = qFromLittleEndian<quint64>(data + 8 * i);
+    k *= kM;
+    k ^= k >> kR;
+    k *= kM;
+    h ^= k;
+    h *= kM;
+  }
+  const qsizetype tail = bytes.size() % 8;
+  if (tail > 0) {
+    quint64 k = 0;
+    for (qsizetype i = tail - 1; i >= 0; --i) {
+      k = (k << 8) | static_cast<unsigned char>(data[8 * words + i]);
+    }
+    h ^= k;
+    h *= kM;
+  }
+  h ^= h >> kR;
+  h *= kM;
+  h ^= h >> kR;
+  char out[8];
+  qToLittleEndian(h, out);
+  return QByteArray(out, 8);
+}
+
+QByteArray Sha256(QByteArrayView bytes) {
   return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 }
 
@@ -76,13 +114,16 @@ QByteArray JournalIntent::Encode(const Entry& entry) {
   out.append(entry.Existed ? '1' : '0');
   AppendNumber(out, static_cast<quint64>(entry.Bytes.size()));
   out.append(entry.Bytes);
-  out.append(Hash(out));
+  out.append(Checksum(out));
   return out;
 }
 
 std::vector<JournalIntent::Entry> JournalIntent::Decode(const QByteArray& log) {
   std::vector<Entry> entries;
-  if (!log.startsWith(QByteArrayView(kMagic, kMagicLength))) return entries;
+  const bool sha = log.startsWith(QByteArrayView(kShaMagic, kMagicLength));
+  if (!sha && !log.startsWith(QByteArrayView(kMagic, kMagicLength))) return entries;
+  const qsizetype check_length = sha ? 32 : 8;
+  const auto check = sha ? Sha256 : Checksum;
   qsizetype pos = kMagicLength;
   while (pos < log.size()) {
     const qsizetype start = pos;
@@ -98,12 +139,12 @@ std::vector<JournalIntent::Entry> JournalIntent::Decode(const QByteArray& log) {
     if (!ReadNumber(log, pos, length) || length > quint64(log.size() - pos)) break;
     entry.Bytes = log.mid(pos, qsizetype(length));
     pos += qsizetype(length);
-    if (log.size() - pos < kHashLength) break;
-    if (Hash(QByteArrayView(log).sliced(start, pos - start)) !=
-        QByteArrayView(log).sliced(pos, kHashLength)) {
+    if (log.size() - pos < check_length) break;
+    if (check(QByteArrayView(log).sliced(start, pos - start)) !=
+        QByteArrayView(log).sliced(pos, check_length)) {
       break;
     }
-    pos += kHashLength;
+    pos += check_length;
     entries.push_back(std::move(entry));
   }
   return entries;

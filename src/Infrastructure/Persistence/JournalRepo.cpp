@@ -90,6 +90,31 @@ std::optional<QByteArrayView> ParsedBody(const QByteArray& bytes) {
   return QByteArrayView(bytes);
 }
 
+// How many bytes `a` and `b` share at their start, looking at most at `limit`. Compared a block
+// at a time: a journal file can be many megabytes.
+qsizetype CommonPrefix(QByteArrayView a, QByteArrayView b, qsizetype limit) {
+  constexpr qsizetype kBlock = 4096;
+  qsizetype at = 0;
+  while (limit - at >= kBlock && std::memcmp(a.data() + at, b.data() + at, kBlock) == 0) {
+    at += kBlock;
+  }
+  while (at < limit && a[at] == b[at]) ++at;
+  return at;
+}
+
+// How many bytes `a` and `b` share at their end, looking at most at `limit`.
+qsizetype CommonSuffix(QByteArrayView a, QByteArrayView b, qsizetype limit) {
+  constexpr qsizetype kBlock = 4096;
+  qsizetype length = 0;
+  while (limit - length >= kBlock &&
+         std::memcmp(a.data() + a.size() - length - kBlock, b.data() + b.size() - length - kBlock,
+                     kBlock) == 0) {
+    length += kBlock;
+  }
+  while (length < limit && a[a.size() - 1 - length] == b[b.size() - 1 - length]) ++length;
+  return length;
+}
+
 // Line breaks in `text` as the parser counts them: "\r\n", a lone "\r" or "\n".
 int CountLineBreaks(QByteArrayView text) {
   int count = 0;
@@ -105,21 +130,44 @@ int CountLineBreaks(QByteArrayView text) {
   return count;
 }
 
-// Whether a line of `text` starts with "commodity" (any letter case): such a directive can set
-// how the amounts after it read.
-bool HasCommodityDirective(QByteArrayView text) {
-  static constexpr char kWord[] = "commodity";
-  const qsizetype size = text.size();
-  for (qsizetype at = 0; at < size;) {
-    if (size - at >= 9) {
-      bool same = true;
-      for (int i = 0; i < 9 && same; ++i) same = (text[at + i] | 0x20) == kWord[i];
-      if (same) return true;
+// The decimal marks that the commodity directives of body[0, end) declare, as the parser holds
+// them when it reaches `end`; none when that cannot be told from the lines alone (a comment
+// block there may hide a directive).
+std::optional<JournalParser::DecimalMarks> MarksBefore(QByteArrayView body, qsizetype end,
+                                                       const QString& file) {
+  static constexpr char kCommodity[] = "commodity";
+  JournalParser::DecimalMarks marks;
+  // Most texts end their lines with "\n" alone or "\r\n": lines are then found by the fast
+  // search for "\n".
+  const bool carriage_returns = std::memchr(body.data(), '\r', end) != nullptr;
+  for (qsizetype at = 0; at < end;) {
+    qsizetype line_end = at;
+    if (carriage_returns) {
+      while (line_end < end && body[line_end] != '\n' && body[line_end] != '\r') ++line_end;
+    } else {
+      const void* found = std::memchr(body.data() + at, '\n', end - at);
+      line_end = found ? static_cast<const char*>(found) - body.data() : end;
     }
-    while (at < size && text[at] != '\n' && text[at] != '\r') ++at;
-    ++at;
+    if (body[at] != 'c' && body[at] != 'C') {
+      at = line_end + 1;
+      continue;
+    }
+    const QByteArrayView line = body.sliced(at, line_end - at);
+    if (line.trimmed() == "comment") return std::nullopt;
+    bool directive = line.size() > 9;
+    for (int i = 0; i < 9 && directive; ++i) directive = (line[i] | 0x20) == kCommodity[i];
+    if (directive) {
+      const auto take = [&marks](ParseResult&& result) {
+        if (const auto* commodity = std::get_if<CommodityParseResult>(&result)) {
+          if (commodity->DecimalMark) marks.insert(commodity->Commodity, *commodity->DecimalMark);
+        }
+        return true;
+      };
+      JournalParser::ParseRegion(body, JournalParser::Region{at, line_end, 0}, file, marks, take);
+    }
+    at = line_end + 1;
   }
-  return false;
+  return marks;
 }
 
 // Whether a line of `text` starts the way a directive does (include, account, price, commodity,
@@ -659,19 +707,11 @@ bool JournalRepo::TryReparseChangedPart(const QString& path, const QByteArray& b
        ++count) {
     if (count.value() > 0 && FullPath(count.key()) == full) return false;
   }
-  // Decimal marks declared in the file change how the amounts after them read.
-  if (!current->DecimalMarks.isEmpty() && HasCommodityDirective(*before)) return false;
 
   // The bytes both texts share at their start and at their end.
   const qsizetype shorter = std::min(before->size(), after->size());
-  const qsizetype prefix = static_cast<qsizetype>(
-      std::mismatch(before->begin(), before->begin() + shorter, after->begin()).first -
-      before->begin());
-  qsizetype suffix = 0;
-  while (suffix < shorter - prefix &&
-         (*before)[before->size() - 1 - suffix] == (*after)[after->size() - 1 - suffix]) {
-    ++suffix;
-  }
+  const qsizetype prefix = CommonPrefix(*before, *after, shorter);
+  const qsizetype suffix = CommonSuffix(*before, *after, shorter - prefix);
   const qsizetype shift = after->size() - before->size();
 
   // The file's records, in the order of the text.
@@ -726,9 +766,16 @@ bool JournalRepo::TryReparseChangedPart(const QString& path, const QByteArray& b
     return false;
   }
 
+  const QString& file_name = spelling ? *spelling : path;
+  // Decimal marks declared earlier in the file change how the amounts after them read.
+  JournalParser::DecimalMarks marks;
+  if (!current->DecimalMarks.isEmpty()) {
+    std::optional<JournalParser::DecimalMarks> declared = MarksBefore(*after, from, file_name);
+    if (!declared) return false;
+    marks = std::move(*declared);
+  }
   std::vector<Record> fresh;
   bool readable = true;
-  const QString& file_name = spelling ? *spelling : path;
   const auto take = [&](ParseResult&& result) {
     if (auto* record = std::get_if<RecordParseResult>(&result)) {
       fresh.push_back(std::move(record->Record));
@@ -740,7 +787,7 @@ bool JournalRepo::TryReparseChangedPart(const QString& path, const QByteArray& b
   };
   const bool closed =
       JournalParser::ParseRegion(*after, JournalParser::Region{from, to_after, lines_before},
-                                 file_name, {}, take, kJournalReading);
+                                 file_name, marks, take, kJournalReading);
   if (!closed || !readable) return false;
   // What the changed part held before must have been records and comments too: a directive
   // taken out changes more than the records.
@@ -750,7 +797,7 @@ bool JournalRepo::TryReparseChangedPart(const QString& path, const QByteArray& b
     return readable;
   };
   if (!JournalParser::ParseRegion(*before, JournalParser::Region{from, to_before, lines_before},
-                                  file_name, {}, only_records) ||
+                                  file_name, marks, only_records) ||
       !readable) {
     return false;
   }

@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include "Common/Exceptions.h"
 #include "Infrastructure/Persistence/JournalIntent.h"
@@ -81,6 +83,45 @@ TEST_F(JournalIntentTest, AnEntryCutShortIsIgnored) {
   EXPECT_EQ(ReadFile("journal/main.journal"), "include includes/2024.journal\n");
   EXPECT_EQ(ReadFile("journal/includes/2024.journal"), "also changed\n");
   EXPECT_FALSE(QFileInfo::exists(Log()));
+}
+
+// A damaged byte anywhere in an entry (here inside the file's recorded bytes) makes it and what
+// follows unusable, as a torn write does.
+TEST_F(JournalIntentTest, AnEntryWithADamagedByteIsIgnored) {
+  {
+    JournalIntent intent(Folder());
+    intent.Protect(Path("journal/main.journal"));
+    intent.Protect(Path("journal/includes/2024.journal"));
+  }
+  WriteFile("journal/main.journal", "changed\n");
+  WriteFile("journal/includes/2024.journal", "also changed\n");
+  QByteArray log = ReadFile("journal/.git/quintavel-intent");
+  const qsizetype at = log.lastIndexOf("2024-01-01 A");
+  ASSERT_GT(at, 0);
+  log[at] = '3';
+  WriteFile("journal/.git/quintavel-intent", log);
+
+  EXPECT_EQ(JournalIntent::Recover(Folder()), QStringList{Path("journal/main.journal")});
+  EXPECT_EQ(ReadFile("journal/main.journal"), "include includes/2024.journal\n");
+  EXPECT_EQ(ReadFile("journal/includes/2024.journal"), "also changed\n");
+}
+
+// A log that an earlier version left, whose entries end in a SHA-256, is still undone.
+TEST_F(JournalIntentTest, ALogOfTheEarlierFormIsStillUndone) {
+  QByteArray entry = "E";
+  const auto number = [](quint64 value) {
+    char bytes[8];
+    qToLittleEndian(value, bytes);
+    return QByteArray(bytes, 8);
+  };
+  const QByteArray original = "include includes/2024.journal\n";
+  entry += number(12) + "main.journal" + '1' + number(quint64(original.size())) + original;
+  entry += QCryptographicHash::hash(entry, QCryptographicHash::Sha256);
+  WriteFile("journal/.git/quintavel-intent", "quintavel-intent 1\n" + entry);
+  WriteFile("journal/main.journal", "changed\n");
+
+  EXPECT_EQ(JournalIntent::Recover(Folder()), QStringList{Path("journal/main.journal")});
+  EXPECT_EQ(ReadFile("journal/main.journal"), original);
 }
 
 TEST_F(JournalIntentTest, ALogNamingAFileOutsideTheFolderRestoresNothingThere) {

@@ -174,8 +174,10 @@ class YearText {
     text += Pick(3) == 0 ? " * " : " ";
     text += kPayees[Pick(5)];
     if (Pick(4) == 0) text += " | memo " + QByteArray::number(Pick(3));
-    text += "\n    " + (account.isEmpty() ? QByteArray(kAccounts[Pick(4)]) : account) + "  $" +
-            QByteArray::number(1 + Pick(20)) + ".00\n";
+    text += "\n    " + (account.isEmpty() ? QByteArray(kAccounts[Pick(4)]) : account);
+    // Euros read by the decimal mark declared before them.
+    text += Pick(5) == 0 ? "  " + QByteArray::number(1 + Pick(20)) + ".500 EUR\n"
+                         : "  $" + QByteArray::number(1 + Pick(20)) + ".00\n";
     // Some leave the second amount to be inferred.
     text += Pick(2) == 0 ? "    Assets:Bank\n"
                          : "    Assets:Bank  $-" + QByteArray::number(1 + Pick(20)) + ".00\n";
@@ -198,31 +200,47 @@ class JournalPartialReparseTest : public testing::TempDirTest {
 };
 
 TEST_F(JournalPartialReparseTest, EveryChangeReadsAsReadingEverythingAgain) {
-  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+  for (std::uint32_t seed = 1; seed <= 16; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     QRandomGenerator random(seed);
     const bool crlf = seed % 4 == 0;
-    const bool with_mark = seed % 5 == 0;
+    // The changed file is the entry file itself, after its directives and include lines.
+    const bool single = seed % 2 == 1;
+    // "1.000,00 EUR" makes "," EUR's decimal mark for what follows in that file.
+    const bool with_mark = seed % 3 != 0;
+    // A byte-order mark is not counted by the offsets.
+    const QByteArray bom = seed % 5 == 0 ? QByteArray("\xEF\xBB\xBF") : QByteArray();
     YearText year(random, crlf);
-    QByteArray entry =
+    QByteArray head =
         "account Assets:Bank\naccount Expenses:Food\naccount Expenses:Rent\n"
         "account Income:Salary\naccount Expenses:Fuel\n";
-    if (with_mark) entry += "commodity 1.000,00 EUR\n";
-    entry +=
-        "include 2023.journal\ninclude 2024.journal\n\n"
-        "2024-03-05 Main shop\n    Expenses:Food  $3.00\n    Assets:Bank\n";
-    WriteFile("main.journal", entry);
+    if (with_mark) head += "commodity 1.000,00 EUR\n";
+    head += "include 2023.journal\n";
+    const QByteArray euros =
+        "2024-02-02 Euro shop\n    Expenses:Food  1.234,50 EUR\n"
+        "    Assets:Bank\n\n";
     WriteFile("2023.journal", "2023-12-30 Old\n    Expenses:Food  $1.00\n    Assets:Bank\n");
-    // A byte-order mark is not counted by the offsets.
-    const QByteArray bom = seed % 3 == 0 ? QByteArray("\xEF\xBB\xBF") : QByteArray();
-    WriteFile("2024.journal", bom + year.Text());
+    const QString changed = single ? "main.journal" : "2024.journal";
+    const auto write = [&] {
+      if (single) {
+        WriteFile("main.journal", bom + head + '\n' + euros + year.Text());
+      } else {
+        WriteFile("main.journal", head + "include 2024.journal\n\n" +
+                                      "2024-03-05 Main shop\n    Expenses:Food  $3.00\n"
+                                      "    Assets:Bank\n");
+        WriteFile("2024.journal",
+                  bom + (with_mark ? "commodity 1.000,00 EUR\n\n" : "") + euros + year.Text());
+      }
+    };
+    write();
 
     std::unique_ptr<JournalRepo> journal = NewJournal();
     ASSERT_TRUE(WaitFor(journal->LoadAsync(Path("main.journal"))).IsOk());
     for (int step = 0; step < 30; ++step) {
       SCOPED_TRACE("step " + std::to_string(step));
       year.Change();
-      ASSERT_TRUE(WaitFor(journal->ReparseFileAsync(Path("2024.journal"))).IsOk());
+      write();
+      ASSERT_TRUE(WaitFor(journal->ReparseFileAsync(Path(changed))).IsOk());
 
       std::unique_ptr<JournalRepo> fresh = NewJournal();
       ASSERT_TRUE(WaitFor(fresh->LoadAsync(Path("main.journal"))).IsOk());
