@@ -1,7 +1,11 @@
 #include "Infrastructure/Parsing/JournalFileWalker.h"
 
+#include <qcoro/qcorofuture.h>
+
 #include <QDir>
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+#include <map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -38,7 +42,8 @@ QCoro::Task<Result<Unit>> JournalFileWalker::WalkAsync(QString entry_path, Visit
 
 QCoro::Task<Result<Unit>> JournalFileWalker::WalkFileAsync(QString path, std::int32_t depth,
                                                            std::shared_ptr<Visitor> visitor,
-                                                           CancellationToken cancel) {
+                                                           CancellationToken cancel,
+                                                           std::shared_ptr<ReadAhead> ahead) {
   if (depth > max_include_depth_) {
     co_return Error{ErrorCode::JournalRepo::Load, QStringLiteral("Include depth exceeds ") +
                                                       QString::number(max_include_depth_) +
@@ -53,27 +58,12 @@ QCoro::Task<Result<Unit>> JournalFileWalker::WalkFileAsync(QString path, std::in
   visited_keys_.insert(key);
   visited_.append(full_path);
 
-  Result<bool> exists = co_await files_->FileExistsAsync(path, cancel);
-  if (!exists.IsOk()) co_return std::move(exists).Error();
-  if (!exists.Value()) {
-    co_return Error{ErrorCode::JournalRepo::Load, QStringLiteral("File not found: ") + path};
-  }
-  Result<std::shared_ptr<QIODevice>> opened = co_await files_->OpenReadAsync(path, cancel);
-  if (!opened.IsOk()) co_return std::move(opened).Error();
-  QByteArray bytes;
-  {
-    const std::shared_ptr<QIODevice> stream = std::move(opened).Value();
-    bytes = stream->readAll();
-    stream->close();
-  }
-  if (observer_) observer_(full_path, bytes);
-
-  // Results before the first include go to the visitor as the parser produces them; from the
-  // first include on they wait until the parse ends, because following an include means waiting
-  // on the file system, which the parser's sink cannot do.
+  // Results before the first include go to the visitor as they come; from the first include on
+  // they wait until the file's results are all in, because following an include means waiting
+  // on the file system.
   std::vector<ParseResult> later;
   Result<Unit> failure;
-  parser_.ParseFile(bytes, path, [&](ParseResult&& result) {
+  const auto take = [&](ParseResult&& result) {
     cancel.ThrowIfCancellationRequested();
     if (later.empty() && !std::holds_alternative<IncludeParseResult>(result)) {
       failure = (*visitor)(result);
@@ -81,18 +71,78 @@ QCoro::Task<Result<Unit>> JournalFileWalker::WalkFileAsync(QString path, std::in
     }
     later.push_back(std::move(result));
     return true;
-  });
+  };
+  if (ahead) {
+    if (observer_) observer_(full_path, ahead->Bytes);
+    std::vector<ParseResult> results = co_await ahead->Results;
+    ahead.reset();
+    for (ParseResult& result : results) {
+      if (!take(std::move(result))) break;
+    }
+  } else {
+    Result<bool> exists = co_await files_->FileExistsAsync(path, cancel);
+    if (!exists.IsOk()) co_return std::move(exists).Error();
+    if (!exists.Value()) {
+      co_return Error{ErrorCode::JournalRepo::Load, QStringLiteral("File not found: ") + path};
+    }
+    Result<QByteArray> bytes = co_await ReadBytesAsync(path, cancel);
+    if (!bytes.IsOk()) co_return std::move(bytes).Error();
+    if (observer_) observer_(full_path, bytes.Value());
+    parser_.ParseFile(bytes.Value(), path, take);
+  }
   if (!failure.IsOk()) co_return failure;
-  bytes.clear();
 
+  // The included files are read now and parsed side by side on the thread pool; they still
+  // reach the visitor one after the other, each at the place of its include line.
   const QString folder = FolderOf(path);
+  std::vector<Result<QStringList>> resolved;
+  std::map<QString, std::shared_ptr<ReadAhead>> read_ahead;
   for (const ParseResult& result : later) {
-    if (const auto* include = std::get_if<IncludeParseResult>(&result)) {
-      Result<QStringList> resolved =
-          co_await IncludeResolver::ResolveAsync(include->Path, folder, files_, cancel);
-      if (!resolved.IsOk()) co_return std::move(resolved).Error();
-      for (const QString& file : resolved.Value()) {
-        Result<Unit> walked = co_await WalkFileAsync(file, depth + 1, visitor, cancel);
+    const auto* include = std::get_if<IncludeParseResult>(&result);
+    if (!include) continue;
+    // Awaited on its own line: g++ 12 destroys temporaries of an expression holding a co_await
+    // twice.
+    Result<QStringList> files =
+        co_await IncludeResolver::ResolveAsync(include->Path, folder, files_, cancel);
+    resolved.push_back(std::move(files));
+    if (!resolved.back().IsOk() || depth + 1 > max_include_depth_) continue;
+    for (const QString& file : resolved.back().Value()) {
+      const QString file_key = FullPath(file).toCaseFolded();
+      if (visited_keys_.contains(file_key) || read_ahead.count(file_key) > 0) continue;
+      // Whatever fails here fails again, and is reported, when the file's turn comes.
+      const Result<bool> exists = co_await files_->FileExistsAsync(file, cancel);
+      if (!exists.IsOk() || !exists.Value()) continue;
+      Result<QByteArray> bytes = co_await ReadBytesAsync(file, cancel);
+      if (!bytes.IsOk()) continue;
+      auto ahead_of_turn = std::make_shared<ReadAhead>();
+      ahead_of_turn->Bytes = std::move(bytes).Value();
+      ahead_of_turn->Results =
+          QtConcurrent::run([parser = parser_, bytes = ahead_of_turn->Bytes, file]() {
+            std::vector<ParseResult> results;
+            parser.ParseFile(bytes, file, [&results](ParseResult&& result) {
+              results.push_back(std::move(result));
+              return true;
+            });
+            return results;
+          });
+      read_ahead.emplace(file_key, std::move(ahead_of_turn));
+    }
+  }
+
+  std::size_t include_index = 0;
+  for (const ParseResult& result : later) {
+    if (std::holds_alternative<IncludeParseResult>(result)) {
+      Result<QStringList>& files = resolved[include_index++];
+      if (!files.IsOk()) co_return std::move(files).Error();
+      for (const QString& file : files.Value()) {
+        std::shared_ptr<ReadAhead> ahead_of_turn;
+        if (const auto found = read_ahead.find(FullPath(file).toCaseFolded());
+            found != read_ahead.end()) {
+          ahead_of_turn = std::move(found->second);
+          read_ahead.erase(found);
+        }
+        Result<Unit> walked =
+            co_await WalkFileAsync(file, depth + 1, visitor, cancel, std::move(ahead_of_turn));
         if (!walked.IsOk()) co_return walked;
       }
     } else {
@@ -101,6 +151,16 @@ QCoro::Task<Result<Unit>> JournalFileWalker::WalkFileAsync(QString path, std::in
     }
   }
   co_return Unit{};
+}
+
+QCoro::Task<Result<QByteArray>> JournalFileWalker::ReadBytesAsync(QString path,
+                                                                  CancellationToken cancel) {
+  Result<std::shared_ptr<QIODevice>> opened = co_await files_->OpenReadAsync(path, cancel);
+  if (!opened.IsOk()) co_return std::move(opened).Error();
+  const std::shared_ptr<QIODevice> stream = std::move(opened).Value();
+  QByteArray bytes = stream->readAll();
+  stream->close();
+  co_return bytes;
 }
 
 }  // namespace quintavel

@@ -3,12 +3,14 @@
 #include <qcoro/qcorotask.h>
 
 #include <QByteArray>
+#include <QFuture>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "Application/Contracts/IFileSystem.h"
 #include "Common/CancellationToken.h"
@@ -46,9 +48,17 @@ class JournalFileWalker {
   void SetFileObserver(FileObserver observer) { observer_ = std::move(observer); }
 
  private:
+  // A file read ahead of its turn and being parsed on the thread pool.
+  struct ReadAhead {
+    QByteArray Bytes;
+    QFuture<std::vector<ParseResult>> Results;
+  };
+
   QCoro::Task<Result<Unit>> WalkFileAsync(QString path, std::int32_t depth,
                                           std::shared_ptr<Visitor> visitor,
-                                          CancellationToken cancel);
+                                          CancellationToken cancel,
+                                          std::shared_ptr<ReadAhead> ahead = nullptr);
+  QCoro::Task<Result<QByteArray>> ReadBytesAsync(QString path, CancellationToken cancel);
 
   std::shared_ptr<IFileSystem> files_;
   JournalParser parser_;
