@@ -3,7 +3,6 @@
 #include <QStringList>
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <limits>
 #include <numeric>
 #include <utility>
@@ -65,6 +64,22 @@ std::uint64_t LetterMask(std::u16string_view text) {
   return mask;
 }
 
+// std::popcount becomes a library call on the baseline x86-64 this is built for.
+int BitCount(std::uint64_t bits) {
+  bits = bits - ((bits >> 1) & 0x5555555555555555ULL);
+  bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
+  bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+  return static_cast<int>((bits * 0x0101010101010101ULL) >> 56);
+}
+
+// Whether every letter of the word folds to ASCII: ignoring case, only such a word can be held
+// by an ASCII text (a long s folds to s).
+bool FoldsToAscii(std::u16string_view word) {
+  return std::all_of(word.begin(), word.end(), [](char16_t c) {
+    return !QChar::isSurrogate(c) && QChar::toCaseFolded(char32_t{c}) < 0x80;
+  });
+}
+
 // The largest edit distance between texts of these lengths that still gives a similarity above
 // 0.7, with the same arithmetic as the score itself; -1 when none does.
 qsizetype MisspellingLimit(std::size_t a, std::size_t b) {
@@ -84,25 +99,25 @@ FuzzySearchIndex::Builder::Builder(std::size_t field_count) : field_count_(field
 
 void FuzzySearchIndex::Builder::Reserve(std::size_t items, std::size_t text_units) {
   field_start_.reserve(items * field_count_ + 1);
-  ascii_items_.reserve(items);
+  settled_items_.reserve(items);
   if (text_units > 0) text_.reserve(text_units);
 }
 
 void FuzzySearchIndex::Builder::AddItem(std::span<const QString> fields) {
-  current_ascii_ = true;
+  current_settled_ = true;
   for (std::size_t i = 0; i < field_count_; ++i) {
     AddField(i < fields.size() ? QStringView(fields[i]) : QStringView());
   }
-  ascii_items_.push_back(current_ascii_ ? 1 : 0);
+  settled_items_.push_back(current_settled_ ? 1 : 0);
   ++item_count_;
 }
 
 void FuzzySearchIndex::Builder::AddItem(std::span<const QStringView> fields) {
-  current_ascii_ = true;
+  current_settled_ = true;
   for (std::size_t i = 0; i < field_count_; ++i) {
     AddField(i < fields.size() ? fields[i] : QStringView());
   }
-  ascii_items_.push_back(current_ascii_ ? 1 : 0);
+  settled_items_.push_back(current_settled_ ? 1 : 0);
   ++item_count_;
 }
 
@@ -123,7 +138,9 @@ void FuzzySearchIndex::Builder::AddField(QStringView raw) {
     const QString normalized = FuzzySearchService::NormalizeString(raw.toString());
     const std::u16string_view normal = Std(normalized);
     text_.insert(text_.end(), normal.begin(), normal.end());
-    if (!IsAscii(normal)) current_ascii_ = false;
+    // The misspelling rule lower-cases once more: the vocabulary settles the item only when
+    // that changes nothing.
+    if (!IsAscii(normal) && normalized.toLower() != normalized) current_settled_ = false;
   }
   const std::size_t end = text_.size();
   const auto item = static_cast<std::uint32_t>(item_count_);
@@ -205,8 +222,8 @@ FuzzySearchIndex FuzzySearchIndex::Builder::Merge(std::vector<Builder> parts) {
     for (std::size_t k = 1; k < part.field_start_.size(); ++k) {
       all.field_start_.push_back(part.field_start_[k] + text_offset);
     }
-    all.ascii_items_.insert(all.ascii_items_.end(), part.ascii_items_.begin(),
-                            part.ascii_items_.end());
+    all.settled_items_.insert(all.settled_items_.end(), part.settled_items_.begin(),
+                            part.settled_items_.end());
     for (std::size_t k = 0; k < part.pair_terms_.size(); ++k) {
       all.pair_terms_.push_back(remap[part.pair_terms_[k]]);
       all.pair_items_.push_back(part.pair_items_[k] + item_offset);
@@ -219,7 +236,7 @@ FuzzySearchIndex FuzzySearchIndex::Builder::Merge(std::vector<Builder> parts) {
   index.item_count_ = all.item_count_;
   index.text_ = std::move(all.text_);
   index.field_start_ = std::move(all.field_start_);
-  index.ascii_items_ = std::move(all.ascii_items_);
+  index.settled_items_ = std::move(all.settled_items_);
   index.term_text_ = std::move(all.term_text_);
   index.term_start_ = std::move(all.term_start_);
   const std::size_t term_count = index.term_start_.size() - 1;
@@ -364,15 +381,15 @@ void FuzzySearchIndex::MatchingTerms(const QString& word, std::vector<std::uint3
     }
     for (std::uint32_t at = length_start_[length]; at < length_start_[length + 1]; ++at) {
       const std::uint64_t letters = by_length_mask_[at];
-      if (std::popcount(mask & ~letters) > limit || std::popcount(letters & ~mask) > limit) continue;
+      if (BitCount(mask & ~letters) > limit || BitCount(letters & ~mask) > limit) continue;
       const std::u16string_view text = TermText(by_length_[at]);
       if (ascii_word && length >= size && text.find(target) != std::u16string_view::npos) continue;
       if (FuzzySearchService::IsCloseMisspelling(View(text), word)) matched.push_back(by_length_[at]);
     }
   }
-  if (!ascii_word) {
-    // Holding the word ignoring case goes through Unicode case folding, which can meet ASCII
-    // (a long s folds to s): every ASCII term is checked with the general rule.
+  if (!ascii_word && FoldsToAscii(target)) {
+    // Holding the word ignoring case goes through Unicode case folding, which can meet ASCII:
+    // every ASCII term is checked with the general rule.
     for (std::uint32_t at = 0; at < by_length_.size(); ++at) {
       const std::u16string_view text = TermText(by_length_[at]);
       if (text.size() >= size && View(text).contains(word, Qt::CaseInsensitive)) {
@@ -455,16 +472,18 @@ std::vector<std::uint8_t> FuzzySearchIndex::Matches(const QString& query) const 
   std::vector<std::uint8_t> kept(item_count_, 0);
   std::vector<std::uint32_t> reached;
   if (!Candidates(words, reached)) return kept;
-  // For plain ASCII words and fields the vocabulary is exact: a word scores in a field exactly
-  // when one of the field's words holds it or is a close misspelling of it. Beyond ASCII, case
-  // folding compares whole fields, so those items are scored.
-  const bool ascii_words = std::all_of(words.begin(), words.end(),
-                                       [](const QString& word) { return IsAscii(Std(word)); });
+  // The vocabulary is exact: a word scores in a field exactly when one of the field's words
+  // holds it (ignoring case; no letter folds to or from a space, so a match never spans two
+  // words) or is a close misspelling of it. The misspelling rule lower-cases both texts again, so
+  // an item or a word that lower-casing would still change is scored instead.
+  const bool settled_words = std::all_of(words.begin(), words.end(), [](const QString& word) {
+    return IsAscii(Std(word)) || word.toLower() == word;
+  });
   const auto all = static_cast<std::uint32_t>(words.size());
   FuzzySearchService::Scorer scorer(words);
   for (std::size_t item = 0; item < item_count_; ++item) {
     if (reached[item] != all) continue;
-    kept[item] = (ascii_words && ascii_items_[item]) || Score(scorer, item) > 0 ? 1 : 0;
+    kept[item] = (settled_words && settled_items_[item]) || Score(scorer, item) > 0 ? 1 : 0;
   }
   return kept;
 }

@@ -47,9 +47,10 @@ class FuzzySearchIndex final {
     // Normalised field texts, item after item; field k is [field_start_[k], field_start_[k + 1]).
     std::vector<char16_t> text_;
     std::vector<std::uint32_t> field_start_;
-    // Per item: every field text is plain ASCII.
-    std::vector<std::uint8_t> ascii_items_;
-    bool current_ascii_ = true;
+    // Per item: every normalised field text is its own lower case (always so for plain ASCII),
+    // so the vocabulary alone settles whether a query keeps the item.
+    std::vector<std::uint8_t> settled_items_;
+    bool current_settled_ = true;
     // The vocabulary: term t is [term_start_[t], term_start_[t + 1]) of term_text_.
     std::vector<char16_t> term_text_;
     std::vector<std::uint32_t> term_start_;
@@ -122,7 +123,7 @@ class FuzzySearchIndex final {
   std::size_t field_count_ = 0;
   std::vector<char16_t> text_;
   std::vector<std::uint32_t> field_start_;
-  std::vector<std::uint8_t> ascii_items_;
+  std::vector<std::uint8_t> settled_items_;
 
   std::vector<char16_t> term_text_;
   std::vector<std::uint32_t> term_start_;

@@ -262,7 +262,11 @@ std::shared_ptr<const RegisterAccountIndex> RegisterAccountIndex::Build(
   auto index = std::make_shared<RegisterAccountIndex>();
   std::unordered_map<AccountPath, std::uint32_t> numbers;
   index->RecordStart.reserve(records.size() + 1);
+  index->Hidden.reserve(records.size());
+  index->Days.reserve(records.size());
   for (const Record& record : records) {
+    index->Hidden.push_back(record.Payee == RegisterQuery::kBudgetAllocation ? 1 : 0);
+    index->Days.push_back(record.Date.toJulianDay());
     index->RecordStart.push_back(static_cast<std::uint32_t>(index->PostingAccounts.size()));
     for (const Posting& posting : *record.Postings) {
       auto found = numbers.find(posting.Account);
@@ -331,10 +335,9 @@ RegisterQueryResult RegisterQuery::Run(std::shared_ptr<const std::vector<Record>
   std::vector<std::uint32_t> base;
   base.reserve(list.size());
   for (const std::uint32_t i : accounts->Chronological) {
-    const Record& record = list[i];
-    if (record.Payee == kBudgetAllocation) continue;
+    if (accounts->Hidden[i]) continue;
     if (filter.TransferFocus) {
-      if (record.Id != *filter.TransferFocus) continue;
+      if (list[i].Id != *filter.TransferFocus) continue;
     } else if (filter.AccountsNarrowed) {
       if (!any_posting(i, &AccountFacts::Selected)) continue;
     }
@@ -367,10 +370,14 @@ RegisterQueryResult RegisterQuery::Run(std::shared_ptr<const std::vector<Record>
 
   std::vector<std::uint32_t>& filtered = result.Filtered;
   filtered.reserve(base.size());
+  const std::optional<qint64> first_day =
+      filter.Start ? std::optional<qint64>(filter.Start->toJulianDay()) : std::nullopt;
+  const std::optional<qint64> last_day =
+      filter.End ? std::optional<qint64>(filter.End->toJulianDay()) : std::nullopt;
   for (auto it = base.rbegin(); it != base.rend(); ++it) {
-    const Record& record = list[*it];
-    if (filter.Start && record.Date < *filter.Start) continue;
-    if (filter.End && record.Date > *filter.End) continue;
+    const qint64 day = accounts->Days[*it];
+    if (first_day && day < *first_day) continue;
+    if (last_day && day > *last_day) continue;
     if (!found.empty() && !found[*it]) continue;
     if (filter.CategoriesNarrowed && !any_posting(*it, &AccountFacts::Category)) continue;
     filtered.push_back(*it);

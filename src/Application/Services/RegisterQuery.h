@@ -48,6 +48,10 @@ struct RegisterAccountIndex {
   // Every record's position, oldest first (RegisterQuery::SortsBefore, equal records in list
   // order): a pass keeps the ones it wants in this order instead of sorting them again.
   std::vector<std::uint32_t> Chronological;
+  // Per record: a budget allocation, which the register never shows.
+  std::vector<std::uint8_t> Hidden;
+  // Per record: its date as a Julian day, compared as the dates themselves are.
+  std::vector<qint64> Days;
 
   static std::shared_ptr<const RegisterAccountIndex> Build(const std::vector<Record>& records);
   std::size_t RecordCount() const { return RecordStart.empty() ? 0 : RecordStart.size() - 1; }

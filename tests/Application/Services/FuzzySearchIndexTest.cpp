@@ -91,11 +91,12 @@ TEST(FuzzySearchIndexTest, MatchesBeyondAsciiAsThePlainSearch) {
       {3, "ΟΔΟΣ", "", ""},               {4, "Ǆemal", "", ""},
       {5, "ſaft", "", ""},               {6, "KELVIN", "", ""},
       {7, "İstanbul Kebab", "", ""},     {8, "cafe muller", "", ""},
+      {9, "Sun Shop", "", ""},
   };
   const auto index = FuzzySearchIndex::Build(items, Fields());
   for (const QString query :
        {"café", "CAFE", "müler", "straße", "strasse", "οδος", "οδοσ", "ǆ", "saft", "ſ", "kelvin",
-        "\u212Aelvin", "istanbul", "i\u0307stanbul", "kebap"}) {
+        "\u212Aelvin", "istanbul", "i\u0307stanbul", "kebap", "ſun", "ſhop"}) {
     SCOPED_TRACE(query.toStdString());
     EXPECT_EQ(Ids(index->Select(items, query)),
               Ids(FuzzySearchService::Search(items, query, Fields()).ToVector()));
