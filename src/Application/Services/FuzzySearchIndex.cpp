@@ -64,6 +64,20 @@ std::uint64_t LetterMask(std::u16string_view text) {
   return mask;
 }
 
+// Whether lower-casing leaves the text as it is. Letter by letter: the one lower-case mapping
+// to several letters (capital I with dot above) also changes its letter's own simple mapping.
+bool IsOwnLowerCase(std::u16string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1])) {
+      c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+      ++i;
+    }
+    if (QChar::toLower(c) != c) return false;
+  }
+  return true;
+}
+
 // std::popcount becomes a library call on the baseline x86-64 this is built for.
 int BitCount(std::uint64_t bits) {
   bits = bits - ((bits >> 1) & 0x5555555555555555ULL);
@@ -101,6 +115,9 @@ void FuzzySearchIndex::Builder::Reserve(std::size_t items, std::size_t text_unit
   field_start_.reserve(items * field_count_ + 1);
   settled_items_.reserve(items);
   if (text_units > 0) text_.reserve(text_units);
+  // About two words a field.
+  pair_terms_.reserve(items * field_count_ * 2);
+  pair_items_.reserve(items * field_count_ * 2);
 }
 
 void FuzzySearchIndex::Builder::AddItem(std::span<const QString> fields) {
@@ -140,7 +157,7 @@ void FuzzySearchIndex::Builder::AddField(QStringView raw) {
     text_.insert(text_.end(), normal.begin(), normal.end());
     // The misspelling rule lower-cases once more: the vocabulary settles the item only when
     // that changes nothing.
-    if (!IsAscii(normal) && normalized.toLower() != normalized) current_settled_ = false;
+    if (!IsOwnLowerCase(normal)) current_settled_ = false;
   }
   const std::size_t end = text_.size();
   const auto item = static_cast<std::uint32_t>(item_count_);
@@ -204,57 +221,79 @@ FuzzySearchIndex FuzzySearchIndex::Builder::Build() && {
 FuzzySearchIndex FuzzySearchIndex::Builder::Merge(std::vector<Builder> parts) {
   FuzzySearchIndex index;
   if (parts.empty()) return index;
-  Builder& all = parts.front();
-  // The later runs' texts, items and (term, item) pairs follow the first run's, their terms
-  // looked up in its vocabulary.
-  std::vector<std::uint32_t> remap;
+  // The later runs follow the first: their items, texts and fields shifted past the earlier
+  // ones, their terms looked up in the first run's vocabulary.
+  Builder& first = parts.front();
+  std::vector<std::vector<std::uint32_t>> remaps(parts.size());
+  std::size_t items = 0;
+  std::size_t units = 0;
   for (std::size_t p = 1; p < parts.size(); ++p) {
-    Builder& part = parts[p];
+    const Builder& part = parts[p];
+    std::vector<std::uint32_t>& remap = remaps[p];
     remap.resize(part.term_start_.size() - 1);
     for (std::uint32_t term = 0; term < remap.size(); ++term) {
-      remap[term] = all.TermId(std::u16string_view(
+      remap[term] = first.TermId(std::u16string_view(
           part.term_text_.data() + part.term_start_[term],
           part.term_start_[term + 1] - part.term_start_[term]));
     }
-    const auto text_offset = static_cast<std::uint32_t>(all.text_.size());
-    const auto item_offset = static_cast<std::uint32_t>(all.item_count_);
-    all.text_.insert(all.text_.end(), part.text_.begin(), part.text_.end());
-    for (std::size_t k = 1; k < part.field_start_.size(); ++k) {
-      all.field_start_.push_back(part.field_start_[k] + text_offset);
-    }
-    all.settled_items_.insert(all.settled_items_.end(), part.settled_items_.begin(),
-                            part.settled_items_.end());
-    for (std::size_t k = 0; k < part.pair_terms_.size(); ++k) {
-      all.pair_terms_.push_back(remap[part.pair_terms_[k]]);
-      all.pair_items_.push_back(part.pair_items_[k] + item_offset);
-    }
-    all.item_count_ += part.item_count_;
-    part = Builder(all.field_count_);
   }
-
-  index.field_count_ = all.field_count_;
-  index.item_count_ = all.item_count_;
-  index.text_ = std::move(all.text_);
-  index.field_start_ = std::move(all.field_start_);
-  index.settled_items_ = std::move(all.settled_items_);
-  index.term_text_ = std::move(all.term_text_);
-  index.term_start_ = std::move(all.term_start_);
+  for (const Builder& part : parts) {
+    items += part.item_count_;
+    units += part.text_.size();
+  }
+  index.field_count_ = first.field_count_;
+  index.item_count_ = items;
+  index.text_ = std::move(first.text_);
+  index.field_start_ = std::move(first.field_start_);
+  index.settled_items_ = std::move(first.settled_items_);
+  index.text_.reserve(units);
+  index.field_start_.reserve(items * index.field_count_ + 1);
+  index.settled_items_.reserve(items);
+  for (std::size_t p = 1; p < parts.size(); ++p) {
+    Builder& part = parts[p];
+    const auto text_offset = static_cast<std::uint32_t>(index.text_.size());
+    index.text_.insert(index.text_.end(), part.text_.begin(), part.text_.end());
+    for (std::size_t k = 1; k < part.field_start_.size(); ++k) {
+      index.field_start_.push_back(part.field_start_[k] + text_offset);
+    }
+    index.settled_items_.insert(index.settled_items_.end(), part.settled_items_.begin(),
+                                part.settled_items_.end());
+    std::vector<char16_t>().swap(part.text_);
+  }
+  index.term_text_ = std::move(first.term_text_);
+  index.term_start_ = std::move(first.term_start_);
   const std::size_t term_count = index.term_start_.size() - 1;
 
-  // Each term's items: a counting sort of the pairs by term keeps the items ascending.
+  // Each term's items: a counting sort of the (term, item) pairs by term, run after run, keeps
+  // the items ascending.
+  const auto term_of = [&](std::size_t p, std::size_t k) {
+    const std::uint32_t term = parts[p].pair_terms_[k];
+    return p == 0 ? term : remaps[p][term];
+  };
   index.term_item_start_.assign(term_count + 1, 0);
-  for (std::uint32_t term : all.pair_terms_) ++index.term_item_start_[term + 1];
+  std::size_t pairs = 0;
+  for (std::size_t p = 0; p < parts.size(); ++p) {
+    pairs += parts[p].pair_terms_.size();
+    for (std::size_t k = 0; k < parts[p].pair_terms_.size(); ++k) {
+      ++index.term_item_start_[term_of(p, k) + 1];
+    }
+  }
   std::partial_sum(index.term_item_start_.begin(), index.term_item_start_.end(),
                    index.term_item_start_.begin());
-  index.term_items_.resize(all.pair_terms_.size());
+  index.term_items_.resize(pairs);
   {
     std::vector<std::uint32_t> next(index.term_item_start_.begin(),
                                     index.term_item_start_.end() - 1);
-    for (std::size_t k = 0; k < all.pair_terms_.size(); ++k) {
-      index.term_items_[next[all.pair_terms_[k]]++] = all.pair_items_[k];
+    std::uint32_t item_offset = 0;
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+      const Builder& part = parts[p];
+      for (std::size_t k = 0; k < part.pair_terms_.size(); ++k) {
+        index.term_items_[next[term_of(p, k)]++] = part.pair_items_[k] + item_offset;
+      }
+      item_offset += static_cast<std::uint32_t>(part.item_count_);
     }
   }
-  all = Builder(0);
+  parts.clear();
 
   // The ASCII terms by length, and their trigrams.
   std::size_t longest = 0;

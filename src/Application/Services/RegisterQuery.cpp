@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <limits>
 #include <string>
 #include <thread>
 #include <numeric>
@@ -229,7 +230,8 @@ std::shared_ptr<const FuzzySearchIndex> RegisterQuery::BuildSearchIndex(
       const std::size_t begin = count * run / runs;
       const std::size_t end = count * (run + 1) / runs;
       FuzzySearchIndex::Builder& builder = parts[run];
-      builder.Reserve(end - begin);
+      // About eighty letters a record.
+      builder.Reserve(end - begin, (end - begin) * 80);
       SearchTextMaker maker(*accounts);
       for (std::size_t i = begin; i < end; ++i) {
         const std::array<QStringView, kFieldCount> fields = maker.Make(i, records[i]);
@@ -370,14 +372,14 @@ RegisterQueryResult RegisterQuery::Run(std::shared_ptr<const std::vector<Record>
 
   std::vector<std::uint32_t>& filtered = result.Filtered;
   filtered.reserve(base.size());
-  const std::optional<qint64> first_day =
-      filter.Start ? std::optional<qint64>(filter.Start->toJulianDay()) : std::nullopt;
-  const std::optional<qint64> last_day =
-      filter.End ? std::optional<qint64>(filter.End->toJulianDay()) : std::nullopt;
+  // No bound is one no day passes.
+  const qint64 first_day =
+      filter.Start ? filter.Start->toJulianDay() : std::numeric_limits<qint64>::min();
+  const qint64 last_day =
+      filter.End ? filter.End->toJulianDay() : std::numeric_limits<qint64>::max();
   for (auto it = base.rbegin(); it != base.rend(); ++it) {
     const qint64 day = accounts->Days[*it];
-    if (first_day && day < *first_day) continue;
-    if (last_day && day > *last_day) continue;
+    if (day < first_day || day > last_day) continue;
     if (!found.empty() && !found[*it]) continue;
     if (filter.CategoriesNarrowed && !any_posting(*it, &AccountFacts::Category)) continue;
     filtered.push_back(*it);
