@@ -17,8 +17,9 @@ namespace quintavel {
 // on every keystroke. The field texts are selected and normalised once, when the index is built;
 // a query then looks its words up in the vocabulary of field words (a trigram index narrows the
 // substring rules, a length window and a letter-set bound the misspelling rule) and keeps only the
-// items that can still match every word. Results are identical to FuzzySearchService::Search over
-// the same items and fields. Immutable once built: safe to query from several threads.
+// items that can still match every word; Search scores those to rank them. Results are identical
+// to FuzzySearchService::Search over the same items and fields. Immutable once built: safe to
+// query from several threads.
 class FuzzySearchIndex final {
  public:
   // Items in their order; each with the same number of field texts (raw, as the selectors give

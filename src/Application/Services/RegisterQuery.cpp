@@ -4,9 +4,9 @@
 #include <array>
 #include <exception>
 #include <limits>
+#include <numeric>
 #include <string>
 #include <thread>
-#include <numeric>
 #include <unordered_map>
 
 #include "Domain/Services/TransferPayeeResolver.h"
@@ -372,7 +372,7 @@ RegisterQueryResult RegisterQuery::Run(std::shared_ptr<const std::vector<Record>
 
   std::vector<std::uint32_t>& filtered = result.Filtered;
   filtered.reserve(base.size());
-  // No bound is one no day passes.
+  // A missing bound lets every day through.
   const qint64 first_day =
       filter.Start ? filter.Start->toJulianDay() : std::numeric_limits<qint64>::min();
   const qint64 last_day =
