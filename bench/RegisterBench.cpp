@@ -34,15 +34,15 @@ std::shared_ptr<const std::vector<Record>> Records() {
   return records;
 }
 
-std::shared_ptr<const FuzzySearchIndex> Index() {
-  static const std::shared_ptr<const FuzzySearchIndex> index =
-      RegisterQuery::BuildSearchIndex(*Records());
-  return index;
-}
-
 std::shared_ptr<const RegisterAccountIndex> Accounts() {
   static const std::shared_ptr<const RegisterAccountIndex> index =
       RegisterAccountIndex::Build(*Records());
+  return index;
+}
+
+std::shared_ptr<const FuzzySearchIndex> Index() {
+  static const std::shared_ptr<const FuzzySearchIndex> index =
+      RegisterQuery::BuildSearchIndex(*Records(), Accounts());
   return index;
 }
 
@@ -80,11 +80,13 @@ void BM_RegisterOpen(benchmark::State& state) {
 }
 BENCHMARK(BM_RegisterOpen)->Unit(benchmark::kMillisecond);
 
-// The searchable texts of a journal snapshot, computed once per snapshot (on the first search).
+// The searchable texts of a journal snapshot, computed once per snapshot (on the first search),
+// over the snapshot's account index (which the first pass has built by then).
 void BM_RegisterSearchIndex(benchmark::State& state) {
   const auto records = Records();
+  const auto accounts = Accounts();
   for (auto _ : state) {
-    auto index = RegisterQuery::BuildSearchIndex(*records);
+    auto index = RegisterQuery::BuildSearchIndex(*records, accounts);
     benchmark::DoNotOptimize(index.get());
   }
 }
@@ -104,6 +106,28 @@ void BM_RegisterSearch(benchmark::State& state) {
   Report(state, result);
 }
 BENCHMARK(BM_RegisterSearch)->Unit(benchmark::kMillisecond);
+
+// Other searches as typed: the first letter (most records match), a payee, accents, a month, an
+// amount, several words.
+void BM_RegisterSearchTyped(benchmark::State& state, const char* text) {
+  const auto records = Records();
+  const auto index = Index();
+  RegisterFilter filter = AllAccounts();
+  filter.SearchText = QString::fromUtf8(text);
+  RegisterQueryResult result;
+  for (auto _ : state) {
+    result = RegisterQuery::Run(records, filter, index, Accounts());
+    benchmark::DoNotOptimize(result.Filtered.data());
+  }
+  Report(state, result);
+}
+BENCHMARK_CAPTURE(BM_RegisterSearchTyped, first_letter, "g")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RegisterSearchTyped, prefix, "pha")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RegisterSearchTyped, accented, "café zoë")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RegisterSearchTyped, month, "2024-03")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RegisterSearchTyped, amount, "12.50")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RegisterSearchTyped, three_words, "food groceris checking")
+    ->Unit(benchmark::kMillisecond);
 
 // A column sort over every record.
 void BM_RegisterSortByPayee(benchmark::State& state) {

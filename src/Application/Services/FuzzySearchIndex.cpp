@@ -1,135 +1,481 @@
 #include "Application/Services/FuzzySearchIndex.h"
 
-#include <QHash>
-#include <QStringView>
+#include <QStringList>
 #include <algorithm>
+#include <array>
+#include <limits>
 #include <numeric>
-#include <string_view>
 #include <utility>
 
 namespace quintavel {
 namespace {
 
-bool IsAscii(QStringView text) {
-  return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+bool IsAscii(std::u16string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; });
 }
 
-std::uint32_t Trigram(const char16_t* units) {
-  return (static_cast<std::uint32_t>(units[0]) << 14) | (static_cast<std::uint32_t>(units[1]) << 7) |
-         static_cast<std::uint32_t>(units[2]);
-}
+bool IsAsciiSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+
+char16_t AsciiToLower(char16_t c) { return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c; }
 
 std::u16string_view Std(QStringView view) {
   return {view.utf16(), static_cast<std::size_t>(view.size())};
 }
 
+QStringView View(std::u16string_view view) {
+  return QStringView(view.data(), static_cast<qsizetype>(view.size()));
+}
+
+// Seven bits per unit: only ASCII terms have trigrams.
+std::uint32_t Trigram(const char16_t* units) {
+  return (static_cast<std::uint32_t>(units[0]) << 14) | (static_cast<std::uint32_t>(units[1]) << 7) |
+         static_cast<std::uint32_t>(units[2]);
+}
+constexpr unsigned kTrigramBits = 21;
+
+std::uint64_t Hash(std::u16string_view text) {
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (char16_t c : text) hash = (hash ^ c) * 0x100000001b3ULL;
+  return hash ^ (hash >> 29);
+}
+
+// The letters of a text as a set of 64 groups (a-z, 0-9 each their own; the rest share the
+// remaining groups). A unit of one text whose group the other lacks entirely must be substituted
+// or deleted, so the edit distance is at least the number of such groups, either way round.
+constexpr std::array<std::uint8_t, 128> kLetterGroups = [] {
+  std::array<std::uint8_t, 128> groups{};
+  for (unsigned c = 0; c < 128; ++c) {
+    if (c >= 'a' && c <= 'z') {
+      groups[c] = static_cast<std::uint8_t>(c - 'a');
+    } else if (c >= '0' && c <= '9') {
+      groups[c] = static_cast<std::uint8_t>(26 + c - '0');
+    } else {
+      groups[c] = static_cast<std::uint8_t>(36 + c % 27);
+    }
+  }
+  return groups;
+}();
+
+std::uint64_t LetterMask(std::u16string_view text) {
+  std::uint64_t mask = 0;
+  for (char16_t c : text) mask |= std::uint64_t{1} << (c < 128 ? kLetterGroups[c] : 63);
+  return mask;
+}
+
+// Whether lower-casing leaves the text as it is. Letter by letter: the one lower-case mapping
+// to several letters (capital I with dot above) also changes its letter's own simple mapping.
+bool IsOwnLowerCase(std::u16string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1])) {
+      c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+      ++i;
+    }
+    if (QChar::toLower(c) != c) return false;
+  }
+  return true;
+}
+
+// std::popcount becomes a library call on the baseline x86-64 this is built for.
+int BitCount(std::uint64_t bits) {
+  bits = bits - ((bits >> 1) & 0x5555555555555555ULL);
+  bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
+  bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+  return static_cast<int>((bits * 0x0101010101010101ULL) >> 56);
+}
+
+// Whether every letter of the word folds to ASCII: ignoring case, only such a word can be held
+// by an ASCII text (a long s folds to s).
+bool FoldsToAscii(std::u16string_view word) {
+  return std::all_of(word.begin(), word.end(), [](char16_t c) {
+    return !QChar::isSurrogate(c) && QChar::toCaseFolded(char32_t{c}) < 0x80;
+  });
+}
+
+// The largest edit distance between texts of these lengths that still gives a similarity above
+// 0.7, with the same arithmetic as the score itself; -1 when none does.
+qsizetype MisspellingLimit(std::size_t a, std::size_t b) {
+  const auto longer_size = static_cast<qsizetype>(std::max(a, b));
+  const auto longer = static_cast<double>(longer_size);
+  qsizetype limit = -1;
+  while (limit < longer_size && 1.0 - static_cast<double>(limit + 1) / longer > 0.7) ++limit;
+  return limit;
+}
+
 }  // namespace
 
+FuzzySearchIndex::Builder::Builder(std::size_t field_count) : field_count_(field_count) {
+  field_start_.push_back(0);
+  term_start_.push_back(0);
+}
+
+void FuzzySearchIndex::Builder::Reserve(std::size_t items, std::size_t text_units) {
+  field_start_.reserve(items * field_count_ + 1);
+  settled_items_.reserve(items);
+  if (text_units > 0) text_.reserve(text_units);
+  // About two words a field.
+  pair_terms_.reserve(items * field_count_ * 2);
+  pair_items_.reserve(items * field_count_ * 2);
+}
+
 void FuzzySearchIndex::Builder::AddItem(std::span<const QString> fields) {
+  current_settled_ = true;
   for (std::size_t i = 0; i < field_count_; ++i) {
-    texts_.push_back(i < fields.size() ? fields[i] : QString());
+    AddField(i < fields.size() ? QStringView(fields[i]) : QStringView());
+  }
+  settled_items_.push_back(current_settled_ ? 1 : 0);
+  ++item_count_;
+}
+
+void FuzzySearchIndex::Builder::AddItem(std::span<const QStringView> fields) {
+  current_settled_ = true;
+  for (std::size_t i = 0; i < field_count_; ++i) {
+    AddField(i < fields.size() ? fields[i] : QStringView());
+  }
+  settled_items_.push_back(current_settled_ ? 1 : 0);
+  ++item_count_;
+}
+
+void FuzzySearchIndex::Builder::AddField(QStringView raw) {
+  const std::size_t begin = text_.size();
+  const std::u16string_view units = Std(raw);
+  if (IsAscii(units)) {
+    // NormalizeString by hand for plain ASCII: trim, then lower-case A-Z.
+    std::size_t first = 0;
+    std::size_t last = units.size();
+    while (first < last && IsAsciiSpace(units[first])) ++first;
+    while (last > first && IsAsciiSpace(units[last - 1])) --last;
+    text_.resize(begin + (last - first));
+    std::transform(units.begin() + static_cast<std::ptrdiff_t>(first),
+                   units.begin() + static_cast<std::ptrdiff_t>(last),
+                   text_.begin() + static_cast<std::ptrdiff_t>(begin), AsciiToLower);
+  } else {
+    const QString normalized = FuzzySearchService::NormalizeString(raw.toString());
+    const std::u16string_view normal = Std(normalized);
+    text_.insert(text_.end(), normal.begin(), normal.end());
+    // The misspelling rule lower-cases once more: the vocabulary settles the item only when
+    // that changes nothing.
+    if (!IsOwnLowerCase(normal)) current_settled_ = false;
+  }
+  const std::size_t end = text_.size();
+  const auto item = static_cast<std::uint32_t>(item_count_);
+  for (std::size_t i = begin; i < end;) {
+    if (text_[i] == u' ') {
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    while (i < end && text_[i] != u' ') ++i;
+    const std::uint32_t term = TermId(std::u16string_view(text_.data() + start, i - start));
+    if (term_last_item_[term] != item) {
+      term_last_item_[term] = item;
+      pair_terms_.push_back(term);
+      pair_items_.push_back(item);
+    }
+  }
+  field_start_.push_back(static_cast<std::uint32_t>(end));
+}
+
+void FuzzySearchIndex::Builder::GrowTable() {
+  const std::size_t capacity = std::max<std::size_t>(1024, slots_.size() * 2);
+  slots_.assign(capacity, 0);
+  const std::size_t mask = capacity - 1;
+  for (std::uint32_t term = 0; term + 1 < term_start_.size(); ++term) {
+    std::size_t slot = term_hash_[term] & mask;
+    while (slots_[slot] != 0) slot = (slot + 1) & mask;
+    slots_[slot] = term + 1;
   }
 }
 
+std::uint32_t FuzzySearchIndex::Builder::TermId(std::u16string_view word) {
+  const std::size_t terms = term_start_.size() - 1;
+  if ((terms + 1) * 2 > slots_.size()) GrowTable();
+  const std::uint64_t hash = Hash(word);
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t slot = hash & mask;
+  while (slots_[slot] != 0) {
+    const std::uint32_t term = slots_[slot] - 1;
+    if (term_hash_[term] == hash && term_start_[term + 1] - term_start_[term] == word.size() &&
+        std::equal(word.begin(), word.end(), term_text_.begin() + term_start_[term])) {
+      return term;
+    }
+    slot = (slot + 1) & mask;
+  }
+  const auto term = static_cast<std::uint32_t>(terms);
+  slots_[slot] = term + 1;
+  term_text_.insert(term_text_.end(), word.begin(), word.end());
+  term_start_.push_back(static_cast<std::uint32_t>(term_text_.size()));
+  term_hash_.push_back(hash);
+  term_last_item_.push_back(kNone);
+  return term;
+}
+
 FuzzySearchIndex FuzzySearchIndex::Builder::Build() && {
+  std::vector<Builder> parts;
+  parts.push_back(std::move(*this));
+  return Merge(std::move(parts));
+}
+
+FuzzySearchIndex FuzzySearchIndex::Builder::Merge(std::vector<Builder> parts) {
   FuzzySearchIndex index;
-  index.field_count_ = field_count_;
-  index.item_count_ = field_count_ == 0 ? 0 : texts_.size() / field_count_;
-  index.fields_ = std::move(texts_);
-  QHash<QString, std::uint32_t> term_ids;
-  for (std::size_t item = 0; item < index.item_count_; ++item) {
-    const auto id = static_cast<ItemId>(item);
-    for (std::size_t f = 0; f < field_count_; ++f) {
-      QString& text = index.fields_[item * field_count_ + f];
-      text = FuzzySearchService::NormalizeString(text);
-      if (text.isEmpty()) continue;
-      for (const QString& word : FuzzySearchService::SplitWords(text)) {
-        auto found = term_ids.find(word);
-        if (found == term_ids.end()) {
-          found = term_ids.insert(word, static_cast<std::uint32_t>(index.terms_.size()));
-          index.terms_.push_back(Term{word, IsAscii(word), {}});
-        }
-        std::vector<ItemId>& items = index.terms_[found.value()].Items;
-        if (items.empty() || items.back() != id) items.push_back(id);
+  if (parts.empty()) return index;
+  // The later runs follow the first: their items, texts and fields shifted past the earlier
+  // ones, their terms looked up in the first run's vocabulary.
+  Builder& first = parts.front();
+  std::vector<std::vector<std::uint32_t>> remaps(parts.size());
+  std::size_t items = 0;
+  std::size_t units = 0;
+  for (std::size_t p = 1; p < parts.size(); ++p) {
+    const Builder& part = parts[p];
+    std::vector<std::uint32_t>& remap = remaps[p];
+    remap.resize(part.term_start_.size() - 1);
+    for (std::uint32_t term = 0; term < remap.size(); ++term) {
+      remap[term] = first.TermId(std::u16string_view(
+          part.term_text_.data() + part.term_start_[term],
+          part.term_start_[term + 1] - part.term_start_[term]));
+    }
+  }
+  for (const Builder& part : parts) {
+    items += part.item_count_;
+    units += part.text_.size();
+  }
+  index.field_count_ = first.field_count_;
+  index.item_count_ = items;
+  index.text_ = std::move(first.text_);
+  index.field_start_ = std::move(first.field_start_);
+  index.settled_items_ = std::move(first.settled_items_);
+  index.text_.reserve(units);
+  index.field_start_.reserve(items * index.field_count_ + 1);
+  index.settled_items_.reserve(items);
+  for (std::size_t p = 1; p < parts.size(); ++p) {
+    Builder& part = parts[p];
+    const auto text_offset = static_cast<std::uint32_t>(index.text_.size());
+    index.text_.insert(index.text_.end(), part.text_.begin(), part.text_.end());
+    for (std::size_t k = 1; k < part.field_start_.size(); ++k) {
+      index.field_start_.push_back(part.field_start_[k] + text_offset);
+    }
+    index.settled_items_.insert(index.settled_items_.end(), part.settled_items_.begin(),
+                                part.settled_items_.end());
+    std::vector<char16_t>().swap(part.text_);
+  }
+  index.term_text_ = std::move(first.term_text_);
+  index.term_start_ = std::move(first.term_start_);
+  const std::size_t term_count = index.term_start_.size() - 1;
+
+  // Each term's items: a counting sort of the (term, item) pairs by term, run after run, keeps
+  // the items ascending.
+  const auto term_of = [&](std::size_t p, std::size_t k) {
+    const std::uint32_t term = parts[p].pair_terms_[k];
+    return p == 0 ? term : remaps[p][term];
+  };
+  index.term_item_start_.assign(term_count + 1, 0);
+  std::size_t pairs = 0;
+  for (std::size_t p = 0; p < parts.size(); ++p) {
+    pairs += parts[p].pair_terms_.size();
+    for (std::size_t k = 0; k < parts[p].pair_terms_.size(); ++k) {
+      ++index.term_item_start_[term_of(p, k) + 1];
+    }
+  }
+  std::partial_sum(index.term_item_start_.begin(), index.term_item_start_.end(),
+                   index.term_item_start_.begin());
+  index.term_items_.resize(pairs);
+  {
+    std::vector<std::uint32_t> next(index.term_item_start_.begin(),
+                                    index.term_item_start_.end() - 1);
+    std::uint32_t item_offset = 0;
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+      const Builder& part = parts[p];
+      for (std::size_t k = 0; k < part.pair_terms_.size(); ++k) {
+        index.term_items_[next[term_of(p, k)]++] = part.pair_items_[k] + item_offset;
       }
+      item_offset += static_cast<std::uint32_t>(part.item_count_);
     }
   }
-  for (std::uint32_t t = 0; t < index.terms_.size(); ++t) {
-    const Term& term = index.terms_[t];
-    if (!term.Ascii) {
-      index.other_terms_.push_back(t);
-      continue;
-    }
-    const auto length = static_cast<std::size_t>(term.Text.size());
-    if (index.ascii_by_length_.size() <= length) index.ascii_by_length_.resize(length + 1);
-    index.ascii_by_length_[length].push_back(t);
-    const char16_t* units = QStringView(term.Text).utf16();
-    for (std::size_t i = 0; i + 3 <= length; ++i) {
-      std::vector<std::uint32_t>& holders = index.trigrams_[Trigram(units + i)];
-      if (holders.empty() || holders.back() != t) holders.push_back(t);
+  parts.clear();
+
+  // The ASCII terms by length, and their trigrams.
+  std::size_t longest = 0;
+  std::vector<std::uint8_t> ascii(term_count);
+  for (std::uint32_t term = 0; term < term_count; ++term) {
+    const std::u16string_view text = index.TermText(term);
+    ascii[term] = IsAscii(text) ? 1 : 0;
+    if (ascii[term]) {
+      longest = std::max(longest, text.size());
+    } else {
+      index.other_terms_.push_back(term);
     }
   }
+  index.length_start_.assign(longest + 2, 0);
+  std::vector<std::uint64_t> trigrams;  // trigram << 32 | term
+  for (std::uint32_t term = 0; term < term_count; ++term) {
+    if (!ascii[term]) continue;
+    const std::u16string_view text = index.TermText(term);
+    ++index.length_start_[text.size() + 1];
+    const std::size_t first = trigrams.size();
+    for (std::size_t i = 0; i + 3 <= text.size(); ++i) {
+      trigrams.push_back(std::uint64_t{Trigram(text.data() + i)} << 32 | term);
+    }
+    // A term repeating a trigram ("aaaa") holds it once.
+    if (trigrams.size() - first > 1) {
+      std::sort(trigrams.begin() + static_cast<std::ptrdiff_t>(first), trigrams.end());
+      trigrams.erase(std::unique(trigrams.begin() + static_cast<std::ptrdiff_t>(first),
+                                 trigrams.end()),
+                     trigrams.end());
+    }
+  }
+  std::partial_sum(index.length_start_.begin(), index.length_start_.end(),
+                   index.length_start_.begin());
+  index.by_length_.resize(index.length_start_.back());
+  index.by_length_mask_.resize(index.length_start_.back());
+  {
+    std::vector<std::uint32_t> next(index.length_start_.begin(), index.length_start_.end() - 1);
+    for (std::uint32_t term = 0; term < term_count; ++term) {
+      if (!ascii[term]) continue;
+      const std::u16string_view text = index.TermText(term);
+      const std::uint32_t at = next[text.size()]++;
+      index.by_length_[at] = term;
+      index.by_length_mask_[at] = LetterMask(text);
+    }
+  }
+
+  // Trigrams in key order, terms ascending within a key: two stable radix passes over the key
+  // (the pairs come in term order).
+  {
+    constexpr unsigned kLowBits = 11;
+    constexpr unsigned kHighBits = kTrigramBits - kLowBits;
+    std::vector<std::uint64_t> sorted(trigrams.size());
+    const auto pass = [](const std::vector<std::uint64_t>& from, std::vector<std::uint64_t>& to,
+                         unsigned shift, unsigned bits) {
+      std::vector<std::uint32_t> count((std::size_t{1} << bits) + 1, 0);
+      const std::uint64_t mask = (std::uint64_t{1} << bits) - 1;
+      for (std::uint64_t pair : from) ++count[((pair >> (32 + shift)) & mask) + 1];
+      std::partial_sum(count.begin(), count.end(), count.begin());
+      for (std::uint64_t pair : from) to[count[(pair >> (32 + shift)) & mask]++] = pair;
+    };
+    pass(trigrams, sorted, 0, kLowBits);
+    pass(sorted, trigrams, kLowBits, kHighBits);
+  }
+  index.trigram_terms_.resize(trigrams.size());
+  for (std::size_t k = 0; k < trigrams.size(); ++k) {
+    const auto key = static_cast<std::uint32_t>(trigrams[k] >> 32);
+    if (index.trigram_keys_.empty() || index.trigram_keys_.back() != key) {
+      index.trigram_keys_.push_back(key);
+      index.trigram_start_.push_back(static_cast<std::uint32_t>(k));
+    }
+    index.trigram_terms_[k] = static_cast<std::uint32_t>(trigrams[k]);
+  }
+  index.trigram_start_.push_back(static_cast<std::uint32_t>(trigrams.size()));
   return index;
 }
 
 void FuzzySearchIndex::MatchingTerms(const QString& word, std::vector<std::uint32_t>& matched) const {
-  const auto size = static_cast<std::size_t>(word.size());
-  if (!IsAscii(word)) {
-    // Rare: every term with the general case-insensitive rules.
-    for (std::uint32_t t = 0; t < terms_.size(); ++t) {
-      const QString& text = terms_[t].Text;
-      if (text.contains(word, Qt::CaseInsensitive) ||
-          FuzzySearchService::IsCloseMisspelling(text, word)) {
-        matched.push_back(t);
-      }
-    }
-    return;
-  }
   const std::u16string_view target = Std(word);
-  // ASCII terms holding the word: through the trigram index when the word has a trigram.
-  if (size >= 3) {
-    const std::vector<std::uint32_t>* rarest = nullptr;
-    for (std::size_t i = 0; i + 3 <= size; ++i) {
-      const auto found = trigrams_.find(Trigram(target.data() + i));
-      if (found == trigrams_.end()) {
-        rarest = nullptr;
-        break;
+  const std::size_t size = target.size();
+  const bool ascii_word = IsAscii(target);
+  if (ascii_word) {
+    // ASCII terms holding the word.
+    if (size >= 3) {
+      // Through the rarest of its trigrams; a trigram no term has settles it.
+      std::span<const std::uint32_t> rarest;
+      bool found_all = true;
+      for (std::size_t i = 0; i + 3 <= size; ++i) {
+        const std::uint32_t key = Trigram(target.data() + i);
+        const auto at = std::lower_bound(trigram_keys_.begin(), trigram_keys_.end(), key);
+        if (at == trigram_keys_.end() || *at != key) {
+          found_all = false;
+          break;
+        }
+        const auto k = static_cast<std::size_t>(at - trigram_keys_.begin());
+        const std::span<const std::uint32_t> holders(trigram_terms_.data() + trigram_start_[k],
+                                                     trigram_start_[k + 1] - trigram_start_[k]);
+        if (i == 0 || holders.size() < rarest.size()) rarest = holders;
       }
-      if (!rarest || found->second.size() < rarest->size()) rarest = &found->second;
-    }
-    if (rarest) {
-      for (std::uint32_t t : *rarest) {
-        if (Std(terms_[t].Text).find(target) != std::u16string_view::npos) matched.push_back(t);
+      if (found_all) {
+        for (std::uint32_t term : rarest) {
+          if (TermText(term).find(target) != std::u16string_view::npos) matched.push_back(term);
+        }
       }
-    }
-  } else {
-    for (std::size_t length = size; length < ascii_by_length_.size(); ++length) {
-      for (std::uint32_t t : ascii_by_length_[length]) {
-        if (Std(terms_[t].Text).find(target) != std::u16string_view::npos) matched.push_back(t);
+    } else if (size + 1 < length_start_.size()) {
+      const std::uint64_t mask = LetterMask(target);
+      for (std::uint32_t at = length_start_[size]; at < length_start_.back(); ++at) {
+        if ((by_length_mask_[at] & mask) != mask) continue;
+        if (TermText(by_length_[at]).find(target) != std::u16string_view::npos) {
+          matched.push_back(by_length_[at]);
+        }
       }
     }
   }
-  // ASCII terms close enough in length to be a misspelling (a term holding the word is already
-  // in; a repeat only costs a second pass over its items).
+  // ASCII terms close enough to be a misspelling, beyond those holding the word. A word beyond
+  // ASCII can be a misspelling of one too: its other units simply never equal theirs.
+  const std::uint64_t mask = LetterMask(target);
+  const std::size_t lengths = length_start_.empty() ? 0 : length_start_.size() - 1;
   const std::size_t lowest = size - std::min(size, size * 3 / 10 + 1);
-  const std::size_t highest = std::min(ascii_by_length_.size(), size + size * 3 / 7 + 2);
-  for (std::size_t length = lowest; length < highest; ++length) {
-    for (std::uint32_t t : ascii_by_length_[length]) {
-      const QStringView text(terms_[t].Text);
-      if (text.size() >= word.size() && Std(text).find(target) != std::u16string_view::npos) {
-        continue;
+  const std::size_t highest = std::min(lengths, size + size * 3 / 7 + 2);
+  for (std::size_t length = std::max<std::size_t>(lowest, 1); length < highest; ++length) {
+    const qsizetype limit = MisspellingLimit(size, length);
+    if (limit < 0 || static_cast<qsizetype>(std::max(size, length) - std::min(size, length)) > limit) {
+      continue;
+    }
+    for (std::uint32_t at = length_start_[length]; at < length_start_[length + 1]; ++at) {
+      const std::uint64_t letters = by_length_mask_[at];
+      if (BitCount(mask & ~letters) > limit || BitCount(letters & ~mask) > limit) continue;
+      const std::u16string_view text = TermText(by_length_[at]);
+      if (ascii_word && length >= size && text.find(target) != std::u16string_view::npos) continue;
+      if (FuzzySearchService::IsCloseMisspelling(View(text), word)) matched.push_back(by_length_[at]);
+    }
+  }
+  if (!ascii_word && FoldsToAscii(target)) {
+    // Holding the word ignoring case goes through Unicode case folding, which can meet ASCII:
+    // every ASCII term is checked with the general rule.
+    for (std::uint32_t at = 0; at < by_length_.size(); ++at) {
+      const std::u16string_view text = TermText(by_length_[at]);
+      if (text.size() >= size && View(text).contains(word, Qt::CaseInsensitive)) {
+        matched.push_back(by_length_[at]);
       }
-      if (FuzzySearchService::IsCloseMisspelling(text, word)) matched.push_back(t);
     }
   }
   // Terms beyond ASCII take the general rules, as the scorer does for their fields.
-  for (std::uint32_t t : other_terms_) {
-    const QString& text = terms_[t].Text;
+  for (std::uint32_t term : other_terms_) {
+    const QStringView text = View(TermText(term));
     if (text.contains(word, Qt::CaseInsensitive) ||
         FuzzySearchService::IsCloseMisspelling(text, word)) {
-      matched.push_back(t);
+      matched.push_back(term);
     }
   }
+}
+
+bool FuzzySearchIndex::Candidates(const QStringList& words, std::vector<std::uint32_t>& reached) const {
+  // reached[item] = how many of the words so far the item can match; an item stays a candidate
+  // only while it has matched every one.
+  reached.assign(item_count_, 0);
+  std::vector<std::uint32_t> matched;
+  for (qsizetype k = 0; k < words.size(); ++k) {
+    matched.clear();
+    MatchingTerms(words[k], matched);
+    const auto before = static_cast<std::uint32_t>(k);
+    bool any = false;
+    for (std::uint32_t term : matched) {
+      for (std::uint32_t at = term_item_start_[term]; at < term_item_start_[term + 1]; ++at) {
+        std::uint32_t& count = reached[term_items_[at]];
+        if (count == before) {
+          count = before + 1;
+          any = true;
+        }
+      }
+    }
+    if (!any) return false;
+  }
+  return true;
+}
+
+double FuzzySearchIndex::Score(FuzzySearchService::Scorer& scorer, std::size_t item) const {
+  scorer.Clear();
+  for (std::size_t f = 0; f < field_count_; ++f) {
+    scorer.AddNormalizedField(View(FieldText(item * field_count_ + f)));
+  }
+  return scorer.Score();
 }
 
 std::vector<std::size_t> FuzzySearchIndex::Search(const QString& query) const {
@@ -141,33 +487,14 @@ std::vector<std::size_t> FuzzySearchIndex::Search(const QString& query) const {
     std::iota(positions.begin(), positions.end(), std::size_t{0});
     return positions;
   }
-  // reached[item] = how many of the words so far the item can match; an item stays a candidate
-  // only while it has matched every one.
-  std::vector<std::uint32_t> reached(item_count_, 0);
-  std::vector<std::uint32_t> matched;
-  for (qsizetype k = 0; k < words.size(); ++k) {
-    matched.clear();
-    MatchingTerms(words[k], matched);
-    const auto before = static_cast<std::uint32_t>(k);
-    bool any = false;
-    for (std::uint32_t t : matched) {
-      for (ItemId item : terms_[t].Items) {
-        if (reached[item] == before) {
-          reached[item] = before + 1;
-          any = true;
-        }
-      }
-    }
-    if (!any) return positions;
-  }
+  std::vector<std::uint32_t> reached;
+  if (!Candidates(words, reached)) return positions;
   const auto all = static_cast<std::uint32_t>(words.size());
   FuzzySearchService::Scorer scorer(words);
   std::vector<std::pair<double, std::size_t>> scored;
   for (std::size_t item = 0; item < item_count_; ++item) {
     if (reached[item] != all) continue;
-    scorer.Clear();
-    for (std::size_t f = 0; f < field_count_; ++f) scorer.AddField(fields_[item * field_count_ + f]);
-    const double score = scorer.Score();
+    const double score = Score(scorer, item);
     if (score > 0) scored.emplace_back(score, item);
   }
   std::stable_sort(scored.begin(), scored.end(),
@@ -175,6 +502,29 @@ std::vector<std::size_t> FuzzySearchIndex::Search(const QString& query) const {
   positions.reserve(scored.size());
   for (const auto& [score, item] : scored) positions.push_back(item);
   return positions;
+}
+
+std::vector<std::uint8_t> FuzzySearchIndex::Matches(const QString& query) const {
+  const QStringList words =
+      FuzzySearchService::SplitWords(FuzzySearchService::NormalizeString(query));
+  if (words.isEmpty()) return std::vector<std::uint8_t>(item_count_, 1);
+  std::vector<std::uint8_t> kept(item_count_, 0);
+  std::vector<std::uint32_t> reached;
+  if (!Candidates(words, reached)) return kept;
+  // The vocabulary is exact: a word scores in a field exactly when one of the field's words
+  // holds it (ignoring case; no letter folds to or from a space, so a match never spans two
+  // words) or is a close misspelling of it. The misspelling rule lower-cases both texts again, so
+  // an item or a word that lower-casing would still change is scored instead.
+  const bool settled_words = std::all_of(words.begin(), words.end(), [](const QString& word) {
+    return IsAscii(Std(word)) || word.toLower() == word;
+  });
+  const auto all = static_cast<std::uint32_t>(words.size());
+  FuzzySearchService::Scorer scorer(words);
+  for (std::size_t item = 0; item < item_count_; ++item) {
+    if (reached[item] != all) continue;
+    kept[item] = (settled_words && settled_items_[item]) || Score(scorer, item) > 0 ? 1 : 0;
+  }
+  return kept;
 }
 
 }  // namespace quintavel

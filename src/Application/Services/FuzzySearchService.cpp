@@ -138,27 +138,37 @@ QStringView FuzzySearchService::Scorer::View(Span span) const {
 
 void FuzzySearchService::Scorer::AddField(const QString& text) {
   if (text.isEmpty()) return;
-  Field field;
-  field.Text.Begin = static_cast<qsizetype>(text_.size());
   const char16_t* units = QStringView(text).utf16();
-  if (IsAscii(text)) {
-    // NormalizeString by hand, without building a new string.
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && IsAsciiSpace(units[begin])) ++begin;
-    while (end > begin && IsAsciiSpace(units[end - 1])) --end;
-    if (begin == end) return;
-    text_.resize(text_.size() + static_cast<std::size_t>(end - begin));
-    std::transform(units + begin, units + end, text_.end() - (end - begin), AsciiToLower);
-  } else {
-    const QString normalized = NormalizeString(text);
-    if (normalized.isEmpty()) return;
-    const std::u16string_view units_normalized = Std(normalized);
-    text_.insert(text_.end(), units_normalized.begin(), units_normalized.end());
-    // Lower-casing can leave plain ASCII behind (a Kelvin sign becomes k).
-    field.Ascii = IsAscii(normalized);
+  if (!IsAscii(text)) {
+    AddNormalizedField(NormalizeString(text));
+    return;
   }
-  field.Text.Size = static_cast<qsizetype>(text_.size()) - field.Text.Begin;
+  // NormalizeString by hand, without building a new string.
+  qsizetype begin = 0;
+  qsizetype end = text.size();
+  while (begin < end && IsAsciiSpace(units[begin])) ++begin;
+  while (end > begin && IsAsciiSpace(units[end - 1])) --end;
+  if (begin == end) return;
+  const auto start = static_cast<qsizetype>(text_.size());
+  text_.resize(text_.size() + static_cast<std::size_t>(end - begin));
+  std::transform(units + begin, units + end, text_.end() - (end - begin), AsciiToLower);
+  FinishField(start, true);
+}
+
+void FuzzySearchService::Scorer::AddNormalizedField(QStringView text) {
+  if (text.isEmpty()) return;
+  const auto start = static_cast<qsizetype>(text_.size());
+  const std::u16string_view units = Std(text);
+  text_.insert(text_.end(), units.begin(), units.end());
+  // Lower-casing can leave plain ASCII behind (a Kelvin sign becomes k).
+  FinishField(start, IsAscii(text));
+}
+
+void FuzzySearchService::Scorer::FinishField(qsizetype begin, bool ascii) {
+  Field field;
+  field.Ascii = ascii;
+  field.Text.Begin = begin;
+  field.Text.Size = static_cast<qsizetype>(text_.size()) - begin;
   field.Weight = FieldWeight(field.Text.Size);
   field.FirstWord = static_cast<qsizetype>(field_words_.size());
   const qsizetype end = field.Text.Begin + field.Text.Size;

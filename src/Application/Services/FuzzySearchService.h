@@ -77,6 +77,8 @@ class FuzzySearchService final {
     void Clear();
     // Normalises one selected text and keeps it unless it is blank.
     void AddField(const QString& text);
+    // A text already normalised (as NormalizeString gives it), kept unless empty.
+    void AddNormalizedField(QStringView text);
     // The item's score over the fields added since Clear().
     double Score();
 
@@ -100,6 +102,8 @@ class FuzzySearchService final {
     };
 
     QStringView View(Span span) const;
+    // Completes the field whose normalised text was appended to text_ from `begin`.
+    void FinishField(qsizetype begin, bool ascii);
     double ScoreWord(const Field& field, const Word& word, double best) const;
     double ScoreAsciiWord(const Field& field, QStringView word, double best) const;
     double ScoreOtherWord(const Field& field, const Word& word) const;

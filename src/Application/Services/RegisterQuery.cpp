@@ -1,7 +1,12 @@
 #include "Application/Services/RegisterQuery.h"
 
 #include <algorithm>
+#include <array>
+#include <exception>
+#include <limits>
 #include <numeric>
+#include <string>
+#include <thread>
 #include <unordered_map>
 
 #include "Domain/Services/TransferPayeeResolver.h"
@@ -123,15 +128,130 @@ std::vector<QString> RegisterQuery::SearchFields(const Record& record) {
   return fields;
 }
 
-std::shared_ptr<const FuzzySearchIndex> RegisterQuery::BuildSearchIndex(
-    const std::vector<Record>& records) {
-  FuzzySearchIndex::Builder builder(kFieldCount);
-  builder.Reserve(records.size());
-  for (const Record& record : records) {
-    const std::vector<QString> fields = SearchFields(record);
-    builder.AddItem(fields);
+namespace {
+
+// A record's searchable texts (as SearchFields gives them) as views over its own strings and a
+// few buffers reused from record to record.
+class SearchTextMaker {
+ public:
+  explicit SearchTextMaker(const RegisterAccountIndex& accounts) : accounts_(accounts) {}
+
+  std::array<QStringView, kFieldCount> Make(std::size_t position, const Record& record) {
+    std::array<QStringView, kFieldCount> fields;
+    fields[0] = record.Payee;
+    if (record.Memo) fields[1] = *record.Memo;
+    names_.clear();
+    for (std::uint32_t p = accounts_.RecordStart[position]; p < accounts_.RecordStart[position + 1];
+         ++p) {
+      if (p > accounts_.RecordStart[position]) names_.push_back(u' ');
+      const QString& name = accounts_.Accounts[accounts_.PostingAccounts[p]].DisplayName;
+      names_.append(QStringView(name).utf16(), static_cast<std::size_t>(name.size()));
+    }
+    fields[2] = QStringView(names_.data(), static_cast<qsizetype>(names_.size()));
+    transfer_.clear();
+    if (IsTransfer(position)) {
+      transfer_ = RegisterQuery::GetTransferDisplayPayees(record).join(u' ');
+      fields[3] = transfer_;
+    }
+    fields[4] = Date(record.Date);
+    amount_.clear();
+    for (const Posting& posting : *record.Postings) {
+      if (posting.Amount) {
+        amount_ = posting.Amount->Amount.ToFixed(2, MidpointRounding::AwayFromZero);
+        fields[5] = amount_;
+        break;
+      }
+    }
+    return fields;
   }
-  return std::make_shared<const FuzzySearchIndex>(std::move(builder).Build());
+
+ private:
+  // Record::IsTransfer over the numbered accounts: two real postings, each to an asset or a
+  // liability.
+  bool IsTransfer(std::size_t position) const {
+    const std::uint32_t first = accounts_.RecordStart[position];
+    if (accounts_.RecordStart[position + 1] - first != 2) return false;
+    return std::all_of(accounts_.PostingAccounts.begin() + first,
+                       accounts_.PostingAccounts.begin() + first + 2, [this](std::uint32_t n) {
+                         const RegisterAccountIndex::Account& account = accounts_.Accounts[n];
+                         return !account.IsVirtual && (account.Type == AccountType::Asset() ||
+                                                       account.Type == AccountType::Liability());
+                       });
+  }
+
+  // "yyyy-MM-dd" as QDate::toString writes it, without reading the format for every record.
+  QStringView Date(QDate date) {
+    const int year = date.year();
+    if (!date.isValid() || year < 1 || year > 9999) {
+      date_text_ = date.toString(QStringLiteral("yyyy-MM-dd"));
+      return date_text_;
+    }
+    const auto digits = [this](int at, int value, int count) {
+      for (int k = count - 1; k >= 0; --k, value /= 10) {
+        date_[static_cast<std::size_t>(at + k)] = static_cast<char16_t>(u'0' + value % 10);
+      }
+    };
+    digits(0, year, 4);
+    date_[4] = u'-';
+    digits(5, date.month(), 2);
+    date_[7] = u'-';
+    digits(8, date.day(), 2);
+    return QStringView(date_.data(), static_cast<qsizetype>(date_.size()));
+  }
+
+  const RegisterAccountIndex& accounts_;
+  std::u16string names_;
+  QString transfer_;
+  QString amount_;
+  QString date_text_;
+  std::array<char16_t, 10> date_{};
+};
+
+}  // namespace
+
+std::shared_ptr<const FuzzySearchIndex> RegisterQuery::BuildSearchIndex(
+    const std::vector<Record>& records, std::shared_ptr<const RegisterAccountIndex> accounts) {
+  if (!accounts || accounts->RecordCount() != records.size()) {
+    accounts = RegisterAccountIndex::Build(records);
+  }
+  // A long list is taken in consecutive runs on a few threads, then joined in order.
+  constexpr std::size_t kRecordsPerRun = 16'384;
+  constexpr unsigned kMostRuns = 4;
+  const std::size_t count = records.size();
+  const std::size_t runs = std::clamp<std::size_t>(
+      std::min<std::size_t>(count / kRecordsPerRun, std::thread::hardware_concurrency()), 1,
+      kMostRuns);
+  std::vector<FuzzySearchIndex::Builder> parts;
+  parts.reserve(runs);
+  for (std::size_t run = 0; run < runs; ++run) parts.emplace_back(kFieldCount);
+  std::vector<std::exception_ptr> failures(runs);
+  const auto fill = [&](std::size_t run) {
+    try {
+      const std::size_t begin = count * run / runs;
+      const std::size_t end = count * (run + 1) / runs;
+      FuzzySearchIndex::Builder& builder = parts[run];
+      // About eighty letters a record.
+      builder.Reserve(end - begin, (end - begin) * 80);
+      SearchTextMaker maker(*accounts);
+      for (std::size_t i = begin; i < end; ++i) {
+        const std::array<QStringView, kFieldCount> fields = maker.Make(i, records[i]);
+        builder.AddItem(std::span<const QStringView>(fields));
+      }
+    } catch (...) {
+      failures[run] = std::current_exception();
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    helpers.reserve(runs - 1);
+    for (std::size_t run = 1; run < runs; ++run) helpers.emplace_back(fill, run);
+    fill(0);
+  }
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+  return std::make_shared<const FuzzySearchIndex>(
+      FuzzySearchIndex::Builder::Merge(std::move(parts)));
 }
 
 bool RegisterQuery::SortsBefore(const Record& a, const Record& b) {
@@ -144,7 +264,11 @@ std::shared_ptr<const RegisterAccountIndex> RegisterAccountIndex::Build(
   auto index = std::make_shared<RegisterAccountIndex>();
   std::unordered_map<AccountPath, std::uint32_t> numbers;
   index->RecordStart.reserve(records.size() + 1);
+  index->Hidden.reserve(records.size());
+  index->Days.reserve(records.size());
   for (const Record& record : records) {
+    index->Hidden.push_back(record.Payee == RegisterQuery::kBudgetAllocation ? 1 : 0);
+    index->Days.push_back(record.Date.toJulianDay());
     index->RecordStart.push_back(static_cast<std::uint32_t>(index->PostingAccounts.size()));
     for (const Posting& posting : *record.Postings) {
       auto found = numbers.find(posting.Account);
@@ -158,6 +282,12 @@ std::shared_ptr<const RegisterAccountIndex> RegisterAccountIndex::Build(
     }
   }
   index->RecordStart.push_back(static_cast<std::uint32_t>(index->PostingAccounts.size()));
+  index->Chronological.resize(records.size());
+  std::iota(index->Chronological.begin(), index->Chronological.end(), std::uint32_t{0});
+  std::stable_sort(index->Chronological.begin(), index->Chronological.end(),
+                   [&records](std::uint32_t a, std::uint32_t b) {
+                     return RegisterQuery::SortsBefore(records[a], records[b]);
+                   });
   return index;
 }
 
@@ -203,22 +333,18 @@ RegisterQueryResult RegisterQuery::Run(std::shared_ptr<const std::vector<Record>
     return false;
   };
 
+  // The list's own chronological order: what is kept of it needs no sorting.
   std::vector<std::uint32_t> base;
   base.reserve(list.size());
-  for (std::uint32_t i = 0; i < list.size(); ++i) {
-    const Record& record = list[i];
-    if (record.Payee == kBudgetAllocation) continue;
+  for (const std::uint32_t i : accounts->Chronological) {
+    if (accounts->Hidden[i]) continue;
     if (filter.TransferFocus) {
-      if (record.Id != *filter.TransferFocus) continue;
+      if (list[i].Id != *filter.TransferFocus) continue;
     } else if (filter.AccountsNarrowed) {
       if (!any_posting(i, &AccountFacts::Selected)) continue;
     }
     base.push_back(i);
   }
-  const auto before = [&list](std::uint32_t a, std::uint32_t b) {
-    return SortsBefore(list[a], list[b]);
-  };
-  std::stable_sort(base.begin(), base.end(), before);
 
   if (!balance_account.isNull()) {
     Decimal total;
@@ -235,21 +361,25 @@ RegisterQueryResult RegisterQuery::Run(std::shared_ptr<const std::vector<Record>
     }
   }
 
-  std::vector<bool> found;
+  // The search only decides which records are shown; their order stays the register's.
+  std::vector<std::uint8_t> found;
   const QString query = filter.SearchText.trimmed();
   if (!query.isEmpty()) {
-    if (!index || index->Size() != list.size()) index = BuildSearchIndex(list);
-    found.assign(list.size(), false);
-    for (std::size_t position : index->Search(query)) found[position] = true;
+    if (!index || index->Size() != list.size()) index = BuildSearchIndex(list, accounts);
+    found = index->Matches(query);
   }
   result.SearchIndex = index;
 
   std::vector<std::uint32_t>& filtered = result.Filtered;
   filtered.reserve(base.size());
+  // A missing bound lets every day through.
+  const qint64 first_day =
+      filter.Start ? filter.Start->toJulianDay() : std::numeric_limits<qint64>::min();
+  const qint64 last_day =
+      filter.End ? filter.End->toJulianDay() : std::numeric_limits<qint64>::max();
   for (auto it = base.rbegin(); it != base.rend(); ++it) {
-    const Record& record = list[*it];
-    if (filter.Start && record.Date < *filter.Start) continue;
-    if (filter.End && record.Date > *filter.End) continue;
+    const qint64 day = accounts->Days[*it];
+    if (day < first_day || day > last_day) continue;
     if (!found.empty() && !found[*it]) continue;
     if (filter.CategoriesNarrowed && !any_posting(*it, &AccountFacts::Category)) continue;
     filtered.push_back(*it);

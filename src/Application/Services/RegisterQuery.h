@@ -45,6 +45,13 @@ struct RegisterAccountIndex {
   // RecordStart[i].
   std::vector<std::uint32_t> PostingAccounts;
   std::vector<std::uint32_t> RecordStart;
+  // Every record's position, oldest first (RegisterQuery::SortsBefore, equal records in list
+  // order): a pass keeps the ones it wants in this order instead of sorting them again.
+  std::vector<std::uint32_t> Chronological;
+  // Per record: a budget allocation, which the register never shows.
+  std::vector<std::uint8_t> Hidden;
+  // Per record: its date as a Julian day, compared as the dates themselves are.
+  std::vector<qint64> Days;
 
   static std::shared_ptr<const RegisterAccountIndex> Build(const std::vector<Record>& records);
   std::size_t RecordCount() const { return RecordStart.empty() ? 0 : RecordStart.size() - 1; }
@@ -82,7 +89,11 @@ class RegisterQuery final {
   static QSet<QString> GetAssetLiabilityAccountNames(const Record& record);
   static QSet<QString> GetHoldingAccountNames(const Record& record);
 
-  static std::shared_ptr<const FuzzySearchIndex> BuildSearchIndex(const std::vector<Record>& records);
+  // The searchable texts of every record, normalised and indexed once per record list (the
+  // account index gives the account names; one is built when none is given).
+  static std::shared_ptr<const FuzzySearchIndex> BuildSearchIndex(
+      const std::vector<Record>& records,
+      std::shared_ptr<const RegisterAccountIndex> accounts = nullptr);
 
   // The indexes are used when they were built over `records`; otherwise the account index is
   // built, and the search index too when the filter searches.

@@ -3,7 +3,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <span>
+#include <utility>
 #include <random>
 #include <vector>
 
@@ -28,6 +32,21 @@ std::vector<FuzzyField<Item>> Fields() {
           [](const Item& item) { return item.Memo; },
           // A null selector counts as no field.
           nullptr, [](const Item& item) { return item.Account; }};
+}
+
+// The items Matches keeps, as the set of positions in item order.
+std::vector<std::size_t> Kept(const FuzzySearchIndex& index, const QString& query) {
+  std::vector<std::size_t> kept;
+  const std::vector<std::uint8_t> matches = index.Matches(query);
+  for (std::size_t i = 0; i < matches.size(); ++i) {
+    if (matches[i]) kept.push_back(i);
+  }
+  return kept;
+}
+
+std::vector<std::size_t> Sorted(std::vector<std::size_t> positions) {
+  std::sort(positions.begin(), positions.end());
+  return positions;
 }
 
 std::vector<int> Ids(const std::vector<Item>& items) {
@@ -72,14 +91,16 @@ TEST(FuzzySearchIndexTest, MatchesBeyondAsciiAsThePlainSearch) {
       {3, "ΟΔΟΣ", "", ""},               {4, "Ǆemal", "", ""},
       {5, "ſaft", "", ""},               {6, "KELVIN", "", ""},
       {7, "İstanbul Kebab", "", ""},     {8, "cafe muller", "", ""},
+      {9, "Sun Shop", "", ""},
   };
   const auto index = FuzzySearchIndex::Build(items, Fields());
   for (const QString query :
        {"café", "CAFE", "müler", "straße", "strasse", "οδος", "οδοσ", "ǆ", "saft", "ſ", "kelvin",
-        "\u212Aelvin", "istanbul", "i\u0307stanbul", "kebap"}) {
+        "\u212Aelvin", "istanbul", "i\u0307stanbul", "kebap", "ſun", "ſhop"}) {
     SCOPED_TRACE(query.toStdString());
     EXPECT_EQ(Ids(index->Select(items, query)),
               Ids(FuzzySearchService::Search(items, query, Fields()).ToVector()));
+    EXPECT_EQ(Kept(*index, query), Sorted(index->Search(query)));
   }
 }
 
@@ -108,6 +129,20 @@ TEST(FuzzySearchIndexTest, RandomisedSearchesEqualThePlainSearch) {
   std::vector<Item> items;
   for (int i = 0; i < 400; ++i) items.push_back({i, text(3), text(6), text(2)});
   const auto index = FuzzySearchIndex::Build(items, Fields());
+  // The same items taken in three runs (as separate threads would) and joined.
+  std::vector<FuzzySearchIndex::Builder> runs;
+  const std::vector<std::pair<std::size_t, std::size_t>> ranges = {{0, 150}, {150, 151},
+                                                                    {151, items.size()}};
+  for (const auto& [start, end] : ranges) {
+    runs.emplace_back(4);
+    for (std::size_t i = start; i < end; ++i) {
+      const std::vector<QString> texts = {items[i].Payee, items[i].Memo, QString(),
+                                          items[i].Account};
+      runs.back().AddItem(std::span<const QString>(texts));
+    }
+  }
+  const FuzzySearchIndex joined = FuzzySearchIndex::Builder::Merge(std::move(runs));
+  ASSERT_EQ(joined.Size(), items.size());
 
   const auto mutate = [&](QString word) {
     if (word.isEmpty()) return word;
@@ -133,6 +168,8 @@ TEST(FuzzySearchIndexTest, RandomisedSearchesEqualThePlainSearch) {
     SCOPED_TRACE(query.toStdString());
     ASSERT_EQ(Ids(index->Select(items, query)),
               Ids(FuzzySearchService::Search(items, query, Fields()).ToVector()));
+    ASSERT_EQ(Kept(*index, query), Sorted(index->Search(query)));
+    ASSERT_EQ(joined.Search(query), index->Search(query));
   }
 }
 

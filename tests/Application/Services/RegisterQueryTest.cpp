@@ -3,8 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QSet>
 #include <memory>
+#include <numeric>
+#include <random>
 #include <vector>
+
+#include "Application/Services/FuzzySearchService.h"
 
 namespace quintavel::testing {
 namespace {
@@ -86,6 +91,124 @@ TEST_F(RegisterQueryTest, SortsByAColumnKeepingNewestFirstAmongEquals) {
   EXPECT_THAT(Payees(result), ElementsAre("Shuffle", "Elsewhere", "Late b", "Late a", "Opening"));
   RegisterQuery::SortByColumn(result, "Date", true);
   EXPECT_THAT(Payees(result).first(1), ElementsAre("Opening"));
+}
+
+// Generated records and typed queries: the register shows exactly the records the plain search
+// keeps (every record's searchable texts scored), newest first, and the register's index ranks
+// them as the plain search does.
+TEST(RegisterSearchTest, ShowsExactlyWhatThePlainSearchKeeps) {
+  std::mt19937 random(34);
+  const auto pick = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+  };
+  const QStringList payees = {"Corner Market", "Café Zoë", "MÜLLER & Söhne", "Straße 12",
+                              "Groceries  Plus", "Pharmacy", "ſun Shop", "İstanbul Kebab",
+                              "crème brûlée", "Rent", "", "  Salary ", "Ok", "a b c"};
+  const QStringList memos = {"weekly shop", "naïve\ttab", "12.50 back", "2024-03 refund",
+                             "ΟΔΟΣ", "KELVIN \u212A", "market day"};
+  const QStringList accounts = {"Assets:Bank:Checking", "Assets:Savings",
+                                "Liabilities:CreditCard:Visa", "Expenses:Food:Groceries",
+                                "Expenses:Café", "Income:Salary", "Expenses:Rent", "Cash"};
+  std::vector<Record> list;
+  for (int i = 0; i < 500; ++i) {
+    Record record;
+    record.Payee = payees[static_cast<qsizetype>(pick(payees.size()))];
+    if (pick(2) == 0) record.Memo = memos[static_cast<qsizetype>(pick(memos.size()))];
+    record.Date = QDate(2023, 1, 1).addDays(static_cast<qint64>(pick(900)));
+    RecordId::ByteArray bytes{};
+    for (auto& byte : bytes) byte = static_cast<std::uint8_t>(pick(256));
+    record.Id = RecordId(bytes);
+    const Decimal amount = Decimal(static_cast<int>(pick(200000)) - 100000) / Decimal(100);
+    const QString first = accounts[static_cast<qsizetype>(pick(accounts.size()))];
+    const QString second = accounts[static_cast<qsizetype>(pick(accounts.size()))];
+    std::vector<Posting> postings = {
+        Posting{.Account = AccountPath(first), .Amount = Money(amount, "$")},
+        Posting{.Account = AccountPath(second), .Amount = Money(-amount, "$")}};
+    if (pick(5) == 0) postings.push_back(Posting{.Account = AccountPath("Budget:Food", true)});
+    list.push_back(record.WithPostings(std::move(postings)));
+  }
+  const auto records = std::make_shared<const std::vector<Record>>(list);
+  std::vector<std::vector<QString>> texts;
+  for (const Record& record : list) texts.push_back(RegisterQuery::SearchFields(record));
+  std::vector<std::size_t> positions(list.size());
+  std::iota(positions.begin(), positions.end(), std::size_t{0});
+  std::vector<FuzzyField<std::size_t>> fields;
+  for (std::size_t k = 0; k < texts.front().size(); ++k) {
+    fields.push_back([&texts, k](const std::size_t& i) { return texts[i][k]; });
+  }
+  const auto accounts_index = RegisterAccountIndex::Build(list);
+  const auto index = RegisterQuery::BuildSearchIndex(list, accounts_index);
+  const std::vector<std::uint32_t> everything = RegisterQuery::Run(records, {}).Filtered;
+
+  const auto word = [&]() {
+    const std::vector<QString>& fields_of = texts[pick(texts.size())];
+    const QStringList words =
+        fields_of[pick(fields_of.size())].split(u' ', Qt::SkipEmptyParts);
+    QString text = words.isEmpty() ? QStringLiteral("x") : words[static_cast<qsizetype>(pick(words.size()))];
+    const auto at = static_cast<qsizetype>(pick(static_cast<std::size_t>(text.size())));
+    switch (pick(8)) {
+      case 0: text.remove(at, 1); break;                                       // misspelt
+      case 1: text.insert(at, QChar(u'a' + static_cast<char16_t>(pick(26)))); break;
+      case 2: text[at] = QChar(u'e' + static_cast<char16_t>(pick(3))); break;
+      case 3: text = text.left(1 + static_cast<qsizetype>(pick(3))); break;  // short prefix
+      case 4: text = text.toUpper(); break;
+      case 5: text.replace(u'é', u'e').replace(u'e', u'é'); break;             // accents
+      default: break;
+    }
+    return text;
+  };
+  for (int q = 0; q < 400; ++q) {
+    QString query;
+    switch (pick(10)) {
+      case 0: query = pick(2) == 0 ? QString() : QStringLiteral(" \t "); break;
+      case 1: query = QStringLiteral("  ") + word() + QStringLiteral("   ") + word() + u' '; break;
+      default: {
+        const std::size_t count = 1 + pick(3);
+        for (std::size_t k = 0; k < count; ++k) query += (k > 0 ? " " : "") + word();
+      }
+    }
+    SCOPED_TRACE(query.toStdString());
+    const std::vector<std::size_t> kept =
+        FuzzySearchService::Search(positions, query, fields).ToVector();
+    const QSet<std::size_t> kept_set(kept.begin(), kept.end());
+    std::vector<std::uint32_t> expected;
+    for (std::uint32_t i : everything) {
+      if (kept_set.contains(i)) expected.push_back(i);
+    }
+    RegisterFilter filter;
+    filter.SearchText = query;
+    ASSERT_EQ(RegisterQuery::Run(records, filter, index, accounts_index).Filtered, expected);
+    ASSERT_EQ(index->Search(query), kept);
+  }
+}
+
+// A long list is indexed in runs on several threads: the joined index is the one a single pass
+// over the same texts gives.
+TEST(RegisterSearchTest, AListTakenInRunsIndexesAsOnePass) {
+  std::vector<Record> list;
+  const QStringList payees = {"Market", "Café", "Rent", "Pharmacy", "Salary"};
+  for (int i = 0; i < 34'000; ++i) {
+    Record record;
+    record.Payee = payees[i % payees.size()] + u' ' + QString::number(i % 97);
+    record.Date = QDate(2020, 1, 1).addDays(i / 20);
+    const Decimal amount = Decimal(i % 5000) / Decimal(100);
+    list.push_back(record.WithPostings(
+        {Posting{.Account = AccountPath(i % 3 == 0 ? "Assets:Savings" : "Expenses:Food"),
+                 .Amount = Money(amount, "$")},
+         Posting{.Account = AccountPath("Assets:Checking"), .Amount = Money(-amount, "$")}}));
+  }
+  std::vector<FuzzyField<Record>> fields;
+  for (std::size_t k = 0; k < 6; ++k) {
+    fields.push_back([k](const Record& record) { return RegisterQuery::SearchFields(record)[k]; });
+  }
+  const auto joined = RegisterQuery::BuildSearchIndex(list);
+  const auto single = FuzzySearchIndex::Build(list, fields);
+  for (const QString query : {"market 12", "cafe 2021-06", "3.07", "savings transfer", "rentt"}) {
+    SCOPED_TRACE(query.toStdString());
+    const std::vector<std::size_t> found = single->Search(query);
+    EXPECT_FALSE(found.empty());
+    EXPECT_EQ(joined->Search(query), found);
+  }
 }
 
 }  // namespace
