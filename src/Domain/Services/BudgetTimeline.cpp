@@ -586,6 +586,9 @@ class TimelineBuilder {
       d_.holding_log_begin.assign(1, 0);
     }
     for (; h < kept_.holding; ++h) lots->Add(records[d_.holding[h].second], *d_.rates, on_budget);
+    // The commodities the kept records met; the later ones may come in another order now.
+    d_.holding_names.clear();
+    for (const auto& holding : lots->Holdings()) d_.holding_names.push_back(holding.Commodity);
 
     constexpr std::size_t kCheckpoints = 16;
     const std::size_t stride = std::max<std::size_t>(64, d_.holding.size() / kCheckpoints);

@@ -356,6 +356,33 @@ TEST(BudgetTimelineTest, AnUpdateGoesOnFromTheMonthOfTheFirstChange) {
   }
 }
 
+// The exposures list the holdings in the order their commodities were first met; an edit can make
+// another commodity come first after the point the update goes on from.
+TEST(BudgetTimelineTest, AnUpdateListsTheHoldingsOfCommoditiesMetInAnotherOrder) {
+  const auto rates = std::make_shared<const HistoricalRates>(std::vector<Price>{
+      P("2024-01-01", "EUR", "USD", "1.10"), P("2024-01-01", "GBP", "USD", "1.25")});
+  const Record salary = Rec("2024-01-05", {Post("Assets:Checking", "1000", "USD"),
+                                           Bare("Income:Salary")});
+  const Record euros = Rec("2024-02-03", {Priced(Post("Assets:Euro", "50", "EUR"), "1.10", "USD"),
+                                          Bare("Assets:Checking")});
+  const Record pounds = Rec("2024-03-03", {Priced(Post("Assets:Pounds", "40", "GBP"), "1.25", "USD"),
+                                           Bare("Assets:Checking")});
+  const auto before =
+      std::make_shared<const std::vector<Record>>(std::vector<Record>{salary, euros, pounds});
+  const BudgetTimeline previous(before, Categories(1), "USD", rates);
+  // The euros bought later than the pounds now.
+  const auto after = std::make_shared<const std::vector<Record>>(
+      std::vector<Record>{salary, pounds.WithDate(Day("2024-02-03")),
+                          euros.WithDate(Day("2024-03-03"))});
+  const BudgetTimeline updated(previous, after);
+  EXPECT_EQ(updated.ReusedRecords(), 1u);
+  const BudgetState state = updated.GetBudgetState({2024, 3});
+  ASSERT_EQ(state.CurrencyExposures.size(), 3u);
+  ExpectSame(BudgetCalculator::GetBudgetState(*after, Categories(1), {2024, 3}, "USD", rates.get()),
+             state, "March");
+  ExpectAnswersAsCalculated(updated, 1, 1, nullptr);
+}
+
 TEST(BudgetTimelineTest, AnEmptyJournalHasZeroEnvelopes) {
   const std::vector<AccountPath> categories{AccountPath(QStringLiteral("Expenses:Food"))};
   const BudgetTimeline timeline(std::make_shared<const std::vector<Record>>(), categories, "USD",
