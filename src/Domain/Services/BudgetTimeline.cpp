@@ -265,8 +265,8 @@ std::size_t CountBefore(const std::vector<T>& items, std::int64_t limit, Key key
       items.begin());
 }
 
-// One pass over records [from, end) that fills the timeline, after what `d` holds of the records
-// before `from` (all dated in months before `from_month`).
+// One pass over the records from a position on that fills the timeline, after what `d` already
+// holds of the records before it (all dated in months before any later record).
 class TimelineBuilder {
  public:
   explicit TimelineBuilder(BudgetTimeline::Data& d)
@@ -274,14 +274,14 @@ class TimelineBuilder {
         reader_(*d.reader),
         taken_(d.categories.size(), 0) {}
 
-  // `resume_ledger`: the ledger at the start of `from_month` with the previous mapping
-  // `previous_envelopes`; nothing for a pass from the start.
+  // Reads the records from `from` on. `resume_ledger`: the ledger at the start of the month of
+  // the first of them, made with `previous_envelopes` as the mapping of spending keys to
+  // envelopes; nothing for a pass from the start.
   void Run(std::size_t from, std::optional<CategoryLedger> resume_ledger,
            const std::vector<int>& previous_envelopes) {
     const std::vector<Record>& records = *d_.records;
     kept_.envelope_events = d_.envelope_events.size();
     kept_.months = d_.months.size();
-    kept_.cash = d_.cash_days.size();
     kept_.ledger_events = d_.ledger_events.size();
     kept_.ledger_runs = d_.ledger_before.size();
     kept_.holding = d_.holding.size();
@@ -627,7 +627,6 @@ class TimelineBuilder {
   struct Kept {
     std::size_t envelope_events = 0;
     std::size_t months = 0;
-    std::size_t cash = 0;
     std::size_t ledger_events = 0;
     std::size_t ledger_runs = 0;
     std::size_t holding = 0;
