@@ -193,7 +193,11 @@ QCoro::Task<std::shared_ptr<const BudgetTimeline>> BudgetRepo::GetTimelineAsync(
   QFuture<std::shared_ptr<const BudgetTimeline>> future;
   {
     const std::lock_guard<std::mutex> lock(timeline_mutex_);
-    if (timeline_ && timeline_key_ == key) co_return timeline_;
+    if (timeline_ && timeline_key_ == key) {
+      // A copy: co_return of a member moves it out, which would empty the cache.
+      std::shared_ptr<const BudgetTimeline> kept = timeline_;
+      co_return kept;
+    }
     // The plan asks for a month's budget and its uncategorized envelope together: one pass
     // serves both.
     if (building_active_ && building_key_ == key) {

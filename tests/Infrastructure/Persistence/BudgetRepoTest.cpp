@@ -126,6 +126,21 @@ TEST_F(BudgetRepoTest, FirstAssignmentAppendsARecordAndTheSecondRewritesIt) {
   ExpectHledgerReadsIt();
 }
 
+// Months are read from one timeline per snapshot: asking again hands out the same one.
+TEST_F(BudgetRepoTest, TheTimelineIsMadeOncePerSnapshot) {
+  Load(kHead);
+  const Result<std::vector<AccountPath>> categories = WaitFor(repo_.GetCategoriesAsync());
+  ASSERT_TRUE(categories.IsOk());
+  const std::shared_ptr<const BudgetTimeline> first =
+      WaitFor(repo_.GetTimelineAsync(categories.Value()));
+  ASSERT_NE(first, nullptr);
+  for (int again = 0; again < 3; ++again) {
+    EXPECT_EQ(WaitFor(repo_.GetTimelineAsync(categories.Value())), first) << again;
+  }
+  ASSERT_TRUE(WaitFor(repo_.SetAllocationAsync(kMay, kGroceries, Usd("300.00"))).IsOk());
+  EXPECT_NE(WaitFor(repo_.GetTimelineAsync(categories.Value())), first);
+}
+
 // The budget of an edited journal is worked out from the budget of the journal before the edit;
 // every month must still read as the whole journal now says.
 TEST_F(BudgetRepoTest, AfterAnEditEveryMonthAnswersAsTheWholeJournal) {
