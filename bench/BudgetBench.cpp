@@ -154,5 +154,31 @@ void BM_BudgetTimeline60Months(benchmark::State& state) {
 }
 BENCHMARK(BM_BudgetTimeline60Months)->Unit(benchmark::kMillisecond);
 
+// After an edit of one record the journal holds a new list: unchanged records are copies sharing
+// their postings. The timeline of the new list goes on from the previous one's pass; the edit
+// replaces the record's postings by an equal copy of them (a new list), at `at` of the records.
+void UpdateAfterOneEdit(benchmark::State& state, double at) {
+  const Journal& journal = Journal100k();
+  const auto records = SharedRecords();
+  const BudgetTimeline previous(records, journal.categories, "USD", SharedRates());
+  std::vector<Record> copy = *records;
+  const std::size_t position = static_cast<std::size_t>(at * double(copy.size() - 1));
+  copy[position] = copy[position].WithPostings(*copy[position].Postings);
+  const auto edited = std::make_shared<const std::vector<Record>>(std::move(copy));
+  for (auto _ : state) {
+    const BudgetTimeline updated(previous, edited);
+    benchmark::DoNotOptimize(updated);
+    BudgetState budget = updated.GetBudgetState(journal.last);
+    benchmark::DoNotOptimize(budget);
+  }
+  state.counters["reused"] = static_cast<double>(BudgetTimeline(previous, edited).ReusedRecords());
+}
+
+void BM_BudgetTimelineUpdateLastMonth(benchmark::State& state) { UpdateAfterOneEdit(state, 1.0); }
+BENCHMARK(BM_BudgetTimelineUpdateLastMonth)->Unit(benchmark::kMillisecond);
+
+void BM_BudgetTimelineUpdateMiddle(benchmark::State& state) { UpdateAfterOneEdit(state, 0.5); }
+BENCHMARK(BM_BudgetTimelineUpdateMiddle)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace quintavel

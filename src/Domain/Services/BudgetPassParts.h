@@ -75,8 +75,7 @@ class AccountNumbers {
  public:
   AccountNumbers() : slots_(64) {}
 
-  // The path's number, and whether it was met now for the first time. The path must outlive this
-  // object (it is kept to compare the next ones with).
+  // The path's number, and whether it was met now for the first time.
   std::pair<int, bool> Number(const AccountPath& path) {
     const std::size_t hash = Hash(path);
     const std::size_t mask = slots_.size() - 1;
@@ -84,12 +83,12 @@ class AccountNumbers {
       Slot& slot = slots_[at];
       if (slot.number < 0) {
         const int number = static_cast<int>(paths_.size());
-        paths_.push_back(&path);
+        paths_.push_back(path);
         slot = {hash, number};
         if (paths_.size() * 2 > slots_.size()) Grow();
         return {number, true};
       }
-      if (slot.hash == hash && SamePath(*paths_[slot.number], path)) return {slot.number, false};
+      if (slot.hash == hash && SamePath(paths_[slot.number], path)) return {slot.number, false};
     }
   }
 
@@ -124,7 +123,8 @@ class AccountNumbers {
   }
 
   std::vector<Slot> slots_;
-  std::vector<const AccountPath*> paths_;
+  // Copies (they share their texts), so the numbers stay valid after the records are gone.
+  std::vector<AccountPath> paths_;
 };
 
 // Months as offsets before the month asked for: 0 is that month, 1 the month before, and so on.
@@ -248,6 +248,16 @@ class Valuer {
       : commodities_(commodities),
         rates_(rates),
         reporting_key_(CommodityKey(commodities.Currency())) {}
+
+  // A copy working with `commodities`, a copy of the table `other` works with (the commodity
+  // numbers of its remembered rates stay the same).
+  Valuer(const Valuer& other, CommodityTable& commodities)
+      : commodities_(commodities),
+        rates_(other.rates_),
+        reporting_key_(other.reporting_key_),
+        market_(other.market_) {}
+  Valuer(const Valuer&) = delete;
+  Valuer& operator=(const Valuer&) = delete;
 
   // `has_prices`: a posting of the record has a price.
   void StartRecord(const Record& record, bool has_prices) {
@@ -404,6 +414,10 @@ struct AccountFacts {
   int allocation_key = -1;
   // The envelope an expense posting to this account spends from, or -1.
   int spending_key = -1;
+  // For the uncategorized envelope on its own: a real account that is or lies below
+  // Expenses:Uncategorized, and its budget account [Budget:Uncategorized].
+  bool uncategorized = false;
+  bool assigns_uncategorized = false;
 };
 
 // The facts of each account a query meets, in the order first met, which numbers the envelopes.
@@ -451,6 +465,11 @@ class AccountFactsTable {
       envelopes_.insert(facts.allocation_key);
     }
     if (kind == AccountType::Kind::Expense) facts.spending_key = KeyId(text);
+    static const QString kUncategorized = QStringLiteral("Expenses:Uncategorized");
+    static const QString kUncategorizedBudget = QStringLiteral("[Budget:Uncategorized]");
+    facts.uncategorized =
+        !path.IsVirtual() && BudgetCalculator::BelongsToCategory(text, kUncategorized);
+    facts.assigns_uncategorized = text.compare(kUncategorizedBudget, Qt::CaseInsensitive) == 0;
     return facts;
   }
 
@@ -460,7 +479,11 @@ class AccountFactsTable {
   // on Expenses:Food:Groceries under an envelope Food is thus held once, in Food, as the category
   // states show it, and not once more as an envelope of its own when the month is folded.
   // Empty when every key is its own envelope.
-  std::vector<int> SpendingEnvelopes() const {
+  std::vector<int> SpendingEnvelopes() const { return SpendingEnvelopes(envelopes_); }
+
+  // The same with the keys money is assigned to given: the declared categories' and those of the
+  // budget accounts of the records at hand (the table may have met others before).
+  std::vector<int> SpendingEnvelopes(const QSet<int>& envelopes) const {
     std::vector<int> envelope(key_texts_.size());
     bool any_moved = false;
     for (std::size_t id = 0; id < key_texts_.size(); ++id) {
@@ -468,7 +491,7 @@ class AccountFactsTable {
       QStringView text = key_texts_[id];
       while (true) {
         const auto found = keys_.constFind(text.toString());
-        if (found != keys_.cend() && envelopes_.contains(found.value())) {
+        if (found != keys_.cend() && envelopes.contains(found.value())) {
           envelope[id] = found.value();
           any_moved = any_moved || found.value() != static_cast<int>(id);
           break;

@@ -37,6 +37,17 @@ class UnpricedLog {
     }
   }
 
+  // Forgets the mentions from `day` on (they were added after every earlier one).
+  void DropFrom(std::int64_t day) {
+    for (auto it = mentions_.begin(); it != mentions_.end();) {
+      std::vector<Mention>& list = *it;
+      while (!list.empty() && list.back().day >= day) list.pop_back();
+      it = list.empty() ? mentions_.erase(it) : std::next(it);
+    }
+  }
+
+  void Clear() { mentions_.clear(); }
+
   void CollectUpTo(std::int64_t cutoff, DistinctTexts& into) const {
     if (mentions_.isEmpty()) return;
     std::vector<std::pair<std::int64_t, QString>> first;
@@ -112,12 +123,49 @@ struct MonthRuns {
 
 }  // namespace
 
+
+// The tables a pass reads the records with. Their facts depend on an account's or commodity's
+// text alone, so an update goes on with a copy of the previous pass's tables.
+struct BudgetTimeline::Reader {
+  Reader(const std::vector<AccountPath>& categories, const QString& reporting,
+         const IRateSource* rates)
+      : accounts(categories), commodities(reporting), valuer(commodities, rates) {}
+  Reader(const Reader& other)
+      : accounts(other.accounts),
+        commodities(other.commodities),
+        valuer(other.valuer, commodities) {}
+  Reader& operator=(const Reader&) = delete;
+
+  AccountFactsTable accounts;
+  CommodityTable commodities;
+  Valuer valuer;
+};
+
+namespace {
+
+// What is held of one commodity after some of the holding records (see GainLossAccumulator).
+struct HoldingFigures {
+  Decimal held{};
+  Decimal basis{};
+  bool cost_missing = false;
+};
+
+struct HoldingChange {
+  int commodity = 0;
+  HoldingFigures figures;
+};
+
+}  // namespace
+
 struct BudgetTimeline::Data {
   std::shared_ptr<const std::vector<Record>> records;
   std::vector<AccountPath> categories;
   QString currency;
   QString reporting;
   std::shared_ptr<const IRateSource> rates;
+  std::unique_ptr<Reader> reader;
+  // Records at the start of the list taken over from the timeline this one updates.
+  std::size_t reused = 0;
 
   // Dates that do not read make months meaningless: such a journal is answered by the plain
   // calculation.
@@ -127,6 +175,10 @@ struct BudgetTimeline::Data {
   // answered by the plain calculation.
   std::int64_t envelopes_complete_from = std::numeric_limits<std::int64_t>::min();
   std::int64_t first_day = kNoLimit;
+  // The days budget accounts that no category declares are met, by envelope key.
+  std::vector<std::pair<std::int64_t, int>> envelope_meets;
+  // Each record's month, in the records' order.
+  std::vector<int> record_months;
 
   // The envelopes' sums, by category position (the uncategorized envelope last) and by month
   // with records (`months`, ascending): whole-month sums, and the carry into the next month.
@@ -143,7 +195,8 @@ struct BudgetTimeline::Data {
   std::vector<Decimal> held_sums{Decimal()};
 
   // The ledger's events by day, its state at the start of each month with events (every earlier
-  // month folded), and one more state after the last month, folded.
+  // month folded), and one more state after the last month, folded. `envelopes` maps every
+  // spending key to the envelope it spends from.
   std::vector<LedgerEvent> ledger_events;
   std::vector<QStringList> ledger_unpriced;
   std::vector<int> envelopes;
@@ -154,14 +207,19 @@ struct BudgetTimeline::Data {
   UnpricedLog unpriced_cash;
   UnpricedLog unpriced_ledger;
 
-  // The exposures: the records that can hold another commodity on the budget's accounts, by day,
-  // the lots after a few evenly spaced numbers of them (copying the lots at every month would cost
-  // more than the whole pass: every purchase is a lot of its own), and for each role a commodity
-  // can play in the currency catalog, the first record showing it.
-  std::vector<std::pair<std::int64_t, const Record*>> holding;
+  // The exposures. The records that can hold another commodity on the budget's accounts, by day
+  // (day and position in `records`); what each of them changed in the holdings (`holding_log`,
+  // from `holding_log_begin[h]` for the h-th), with the whole holdings every few records, so a
+  // query starts from the nearest; the lots themselves at a few points, where an update goes on
+  // from; and for each role a commodity can play in the currency catalog, the first record
+  // showing it.
+  std::vector<std::pair<std::int64_t, std::size_t>> holding;
+  std::vector<QString> holding_names;
+  std::vector<HoldingChange> holding_log;
+  std::vector<std::size_t> holding_log_begin;
+  std::vector<std::pair<std::size_t, std::vector<HoldingFigures>>> holding_states;
   std::vector<std::pair<std::size_t, GainLossAccumulator>> lots_checkpoints;
-  std::unordered_map<const AccountPath*, bool> holding_accounts;
-  std::vector<std::pair<std::int64_t, const Record*>> pricing;
+  std::vector<std::pair<std::int64_t, std::size_t>> pricing;
 
   // Sums of each envelope over the records of month run `k` dated on or before `cutoff`.
   void PartialSums(std::size_t k, std::int64_t cutoff, std::vector<Decimal>& assigned_part,
@@ -173,64 +231,103 @@ struct BudgetTimeline::Data {
     }
   }
 
-  GainLossCalculator::AccountFilter OnBudget() const {
-    return [this](const AccountPath& path) {
-      const auto found = holding_accounts.find(&path);
-      return found != holding_accounts.end() ? found->second : BudgetCalculator::IsOnBudget(path);
-    };
+  // The holdings after the first `count` holding records.
+  std::vector<HoldingFigures> HoldingsAfter(std::size_t count) const {
+    const auto state =
+        std::prev(std::upper_bound(holding_states.begin(), holding_states.end(), count,
+                                   [](std::size_t n, const auto& entry) { return n < entry.first; }));
+    std::vector<HoldingFigures> figures = state->second;
+    figures.resize(holding_names.size());
+    for (std::size_t c = holding_log_begin[state->first]; c < holding_log_begin[count]; ++c) {
+      figures[holding_log[c].commodity] = holding_log[c].figures;
+    }
+    return figures;
   }
 };
 
 namespace {
 
-// The one pass over the records that fills the timeline.
+constexpr std::size_t kHoldingStateStride = 32;
+
+template <typename T, typename Less>
+void SortFrom(std::vector<T>& items, std::size_t from, Less less) {
+  const auto begin = items.begin() + static_cast<std::ptrdiff_t>(from);
+  // Journals are mostly in date order already, where the check is all the work.
+  if (!std::is_sorted(begin, items.end(), less)) std::stable_sort(begin, items.end(), less);
+}
+
+// The items whose day (or month) is before `limit`, of a list sorted by it.
+template <typename T, typename Key>
+std::size_t CountBefore(const std::vector<T>& items, std::int64_t limit, Key key) {
+  return static_cast<std::size_t>(
+      std::partition_point(items.begin(), items.end(),
+                           [&](const T& item) { return key(item) < limit; }) -
+      items.begin());
+}
+
+// One pass over the records from a position on that fills the timeline, after what `d` already
+// holds of the records before it (all dated in months before any later record).
 class TimelineBuilder {
  public:
   explicit TimelineBuilder(BudgetTimeline::Data& d)
       : d_(d),
-        accounts_(d.categories),
-        commodities_(d.reporting),
-        valuer_(commodities_, d.rates.get()),
-        taken_(d.categories.size(), 0),
-        uncategorized_(QStringLiteral("Expenses:Uncategorized")),
-        uncategorized_budget_(QStringLiteral("[Budget:Uncategorized]")) {}
+        reader_(*d.reader),
+        taken_(d.categories.size(), 0) {}
 
-  void Run() {
+  // Reads the records from `from` on. `resume_ledger`: the ledger at the start of the month of
+  // the first of them, made with `previous_envelopes` as the mapping of spending keys to
+  // envelopes; nothing for a pass from the start.
+  void Run(std::size_t from, std::optional<CategoryLedger> resume_ledger,
+           const std::vector<int>& previous_envelopes) {
     const std::vector<Record>& records = *d_.records;
-    d_.envelope_events.reserve(records.size() * 2);
-    d_.ledger_events.reserve(records.size() * 2);
-    cash_.reserve(records.size());
-    for (std::size_t r = 0; r < records.size(); ++r) {
+    kept_.envelope_events = d_.envelope_events.size();
+    kept_.months = d_.months.size();
+    kept_.ledger_events = d_.ledger_events.size();
+    kept_.ledger_runs = d_.ledger_before.size();
+    kept_.holding = d_.holding.size();
+    d_.record_months.reserve(records.size());
+    d_.envelope_events.reserve(d_.envelope_events.size() + (records.size() - from) * 2);
+    d_.ledger_events.reserve(d_.ledger_events.size() + (records.size() - from) * 2);
+    cash_.reserve(records.size() - from);
+    for (const auto& [day, record] : d_.pricing) NotePricing(records[record], day);
+    for (std::size_t r = from; r < records.size(); ++r) {
       PrefetchAhead(records, r, kNoLimit);
       if (!records[r].Date.isValid()) {
         d_.exact = false;
         return;
       }
-      Read(records[r]);
+      Read(records[r], r);
     }
     FinishEnvelopes();
     FinishCash();
-    FinishLedger();
+    FinishLedger(std::move(resume_ledger), previous_envelopes);
     FinishHoldings();
   }
 
- private:
-  struct SingleFacts {
-    bool belongs = false;
-    bool assigns = false;
-  };
+  static void Apply(const BudgetTimeline::Data& d, CategoryLedger& ledger,
+                    const LedgerEvent& event) {
+    if (event.allocation) {
+      ledger.ApplyAllocation(event);
+    } else {
+      ledger.ApplySpending(event, d.envelopes[event.key]);
+    }
+  }
 
-  void Read(const Record& record) {
+ private:
+  void Read(const Record& record, std::size_t position) {
     const std::int64_t day = record.Date.toJulianDay();
     const int month = MonthNumber(record.Date);
+    d_.record_months.push_back(month);
     d_.first_day = std::min(d_.first_day, day);
     if (month_list_.empty() || month_list_.back() != month) month_list_.push_back(month);
 
+    const int declared = reader_.accounts.DeclaredEnvelopeCount();
     const auto [has_real, has_prices, holds_other, shows_currencies, credit_funded] =
-        PrepareItems(record, accounts_, commodities_, items_, [&](const Item& item) {
-          if (item.facts->allocation_key >= 0) MeetEnvelope(item.facts->allocation_key, day);
+        PrepareItems(record, reader_.accounts, reader_.commodities, items_, [&](const Item& item) {
+          const int key = item.facts->allocation_key;
+          if (key >= declared) d_.envelope_meets.emplace_back(day, key);
         });
-    valuer_.StartRecord(record, has_prices);
+    reader_.valuer.StartRecord(record, has_prices);
 
     const int count = static_cast<int>(d_.categories.size());
     if (count > 0) {
@@ -287,53 +384,30 @@ class TimelineBuilder {
       d_.ledger_events.push_back(event);
     }
 
-    ReadUncategorized(record, day, month, has_real);
+    ReadUncategorized(day, month, has_real);
 
     if (d_.rates) {
-      if (holds_other) {
-        d_.holding.emplace_back(day, &record);
-        for (const Item& item : items_) {
-          d_.holding_accounts.emplace(&item.posting->Account, item.facts->on_budget);
-        }
-      }
-      if (shows_currencies) NotePricing(record, day);
+      if (holds_other) d_.holding.emplace_back(day, position);
+      if (shows_currencies && NotePricing(record, day)) d_.pricing.emplace_back(day, position);
     }
   }
 
   // The uncategorized envelope on its own, as a category list of that one category would have it:
   // every assigning posting counts, and the first real posting below it.
-  void ReadUncategorized(const Record& record, std::int64_t day, int month, bool has_real) {
+  void ReadUncategorized(std::int64_t day, int month, bool has_real) {
     const int position = static_cast<int>(d_.categories.size());
-    const Item* first_belonging = nullptr;
-    for (const Item& item : items_) {
-      if (item.is_virtual) continue;
-      if (SingleFactsOf(item.posting->Account).belongs) {
-        first_belonging = &item;
-        break;
-      }
-    }
     if (!has_real) {
       for (const Item& item : items_) {
-        if (SingleFactsOf(item.posting->Account).assigns) {
+        if (item.facts->assigns_uncategorized) {
           d_.envelope_events.push_back({day, month, position, true, PlainValue(item)});
         }
       }
     }
-    if (first_belonging) {
-      d_.envelope_events.push_back({day, month, position, false, PlainValue(*first_belonging)});
+    for (const Item& item : items_) {
+      if (item.is_virtual || !item.facts->uncategorized) continue;
+      d_.envelope_events.push_back({day, month, position, false, PlainValue(item)});
+      break;
     }
-    (void)record;
-  }
-
-  const SingleFacts& SingleFactsOf(const AccountPath& path) {
-    const auto [number, is_new] = single_numbers_.Number(path);
-    if (is_new) {
-      const QString account = path.ToString();
-      single_facts_.push_back(
-          {!path.IsVirtual() && BudgetCalculator::BelongsToCategory(account, uncategorized_),
-           account.compare(uncategorized_budget_, Qt::CaseInsensitive) == 0});
-    }
-    return single_facts_[number];
   }
 
   // The posting's value without counting its unpriced commodities against any figure.
@@ -341,7 +415,7 @@ class TimelineBuilder {
     if (item.is_direct) return item.posting->Amount->Amount;
     if (item.valued) return item.value;
     scratch_.clear();
-    return valuer_.Value(*item.posting, scratch_);
+    return reader_.valuer.Value(*item.posting, scratch_);
   }
 
   // As the one-month query values a posting: once, its unpriced commodities counted against the
@@ -349,27 +423,20 @@ class TimelineBuilder {
   const Decimal& Value(Item& item, UnpricedLog* log, std::int64_t day) {
     if (item.is_direct) return item.posting->Amount->Amount;
     if (!item.valued) {
-      item.value = valuer_.Value(*item.posting, item.unpriced);
+      item.value = reader_.valuer.Value(*item.posting, item.unpriced);
       item.valued = true;
       if (log) log->Add(item.unpriced, day);
     }
     return item.value;
   }
 
-  void MeetEnvelope(int key, std::int64_t day) {
-    if (key < accounts_.DeclaredEnvelopeCount()) return;
-    if (static_cast<std::size_t>(key) >= envelope_first_day_.size()) {
-      envelope_first_day_.resize(key + 1, kNoLimit);
-    }
-    envelope_first_day_[key] = std::min(envelope_first_day_[key], day);
-  }
-
   // The currency catalog depends only on which commodities appear in which roles, so for each
-  // role and commodity the earliest record showing it is enough.
-  void NotePricing(const Record& record, std::int64_t day) {
+  // role and commodity the earliest record showing it is enough. Whether the record is that
+  // earliest for one of them.
+  bool NotePricing(const Record& record, std::int64_t day) {
     bool earliest = false;
     const auto note = [&](int role, const QString& symbol) {
-      const std::pair<int, int> key{role, commodities_.Id(symbol)};
+      const std::pair<int, int> key{role, reader_.commodities.Id(symbol)};
       const auto found = first_shown_.find(key);
       if (found == first_shown_.end() || day < found->second) {
         first_shown_[key] = day;
@@ -387,54 +454,61 @@ class TimelineBuilder {
         if (posting.Amount) note(2, posting.Amount->Commodity.Symbol);
       }
     }
-    if (earliest) d_.pricing.emplace_back(day, &record);
+    return earliest;
   }
 
   void FinishEnvelopes() {
     std::vector<int>& months = d_.months;
-    months = month_list_;
-    std::sort(months.begin(), months.end());
-    months.erase(std::unique(months.begin(), months.end()), months.end());
+    std::sort(month_list_.begin(), month_list_.end());
+    month_list_.erase(std::unique(month_list_.begin(), month_list_.end()), month_list_.end());
+    months.insert(months.end(), month_list_.begin(), month_list_.end());
 
-    std::stable_sort(
-        d_.envelope_events.begin(), d_.envelope_events.end(),
-        [](const EnvelopeEvent& a, const EnvelopeEvent& b) { return a.month < b.month; });
+    SortFrom(d_.envelope_events, kept_.envelope_events,
+             [](const EnvelopeEvent& a, const EnvelopeEvent& b) { return a.month < b.month; });
     d_.envelope_runs = MonthRuns::Of(d_.envelope_events,
                                      [](const EnvelopeEvent& event) { return event.month; });
 
     const std::size_t envelopes = d_.categories.size() + 1;
     const std::size_t count = months.size();
-    d_.assigned.assign(envelopes, std::vector<Decimal>(count));
-    d_.spent.assign(envelopes, std::vector<Decimal>(count));
-    d_.carried.assign(envelopes, std::vector<Decimal>(count));
-    for (std::size_t run = 0; run + 1 < d_.envelope_runs.begins.size(); ++run) {
-      const std::size_t k = static_cast<std::size_t>(
-          std::lower_bound(months.begin(), months.end(), d_.envelope_runs.months[run]) -
-          months.begin());
-      for (std::size_t e = d_.envelope_runs.begins[run]; e < d_.envelope_runs.begins[run + 1];
-           ++e) {
-        const EnvelopeEvent& event = d_.envelope_events[e];
-        (event.assigned ? d_.assigned : d_.spent)[event.category][k] += event.value;
-      }
+    d_.assigned.resize(envelopes);
+    d_.spent.resize(envelopes);
+    d_.carried.resize(envelopes);
+    for (std::size_t i = 0; i < envelopes; ++i) {
+      d_.assigned[i].resize(count);
+      d_.spent[i].resize(count);
+      d_.carried[i].resize(count);
+    }
+    std::size_t k = kept_.months;
+    for (std::size_t e = kept_.envelope_events; e < d_.envelope_events.size(); ++e) {
+      const EnvelopeEvent& event = d_.envelope_events[e];
+      while (months[k] != event.month) ++k;
+      (event.assigned ? d_.assigned : d_.spent)[event.category][k] += event.value;
     }
     for (std::size_t i = 0; i < envelopes; ++i) {
-      Decimal available;
-      for (std::size_t k = 0; k < count; ++k) {
-        available += d_.assigned[i][k] - d_.spent[i][k];
+      Decimal available = kept_.months > 0 ? d_.carried[i][kept_.months - 1] : Decimal();
+      for (std::size_t m = kept_.months; m < count; ++m) {
+        available += d_.assigned[i][m] - d_.spent[i][m];
         if (available < Decimal()) available = Decimal();
-        d_.carried[i][k] = available;
+        d_.carried[i][m] = available;
       }
     }
 
-    for (const std::int64_t day : envelope_first_day_) {
-      if (day != kNoLimit) d_.envelopes_complete_from = std::max(d_.envelopes_complete_from, day);
+    std::unordered_map<int, std::int64_t> first_met;
+    for (const auto& [day, key] : d_.envelope_meets) {
+      const auto [at, added] = first_met.emplace(key, day);
+      if (!added) at->second = std::min(at->second, day);
+    }
+    d_.envelopes_complete_from = std::numeric_limits<std::int64_t>::min();
+    for (const auto& [key, day] : first_met) {
+      d_.envelopes_complete_from = std::max(d_.envelopes_complete_from, day);
     }
   }
 
   void FinishCash() {
-    std::stable_sort(cash_.begin(), cash_.end(),
-                     [](const CashChange& a, const CashChange& b) { return a.day < b.day; });
-    d_.cash_days.reserve(cash_.size());
+    SortFrom(cash_, 0, [](const CashChange& a, const CashChange& b) { return a.day < b.day; });
+    d_.cash_days.reserve(d_.cash_days.size() + cash_.size());
+    d_.cash_sums.reserve(d_.cash_sums.size() + cash_.size());
+    d_.held_sums.reserve(d_.held_sums.size() + cash_.size());
     for (const CashChange& change : cash_) {
       d_.cash_days.push_back(change.day);
       d_.cash_sums.push_back(d_.cash_sums.back() + change.cash);
@@ -442,14 +516,37 @@ class TimelineBuilder {
     }
   }
 
-  void FinishLedger() {
+  void FinishLedger(std::optional<CategoryLedger> resume, const std::vector<int>& previous) {
     std::vector<LedgerEvent>& events = d_.ledger_events;
-    std::stable_sort(events.begin(), events.end(),
-                     [](const LedgerEvent& a, const LedgerEvent& b) { return a.day < b.day; });
-    d_.envelopes = accounts_.SpendingEnvelopes();
+    SortFrom(events, kept_.ledger_events,
+             [](const LedgerEvent& a, const LedgerEvent& b) { return a.day < b.day; });
+
+    // Every key maps to an envelope; a key can only move when the set of envelopes changes.
+    QSet<int> assigned;
+    for (int key = 0; key < reader_.accounts.DeclaredEnvelopeCount(); ++key) assigned.insert(key);
+    for (const auto& [day, key] : d_.envelope_meets) assigned.insert(key);
+    d_.envelopes = reader_.accounts.SpendingEnvelopes(assigned);
+    int keys = 0;
+    for (const LedgerEvent& event : events) keys = std::max(keys, event.key + 1);
+    if (d_.envelopes.empty()) {
+      d_.envelopes.resize(std::max<std::size_t>(previous.size(), keys));
+      for (std::size_t key = 0; key < d_.envelopes.size(); ++key) d_.envelopes[key] = int(key);
+    }
+    const bool same_envelopes =
+        resume && std::equal(previous.begin(), previous.end(), d_.envelopes.begin(),
+                             d_.envelopes.begin() + std::min(previous.size(), d_.envelopes.size()));
+
     d_.ledger_runs = MonthRuns::Of(events, [](const LedgerEvent& event) { return event.offset; });
     CategoryLedger ledger;
-    for (std::size_t run = 0; run + 1 < d_.ledger_runs.begins.size(); ++run) {
+    std::size_t first_run = 0;
+    if (resume && same_envelopes && previous.size() <= d_.envelopes.size()) {
+      ledger = std::move(*resume);
+      first_run = kept_.ledger_runs;
+    } else {
+      d_.ledger_before.clear();
+      d_.unpriced_ledger.Clear();
+    }
+    for (std::size_t run = first_run; run + 1 < d_.ledger_runs.begins.size(); ++run) {
       d_.ledger_before.push_back(ledger);
       const std::size_t begin = d_.ledger_runs.begins[run];
       const std::size_t end = d_.ledger_runs.begins[run + 1];
@@ -465,51 +562,85 @@ class TimelineBuilder {
       }
       ledger.FoldCompletedMonth();
     }
-    d_.ledger_before.push_back(ledger);
+    d_.ledger_before.push_back(std::move(ledger));
   }
 
   void FinishHoldings() {
     if (!d_.rates) return;
-    std::stable_sort(d_.holding.begin(), d_.holding.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    SortFrom(d_.holding, kept_.holding,
+             [](const auto& a, const auto& b) { return a.first < b.first; });
+    const std::vector<Record>& records = *d_.records;
+    const GainLossCalculator::AccountFilter on_budget = [this](const AccountPath& path) {
+      return reader_.accounts.For(path).on_budget;
+    };
+    // The lots where the kept records end: the last point kept, then the kept records after it.
+    std::size_t h = 0;
+    std::optional<GainLossAccumulator> lots;
+    if (!d_.lots_checkpoints.empty()) {
+      h = d_.lots_checkpoints.back().first;
+      lots = d_.lots_checkpoints.back().second;
+    } else {
+      lots.emplace(d_.reporting, CostBasisMethod::AverageCost(), QSet<QString>(),
+                   GainLossAccumulator::Options{.RecordSales = false, .TrackHoldings = true});
+      d_.holding_states.emplace_back(0, std::vector<HoldingFigures>());
+      d_.holding_log_begin.assign(1, 0);
+    }
+    for (; h < kept_.holding; ++h) lots->Add(records[d_.holding[h].second], *d_.rates, on_budget);
+    // The commodities the kept records met; the later ones may come in another order now.
+    d_.holding_names.clear();
+    for (const auto& holding : lots->Holdings()) d_.holding_names.push_back(holding.Commodity);
+
     constexpr std::size_t kCheckpoints = 16;
     const std::size_t stride = std::max<std::size_t>(64, d_.holding.size() / kCheckpoints);
-    GainLossAccumulator lots(d_.reporting, CostBasisMethod::AverageCost(), {});
-    const GainLossCalculator::AccountFilter on_budget = d_.OnBudget();
-    for (std::size_t h = 0; h < d_.holding.size(); ++h) {
-      if (h % stride == 0) d_.lots_checkpoints.emplace_back(h, lots);
-      lots.Add(*d_.holding[h].second, *d_.rates, on_budget);
+    std::size_t last_checkpoint = d_.lots_checkpoints.empty() ? 0 : d_.lots_checkpoints.back().first;
+    if (d_.lots_checkpoints.empty()) d_.lots_checkpoints.emplace_back(0, *lots);
+    for (; h < d_.holding.size(); ++h) {
+      if (h - last_checkpoint >= stride) {
+        d_.lots_checkpoints.emplace_back(h, *lots);
+        last_checkpoint = h;
+      }
+      if (h % kHoldingStateStride == 0 && h > d_.holding_states.back().first) {
+        std::vector<HoldingFigures> state;
+        state.reserve(lots->Holdings().size());
+        for (const auto& holding : lots->Holdings()) {
+          state.push_back({holding.Held, holding.Basis, holding.CostMissing});
+        }
+        d_.holding_states.emplace_back(h, std::move(state));
+      }
+      lots->Add(records[d_.holding[h].second], *d_.rates, on_budget);
+      const std::vector<GainLossAccumulator::Holding>& holdings = lots->Holdings();
+      for (const std::size_t c : lots->Changed()) {
+        while (d_.holding_names.size() <= c) {
+          d_.holding_names.push_back(holdings[d_.holding_names.size()].Commodity);
+        }
+        d_.holding_log.push_back(
+            {static_cast<int>(c), {holdings[c].Held, holdings[c].Basis, holdings[c].CostMissing}});
+      }
+      // Commodities met without a change of their figures still get their row.
+      while (d_.holding_names.size() < holdings.size()) {
+        d_.holding_names.push_back(holdings[d_.holding_names.size()].Commodity);
+      }
+      d_.holding_log_begin.push_back(d_.holding_log.size());
     }
-    d_.lots_checkpoints.emplace_back(d_.holding.size(), std::move(lots));
   }
 
- public:
-  static void Apply(const BudgetTimeline::Data& d, CategoryLedger& ledger,
-                    const LedgerEvent& event) {
-    if (event.allocation) {
-      ledger.ApplyAllocation(event);
-    } else {
-      ledger.ApplySpending(event, d.envelopes.empty() ? event.key : d.envelopes[event.key]);
-    }
-  }
+  struct Kept {
+    std::size_t envelope_events = 0;
+    std::size_t months = 0;
+    std::size_t ledger_events = 0;
+    std::size_t ledger_runs = 0;
+    std::size_t holding = 0;
+  };
 
- private:
   BudgetTimeline::Data& d_;
-  AccountFactsTable accounts_;
-  CommodityTable commodities_;
-  Valuer valuer_;
+  BudgetTimeline::Reader& reader_;
+  Kept kept_;
   std::vector<Item> items_;
   std::vector<char> taken_;
   std::vector<std::pair<int, std::size_t>> matches_;
   std::vector<int> month_list_;
   std::vector<CashChange> cash_;
-  std::vector<std::int64_t> envelope_first_day_;
   std::map<std::pair<int, int>, std::int64_t> first_shown_;
-
-  const QString uncategorized_;
-  const QString uncategorized_budget_;
-  AccountNumbers single_numbers_;
-  std::vector<SingleFacts> single_facts_;
   QStringList scratch_;
 };
 
@@ -531,7 +662,152 @@ BudgetTimeline::BudgetTimeline(std::shared_ptr<const std::vector<Record>> record
   d_->currency = std::move(currency);
   d_->reporting = CurrencyOrUsd(d_->currency);
   d_->rates = std::move(rates);
-  TimelineBuilder(*d_).Run();
+  d_->reader = std::make_unique<Reader>(d_->categories, d_->reporting, d_->rates.get());
+  TimelineBuilder(*d_).Run(0, std::nullopt, {});
+}
+
+namespace {
+
+// Where an update can go on from the previous pass: the records before `from` are the same in
+// both lists, and every one of them lies in a month before `month`, where every later record of
+// either list lies. Nothing when the update must start from the beginning.
+struct ResumePoint {
+  std::size_t from = 0;
+  int month = 0;
+};
+
+std::optional<ResumePoint> FindResumePoint(const std::vector<Record>& previous,
+                                           const std::vector<int>& previous_months,
+                                           const std::vector<Record>& records) {
+  // The budget reads a record's date and postings only; an unchanged record shares its postings.
+  const std::size_t common = std::min(previous.size(), records.size());
+  std::size_t same = 0;
+  while (same < common && previous[same].Date == records[same].Date &&
+         previous[same].Postings == records[same].Postings) {
+    ++same;
+  }
+  if (same == 0) return std::nullopt;
+  int later = std::numeric_limits<int>::max();
+  for (std::size_t r = same; r < previous.size(); ++r) later = std::min(later, previous_months[r]);
+  for (std::size_t r = same; r < records.size(); ++r) {
+    if (!records[r].Date.isValid()) return std::nullopt;
+    later = std::min(later, MonthNumber(records[r].Date));
+  }
+  std::vector<int> highest(same + 1, std::numeric_limits<int>::min());
+  for (std::size_t r = 0; r < same; ++r) highest[r + 1] = std::max(highest[r], previous_months[r]);
+  std::size_t from = same;
+  while (from > 0 && highest[from] >= later) {
+    --from;
+    later = std::min(later, previous_months[from]);
+  }
+  if (from == 0) return std::nullopt;
+  return ResumePoint{from, highest[from] + 1};
+}
+
+std::int64_t FirstDayOfMonthNumber(int month) {
+  return QDate(month / 12, month % 12 + 1, 1).toJulianDay();
+}
+
+}  // namespace
+
+BudgetTimeline::BudgetTimeline(const BudgetTimeline& previous,
+                               std::shared_ptr<const std::vector<Record>> records)
+    : d_(std::make_unique<Data>()) {
+  const Data& p = *previous.d_;
+  Data& d = *d_;
+  d.records = records ? std::move(records) : std::make_shared<const std::vector<Record>>();
+  d.categories = p.categories;
+  d.currency = p.currency;
+  d.reporting = p.reporting;
+  d.rates = p.rates;
+  const std::optional<ResumePoint> resume =
+      p.exact ? FindResumePoint(*p.records, p.record_months, *d.records) : std::nullopt;
+  if (!resume) {
+    d.reader = std::make_unique<Reader>(d.categories, d.reporting, d.rates.get());
+    TimelineBuilder(d).Run(0, std::nullopt, {});
+    return;
+  }
+
+  // Everything the records before the resume point made: the parts of the lists dated before
+  // its month.
+  const int month = resume->month;
+  const std::int64_t day = FirstDayOfMonthNumber(month);
+  d.reused = resume->from;
+  d.reader = std::make_unique<Reader>(*p.reader);
+  d.first_day = p.first_day;
+  d.record_months.assign(p.record_months.begin(),
+                         p.record_months.begin() + static_cast<std::ptrdiff_t>(resume->from));
+  for (const auto& meet : p.envelope_meets) {
+    if (meet.first < day) d.envelope_meets.push_back(meet);
+  }
+
+  const std::size_t months = CountBefore(p.months, month, [](int m) { return m; });
+  d.months.assign(p.months.begin(), p.months.begin() + static_cast<std::ptrdiff_t>(months));
+  const std::size_t events = CountBefore(p.envelope_events, month,
+                                         [](const EnvelopeEvent& event) { return event.month; });
+  d.envelope_events.assign(p.envelope_events.begin(),
+                           p.envelope_events.begin() + static_cast<std::ptrdiff_t>(events));
+  const auto prefix = [months](const std::vector<std::vector<Decimal>>& sums) {
+    std::vector<std::vector<Decimal>> kept;
+    kept.reserve(sums.size());
+    for (const std::vector<Decimal>& row : sums) {
+      kept.emplace_back(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(months));
+    }
+    return kept;
+  };
+  d.assigned = prefix(p.assigned);
+  d.spent = prefix(p.spent);
+  d.carried = prefix(p.carried);
+
+  const std::size_t cash = CountBefore(p.cash_days, day, [](std::int64_t at) { return at; });
+  d.cash_days.assign(p.cash_days.begin(), p.cash_days.begin() + static_cast<std::ptrdiff_t>(cash));
+  d.cash_sums.assign(p.cash_sums.begin(),
+                     p.cash_sums.begin() + static_cast<std::ptrdiff_t>(cash + 1));
+  d.held_sums.assign(p.held_sums.begin(),
+                     p.held_sums.begin() + static_cast<std::ptrdiff_t>(cash + 1));
+
+  const std::size_t ledger_events =
+      CountBefore(p.ledger_events, day, [](const LedgerEvent& event) { return event.day; });
+  d.ledger_events.assign(p.ledger_events.begin(),
+                         p.ledger_events.begin() + static_cast<std::ptrdiff_t>(ledger_events));
+  int unpriced = 0;
+  for (const LedgerEvent& event : d.ledger_events) unpriced = std::max(unpriced, event.unpriced + 1);
+  d.ledger_unpriced.assign(p.ledger_unpriced.begin(), p.ledger_unpriced.begin() + unpriced);
+  const std::size_t runs = CountBefore(p.ledger_runs.months, month, [](int m) { return m; });
+  d.ledger_before.assign(p.ledger_before.begin(),
+                         p.ledger_before.begin() + static_cast<std::ptrdiff_t>(runs));
+  // The state at the start of the first later run is the state after every earlier month.
+  CategoryLedger resume_ledger = p.ledger_before[runs];
+
+  d.unpriced_states = p.unpriced_states;
+  d.unpriced_states.DropFrom(day);
+  d.unpriced_cash = p.unpriced_cash;
+  d.unpriced_cash.DropFrom(day);
+  d.unpriced_ledger = p.unpriced_ledger;
+  d.unpriced_ledger.DropFrom(day);
+
+  if (d.rates) {
+    const std::size_t holding =
+        CountBefore(p.holding, day, [](const auto& entry) { return entry.first; });
+    d.holding.assign(p.holding.begin(), p.holding.begin() + static_cast<std::ptrdiff_t>(holding));
+    for (const auto& checkpoint : p.lots_checkpoints) {
+      if (checkpoint.first <= holding) d.lots_checkpoints.push_back(checkpoint);
+    }
+    for (const auto& state : p.holding_states) {
+      if (state.first <= holding) d.holding_states.push_back(state);
+    }
+    d.holding_log_begin.assign(p.holding_log_begin.begin(),
+                               p.holding_log_begin.begin() + static_cast<std::ptrdiff_t>(holding + 1));
+    d.holding_log.assign(p.holding_log.begin(),
+                         p.holding_log.begin() +
+                             static_cast<std::ptrdiff_t>(d.holding_log_begin.back()));
+    d.holding_names = p.holding_names;
+    for (const auto& entry : p.pricing) {
+      if (entry.first < day) d.pricing.push_back(entry);
+    }
+  }
+
+  TimelineBuilder(d).Run(resume->from, std::move(resume_ledger), p.envelopes);
 }
 
 BudgetTimeline::~BudgetTimeline() = default;
@@ -542,6 +818,7 @@ const std::shared_ptr<const std::vector<Record>>& BudgetTimeline::Records() cons
 const std::vector<AccountPath>& BudgetTimeline::Categories() const { return d_->categories; }
 const QString& BudgetTimeline::Currency() const { return d_->currency; }
 const std::shared_ptr<const IRateSource>& BudgetTimeline::Rates() const { return d_->rates; }
+std::size_t BudgetTimeline::ReusedRecords() const { return d_->reused; }
 
 namespace {
 
@@ -583,6 +860,32 @@ std::vector<EnvelopeFigures> Envelopes(const BudgetTimeline::Data& d, int asked,
     f.available = available;
   }
   return figures;
+}
+
+// The lots' report as far as the exposures read it (GainLossAccumulator::Report with the same
+// figures): a row per commodity other than the reporting currency, valued at the market rate of
+// `day` unless a lot came in without a cost.
+GainLossReport HoldingsReport(const BudgetTimeline::Data& d,
+                              const std::vector<HoldingFigures>& holdings, const QDate& day) {
+  auto rows = std::make_shared<std::vector<CommodityGainLoss>>();
+  for (std::size_t c = 0; c < holdings.size(); ++c) {
+    const QString& commodity = d.holding_names[c];
+    if (CurrencyEquivalence::AreSame(commodity, d.reporting)) continue;
+    const HoldingFigures& figures = holdings[c];
+    std::optional<Decimal> rate = d.rates->GetRate(commodity, d.reporting, day);
+    if (figures.cost_missing) rate.reset();
+    Valuation unrealized;
+    if (rate) {
+      unrealized = PricedValuation{Money(figures.held * *rate, d.reporting),
+                                   Money(figures.basis, d.reporting)};
+    } else {
+      unrealized = UnpricedValuation{Money(figures.basis, d.reporting)};
+    }
+    rows->push_back(CommodityGainLoss{commodity, figures.held, Money(Decimal(), d.reporting),
+                                      std::move(unrealized), false, nullptr, nullptr});
+  }
+  return GainLossReport{std::move(rows), Money(Decimal(), d.reporting),
+                        Money(Decimal(), d.reporting)};
 }
 
 }  // namespace
@@ -661,24 +964,13 @@ BudgetState BudgetTimeline::GetBudgetState(const YearMonth& month,
                          [](std::int64_t day, const auto& entry) { return day < entry.first; }) -
         d.holding.begin());
     if (holding_kept > 0) {
-      // The last checkpoint at or before the kept records, then the rest of them.
-      const auto checkpoint =
-          std::prev(std::upper_bound(d.lots_checkpoints.begin(), d.lots_checkpoints.end(),
-                                     holding_kept, [](std::size_t kept, const auto& entry) {
-                                       return kept < entry.first;
-                                     }));
-      GainLossAccumulator lots = checkpoint->second;
-      const GainLossCalculator::AccountFilter on_budget = d.OnBudget();
-      for (std::size_t h = checkpoint->first; h < holding_kept; ++h) {
-        lots.Add(*d.holding[h].second, *d.rates, on_budget);
-      }
       std::vector<Record> pricing;
       for (const auto& [day, record] : d.pricing) {
-        if (day <= cutoff) pricing.push_back(*record);
+        if (day <= cutoff) pricing.push_back((*d.records)[record]);
       }
       state.CurrencyExposures =
-          ExposureRows(lots.Report(*d.rates, QDate(1, 1, 1), cutoff_date), pricing, d.reporting,
-                       held_cash);
+          ExposureRows(HoldingsReport(d, d.HoldingsAfter(holding_kept), cutoff_date), pricing,
+                       d.reporting, held_cash);
     }
   }
   return state;

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -26,6 +27,12 @@ class BudgetTimeline {
   BudgetTimeline(std::shared_ptr<const std::vector<Record>> records,
                  std::vector<AccountPath> categories, QString currency,
                  std::shared_ptr<const IRateSource> rates);
+  // The timeline of `records`, a later list of the journal that `previous` was made from, with
+  // the same categories, currency and rates. The pass goes on from the last month before the
+  // first record that changed: the records before it must be the same (an unchanged record
+  // shares its postings with the previous list), and no later record may lie in an earlier month.
+  BudgetTimeline(const BudgetTimeline& previous,
+                 std::shared_ptr<const std::vector<Record>> records);
   ~BudgetTimeline();
   BudgetTimeline(const BudgetTimeline&) = delete;
   BudgetTimeline& operator=(const BudgetTimeline&) = delete;
@@ -41,9 +48,13 @@ class BudgetTimeline {
   const std::vector<AccountPath>& Categories() const;
   const QString& Currency() const;
   const std::shared_ptr<const IRateSource>& Rates() const;
+  // How many records at the start of the list were taken over from the previous timeline
+  // (0 when it was made from scratch).
+  std::size_t ReusedRecords() const;
 
-  // What the pass keeps; opaque outside the source.
+  // What the pass keeps, and the tables it read the records with; opaque outside the source.
   struct Data;
+  struct Reader;
 
  private:
   std::unique_ptr<Data> d_;

@@ -22,9 +22,30 @@ namespace quintavel {
 // chosen points and goes on from there instead of starting over.
 class GainLossAccumulator {
  public:
+  struct Options {
+    // Keeps every sale for Report's realized figures; without it Report shows none, and copies
+    // stay small.
+    bool RecordSales = true;
+    // Keeps Holdings() up to date record by record.
+    bool TrackHoldings = false;
+  };
+
+  // What is held of one commodity and its cost, as Report's row would show them.
+  struct Holding {
+    QString Commodity;
+    Decimal Held{};
+    Decimal Basis{};
+    // A lot came in without a cost: the holding gets no market value.
+    bool CostMissing = false;
+  };
+
   // `cost_based`: the commodities whose lots are matched by `method`; the others are averaged.
   GainLossAccumulator(QString reporting_currency, CostBasisMethod method,
-                      QSet<QString> cost_based);
+                      QSet<QString> cost_based, Options options);
+  GainLossAccumulator(QString reporting_currency, CostBasisMethod method,
+                      QSet<QString> cost_based)
+      : GainLossAccumulator(std::move(reporting_currency), std::move(method),
+                            std::move(cost_based), Options{}) {}
 
   // Takes in one record, dated on or after every record taken before. The record's own prices
   // answer before `rates`.
@@ -35,8 +56,17 @@ class GainLossAccumulator {
   // per commodity in the order first met; the reporting currency has no row.
   GainLossReport Report(const IRateSource& rates, const QDate& from, const QDate& to) const;
 
+  // With TrackHoldings: one entry per commodity in the order of Report's rows (the reporting
+  // currency included), and the positions of those the last Add changed.
+  const std::vector<Holding>& Holdings() const { return holdings_; }
+  const std::vector<std::size_t>& Changed() const { return changed_; }
+
  private:
-  LotInventory& InventoryOf(const QString& commodity);
+  std::size_t InventoryIndex(const QString& commodity);
+  LotInventory& InventoryOf(const QString& commodity) {
+    return inventories_[InventoryIndex(commodity)].second;
+  }
+  void NoteChanged(std::size_t index);
 
   QString reporting_currency_;
   CostBasisMethod method_;
@@ -47,6 +77,12 @@ class GainLossAccumulator {
   QHash<QString, std::size_t> index_;
   QHash<QString, std::vector<RealizedEvent>> events_;
   QSet<QString> missing_cost_;
+  Options options_;
+  std::vector<Holding> holdings_;
+  std::vector<std::size_t> changed_;
+  // Reused from record to record.
+  std::vector<const Posting*> counted_;
+  std::vector<std::pair<QString, Decimal>> net_;
 };
 
 }  // namespace quintavel

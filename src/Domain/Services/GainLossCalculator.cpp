@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "Domain/Services/LotInventory.h"
-#include "Domain/Services/Pricing/CompositeRateSource.h"
 #include "Domain/Services/Pricing/PostingRates.h"
 #include "Domain/ValueObjects/CurrencyEquivalence.h"
 
@@ -23,37 +22,60 @@ bool IsCounted(const Posting& posting, const GainLossCalculator::AccountFilter& 
 
 const QString& CommodityOf(const Posting& posting) { return posting.Amount->Commodity.Symbol; }
 
-// A record's net change per commodity, in the order the commodities first appear. Records hold
-// a handful of commodities, so a linear search beats a hash here.
-class NetAmounts {
+// The record's own prices before the market's, as a CompositeRateSource of PostingRates::From and
+// the market would answer, without building the record's table until a rate is asked for.
+class RecordRates final : public IRateSource {
  public:
-  void Add(const QString& commodity, Decimal amount) {
-    for (auto& [key, total] : entries_) {
-      if (key == commodity) {
-        total += amount;
-        return;
-      }
-    }
-    entries_.emplace_back(commodity, amount);
-  }
+  RecordRates(const Record& record, const IRateSource& market)
+      : record_(record), market_(market) {}
 
-  Decimal Of(const QString& commodity) const {
-    for (const auto& [key, total] : entries_) {
-      if (key == commodity) return total;
-    }
-    return Decimal::Zero;
+  std::optional<Decimal> GetRate(const QString& from, const QString& to,
+                                 const QDate& date) const override {
+    if (CurrencyEquivalence::AreSame(from, to)) return Decimal::One;
+    if (!own_) own_ = PostingRates::From(record_);
+    if (auto rate = own_->GetRate(from, to, date)) return rate;
+    return market_.GetRate(from, to, date);
   }
-
-  bool AnyAboveZero() const {
-    return std::any_of(entries_.begin(), entries_.end(),
-                       [](const auto& entry) { return entry.second > Decimal::Zero; });
-  }
-
-  const std::vector<std::pair<QString, Decimal>>& Entries() const { return entries_; }
 
  private:
-  std::vector<std::pair<QString, Decimal>> entries_;
+  const Record& record_;
+  const IRateSource& market_;
+  mutable std::optional<PostingRates> own_;
 };
+
+Decimal NetOf(const std::vector<std::pair<QString, Decimal>>& net, const QString& commodity) {
+  for (const auto& [key, total] : net) {
+    if (key == commodity) return total;
+  }
+  return Decimal::Zero;
+}
+
+// CalculateDisposalProceeds over the counted postings.
+Decimal DisposalProceeds(const QString& commodity, Decimal quantity,
+                         const std::vector<const Posting*>& postings,
+                         const QString& reporting_currency, const IRateSource& rates,
+                         const QDate& day) {
+  Decimal proceeds;
+  bool priced = false;
+  for (const Posting* posting : postings) {
+    if (!posting->Amount || !posting->Price || posting->Amount->Commodity.Symbol != commodity ||
+        posting->Amount->Amount >= Decimal::Zero) {
+      continue;
+    }
+    priced = true;
+    const auto& price = *posting->Price;
+    const Decimal value =
+        price.IsTotal ? price.Amount.Amount : price.Amount.Amount * posting->Amount->Amount.Abs();
+    const auto rate = GainLossCalculator::ResolveReportingRate(price.Amount.Commodity.Symbol,
+                                                               reporting_currency, rates, day);
+    proceeds += value * rate.value_or(Decimal::Zero);
+  }
+  if (priced) return proceeds;
+  const auto rate =
+      GainLossCalculator::ResolveReportingRate(commodity, reporting_currency, rates, day);
+  return quantity * rate.value_or(Decimal::Zero);
+}
+
 
 QSet<QString> CostBasedCommodities(const std::vector<const Record*>& records,
                                    const GainLossCalculator::AccountFilter& account_filter) {
@@ -129,91 +151,118 @@ Decimal GainLossCalculator::CalculateDisposalProceeds(const QString& commodity, 
                                                       const std::vector<Posting>& postings,
                                                       const QString& reporting_currency,
                                                       const IRateSource& rates, const QDate& day) {
-  Decimal proceeds;
-  bool priced = false;
-  for (const auto& posting : postings) {
-    if (!posting.Amount || !posting.Price || posting.Amount->Commodity.Symbol != commodity ||
-        posting.Amount->Amount >= Decimal::Zero) {
-      continue;
-    }
-    priced = true;
-    const auto& price = *posting.Price;
-    const Decimal value =
-        price.IsTotal ? price.Amount.Amount : price.Amount.Amount * posting.Amount->Amount.Abs();
-    const auto rate =
-        ResolveReportingRate(price.Amount.Commodity.Symbol, reporting_currency, rates, day);
-    proceeds += value * rate.value_or(Decimal::Zero);
-  }
-  if (priced) return proceeds;
-  const auto rate = ResolveReportingRate(commodity, reporting_currency, rates, day);
-  return quantity * rate.value_or(Decimal::Zero);
+  std::vector<const Posting*> pointers;
+  pointers.reserve(postings.size());
+  for (const Posting& posting : postings) pointers.push_back(&posting);
+  return DisposalProceeds(commodity, quantity, pointers, reporting_currency, rates, day);
 }
 
 GainLossAccumulator::GainLossAccumulator(QString reporting_currency, CostBasisMethod method,
-                                         QSet<QString> cost_based)
+                                         QSet<QString> cost_based, Options options)
     : reporting_currency_(std::move(reporting_currency)),
       method_(std::move(method)),
-      cost_based_(std::move(cost_based)) {}
+      cost_based_(std::move(cost_based)),
+      options_(options) {}
 
-LotInventory& GainLossAccumulator::InventoryOf(const QString& commodity) {
+std::size_t GainLossAccumulator::InventoryIndex(const QString& commodity) {
   const auto found = index_.constFind(commodity);
-  if (found != index_.constEnd()) return inventories_[*found].second;
-  index_.insert(commodity, inventories_.size());
+  if (found != index_.constEnd()) return *found;
+  const std::size_t index = inventories_.size();
+  index_.insert(commodity, index);
   // Without braces costs there are no lots to tell apart, so the holding is averaged.
   const CostBasisMethod& method =
       cost_based_.contains(commodity) ? method_ : CostBasisMethod::AverageCost();
-  return inventories_.emplace_back(commodity, LotInventory(method)).second;
+  inventories_.emplace_back(commodity, LotInventory(method));
+  if (options_.TrackHoldings) holdings_.push_back(Holding{commodity, {}, {}, false});
+  return index;
 }
 
-void GainLossAccumulator::Add(const Record& record_in, const IRateSource& rates,
-                              const GainLossCalculator::AccountFilter& account_filter) {
-  const Record* record = &record_in;
-  const QString& reporting_currency = reporting_currency_;
-  // The record's own prices answer before the market's.
-  const PostingRates posting_rates = PostingRates::From(*record);
-  const CompositeRateSource record_rates({&posting_rates, &rates});
-  const QDate& day = record->Date;
-
-  std::vector<Posting> counted;
-  NetAmounts net;
-  for (const auto& posting : *record->Postings) {
-    if (!IsCounted(posting, account_filter)) continue;
-    counted.push_back(posting);
-    net.Add(CommodityOf(posting), posting.Amount->Amount);
+void GainLossAccumulator::NoteChanged(std::size_t index) {
+  if (std::find(changed_.begin(), changed_.end(), index) == changed_.end()) {
+    changed_.push_back(index);
   }
+}
+
+void GainLossAccumulator::Add(const Record& record, const IRateSource& rates,
+                              const GainLossCalculator::AccountFilter& account_filter) {
+  const QString& reporting_currency = reporting_currency_;
+  const RecordRates record_rates(record, rates);
+  const QDate& day = record.Date;
+  changed_.clear();
+
+  counted_.clear();
+  net_.clear();
+  for (const auto& posting : *record.Postings) {
+    if (!IsCounted(posting, account_filter)) continue;
+    counted_.push_back(&posting);
+    const QString& commodity = CommodityOf(posting);
+    const auto entry = std::find_if(net_.begin(), net_.end(),
+                                    [&](const auto& item) { return item.first == commodity; });
+    if (entry != net_.end()) {
+      entry->second += posting.Amount->Amount;
+    } else {
+      net_.emplace_back(commodity, posting.Amount->Amount);
+    }
+  }
+  if (counted_.empty()) return;
 
   // Each incoming posting is its own lot, even when another leg of the record takes some of
   // the same commodity out again.
-  for (const auto& posting : counted) {
-    const QString& commodity = CommodityOf(posting);
-    if (posting.Amount->Amount <= Decimal::Zero || net.Of(commodity) <= Decimal::Zero) continue;
-    const auto unit_cost =
-        GainLossCalculator::CalculateAcquisitionUnitCost(posting, reporting_currency, record_rates, day);
+  for (const Posting* posting : counted_) {
+    const QString& commodity = CommodityOf(*posting);
+    if (posting->Amount->Amount <= Decimal::Zero || NetOf(net_, commodity) <= Decimal::Zero) {
+      continue;
+    }
+    const auto unit_cost = GainLossCalculator::CalculateAcquisitionUnitCost(
+        *posting, reporting_currency, record_rates, day);
+    const std::size_t index = InventoryIndex(commodity);
     if (!unit_cost) missing_cost_.insert(commodity);
-    InventoryOf(commodity).Buy(
-        Lot{commodity, posting.Amount->Amount,
-            Money(unit_cost ? unit_cost->Amount : Decimal::Zero, reporting_currency), day});
+    const Decimal unit = unit_cost ? unit_cost->Amount : Decimal::Zero;
+    inventories_[index].second.Buy(
+        Lot{commodity, posting->Amount->Amount, Money(unit, reporting_currency), day});
+    if (options_.TrackHoldings) {
+      // As Report sums the lots: in order, quantity times unit cost.
+      Holding& holding = holdings_[index];
+      holding.Held += posting->Amount->Amount;
+      holding.Basis += posting->Amount->Amount * unit;
+      if (!unit_cost) holding.CostMissing = true;
+      NoteChanged(index);
+    }
   }
 
-  const bool something_came_in = net.AnyAboveZero();
-  for (const auto& [commodity, amount] : net.Entries()) {
+  const bool something_came_in = std::any_of(
+      net_.begin(), net_.end(), [](const auto& entry) { return entry.second > Decimal::Zero; });
+  for (const auto& [commodity, amount] : net_) {
     if (amount >= Decimal::Zero) continue;
     const Decimal quantity = -amount;
-    auto& inventory = InventoryOf(commodity);
+    const std::size_t index = InventoryIndex(commodity);
+    auto& inventory = inventories_[index].second;
     if (!something_came_in) {
       // A transfer out, a fee or a write-off: the holding shrinks without a sale.
       inventory.Withdraw(commodity, quantity);
-      continue;
+    } else {
+      const Decimal proceeds = DisposalProceeds(commodity, quantity, counted_,
+                                                reporting_currency, record_rates, day);
+      std::vector<LotConsumption> consumed;
+      const auto sale = inventory.Sell(commodity, quantity,
+                                       Money(proceeds / quantity, reporting_currency), consumed);
+      if (options_.RecordSales) {
+        events_[commodity].push_back(RealizedEvent{
+            day, sale.Quantity, sale.Cost, sale.Proceeds,
+            std::make_shared<const std::vector<LotConsumption>>(std::move(consumed)),
+            sale.Unmatched});
+      }
     }
-    const Decimal proceeds = GainLossCalculator::CalculateDisposalProceeds(commodity, quantity, counted,
-                                                       reporting_currency, record_rates, day);
-    std::vector<LotConsumption> consumed;
-    const auto sale = inventory.Sell(commodity, quantity,
-                                     Money(proceeds / quantity, reporting_currency), consumed);
-    events_[commodity].push_back(
-        RealizedEvent{day, sale.Quantity, sale.Cost, sale.Proceeds,
-                      std::make_shared<const std::vector<LotConsumption>>(std::move(consumed)),
-                      sale.Unmatched});
+    if (options_.TrackHoldings) {
+      Holding& holding = holdings_[index];
+      holding.Held = Decimal();
+      holding.Basis = Decimal();
+      for (const Lot& lot : inventory.GetLots(commodity)) {
+        holding.Held += lot.Quantity;
+        holding.Basis += lot.Quantity * lot.UnitCost.Amount;
+      }
+      NoteChanged(index);
+    }
   }
 }
 

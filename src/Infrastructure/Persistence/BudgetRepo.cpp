@@ -193,15 +193,34 @@ QCoro::Task<std::shared_ptr<const BudgetTimeline>> BudgetRepo::GetTimelineAsync(
   QFuture<std::shared_ptr<const BudgetTimeline>> future;
   {
     const std::lock_guard<std::mutex> lock(timeline_mutex_);
-    if (timeline_ && timeline_key_ == key) co_return timeline_;
+    if (timeline_ && timeline_key_ == key) {
+      // A copy: co_return of a member moves it out, which would empty the cache.
+      std::shared_ptr<const BudgetTimeline> kept = timeline_;
+      co_return kept;
+    }
     // The plan asks for a month's budget and its uncategorized envelope together: one pass
     // serves both.
     if (building_active_ && building_key_ == key) {
       future = building_;
     } else {
-      auto rates = std::make_shared<const HistoricalRates>(key.prices ? *key.prices
-                                                                       : std::vector<Price>());
-      auto build = [key, rates]() mutable {
+      // After an edit the journal holds a new snapshot of mostly the same records: the timeline
+      // of the previous one goes on from the month of the first change.
+      // Each snapshot holds its own list of prices, so they are compared by content.
+      const auto same_prices = [](const std::shared_ptr<const std::vector<Price>>& a,
+                                  const std::shared_ptr<const std::vector<Price>>& b) {
+        if (a == b) return true;
+        return (a ? *a : std::vector<Price>()) == (b ? *b : std::vector<Price>());
+      };
+      std::shared_ptr<const BudgetTimeline> previous;
+      if (timeline_ && timeline_key_.currency == key.currency &&
+          timeline_key_.categories == key.categories &&
+          same_prices(timeline_key_.prices, key.prices)) {
+        previous = timeline_;
+      }
+      auto build = [key, previous]() -> std::shared_ptr<const BudgetTimeline> {
+        if (previous) return std::make_shared<const BudgetTimeline>(*previous, key.records);
+        auto rates = std::make_shared<const HistoricalRates>(key.prices ? *key.prices
+                                                                         : std::vector<Price>());
         return std::make_shared<const BudgetTimeline>(key.records, key.categories, key.currency,
                                                       std::move(rates));
       };

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -50,7 +51,6 @@ class RandomJournal {
     return prices;
   }
 
- private:
   int Pick(int below) { return std::uniform_int_distribution<int>(0, below - 1)(random_); }
 
   // A day of month `month` counted from 2023-01.
@@ -68,6 +68,7 @@ class RandomJournal {
 
   static QByteArray Negated(const QByteArray& amount) { return '-' + amount; }
 
+ public:
   Record Next() {
     static const char* const kSpending[] = {
         "Expenses:Food:Groceries", "Expenses:Food:Dining", "Expenses:Rent",
@@ -135,6 +136,7 @@ class RandomJournal {
     }
   }
 
+ private:
   std::mt19937 random_;
 };
 
@@ -157,38 +159,228 @@ void ExpectSame(const BudgetState& expected, const BudgetState& actual, const QS
   EXPECT_EQ(expected.CurrencyExposures, actual.CurrencyExposures);
 }
 
+// The whole month, part of it, a day before it began (today, for a month to come) and a day after
+// it ended.
+std::vector<std::optional<QDate>> AsOfDays(const YearMonth& month, unsigned seed) {
+  const QDate first = month.FirstDay();
+  return {std::nullopt, first.addDays(int(seed) % 27), first.addDays(-1 - int(seed) % 40),
+          month.LastDay().addDays(3)};
+}
+
+QString Where(unsigned seed, const YearMonth& month, const std::optional<QDate>& as_of) {
+  return QStringLiteral("seed %1, %2, as of %3")
+      .arg(seed)
+      .arg(month.ToString(),
+           as_of ? as_of->toString(Qt::ISODate) : QStringLiteral("end"));
+}
+
+// Every month of the random journals, with every as-of day: as the one-month calculation over the
+// timeline's records (every `stride`-th month), and as `fresh` (when given) for all of them.
+void ExpectAnswersAsCalculated(const BudgetTimeline& timeline, unsigned seed, int stride = 1,
+                               const BudgetTimeline* fresh = nullptr) {
+  const std::vector<Record>& records = *timeline.Records();
+  int n = 0;
+  for (YearMonth month{2022, 11}; month <= YearMonth{2025, 9}; month = month.Next(), ++n) {
+    for (const std::optional<QDate>& as_of : AsOfDays(month, seed)) {
+      const QString where = Where(seed, month, as_of);
+      const BudgetState state = timeline.GetBudgetState(month, as_of);
+      const CategoryState uncategorized = timeline.GetUncategorizedState(month, as_of);
+      if (fresh) {
+        ExpectSame(fresh->GetBudgetState(month, as_of), state, where + " (fresh)");
+        EXPECT_EQ(fresh->GetUncategorizedState(month, as_of), uncategorized)
+            << where.toStdString() << " (fresh)";
+      }
+      if (n % stride == 0) {
+        ExpectSame(BudgetCalculator::GetBudgetState(records, timeline.Categories(), month,
+                                                    timeline.Currency(), timeline.Rates().get(),
+                                                    as_of),
+                   state, where);
+        EXPECT_EQ(BudgetCalculator::GetUncategorizedState(records, month, timeline.Currency(),
+                                                          timeline.Rates().get(), as_of),
+                  uncategorized)
+            << where.toStdString();
+      }
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
+std::shared_ptr<const HistoricalRates> RatesFor(unsigned seed, RandomJournal& journal) {
+  if (seed % 2 == 0) return nullptr;
+  return std::make_shared<const HistoricalRates>(journal.Prices());
+}
+
 TEST(BudgetTimelineTest, AnswersAsTheOneMonthCalculationOnRandomJournals) {
   for (unsigned seed = 1; seed <= 16; ++seed) {
     RandomJournal journal(seed);
     const auto records = std::make_shared<const std::vector<Record>>(journal.Records(400));
-    const std::vector<AccountPath> categories = Categories(seed);
-    std::shared_ptr<const HistoricalRates> rates;
-    if (seed % 2 == 1) rates = std::make_shared<const HistoricalRates>(journal.Prices());
-    const BudgetTimeline timeline(records, categories, seed % 5 == 0 ? QString() : "USD", rates);
+    const std::shared_ptr<const HistoricalRates> rates = RatesFor(seed, journal);
+    const BudgetTimeline timeline(records, Categories(seed), seed % 5 == 0 ? QString() : "USD",
+                                  rates);
+    ExpectAnswersAsCalculated(timeline, seed);
+    if (HasFailure()) return;
+  }
+}
 
-    for (YearMonth month{2022, 11}; month <= YearMonth{2025, 9}; month = month.Next()) {
-      const QDate first = month.FirstDay();
-      // The whole month, part of it, a day before it began (today, for a month to come) and a
-      // day after it ended.
-      for (const std::optional<QDate> as_of :
-           {std::optional<QDate>(), std::optional<QDate>(first.addDays(int(seed) % 27)),
-            std::optional<QDate>(first.addDays(-1 - int(seed) % 40)),
-            std::optional<QDate>(month.LastDay().addDays(3))}) {
-        const QString where = QStringLiteral("seed %1, %2, as of %3")
-                                  .arg(seed)
-                                  .arg(month.ToString(), as_of ? as_of->toString(Qt::ISODate)
-                                                               : QStringLiteral("end"));
-        ExpectSame(BudgetCalculator::GetBudgetState(*records, categories, month,
-                                                    timeline.Currency(), rates.get(), as_of),
-                   timeline.GetBudgetState(month, as_of), where);
-        EXPECT_EQ(BudgetCalculator::GetUncategorizedState(*records, month, timeline.Currency(),
-                                                          rates.get(), as_of),
-                  timeline.GetUncategorizedState(month, as_of))
-            << where.toStdString();
-        if (HasFailure()) return;
+// The position before the first record dated after `date`, where the journal puts a record of
+// that date (a journal out of date order gets it after the first later record).
+std::size_t PlaceFor(const std::vector<Record>& records, const QDate& date) {
+  std::size_t at = 0;
+  while (at < records.size() && records[at].Date <= date) ++at;
+  return at;
+}
+
+// Random edits, additions and removals, as the journal makes them: unchanged records stay equal
+// copies sharing their postings, a record whose date changes moves to its date's place.
+void EditAtRandom(RandomJournal& journal, std::vector<Record>& records) {
+  const int edits = 1 + journal.Pick(3);
+  for (int n = 0; n < edits && !records.empty(); ++n) {
+    // Most edits touch recent records, where a user works.
+    const std::size_t size = records.size();
+    const std::size_t at = journal.Pick(3) == 0 ? static_cast<std::size_t>(journal.Pick(int(size)))
+                                                : size - 1 - journal.Pick(std::max<int>(1, int(size) / 20));
+    switch (journal.Pick(4)) {
+      case 0:  // other postings on the same day
+        records[at] = journal.Next().WithDate(records[at].Date);
+        break;
+      case 1: {  // another day
+        const Record moved = records[at].WithDate(journal.Next().Date);
+        records.erase(records.begin() + static_cast<std::ptrdiff_t>(at));
+        records.insert(records.begin() + static_cast<std::ptrdiff_t>(PlaceFor(records, moved.Date)),
+                       moved);
+        break;
       }
+      case 2: {
+        const Record added = journal.Next();
+        records.insert(records.begin() + static_cast<std::ptrdiff_t>(PlaceFor(records, added.Date)),
+                       added);
+        break;
+      }
+      default:
+        records.erase(records.begin() + static_cast<std::ptrdiff_t>(at));
     }
   }
+}
+
+TEST(BudgetTimelineTest, AnUpdatedTimelineAnswersAsAFreshOneAfterRandomEdits) {
+  std::size_t reused = 0;
+  for (unsigned seed = 1; seed <= 8; ++seed) {
+    RandomJournal journal(seed * 7919);
+    std::vector<Record> records = journal.Records(300);
+    // Most journals are in date order; a few records out of place make the updates go back to
+    // before the earliest month they reach into.
+    if (seed % 3 != 0) {
+      std::stable_sort(records.begin(), records.end(),
+                       [](const Record& a, const Record& b) { return a.Date < b.Date; });
+    }
+    const std::shared_ptr<const HistoricalRates> rates = RatesFor(seed, journal);
+    auto timeline = std::make_unique<const BudgetTimeline>(
+        std::make_shared<const std::vector<Record>>(records), Categories(seed),
+        seed % 5 == 0 ? QString() : "USD", rates);
+    for (int step = 0; step < 6; ++step) {
+      EditAtRandom(journal, records);
+      const auto edited = std::make_shared<const std::vector<Record>>(records);
+      // Each update goes on from the one before.
+      timeline = std::make_unique<const BudgetTimeline>(*timeline, edited);
+      reused += timeline->ReusedRecords();
+      const BudgetTimeline fresh(edited, timeline->Categories(), timeline->Currency(), rates);
+      ExpectAnswersAsCalculated(*timeline, seed, 12, &fresh);
+      if (HasFailure()) return;
+    }
+  }
+  // Most edits are late in the journal: the updates must have gone on from the previous pass.
+  EXPECT_GT(reused, 8u * 6u * 300u / 4);
+}
+
+// In a journal in date order, the update goes on from the start of the month of the first record
+// that changed, or from the earlier month a record moved into.
+TEST(BudgetTimelineTest, AnUpdateGoesOnFromTheMonthOfTheFirstChange) {
+  RandomJournal journal(99);
+  std::vector<Record> sorted = journal.Records(300);
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const Record& a, const Record& b) { return a.Date < b.Date; });
+  const auto rates = std::make_shared<const HistoricalRates>(journal.Prices());
+  const auto first_of_month = [&](std::size_t at) {
+    while (at > 0 && YearMonth::From(sorted[at - 1].Date) == YearMonth::From(sorted[at].Date)) --at;
+    return at;
+  };
+  const std::size_t last = sorted.size() - 1;
+  const std::size_t middle = sorted.size() / 2;
+  struct Case {
+    const char* what;
+    std::function<std::vector<Record>()> edit;
+    std::size_t reused;
+  };
+  const std::vector<Case> cases{
+      {"an edit in the last month",
+       [&] {
+         std::vector<Record> records = sorted;
+         records[last] = journal.Next().WithDate(sorted[last].Date);
+         return records;
+       },
+       first_of_month(last)},
+      {"an edit in the middle",
+       [&] {
+         std::vector<Record> records = sorted;
+         records[middle] = records[middle].WithPostings(*records[middle].Postings);
+         return records;
+       },
+       first_of_month(middle)},
+      {"a record added at the end",
+       [&] {
+         std::vector<Record> records = sorted;
+         records.push_back(journal.Next().WithDate(sorted[last].Date.addDays(40)));
+         return records;
+       },
+       sorted.size()},
+      {"the last record moved to the first month",
+       [&] {
+         std::vector<Record> records = sorted;
+         const Record moved = records.back().WithDate(sorted.front().Date);
+         records.pop_back();
+         records.insert(records.begin() + 1, moved);
+         return records;
+       },
+       0},
+      {"nothing changed but the list", [&] { return sorted; }, sorted.size()},
+  };
+  const auto base = std::make_shared<const std::vector<Record>>(sorted);
+  const BudgetTimeline previous(base, Categories(1), "USD", rates);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto records = std::make_shared<const std::vector<Record>>(c.edit());
+    const BudgetTimeline updated(previous, records);
+    EXPECT_EQ(updated.ReusedRecords(), c.reused);
+    const BudgetTimeline fresh(records, Categories(1), "USD", rates);
+    ExpectAnswersAsCalculated(updated, 1, 4, &fresh);
+  }
+}
+
+// The exposures list the holdings in the order their commodities were first met; an edit can make
+// another commodity come first after the point the update goes on from.
+TEST(BudgetTimelineTest, AnUpdateListsTheHoldingsOfCommoditiesMetInAnotherOrder) {
+  const auto rates = std::make_shared<const HistoricalRates>(std::vector<Price>{
+      P("2024-01-01", "EUR", "USD", "1.10"), P("2024-01-01", "GBP", "USD", "1.25")});
+  const Record salary = Rec("2024-01-05", {Post("Assets:Checking", "1000", "USD"),
+                                           Bare("Income:Salary")});
+  const Record euros = Rec("2024-02-03", {Priced(Post("Assets:Euro", "50", "EUR"), "1.10", "USD"),
+                                          Bare("Assets:Checking")});
+  const Record pounds = Rec("2024-03-03", {Priced(Post("Assets:Pounds", "40", "GBP"), "1.25", "USD"),
+                                           Bare("Assets:Checking")});
+  const auto before =
+      std::make_shared<const std::vector<Record>>(std::vector<Record>{salary, euros, pounds});
+  const BudgetTimeline previous(before, Categories(1), "USD", rates);
+  // The euros bought later than the pounds now.
+  const auto after = std::make_shared<const std::vector<Record>>(
+      std::vector<Record>{salary, pounds.WithDate(Day("2024-02-03")),
+                          euros.WithDate(Day("2024-03-03"))});
+  const BudgetTimeline updated(previous, after);
+  EXPECT_EQ(updated.ReusedRecords(), 1u);
+  const BudgetState state = updated.GetBudgetState({2024, 3});
+  ASSERT_EQ(state.CurrencyExposures.size(), 3u);
+  ExpectSame(BudgetCalculator::GetBudgetState(*after, Categories(1), {2024, 3}, "USD", rates.get()),
+             state, "March");
+  ExpectAnswersAsCalculated(updated, 1, 1, nullptr);
 }
 
 TEST(BudgetTimelineTest, AnEmptyJournalHasZeroEnvelopes) {

@@ -126,6 +126,57 @@ TEST_F(BudgetRepoTest, FirstAssignmentAppendsARecordAndTheSecondRewritesIt) {
   ExpectHledgerReadsIt();
 }
 
+// Months are read from one timeline per snapshot: asking again hands out the same one.
+TEST_F(BudgetRepoTest, TheTimelineIsMadeOncePerSnapshot) {
+  Load(kHead);
+  const Result<std::vector<AccountPath>> categories = WaitFor(repo_.GetCategoriesAsync());
+  ASSERT_TRUE(categories.IsOk());
+  const std::shared_ptr<const BudgetTimeline> first =
+      WaitFor(repo_.GetTimelineAsync(categories.Value()));
+  ASSERT_NE(first, nullptr);
+  for (int again = 0; again < 3; ++again) {
+    EXPECT_EQ(WaitFor(repo_.GetTimelineAsync(categories.Value())), first) << again;
+  }
+  ASSERT_TRUE(WaitFor(repo_.SetAllocationAsync(kMay, kGroceries, Usd("300.00"))).IsOk());
+  EXPECT_NE(WaitFor(repo_.GetTimelineAsync(categories.Value())), first);
+}
+
+// The budget of an edited journal is worked out from the budget of the journal before the edit;
+// every month must still read as the whole journal now says.
+TEST_F(BudgetRepoTest, AfterAnEditEveryMonthAnswersAsTheWholeJournal) {
+  // The earlier records in a file of their own, which the edits leave alone.
+  WriteFile("2023.journal",
+            "2023-12-05 Salary\n    Assets:Bank    $1000.00\n    Income:Salary\n"
+            "\n2023-12-06 Rent\n    Expenses:Bills:Rent    $700.00\n    Assets:Bank\n");
+  Load(QByteArray("include 2023.journal\n") + kHead +
+       "\n2024-03-05 Salary\n    Assets:Bank    $1000.00\n    Income:Salary\n"
+       "\n2024-03-06 Rent\n    Expenses:Bills:Rent    $700.00\n    Assets:Bank\n"
+       "\n2024-04-09 Grocer\n    Expenses:Food:Groceries    $60.00\n    Assets:Bank\n"
+       "\n2024-06-03 Grocer\n    Expenses:Food:Groceries    $25.00\n    Assets:Bank\n");
+  const YearMonth june{2024, 6};
+  ASSERT_TRUE(WaitFor(repo_.GetStateAsync(june, AsOfMode::EndOfMonth)).IsOk());
+
+  ASSERT_TRUE(WaitFor(repo_.SetAllocationAsync({2024, 4}, kGroceries, Usd("120.00"))).IsOk());
+  ASSERT_TRUE(WaitFor(repo_.SetAllocationAsync({2024, 3}, kRent, Usd("650.00"))).IsOk());
+
+  const Result<std::vector<AccountPath>> categories = WaitFor(repo_.GetCategoriesAsync());
+  ASSERT_TRUE(categories.IsOk());
+  for (YearMonth month{2024, 2}; month <= YearMonth{2024, 7}; month = month.Next()) {
+    SCOPED_TRACE(month.ToString().toStdString());
+    const Result<BudgetState> state = WaitFor(repo_.GetStateAsync(month, AsOfMode::EndOfMonth));
+    ASSERT_TRUE(state.IsOk());
+    const BudgetState expected = BudgetCalculator::GetBudgetState(
+        *journal_->Records(), categories.Value(), month, repo_.ReportingCurrency(), nullptr);
+    EXPECT_EQ(state.Value().ReadyToAssign, expected.ReadyToAssign);
+    EXPECT_EQ(state.Value().Categories, expected.Categories);
+  }
+  EXPECT_EQ(WaitFor(repo_.GetStateAsync({2024, 4}, AsOfMode::EndOfMonth))
+                .Value()
+                .Categories.value(kGroceries)
+                .Available.Amount,
+            Decimal(60));
+}
+
 TEST_F(BudgetRepoTest, TwoRecordsOfOneMonthBecomeOneAtTheEarlierPlace) {
   const QString first =
       "2024-05-01 * Budget allocation\n"
