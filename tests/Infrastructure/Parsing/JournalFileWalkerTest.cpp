@@ -84,6 +84,40 @@ TEST_F(JournalFileWalkerTest, IncludedResultsArriveAtThePlaceOfTheirIncludeLine)
             (QStringList{"main.journal", "accounts.journal", "years/2024.journal"}));
 }
 
+// Included files are read and parsed ahead of their turn, side by side; what reaches the visitor
+// and the file observer is still the walk in include order, each file once, where first reached.
+TEST_F(JournalFileWalkerTest, FilesReadAheadStillArriveInIncludeOrderOnce) {
+  WriteFile("main.journal", "include a.journal\ninclude b.journal\n" +
+                                RecordText("2024-01-05", "Main") + "include c.journal\n");
+  WriteFile("a.journal", RecordText("2024-01-01", "A1") + "include c.journal\n" +
+                             RecordText("2024-01-02", "A2"));
+  WriteFile("b.journal", RecordText("2024-01-03", "B") + "include missing/*.journal\n");
+  WriteFile("c.journal", RecordText("2024-01-04", "C"));
+  QStringList observed;
+  walker_.SetFileObserver(
+      [&](const QString& path, const QByteArray&) { observed.append(Relative(path)); });
+
+  const Result<Unit> walked = Walk(Path("main.journal"));
+
+  ASSERT_FALSE(walked.IsOk());
+  // The glob's folder is missing: the walk stops there, after B, as it did file by file.
+  EXPECT_EQ(seen_, (QStringList{"record A1 (a.journal)", "record C (c.journal)",
+                                "record A2 (a.journal)", "record B (b.journal)"}));
+  EXPECT_EQ(observed, (QStringList{"main.journal", "a.journal", "c.journal", "b.journal"}));
+
+  WriteFile("b.journal", RecordText("2024-01-03", "B"));
+  seen_.clear();
+  observed.clear();
+  JournalFileWalker again(files_, JournalParser(), kMaxDepth);
+  again.SetFileObserver(
+      [&](const QString& path, const QByteArray&) { observed.append(Relative(path)); });
+  ASSERT_TRUE(Walk(Path("main.journal"), again).IsOk());
+  EXPECT_EQ(seen_,
+            (QStringList{"record A1 (a.journal)", "record C (c.journal)", "record A2 (a.journal)",
+                         "record B (b.journal)", "record Main (main.journal)"}));
+  EXPECT_EQ(Visited(again), (QStringList{"main.journal", "a.journal", "c.journal", "b.journal"}));
+}
+
 TEST_F(JournalFileWalkerTest, ResultsCarryThePathTheWalkerReachedTheFileBy) {
   WriteFile("main.journal", "include ./sub/../other.journal\n");
   WriteFile("other.journal", RecordText("2024-01-01", "Other"));
