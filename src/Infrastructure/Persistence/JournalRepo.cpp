@@ -720,14 +720,24 @@ bool JournalRepo::TryReparseChangedPart(const QString& path, const QByteArray& b
   std::vector<std::size_t> in_file;
   std::optional<QString> spelling;
   {
+    // The records of one file share their file name's text: the few texts met are looked up by
+    // address before they are hashed.
     QHash<QString, bool> same_file;
+    std::vector<std::pair<const QChar*, bool>> known_texts;
+    const auto is_this_file = [&](const QString& file) {
+      for (const auto& [text, same] : known_texts) {
+        if (text == file.constData()) return same;
+      }
+      auto seen = same_file.constFind(file);
+      if (seen == same_file.cend()) seen = same_file.insert(file, FullPath(file) == full);
+      if (known_texts.size() < 64) known_texts.emplace_back(file.constData(), *seen);
+      return *seen;
+    };
     for (std::size_t i = 0; i < old.size(); ++i) {
       if (!old[i].Source) continue;
       const QString& file = old[i].Source->File;
       if (!spelling || !SameFile(file, *spelling)) {
-        auto seen = same_file.constFind(file);
-        if (seen == same_file.cend()) seen = same_file.insert(file, FullPath(file) == full);
-        if (!*seen) continue;
+        if (!is_this_file(file)) continue;
         if (!spelling) spelling = file;
       }
       of_file[i] = true;
