@@ -263,6 +263,9 @@ std::shared_ptr<const RegisterAccountIndex> RegisterAccountIndex::Build(
     const std::vector<Record>& records) {
   auto index = std::make_shared<RegisterAccountIndex>();
   std::unordered_map<AccountPath, std::uint32_t> numbers;
+  // Postings read from one journal share their account paths: a path met before is found by
+  // the address of its segments before its text is hashed.
+  std::unordered_map<std::uintptr_t, std::uint32_t> by_identity;
   index->RecordStart.reserve(records.size() + 1);
   index->Hidden.reserve(records.size());
   index->Days.reserve(records.size());
@@ -271,6 +274,13 @@ std::shared_ptr<const RegisterAccountIndex> RegisterAccountIndex::Build(
     index->Days.push_back(record.Date.toJulianDay());
     index->RecordStart.push_back(static_cast<std::uint32_t>(index->PostingAccounts.size()));
     for (const Posting& posting : *record.Postings) {
+      const std::uintptr_t identity =
+          reinterpret_cast<std::uintptr_t>(posting.Account.Segments().constData()) * 2 +
+          (posting.Account.IsVirtual() ? 1 : 0);
+      if (const auto known = by_identity.find(identity); known != by_identity.end()) {
+        index->PostingAccounts.push_back(known->second);
+        continue;
+      }
       auto found = numbers.find(posting.Account);
       if (found == numbers.end()) {
         const auto number = static_cast<std::uint32_t>(index->Accounts.size());
@@ -278,6 +288,7 @@ std::shared_ptr<const RegisterAccountIndex> RegisterAccountIndex::Build(
                                    posting.Account.IsVirtual()});
         found = numbers.emplace(posting.Account, number).first;
       }
+      by_identity.emplace(identity, found->second);
       index->PostingAccounts.push_back(found->second);
     }
   }

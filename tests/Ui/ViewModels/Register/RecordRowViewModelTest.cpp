@@ -427,7 +427,9 @@ TEST_F(RecordRowViewModelTest, ChangingTheAmountOfAPricedPurchaseKeepsTheForeign
   EXPECT_EQ(row->Amount(), Decimal(-110));
   row->SetAmount(Decimal(-120));
   Write(*row);
-  const Record& written = journal_.Find(journal_.AllRecords(), "Paris hotel");
+  // Kept in a named list: the record found is a reference into it.
+  const std::vector<Record> all = journal_.AllRecords();
+  const Record& written = journal_.Find(all, "Paris hotel");
   EXPECT_THAT(PostingTexts(written), ElementsAre("Expenses:Travel 100.00 EUR @@ 120.00 $",
                                                  "Assets:Checking -120.00 $"));
   EXPECT_EQ(written.Postings->front().Comment, std::optional<QString>("booked online"));
