@@ -970,9 +970,12 @@ QCoro::Task<Result<Unit>> JournalRepo::EnsureYearFileAsync(int year, Cancellatio
 }
 
 void JournalRepo::SortRecords(std::vector<Record>& records) {
+  const auto by_date = [](const Record& a, const Record& b) { return a.Date < b.Date; };
+  // Journals kept in year files, or written in date order, arrive sorted: a look at the dates
+  // saves moving every record.
+  if (std::is_sorted(records.begin(), records.end(), by_date)) return;
   // Stable, so records of one date stay in reading order from one load to the next.
-  std::stable_sort(records.begin(), records.end(),
-                   [](const Record& a, const Record& b) { return a.Date < b.Date; });
+  std::stable_sort(records.begin(), records.end(), by_date);
 }
 
 void JournalRepo::RebuildAccounts(JournalSnapshot& snapshot) {
