@@ -15,7 +15,6 @@
 #include <optional>
 #include <utility>
 
-#include "RunToEnd.h"
 #include "Application/Contracts/ICurrencyFormatter.h"
 #include "Common/Bus/LocalBus.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
@@ -24,12 +23,12 @@
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
 #include "JournalGenerator.h"
+#include "RunToEnd.h"
 
 namespace quintavel {
 namespace {
 
 constexpr int kTransactions = 100'000;
-
 
 void WriteBytes(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(QFileInfo(path).absolutePath());
@@ -131,42 +130,9 @@ void BM_ReparseOneYearFile100k(benchmark::State& state) {
 }
 BENCHMARK(BM_ReparseOneYearFile100k)->Unit(benchmark::kMillisecond);
 
-// One edit through the record repository: a memo change of a record in the middle of the
-// journal, written in place, then its year file re-parsed.
-void BM_EditOneRecordInYearFolder100k(benchmark::State& state) {
-  const YearFolder& folder = Folder();
-  auto files = std::make_shared<DesktopFileSystem>();
-  auto bus = std::make_shared<LocalBus>();
-  auto journal = std::make_shared<JournalRepo>(files, JournalParser(), bus);
-  if (!RunToEnd(journal->LoadAsync(folder.Entry())).IsOk()) {
-    state.SkipWithError("load failed");
-    return;
-  }
-  RecordRepo records(journal, files,
-                     std::make_shared<const JournalSerializer>(std::make_shared<DollarFormatter>()),
-                     bus);
-  const std::size_t middle = journal->Records()->size() / 2;
-  int edit = 0;
-  for (auto _ : state) {
-    const Record stored = journal->Records()->at(middle);
-    const Record updated = stored.WithMemo(QStringLiteral("edit %1").arg(++edit));
-    const Result<Record> written = RunToEnd(records.UpdateAsync(updated, stored));
-    if (!written.IsOk()) {
-      state.SkipWithError(qUtf8Printable(written.Error().Message));
-      break;
-    }
-  }
-  journal->Dispose();
-}
-BENCHMARK(BM_EditOneRecordInYearFolder100k)->Unit(benchmark::kMillisecond);
-
-// The same edit in a journal kept in one 15 MB file with its directives: only the changed
-// record is read again, so what grows with the file is its writing.
-void BM_EditOneRecordInSingleFile100k(benchmark::State& state) {
-  QTemporaryDir dir;
-  const QString entry = dir.filePath("main.journal");
-  const std::string generated = bench::JournalGenerator(11).Generate(kTransactions);
-  WriteBytes(entry, QByteArray(generated.data(), static_cast<qsizetype>(generated.size())));
+// Loads the journal whose entry file is `entry`, then times one edit per iteration through the
+// record repository: a memo change of a record in the middle of the journal, written in place.
+void TimeEditsOfTheMiddleRecord(benchmark::State& state, const QString& entry) {
   auto files = std::make_shared<DesktopFileSystem>();
   auto bus = std::make_shared<LocalBus>();
   auto journal = std::make_shared<JournalRepo>(files, JournalParser(), bus);
@@ -189,6 +155,22 @@ void BM_EditOneRecordInSingleFile100k(benchmark::State& state) {
     }
   }
   journal->Dispose();
+}
+
+// An edit in the folder of year files: the changed part of its year file is read again.
+void BM_EditOneRecordInYearFolder100k(benchmark::State& state) {
+  TimeEditsOfTheMiddleRecord(state, Folder().Entry());
+}
+BENCHMARK(BM_EditOneRecordInYearFolder100k)->Unit(benchmark::kMillisecond);
+
+// The same edit in a journal kept in one 15 MB file with its directives: only the changed
+// record is read again, so what grows with the file is its writing.
+void BM_EditOneRecordInSingleFile100k(benchmark::State& state) {
+  QTemporaryDir dir;
+  const QString entry = dir.filePath("main.journal");
+  const std::string generated = bench::JournalGenerator(11).Generate(kTransactions);
+  WriteBytes(entry, QByteArray(generated.data(), static_cast<qsizetype>(generated.size())));
+  TimeEditsOfTheMiddleRecord(state, entry);
 }
 BENCHMARK(BM_EditOneRecordInSingleFile100k)->Unit(benchmark::kMillisecond);
 
