@@ -12,11 +12,46 @@ bool Posting::IsAssetOrLiability() const {
   return type == AccountType::Asset() || type == AccountType::Liability();
 }
 
+bool WrittenAmount::ReadAmountEquals(const std::optional<Money>& amount) const {
+  if (!amount) return !HasAmount;
+  return HasAmount && amount->Amount == Quantity && amount->Commodity.Symbol == Commodity;
+}
+
+std::uint64_t WrittenAmount::ReadKey(const OutOfLine<PostingPrice>& price,
+                                     const OutOfLine<CostBasis>& cost,
+                                     const OutOfLine<QString>& balance_assertion) {
+  if (!price && !cost && !balance_assertion) return 0;
+  // Each part in a fixed form with its numbers normalised, so numerically equal amounts give
+  // the same text; the text is hashed with a fixed seed.
+  QString key;
+  const auto add_money = [&key](const Money& money) {
+    key += QString::number(qHash(money.Amount, 0));
+    key += u'\x1f';
+    key += money.Commodity.Symbol;
+    key += u'\x1e';
+  };
+  if (price) {
+    key += price->IsTotal ? u"P2" : u"P1";
+    add_money(price->Amount);
+  }
+  if (cost) {
+    key += cost->IsTotal ? u"C2" : u"C1";
+    add_money(cost->Amount);
+    if (cost->Acquired) key += QString::number(cost->Acquired->toJulianDay());
+    key += u'\x1e';
+  }
+  if (balance_assertion) {
+    key += u'A';
+    key += *balance_assertion;
+  }
+  const std::uint64_t hashed = qHash(key, std::size_t{0x51ed2701});
+  return hashed == 0 ? 1 : hashed;
+}
+
 bool Posting::KeepsWrittenAmount() const {
   if (!Written) return false;
-  const std::optional<Money>& amount = IsInferred ? std::nullopt : Amount;
-  return amount == Written->Amount && Price == Written->Price && Cost == Written->Cost &&
-         BalanceAssertion == Written->BalanceAssertion;
+  return Written->ReadAmountEquals(IsInferred ? std::nullopt : Amount) &&
+         Written->RestKey == WrittenAmount::ReadKey(Price, Cost, BalanceAssertion);
 }
 
 bool Posting::operator==(const Posting& other) const {
@@ -30,10 +65,10 @@ QString Posting::ToString() const {
   return RecordText(u"Posting", {{u"Account", ToText(Account)},
                                  {u"Amount", ToText(Amount)},
                                  {u"IsInferred", ToText(IsInferred)},
-                                 {u"Comment", ToText(Comment)},
-                                 {u"Price", ToText(Price)},
-                                 {u"Cost", ToText(Cost)},
-                                 {u"ImportTag", ToText(ImportTag)},
+                                 {u"Comment", ToText(Comment.ToOptional())},
+                                 {u"Price", ToText(Price.ToOptional())},
+                                 {u"Cost", ToText(Cost.ToOptional())},
+                                 {u"ImportTag", ToText(ImportTag.ToOptional())},
                                  {u"IsVirtual", ToText(IsVirtual())},
                                  {u"IsHolding", ToText(IsHolding())},
                                  {u"IsAssetOrLiability", ToText(IsAssetOrLiability())}});

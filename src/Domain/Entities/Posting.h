@@ -1,10 +1,11 @@
 #pragma once
 
+#include <QSharedData>
 #include <QString>
 #include <QStringList>
-#include <memory>
 #include <optional>
 
+#include "Common/OutOfLine.h"
 #include "Domain/ValueObjects/AccountPath.h"
 #include "Domain/ValueObjects/CostBasis.h"
 #include "Domain/ValueObjects/Money.h"
@@ -16,14 +17,25 @@ namespace quintavel {
 // assertion, trimmed) and what was read from it. While the posting still carries what was read,
 // the text is written back as it was: a number form, commodity spelling or amount the program
 // does not read survives every rewrite of its record.
-struct WrittenAmount {
+// What was read is kept as the amount itself and a key of the rest (price, cost and balance
+// assertion, which are rare and rarely edited), not as copies: every posting read has one.
+struct WrittenAmount : QSharedData {
   QString Text;
-  std::optional<Money> Amount;
-  std::optional<PostingPrice> Price;
-  std::optional<CostBasis> Cost;
-  std::optional<QString> BalanceAssertion;
+  // The amount read, when there was one.
+  bool HasAmount = false;
   // The text holds an amount that could not be read.
   bool Unread = false;
+  Decimal Quantity{};
+  QString Commodity{};
+  // ReadKey(price, cost, assertion) of what was read.
+  std::uint64_t RestKey = 0;
+
+  // Whether `amount` is the amount read (numerically, by commodity text).
+  bool ReadAmountEquals(const std::optional<Money>& amount) const;
+  // A 64-bit key of the rarely present parts: equal parts give equal keys.
+  static std::uint64_t ReadKey(const OutOfLine<PostingPrice>& price,
+                               const OutOfLine<CostBasis>& cost,
+                               const OutOfLine<QString>& balance_assertion);
 };
 
 // One line of a record: an amount moved to or from an account.
@@ -34,19 +46,20 @@ struct Posting {
   // The amount was filled in by Record::WithInferredAmounts, not written; the serializer writes
   // no amount for such a posting.
   bool IsInferred = false;
+  // The members below are absent from most postings, so they are kept out of line.
   // The posting's comment without the import tag.
-  std::optional<QString> Comment{};
-  std::optional<PostingPrice> Price{};
-  std::optional<CostBasis> Cost{};
+  OutOfLine<QString> Comment{};
+  OutOfLine<PostingPrice> Price{};
+  OutOfLine<CostBasis> Cost{};
   // The id after "import:" in the comment: the imported bank row this posting came from.
-  std::optional<QString> ImportTag{};
+  OutOfLine<QString> ImportTag{};
   // Journal text that the program does not interpret but must write back unchanged: a balance
   // assertion after the amount ("= $40.00", "==* 5 EUR") and the indented comment lines that
   // follow the posting line (each line verbatim, indentation included).
-  std::optional<QString> BalanceAssertion{};
+  OutOfLine<QString> BalanceAssertion{};
   QStringList CommentLines{};
   // For a posting read from a file, its amount text as written; shared between copies.
-  std::shared_ptr<const WrittenAmount> Written{};
+  QExplicitlySharedDataPointer<const WrittenAmount> Written{};
 
   // Whether the posting still carries what was read from its written amount text, which is then
   // written back unchanged.

@@ -668,13 +668,30 @@ JournalParser::PostingWithColumn JournalParser::ParsePostingWithColumn(QStringVi
   if (!region.isEmpty()) {
     // What is read below is recorded beside the text, so an unchanged posting is written back as
     // it stands and text that does not read is never dropped.
-    auto written = std::make_shared<WrittenAmount>();
+    QExplicitlySharedDataPointer<WrittenAmount> written(new WrittenAmount);
     written->Text = region.toString();
     const auto record_written = qScopeGuard([&] {
-      written->Amount = posting.Amount;
-      written->Price = posting.Price;
-      written->Cost = posting.Cost;
-      written->BalanceAssertion = posting.BalanceAssertion;
+      if (interner) {
+        if (posting.Amount)
+          posting.Amount->Commodity.Symbol = interner->Commodity(posting.Amount->Commodity.Symbol);
+        if (posting.Price) {
+          PostingPrice price = *posting.Price;
+          price.Amount.Commodity.Symbol = interner->Commodity(price.Amount.Commodity.Symbol);
+          posting.Price = std::move(price);
+        }
+        if (posting.Cost) {
+          CostBasis cost = *posting.Cost;
+          cost.Amount.Commodity.Symbol = interner->Commodity(cost.Amount.Commodity.Symbol);
+          posting.Cost = std::move(cost);
+        }
+      }
+      if (posting.Amount) {
+        written->HasAmount = true;
+        written->Quantity = posting.Amount->Amount;
+        written->Commodity = posting.Amount->Commodity.Symbol;
+      }
+      written->RestKey =
+          WrittenAmount::ReadKey(posting.Price, posting.Cost, posting.BalanceAssertion);
       // Text that hledger reads as an amount, a price or a cost but that gave none here.
       const QStringView amount_text = StripBalanceAssertion(region).Remaining;
       written->Unread = (!posting.Amount && !amount_text.isEmpty()) ||
@@ -710,18 +727,6 @@ JournalParser::PostingWithColumn JournalParser::ParsePostingWithColumn(QStringVi
           from = to + 1;
         }
       }
-    }
-  }
-  if (interner) {
-    if (posting.Amount)
-      posting.Amount->Commodity.Symbol = interner->Commodity(posting.Amount->Commodity.Symbol);
-    if (posting.Price) {
-      posting.Price->Amount.Commodity.Symbol =
-          interner->Commodity(posting.Price->Amount.Commodity.Symbol);
-    }
-    if (posting.Cost) {
-      posting.Cost->Amount.Commodity.Symbol =
-          interner->Commodity(posting.Cost->Amount.Commodity.Symbol);
     }
   }
   result.Posting = std::move(posting);

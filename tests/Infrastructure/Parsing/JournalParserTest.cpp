@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStringEncoder>
+#include <functional>
 #include <map>
 
 #include "Infrastructure/Parsing/JournalParser.h"
@@ -421,6 +422,47 @@ TEST(JournalParserTest, PostingsKeepTheirAmountTextAsWritten) {
     EXPECT_TRUE(parsed.Posting->KeepsWrittenAmount());
   }
   EXPECT_FALSE(JournalParser::ParsePostingWithColumn(u"    Assets:Cash").Posting->Written);
+}
+
+// The written text is put back only while every part read from it is unchanged: an equal value
+// keeps it, a change to any of amount, price, cost or assertion drops it.
+TEST(JournalParserTest, WrittenAmountTextIsKeptOnlyWhileWhatWasReadIsUnchanged) {
+  const auto parsed = JournalParser::ParsePostingWithColumn(
+      u"    Assets:Stock  10 ABC {$5.00, 2024-01-02} @ $5.50 = 20 ABC");
+  ASSERT_TRUE(parsed.Posting);
+  const Posting read = *parsed.Posting;
+  ASSERT_TRUE(read.Price && read.Cost && read.BalanceAssertion);
+  EXPECT_TRUE(read.KeepsWrittenAmount());
+
+  struct Case {
+    const char* name;
+    std::function<void(Posting&)> edit;
+    bool keeps;
+  };
+  const Case cases[] = {
+      {"same amount at another scale", [](Posting& p) { p.Amount = M("10.000", "ABC"); }, true},
+      {"equal price built anew",
+       [](Posting& p) { p.Price = PostingPrice{M("5.5"), false}; }, true},
+      {"comment added", [](Posting& p) { p.Comment = QString("note"); }, true},
+      {"amount", [](Posting& p) { p.Amount = M("11", "ABC"); }, false},
+      {"amount's commodity", [](Posting& p) { p.Amount = M("10", "XYZ"); }, false},
+      {"amount removed", [](Posting& p) { p.Amount.reset(); }, false},
+      {"inferred in place of written", [](Posting& p) { p.IsInferred = true; }, false},
+      {"price", [](Posting& p) { p.Price = PostingPrice{M("5.51"), false}; }, false},
+      {"price made total", [](Posting& p) { p.Price = PostingPrice{M("5.50"), true}; }, false},
+      {"price removed", [](Posting& p) { p.Price.reset(); }, false},
+      {"cost", [](Posting& p) { p.Cost = CostBasis{M("5.01"), false, QDate(2024, 1, 2)}; }, false},
+      {"cost's date", [](Posting& p) { p.Cost = CostBasis{M("5.00"), false, QDate(2024, 1, 3)}; },
+       false},
+      {"assertion", [](Posting& p) { p.BalanceAssertion = QString("= 21 ABC"); }, false},
+      {"assertion removed", [](Posting& p) { p.BalanceAssertion.reset(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Posting edited = read;
+    c.edit(edited);
+    EXPECT_EQ(edited.KeepsWrittenAmount(), c.keeps);
+  }
 }
 
 TEST(JournalParserTest, PostingLinesGiveAccountAmountCommentAndColumn) {

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QSharedData>
+
+#include <concepts>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace quintavel {
+
+// An optional value kept out of line behind one pointer: for members that most objects leave
+// empty, so that the objects stay small and an empty member costs neither memory nor a reference
+// count when copied. It reads like std::optional<T>; the value itself is immutable and shared
+// between copies, and assigning replaces it.
+template <class T>
+class OutOfLine {
+ public:
+  using value_type = T;
+
+  OutOfLine() noexcept = default;
+  OutOfLine(std::nullopt_t) noexcept {}  // NOLINT(google-explicit-constructor)
+  OutOfLine(const std::optional<T>& value) {  // NOLINT(google-explicit-constructor)
+    if (value) box_ = new Box(*value);
+  }
+  OutOfLine(std::optional<T>&& value) {  // NOLINT(google-explicit-constructor)
+    if (value) box_ = new Box(std::move(*value));
+  }
+  template <class V>
+    requires(!std::same_as<std::remove_cvref_t<V>, OutOfLine> &&
+             !std::same_as<std::remove_cvref_t<V>, std::optional<T>> &&
+             !std::same_as<std::remove_cvref_t<V>, std::nullopt_t> &&
+             std::constructible_from<T, V &&>)
+  OutOfLine(V&& value)  // NOLINT(google-explicit-constructor)
+      : box_(new Box(T(std::forward<V>(value)))) {}
+
+  bool has_value() const noexcept { return box_; }
+  explicit operator bool() const noexcept { return has_value(); }
+  const T& operator*() const noexcept { return box_->Value; }
+  const T* operator->() const noexcept { return &box_->Value; }
+  const T& value() const {
+    if (!box_) throw std::bad_optional_access();
+    return box_->Value;
+  }
+  template <class V>
+  T value_or(V&& fallback) const {
+    return box_ ? box_->Value : static_cast<T>(std::forward<V>(fallback));
+  }
+  void reset() noexcept { box_.reset(); }
+  template <class... Args>
+  const T& emplace(Args&&... args) {
+    box_ = new Box(T(std::forward<Args>(args)...));
+    return box_->Value;
+  }
+
+  std::optional<T> ToOptional() const { return box_ ? std::optional<T>(box_->Value) : std::nullopt; }
+  operator std::optional<T>() const { return ToOptional(); }  // NOLINT(google-explicit-constructor)
+
+  friend bool operator==(const OutOfLine& a, const OutOfLine& b) {
+    if (a.box_ == b.box_) return true;
+    if (!a.box_ || !b.box_) return false;
+    return a.box_->Value == b.box_->Value;
+  }
+  friend bool operator==(const OutOfLine& a, const std::optional<T>& b) {
+    if (!a.box_ || !b) return !a.box_ && !b;
+    return a.box_->Value == *b;
+  }
+  friend bool operator==(const OutOfLine& a, std::nullopt_t) noexcept { return !a.box_; }
+  // A template, so that a value of another type (a string literal, say) matches it exactly
+  // rather than converting ambiguously to an OutOfLine or an optional.
+  template <class V>
+    requires(!std::same_as<V, OutOfLine> && !std::same_as<V, std::optional<T>> &&
+             !std::same_as<V, std::nullopt_t> && std::convertible_to<const V&, T>)
+  friend bool operator==(const OutOfLine& a, const V& b) {
+    return a.box_ && a.box_->Value == static_cast<const T&>(b);
+  }
+
+ private:
+  struct Box : QSharedData {
+    explicit Box(T value) : Value(std::move(value)) {}
+    T Value;
+  };
+  QExplicitlySharedDataPointer<Box> box_;
+};
+
+}  // namespace quintavel
