@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QSharedData>
+#include <QString>
+#include <QStringView>
 
 #include <concepts>
 #include <optional>
@@ -70,9 +72,16 @@ class OutOfLine {
   // rather than converting ambiguously to an OutOfLine or an optional.
   template <class V>
     requires(!std::same_as<V, OutOfLine> && !std::same_as<V, std::optional<T>> &&
-             !std::same_as<V, std::nullopt_t> && std::convertible_to<const V&, T>)
+             !std::same_as<V, std::nullopt_t> &&
+             (std::convertible_to<const V&, T> ||
+              (std::same_as<T, QString> && std::convertible_to<const V&, QStringView>)))
   friend bool operator==(const OutOfLine& a, const V& b) {
-    return a.box_ && a.box_->Value == static_cast<const T&>(b);
+    if (!a.box_) return false;
+    if constexpr (std::convertible_to<const V&, T>) {
+      return a.box_->Value == static_cast<const T&>(b);
+    } else {
+      return QStringView(a.box_->Value) == QStringView(b);
+    }
   }
 
  private:

@@ -31,6 +31,13 @@ struct IsOptional : std::false_type {};
 template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
 
+// std::optional and what reads like it (OutOfLine).
+template <class T>
+concept OptionalLike = requires(const T& value) {
+  { value.has_value() } -> std::same_as<bool>;
+  *value;
+};
+
 template <class T>
 struct IsSharedPtr : std::false_type {};
 template <class T>
@@ -51,7 +58,7 @@ QString ToText(const T& value) {
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
   } else if constexpr (std::is_same_v<T, std::nullptr_t>) {
     return QString();
-  } else if constexpr (detail::IsOptional<T>::value) {
+  } else if constexpr (detail::IsOptional<T>::value || detail::OptionalLike<T>) {
     return value.has_value() ? ToText(*value) : QString();
   } else if constexpr (detail::IsSharedPtr<T>::value) {
     return value ? ToText(*value) : QString();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Common/Decimal.h"
+#include "Common/OutOfLine.h"
 #include "Domain/Entities/Posting.h"
 #include "Domain/ValueObjects/AccountPath.h"
 #include "Domain/ValueObjects/AccountType.h"
@@ -36,10 +37,13 @@ struct Record {
   template <class T>
   using List = std::shared_ptr<const std::vector<T>>;
 
-  // The one empty list every new record starts with, so two new records are equal.
+  // The one empty list every new record starts with, so two new records are equal. It owns
+  // nothing (no reference count), so copying and dropping records that share it touches no
+  // counter that every record would share.
   template <class T>
   static const List<T>& EmptyList() {
-    static const List<T> empty = std::make_shared<const std::vector<T>>();
+    static const std::vector<T> none;
+    static const List<T> empty(List<T>(), &none);
     return empty;
   }
 
@@ -47,9 +51,10 @@ struct Record {
   QDate Date{1, 1, 1};
   ClearedStatus Status = ClearedStatus::Uncleared;
   QString Payee{};
-  std::optional<QString> Memo{};
+  // Absent from most records, so kept out of line.
+  OutOfLine<QString> Memo{};
   // The free text of the header comment.
-  std::optional<QString> Comment{};
+  OutOfLine<QString> Comment{};
   List<Tag> OtherTags = EmptyList<Tag>();
   List<Attachment> Attachments = EmptyList<Attachment>();
   List<Posting> Postings = EmptyList<Posting>();

@@ -130,7 +130,7 @@ QCoro::Task<Result<Unit>> JournalFileWalker::WalkFileAsync(QString path, std::in
   }
 
   std::size_t include_index = 0;
-  for (const ParseResult& result : later) {
+  for (ParseResult& result : later) {
     if (std::holds_alternative<IncludeParseResult>(result)) {
       Result<QStringList>& files = resolved[include_index++];
       if (!files.IsOk()) co_return std::move(files).Error();

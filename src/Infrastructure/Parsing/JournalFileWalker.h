@@ -27,7 +27,8 @@ namespace quintavel {
 class JournalFileWalker {
  public:
   // Receives every parse result but includes, in order; a failure stops the walk.
-  using Visitor = std::function<Result<Unit>(const ParseResult&)>;
+  // The visitor may take what it keeps out of the result: it is not read again.
+  using Visitor = std::function<Result<Unit>(ParseResult&)>;
 
   JournalFileWalker(std::shared_ptr<IFileSystem> files, JournalParser parser,
                     std::int32_t max_include_depth);

@@ -24,6 +24,9 @@ namespace quintavel {
 
 namespace {
 
+// About the fewest bytes a record takes in a journal: a dated line and two short postings.
+constexpr std::size_t kFewestBytesPerRecord = 96;
+
 QString FullPath(const QString& path) {
   return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
@@ -492,6 +495,14 @@ QCoro::Task<Result<Unit>> JournalRepo::LoadCoreAsync(QString path, CancellationT
   loading->walker.SetFileObserver(
       [state = &loading->state](const QString& file, const QByteArray& bytes) {
         state->FileTexts.insert(file, bytes);
+        // Room for the file's records before they arrive, so the list is not moved (and held
+        // twice) while it grows; room never written to takes no memory. A file with shorter
+        // records than this makes the list grow as usual.
+        const std::size_t wanted =
+            state->Records.size() + static_cast<std::size_t>(bytes.size()) / kFewestBytesPerRecord;
+        if (wanted > state->Records.capacity()) {
+          state->Records.reserve(std::max(wanted, state->Records.capacity() * 2));
+        }
       });
 
   Result<Unit> walked = co_await LoadFileRecursiveAsync(path, loading, cancel);
@@ -524,13 +535,13 @@ QCoro::Task<Result<Unit>> JournalRepo::LoadFileRecursiveAsync(QString path,
                                                               std::shared_ptr<Loading> loading,
                                                               CancellationToken cancel) {
   JournalSnapshot* state = &loading->state;
-  JournalFileWalker::Visitor visitor = [state](const ParseResult& result) -> Result<Unit> {
-    if (const auto* record = std::get_if<RecordParseResult>(&result)) {
-      state->Records.push_back(record->Record);
-    } else if (const auto* account = std::get_if<AccountParseResult>(&result)) {
-      state->DeclaredAccounts.push_back(account->Account);
-    } else if (const auto* price = std::get_if<PriceParseResult>(&result)) {
-      state->Prices.push_back(price->Price);
+  JournalFileWalker::Visitor visitor = [state](ParseResult& result) -> Result<Unit> {
+    if (auto* record = std::get_if<RecordParseResult>(&result)) {
+      state->Records.push_back(std::move(record->Record));
+    } else if (auto* account = std::get_if<AccountParseResult>(&result)) {
+      state->DeclaredAccounts.push_back(std::move(account->Account));
+    } else if (auto* price = std::get_if<PriceParseResult>(&result)) {
+      state->Prices.push_back(std::move(price->Price));
     } else if (const auto* commodity = std::get_if<CommodityParseResult>(&result)) {
       if (commodity->DecimalMark) {
         state->DecimalMarks.insert(commodity->Commodity, *commodity->DecimalMark);
