@@ -1,13 +1,21 @@
-// journal-gen N [SEED]: writes a generated journal of N transactions to standard output.
+// journal-gen [--plain] N [SEED]: writes a generated journal of N transactions to standard output;
+// --plain writes the plain shape (see JournalGenerator.h).
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "JournalGenerator.h"
 
 int main(int argc, char** argv) {
+  bool plain = false;
+  if (argc > 1 && std::strcmp(argv[1], "--plain") == 0) {
+    plain = true;
+    --argc;
+    ++argv;
+  }
   if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: journal-gen N [SEED]\n");
+    std::fprintf(stderr, "usage: journal-gen [--plain] N [SEED]\n");
     return 2;
   }
   char* end = nullptr;
@@ -26,11 +34,16 @@ int main(int argc, char** argv) {
   }
   quintavel::bench::JournalGenerator generator(seed);
   bool failed = false;
-  generator.Write(static_cast<int>(count), [&failed](std::string_view chunk) {
+  const auto write = [&failed](std::string_view chunk) {
     if (!failed && std::fwrite(chunk.data(), 1, chunk.size(), stdout) != chunk.size()) {
       failed = true;
     }
-  });
+  };
+  if (plain) {
+    generator.WritePlain(static_cast<int>(count), write);
+  } else {
+    generator.Write(static_cast<int>(count), write);
+  }
   if (std::fflush(stdout) != 0 || failed) {
     std::perror("journal-gen");
     return 1;

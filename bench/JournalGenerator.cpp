@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <iterator>
 
 namespace quintavel::bench {
 namespace {
@@ -55,6 +56,21 @@ constexpr std::string_view kMemos[] = {"weekly shop",     "lunch",  "snacks",
                                        "dinner with Zoë", "refill", "groceries"};
 constexpr std::string_view kCategories[] = {"food", "home", "travel", "health", "misc"};
 
+// The plain shape's names: ASCII, as in most hand-kept journals.
+constexpr std::string_view kPlainGroceries[] = {"Grocery Outlet", "Corner Store", "Farmers Market",
+                                                "Trader Joe's",   "Safeway",      "Aldi"};
+constexpr std::string_view kPlainRestaurants[] = {"Pizza Palace", "Noodle Bar", "Diner on Main",
+                                                  "Coffee House", "Taco Truck"};
+constexpr std::string_view kPlainBills[] = {"City Power", "Water Utility", "Internet Co",
+                                            "Phone Co", "Insurance Co"};
+constexpr std::string_view kPlainShops[] = {"Hardware Store", "Pharmacy", "Bookshop",
+                                            "Gas Station", "Online Store", "Dentist"};
+constexpr std::string_view kPlainShopAccounts[] = {"Expenses:Household", "Expenses:Health",
+                                                   "Expenses:Books", "Expenses:Transport",
+                                                   "Expenses:Shopping", "Expenses:Health"};
+constexpr std::string_view kPlainSources[] = {"Assets:Checking", "Assets:Checking",
+                                              "Liabilities:CreditCard", "Assets:Cash"};
+
 // "1,234.56" from cents (no sign).
 void AppendNumber(std::string& out, std::int64_t cents, int decimals) {
   std::uint64_t scale = 1;
@@ -95,6 +111,34 @@ std::string After(std::int64_t value, int decimals, std::string_view commodity) 
 std::size_t Width(std::string_view text) {
   return static_cast<std::size_t>(
       std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+struct Date {
+  int year;
+  int month;
+  int day;
+};
+
+// The date of transaction `index` of `count`: about ten years of dates for large journals, one
+// year at least, never decreasing.
+Date DateOf(int index, int count) {
+  using namespace std::chrono;
+  const int span_days = std::clamp(count, 365, 3650);
+  const sys_days start = sys_days(year{2015} / January / 1);
+  const year_month_day date(
+      start + days(static_cast<std::int64_t>(index) * span_days / std::max(count, 1)));
+  return {static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
+          static_cast<int>(static_cast<unsigned>(date.day()))};
+}
+
+// "$-1234.56": no digit grouping, as most people type amounts.
+std::string PlainDollars(std::int64_t cents) {
+  const std::uint64_t magnitude = cents < 0 ? 0 - static_cast<std::uint64_t>(cents) : cents;
+  char text[40];
+  std::snprintf(text, sizeof text, "$%s%llu.%02llu", cents < 0 ? "-" : "",
+                static_cast<unsigned long long>(magnitude / 100),
+                static_cast<unsigned long long>(magnitude % 100));
+  return text;
 }
 
 void AppendDate(std::string& out, int year, int month, int day, char separator) {
@@ -269,22 +313,13 @@ void JournalGenerator::WriteTransaction(std::string& out, int year, int month, i
 }
 
 void JournalGenerator::Write(int transactions, const Sink& sink) {
-  using namespace std::chrono;
   std::string out;
   out.reserve(kChunkSize + 4096);
   out += kDeclarations;
 
-  // About ten years of dates for large journals, one year at least.
-  const int span_days = std::clamp(transactions, 365, 3650);
-  const sys_days start = sys_days(year{2015} / January / 1);
   int last_month = -1;
   for (int i = 0; i < transactions; ++i) {
-    const sys_days day_point =
-        start + days(static_cast<std::int64_t>(i) * span_days / std::max(transactions, 1));
-    const year_month_day date(day_point);
-    const int y = static_cast<int>(date.year());
-    const int m = static_cast<int>(static_cast<unsigned>(date.month()));
-    const int d = static_cast<int>(static_cast<unsigned>(date.day()));
+    const auto [y, m, d] = DateOf(i, transactions);
     if (i == 0) {
       WriteHeader(out, y, m, d, "Opening balances", "", "");
       WritePosting(out, "Assets:Bank:Checking", Dollars(1250000));
@@ -317,6 +352,81 @@ void JournalGenerator::Write(int transactions, const Sink& sink) {
 std::string JournalGenerator::Generate(int transactions) {
   std::string text;
   Write(transactions, [&text](std::string_view chunk) { text += chunk; });
+  return text;
+}
+
+void JournalGenerator::WritePlainTransaction(std::string& out, int year, int month, int day) {
+  ++serial_;
+  std::string_view payee;
+  std::string_view to;
+  std::string_view from;
+  std::int64_t cents = 0;
+  const int kind = static_cast<int>(Between(1, 100));
+  if (kind <= 35) {
+    payee = Pick(kPlainGroceries);
+    to = "Expenses:Food:Groceries";
+    from = Pick(kPlainSources);
+    cents = Between(150, 25000);
+  } else if (kind <= 55) {
+    payee = Pick(kPlainRestaurants);
+    to = "Expenses:Food:Dining";
+    from = Pick(kPlainSources);
+    cents = Between(300, 12000);
+  } else if (kind <= 75) {
+    // The account goes with the shop.
+    const auto shop = static_cast<std::size_t>(Between(0, std::ssize(kPlainShops) - 1));
+    payee = kPlainShops[shop];
+    to = kPlainShopAccounts[shop];
+    from = Pick(kPlainSources);
+    cents = Between(100, 40000);
+  } else if (kind <= 83) {
+    payee = Pick(kPlainBills);
+    to = "Expenses:Utilities";
+    from = "Assets:Checking";
+    cents = Between(2000, 30000);
+  } else if (kind <= 89) {
+    payee = "Employer Inc";
+    to = "Assets:Checking";
+    from = "Income:Salary";
+    cents = Between(250000, 600000);
+  } else if (kind <= 95) {
+    payee = "Transfer to savings";
+    to = "Assets:Savings";
+    from = "Assets:Checking";
+    cents = Between(1000, 200000);
+  } else {
+    payee = "Credit card payment";
+    to = "Liabilities:CreditCard";
+    from = "Assets:Checking";
+    cents = Between(5000, 150000);
+  }
+  AppendDate(out, year, month, day, '-');
+  out += ' ';
+  out += payee;
+  out += '\n';
+  WritePosting(out, to, PlainDollars(cents));
+  // Most people leave the balancing amount to be inferred; some write both.
+  WritePosting(out, from, Chance(60) ? std::string() : PlainDollars(-cents));
+  out += '\n';
+}
+
+void JournalGenerator::WritePlain(int transactions, const Sink& sink) {
+  std::string out;
+  out.reserve(kChunkSize + 4096);
+  for (int i = 0; i < transactions; ++i) {
+    const auto [y, m, d] = DateOf(i, transactions);
+    WritePlainTransaction(out, y, m, d);
+    if (out.size() >= kChunkSize) {
+      sink(out);
+      out.clear();
+    }
+  }
+  if (!out.empty()) sink(out);
+}
+
+std::string JournalGenerator::GeneratePlain(int transactions) {
+  std::string text;
+  WritePlain(transactions, [&text](std::string_view chunk) { text += chunk; });
   return text;
 }
 

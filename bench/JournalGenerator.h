@@ -12,6 +12,10 @@ namespace quintavel::bench {
 // amounts left to be inferred, unit and total prices, costs, virtual budget postings, payees with
 // non-ASCII letters, header comments with tags). The same count and seed give the same text.
 // Every journal it writes is accepted by hledger and ledger.
+//
+// The plain shape is the journal people type by hand: no directives, and each transaction a date,
+// a payee and two postings in dollars, the second amount often left to be inferred (no statuses,
+// prices, costs, virtual postings, tags or comments).
 class JournalGenerator {
  public:
   // Receives the text in pieces of about `kChunkSize` bytes (the last one may be shorter).
@@ -23,6 +27,9 @@ class JournalGenerator {
   void Write(int transactions, const Sink& sink);
   // The whole text in memory.
   std::string Generate(int transactions);
+
+  void WritePlain(int transactions, const Sink& sink);
+  std::string GeneratePlain(int transactions);
 
  private:
   std::uint64_t Next();
@@ -39,6 +46,7 @@ class JournalGenerator {
   void WritePosting(std::string& out, std::string_view account, std::string_view amount,
                     std::string_view comment = {});
   void WriteTransaction(std::string& out, int year, int month, int day);
+  void WritePlainTransaction(std::string& out, int year, int month, int day);
 
   std::uint64_t state_;
   int serial_ = 0;

@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
 # Times journal-load (the program's reader) against `hledger stats` and `ledger bal` on generated
-# journals, and prints a table of the median wall times.
+# journals of each shape, and prints a table of the median wall times and the peak memory (largest
+# resident set) of each tool.
 #
 #   BUILD_TYPE=Release BUILD_DIR=build-release scripts/build
 #   BUILD_DIR=build-release bench/compare-peers.sh
 #
-# Settings (environment): SIZES (transaction counts, default "10000 100000 1000000"), RUNS (runs
-# per tool and size, default 3), PEER_TIMEOUT (seconds one run of a tool may take before it is
-# stopped and the tool skipped for larger sizes, default 300), SEED (default 1).
+# Settings (environment): SIZES (transaction counts, default "10000 100000 1000000"), SHAPES
+# (journal-gen's shapes: "plain" for date, payee and two postings in one currency, "generated" for
+# its default with prices, costs, tags and virtual postings; default "plain generated"), RUNS (runs
+# per tool, size and shape, default 3), PEER_TIMEOUT (seconds one run of a tool may take before it
+# is stopped and the tool skipped for larger sizes of that shape, default 300), SEED (default 1).
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${BUILD_DIR:-$root/build-release}"
 case "$build_dir" in /*) ;; *) build_dir="$root/$build_dir" ;; esac
 sizes="${SIZES:-10000 100000 1000000}"
+shapes="${SHAPES:-plain generated}"
 runs="${RUNS:-3}"
 cap="${PEER_TIMEOUT:-300}"
 seed="${SEED:-1}"
@@ -29,29 +33,44 @@ done
 for peer in hledger ledger; do
   command -v "$peer" >/dev/null || { echo "missing $peer: run scripts/bootstrap" >&2; exit 1; }
 done
+# GNU time reports the peak memory (the shell's `time` keyword cannot).
+gnu_time=/usr/bin/time
+[[ -x "$gnu_time" ]] || { echo "missing $gnu_time: run scripts/bootstrap" >&2; exit 1; }
+for shape in $shapes; do
+  case "$shape" in plain | generated) ;; *)
+    echo "SHAPES: unknown shape \"$shape\" (plain or generated)" >&2; exit 2 ;;
+  esac
+done
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# Median wall time in seconds of RUNS runs of the command; "timeout" when one run exceeds the cap.
-time_median() {
-  local times=() start end status
+# RUNS runs of the command: prints "SECONDS MEGABYTES", the median wall time and the largest peak
+# resident set of the runs; "timeout -" when one run exceeds the cap, "failed -" when one fails.
+measure() {
+  local times=() peak=0 start end status rss
   for ((i = 0; i < runs; i++)); do
     start=$EPOCHREALTIME
     status=0
-    timeout "$cap" "$@" >/dev/null 2>"$work/stderr" || status=$?
+    timeout "$cap" "$gnu_time" -f %M -o "$work/rss" "$@" >/dev/null 2>"$work/stderr" || status=$?
     end=$EPOCHREALTIME
     if ((status == 124)); then
-      echo timeout
+      echo timeout -
       return
     elif ((status != 0)); then
       echo "failed: $* (exit $status): $(head -c 300 "$work/stderr")" >&2
-      echo failed
+      echo failed -
       return
     fi
     times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }')")
+    # The last line: GNU time puts a note on the lines before it when the command failed.
+    rss="$(tail -n 1 "$work/rss")"
+    if [[ $rss =~ ^[0-9]+$ ]] && ((rss > peak)); then peak=$rss; fi
   done
-  printf '%s\n' "${times[@]}" | sort -n | awk '{ t[NR] = $1 } END { printf "%.3f", t[int((NR + 1) / 2)] }'
+  local median
+  median="$(printf '%s\n' "${times[@]}" | sort -n |
+    awk '{ t[NR] = $1 } END { printf "%.3f", t[int((NR + 1) / 2)] }')"
+  awk -v t="$median" -v kb="$peak" 'BEGIN { printf "%s %.1f\n", t, kb / 1024 }'
 }
 
 # Whether journal-load's totals equal hledger's (zero balances left out: hledger hides them).
@@ -66,46 +85,63 @@ totals_agree() {
   cmp -s "$work/ours" "$work/theirs"
 }
 
-# How many times longer the peer took: "12.3x".
+# `ratio A B`: A / B as "12.3x"; "-" when either is not a figure.
 ratio() {
-  awk -v peer="$1" -v ours="$2" 'BEGIN {
-    if (peer ~ /^[0-9.]+$/ && ours ~ /^[0-9.]+$/ && ours > 0) printf "%.1fx", peer / ours
+  awk -v a="$1" -v b="$2" 'BEGIN {
+    if (a ~ /^[0-9.]+$/ && b ~ /^[0-9.]+$/ && b > 0) printf "%.*fx", (a / b < 1 ? 2 : 1), a / b
     else printf "-"
   }'
 }
 
-declare -A skip=()
-printf '%-12s %10s %14s %14s %14s %10s %10s\n' transactions size journal-load "hledger stats" \
-  "ledger bal" "hl/ours" "ledger/ours"
-for n in $sizes; do
-  file="$work/$n.journal"
-  "$gen" "$n" "$seed" >"$file"
-  size="$(du -h "$file" | cut -f1)"
-  ours="$(time_median "$load" "$file")"
-  results=()
-  for peer in hledger ledger; do
-    if [[ -n "${skip[$peer]:-}" ]]; then
-      results+=(skipped)
-      continue
-    fi
-    if [[ $peer == hledger ]]; then
-      t="$(time_median hledger -f "$file" stats)"
-    else
-      t="$(time_median ledger -f "$file" bal)"
-    fi
-    [[ $t == timeout || $t == failed ]] && skip[$peer]=1
-    results+=("$t")
-  done
-  printf '%-12s %10s %14s %14s %14s %10s %10s\n' "$n" "$size" "$ours" "${results[0]}" \
-    "${results[1]}" "$(ratio "${results[0]}" "$ours")" "$(ratio "${results[1]}" "$ours")"
-done
-echo "(median wall time in seconds of $runs runs each; a run over ${cap}s is stopped: timeout)"
+row='%-9s %9s %6s | %8s %8s %8s %8s %8s | %8s %8s %8s %8s\n'
+printf "$row" shape records size "load s" "hledger" "ledger" "hl/ours" "led/ours" \
+  "load MB" "hledger" "ledger" "ours/led"
 
 first="${sizes%% *}"
-if totals_agree "$work/$first.journal"; then
-  echo "journal-load totals equal hledger's on the $first-transaction journal"
-else
-  echo "journal-load totals DIFFER from hledger's on the $first-transaction journal:" >&2
-  diff "$work/ours" "$work/theirs" | head -20 >&2
-  exit 1
-fi
+declare -A skip=()
+for n in $sizes; do
+  for shape in $shapes; do
+    file="$work/$shape-$n.journal"
+    if [[ $shape == plain ]]; then
+      "$gen" --plain "$n" "$seed" >"$file"
+    else
+      "$gen" "$n" "$seed" >"$file"
+    fi
+    size="$(du -h "$file" | cut -f1)"
+    read -r ours_t ours_m <<<"$(measure "$load" "$file")"
+    times=() memory=()
+    for peer in hledger ledger; do
+      if [[ -n "${skip[$peer-$shape]:-}" ]]; then
+        times+=(skipped) memory+=(-)
+        continue
+      fi
+      if [[ $peer == hledger ]]; then
+        read -r t m <<<"$(measure hledger -f "$file" stats)"
+      else
+        read -r t m <<<"$(measure ledger -f "$file" bal)"
+      fi
+      [[ $t == timeout || $t == failed ]] && skip[$peer-$shape]=1
+      times+=("$t") memory+=("$m")
+    done
+    printf "$row" "$shape" "$n" "$size" "$ours_t" "${times[0]}" "${times[1]}" \
+      "$(ratio "${times[0]}" "$ours_t")" "$(ratio "${times[1]}" "$ours_t")" \
+      "$ours_m" "${memory[0]}" "${memory[1]}" "$(ratio "$ours_m" "${memory[1]}")"
+    # Only the smallest journals are kept, for the totals check.
+    [[ $n == "$first" ]] || rm -f "$file"
+  done
+done
+echo "(time: median wall seconds of $runs runs each, a run over ${cap}s is stopped: timeout;"
+echo " memory: the largest peak resident set of the runs, in MB; hl/ours and led/ours: how many"
+echo " times longer the peer took; ours/led: journal-load's peak memory over ledger's)"
+
+status=0
+for shape in $shapes; do
+  if totals_agree "$work/$shape-$first.journal"; then
+    echo "journal-load totals equal hledger's on the $first-transaction $shape journal"
+  else
+    echo "journal-load totals DIFFER from hledger's on the $first-transaction $shape journal:" >&2
+    diff "$work/ours" "$work/theirs" | head -20 >&2
+    status=1
+  fi
+done
+exit "$status"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
 #include <QProcess>
@@ -362,10 +363,19 @@ QString BenchTool(const char* name) {
       .absoluteFilePath(QStringLiteral("../bench/") + QString::fromLatin1(name));
 }
 
-using JournalLoadPeerTest = testing::TempDirTest;
+// journal-gen's arguments for 300 transactions of each shape, seed 5.
+struct GeneratedShape {
+  std::string name;
+  QStringList arguments;
+};
 
-TEST_F(JournalLoadPeerTest, TotalsOfAGeneratedJournalEqualThePeers) {
-  const ProcessResult generated = RunTool(BenchTool("journal-gen"), {"300", "5"});
+void PrintTo(const GeneratedShape& shape, std::ostream* out) { *out << shape.name; }
+
+class JournalLoadPeerTest : public testing::TempDirTest,
+                            public ::testing::WithParamInterface<GeneratedShape> {};
+
+TEST_P(JournalLoadPeerTest, TotalsOfAGeneratedJournalEqualThePeers) {
+  const ProcessResult generated = RunTool(BenchTool("journal-gen"), GetParam().arguments);
   ASSERT_EQ(generated.exit_code, 0) << generated.err.toStdString();
   // The entry file includes the generated journal, so the load follows includes too.
   WriteFile("2015.journal", generated.out);
@@ -403,6 +413,84 @@ TEST_F(JournalLoadPeerTest, TotalsOfAGeneratedJournalEqualThePeers) {
   EXPECT_EQ(ours, hledger) << Describe(ours) << "hledger:\n" << Describe(hledger);
   const Totals ledger = LedgerTotals(file);
   EXPECT_EQ(ours, ledger) << Describe(ours) << "ledger:\n" << Describe(ledger);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, JournalLoadPeerTest,
+                         ::testing::Values(GeneratedShape{"Default", {"300", "5"}},
+                                           GeneratedShape{"Plain", {"--plain", "300", "5"}}),
+                         [](const ::testing::TestParamInfo<GeneratedShape>& info) {
+                           return info.param.name;
+                         });
+
+QByteArray Generate(const QStringList& arguments) {
+  const ProcessResult generated = RunTool(BenchTool("journal-gen"), arguments);
+  EXPECT_EQ(generated.exit_code, 0) << generated.err.toStdString();
+  return generated.out;
+}
+
+// Load benchmarks and their recorded figures rely on the default text staying exactly as it is.
+TEST(JournalGenTest, DefaultShapeTextIsUnchanged) {
+  EXPECT_EQ(QCryptographicHash::hash(Generate({"300", "5"}), QCryptographicHash::Sha256).toHex(),
+            "194e35f61620421accef52917f1c3da3237819a3bea52f5230b5d630c6fcd9b8");
+}
+
+TEST(JournalGenTest, PlainShapeIsTheSameForASeedAndDiffersAcrossSeeds) {
+  const QByteArray first = Generate({"--plain", "200", "7"});
+  EXPECT_EQ(Generate({"--plain", "200", "7"}), first);
+  EXPECT_NE(Generate({"--plain", "200", "8"}), first);
+  EXPECT_NE(Generate({"200", "7"}), first);
+  EXPECT_EQ(Generate({"--plain", "0", "7"}), QByteArray());
+}
+
+// Every record: a date, a payee, two postings in dollars that balance, the second amount written
+// or left to be inferred, and nothing else (no directives, statuses, prices, costs, virtual
+// postings, tags or comments).
+TEST(JournalGenTest, PlainShapeHoldsOnlyPlainBalancedRecords) {
+  const QByteArray text = Generate({"--plain", "500", "3"});
+  for (const QByteArray& line : text.split('\n')) {
+    if (line.isEmpty() || line.startsWith("    ")) continue;
+    EXPECT_TRUE(QDate::fromString(QString::fromLatin1(line.left(10)), Qt::ISODate).isValid() &&
+                line.size() > 11 && line[10] == ' ' && line[11] != '*' && line[11] != '!')
+        << "not a plain header: " << line.toStdString();
+  }
+  for (const char forbidden : {';', '@', '{', '[', '(', '=', '|'}) {
+    EXPECT_FALSE(text.contains(forbidden)) << "found '" << forbidden << "'";
+  }
+
+  int records = 0;
+  int inferred = 0;
+  QDate previous;
+  for (const ParseResult& result : JournalParser::ParseAll(text, QStringLiteral("plain.journal"))) {
+    if (const auto* error = std::get_if<ErrorParseResult>(&result)) {
+      ADD_FAILURE() << "unreadable line " << error->LineNumber << ": "
+                    << error->Context.toStdString();
+      continue;
+    }
+    const auto* parsed = std::get_if<RecordParseResult>(&result);
+    ASSERT_NE(parsed, nullptr) << "something other than a record";
+    const Record& record = parsed->Record;
+    ++records;
+    EXPECT_FALSE(record.Payee.isEmpty());
+    EXPECT_GE(record.Date, previous);
+    previous = record.Date;
+    ASSERT_EQ(record.Postings->size(), 2u);
+    const Posting& first = (*record.Postings)[0];
+    const Posting& second = (*record.Postings)[1];
+    ASSERT_TRUE(first.Amount);
+    EXPECT_EQ(first.Amount->Commodity.Symbol, QStringLiteral("$"));
+    EXPECT_FALSE(first.Amount->Amount.IsZero());
+    if (!second.Amount) {
+      ++inferred;
+    } else {
+      EXPECT_EQ(second.Amount->Commodity.Symbol, QStringLiteral("$"));
+      EXPECT_TRUE((first.Amount->Amount + second.Amount->Amount).IsZero())
+          << record.Payee.toStdString() << " on " << record.Date.toString().toStdString();
+    }
+  }
+  EXPECT_EQ(records, 500);
+  // Both forms people write occur.
+  EXPECT_GT(inferred, 100);
+  EXPECT_LT(inferred, 400);
 }
 
 }  // namespace
