@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -132,7 +133,11 @@ BENCHMARK(BM_ReparseOneYearFile100k)->Unit(benchmark::kMillisecond);
 
 // Loads the journal whose entry file is `entry`, then times one edit per iteration through the
 // record repository: a memo change of a record in the middle of the journal, written in place.
-void TimeEditsOfTheMiddleRecord(benchmark::State& state, const QString& entry) {
+// With `one_at_a_time`, the work an edit leaves to the thread pool (letting go of the snapshot
+// it replaced) ends, untimed, before the next edit starts, as between the edits a person makes;
+// without it the edits follow each other as in a batch.
+void TimeEditsOfTheMiddleRecord(benchmark::State& state, const QString& entry,
+                                bool one_at_a_time = false) {
   auto files = std::make_shared<DesktopFileSystem>();
   auto bus = std::make_shared<LocalBus>();
   auto journal = std::make_shared<JournalRepo>(files, JournalParser(), bus);
@@ -153,6 +158,11 @@ void TimeEditsOfTheMiddleRecord(benchmark::State& state, const QString& entry) {
       state.SkipWithError(qUtf8Printable(written.Error().Message));
       break;
     }
+    if (one_at_a_time) {
+      state.PauseTiming();
+      QThreadPool::globalInstance()->waitForDone();
+      state.ResumeTiming();
+    }
   }
   journal->Dispose();
 }
@@ -162,6 +172,12 @@ void BM_EditOneRecordInYearFolder100k(benchmark::State& state) {
   TimeEditsOfTheMiddleRecord(state, Folder().Entry());
 }
 BENCHMARK(BM_EditOneRecordInYearFolder100k)->Unit(benchmark::kMillisecond);
+
+// The same edit, each one alone.
+void BM_EditOneRecordAloneInYearFolder100k(benchmark::State& state) {
+  TimeEditsOfTheMiddleRecord(state, Folder().Entry(), true);
+}
+BENCHMARK(BM_EditOneRecordAloneInYearFolder100k)->Unit(benchmark::kMillisecond);
 
 // The same edit in a journal kept in one 15 MB file with its directives: only the changed
 // record is read again, so what grows with the file is its writing.

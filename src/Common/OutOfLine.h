@@ -3,7 +3,6 @@
 #include <QSharedData>
 #include <QString>
 #include <QStringView>
-
 #include <concepts>
 #include <optional>
 #include <type_traits>
@@ -21,7 +20,7 @@ class OutOfLine {
   using value_type = T;
 
   OutOfLine() noexcept = default;
-  OutOfLine(std::nullopt_t) noexcept {}  // NOLINT(google-explicit-constructor)
+  OutOfLine(std::nullopt_t) noexcept {}       // NOLINT(google-explicit-constructor)
   OutOfLine(const std::optional<T>& value) {  // NOLINT(google-explicit-constructor)
     if (value) box_ = new Box(*value);
   }
@@ -29,11 +28,10 @@ class OutOfLine {
     if (value) box_ = new Box(std::move(*value));
   }
   template <class V>
-    requires(!std::same_as<std::remove_cvref_t<V>, OutOfLine> &&
-             !std::same_as<std::remove_cvref_t<V>, std::optional<T>> &&
-             !std::same_as<std::remove_cvref_t<V>, std::nullopt_t> &&
-             std::constructible_from<T, V &&>)
-  OutOfLine(V&& value)  // NOLINT(google-explicit-constructor)
+  requires(!std::same_as<std::remove_cvref_t<V>, OutOfLine> &&
+           !std::same_as<std::remove_cvref_t<V>, std::optional<T>> &&
+           !std::same_as<std::remove_cvref_t<V>, std::nullopt_t> && std::constructible_from<T, V&&>)
+      OutOfLine(V&& value)  // NOLINT(google-explicit-constructor)
       : box_(new Box(T(std::forward<V>(value)))) {}
 
   bool has_value() const noexcept { return box_; }
@@ -55,7 +53,9 @@ class OutOfLine {
     return box_->Value;
   }
 
-  std::optional<T> ToOptional() const { return box_ ? std::optional<T>(box_->Value) : std::nullopt; }
+  std::optional<T> ToOptional() const {
+    return box_ ? std::optional<T>(box_->Value) : std::nullopt;
+  }
   operator std::optional<T>() const { return ToOptional(); }  // NOLINT(google-explicit-constructor)
 
   friend bool operator==(const OutOfLine& a, const OutOfLine& b) {
@@ -71,11 +71,11 @@ class OutOfLine {
   // A template, so that a value of another type (a string literal, say) matches it exactly
   // rather than converting ambiguously to an OutOfLine or an optional.
   template <class V>
-    requires(!std::same_as<V, OutOfLine> && !std::same_as<V, std::optional<T>> &&
-             !std::same_as<V, std::nullopt_t> &&
-             (std::convertible_to<const V&, T> ||
-              (std::same_as<T, QString> && std::convertible_to<const V&, QStringView>)))
-  friend bool operator==(const OutOfLine& a, const V& b) {
+  requires(!std::same_as<V, OutOfLine> && !std::same_as<V, std::optional<T>> &&
+           !std::same_as<V, std::nullopt_t> &&
+           (std::convertible_to<const V&, T> ||
+            (std::same_as<T, QString> && std::convertible_to<const V&, QStringView>))) friend bool
+  operator==(const OutOfLine& a, const V& b) {
     if (!a.box_) return false;
     if constexpr (std::convertible_to<const V&, T>) {
       return a.box_->Value == static_cast<const T&>(b);

@@ -3,7 +3,6 @@
 #include <QChar>
 #include <QLocale>
 #include <QString>
-
 #include <concepts>
 #include <cstddef>
 #include <memory>

@@ -48,7 +48,9 @@ struct Record {
   }
 
   RecordId Id{};
-  QDate Date{1, 1, 1};
+  // 0001-01-01, given as its day number: that is a constant, so making records costs no
+  // calendar arithmetic.
+  QDate Date = QDate::fromJulianDay(1'721'426);
   ClearedStatus Status = ClearedStatus::Uncleared;
   QString Payee{};
   // Absent from most records, so kept out of line.

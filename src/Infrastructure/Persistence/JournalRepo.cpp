@@ -6,6 +6,7 @@
 #include <QIODevice>
 #include <QSet>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -26,6 +27,36 @@ namespace {
 
 // About the fewest bytes a record takes in a journal: a dated line and two short postings.
 constexpr std::size_t kFewestBytesPerRecord = 96;
+
+// Records kept through an edit: `Count` records from `From` in the old list go to `To` in the
+// new one.
+struct KeptRun {
+  std::size_t From = 0;
+  std::size_t To = 0;
+  std::size_t Count = 0;
+};
+
+// Copies the kept records into `into` (already sized), a few parts side by side on the thread
+// pool when there are many.
+void CopyRuns(const std::vector<Record>& from, const std::vector<KeptRun>& runs,
+              std::vector<Record>& into) {
+  constexpr std::size_t kPartSize = 16'384;
+  std::vector<KeptRun> parts;
+  for (const KeptRun& run : runs) {
+    for (std::size_t k = 0; k < run.Count; k += kPartSize) {
+      parts.push_back(KeptRun{run.From + k, run.To + k, std::min(kPartSize, run.Count - k)});
+    }
+  }
+  const auto copy = [&from, &into](const KeptRun& part) {
+    std::copy_n(from.begin() + static_cast<std::ptrdiff_t>(part.From), part.Count,
+                into.begin() + static_cast<std::ptrdiff_t>(part.To));
+  };
+  if (parts.size() < 2) {
+    for (const KeptRun& part : parts) copy(part);
+    return;
+  }
+  QtConcurrent::blockingMap(parts, copy);
+}
 
 QString FullPath(const QString& path) {
   return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
@@ -904,21 +935,57 @@ bool JournalRepo::TryReparseChangedPart(const QString& path, const QByteArray& b
   }
   const int line_shift = CountLineBreaks(after->sliced(from, to_after - from)) -
                          CountLineBreaks(before->sliced(from, to_before - from));
+  // The new list: the records kept, in their order, with the ones read again in their places.
+  // The kept ones are copied in runs side by side on the thread pool: a copy adds to the
+  // reference counts of the record's texts and lists, and a hundred thousand of them in a row
+  // are most of an edit's time.
   auto next = std::make_shared<JournalSnapshot>();
-  next->Records.reserve(old.size() + fresh.size());
-  auto incoming = placed.begin();
-  for (std::size_t i = 0; i <= old.size(); ++i) {
-    while (incoming != placed.end() && incoming->first == i) {
-      next->Records.push_back(std::move(*const_cast<Record*>(incoming->second)));
-      ++incoming;
+  std::vector<KeptRun> runs;
+  {
+    std::size_t at = 0;
+    auto incoming = placed.begin();
+    for (std::size_t i = 0; i <= old.size(); ++i) {
+      while (incoming != placed.end() && incoming->first == i) {
+        ++incoming;
+        ++at;
+      }
+      if (i == old.size()) break;
+      if (removed[i]) continue;
+      if (!runs.empty() && runs.back().From + runs.back().Count == i &&
+          runs.back().To + runs.back().Count == at) {
+        ++runs.back().Count;
+      } else {
+        runs.push_back(KeptRun{i, at, 1});
+      }
+      ++at;
     }
-    if (i == old.size()) break;
-    if (removed[i]) continue;
-    next->Records.push_back(old[i]);
-    if (moved[i] && (shift != 0 || line_shift != 0)) {
-      SourceLocation& source = *next->Records.back().Source;
-      source.StartOffset += shift;
-      source.StartLine += line_shift;
+    next->Records.resize(at);
+  }
+  {
+    // A record read again goes before the kept record it was placed at: after the kept
+    // records before that one and the records placed before it.
+    std::size_t kept_before = 0;
+    auto run = runs.cbegin();
+    for (std::size_t p = 0; p < placed.size(); ++p) {
+      const std::size_t at_old = placed[p].first;
+      while (run != runs.cend() && run->From + run->Count <= at_old) {
+        kept_before += run->Count;
+        ++run;
+      }
+      const std::size_t kept =
+          kept_before + (run != runs.cend() && run->From < at_old ? at_old - run->From : 0);
+      next->Records[kept + p] = std::move(*const_cast<Record*>(placed[p].second));
+    }
+  }
+  CopyRuns(old, runs, next->Records);
+  if (shift != 0 || line_shift != 0) {
+    for (const KeptRun& run : runs) {
+      for (std::size_t k = 0; k < run.Count; ++k) {
+        if (!moved[run.From + k]) continue;
+        SourceLocation& source = *next->Records[run.To + k].Source;
+        source.StartOffset += shift;
+        source.StartLine += line_shift;
+      }
     }
   }
 
