@@ -328,6 +328,9 @@ inline void PrefetchAhead(const std::vector<Record>& records, std::size_t r, std
       if (posting.Amount) __builtin_prefetch(posting.Amount->Commodity.Symbol.constData());
     }
   }
+  // GCC counts prefetches as no effect at all: without this a call that only prefetches is
+  // found to do nothing and dropped whole.
+  asm volatile("");
 }
 
 // BelongsToCategory on the paths' segments (which never hold ":"), sparing the joined texts.
