@@ -264,8 +264,9 @@ std::shared_ptr<const RegisterAccountIndex> RegisterAccountIndex::Build(
   auto index = std::make_shared<RegisterAccountIndex>();
   std::unordered_map<AccountPath, std::uint32_t> numbers;
   // Postings read from one journal share their account paths: a path met before is found by
-  // the address of its segments before its text is hashed.
-  std::unordered_map<std::uintptr_t, std::uint32_t> by_identity;
+  // the address of its segment list (one per shared path, the virtual flag included) before its
+  // content is compared.
+  std::unordered_map<const QStringList*, std::uint32_t> by_identity;
   index->RecordStart.reserve(records.size() + 1);
   index->Hidden.reserve(records.size());
   index->Days.reserve(records.size());
@@ -274,9 +275,7 @@ std::shared_ptr<const RegisterAccountIndex> RegisterAccountIndex::Build(
     index->Days.push_back(record.Date.toJulianDay());
     index->RecordStart.push_back(static_cast<std::uint32_t>(index->PostingAccounts.size()));
     for (const Posting& posting : *record.Postings) {
-      const std::uintptr_t identity =
-          reinterpret_cast<std::uintptr_t>(posting.Account.Segments().constData()) * 2 +
-          (posting.Account.IsVirtual() ? 1 : 0);
+      const QStringList* identity = &posting.Account.Segments();
       if (const auto known = by_identity.find(identity); known != by_identity.end()) {
         index->PostingAccounts.push_back(known->second);
         continue;

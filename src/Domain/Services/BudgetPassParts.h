@@ -54,23 +54,9 @@ inline bool SameText(const QString& a, const QString& b) {
   return true;
 }
 
-// The same account, segment by segment, as AccountPath's equality.
-inline bool SamePath(const AccountPath& a, const AccountPath& b) {
-  if (a.IsVirtual() != b.IsVirtual()) return false;
-  const QStringList& x = a.Segments();
-  const QStringList& y = b.Segments();
-  if (x.size() != y.size()) return false;
-  for (qsizetype i = 0; i < x.size(); ++i) {
-    if (!SameText(x[i], y[i])) return false;
-  }
-  return true;
-}
-
 // Numbers the distinct accounts of a query's postings from 0, in the order first met. A journal
-// names a few hundred accounts over all its postings, and each posting holds its own copy of the
-// path, so they are told apart by content: hashed on each segment's length and a few of its
-// characters (much cheaper than every character, and a journal's accounts seldom collide on it),
-// then compared in full.
+// names a few hundred accounts over all its postings, most of them copies of one shared path:
+// the path's own hash and its identity find those without reading any text.
 class AccountNumbers {
  public:
   AccountNumbers() : slots_(64) {}
@@ -88,7 +74,7 @@ class AccountNumbers {
         if (paths_.size() * 2 > slots_.size()) Grow();
         return {number, true};
       }
-      if (slot.hash == hash && SamePath(paths_[slot.number], path)) return {slot.number, false};
+      if (slot.hash == hash && paths_[slot.number] == path) return {slot.number, false};
     }
   }
 
@@ -98,17 +84,7 @@ class AccountNumbers {
     int number = -1;
   };
 
-  static std::size_t Hash(const AccountPath& path) {
-    std::size_t hash = path.IsVirtual() ? 1 : 0;
-    for (const QString& segment : path.Segments()) {
-      hash = hash * 1000003 + static_cast<std::size_t>(segment.size());
-      if (segment.isEmpty()) continue;
-      hash = hash * 1000003 + segment.front().unicode();
-      hash = hash * 1000003 + segment[segment.size() / 2].unicode();
-      hash = hash * 1000003 + segment.back().unicode();
-    }
-    return hash ^ (hash >> 29);
-  }
+  static std::size_t Hash(const AccountPath& path) { return qHash(path); }
 
   void Grow() {
     std::vector<Slot> grown(slots_.size() * 2);
@@ -328,10 +304,10 @@ class Valuer {
 };
 
 // Reading the records is bound by memory latency more than by work: a record's postings, each
-// posting's account segments and their characters lie in small allocations of their own, each
-// needed before the next can be found. Asking for them a few records ahead, one step of that
-// chain per distance, lets those loads overlap instead of waiting for each in turn. Records after
-// `cutoff` are not read, so their postings are not fetched either.
+// posting's account node and commodity lie in small allocations of their own, each needed before
+// the next can be found. Asking for them a few records ahead, one step of that chain per
+// distance, lets those loads overlap instead of waiting for each in turn. Records after `cutoff`
+// are not read, so their postings are not fetched either.
 inline void PrefetchAhead(const std::vector<Record>& records, std::size_t r, std::int64_t cutoff) {
   const auto kept = [&](std::size_t ahead) -> const Record* {
     if (r + ahead >= records.size()) return nullptr;
@@ -347,17 +323,14 @@ inline void PrefetchAhead(const std::vector<Record>& records, std::size_t r, std
   }
   if (const Record* record = kept(4)) {
     for (const Posting& posting : *record->Postings) {
-      __builtin_prefetch(posting.Account.Segments().constData());
+      // The segment list lives in the path's node, next to its flag and hash.
+      __builtin_prefetch(&posting.Account.Segments());
       if (posting.Amount) __builtin_prefetch(posting.Amount->Commodity.Symbol.constData());
     }
   }
-  if (const Record* record = kept(2)) {
-    for (const Posting& posting : *record->Postings) {
-      for (const QString& segment : posting.Account.Segments()) {
-        __builtin_prefetch(segment.constData());
-      }
-    }
-  }
+  // GCC counts prefetches as no effect at all: without this a call that only prefetches is
+  // found to do nothing and dropped whole.
+  asm volatile("");
 }
 
 // BelongsToCategory on the paths' segments (which never hold ":"), sparing the joined texts.

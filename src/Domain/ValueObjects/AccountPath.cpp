@@ -15,46 +15,13 @@ QStringList SplitSegments(const QString& text) {
   return segments;
 }
 
-}  // namespace
-
-AccountPath::AccountPath(const QString& text, bool is_virtual) {
-  QString trimmed = text.trimmed();
-  if (trimmed.startsWith(u'[') && trimmed.endsWith(u']') && trimmed.size() >= 2) {
-    trimmed = trimmed.mid(1, trimmed.size() - 2);
-    is_virtual = true;
-  }
-  segments_ = SplitSegments(trimmed);
-  is_virtual_ = is_virtual;
+std::size_t HashOf(const QStringList& segments, bool is_virtual) {
+  std::size_t hash = qHashMulti(0, is_virtual);
+  for (const QString& segment : segments) hash = qHashMulti(hash, segment);
+  return hash;
 }
 
-AccountPath::AccountPath(QStringList segments, bool is_virtual)
-    : segments_(std::move(segments)), is_virtual_(is_virtual) {}
-
-const QStringList& AccountPath::Segments() const noexcept {
-  static const QStringList kNone;
-  return segments_ ? *segments_ : kNone;
-}
-
-QString AccountPath::Name() const {
-  const QStringList& segments = Segments();
-  return segments.isEmpty() ? QString() : segments.last();
-}
-
-bool AccountPath::IsCreditCard() const {
-  const QStringList& segments = Segments();
-  return segments.size() >= 2 && EqualsIgnoringAsciiCase(segments[0], u"Liabilities") &&
-         EqualsIgnoringAsciiCase(segments[1], u"CreditCard");
-}
-
-QString AccountPath::DisplayName() const {
-  const QStringList& segments = Segments();
-  if (IsCreditCard() && segments.size() > 2) return segments.mid(2).join(u':');
-  if (segments.size() > 1) return segments.mid(1).join(u':');
-  return Name();
-}
-
-quintavel::AccountType AccountPath::InferType() const {
-  const QStringList& segments = Segments();
+AccountType TypeOf(const QStringList& segments) {
   if (segments.isEmpty()) return AccountType::Unknown();
   // Culture-free lower-casing: the same in every user's locale.
   const QString root = segments.first().toLower();
@@ -70,8 +37,44 @@ quintavel::AccountType AccountPath::InferType() const {
   return AccountType::Unknown();
 }
 
-quintavel::AccountType AccountPath::AccountType() const {
-  return IsCreditCard() ? AccountType::CreditCard() : InferType();
+bool IsCreditCardPath(const QStringList& segments) {
+  return segments.size() >= 2 && EqualsIgnoringAsciiCase(segments[0], u"Liabilities") &&
+         EqualsIgnoringAsciiCase(segments[1], u"CreditCard");
+}
+
+}  // namespace
+
+const QStringList AccountPath::kNoSegments;
+
+AccountPath::Node::Node(QStringList list, bool is_virtual_path)
+    : segments(std::move(list)),
+      hash(HashOf(segments, is_virtual_path)),
+      inferred(TypeOf(segments)),
+      is_virtual(is_virtual_path),
+      credit_card(IsCreditCardPath(segments)) {}
+
+AccountPath::AccountPath(const QString& text, bool is_virtual) {
+  QString trimmed = text.trimmed();
+  if (trimmed.startsWith(u'[') && trimmed.endsWith(u']') && trimmed.size() >= 2) {
+    trimmed = trimmed.mid(1, trimmed.size() - 2);
+    is_virtual = true;
+  }
+  node_ = QExplicitlySharedDataPointer<const Node>(new Node(SplitSegments(trimmed), is_virtual));
+}
+
+AccountPath::AccountPath(QStringList segments, bool is_virtual)
+    : node_(new Node(std::move(segments), is_virtual)) {}
+
+QString AccountPath::Name() const {
+  const QStringList& segments = Segments();
+  return segments.isEmpty() ? QString() : segments.last();
+}
+
+QString AccountPath::DisplayName() const {
+  const QStringList& segments = Segments();
+  if (IsCreditCard() && segments.size() > 2) return segments.mid(2).join(u':');
+  if (segments.size() > 1) return segments.mid(1).join(u':');
+  return Name();
 }
 
 AccountPath AccountPath::WithType(quintavel::AccountType type) const {
@@ -81,12 +84,12 @@ AccountPath AccountPath::WithType(quintavel::AccountType type) const {
   const qsizetype replaced = this->AccountType().RootSegment().split(u':').size();
   QStringList result = SplitSegments(type.RootSegment());
   result.append(segments.mid(replaced));
-  return AccountPath(std::move(result), is_virtual_);
+  return AccountPath(std::move(result), IsVirtual());
 }
 
 AccountPath AccountPath::WithDisplayName(const QString& name) const {
   const QStringList& segments = Segments();
-  if (segments.isEmpty()) return AccountPath(name, is_virtual_);
+  if (segments.isEmpty()) return AccountPath(name, IsVirtual());
   qsizetype kept = 0;
   if (IsCreditCard() && segments.size() > 2) {
     kept = 2;
@@ -95,13 +98,13 @@ AccountPath AccountPath::WithDisplayName(const QString& name) const {
   }
   QStringList result = segments.first(kept);
   result.append(SplitSegments(name));
-  return AccountPath(std::move(result), is_virtual_);
+  return AccountPath(std::move(result), IsVirtual());
 }
 
 QString AccountPath::ToString() const {
-  if (!segments_) return QString();
-  const QString joined = segments_->join(u':');
-  return is_virtual_ ? u'[' + joined + u']' : joined;
+  if (!node_) return QString();
+  const QString joined = node_->segments.join(u':');
+  return node_->is_virtual ? u'[' + joined + u']' : joined;
 }
 
 }  // namespace quintavel

@@ -96,6 +96,33 @@ TEST_F(RegisterQueryTest, SortsByAColumnKeepingNewestFirstAmongEquals) {
 // Generated records and typed queries: the register shows exactly the records the plain search
 // keeps (every record's searchable texts scored), newest first, and the register's index ranks
 // them as the plain search does.
+TEST(RegisterAccountIndexTest, NumbersAccountsByContentWhetherOrNotTheirPathsAreShared) {
+  const AccountPath food(QStringLiteral("Expenses:Food"));
+  const auto posting = [](AccountPath account) {
+    return Posting{.Account = std::move(account), .Amount = Money(Decimal(1), "$")};
+  };
+  const std::vector<Record> records{
+      Make("a", QDate(2024, 1, 1), {posting(food), posting(AccountPath("Assets:Bank"))}, 1),
+      Make("b", QDate(2024, 1, 2),
+           {posting(food), posting(AccountPath("Expenses:Food")),
+            posting(AccountPath("[Expenses:Food]")), posting(AccountPath("Assets:Bank"))},
+           2),
+      // A path without segments is not the default path.
+      Make("c", QDate(2024, 1, 3),
+           {posting(AccountPath()), posting(AccountPath(QStringList(), false)),
+            posting(AccountPath())},
+           3),
+  };
+  const auto index = RegisterAccountIndex::Build(records);
+  EXPECT_THAT(index->PostingAccounts, ElementsAre(0, 1, 0, 0, 2, 1, 3, 4, 3));
+  EXPECT_THAT(index->RecordStart, ElementsAre(0, 2, 6, 9));
+  ASSERT_EQ(index->Accounts.size(), 5u);
+  EXPECT_EQ(index->Accounts[0].DisplayName, "Food");
+  EXPECT_EQ(index->Accounts[0].Type, AccountType::Expense());
+  EXPECT_FALSE(index->Accounts[0].IsVirtual);
+  EXPECT_TRUE(index->Accounts[2].IsVirtual);
+}
+
 TEST(RegisterSearchTest, ShowsExactlyWhatThePlainSearchKeeps) {
   std::mt19937 random(34);
   const auto pick = [&](std::size_t n) {

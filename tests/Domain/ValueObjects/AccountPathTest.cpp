@@ -70,9 +70,38 @@ TEST(AccountPathTest, EqualWhenVirtualFlagAndEverySegmentMatchOrdinally) {
     EXPECT_EQ(c.right == c.left, c.equal);
     if (c.equal) {
       EXPECT_EQ(qHash(c.left), qHash(c.right));
+      EXPECT_EQ(qHash(c.left, 0x5eed), qHash(c.right, 0x5eed));
       EXPECT_EQ(std::hash<AccountPath>()(c.left), std::hash<AccountPath>()(c.right));
     }
   }
+}
+
+TEST(AccountPathTest, CopiesShareOneSegmentListThatOutlivesTheOriginal) {
+  const QStringList* shared = nullptr;
+  AccountPath copy;
+  {
+    const AccountPath original(QStringLiteral("[Budget:Food]"));
+    copy = original;
+    shared = &original.Segments();
+    EXPECT_EQ(&copy.Segments(), shared);
+    // Built apart from the same text: equal, yet a list of its own.
+    const AccountPath apart(QStringLiteral("Budget:Food"), true);
+    EXPECT_EQ(apart, original);
+    EXPECT_NE(&apart.Segments(), shared);
+  }
+  EXPECT_EQ(&copy.Segments(), shared);
+  EXPECT_EQ(copy.Segments(), QStringList({"Budget", "Food"}));
+  EXPECT_TRUE(copy.IsVirtual());
+  EXPECT_EQ(copy.InferType(), AccountType::Budget());
+
+  // Every default path has the same (empty) list, unlike a path built from no segments.
+  const AccountPath none;
+  EXPECT_EQ(&none.Segments(), &AccountPath().Segments());
+  EXPECT_NE(&none.Segments(), &AccountPath(QStringList(), false).Segments());
+  EXPECT_FALSE(none.IsVirtual());
+  EXPECT_FALSE(none.IsCreditCard());
+  EXPECT_EQ(none.AccountType(), AccountType::Unknown());
+  EXPECT_EQ(none.ToString(), QString());
 }
 
 TEST(AccountPathTest, HashSetsTellVirtualAndLetterCaseApart) {
