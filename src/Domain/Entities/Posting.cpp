@@ -1,5 +1,8 @@
 #include "Domain/Entities/Posting.h"
 
+#include <algorithm>
+#include <new>
+
 #include "Common/RecordText.h"
 
 namespace quintavel {
@@ -10,6 +13,15 @@ bool Posting::IsAssetOrLiability() const {
   if (IsVirtual()) return false;
   const AccountType type = Account.InferType();
   return type == AccountType::Asset() || type == AccountType::Liability();
+}
+
+QExplicitlySharedDataPointer<WrittenAmount> WrittenAmount::Create(QStringView text) {
+  static_assert(alignof(WrittenAmount) >= alignof(char16_t));
+  void* block = ::operator new(sizeof(WrittenAmount) +
+                               static_cast<std::size_t>(text.size()) * sizeof(char16_t));
+  auto* written = new (block) WrittenAmount(text.size());
+  std::copy(text.utf16(), text.utf16() + text.size(), reinterpret_cast<char16_t*>(written + 1));
+  return QExplicitlySharedDataPointer<WrittenAmount>(written);
 }
 
 bool WrittenAmount::ReadAmountEquals(const std::optional<Money>& amount) const {

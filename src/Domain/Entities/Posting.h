@@ -3,6 +3,7 @@
 #include <QSharedData>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <optional>
 
 #include "Common/OutOfLine.h"
@@ -19,8 +20,19 @@ namespace quintavel {
 // does not read survives every rewrite of its record.
 // What was read is kept as the amount itself and a key of the rest (price, cost and balance
 // assertion, which are rare and rarely edited), not as copies: every posting read has one.
-struct WrittenAmount : QSharedData {
-  QString Text;
+class WrittenAmount : public QSharedData {
+ public:
+  // The text is kept in the same block as the rest.
+  static QExplicitlySharedDataPointer<WrittenAmount> Create(QStringView text);
+  WrittenAmount(const WrittenAmount&) = delete;
+  WrittenAmount& operator=(const WrittenAmount&) = delete;
+  ~WrittenAmount() = default;
+  static void operator delete(void* block) { ::operator delete(block); }
+
+  QStringView Text() const noexcept {
+    return QStringView(reinterpret_cast<const char16_t*>(this + 1), text_size_);
+  }
+
   // The amount read, when there was one.
   bool HasAmount = false;
   // The text holds an amount that could not be read.
@@ -36,6 +48,10 @@ struct WrittenAmount : QSharedData {
   static std::uint64_t ReadKey(const OutOfLine<PostingPrice>& price,
                                const OutOfLine<CostBasis>& cost,
                                const OutOfLine<QString>& balance_assertion);
+
+ private:
+  explicit WrittenAmount(qsizetype text_size) : text_size_(text_size) {}
+  qsizetype text_size_ = 0;
 };
 
 // One line of a record: an amount moved to or from an account.

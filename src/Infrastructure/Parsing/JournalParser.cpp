@@ -400,7 +400,7 @@ class FileParser {
     } else if (!posting.Amount && posting.BalanceAssertion) {
       Skip(QStringLiteral("Balance assignment not evaluated"), line);
     } else if (posting.Amount && !marks_.contains(posting.Amount->Commodity.Symbol) &&
-               IsAmbiguousThousands(posting.Written->Text)) {
+               IsAmbiguousThousands(posting.Written->Text())) {
       Skip(QStringLiteral("Amount read with a thousands comma; hledger reads it as a decimal "
                           "comma unless a commodity directive declares the form"),
            line);
@@ -668,8 +668,7 @@ JournalParser::PostingWithColumn JournalParser::ParsePostingWithColumn(QStringVi
   if (!region.isEmpty()) {
     // What is read below is recorded beside the text, so an unchanged posting is written back as
     // it stands and text that does not read is never dropped.
-    QExplicitlySharedDataPointer<WrittenAmount> written(new WrittenAmount);
-    written->Text = region.toString();
+    QExplicitlySharedDataPointer<WrittenAmount> written = WrittenAmount::Create(region);
     const auto record_written = qScopeGuard([&] {
       if (interner) {
         if (posting.Amount)

@@ -19,8 +19,8 @@ QString DateText(const QDate& date) { return date.toString(QStringLiteral("yyyy-
 // balance assertion after it.
 qsizetype AmountOnlyLength(QStringView text) {
   qsizetype length = text.size();
-  for (const QStringView cut : {QStringView(u"{"), QStringView(u" @"), QStringView(u"@"),
-                                QStringView(u" =")}) {
+  for (const QStringView cut :
+       {QStringView(u"{"), QStringView(u" @"), QStringView(u"@"), QStringView(u" =")}) {
     const qsizetype at = text.indexOf(cut);
     if (at > 0 && at < length) length = at;
   }
@@ -104,19 +104,19 @@ QString JournalSerializer::SerializePosting(const Posting& posting, int width,
   QString text = posting.Account.ToString();
   const auto journal_text = [&](const Money& money) {
     const auto mark = marks.constFind(money.Commodity.Symbol);
-    return money.ToHledger(position, mark == marks.cend() ? std::nullopt
-                                                          : std::optional<QChar>(*mark));
+    return money.ToHledger(position,
+                           mark == marks.cend() ? std::nullopt : std::optional<QChar>(*mark));
   };
   const bool keeps_written = posting.KeepsWrittenAmount();
   const bool writes_amount = !keeps_written && posting.Amount && !posting.IsInferred;
   if (keeps_written) {
     // Aligned by the amount itself, as the parser measures the amount column.
-    const QString& written = posting.Written->Text;
+    const QStringView written = posting.Written->Text();
     // A balance assignment alone follows its account after two spaces, as it is written anew.
     const bool assignment_only = !posting.Written->HasAmount && !posting.Written->Unread;
     const int amount_length = static_cast<int>(AmountOnlyLength(written));
-    const int gap = assignment_only ? kMinimumGap
-                                    : width - static_cast<int>(text.size()) - amount_length;
+    const int gap =
+        assignment_only ? kMinimumGap : width - static_cast<int>(text.size()) - amount_length;
     text += QString(gap > kMinimumGap ? gap : kMinimumGap, u' ');
     text += written;
   } else if (writes_amount) {
@@ -167,8 +167,9 @@ std::optional<QString> JournalSerializer::UnwritableAccountName(const QString& n
                           name.contains(u';') || name.contains(u'\n') || name.contains(u'\r');
   if (!unwritable) return std::nullopt;
   return QStringLiteral("Account name \"") + name +
-         QStringLiteral("\" cannot contain two spaces in a row, a tab, a semicolon or a line "
-                        "break");
+         QStringLiteral(
+             "\" cannot contain two spaces in a row, a tab, a semicolon or a line "
+             "break");
 }
 
 std::optional<QString> JournalSerializer::UnwritableAccounts(const Record& record) {

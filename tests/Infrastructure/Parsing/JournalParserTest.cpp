@@ -416,7 +416,7 @@ TEST(JournalParserTest, PostingsKeepTheirAmountTextAsWritten) {
     const auto parsed = JournalParser::ParsePostingWithColumn(QString::fromUtf8(c.line));
     ASSERT_TRUE(parsed.Posting);
     ASSERT_TRUE(parsed.Posting->Written);
-    EXPECT_EQ(parsed.Posting->Written->Text, QString::fromUtf8(c.text));
+    EXPECT_EQ(parsed.Posting->Written->Text(), QString::fromUtf8(c.text));
     EXPECT_EQ(parsed.Posting->Amount.has_value(), c.read);
     EXPECT_EQ(parsed.Posting->HasUnreadAmount(), c.unread);
     EXPECT_TRUE(parsed.Posting->KeepsWrittenAmount());
