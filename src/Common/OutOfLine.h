@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 #include <concepts>
+#include <initializer_list>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -89,6 +90,58 @@ class OutOfLine {
     explicit Box(T value) : Value(std::move(value)) {}
     T Value;
   };
+  QExplicitlySharedDataPointer<Box> box_;
+};
+
+}  // namespace quintavel
+
+namespace quintavel {
+
+// A list (a QList or QStringList) that most objects leave empty, kept out of line behind one
+// pointer that is null while the list is empty. It reads like a const list.
+template <class List>
+class OutOfLineList {
+ public:
+  using value_type = typename List::value_type;
+  using const_iterator = typename List::const_iterator;
+
+  OutOfLineList() noexcept = default;
+  OutOfLineList(List list) {  // NOLINT(google-explicit-constructor)
+    if (!list.isEmpty()) box_ = new Box(std::move(list));
+  }
+  OutOfLineList(std::initializer_list<value_type> items) : OutOfLineList(List(items)) {}
+
+  const List& Get() const noexcept { return box_ ? box_->Value : Empty(); }
+  operator const List&() const noexcept { return Get(); }  // NOLINT(google-explicit-constructor)
+  bool isEmpty() const noexcept { return !box_; }
+  qsizetype size() const noexcept { return box_ ? box_->Value.size() : 0; }
+  const_iterator begin() const noexcept { return Get().cbegin(); }
+  const_iterator end() const noexcept { return Get().cend(); }
+  const value_type& operator[](qsizetype i) const { return Get()[i]; }
+
+  void append(const value_type& item) {
+    if (!box_) {
+      box_ = new Box(List{item});
+      return;
+    }
+    box_.detach();
+    box_->Value.append(item);
+  }
+
+  friend bool operator==(const OutOfLineList& a, const OutOfLineList& b) {
+    return a.box_ == b.box_ || a.Get() == b.Get();
+  }
+  friend bool operator==(const OutOfLineList& a, const List& b) { return a.Get() == b; }
+
+ private:
+  struct Box : QSharedData {
+    explicit Box(List value) : Value(std::move(value)) {}
+    List Value;
+  };
+  static const List& Empty() noexcept {
+    static const List none;
+    return none;
+  }
   QExplicitlySharedDataPointer<Box> box_;
 };
 

@@ -73,7 +73,7 @@ struct Posting {
   // assertion after the amount ("= $40.00", "==* 5 EUR") and the indented comment lines that
   // follow the posting line (each line verbatim, indentation included).
   OutOfLine<QString> BalanceAssertion{};
-  QStringList CommentLines{};
+  OutOfLineList<QStringList> CommentLines{};
   // For a posting read from a file, its amount text as written; shared between copies.
   QExplicitlySharedDataPointer<const WrittenAmount> Written{};
 

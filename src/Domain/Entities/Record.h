@@ -62,7 +62,7 @@ struct Record {
   List<Posting> Postings = EmptyList<Posting>();
   // Indented comment lines between the header and the first posting, verbatim, written back as
   // they were (comment lines after a posting belong to that posting).
-  QStringList CommentLines{};
+  OutOfLineList<QStringList> CommentLines{};
   // Absent for a record not yet written.
   std::optional<SourceLocation> Source{};
 
