@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <map>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "Common/Result.h"
 #include "Common/SynchronizationContext.h"
 #include "Domain/Entities/Record.h"
+#include "Domain/ValueObjects/AccountPath.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
@@ -36,6 +38,9 @@ struct Totals {
   QHash<QStringList, QHash<QString, Decimal>> by_account;
   qint64 records = 0;
 };
+
+// Per account path as read (the paths are shared, so they hash at once), then per commodity.
+using PathTotals = QHash<AccountPath, QHash<QString, Decimal>>;
 
 int Run(const QString& path) {
   QElapsedTimer timer;
@@ -54,11 +59,17 @@ int Run(const QString& path) {
   Totals totals;
   const std::shared_ptr<const std::vector<Record>> records = journal.Records();
   totals.records = static_cast<qint64>(records->size());
+  PathTotals by_path;
   for (const Record& record : *records) {
     for (const Posting& posting : *record.Postings) {
       if (!posting.Amount) continue;
-      totals.by_account[posting.Account.Segments()][posting.Amount->Commodity.Symbol] +=
-          posting.Amount->Amount;
+      by_path[posting.Account][posting.Amount->Commodity.Symbol] += posting.Amount->Amount;
+    }
+  }
+  for (auto path = by_path.cbegin(); path != by_path.cend(); ++path) {
+    QHash<QString, Decimal>& sums = totals.by_account[path.key().Segments()];
+    for (auto amount = path.value().cbegin(); amount != path.value().cend(); ++amount) {
+      sums[amount.key()] += amount.value();
     }
   }
 
@@ -83,7 +94,10 @@ int Run(const QString& path) {
   }
   std::fprintf(stderr, "records: %lld\n", static_cast<long long>(totals.records));
   std::fprintf(stderr, "load time: %lld ms\n", static_cast<long long>(elapsed_ms));
-  return 0;
+  // Done: the system takes the journal's memory back at once, as other command-line tools leave
+  // it, rather than freeing a hundred thousand records one by one.
+  std::fflush(stderr);
+  std::_Exit(0);
 }
 
 }  // namespace

@@ -241,6 +241,34 @@ std::optional<std::pair<std::size_t, Money>> MissingAmount(const std::vector<Pos
   for (const Posting& posting : postings) {
     if (posting.HasUnreadAmount()) return std::nullopt;
   }
+  // Most records: amounts of one commodity, none with a price or cost. Their sum, negated, is
+  // the missing amount, as the general path below gives it.
+  {
+    const Money* first = nullptr;
+    Decimal sum;
+    bool simple = true;
+    try {
+      for (const Posting& posting : postings) {
+        if (posting.IsVirtual() || !posting.Amount) continue;
+        if (posting.Price || posting.Cost ||
+            (first && posting.Amount->Commodity.Symbol != first->Commodity.Symbol)) {
+          simple = false;
+          break;
+        }
+        if (!first) {
+          first = &*posting.Amount;
+          sum = first->Amount;
+        } else {
+          sum += posting.Amount->Amount;
+        }
+      }
+    } catch (const OverflowException&) {
+      return std::nullopt;
+    }
+    if (simple && first) {
+      return std::pair<std::size_t, Money>(missing_index, Money(-sum, first->Commodity));
+    }
+  }
   // A posting with a price or cost balances at that value (10 AAPL @ $150 weighs $1,500), as
   // hledger and ledger balance it; its bare quantity would infer -10 AAPL for the cash side.
   MixedAmount balance;

@@ -1,8 +1,8 @@
 #include "Domain/ValueObjects/AccountPath.h"
 
-#include "Domain/ValueObjects/AsciiCase.h"
-
 #include <utility>
+
+#include "Domain/ValueObjects/AsciiCase.h"
 
 namespace quintavel {
 
@@ -45,9 +45,20 @@ bool IsCreditCardPath(const QStringList& segments) {
 }  // namespace
 
 const QStringList AccountPath::kNoSegments;
+const QString AccountPath::kNoText;
+
+namespace {
+
+QString JournalText(const QStringList& segments, bool is_virtual) {
+  const QString joined = segments.join(u':');
+  return is_virtual ? u'[' + joined + u']' : joined;
+}
+
+}  // namespace
 
 AccountPath::Node::Node(QStringList list, bool is_virtual_path)
     : segments(std::move(list)),
+      text(JournalText(segments, is_virtual_path)),
       hash(HashOf(segments, is_virtual_path)),
       inferred(TypeOf(segments)),
       is_virtual(is_virtual_path),
@@ -101,10 +112,6 @@ AccountPath AccountPath::WithDisplayName(const QString& name) const {
   return AccountPath(std::move(result), IsVirtual());
 }
 
-QString AccountPath::ToString() const {
-  if (!node_) return QString();
-  const QString joined = node_->segments.join(u':');
-  return node_->is_virtual ? u'[' + joined + u']' : joined;
-}
+QString AccountPath::ToString() const { return Text(); }
 
 }  // namespace quintavel

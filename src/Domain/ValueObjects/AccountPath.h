@@ -1,15 +1,14 @@
 #pragma once
 
-#include "Domain/ValueObjects/AccountType.h"
-
 #include <QExplicitlySharedDataPointer>
 #include <QHashFunctions>
 #include <QSharedData>
 #include <QString>
 #include <QStringList>
-
 #include <cstddef>
 #include <functional>
+
+#include "Domain/ValueObjects/AccountType.h"
 
 namespace quintavel {
 
@@ -33,9 +32,7 @@ class AccountPath {
   AccountPath(QStringList segments, bool is_virtual);
 
   // Empty for the default path. Lives as long as this path (or any copy of it).
-  const QStringList& Segments() const noexcept {
-    return node_ ? node_->segments : kNoSegments;
-  }
+  const QStringList& Segments() const noexcept { return node_ ? node_->segments : kNoSegments; }
   bool IsVirtual() const noexcept { return node_ && node_->is_virtual; }
 
   // The last segment; "" without segments.
@@ -62,6 +59,8 @@ class AccountPath {
 
   // The journal form: segments joined by ":", in brackets when virtual; "" for the default path.
   QString ToString() const;
+  // The same text without a copy (made once per path, when the path is made).
+  const QString& Text() const noexcept { return node_ ? node_->text : kNoText; }
 
   // The virtual flag and every segment, ordinally. Copies of one path are equal at once.
   friend bool operator==(const AccountPath& a, const AccountPath& b) noexcept {
@@ -78,6 +77,7 @@ class AccountPath {
     Node(QStringList segments, bool is_virtual);
 
     const QStringList segments;
+    const QString text;
     // Of the flag and the segments, unseeded (the default path hashes as 0).
     const std::size_t hash;
     const quintavel::AccountType inferred;
@@ -86,6 +86,7 @@ class AccountPath {
   };
 
   static const QStringList kNoSegments;
+  static const QString kNoText;
 
   // Null for the default path.
   QExplicitlySharedDataPointer<const Node> node_;

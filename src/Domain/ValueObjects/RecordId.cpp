@@ -10,7 +10,10 @@ namespace quintavel {
 RecordId RecordId::FromContent(const QString& content_key, int occurrence) {
   QString hashed = content_key;
   if (occurrence > 0) hashed += QStringLiteral("|#") + QString::number(occurrence);
-  const QByteArray digest = QCryptographicHash::hash(hashed.toUtf8(), QCryptographicHash::Sha256);
+  return FromDigest(QCryptographicHash::hash(hashed.toUtf8(), QCryptographicHash::Sha256));
+}
+
+RecordId RecordId::FromDigest(QByteArrayView digest) {
   const auto b = [&digest](int i) { return static_cast<std::uint8_t>(digest[i]); };
   // A GUID's first three fields (4, 2 and 2 bytes) are read little-endian from the bytes, so
   // their text form shows those bytes reversed; the last eight bytes keep their order.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QHashFunctions>
 #include <QString>
 #include <array>
@@ -30,6 +31,8 @@ class RecordId {
   // occurrence appended when it is above 0), read as a GUID, whose first three fields are
   // little-endian numbers.
   static RecordId FromContent(const QString& content_key, int occurrence = 0);
+  // The id FromContent gives for the SHA-256 `digest` of the key's bytes.
+  static RecordId FromDigest(QByteArrayView digest);
   // A fresh time-ordered id (UUID version 7): the Unix time in milliseconds, then random bits.
   static RecordId NewV7();
 

@@ -5,11 +5,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <map>
 #include <utility>
 #include <variant>
 #include <vector>
 
+#include "Common/MemoryTuning.h"
 #include "Infrastructure/Parsing/IncludeResolver.h"
 
 namespace quintavel {
@@ -158,7 +160,26 @@ QCoro::Task<Result<QByteArray>> JournalFileWalker::ReadBytesAsync(QString path,
   Result<std::shared_ptr<QIODevice>> opened = co_await files_->OpenReadAsync(path, cancel);
   if (!opened.IsOk()) co_return std::move(opened).Error();
   const std::shared_ptr<QIODevice> stream = std::move(opened).Value();
-  QByteArray bytes = stream->readAll();
+  QByteArray bytes;
+  if (stream->isSequential()) {
+    bytes = stream->readAll();
+  } else {
+    // Read at the size the file has, into a block of exactly that size: reading in steps
+    // would grow the block (and hold it twice while it moves) as the file comes in.
+    const qint64 size = stream->size() - stream->pos();
+    bytes.resize(static_cast<qsizetype>(std::max<qint64>(size, 0)));
+    AdviseLargePages(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    qint64 read = 0;
+    while (read < bytes.size()) {
+      const qint64 got = stream->read(bytes.data() + read, bytes.size() - read);
+      if (got <= 0) break;
+      read += got;
+    }
+    if (read < 0) read = 0;
+    bytes.truncate(static_cast<qsizetype>(read));
+    // A file that grew while it was read: the rest comes in steps.
+    if (read == size && !stream->atEnd()) bytes += stream->readAll();
+  }
   stream->close();
   co_return bytes;
 }

@@ -1,9 +1,15 @@
 #include "Infrastructure/Parsing/JournalParser.h"
 
+#include <QCryptographicHash>
+#include <QFuture>
 #include <QScopeGuard>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <utility>
@@ -194,6 +200,73 @@ std::optional<QChar> DeclaredDecimalMark(QStringView text) {
   return mark;
 }
 
+// Where the line starting at `pos` ends (its terminator, or `size`): at the first "\n" or "\r".
+qsizetype LineEnd(const char* data, qsizetype pos, qsizetype size) {
+  const void* newline = std::memchr(data + pos, '\n', static_cast<std::size_t>(size - pos));
+  const qsizetype end = newline ? static_cast<const char*>(newline) - data : size;
+  const void* carriage = std::memchr(data + pos, '\r', static_cast<std::size_t>(end - pos));
+  return carriage ? static_cast<const char*>(carriage) - data : end;
+}
+
+// The terminator's length at `end`, as LineEnd found it: "\r\n" counts as one line break.
+qsizetype TerminatorAt(const char* data, qsizetype end, qsizetype size) {
+  if (end >= size) return 0;
+  return (data[end] == '\r' && end + 1 < size && data[end + 1] == '\n') ? 2 : 1;
+}
+
+// Numbers look-alike records: the first record with a content key keeps the key's own id, the
+// n-th after it the id of the key with its occurrence. Records come in with the first id of
+// their key. An open-addressing table over the ids, which are uniformly spread hash bytes.
+class OccurrenceCounter {
+ public:
+  explicit OccurrenceCounter(std::size_t expected = 0) { Grow(expected); }
+
+  void Number(Record& record) {
+    if ((used_ + 1) * 4 > slots_.size() * 3) Grow(slots_.size());
+    Slot& slot = Find(record.Id);
+    if (slot.Seen == 0) {
+      slot.Id = record.Id;
+      ++used_;
+    } else {
+      record.Id = RecordId::FromContent(JournalParser::WrittenContentKey(record), slot.Seen);
+    }
+    ++slot.Seen;
+  }
+
+ private:
+  struct Slot {
+    RecordId Id;
+    int Seen = 0;
+  };
+
+  static std::size_t HashOf(const RecordId& id) {
+    std::size_t hash = 0;
+    std::memcpy(&hash, id.Bytes().data() + 8, sizeof hash);
+    return hash;
+  }
+
+  Slot& Find(const RecordId& id) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = HashOf(id) & mask;; at = (at + 1) & mask) {
+      Slot& slot = slots_[at];
+      if (slot.Seen == 0 || slot.Id == id) return slot;
+    }
+  }
+
+  // Room for at least `count` ids at most three quarters full.
+  void Grow(std::size_t count) {
+    std::size_t size = 64;
+    while (size * 3 < (count + 1) * 4) size *= 2;
+    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(size));
+    for (const Slot& slot : old) {
+      if (slot.Seen > 0) Find(slot.Id) = slot;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+};
+
 // The posting lists of one parse, side by side in one block that all its records share: a
 // copy of a record then touches the one reference count of the block, which stays in cache,
 // instead of one of its own somewhere in memory. A list stays while any record of the parse
@@ -226,11 +299,8 @@ class FileParser {
     const qsizetype size = to;
     qsizetype pos = from;
     while (pos < size && !stopped_) {
-      qsizetype end = pos;
-      while (end < size && data[end] != '\n' && data[end] != '\r') ++end;
-      qsizetype terminator = 0;
-      if (end < size)
-        terminator = (data[end] == '\r' && end + 1 < size && data[end + 1] == '\n') ? 2 : 1;
+      const qsizetype end = LineEnd(data, pos, size);
+      const qsizetype terminator = TerminatorAt(data, end, size);
       ++line_number_;
       HandleLine(QByteArrayView(data + pos, end - pos));
       offset_ += end - pos + terminator;
@@ -240,6 +310,47 @@ class FileParser {
   }
 
   bool InCommentBlock() const { return in_comment_block_; }
+
+  // Where the body can be cut into parts that read alone as they read inside the whole: at
+  // transaction headers, outside comment blocks, at least `part_bytes` apart. Each cut comes
+  // with what the lines before it leave for the lines after: their count and the decimal marks
+  // declared. The first part starts at 0.
+  struct Cut {
+    qsizetype From = 0;
+    int LinesBefore = 0;
+    JournalParser::DecimalMarks Marks;
+  };
+  std::vector<Cut> FindCuts(QByteArrayView body, qsizetype part_bytes) {
+    std::vector<Cut> cuts{Cut{}};
+    const char* const data = body.data();
+    const qsizetype size = body.size();
+    qsizetype next_cut = part_bytes;
+    int lines = 0;
+    for (qsizetype pos = 0; pos < size;) {
+      const qsizetype end = LineEnd(data, pos, size);
+      const QByteArrayView line(data + pos, end - pos);
+      if (pos >= next_cut && !in_comment_block_ && !line.isEmpty() && line[0] >= '0' &&
+          line[0] <= '9') {
+        cuts.push_back(Cut{pos, lines, marks_});
+        next_cut = pos + part_bytes;
+      }
+      // Only comment blocks and commodity directives change how later lines read.
+      if (in_comment_block_) {
+        if (line.startsWith("end comment")) in_comment_block_ = false;
+      } else if (!line.isEmpty() && (line[0] == 'c' || line[0] == 'C')) {
+        stopped_ = true;  // nothing is reported while looking
+        const QStringView text = Decode(line);
+        if (text.trimmed() == u"comment") {
+          in_comment_block_ = true;
+        } else {
+          ReadCommodity(text);
+        }
+      }
+      ++lines;
+      pos = end + TerminatorAt(data, end, size);
+    }
+    return cuts;
+  }
 
  private:
   void Emit(ParseResult&& result) {
@@ -369,7 +480,7 @@ class FileParser {
       record.Memo = rest.sliced(bar + 3).trimmed().toString();
     } else {
       record.Payee = interner_.Text(rest);
-      record.Memo = QStringLiteral("");
+      record.Memo = no_memo_;
     }
     current_ = std::move(record);
     open_ = true;
@@ -405,7 +516,7 @@ class FileParser {
                           "comma unless a commodity directive declares the form"),
            line);
     }
-    const QString account = posting.Account.ToString();
+    const QString& account = posting.Account.Text();
     if (account.startsWith(u'(') && account.endsWith(u')')) {
       Skip(QStringLiteral("Unbalanced virtual posting read as a real posting"), line);
     }
@@ -413,15 +524,24 @@ class FileParser {
     if (parsed.Column > 0 && amount_column_ == kDefaultColumn) amount_column_ = parsed.Column;
   }
 
+  // RecordId::FromContent(key, 0) of the open record, in buffers kept from record to record.
+  RecordId FirstId() {
+    key_.truncate(0);
+    JournalParser::AppendContentKey(key_, current_, postings_);
+    const qsizetype room = encoder_.requiredSpace(key_.size());
+    if (key_bytes_.size() < room) key_bytes_.resize(std::max<qsizetype>(room, 256));
+    char* const end = encoder_.appendToBuffer(key_bytes_.data(), key_);
+    hasher_.reset();
+    hasher_.addData(QByteArrayView(key_bytes_.data(), end - key_bytes_.data()));
+    return RecordId::FromDigest(hasher_.resultView());
+  }
+
   void EndTransaction(bool followed_by_blank_line) {
     if (!open_) return;
     open_ = false;
-    // Look-alikes are counted under the first id of their content, so the key text is not kept.
-    const QString key = JournalParser::BuildContentKey(current_, postings_);
-    const RecordId first = RecordId::FromContent(key, 0);
-    int& seen = occurrences_[first];
-    current_.Id = seen == 0 ? first : RecordId::FromContent(key, seen);
-    ++seen;
+    // The id of the content's first occurrence: look-alikes are numbered as the records reach
+    // the caller, in the order of the text (OccurrenceCounter).
+    current_.Id = FirstId();
     current_.Source = SourceLocation{file_,          start_offset_,
                                      start_line_,    static_cast<int>(offset_ - start_offset_),
                                      amount_column_, followed_by_blank_line};
@@ -522,12 +642,85 @@ class FileParser {
   int start_line_ = 0;
   int amount_column_ = kDefaultColumn;
 
-  QHash<RecordId, int> occurrences_;
   JournalParser::DecimalMarks marks_;
   ParseInterner interner_;
+  // The memo of records without one, shared by them.
+  const OutOfLine<QString> no_memo_{QStringLiteral("")};
+  QString key_;
+  QByteArray key_bytes_;
+  QStringEncoder encoder_{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+  QCryptographicHash hasher_{QCryptographicHash::Sha256};
   JournalParser::Options options_;
   std::shared_ptr<PostingLists> lists_;
 };
+
+// Gives look-alike records their numbers on the way to `sink`.
+JournalParser::Sink Numbering(const JournalParser::Sink& sink, OccurrenceCounter& counter) {
+  return [&sink, &counter](ParseResult&& result) {
+    if (auto* record = std::get_if<RecordParseResult>(&result)) counter.Number(record->Record);
+    return sink(std::move(result));
+  };
+}
+
+// A body this long is read in parts side by side on the thread pool; a part is about this long.
+constexpr qsizetype kPartBytes = 256 * 1024;
+// Fewer bytes than any record takes (a header and two postings), to size lists before reading.
+constexpr qsizetype kFewestBytesPerRecord = 64;
+
+// Reads `body` whole and gives its results to `sink` in the order of the text, from this
+// thread. A long body is cut into parts at transaction headers (FileParser::FindCuts); the
+// parts are read on the thread pool while this thread hands on the results of the parts before
+// them, so only the parts being read and waiting are held at once.
+void ParseBody(QByteArrayView body, const QString& file, const JournalParser::Sink& sink,
+               const JournalParser::Options& options) {
+  OccurrenceCounter counter(static_cast<std::size_t>(body.size() / 128));
+  const JournalParser::Sink numbered = Numbering(sink, counter);
+  if (body.size() < 2 * kPartBytes || QThreadPool::globalInstance()->maxThreadCount() < 2) {
+    FileParser(file, numbered, options).Run(body);
+    return;
+  }
+  const JournalParser::Sink ignore = [](ParseResult&&) { return false; };
+  const std::vector<FileParser::Cut> cuts =
+      FileParser(file, ignore, options).FindCuts(body, kPartBytes);
+  if (cuts.size() < 2) {
+    FileParser(file, numbered, options).Run(body);
+    return;
+  }
+
+  std::atomic<bool> stop = false;
+  const auto read_part = [&](std::size_t k) {
+    std::vector<ParseResult> results;
+    const qsizetype from = cuts[k].From;
+    const qsizetype to = k + 1 < cuts.size() ? cuts[k + 1].From : body.size();
+    results.reserve(static_cast<std::size_t>((to - from) / kFewestBytesPerRecord));
+    const JournalParser::Sink keep = [&](ParseResult&& result) {
+      if (stop.load(std::memory_order_relaxed)) return false;
+      results.push_back(std::move(result));
+      return true;
+    };
+    FileParser(file, keep, options).RunRange(body, from, to, cuts[k].LinesBefore, cuts[k].Marks);
+    return results;
+  };
+  std::vector<QFuture<std::vector<ParseResult>>> parts;
+  parts.reserve(cuts.size());
+  // Whatever ends the hand-over (the sink stops, or throws to cancel), no part outlives it.
+  const auto finish = qScopeGuard([&] {
+    stop = true;
+    // A part whose results were taken has finished (and its future can no longer wait).
+    for (QFuture<std::vector<ParseResult>>& part : parts) {
+      if (part.isValid()) part.waitForFinished();
+    }
+  });
+  for (std::size_t k = 0; k < cuts.size(); ++k) {
+    parts.push_back(QtConcurrent::run(read_part, k));
+  }
+  for (QFuture<std::vector<ParseResult>>& part : parts) {
+    std::vector<ParseResult> results = part.takeResult();
+    for (ParseResult& result : results) {
+      if (!numbered(std::move(result))) return;
+    }
+  }
+}
 
 }  // namespace
 
@@ -544,8 +737,7 @@ void JournalParser::ParseFile(QByteArrayView bytes, const QString& file, const S
     }
     return true;
   };
-  FileParser parser(file, sink, options_);
-  if (starts_with({0xEF, 0xBB, 0xBF})) return parser.Run(bytes.sliced(3));
+  if (starts_with({0xEF, 0xBB, 0xBF})) return ParseBody(bytes.sliced(3), file, sink, options_);
 
   // A UTF-16 or UTF-32 file is read as its UTF-8 form, which the offsets then count.
   std::optional<QStringConverter::Encoding> wide;
@@ -558,16 +750,18 @@ void JournalParser::ParseFile(QByteArrayView bytes, const QString& file, const S
   } else if (starts_with({0xFE, 0xFF})) {
     wide = QStringConverter::Utf16BE;
   }
-  if (!wide) return parser.Run(bytes);
+  if (!wide) return ParseBody(bytes, file, sink, options_);
   QStringDecoder decoder(*wide);  // drops the byte-order mark
   const QString text = decoder(bytes);
-  parser.Run(text.toUtf8());
+  ParseBody(text.toUtf8(), file, sink, options_);
 }
 
 bool JournalParser::ParseRegion(QByteArrayView body, const Region& region, const QString& file,
                                 const DecimalMarks& marks, const Sink& sink,
                                 const Options& options) {
-  FileParser parser(file, sink, options);
+  OccurrenceCounter counter;
+  const Sink numbered = Numbering(sink, counter);
+  FileParser parser(file, numbered, options);
   parser.RunRange(body, region.From, region.To, region.LinesBefore, marks);
   return !parser.InCommentBlock();
 }
@@ -601,6 +795,12 @@ std::vector<JournalParser::PhysicalLine> JournalParser::EnumeratePhysicalLines(
 QString JournalParser::BuildContentKey(const Record& record, const std::vector<Posting>& postings) {
   QString key;
   key.reserve(64 + 48 * static_cast<qsizetype>(postings.size()));
+  AppendContentKey(key, record, postings);
+  return key;
+}
+
+void JournalParser::AppendContentKey(QString& key, const Record& record,
+                                     const std::vector<Posting>& postings) {
   AppendIsoDate(key, record.Date);
   key += u'|';
   key += record.Payee;
@@ -608,7 +808,7 @@ QString JournalParser::BuildContentKey(const Record& record, const std::vector<P
   if (record.Memo) key += *record.Memo;
   for (const Posting& posting : postings) {
     key += u'|';
-    key += posting.Account.ToString();
+    key += posting.Account.Text();
     key += u':';
     if (posting.Amount) {
       key += FormatKeyQuantity(posting.Amount->Amount);
@@ -616,7 +816,14 @@ QString JournalParser::BuildContentKey(const Record& record, const std::vector<P
       key += posting.Amount->Commodity.Symbol;
     }
   }
-  return key;
+}
+
+QString JournalParser::WrittenContentKey(const Record& record) {
+  std::vector<Posting> written = *record.Postings;
+  for (Posting& posting : written) {
+    if (posting.IsInferred) posting.Amount.reset();
+  }
+  return BuildContentKey(record, written);
 }
 
 namespace {
@@ -734,11 +941,13 @@ JournalParser::PostingWithColumn JournalParser::ParsePostingWithColumn(QStringVi
 
 std::optional<JournalParser::AmountParts> JournalParser::TryParseAmount(QStringView text,
                                                                         const DecimalMarks& marks) {
-  const CostSplit cost = ExtractCost(text, marks);
-  const PriceSplit price = ExtractPrice(cost.Remaining, marks);
+  // Most amounts have no cost: their text is read as it stands, without a copy.
+  std::optional<CostSplit> cost;
+  if (text.contains(u'{')) cost = ExtractCost(text, marks);
+  const PriceSplit price = ExtractPrice(cost ? QStringView(cost->Remaining) : text, marks);
   std::optional<Money> amount = ReadMoney(price.Remaining.trimmed(), marks);
   if (!amount) return std::nullopt;
-  return AmountParts{std::move(*amount), price.Price, cost.Cost};
+  return AmountParts{std::move(*amount), price.Price, cost ? cost->Cost : std::nullopt};
 }
 
 JournalParser::AssertionSplit JournalParser::StripBalanceAssertion(QStringView text) {

@@ -81,6 +81,12 @@ class JournalParser {
   // The text that identifies a transaction's content: date, payee, memo and each posting's account
   // and amount (quantity to at most eight decimals).
   static QString BuildContentKey(const Record& record, const std::vector<Posting>& postings);
+  // BuildContentKey's text, appended to `key`.
+  static void AppendContentKey(QString& key, const Record& record,
+                               const std::vector<Posting>& postings);
+  // The content key of a read record as it was built from its text: amounts filled in by
+  // inference are left out again.
+  static QString WrittenContentKey(const Record& record);
 
   struct PostingWithColumn {
     std::optional<::quintavel::Posting> Posting;

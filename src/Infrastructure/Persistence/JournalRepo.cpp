@@ -17,6 +17,7 @@
 #include "Common/Bus/Commands.h"
 #include "Common/Bus/Events.h"
 #include "Common/Exceptions.h"
+#include "Common/MemoryTuning.h"
 #include "Infrastructure/FileSystem/FileSync.h"
 #include "Infrastructure/FileSystem/LineEnds.h"
 #include "Infrastructure/Persistence/GuardedJournalFiles.h"
@@ -86,12 +87,7 @@ void MakeIdsUnique(std::vector<Record>& records, QSet<RecordId>& taken) {
       taken.insert(record.Id);
       continue;
     }
-    // The key as the parser built it: from the amounts written, not the inferred ones.
-    std::vector<Posting> written = *record.Postings;
-    for (Posting& posting : written) {
-      if (posting.IsInferred) posting.Amount.reset();
-    }
-    const QString key = JournalParser::BuildContentKey(record, written);
+    const QString key = JournalParser::WrittenContentKey(record);
     for (int occurrence = 1;; ++occurrence) {
       const RecordId id = RecordId::FromContent(key, occurrence);
       if (!taken.contains(id)) {
@@ -259,6 +255,10 @@ struct JournalRepo::Loading {
 
   JournalSnapshot state;
   JournalFileWalker walker;
+  // The file of the first record read, and whether records came from another file too. The
+  // parser gives the records of one file ids no other record of that file has.
+  const QChar* first_records_file = nullptr;
+  bool records_from_several_files = false;
 };
 
 JournalRepo::JournalRepo(std::shared_ptr<IFileSystem> files, JournalParser parser,
@@ -533,6 +533,7 @@ QCoro::Task<Result<Unit>> JournalRepo::LoadCoreAsync(QString path, CancellationT
             state->Records.size() + static_cast<std::size_t>(bytes.size()) / kFewestBytesPerRecord;
         if (wanted > state->Records.capacity()) {
           state->Records.reserve(std::max(wanted, state->Records.capacity() * 2));
+          AdviseLargePages(state->Records.data(), state->Records.capacity() * sizeof(Record));
         }
       });
 
@@ -548,7 +549,7 @@ QCoro::Task<Result<Unit>> JournalRepo::LoadCoreAsync(QString path, CancellationT
     co_return walked;
   }
   co_await LoadSidecarPricesAsync(loading, cancel);
-  {
+  if (loading->records_from_several_files) {
     QSet<RecordId> taken;
     MakeIdsUnique(state.Records, taken);
   }
@@ -566,8 +567,16 @@ QCoro::Task<Result<Unit>> JournalRepo::LoadFileRecursiveAsync(QString path,
                                                               std::shared_ptr<Loading> loading,
                                                               CancellationToken cancel) {
   JournalSnapshot* state = &loading->state;
-  JournalFileWalker::Visitor visitor = [state](ParseResult& result) -> Result<Unit> {
+  Loading* const files = loading.get();
+  JournalFileWalker::Visitor visitor = [state, files](ParseResult& result) -> Result<Unit> {
     if (auto* record = std::get_if<RecordParseResult>(&result)) {
+      // Records of one file share their file name's text.
+      const QChar* file = record->Record.Source ? record->Record.Source->File.constData() : nullptr;
+      if (!files->first_records_file) {
+        files->first_records_file = file;
+      } else if (file != files->first_records_file) {
+        files->records_from_several_files = true;
+      }
       state->Records.push_back(std::move(record->Record));
     } else if (auto* account = std::get_if<AccountParseResult>(&result)) {
       state->DeclaredAccounts.push_back(std::move(account->Account));

@@ -1,0 +1,127 @@
+// A long file is read in parts side by side; what comes out must be what one pass over the
+// whole text gives, result for result.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+#include "Infrastructure/Parsing/JournalParser.h"
+
+namespace quintavel {
+namespace {
+
+// Everything a result says, offsets and line numbers included.
+QString Describe(const ParseResult& result) {
+  if (const auto* read = std::get_if<RecordParseResult>(&result)) {
+    const Record& record = read->Record;
+    QString text = QStringLiteral("record %1 %2 %3 [%4] @%5:%6+%7 #%8 col%9 blank%10")
+                       .arg(record.Id.ToString(), record.Date.toString(Qt::ISODate), record.Payee,
+                            record.Memo.value_or(QString()))
+                       .arg(record.Source->StartOffset)
+                       .arg(record.Source->StartLine)
+                       .arg(record.Source->Length)
+                       .arg(record.Source->TextHash)
+                       .arg(record.Source->AmountColumn)
+                       .arg(record.Source->FollowedByBlankLine);
+    for (const Posting& posting : *record.Postings) {
+      text += QStringLiteral(" | ") + posting.Account.ToString() + u' ' +
+              (posting.Amount ? posting.Amount->Amount.ToString() + posting.Amount->Commodity.Symbol
+                              : QStringLiteral("-")) +
+              (posting.IsInferred ? QStringLiteral(" inferred") : QString());
+    }
+    return text;
+  }
+  // The other results say what they hold and where.
+  return ToText(result);
+}
+
+std::vector<QString> DescribeAll(const std::function<void(const JournalParser::Sink&)>& parse) {
+  std::vector<QString> described;
+  parse([&described](ParseResult&& result) {
+    described.push_back(Describe(result));
+    return true;
+  });
+  return described;
+}
+
+// About `bytes` of journal text that holds what carries over from line to line: look-alike
+// records far apart, a decimal-comma commodity declared halfway ("3,345 EUR" reads as 3345
+// before it and as 3.345 after), a comment block holding dated
+// lines, lines that are skipped, CRLF and lone-CR line ends, and includes.
+QByteArray LongJournal(qsizetype bytes) {
+  QByteArray text;
+  int n = 0;
+  while (text.size() < bytes) {
+    const int day = 1 + n % 28;
+    const QByteArray date = "2024-03-" + QByteArray::number(day).rightJustified(2, '0');
+    if (n % 97 == 0) {
+      // The same content again and again: numbered through the whole file.
+      text += date.left(8) + "01 Look-alike\n    Expenses:Rent  $10.00\n    Assets:Cash\n\n";
+    } else if (n % 211 == 0) {
+      text += "2024-02-30 Not a date\n    Expenses:Food  $1\n\n";
+    } else if (n % 331 == 0) {
+      text += "comment\n2024-01-01 Inside a comment\n    Expenses:Food  $1\nend comment\n";
+    } else if (n % 419 == 0) {
+      text += "include other-" + QByteArray::number(n) + ".journal\r\n";
+    } else if (n % 503 == 0) {
+      text += date + " Lone CR\r    Expenses:Food  $3.50\r    Assets:Cash\r\r";
+    } else {
+      text += date + " * Payee " + QByteArray::number(n % 50) + " | memo " + QByteArray::number(n) +
+              "\r\n    Expenses:Food:" + QByteArray::number(n % 7) + "  " +
+              QByteArray::number(n % 10) + ",345 EUR\r\n    Assets:Bank\r\n\r\n";
+    }
+    if (n == 3000) text += "commodity 1.000,00 EUR\n\n";
+    ++n;
+  }
+  return text;
+}
+
+TEST(JournalParserPartsTest, ALongFileReadsAsOnePassOverItReads) {
+  const QByteArray text = LongJournal(1'200'000);
+  const QString file = QStringLiteral("long.journal");
+  const JournalParser parser(JournalParseOptions{.InferAmounts = true});
+  const std::vector<QString> whole = DescribeAll([&](const JournalParser::Sink& sink) {
+    JournalParser::ParseRegion(text, JournalParser::Region{0, text.size(), 0}, file, {}, sink,
+                               JournalParseOptions{.InferAmounts = true});
+  });
+  const std::vector<QString> in_parts =
+      DescribeAll([&](const JournalParser::Sink& sink) { parser.ParseFile(text, file, sink); });
+  ASSERT_GT(whole.size(), 10'000u);
+  ASSERT_EQ(in_parts.size(), whole.size());
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    ASSERT_EQ(in_parts[i], whole[i]) << "result " << i;
+  }
+  // The look-alikes were numbered: no two records share an id.
+  QSet<QString> ids;
+  for (const QString& line : whole) {
+    if (line.startsWith(u"record ")) ids.insert(line.section(u' ', 1, 1));
+  }
+  EXPECT_EQ(ids.size(), std::count_if(whole.begin(), whole.end(), [](const QString& line) {
+              return line.startsWith(u"record ");
+            }));
+}
+
+TEST(JournalParserPartsTest, ASinkThatStopsOrThrowsEndsTheReadingOfEveryPart) {
+  const QByteArray text = LongJournal(1'200'000);
+  int taken = 0;
+  JournalParser().ParseFile(text, QStringLiteral("long.journal"),
+                            [&taken](ParseResult&&) { return ++taken < 100; });
+  EXPECT_EQ(taken, 100);
+
+  taken = 0;
+  EXPECT_THROW(JournalParser().ParseFile(text, QStringLiteral("long.journal"),
+                                         [&taken](ParseResult&&) -> bool {
+                                           if (++taken == 5000) throw std::runtime_error("stop");
+                                           return true;
+                                         }),
+               std::runtime_error);
+  EXPECT_EQ(taken, 5000);
+}
+
+}  // namespace
+}  // namespace quintavel
