@@ -216,13 +216,25 @@ qsizetype TerminatorAt(const char* data, qsizetype end, qsizetype size) {
 
 // Numbers look-alike records: the first record with a content key keeps the key's own id, the
 // n-th after it the id of the key with its occurrence. Records come in with the first id of
-// their key. An open-addressing table over the ids, which are uniformly spread hash bytes.
+// their key. An open-addressing table over the ids, which are uniformly spread hash bytes, at
+// most four fifths full.
 class OccurrenceCounter {
  public:
-  explicit OccurrenceCounter(std::size_t expected = 0) { Grow(expected); }
+  OccurrenceCounter() { Reserve(0); }
+
+  // Room for at least `count` ids.
+  void Reserve(std::size_t count) {
+    std::size_t size = 64;
+    while (size * 4 < (count + 1) * 5) size *= 2;
+    if (size <= slots_.size()) return;
+    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(size));
+    for (const Slot& slot : old) {
+      if (slot.Seen > 0) Find(slot.Id) = slot;
+    }
+  }
 
   void Number(Record& record) {
-    if ((used_ + 1) * 4 > slots_.size() * 3) Grow(slots_.size());
+    if ((used_ + 1) * 5 > slots_.size() * 4) Reserve(slots_.size());
     Slot& slot = Find(record.Id);
     if (slot.Seen == 0) {
       slot.Id = record.Id;
@@ -250,16 +262,6 @@ class OccurrenceCounter {
     for (std::size_t at = HashOf(id) & mask;; at = (at + 1) & mask) {
       Slot& slot = slots_[at];
       if (slot.Seen == 0 || slot.Id == id) return slot;
-    }
-  }
-
-  // Room for at least `count` ids at most three quarters full.
-  void Grow(std::size_t count) {
-    std::size_t size = 64;
-    while (size * 3 < (count + 1) * 4) size *= 2;
-    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(size));
-    for (const Slot& slot : old) {
-      if (slot.Seen > 0) Find(slot.Id) = slot;
     }
   }
 
@@ -320,7 +322,7 @@ class FileParser {
     int LinesBefore = 0;
     JournalParser::DecimalMarks Marks;
   };
-  std::vector<Cut> FindCuts(QByteArrayView body, qsizetype part_bytes) {
+  std::vector<Cut> FindCuts(QByteArrayView body, qsizetype part_bytes, std::size_t& headers) {
     std::vector<Cut> cuts{Cut{}};
     const char* const data = body.data();
     const qsizetype size = body.size();
@@ -329,10 +331,12 @@ class FileParser {
     for (qsizetype pos = 0; pos < size;) {
       const qsizetype end = LineEnd(data, pos, size);
       const QByteArrayView line(data + pos, end - pos);
-      if (pos >= next_cut && !in_comment_block_ && !line.isEmpty() && line[0] >= '0' &&
-          line[0] <= '9') {
-        cuts.push_back(Cut{pos, lines, marks_});
-        next_cut = pos + part_bytes;
+      if (!line.isEmpty() && line[0] >= '0' && line[0] <= '9') {
+        ++headers;
+        if (pos >= next_cut && !in_comment_block_) {
+          cuts.push_back(Cut{pos, lines, marks_});
+          next_cut = pos + part_bytes;
+        }
       }
       // Only comment blocks and commodity directives change how later lines read.
       if (in_comment_block_) {
@@ -673,15 +677,19 @@ constexpr qsizetype kFewestBytesPerRecord = 64;
 // them, so only the parts being read and waiting are held at once.
 void ParseBody(QByteArrayView body, const QString& file, const JournalParser::Sink& sink,
                const JournalParser::Options& options) {
-  OccurrenceCounter counter(static_cast<std::size_t>(body.size() / 128));
+  OccurrenceCounter counter;
   const JournalParser::Sink numbered = Numbering(sink, counter);
   if (body.size() < 2 * kPartBytes || QThreadPool::globalInstance()->maxThreadCount() < 2) {
+    counter.Reserve(static_cast<std::size_t>(body.size() / 128));
     FileParser(file, numbered, options).Run(body);
     return;
   }
   const JournalParser::Sink ignore = [](ParseResult&&) { return false; };
+  std::size_t headers = 0;
   const std::vector<FileParser::Cut> cuts =
-      FileParser(file, ignore, options).FindCuts(body, kPartBytes);
+      FileParser(file, ignore, options).FindCuts(body, kPartBytes, headers);
+  // No more records than lines that start with a digit.
+  counter.Reserve(headers);
   if (cuts.size() < 2) {
     FileParser(file, numbered, options).Run(body);
     return;
@@ -698,7 +706,10 @@ void ParseBody(QByteArrayView body, const QString& file, const JournalParser::Si
       results.push_back(std::move(result));
       return true;
     };
-    FileParser(file, keep, options).RunRange(body, from, to, cuts[k].LinesBefore, cuts[k].Marks);
+    // The part's records share a copy of the name of their own (see ParseInterner::Commodity).
+    const QString own_file(file.constData(), file.size());
+    FileParser(own_file, keep, options)
+        .RunRange(body, from, to, cuts[k].LinesBefore, cuts[k].Marks);
     return results;
   };
   std::vector<QFuture<std::vector<ParseResult>>> parts;

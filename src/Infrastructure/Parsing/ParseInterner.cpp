@@ -63,9 +63,12 @@ QString ParseInterner::Commodity(const QString& symbol) {
       shared.commodities.insert(symbol, symbol);
     }
   }
-  keys_.push_back(shared_symbol);
-  commodities_.emplace(View(keys_.back()), shared_symbol);
-  return shared_symbol;
+  // This parse's postings share a copy of their own: parses run side by side, and a count
+  // that every thread changes for every amount would be passed from core to core.
+  QString own(shared_symbol.constData(), shared_symbol.size());
+  keys_.push_back(own);
+  commodities_.emplace(View(keys_.back()), own);
+  return own;
 }
 
 QString ParseInterner::Text(QStringView text) {

@@ -257,7 +257,8 @@ struct JournalRepo::Loading {
   JournalFileWalker walker;
   // The file of the first record read, and whether records came from another file too. The
   // parser gives the records of one file ids no other record of that file has.
-  const QChar* first_records_file = nullptr;
+  std::optional<QString> first_records_file;
+  const QChar* last_file_text = nullptr;
   bool records_from_several_files = false;
 };
 
@@ -570,12 +571,16 @@ QCoro::Task<Result<Unit>> JournalRepo::LoadFileRecursiveAsync(QString path,
   Loading* const files = loading.get();
   JournalFileWalker::Visitor visitor = [state, files](ParseResult& result) -> Result<Unit> {
     if (auto* record = std::get_if<RecordParseResult>(&result)) {
-      // Records of one file share their file name's text.
-      const QChar* file = record->Record.Source ? record->Record.Source->File.constData() : nullptr;
-      if (!files->first_records_file) {
-        files->first_records_file = file;
-      } else if (file != files->first_records_file) {
-        files->records_from_several_files = true;
+      // Records of one file share their file name's text, or a few copies of it.
+      if (record->Record.Source && !files->records_from_several_files) {
+        const QString& file = record->Record.Source->File;
+        if (!files->first_records_file) {
+          files->first_records_file = file;
+          files->last_file_text = file.constData();
+        } else if (file.constData() != files->last_file_text) {
+          if (file != *files->first_records_file) files->records_from_several_files = true;
+          files->last_file_text = file.constData();
+        }
       }
       state->Records.push_back(std::move(record->Record));
     } else if (auto* account = std::get_if<AccountParseResult>(&result)) {
