@@ -94,7 +94,6 @@ int Run(const QString& path) {
   }
   std::fprintf(stderr, "records: %lld\n", static_cast<long long>(totals.records));
   std::fprintf(stderr, "load time: %lld ms\n", static_cast<long long>(elapsed_ms));
-  std::fprintf(stderr, "total: %lld ms\n", static_cast<long long>(timer.elapsed()));
   // Done: the system takes the journal's memory back at once, as other command-line tools leave
   // it, rather than freeing a hundred thousand records one by one.
   std::fflush(stderr);

@@ -8,6 +8,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -1081,8 +1082,15 @@ void JournalRepo::SynthesizeAccountsFromPostings(JournalSnapshot& snapshot) {
   // Postings name a few accounts many times over: a path seen before, spelled exactly alike, is
   // passed over without building its text.
   QSet<AccountPath> seen;
+  // Copies of one path share their segment list: a small table of the lists met last, by
+  // address, answers for most postings before the set is asked.
+  std::array<const QStringList*, 64> recent{};
   for (const Record& record : snapshot.Records) {
     for (const Posting& posting : *record.Postings) {
+      const QStringList* segments = &posting.Account.Segments();
+      const std::size_t slot = (reinterpret_cast<std::uintptr_t>(segments) >> 4) % recent.size();
+      if (recent[slot] == segments) continue;
+      recent[slot] = segments;
       if (posting.IsVirtual() || seen.contains(posting.Account)) continue;
       seen.insert(posting.Account);
       const QString key = posting.Account.ToString().toLower();
