@@ -16,7 +16,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "Common/Bus/LocalBus.h"
 #include "Common/Decimal.h"
@@ -39,8 +41,23 @@ struct Totals {
   qint64 records = 0;
 };
 
-// Per account path as read (the paths are shared, so they hash at once), then per commodity.
-using PathTotals = QHash<AccountPath, QHash<QString, Decimal>>;
+// Sums by the identity of the account path and of the commodity text, which the loaded
+// postings share: the pass over every posting hashes two addresses, not two texts.
+struct IdentityHash {
+  std::size_t operator()(const std::pair<const void*, const QChar*>& key) const noexcept {
+    return std::hash<const void*>()(key.first) * 31 + std::hash<const void*>()(key.second);
+  }
+};
+struct SharedKey {
+  const AccountPath* path;
+  const QString* commodity;
+};
+struct IdentityTotal {
+  const void* segments;
+  const QChar* symbol;
+  SharedKey key;
+  Decimal sum;
+};
 
 int Run(const QString& path) {
   QElapsedTimer timer;
@@ -59,18 +76,24 @@ int Run(const QString& path) {
   Totals totals;
   const std::shared_ptr<const std::vector<Record>> records = journal.Records();
   totals.records = static_cast<qint64>(records->size());
-  PathTotals by_path;
+  std::unordered_map<std::pair<const void*, const QChar*>, std::size_t, IdentityHash> places;
+  std::vector<IdentityTotal> sums;
   for (const Record& record : *records) {
     for (const Posting& posting : *record.Postings) {
       if (!posting.Amount) continue;
-      by_path[posting.Account][posting.Amount->Commodity.Symbol] += posting.Amount->Amount;
+      const void* segments = &posting.Account.Segments();
+      const QChar* symbol = posting.Amount->Commodity.Symbol.constData();
+      const auto [place, added] = places.try_emplace({segments, symbol}, sums.size());
+      if (added) {
+        sums.push_back(IdentityTotal{segments, symbol,
+                                     SharedKey{&posting.Account, &posting.Amount->Commodity.Symbol},
+                                     Decimal()});
+      }
+      sums[place->second].sum += posting.Amount->Amount;
     }
   }
-  for (auto path = by_path.cbegin(); path != by_path.cend(); ++path) {
-    QHash<QString, Decimal>& sums = totals.by_account[path.key().Segments()];
-    for (auto amount = path.value().cbegin(); amount != path.value().cend(); ++amount) {
-      sums[amount.key()] += amount.value();
-    }
+  for (const IdentityTotal& total : sums) {
+    totals.by_account[total.key.path->Segments()][*total.key.commodity] += total.sum;
   }
 
   std::map<QString, std::map<QString, Decimal>> sorted;
