@@ -201,11 +201,17 @@ std::optional<QChar> DeclaredDecimalMark(QStringView text) {
 }
 
 // Where the line starting at `pos` ends (its terminator, or `size`): at the first "\n" or "\r".
-qsizetype LineEnd(const char* data, qsizetype pos, qsizetype size) {
+// `carriage_returns`: whether the text holds any "\r" at all (most files hold none).
+qsizetype LineEnd(const char* data, qsizetype pos, qsizetype size, bool carriage_returns) {
   const void* newline = std::memchr(data + pos, '\n', static_cast<std::size_t>(size - pos));
   const qsizetype end = newline ? static_cast<const char*>(newline) - data : size;
+  if (!carriage_returns) return end;
   const void* carriage = std::memchr(data + pos, '\r', static_cast<std::size_t>(end - pos));
   return carriage ? static_cast<const char*>(carriage) - data : end;
+}
+
+bool HasCarriageReturn(QByteArrayView text) {
+  return std::memchr(text.data(), '\r', static_cast<std::size_t>(text.size())) != nullptr;
 }
 
 // The terminator's length at `end`, as LineEnd found it: "\r\n" counts as one line break.
@@ -294,6 +300,7 @@ class FileParser {
   void RunRange(QByteArrayView bytes, qsizetype from, qsizetype to, int lines_before,
                 JournalParser::DecimalMarks marks) {
     body_ = bytes;
+    carriage_returns_ = HasCarriageReturn(bytes.sliced(from, to - from));
     marks_ = std::move(marks);
     line_number_ = lines_before;
     offset_ = from;
@@ -301,7 +308,7 @@ class FileParser {
     const qsizetype size = to;
     qsizetype pos = from;
     while (pos < size && !stopped_) {
-      const qsizetype end = LineEnd(data, pos, size);
+      const qsizetype end = LineEnd(data, pos, size, carriage_returns_);
       const qsizetype terminator = TerminatorAt(data, end, size);
       ++line_number_;
       HandleLine(QByteArrayView(data + pos, end - pos));
@@ -324,12 +331,13 @@ class FileParser {
   };
   std::vector<Cut> FindCuts(QByteArrayView body, qsizetype part_bytes, std::size_t& headers) {
     std::vector<Cut> cuts{Cut{}};
+    carriage_returns_ = HasCarriageReturn(body);
     const char* const data = body.data();
     const qsizetype size = body.size();
     qsizetype next_cut = part_bytes;
     int lines = 0;
     for (qsizetype pos = 0; pos < size;) {
-      const qsizetype end = LineEnd(data, pos, size);
+      const qsizetype end = LineEnd(data, pos, size, carriage_returns_);
       const QByteArrayView line(data + pos, end - pos);
       if (!line.isEmpty() && line[0] >= '0' && line[0] <= '9') {
         ++headers;
@@ -635,6 +643,7 @@ class FileParser {
   QString buffer_;
   bool stopped_ = false;
   bool in_comment_block_ = false;
+  bool carriage_returns_ = true;
   QByteArrayView body_;
   int line_number_ = 0;
   std::int64_t offset_ = 0;
