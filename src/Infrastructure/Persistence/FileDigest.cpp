@@ -1,0 +1,229 @@
+#include "Infrastructure/Persistence/FileDigest.h"
+
+#include <QHashFunctions>
+#include <algorithm>
+#include <cstring>
+
+namespace quintavel {
+
+namespace {
+
+static_assert(sizeof(std::size_t) >= sizeof(std::uint64_t), "block hashes need 64 bits");
+
+// Seeded per process: two different blocks hashing alike stays a matter of chance, never of
+// what a file holds.
+std::size_t BlockSeed() {
+  static const std::size_t seed = QHashSeed::globalSeed() ^ std::size_t{0x9E3779B97F4A7C15ull};
+  return seed;
+}
+
+std::uint64_t HashBlock(const char* data, qsizetype size) {
+  return qHashBits(data, static_cast<std::size_t>(size), BlockSeed());
+}
+
+bool StartsWith(const char* line, qsizetype size, const char* word) {
+  const auto length = static_cast<qsizetype>(std::strlen(word));
+  return size >= length && std::memcmp(line, word, static_cast<std::size_t>(length)) == 0;
+}
+
+bool StartsWithIgnoringAsciiCase(const char* line, qsizetype size, const char* word) {
+  const auto length = static_cast<qsizetype>(std::strlen(word));
+  if (size < length) return false;
+  for (qsizetype i = 0; i < length; ++i) {
+    if ((line[i] | 0x20) != word[i]) return false;
+  }
+  return true;
+}
+
+// Whether the byte may begin a character the parser takes for white space (anything beyond
+// ASCII might be one).
+bool MaySpace(unsigned char byte) { return byte == ' ' || (byte >= 0x09 && byte <= 0x0D) || byte >= 0x80; }
+
+// The first bytes of lines the cautious directive check looks for.
+bool StartsLikeDirective(char first) {
+  switch (first) {
+    case 'i':
+    case 'I':
+    case 'a':
+    case 'A':
+    case 'P':
+    case 'c':
+    case 'C':
+    case '~':
+    case '=':
+    case 'Y':
+    case 'D':
+    case 'y':
+    case 'd':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// How a line at the left margin (outside a comment block) reads, as far as its first bytes
+// tell; every line the parser may report other than a record or a comment is a Directive.
+enum class LineKind { Other, RecordStart, Directive, CommentBlock, MaybeCommentBlock };
+
+LineKind KindOf(const char* line, qsizetype size) {
+  if (size == 0) return LineKind::Other;
+  const char first = line[0];
+  if (first >= '0' && first <= '9') return LineKind::RecordStart;
+  switch (first) {
+    case '~':
+    case '=':
+    case 'i':
+    case 'I':
+    case 'a':
+    case 'A':
+    case 'P':
+    case 'C':
+      return LineKind::Directive;
+    case 'Y':
+    case 'D':
+      return size > 1 && MaySpace(static_cast<unsigned char>(line[1])) ? LineKind::Directive
+                                                                        : LineKind::Other;
+    case 'y':
+    case 'd':
+      return StartsWithIgnoringAsciiCase(line, size, "year") ||
+                     StartsWithIgnoringAsciiCase(line, size, "decimal-mark")
+                 ? LineKind::Directive
+                 : LineKind::Other;
+    case 'c': {
+      if (!StartsWith(line, size, "comment")) return LineKind::Directive;
+      bool ascii_space = true;
+      bool may_space = true;
+      for (qsizetype i = 7; i < size; ++i) {
+        const auto byte = static_cast<unsigned char>(line[i]);
+        ascii_space = ascii_space && (byte == ' ' || byte == '\t' || byte == '\v' || byte == '\f');
+        may_space = may_space && MaySpace(byte);
+      }
+      if (ascii_space) return LineKind::CommentBlock;
+      // "comment" followed by what may be white space beyond ASCII: a block opener or not.
+      return may_space ? LineKind::MaybeCommentBlock : LineKind::Directive;
+    }
+    default:
+      return LineKind::Other;
+  }
+}
+
+}  // namespace
+
+std::optional<qsizetype> FileDigest::BodyStart(QByteArrayView bytes) {
+  const auto starts = [&bytes](const char* prefix, qsizetype size) {
+    return bytes.size() >= size && std::memcmp(bytes.data(), prefix, size) == 0;
+  };
+  if (starts("\xEF\xBB\xBF", 3)) return 3;
+  if (starts("\xFF\xFE", 2) || starts("\xFE\xFF", 2) || starts("\x00\x00\xFE\xFF", 4)) {
+    return std::nullopt;
+  }
+  return 0;
+}
+
+FileDigest FileDigest::Of(QByteArrayView bytes, qsizetype block_size) {
+  FileDigest digest;
+  digest.size_ = bytes.size();
+  digest.block_size_ = block_size;
+  digest.body_start_ = BodyStart(bytes);
+  // Text in a wide encoding is only ever compared whole.
+  const QByteArrayView body = bytes.sliced(digest.body_start_.value_or(0));
+  const char* const data = body.data();
+  const qsizetype size = body.size();
+
+  const qsizetype blocks = (size + block_size - 1) / block_size;
+  digest.head_.reserve(static_cast<std::size_t>(blocks));
+  digest.tail_.reserve(static_cast<std::size_t>(blocks));
+  for (qsizetype at = 0; at < size; at += block_size) {
+    digest.head_.push_back(HashBlock(data + at, std::min(block_size, size - at)));
+  }
+  for (qsizetype end = size; end > 0; end -= block_size) {
+    const qsizetype begin = std::max<qsizetype>(0, end - block_size);
+    digest.tail_.push_back(HashBlock(data + begin, end - begin));
+  }
+
+  // Lines as the parser cuts them. Most texts end their lines with "\n" alone or "\r\n": lines
+  // are then found by the fast search for "\n".
+  const bool carriage_returns = std::memchr(data, '\r', static_cast<std::size_t>(size)) != nullptr;
+  bool in_block = false;
+  bool maybe_open_block = false;
+  bool run_open = false;
+  for (qsizetype at = 0; at < size;) {
+    qsizetype end = at;
+    if (carriage_returns) {
+      while (end < size && data[end] != '\n' && data[end] != '\r') ++end;
+    } else {
+      const void* found = std::memchr(data + at, '\n', static_cast<std::size_t>(size - at));
+      end = found ? static_cast<const char*>(found) - data : size;
+    }
+    const char* const line = data + at;
+    const qsizetype length = end - at;
+    if (length > 0 && StartsLikeDirective(line[0])) digest.has_directive_lines_ = true;
+
+    if (StartsWith(line, length, "end comment")) {
+      // Ends a block opened by this program's reading and one the parser may have seen too.
+      in_block = false;
+      maybe_open_block = false;
+    } else if (!in_block) {
+      switch (KindOf(line, length)) {
+        case LineKind::RecordStart:
+          run_open = false;
+          break;
+        case LineKind::MaybeCommentBlock:
+          maybe_open_block = true;
+          [[fallthrough]];
+        case LineKind::Directive:
+          if (run_open) {
+            digest.directive_runs_.back().second = at;
+          } else {
+            digest.directive_runs_.emplace_back(at, at);
+            run_open = true;
+          }
+          break;
+        case LineKind::CommentBlock:
+          in_block = true;
+          break;
+        case LineKind::Other:
+          break;
+      }
+    }
+
+    if (end == size) break;
+    ++digest.line_breaks_;
+    at = end + (data[end] == '\r' && end + 1 < size && data[end + 1] == '\n' ? 2 : 1);
+  }
+  digest.ends_in_comment_block_ = in_block || maybe_open_block;
+  return digest;
+}
+
+bool FileDigest::SameBytes(const FileDigest& other) const {
+  return size_ == other.size_ && body_start_ == other.body_start_ &&
+         block_size_ == other.block_size_ && head_ == other.head_;
+}
+
+bool FileDigest::OnlyRecordsBetween(qsizetype from, qsizetype to) const {
+  if (from >= to) return true;
+  if (ends_in_comment_block_ && to >= BodySize()) return false;
+  // The first run that reaches `from`; the runs are in the text's order and do not overlap.
+  const auto run = std::lower_bound(
+      directive_runs_.cbegin(), directive_runs_.cend(), from,
+      [](const std::pair<qsizetype, qsizetype>& run, qsizetype at) { return run.second < at; });
+  return run == directive_runs_.cend() || run->first >= to;
+}
+
+std::pair<qsizetype, qsizetype> FileDigest::SharedEnds(const FileDigest& before,
+                                                       const FileDigest& after) {
+  Q_ASSERT(before.block_size_ == after.block_size_);
+  const qsizetype block = before.block_size_;
+  const qsizetype shorter = std::min(before.BodySize(), after.BodySize());
+  // Only whole blocks of both compare: a partial one holds fewer bytes in one of them.
+  const std::size_t whole = static_cast<std::size_t>(shorter / block);
+  std::size_t same = 0;
+  while (same < whole && before.head_[same] == after.head_[same]) ++same;
+  const qsizetype prefix = static_cast<qsizetype>(same) * block;
+  same = 0;
+  while (same < whole && before.tail_[same] == after.tail_[same]) ++same;
+  const qsizetype suffix = std::min(static_cast<qsizetype>(same) * block, shorter - prefix);
+  return {prefix, suffix};
+}
+
+}  // namespace quintavel
