@@ -8,17 +8,17 @@ namespace quintavel {
 
 namespace {
 
-static_assert(sizeof(std::size_t) >= sizeof(std::uint64_t), "block hashes need 64 bits");
+static_assert(sizeof(std::size_t) >= sizeof(std::uint64_t), "piece hashes need 64 bits");
 
-// Seeded per process: two different blocks hashing alike stays a matter of chance, never of
+// Seeded per process: two different pieces hashing alike stays a matter of chance, never of
 // what a file holds.
-std::size_t BlockSeed() {
+std::size_t Seed() {
   static const std::size_t seed = QHashSeed::globalSeed() ^ std::size_t{0x9E3779B97F4A7C15ull};
   return seed;
 }
 
-std::uint64_t HashBlock(const char* data, qsizetype size) {
-  return qHashBits(data, static_cast<std::size_t>(size), BlockSeed());
+std::uint64_t Hash(const void* data, qsizetype size) {
+  return qHashBits(data, static_cast<std::size_t>(size), Seed());
 }
 
 bool StartsWith(const char* line, qsizetype size, const char* word) {
@@ -120,26 +120,22 @@ std::optional<qsizetype> FileDigest::BodyStart(QByteArrayView bytes) {
   return 0;
 }
 
-FileDigest FileDigest::Of(QByteArrayView bytes, qsizetype block_size) {
+FileDigest FileDigest::Of(QByteArrayView bytes) {
   FileDigest digest;
   digest.size_ = bytes.size();
-  digest.block_size_ = block_size;
   digest.body_start_ = BodyStart(bytes);
   // Text in a wide encoding is only ever compared whole.
   const QByteArrayView body = bytes.sliced(digest.body_start_.value_or(0));
   const char* const data = body.data();
   const qsizetype size = body.size();
-
-  const qsizetype blocks = (size + block_size - 1) / block_size;
-  digest.head_.reserve(static_cast<std::size_t>(blocks));
-  digest.tail_.reserve(static_cast<std::size_t>(blocks));
-  for (qsizetype at = 0; at < size; at += block_size) {
-    digest.head_.push_back(HashBlock(data + at, std::min(block_size, size - at)));
-  }
-  for (qsizetype end = size; end > 0; end -= block_size) {
-    const qsizetype begin = std::max<qsizetype>(0, end - block_size);
-    digest.tail_.push_back(HashBlock(data + begin, end - begin));
-  }
+  const bool pieces = size < (qsizetype{1} << 32);
+  qsizetype piece_start = 0;
+  const auto end_piece = [&](qsizetype end) {
+    if (!pieces || end == piece_start) return;
+    digest.piece_hashes_.push_back(Hash(data + piece_start, end - piece_start));
+    digest.piece_sizes_.push_back(static_cast<std::uint32_t>(end - piece_start));
+    piece_start = end;
+  };
 
   // Lines as the parser cuts them. Most texts end their lines with "\n" alone or "\r\n": lines
   // are then found by the fast search for "\n".
@@ -167,6 +163,7 @@ FileDigest FileDigest::Of(QByteArrayView bytes, qsizetype block_size) {
       switch (KindOf(line, length)) {
         case LineKind::RecordStart:
           run_open = false;
+          end_piece(at);
           break;
         case LineKind::MaybeCommentBlock:
           maybe_open_block = true;
@@ -191,13 +188,18 @@ FileDigest FileDigest::Of(QByteArrayView bytes, qsizetype block_size) {
     ++digest.line_breaks_;
     at = end + (data[end] == '\r' && end + 1 < size && data[end + 1] == '\n' ? 2 : 1);
   }
+  end_piece(size);
   digest.ends_in_comment_block_ = in_block || maybe_open_block;
+  digest.hash_ = pieces ? Hash(digest.piece_hashes_.data(),
+                               static_cast<qsizetype>(digest.piece_hashes_.size() *
+                                                      sizeof(std::uint64_t)))
+                        : Hash(data, size);
   return digest;
 }
 
 bool FileDigest::SameBytes(const FileDigest& other) const {
-  return size_ == other.size_ && body_start_ == other.body_start_ &&
-         block_size_ == other.block_size_ && head_ == other.head_;
+  return size_ == other.size_ && body_start_ == other.body_start_ && hash_ == other.hash_ &&
+         piece_sizes_ == other.piece_sizes_;
 }
 
 bool FileDigest::OnlyRecordsBetween(qsizetype from, qsizetype to) const {
@@ -212,17 +214,21 @@ bool FileDigest::OnlyRecordsBetween(qsizetype from, qsizetype to) const {
 
 std::pair<qsizetype, qsizetype> FileDigest::SharedEnds(const FileDigest& before,
                                                        const FileDigest& after) {
-  Q_ASSERT(before.block_size_ == after.block_size_);
-  const qsizetype block = before.block_size_;
-  const qsizetype shorter = std::min(before.BodySize(), after.BodySize());
-  // Only whole blocks of both compare: a partial one holds fewer bytes in one of them.
-  const std::size_t whole = static_cast<std::size_t>(shorter / block);
-  std::size_t same = 0;
-  while (same < whole && before.head_[same] == after.head_[same]) ++same;
-  const qsizetype prefix = static_cast<qsizetype>(same) * block;
-  same = 0;
-  while (same < whole && before.tail_[same] == after.tail_[same]) ++same;
-  const qsizetype suffix = std::min(static_cast<qsizetype>(same) * block, shorter - prefix);
+  const auto same = [&](std::size_t in_before, std::size_t in_after) {
+    return before.piece_sizes_[in_before] == after.piece_sizes_[in_after] &&
+           before.piece_hashes_[in_before] == after.piece_hashes_[in_after];
+  };
+  const std::size_t count_before = before.piece_sizes_.size();
+  const std::size_t count_after = after.piece_sizes_.size();
+  const std::size_t fewer = std::min(count_before, count_after);
+  std::size_t k = 0;
+  qsizetype prefix = 0;
+  for (; k < fewer && same(k, k); ++k) prefix += before.piece_sizes_[k];
+  // From the end, over the pieces the start left.
+  qsizetype suffix = 0;
+  for (std::size_t j = 1; j <= fewer - k && same(count_before - j, count_after - j); ++j) {
+    suffix += before.piece_sizes_[count_before - j];
+  }
   return {prefix, suffix};
 }
 

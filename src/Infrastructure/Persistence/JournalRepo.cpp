@@ -707,7 +707,7 @@ bool JournalRepo::TryReparseChangedPart(const QString& path, const QByteArray& b
     if (count.value() > 0 && FullPath(count.key()) == full) return false;
   }
 
-  // The bytes both texts share at their start and at their end (whole blocks of them).
+  // The bytes both texts share at their start and at their end (whole pieces of them).
   const auto [prefix, suffix] = FileDigest::SharedEnds(before, *digest);
   const qsizetype shift = after->size() - before.BodySize();
 
@@ -745,13 +745,13 @@ bool JournalRepo::TryReparseChangedPart(const QString& path, const QByteArray& b
   std::sort(in_file.begin(), in_file.end(),
             [&](std::size_t a, std::size_t b) { return start_of(a) < start_of(b); });
 
-  // Read again from the header of the last record that starts before the first changed byte
-  // (its end, or the blank line after it, may be what changed; the top of the file when there
-  // is none) up to the header of the first record that lies wholly in the unchanged end.
+  // Read again from the header of the last record that starts in the shared start (the text
+  // before it reads alike in both, its record's end included; the top of the file when there is
+  // none) up to the header of the first record that lies wholly in the unchanged end.
   qsizetype from = 0;
   int lines_before = 0;
   std::size_t replaced_begin = 0;
-  for (std::size_t k = 0; k < in_file.size() && start_of(in_file[k]) < prefix; ++k) {
+  for (std::size_t k = 0; k < in_file.size() && start_of(in_file[k]) <= prefix; ++k) {
     from = start_of(in_file[k]);
     lines_before = old[in_file[k]].Source->StartLine - 1;
     replaced_begin = k;

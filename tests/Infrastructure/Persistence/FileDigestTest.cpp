@@ -17,82 +17,107 @@ qsizetype ExactPrefix(const QByteArray& a, const QByteArray& b) {
   return at;
 }
 
-qsizetype ExactSuffix(const QByteArray& a, const QByteArray& b, qsizetype limit) {
-  qsizetype length = 0;
-  while (length < limit && a[a.size() - 1 - length] == b[b.size() - 1 - length]) ++length;
-  return length;
+// Where records start in `text`: dated lines at the left margin.
+std::vector<qsizetype> RecordStarts(const QByteArray& text) {
+  std::vector<qsizetype> starts;
+  for (qsizetype at = 0; at < text.size(); at = text.indexOf('\n', at) + 1) {
+    if (text[at] >= '0' && text[at] <= '9') starts.push_back(at);
+    if (text.indexOf('\n', at) < 0) break;
+  }
+  return starts;
 }
 
-// What the shared ends must be: really shared, not overlapping in the shorter text, and short
-// of the exact ones by less than a block.
-void ExpectSharedEnds(const QByteArray& before, const QByteArray& after, qsizetype block) {
+// What the shared ends must be: really shared, not overlapping in the shorter text, the start
+// ending where a record starts in both texts (or at the top), and reaching at least the record
+// before the one that holds the first changed byte.
+void ExpectSharedEnds(const QByteArray& before, const QByteArray& after) {
   const auto [prefix, suffix] =
-      FileDigest::SharedEnds(FileDigest::Of(before, block), FileDigest::Of(after, block));
+      FileDigest::SharedEnds(FileDigest::Of(before), FileDigest::Of(after));
   const qsizetype shorter = std::min(before.size(), after.size());
   ASSERT_LE(prefix + suffix, shorter);
   EXPECT_EQ(before.first(prefix), after.first(prefix));
   EXPECT_EQ(before.last(suffix), after.last(suffix));
-  const qsizetype exact_prefix = ExactPrefix(before, after);
-  EXPECT_GT(prefix + block, std::min(exact_prefix, shorter - shorter % block));
-  EXPECT_GT(suffix + block, ExactSuffix(before, after, shorter - prefix));
+  if (prefix > 0 && prefix < shorter) {
+    EXPECT_TRUE(before[prefix - 1] == '\n' && before[prefix] >= '0' && before[prefix] <= '9');
+    EXPECT_TRUE(after[prefix] >= '0' && after[prefix] <= '9');
+  }
+  const std::vector<qsizetype> starts = RecordStarts(before);
+  const qsizetype changed = ExactPrefix(before, after);
+  std::vector<qsizetype> at_or_before;
+  for (qsizetype start : starts) {
+    if (start <= changed) at_or_before.push_back(start);
+  }
+  if (at_or_before.size() >= 2) EXPECT_GE(prefix, at_or_before[at_or_before.size() - 2]);
 }
 
-TEST(FileDigestTest, SharedEndsAreWholeBlocksNeverLongerThanWhatIsShared) {
-  const QByteArray text = "0123456789abcdefghijklmnopqrstuvwxyz";  // 36 bytes: 4 blocks of 8 and 4 more
-  struct Case {
+QByteArray Rec(int day, const char* payee) {
+  return "2024-01-" + QByteArray::number(day).rightJustified(2, '0') + ' ' + payee +
+         "\n    Expenses  $1.00\n    Assets\n\n";
+}
+
+TEST(FileDigestTest, SharedEndsAreWholeRecordsNeverLongerThanWhatIsShared) {
+  const QByteArray head = "; head\n\n";
+  const QByteArray r[] = {Rec(1, "A"), Rec(2, "B"), Rec(3, "C"), Rec(4, "D"), Rec(5, "E")};
+  const QByteArray text = head + r[0] + r[1] + r[2] + r[3] + r[4];
+  const qsizetype at2 = text.indexOf(r[2]);
+  const qsizetype at1 = text.indexOf(r[1]);
+  const qsizetype from3 = text.size() - text.indexOf(r[3]);
+  const qsizetype from2 = text.size() - at2;
+  const struct {
     const char* name;
     QByteArray after;
     qsizetype prefix;
     qsizetype suffix;
-  };
-  QByteArray last_byte_of_block = text;
-  last_byte_of_block[7] = '#';
-  QByteArray first_byte_of_block = text;
-  first_byte_of_block[8] = '#';
-  QByteArray in_partial_end = text;
-  in_partial_end[33] = '#';
-  QByteArray same_size = text;
-  std::reverse(same_size.begin() + 10, same_size.begin() + 20);
-  const Case cases[] = {
-      // Blocks from the start end at 8, 16, 24, 32; from the end at 28, 20, 12, 4.
-      {"change on a block's last byte", last_byte_of_block, 0, 24},
-      {"change on a block's first byte", first_byte_of_block, 8, 24},
-      {"change inside the partial last block", in_partial_end, 32, 0},
-      {"same size, middle rewritten", same_size, 8, 16},
-      {"shorter: bytes taken out", text.first(10) + text.sliced(20), 8, 16},
-      {"longer: bytes put in", text.first(10) + "INSERTED" + text.sliced(10), 8, 24},
-      {"appended", text + "tail", 32, 0},
+  } cases[] = {
+      {"a payee changed", head + r[0] + r[1] + Rec(3, "Cx") + r[3] + r[4], at2, from3},
+      {"same size: an amount changed", QByteArray(text).replace("C\n    Expenses  $1", "C\n    Expenses  $2"),
+       at2, from3},
+      {"the blank line after a record taken out",
+       head + r[0] + r[1].chopped(1) + r[2] + r[3] + r[4], at1, from2},
+      {"an indented line put before a record joins the one before it",
+       head + r[0] + r[1] + "    Expenses  $5\n" + r[2] + r[3] + r[4], at1, from2},
+      {"the head changed", "; head!\n\n" + r[0] + r[1] + r[2] + r[3] + r[4], 0,
+       text.size() - head.size()},
+      {"a record taken out: shorter", head + r[0] + r[1] + r[3] + r[4], at2, from3},
+      {"a record put in", head + r[0] + r[1] + Rec(2, "New") + r[2] + r[3] + r[4], at2, from2},
+      {"appended", text + Rec(6, "F"), text.size(), 0},
+      {"the last record rewritten with the same size",
+       head + r[0] + r[1] + r[2] + r[3] + Rec(5, "Z"), text.indexOf(r[4]), 0},
       {"emptied", QByteArray(), 0, 0},
-      {"smaller than a block", "01234", 0, 0},
   };
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto [prefix, suffix] =
-        FileDigest::SharedEnds(FileDigest::Of(text, 8), FileDigest::Of(c.after, 8));
+        FileDigest::SharedEnds(FileDigest::Of(text), FileDigest::Of(c.after));
     EXPECT_EQ(prefix, c.prefix);
     EXPECT_EQ(suffix, c.suffix);
-    ExpectSharedEnds(text, c.after, 8);
+    ExpectSharedEnds(text, c.after);
   }
+  // Without records the text is one piece, shared whole or not at all.
+  const auto [prefix, suffix] =
+      FileDigest::SharedEnds(FileDigest::Of("; note\n"), FileDigest::Of("; note 2\n"));
+  EXPECT_EQ(prefix, 0);
+  EXPECT_EQ(suffix, 0);
 }
 
-TEST(FileDigestTest, RandomEditsFindTheSharedEndsWithinABlock) {
+TEST(FileDigestTest, RandomEditsFindTheSharedEndsAroundTheChangedRecords) {
   QRandomGenerator random(7);
+  const QByteArray pieces[] = {Rec(1, "A"), Rec(1, "A"), Rec(2, "B"), "; note\n", "\n",
+                               "    Expenses  $3\n", "2024-01-0"};
+  const auto pick = [&] { return pieces[random.bounded(static_cast<int>(std::size(pieces)))]; };
   for (int round = 0; round < 400; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    // Few letters, so look-alike stretches (and overlapping shared ends) are common.
+    // Few kinds of piece, so look-alike stretches (and overlapping shared ends) are common.
     QByteArray before;
-    const int size = static_cast<int>(random.bounded(200));
-    for (int i = 0; i < size; ++i) before += static_cast<char>('a' + random.bounded(3));
+    for (int i = static_cast<int>(random.bounded(12)); i > 0; --i) before += pick();
     QByteArray after = before;
-    const int at = static_cast<int>(random.bounded(size + 1));
-    const int removed = static_cast<int>(random.bounded(std::min(size - at, 20) + 1));
+    const int at = static_cast<int>(random.bounded(static_cast<int>(before.size()) + 1));
+    const int removed =
+        static_cast<int>(random.bounded(std::min<int>(before.size() - at, 30) + 1));
     QByteArray inserted;
-    for (int i = static_cast<int>(random.bounded(20)); i > 0; --i) {
-      inserted += static_cast<char>('a' + random.bounded(3));
-    }
+    for (int i = static_cast<int>(random.bounded(3)); i > 0; --i) inserted += pick();
     after.replace(at, removed, inserted);
-    const qsizetype block = 1 + static_cast<qsizetype>(random.bounded(16));
-    ExpectSharedEnds(before, after, block);
+    ExpectSharedEnds(before, after);
     if (HasFailure()) return;
   }
 }
@@ -176,7 +201,7 @@ TEST(FileDigestTest, OnlyRecordsBetweenRecordStartsThatEncloseNoDirective) {
   const qsizetype d = text.indexOf("2024-01-04");
   const qsizetype e = text.indexOf("2024-01-05");
   const qsizetype end = text.size();
-  const FileDigest digest = FileDigest::Of(text, 8);
+  const FileDigest digest = FileDigest::Of(text);
   const struct {
     qsizetype from;
     qsizetype to;

@@ -207,7 +207,7 @@ TEST_F(JournalPartialReparseTest, EveryChangeReadsAsReadingEverythingAgain) {
   ChangeAtRandom(1, 16, 40, 30);
 }
 
-// Files of many blocks: the part read again starts and ends at block edges.
+// Larger files: most records lie outside the part read again.
 TEST_F(JournalPartialReparseTest, EveryChangeToALargeFileReadsAsReadingEverythingAgain) {
   ChangeAtRandom(17, 22, 300, 15);
 }
@@ -293,7 +293,7 @@ TEST_F(JournalPartialReparseTest, AFileChangedTwiceBetweenReadsAndOneLeftAsItWas
   journal->Dispose();
 }
 
-// A year file of many blocks whose records all differ, so none is read again for a look-alike.
+// A year file of many records that all differ, so none is read again for a look-alike.
 QByteArray ManyRecords(int count) {
   QByteArray text = "; 2024\n\n";
   for (int i = 0; i < count; ++i) {
@@ -318,35 +318,33 @@ qsizetype HeaderFrom(const QByteArray& text, qsizetype offset) {
   return text.indexOf("\n2024-", offset - 1) + 1;
 }
 
-TEST_F(JournalPartialReparseTest, ChangesAtBlockEdgesReadOnlyAroundThem) {
-  // A comment line pads the record after it to start right on a block edge.
-  const qsizetype block = 1024;
-  const qsizetype edge = 2 * block;
+TEST_F(JournalPartialReparseTest, AChangeToALargeFileReadsOnlyTheRecordsAroundIt) {
   const QByteArray records = ManyRecords(150);
-  const qsizetype padded = records.lastIndexOf("\n2024-", edge - 5) + 1;
-  const QByteArray text = records.first(padded) + "; " + QByteArray(edge - padded - 3, 'x') +
-                          "\n" + records.sliced(padded);
-  ASSERT_TRUE(text.sliced(edge).startsWith("2024-"));
-  ASSERT_GT(text.size(), 8 * block);
+  const qsizetype middle = HeaderFrom(records, records.size() / 2);
+  const QByteArray text = records.first(middle) + "; a note\n" + records.sliced(middle);
+  const qsizetype at = middle + 9;
+  ASSERT_TRUE(text.sliced(at).startsWith("2024-"));
   const qsizetype last = text.lastIndexOf("\n2024-") + 1;
-  const auto with = [&text](qsizetype at, const QByteArray& what, const QByteArray& by) {
-    return text.first(at) + ReplaceNth(text.sliced(at), what, 0, by);
+  const auto with = [&text](qsizetype from, const QByteArray& what, const QByteArray& by) {
+    return text.first(from) + ReplaceNth(text.sliced(from), what, 0, by);
   };
   const struct {
     const char* name;
     QByteArray after;
   } cases[] = {
-      {"the last byte before a block edge", with(edge - 2, "x", "y")},
-      {"the first byte after a block edge (a year)", with(edge, "2024", "2023")},
-      {"an account rewritten at a block edge, same size",
-       with(edge, "Expenses:Food", "Expenses:Fuel")},
-      {"a payee made longer at a block edge", with(edge, " Shop", " Big shop")},
+      {"a comment line between records", with(middle, "note", "nope")},
+      {"a record's year", with(at, "2024", "2023")},
+      {"an account rewritten, same size", with(at, "Expenses:Food", "Expenses:Fuel")},
+      {"a payee made longer", with(at, " Shop", " Big shop")},
       {"a record taken out: the file is shorter",
-       text.first(edge) + text.sliced(HeaderFrom(text, edge + 1))},
-      {"a record put in", text.first(edge) +
+       text.first(at) + text.sliced(HeaderFrom(text, at + 1))},
+      {"a record put in", text.first(at) +
                               "2024-06-30 New\n    Expenses:Food  $1.00\n    Assets:Bank\n\n" +
-                              text.sliced(edge)},
-      {"the last record's amount, inside the last partial block", with(last, "$", "$9")},
+                              text.sliced(at)},
+      {"the blank line after a record taken out", text.first(middle - 1) + text.sliced(middle)},
+      {"an indented comment line before a record",
+       text.first(at) + "    ; indented\n" + text.sliced(at)},
+      {"the last record's amount", with(last, "$", "$9")},
       {"the first record's payee", with(0, "Shop 0", "Shop zero")},
       {"the second half taken out", text.first(HeaderFrom(text, text.size() / 2))},
       {"rewritten with the same size at the end", with(last, "Shop", "Cafe")},
@@ -366,7 +364,7 @@ TEST_F(JournalPartialReparseTest, ChangesAtBlockEdgesReadOnlyAroundThem) {
     ASSERT_TRUE(WaitFor(fresh->LoadAsync(Path("main.journal"))).IsOk());
     ExpectSame(Describe(*journal->Snapshot()), Describe(*fresh->Snapshot()));
 
-    // Records two blocks or more away from the change were kept, not read again.
+    // Records a few records away from the change were kept, not read again.
     qsizetype prefix = 0;
     while (prefix < std::min(text.size(), c.after.size()) && text[prefix] == c.after[prefix]) {
       ++prefix;
@@ -381,8 +379,8 @@ TEST_F(JournalPartialReparseTest, ChangesAtBlockEdgesReadOnlyAroundThem) {
     int far = 0;
     for (const Record& record : before->Records) {
       const SourceLocation& source = *record.Source;
-      if (source.StartOffset + source.Length + 2 * block <= prefix ||
-          source.StartOffset >= text.size() - suffix + 2 * block) {
+      if (source.StartOffset + source.Length + 200 <= prefix ||
+          source.StartOffset >= text.size() - suffix + 200) {
         ++far;
         EXPECT_TRUE(kept.contains(record.Postings.get())) << record.Payee.toStdString();
       }
