@@ -155,7 +155,7 @@ FileDigest FileDigest::Of(QByteArrayView bytes) {
     const qsizetype length = end - at;
     if (length > 0 && StartsLikeDirective(line[0])) digest.has_directive_lines_ = true;
 
-    if (StartsWith(line, length, "end comment")) {
+    if (length > 0 && line[0] == 'e' && StartsWith(line, length, "end comment")) {
       // Ends a block opened by this program's reading and one the parser may have seen too.
       in_block = false;
       maybe_open_block = false;
