@@ -189,6 +189,10 @@ FileDigest FileDigest::Of(QByteArrayView bytes) {
     at = end + (data[end] == '\r' && end + 1 < size && data[end + 1] == '\n' ? 2 : 1);
   }
   end_piece(size);
+  // Kept as long as the journal is loaded: without the room left by growing.
+  digest.piece_hashes_.shrink_to_fit();
+  digest.piece_sizes_.shrink_to_fit();
+  digest.directive_runs_.shrink_to_fit();
   digest.ends_in_comment_block_ = in_block || maybe_open_block;
   digest.hash_ = pieces ? Hash(digest.piece_hashes_.data(),
                                static_cast<qsizetype>(digest.piece_hashes_.size() *

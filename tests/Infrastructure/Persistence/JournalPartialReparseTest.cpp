@@ -400,6 +400,8 @@ TEST_F(JournalPartialReparseTest, WhatALargeFileHeldBesideRecordsIsReadWhole) {
     QByteArray after;
   } cases[] = {
       {"an account directive taken out", head + "account Assets:Other\n\n" + tail, head + tail},
+      {"an account directive right after a byte-order mark taken out",
+       "\xEF\xBB\xBF" "account Assets:Other\n\n" + head, "\xEF\xBB\xBF" + head},
       {"a price taken out", head + "P 2024-03-01 EUR $1.10\n\n" + tail, head + tail},
       {"a commodity's decimal mark taken out",
        head + "commodity 1.000,00 EUR\n\n" + tail +
