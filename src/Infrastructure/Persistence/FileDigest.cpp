@@ -129,6 +129,15 @@ FileDigest FileDigest::Of(QByteArrayView bytes) {
   const char* const data = body.data();
   const qsizetype size = body.size();
   const bool pieces = size < (qsizetype{1} << 32);
+  if (pieces) {
+    // Room for a piece per record of the fewest bytes a record takes, so the lists are not
+    // moved (and held twice) while they grow: made while the file's records are read, they
+    // would add to the load's peak of memory. Room never written to takes no memory.
+    constexpr qsizetype kFewestBytesPerRecord = 96;
+    const auto room = static_cast<std::size_t>(size / kFewestBytesPerRecord + 16);
+    digest.piece_hashes_.reserve(room);
+    digest.piece_sizes_.reserve(room);
+  }
   qsizetype piece_start = 0;
   const auto end_piece = [&](qsizetype end) {
     if (!pieces || end == piece_start) return;
@@ -189,9 +198,6 @@ FileDigest FileDigest::Of(QByteArrayView bytes) {
     at = end + (data[end] == '\r' && end + 1 < size && data[end + 1] == '\n' ? 2 : 1);
   }
   end_piece(size);
-  // Kept as long as the journal is loaded: without the room left by growing.
-  digest.piece_hashes_.shrink_to_fit();
-  digest.piece_sizes_.shrink_to_fit();
   digest.directive_runs_.shrink_to_fit();
   digest.ends_in_comment_block_ = in_block || maybe_open_block;
   digest.hash_ = pieces ? Hash(digest.piece_hashes_.data(),
