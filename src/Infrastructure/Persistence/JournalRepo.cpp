@@ -1,5 +1,7 @@
 #include "Infrastructure/Persistence/JournalRepo.h"
 
+#include <qcoro/qcorofuture.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -7,6 +9,7 @@
 #include <QSet>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -21,6 +24,7 @@
 #include "Common/MemoryTuning.h"
 #include "Infrastructure/FileSystem/FileSync.h"
 #include "Infrastructure/FileSystem/LineEnds.h"
+#include "Infrastructure/Persistence/FileDigest.h"
 #include "Infrastructure/Persistence/GuardedJournalFiles.h"
 
 namespace quintavel {
@@ -111,39 +115,9 @@ void AddSkipped(JournalSnapshot& state, const SkippedParseResult& skipped) {
 // The bytes the parser reads: after a UTF-8 byte-order mark. None for text in a wide encoding,
 // whose offsets count another form of the text.
 std::optional<QByteArrayView> ParsedBody(const QByteArray& bytes) {
-  const auto starts = [&bytes](const char* prefix, qsizetype size) {
-    return bytes.size() >= size && std::memcmp(bytes.constData(), prefix, size) == 0;
-  };
-  if (starts("\xEF\xBB\xBF", 3)) return QByteArrayView(bytes).sliced(3);
-  if (starts("\xFF\xFE", 2) || starts("\xFE\xFF", 2) || starts("\x00\x00\xFE\xFF", 4)) {
-    return std::nullopt;
-  }
-  return QByteArrayView(bytes);
-}
-
-// How many bytes `a` and `b` share at their start, looking at most at `limit`. Compared a block
-// at a time: a journal file can be many megabytes.
-qsizetype CommonPrefix(QByteArrayView a, QByteArrayView b, qsizetype limit) {
-  constexpr qsizetype kBlock = 4096;
-  qsizetype at = 0;
-  while (limit - at >= kBlock && std::memcmp(a.data() + at, b.data() + at, kBlock) == 0) {
-    at += kBlock;
-  }
-  while (at < limit && a[at] == b[at]) ++at;
-  return at;
-}
-
-// How many bytes `a` and `b` share at their end, looking at most at `limit`.
-qsizetype CommonSuffix(QByteArrayView a, QByteArrayView b, qsizetype limit) {
-  constexpr qsizetype kBlock = 4096;
-  qsizetype length = 0;
-  while (limit - length >= kBlock &&
-         std::memcmp(a.data() + a.size() - length - kBlock, b.data() + b.size() - length - kBlock,
-                     kBlock) == 0) {
-    length += kBlock;
-  }
-  while (length < limit && a[a.size() - 1 - length] == b[b.size() - 1 - length]) ++length;
-  return length;
+  const std::optional<qsizetype> start = FileDigest::BodyStart(bytes);
+  if (!start) return std::nullopt;
+  return QByteArrayView(bytes).sliced(*start);
 }
 
 // Line breaks in `text` as the parser counts them: "\r\n", a lone "\r" or "\n".
@@ -201,47 +175,17 @@ std::optional<JournalParser::DecimalMarks> MarksBefore(QByteArrayView body, qsiz
   return marks;
 }
 
-// Whether a line of `text` starts the way a directive does (include, account, price, commodity,
-// periodic or automated transactions, year and decimal-mark lines, comment blocks). Cautious:
-// a word that merely starts alike counts too.
-bool HasDirectiveLines(QByteArrayView text) {
-  const qsizetype size = text.size();
-  for (qsizetype at = 0; at < size;) {
-    switch (text[at]) {
-      case 'i':
-      case 'I':
-      case 'a':
-      case 'A':
-      case 'P':
-      case 'c':
-      case 'C':
-      case '~':
-      case '=':
-      case 'Y':
-      case 'D':
-      case 'y':
-      case 'd':
-        return true;
-      default:
-        break;
-    }
-    while (at < size && text[at] != '\n' && text[at] != '\r') ++at;
-    ++at;
-  }
-  return false;
-}
-
-// What a re-read of one records file leaves as it was, and the file's new bytes.
+// What a re-read of one records file leaves as it was, and the digest of the file's new bytes.
 void CarryOverFileState(const JournalSnapshot& current, const QString& full_path,
-                        const QByteArray& bytes, JournalSnapshot& next) {
+                        std::shared_ptr<const FileDigest> digest, JournalSnapshot& next) {
   next.DeclaredAccounts = current.DeclaredAccounts;
   next.DecimalMarks = current.DecimalMarks;
   next.Prices = current.Prices;
   next.Rates = current.Rates;
   next.LoadedFiles = current.LoadedFiles;
   next.MainJournalPath = current.MainJournalPath;
-  next.FileTexts = current.FileTexts;
-  next.FileTexts.insert(full_path, bytes);
+  next.FileDigests = current.FileDigests;
+  next.FileDigests.insert(full_path, std::move(digest));
 }
 
 bool SameFile(const QString& a, const QString& b) {
@@ -261,6 +205,8 @@ struct JournalRepo::Loading {
   std::optional<QString> first_records_file;
   const QChar* last_file_text = nullptr;
   bool records_from_several_files = false;
+  // The digests of the files read, made on the thread pool while the files are parsed.
+  std::vector<std::pair<QString, QFuture<FileDigest>>> digests;
 };
 
 JournalRepo::JournalRepo(std::shared_ptr<IFileSystem> files, JournalParser parser,
@@ -526,8 +472,9 @@ QCoro::Task<Result<Unit>> JournalRepo::LoadCoreAsync(QString path, CancellationT
   auto loading = std::make_shared<Loading>(files_, JournalParser(kJournalReading));
   loading->state.MainJournalPath = path;
   loading->walker.SetFileObserver(
-      [state = &loading->state](const QString& file, const QByteArray& bytes) {
-        state->FileTexts.insert(file, bytes);
+      [state = &loading->state, digests = &loading->digests](const QString& file,
+                                                              const QByteArray& bytes) {
+        digests->emplace_back(file, QtConcurrent::run([bytes] { return FileDigest::Of(bytes); }));
         // Room for the file's records before they arrive, so the list is not moved (and held
         // twice) while it grows; room never written to takes no memory. A file with shorter
         // records than this makes the list grow as usual.
@@ -542,6 +489,7 @@ QCoro::Task<Result<Unit>> JournalRepo::LoadCoreAsync(QString path, CancellationT
   Result<Unit> walked = co_await LoadFileRecursiveAsync(path, loading, cancel);
   JournalSnapshot& state = loading->state;
   if (!walked.IsOk()) {
+    co_await CollectDigestsAsync(loading);
     // What was read stays readable (unsorted, no accounts); the append target is the last good
     // one, and a reload retries the same entry file.
     state.AppendTargetPath = Snapshot()->AppendTargetPath;
@@ -561,8 +509,18 @@ QCoro::Task<Result<Unit>> JournalRepo::LoadCoreAsync(QString path, CancellationT
   state.AppendTargetPath = FindAppendTarget(state);
   state.LoadedFiles = loading->walker.VisitedFiles();
   state.Rates = std::make_shared<const HistoricalRates>(state.Prices);
+  co_await CollectDigestsAsync(loading);
   SetSnapshot(std::make_shared<const JournalSnapshot>(std::move(state)));
   co_return Unit{};
+}
+
+QCoro::Task<> JournalRepo::CollectDigestsAsync(std::shared_ptr<Loading> loading) {
+  for (auto& [file, pending] : loading->digests) {
+    QFuture<FileDigest> future = pending;
+    FileDigest digest = co_await future;
+    loading->state.FileDigests.insert(file, std::make_shared<const FileDigest>(std::move(digest)));
+  }
+  loading->digests.clear();
 }
 
 QCoro::Task<Result<Unit>> JournalRepo::LoadFileRecursiveAsync(QString path,
@@ -661,7 +619,8 @@ QCoro::Task<bool> JournalRepo::ReparseSingleFileAsync(QString path, Cancellation
     stream->close();
   }
 
-  if (TryReparseChangedPart(path, bytes)) co_return false;
+  const auto digest = std::make_shared<const FileDigest>(FileDigest::Of(bytes));
+  if (TryReparseChangedPart(path, bytes, digest)) co_return false;
 
   std::vector<Record> fresh;
   JournalSnapshot skipped_here;
@@ -684,13 +643,13 @@ QCoro::Task<bool> JournalRepo::ReparseSingleFileAsync(QString path, Cancellation
   // Directives the file held before go with their text: only a whole reload takes them out.
   {
     const std::shared_ptr<const JournalSnapshot> last = Snapshot();
-    const auto before = last->FileTexts.constFind(FullPath(path));
-    if (before != last->FileTexts.cend() && HasDirectiveLines(*before)) co_return true;
+    const auto before = last->FileDigests.constFind(FullPath(path));
+    if (before != last->FileDigests.cend() && (*before)->HasDirectiveLines()) co_return true;
   }
 
   const std::shared_ptr<const JournalSnapshot> current = Snapshot();
   auto next = std::make_shared<JournalSnapshot>();
-  CarryOverFileState(*current, FullPath(path), bytes, *next);
+  CarryOverFileState(*current, FullPath(path), digest, *next);
   next->RecordsSorted = current->RecordsSorted;
   // Records name their file as the parser was given it; most share one spelling per file, so
   // each spelling is made absolute once.
@@ -745,31 +704,27 @@ QCoro::Task<bool> JournalRepo::ReparseSingleFileAsync(QString path, Cancellation
   co_return false;
 }
 
-bool JournalRepo::TryReparseChangedPart(const QString& path, const QByteArray& bytes) {
+bool JournalRepo::TryReparseChangedPart(const QString& path, const QByteArray& bytes,
+                                        const std::shared_ptr<const FileDigest>& digest) {
   std::shared_ptr<const JournalSnapshot> current = Snapshot();
   const QString full = FullPath(path);
-  const auto known = current->FileTexts.constFind(full);
-  if (known == current->FileTexts.cend()) return false;
-  const QByteArray& before_bytes = *known;
-  if (before_bytes == bytes) return true;
+  const auto known = current->FileDigests.constFind(full);
+  if (known == current->FileDigests.cend()) return false;
+  const FileDigest& before = **known;
+  if (before.SameBytes(*digest)) return true;
   // Records are placed by halving on their dates.
   if (!current->RecordsSorted) return false;
-  const std::optional<QByteArrayView> before = ParsedBody(before_bytes);
   const std::optional<QByteArrayView> after = ParsedBody(bytes);
-  if (!before || !after || before_bytes.size() - before->size() != bytes.size() - after->size()) {
-    return false;
-  }
+  if (!before.Body() || !after || *before.Body() != bytes.size() - after->size()) return false;
   // Lines the parser reported for this file are counted and listed by line: read it whole.
   for (auto count = current->SkippedLineCounts.cbegin(); count != current->SkippedLineCounts.cend();
        ++count) {
     if (count.value() > 0 && FullPath(count.key()) == full) return false;
   }
 
-  // The bytes both texts share at their start and at their end.
-  const qsizetype shorter = std::min(before->size(), after->size());
-  const qsizetype prefix = CommonPrefix(*before, *after, shorter);
-  const qsizetype suffix = CommonSuffix(*before, *after, shorter - prefix);
-  const qsizetype shift = after->size() - before->size();
+  // The bytes both texts share at their start and at their end (whole pieces of them).
+  const auto [prefix, suffix] = FileDigest::SharedEnds(before, *digest);
+  const qsizetype shift = after->size() - before.BodySize();
 
   // The file's records, in the order of the text.
   const std::vector<Record>& old = current->Records;
@@ -805,21 +760,21 @@ bool JournalRepo::TryReparseChangedPart(const QString& path, const QByteArray& b
   std::sort(in_file.begin(), in_file.end(),
             [&](std::size_t a, std::size_t b) { return start_of(a) < start_of(b); });
 
-  // Read again from the header of the last record that starts before the first changed byte
-  // (its end, or the blank line after it, may be what changed; the top of the file when there
-  // is none) up to the header of the first record that lies wholly in the unchanged end.
+  // Read again from the header of the last record that starts in the shared start (the text
+  // before it reads alike in both, its record's end included; the top of the file when there is
+  // none) up to the header of the first record that lies wholly in the unchanged end.
   qsizetype from = 0;
   int lines_before = 0;
   std::size_t replaced_begin = 0;
-  for (std::size_t k = 0; k < in_file.size() && start_of(in_file[k]) < prefix; ++k) {
+  for (std::size_t k = 0; k < in_file.size() && start_of(in_file[k]) <= prefix; ++k) {
     from = start_of(in_file[k]);
     lines_before = old[in_file[k]].Source->StartLine - 1;
     replaced_begin = k;
   }
   std::size_t replaced_end = in_file.size();
-  qsizetype to_before = before->size();
+  qsizetype to_before = before.BodySize();
   for (std::size_t k = replaced_begin; k < in_file.size(); ++k) {
-    if (start_of(in_file[k]) >= before->size() - suffix && start_of(in_file[k]) > from) {
+    if (start_of(in_file[k]) >= before.BodySize() - suffix && start_of(in_file[k]) > from) {
       replaced_end = k;
       to_before = start_of(in_file[k]);
       break;
@@ -858,16 +813,7 @@ bool JournalRepo::TryReparseChangedPart(const QString& path, const QByteArray& b
   if (!closed || !readable) return false;
   // What the changed part held before must have been records and comments too: a directive
   // taken out changes more than the records.
-  const auto only_records = [&readable](ParseResult&& result) {
-    readable = std::holds_alternative<RecordParseResult>(result) ||
-               std::holds_alternative<CommentParseResult>(result);
-    return readable;
-  };
-  if (!JournalParser::ParseRegion(*before, JournalParser::Region{from, to_before, lines_before},
-                                  file_name, marks, only_records) ||
-      !readable) {
-    return false;
-  }
+  if (!before.OnlyRecordsBetween(from, to_before)) return false;
 
   // Look-alike records are numbered through the whole file, and ids are unique across files:
   // when a record read again or taken out has a look-alike elsewhere, the file is read whole.
@@ -948,8 +894,12 @@ bool JournalRepo::TryReparseChangedPart(const QString& path, const QByteArray& b
       if (!accounts_kept) break;
     }
   }
-  const int line_shift = CountLineBreaks(after->sliced(from, to_after - from)) -
-                         CountLineBreaks(before->sliced(from, to_before - from));
+  // The old text's lines up to a record's header are the ones before its first line.
+  const int lines_before_end = replaced_end < in_file.size()
+                                   ? old[in_file[replaced_end]].Source->StartLine - 1
+                                   : before.LineBreaks();
+  const int line_shift =
+      CountLineBreaks(after->sliced(from, to_after - from)) - (lines_before_end - lines_before);
   // The new list: the records kept, in their order, with the ones read again in their places.
   // The kept ones are copied in runs side by side on the thread pool: a copy adds to the
   // reference counts of the record's texts and lists, and a hundred thousand of them in a row
@@ -1004,7 +954,7 @@ bool JournalRepo::TryReparseChangedPart(const QString& path, const QByteArray& b
     }
   }
 
-  CarryOverFileState(*current, full, bytes, *next);
+  CarryOverFileState(*current, full, digest, *next);
   next->SkippedLines = current->SkippedLines;
   next->SkippedLineCounts = current->SkippedLineCounts;
   next->RecordsSorted = true;

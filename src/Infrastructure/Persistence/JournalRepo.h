@@ -171,10 +171,14 @@ class JournalRepo {
   QCoro::Task<> LoadSidecarPricesAsync(std::shared_ptr<Loading> loading, CancellationToken cancel);
   // Answers whether a full reload is needed.
   QCoro::Task<bool> ReparseSingleFileAsync(QString path, CancellationToken cancel);
-  // Publishes the snapshot with the file `path` now holding `bytes`, reading only the records
-  // around the bytes that changed since the file was last read; false (nothing published) when
-  // that cannot be done exactly, and the whole file must be read.
-  bool TryReparseChangedPart(const QString& path, const QByteArray& bytes);
+  // Publishes the snapshot with the file `path` now holding `bytes` (of which `digest` is the
+  // digest), reading only the records around the bytes that changed since the file was last
+  // read; false (nothing published) when that cannot be done exactly, and the whole file must be
+  // read.
+  bool TryReparseChangedPart(const QString& path, const QByteArray& bytes,
+                             const std::shared_ptr<const FileDigest>& digest);
+  // Waits for the digests of the files the load read and puts them in its state.
+  static QCoro::Task<> CollectDigestsAsync(std::shared_ptr<Loading> loading);
   QCoro::Task<> PublishLoadedAsync(Result<Unit> result);
 
   static void SortRecords(std::vector<Record>& records);

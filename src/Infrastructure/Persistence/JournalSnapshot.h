@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "Domain/ValueObjects/Price.h"
 #include "Domain/ValueObjects/RecordId.h"
 #include "Domain/ValueObjects/SourceLocation.h"
+#include "Infrastructure/Persistence/FileDigest.h"
 
 namespace quintavel {
 
@@ -58,9 +60,9 @@ struct JournalSnapshot {
   std::vector<SkippedLine> SkippedLines;
   QHash<QString, int> SkippedLineCounts;
   int SkippedLineCount() const;
-  // The bytes of each file read (by full path) as they were when last read: the next re-read of
-  // a file compares against them to read only the part that changed.
-  QHash<QString, QByteArray> FileTexts;
+  // A digest of each file read (by full path) as it was when last read: the next re-read of a
+  // file compares against it to read only the part that changed.
+  QHash<QString, std::shared_ptr<const FileDigest>> FileDigests;
   // The full path of every file the last load took up, in the order taken up.
   QStringList LoadedFiles;
   // The entry file; absent until the first load.

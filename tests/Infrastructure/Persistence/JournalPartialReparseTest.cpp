@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSet>
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -97,8 +98,8 @@ std::vector<std::string> Describe(const JournalSnapshot& snapshot) {
 // A year file as a list of blocks of text, changed at random.
 class YearText {
  public:
-  YearText(QRandomGenerator& random, bool crlf) : random_(random), crlf_(crlf) {
-    for (int i = 0; i < 40; ++i) blocks_.push_back(NewRecord());
+  YearText(QRandomGenerator& random, bool crlf, int records = 40) : random_(random), crlf_(crlf) {
+    for (int i = 0; i < records; ++i) blocks_.push_back(NewRecord());
   }
 
   QByteArray Text() const {
@@ -192,6 +193,9 @@ class YearText {
 
 class JournalPartialReparseTest : public testing::TempDirTest {
  protected:
+  // Changes the year file at random, comparing each reading with reading everything again.
+  void ChangeAtRandom(std::uint32_t first_seed, std::uint32_t last_seed, int records, int steps);
+
   std::unique_ptr<JournalRepo> NewJournal() {
     return std::make_unique<JournalRepo>(files_, JournalParser(), std::make_shared<LocalBus>());
   }
@@ -200,7 +204,17 @@ class JournalPartialReparseTest : public testing::TempDirTest {
 };
 
 TEST_F(JournalPartialReparseTest, EveryChangeReadsAsReadingEverythingAgain) {
-  for (std::uint32_t seed = 1; seed <= 16; ++seed) {
+  ChangeAtRandom(1, 16, 40, 30);
+}
+
+// Larger files: most records lie outside the part read again.
+TEST_F(JournalPartialReparseTest, EveryChangeToALargeFileReadsAsReadingEverythingAgain) {
+  ChangeAtRandom(17, 22, 300, 15);
+}
+
+void JournalPartialReparseTest::ChangeAtRandom(std::uint32_t first_seed, std::uint32_t last_seed,
+                                           int records, int steps) {
+  for (std::uint32_t seed = first_seed; seed <= last_seed; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     QRandomGenerator random(seed);
     const bool crlf = seed % 4 == 0;
@@ -210,7 +224,7 @@ TEST_F(JournalPartialReparseTest, EveryChangeReadsAsReadingEverythingAgain) {
     const bool with_mark = seed % 3 != 0;
     // A byte-order mark is not counted by the offsets.
     const QByteArray bom = seed % 5 == 0 ? QByteArray("\xEF\xBB\xBF") : QByteArray();
-    YearText year(random, crlf);
+    YearText year(random, crlf, records);
     QByteArray head =
         "account Assets:Bank\naccount Expenses:Food\naccount Expenses:Rent\n"
         "account Income:Salary\naccount Expenses:Fuel\n";
@@ -236,7 +250,7 @@ TEST_F(JournalPartialReparseTest, EveryChangeReadsAsReadingEverythingAgain) {
 
     std::unique_ptr<JournalRepo> journal = NewJournal();
     ASSERT_TRUE(WaitFor(journal->LoadAsync(Path("main.journal"))).IsOk());
-    for (int step = 0; step < 30; ++step) {
+    for (int step = 0; step < steps; ++step) {
       SCOPED_TRACE("step " + std::to_string(step));
       year.Change();
       write();
@@ -277,6 +291,146 @@ TEST_F(JournalPartialReparseTest, AFileChangedTwiceBetweenReadsAndOneLeftAsItWas
   // The snapshot a reader held is untouched.
   EXPECT_EQ(before->Records.size(), 2u);
   journal->Dispose();
+}
+
+// A year file of many records that all differ, so none is read again for a look-alike.
+QByteArray ManyRecords(int count) {
+  QByteArray text = "; 2024\n\n";
+  for (int i = 0; i < count; ++i) {
+    text += "2024-" + QByteArray::number(1 + i % 12).rightJustified(2, '0') + '-' +
+            QByteArray::number(1 + i % 28).rightJustified(2, '0') + " Shop " +
+            QByteArray::number(i) + "\n    Expenses:Food  $" + QByteArray::number(10 + i % 50) +
+            ".00\n    Assets:Bank\n\n";
+  }
+  return text;
+}
+
+// `text` with its `n`th occurrence of `what` (counted from 0) replaced.
+QByteArray ReplaceNth(QByteArray text, const QByteArray& what, int n, const QByteArray& with) {
+  qsizetype at = -1;
+  for (int i = 0; i <= n; ++i) at = text.indexOf(what, at + 1);
+  if (at < 0) return text;
+  return text.replace(at, what.size(), with);
+}
+
+// The offset of the first record header at or after `offset`.
+qsizetype HeaderFrom(const QByteArray& text, qsizetype offset) {
+  return text.indexOf("\n2024-", offset - 1) + 1;
+}
+
+TEST_F(JournalPartialReparseTest, AChangeToALargeFileReadsOnlyTheRecordsAroundIt) {
+  const QByteArray records = ManyRecords(150);
+  const qsizetype middle = HeaderFrom(records, records.size() / 2);
+  const QByteArray text = records.first(middle) + "; a note\n" + records.sliced(middle);
+  const qsizetype at = middle + 9;
+  ASSERT_TRUE(text.sliced(at).startsWith("2024-"));
+  const qsizetype last = text.lastIndexOf("\n2024-") + 1;
+  const auto with = [&text](qsizetype from, const QByteArray& what, const QByteArray& by) {
+    return text.first(from) + ReplaceNth(text.sliced(from), what, 0, by);
+  };
+  const struct {
+    const char* name;
+    QByteArray after;
+  } cases[] = {
+      {"a comment line between records", with(middle, "note", "nope")},
+      {"a record's year", with(at, "2024", "2023")},
+      {"an account rewritten, same size", with(at, "Expenses:Food", "Expenses:Fuel")},
+      {"a payee made longer", with(at, " Shop", " Big shop")},
+      {"a record taken out: the file is shorter",
+       text.first(at) + text.sliced(HeaderFrom(text, at + 1))},
+      {"a record put in", text.first(at) +
+                              "2024-06-30 New\n    Expenses:Food  $1.00\n    Assets:Bank\n\n" +
+                              text.sliced(at)},
+      {"the blank line after a record taken out", text.first(middle - 1) + text.sliced(middle)},
+      {"an indented comment line before a record",
+       text.first(at) + "    ; indented\n" + text.sliced(at)},
+      {"the last record's amount", with(last, "$", "$9")},
+      {"the first record's payee", with(0, "Shop 0", "Shop zero")},
+      {"the second half taken out", text.first(HeaderFrom(text, text.size() / 2))},
+      {"rewritten with the same size at the end", with(last, "Shop", "Cafe")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.after, text);
+    WriteFile("main.journal", "account Assets:Bank\ninclude 2024.journal\n");
+    WriteFile("2024.journal", text);
+    std::unique_ptr<JournalRepo> journal = NewJournal();
+    ASSERT_TRUE(WaitFor(journal->LoadAsync(Path("main.journal"))).IsOk());
+    const std::shared_ptr<const JournalSnapshot> before = journal->Snapshot();
+
+    WriteFile("2024.journal", c.after);
+    ASSERT_TRUE(WaitFor(journal->ReparseFileAsync(Path("2024.journal"))).IsOk());
+    std::unique_ptr<JournalRepo> fresh = NewJournal();
+    ASSERT_TRUE(WaitFor(fresh->LoadAsync(Path("main.journal"))).IsOk());
+    ExpectSame(Describe(*journal->Snapshot()), Describe(*fresh->Snapshot()));
+
+    // Records a few records away from the change were kept, not read again.
+    qsizetype prefix = 0;
+    while (prefix < std::min(text.size(), c.after.size()) && text[prefix] == c.after[prefix]) {
+      ++prefix;
+    }
+    qsizetype suffix = 0;
+    while (suffix < std::min(text.size(), c.after.size()) - prefix &&
+           text[text.size() - 1 - suffix] == c.after[c.after.size() - 1 - suffix]) {
+      ++suffix;
+    }
+    QSet<const void*> kept;
+    for (const Record& record : journal->Snapshot()->Records) kept.insert(record.Postings.get());
+    int far = 0;
+    for (const Record& record : before->Records) {
+      const SourceLocation& source = *record.Source;
+      if (source.StartOffset + source.Length + 200 <= prefix ||
+          source.StartOffset >= text.size() - suffix + 200) {
+        ++far;
+        EXPECT_TRUE(kept.contains(record.Postings.get())) << record.Payee.toStdString();
+      }
+    }
+    EXPECT_GT(far, 0);
+    fresh->Dispose();
+    journal->Dispose();
+  }
+}
+
+TEST_F(JournalPartialReparseTest, WhatALargeFileHeldBesideRecordsIsReadWhole) {
+  const QByteArray head = ManyRecords(60);
+  const QByteArray tail = ManyRecords(60).replace("2024-", "2023-");
+  const struct {
+    const char* name;
+    QByteArray before;
+    QByteArray after;
+  } cases[] = {
+      {"an account directive taken out", head + "account Assets:Other\n\n" + tail, head + tail},
+      {"an account directive right after a byte-order mark taken out",
+       "\xEF\xBB\xBF" "account Assets:Other\n\n" + head, "\xEF\xBB\xBF" + head},
+      {"a price taken out", head + "P 2024-03-01 EUR $1.10\n\n" + tail, head + tail},
+      {"a commodity's decimal mark taken out",
+       head + "commodity 1.000,00 EUR\n\n" + tail +
+           "2024-12-31 Euros\n    Expenses:Food  1.234,50 EUR\n    Assets:Bank\n",
+       head + tail + "2024-12-31 Euros\n    Expenses:Food  1.234,50 EUR\n    Assets:Bank\n"},
+      {"a comment block left open at the end is closed",
+       head + "comment\n" + tail, head + "comment\n" + tail + "end comment\n"},
+      {"a comment block's end taken out", head + "comment\nhidden\nend comment\n" + tail,
+       head + "comment\nhidden\n" + tail},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile("main.journal", "include 2024.journal\n");
+    WriteFile("2024.journal", c.before);
+    std::unique_ptr<JournalRepo> journal = NewJournal();
+    ASSERT_TRUE(WaitFor(journal->LoadAsync(Path("main.journal"))).IsOk());
+
+    WriteFile("2024.journal", c.after);
+    ASSERT_TRUE(WaitFor(journal->ReparseFileAsync(Path("2024.journal"))).IsOk());
+    std::unique_ptr<JournalRepo> fresh = NewJournal();
+    ASSERT_TRUE(WaitFor(fresh->LoadAsync(Path("main.journal"))).IsOk());
+    ExpectSame(Describe(*journal->Snapshot()), Describe(*fresh->Snapshot()));
+    EXPECT_EQ(journal->Snapshot()->DeclaredAccounts.size(),
+              fresh->Snapshot()->DeclaredAccounts.size());
+    EXPECT_EQ(journal->Snapshot()->Prices.size(), fresh->Snapshot()->Prices.size());
+    EXPECT_EQ(journal->Snapshot()->DecimalMarks, fresh->Snapshot()->DecimalMarks);
+    fresh->Dispose();
+    journal->Dispose();
+  }
 }
 
 }  // namespace
