@@ -329,12 +329,19 @@ class FileParser {
     int LinesBefore = 0;
     JournalParser::DecimalMarks Marks;
   };
-  std::vector<Cut> FindCuts(QByteArrayView body, qsizetype part_bytes, std::size_t& headers) {
-    std::vector<Cut> cuts{Cut{}};
+  // Each cut after the first goes to `take` as soon as it is found, so the parts before it can
+  // be read while the rest is looked through. The parts shrink toward the end of the body, so
+  // the threads run out of work at about the same time. Counts the lines that start with a
+  // digit into `headers`.
+  void FindCuts(QByteArrayView body, qsizetype part_bytes, std::size_t& headers,
+                const std::function<void(Cut)>& take) {
     carriage_returns_ = HasCarriageReturn(body);
     const char* const data = body.data();
     const qsizetype size = body.size();
-    qsizetype next_cut = part_bytes;
+    const auto next_after = [&](qsizetype pos) {
+      return pos + (size - pos > 8 * part_bytes ? part_bytes : part_bytes / 4);
+    };
+    qsizetype next_cut = next_after(0);
     int lines = 0;
     for (qsizetype pos = 0; pos < size;) {
       const qsizetype end = LineEnd(data, pos, size, carriage_returns_);
@@ -342,8 +349,8 @@ class FileParser {
       if (!line.isEmpty() && line[0] >= '0' && line[0] <= '9') {
         ++headers;
         if (pos >= next_cut && !in_comment_block_) {
-          cuts.push_back(Cut{pos, lines, marks_});
-          next_cut = pos + part_bytes;
+          take(Cut{pos, lines, marks_});
+          next_cut = next_after(pos);
         }
       }
       // Only comment blocks and commodity directives change how later lines read.
@@ -361,7 +368,6 @@ class FileParser {
       ++lines;
       pos = end + TerminatorAt(data, end, size);
     }
-    return cuts;
   }
 
  private:
@@ -693,23 +699,11 @@ void ParseBody(QByteArrayView body, const QString& file, const JournalParser::Si
     FileParser(file, numbered, options).Run(body);
     return;
   }
-  const JournalParser::Sink ignore = [](ParseResult&&) { return false; };
-  std::size_t headers = 0;
-  const std::vector<FileParser::Cut> cuts =
-      FileParser(file, ignore, options).FindCuts(body, kPartBytes, headers);
-  // No more records than lines that start with a digit.
-  counter.Reserve(headers);
-  if (cuts.size() < 2) {
-    FileParser(file, numbered, options).Run(body);
-    return;
-  }
-
   std::atomic<bool> stop = false;
-  const auto read_part = [&](std::size_t k) {
+  const auto read_part = [&body, &file, &options, &stop](const FileParser::Cut& from,
+                                                         qsizetype to) {
     std::vector<ParseResult> results;
-    const qsizetype from = cuts[k].From;
-    const qsizetype to = k + 1 < cuts.size() ? cuts[k + 1].From : body.size();
-    results.reserve(static_cast<std::size_t>((to - from) / kFewestBytesPerRecord));
+    results.reserve(static_cast<std::size_t>((to - from.From) / kFewestBytesPerRecord));
     const JournalParser::Sink keep = [&](ParseResult&& result) {
       if (stop.load(std::memory_order_relaxed)) return false;
       results.push_back(std::move(result));
@@ -717,12 +711,10 @@ void ParseBody(QByteArrayView body, const QString& file, const JournalParser::Si
     };
     // The part's records share a copy of the name of their own (see ParseInterner::Commodity).
     const QString own_file(file.constData(), file.size());
-    FileParser(own_file, keep, options)
-        .RunRange(body, from, to, cuts[k].LinesBefore, cuts[k].Marks);
+    FileParser(own_file, keep, options).RunRange(body, from.From, to, from.LinesBefore, from.Marks);
     return results;
   };
   std::vector<QFuture<std::vector<ParseResult>>> parts;
-  parts.reserve(cuts.size());
   // Whatever ends the hand-over (the sink stops, or throws to cancel), no part outlives it.
   const auto finish = qScopeGuard([&] {
     stop = true;
@@ -731,9 +723,17 @@ void ParseBody(QByteArrayView body, const QString& file, const JournalParser::Si
       if (part.isValid()) part.waitForFinished();
     }
   });
-  for (std::size_t k = 0; k < cuts.size(); ++k) {
-    parts.push_back(QtConcurrent::run(read_part, k));
-  }
+  FileParser::Cut pending;
+  const auto start_part = [&](FileParser::Cut cut) {
+    const qsizetype to = cut.From;
+    parts.push_back(QtConcurrent::run(read_part, std::exchange(pending, std::move(cut)), to));
+  };
+  const JournalParser::Sink ignore = [](ParseResult&&) { return false; };
+  std::size_t headers = 0;
+  FileParser(file, ignore, options).FindCuts(body, kPartBytes, headers, start_part);
+  parts.push_back(QtConcurrent::run(read_part, std::move(pending), body.size()));
+  // No more records than lines that start with a digit.
+  counter.Reserve(headers);
   for (QFuture<std::vector<ParseResult>>& part : parts) {
     std::vector<ParseResult> results = part.takeResult();
     for (ParseResult& result : results) {
