@@ -188,10 +188,6 @@ void CarryOverFileState(const JournalSnapshot& current, const QString& full_path
   next.FileDigests.insert(full_path, std::move(digest));
 }
 
-bool SameFile(const QString& a, const QString& b) {
-  return a.constData() == b.constData() || a == b;
-}
-
 }  // namespace
 
 struct JournalRepo::Loading {
@@ -471,20 +467,19 @@ QCoro::Task<Result<Unit>> JournalRepo::LoadCoreAsync(QString path, CancellationT
   if (Result<Unit> recovered = RecoverInterrupted(path); !recovered.IsOk()) co_return recovered;
   auto loading = std::make_shared<Loading>(files_, JournalParser(kJournalReading));
   loading->state.MainJournalPath = path;
-  loading->walker.SetFileObserver(
-      [state = &loading->state, digests = &loading->digests](const QString& file,
-                                                              const QByteArray& bytes) {
-        digests->emplace_back(file, QtConcurrent::run([bytes] { return FileDigest::Of(bytes); }));
-        // Room for the file's records before they arrive, so the list is not moved (and held
-        // twice) while it grows; room never written to takes no memory. A file with shorter
-        // records than this makes the list grow as usual.
-        const std::size_t wanted =
-            state->Records.size() + static_cast<std::size_t>(bytes.size()) / kFewestBytesPerRecord;
-        if (wanted > state->Records.capacity()) {
-          state->Records.reserve(std::max(wanted, state->Records.capacity() * 2));
-          AdviseLargePages(state->Records.data(), state->Records.capacity() * sizeof(Record));
-        }
-      });
+  loading->walker.SetFileObserver([state = &loading->state, digests = &loading->digests](
+                                      const QString& file, const QByteArray& bytes) {
+    digests->emplace_back(file, QtConcurrent::run([bytes] { return FileDigest::Of(bytes); }));
+    // Room for the file's records before they arrive, so the list is not moved (and held
+    // twice) while it grows; room never written to takes no memory. A file with shorter
+    // records than this makes the list grow as usual.
+    const std::size_t wanted =
+        state->Records.size() + static_cast<std::size_t>(bytes.size()) / kFewestBytesPerRecord;
+    if (wanted > state->Records.capacity()) {
+      state->Records.reserve(std::max(wanted, state->Records.capacity() * 2));
+      AdviseLargePages(state->Records.data(), state->Records.capacity() * sizeof(Record));
+    }
+  });
 
   Result<Unit> walked = co_await LoadFileRecursiveAsync(path, loading, cancel);
   JournalSnapshot& state = loading->state;
@@ -732,26 +727,28 @@ bool JournalRepo::TryReparseChangedPart(const QString& path, const QByteArray& b
   std::vector<std::size_t> in_file;
   std::optional<QString> spelling;
   {
-    // The records of one file share their file name's text: the few texts met are looked up by
-    // address before they are hashed.
+    // The records of one file share their file name's text, or a few copies of it (one per part
+    // of a long file read side by side): the texts met are looked up by address before any is
+    // compared or hashed.
+    QHash<const QChar*, bool> by_text;
     QHash<QString, bool> same_file;
-    std::vector<std::pair<const QChar*, bool>> known_texts;
-    const auto is_this_file = [&](const QString& file) {
-      for (const auto& [text, same] : known_texts) {
-        if (text == file.constData()) return same;
-      }
-      auto seen = same_file.constFind(file);
-      if (seen == same_file.cend()) seen = same_file.insert(file, FullPath(file) == full);
-      if (known_texts.size() < 64) known_texts.emplace_back(file.constData(), *seen);
-      return *seen;
-    };
+    const QChar* last_text = nullptr;
+    bool last_same = false;
     for (std::size_t i = 0; i < old.size(); ++i) {
       if (!old[i].Source) continue;
       const QString& file = old[i].Source->File;
-      if (!spelling || !SameFile(file, *spelling)) {
-        if (!is_this_file(file)) continue;
-        if (!spelling) spelling = file;
+      if (file.constData() != last_text) {
+        auto known = by_text.constFind(file.constData());
+        if (known == by_text.cend()) {
+          auto seen = same_file.constFind(file);
+          if (seen == same_file.cend()) seen = same_file.insert(file, FullPath(file) == full);
+          known = by_text.insert(file.constData(), *seen);
+        }
+        last_text = file.constData();
+        last_same = *known;
       }
+      if (!last_same) continue;
+      if (!spelling) spelling = file;
       of_file[i] = true;
       in_file.push_back(i);
     }
