@@ -798,14 +798,13 @@ std::vector<ParseResult> JournalParser::ParseAll(QByteArrayView bytes, const QSt
 std::vector<JournalParser::PhysicalLine> JournalParser::EnumeratePhysicalLines(
     QByteArrayView text) {
   std::vector<PhysicalLine> lines;
+  const char* const data = text.data();
+  const qsizetype size = text.size();
+  const bool carriage_returns = HasCarriageReturn(text);
   qsizetype pos = 0;
-  while (pos < text.size()) {
-    qsizetype end = pos;
-    while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
-    qsizetype terminator = 0;
-    if (end < text.size()) {
-      terminator = (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1;
-    }
+  while (pos < size) {
+    const qsizetype end = LineEnd(data, pos, size, carriage_returns);
+    const qsizetype terminator = TerminatorAt(data, end, size);
     lines.push_back(PhysicalLine{text.sliced(pos, end - pos), end - pos + terminator});
     pos = end + terminator;
   }
