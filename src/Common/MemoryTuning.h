@@ -8,6 +8,7 @@
 #endif
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace quintavel {
@@ -35,6 +36,23 @@ inline void AdviseLargePages(const void* data, std::size_t bytes) {
 #else
   (void)data;
   (void)bytes;
+#endif
+}
+
+// Gives the memory behind [from, to) of a block back to the system while the block stays
+// allocated: its contents are lost (the pages read as zeros if touched again). Only the whole
+// pages inside the stretch are given back. For the owner of the block alone, once nothing reads
+// that stretch again.
+inline void DiscardPages(const void* from, const void* to) {
+#if defined(__linux__) && defined(MADV_DONTNEED)
+  // The system's own page size: the stretch is rounded inwards to whole pages, never beyond.
+  static const auto kPage = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(from) + kPage - 1) & ~(kPage - 1);
+  const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(to) & ~(kPage - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+#else
+  (void)from;
+  (void)to;
 #endif
 }
 

@@ -90,7 +90,8 @@ QCoro::Task<Result<Unit>> JournalFileWalker::WalkFileAsync(QString path, std::in
     Result<QByteArray> bytes = co_await ReadBytesAsync(path, cancel);
     if (!bytes.IsOk()) co_return std::move(bytes).Error();
     if (observer_) observer_(full_path, bytes.Value());
-    parser_.ParseFile(bytes.Value(), path, take);
+    // Handed over: the parser gives back what it has read of a long file as it goes.
+    parser_.ParseFile(std::move(bytes).Value(), path, take);
   }
   if (!failure.IsOk()) co_return failure;
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <utility>
 
+#include "Common/MemoryTuning.h"
 #include "Domain/ValueObjects/AsciiCase.h"
 #include "Infrastructure/Parsing/ParseInterner.h"
 #include "Infrastructure/Parsing/RecordComment.h"
@@ -686,12 +687,36 @@ constexpr qsizetype kPartBytes = 256 * 1024;
 // Fewer bytes than any record takes (a header and two postings), to size lists before reading.
 constexpr qsizetype kFewestBytesPerRecord = 64;
 
+// Gives back the memory of a text handed to the parser, up to where every reader is done with
+// it. The text is given back only while the parser holds it alone (a copy being hashed beside the
+// parse, for one, keeps it whole until that copy is dropped).
+class ReadTextRelease {
+ public:
+  explicit ReadTextRelease(QByteArray* owned)
+      : owned_(owned), released_(owned ? owned->constData() : nullptr) {}
+
+  // Nothing reads the text before `up_to` any more.
+  void ReadUpTo(const char* up_to) {
+    if (!owned_ || up_to - released_ < kReleaseStep) return;
+    if (!owned_->isDetached()) return;
+    DiscardPages(released_, up_to);
+    released_ = up_to;
+  }
+
+ private:
+  // Given back in steps of many pages: each step costs a call and a flush of the threads'
+  // address caches.
+  static constexpr qsizetype kReleaseStep = qsizetype{1} << 20;
+  QByteArray* owned_;
+  const char* released_;
+};
+
 // Reads `body` whole and gives its results to `sink` in the order of the text, from this
 // thread. A long body is cut into parts at transaction headers (FileParser::FindCuts); the
 // parts are read on the thread pool while this thread hands on the results of the parts before
 // them, so only the parts being read and waiting are held at once.
 void ParseBody(QByteArrayView body, const QString& file, const JournalParser::Sink& sink,
-               const JournalParser::Options& options) {
+               const JournalParser::Options& options, QByteArray* owned = nullptr) {
   OccurrenceCounter counter;
   const JournalParser::Sink numbered = Numbering(sink, counter);
   if (body.size() < 2 * kPartBytes || QThreadPool::globalInstance()->maxThreadCount() < 2) {
@@ -723,19 +748,25 @@ void ParseBody(QByteArrayView body, const QString& file, const JournalParser::Si
       if (part.isValid()) part.waitForFinished();
     }
   });
+  std::vector<qsizetype> part_ends;
   FileParser::Cut pending;
   const auto start_part = [&](FileParser::Cut cut) {
     const qsizetype to = cut.From;
     parts.push_back(QtConcurrent::run(read_part, std::exchange(pending, std::move(cut)), to));
+    part_ends.push_back(to);
   };
   const JournalParser::Sink ignore = [](ParseResult&&) { return false; };
   std::size_t headers = 0;
   FileParser(file, ignore, options).FindCuts(body, kPartBytes, headers, start_part);
   parts.push_back(QtConcurrent::run(read_part, std::move(pending), body.size()));
+  part_ends.push_back(body.size());
   // No more records than lines that start with a digit.
   counter.Reserve(headers);
-  for (QFuture<std::vector<ParseResult>>& part : parts) {
-    std::vector<ParseResult> results = part.takeResult();
+  // The cut search is done: a part's text is read by that part alone.
+  ReadTextRelease release(owned);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    std::vector<ParseResult> results = parts[i].takeResult();
+    release.ReadUpTo(body.data() + part_ends[i]);
     for (ParseResult& result : results) {
       if (!numbered(std::move(result))) return;
     }
@@ -749,6 +780,16 @@ void JournalParser::Parse(QByteArrayView bytes, const QString& file, const Sink&
 }
 
 void JournalParser::ParseFile(QByteArrayView bytes, const QString& file, const Sink& sink) const {
+  ParseText(bytes, file, sink, nullptr);
+}
+
+void JournalParser::ParseFile(QByteArray&& bytes, const QString& file, const Sink& sink) const {
+  QByteArray owned = std::move(bytes);
+  ParseText(owned, file, sink, &owned);
+}
+
+void JournalParser::ParseText(QByteArrayView bytes, const QString& file, const Sink& sink,
+                              QByteArray* owned) const {
   const auto starts_with = [&bytes](std::initializer_list<unsigned char> prefix) {
     if (bytes.size() < static_cast<qsizetype>(prefix.size())) return false;
     qsizetype i = 0;
@@ -757,7 +798,9 @@ void JournalParser::ParseFile(QByteArrayView bytes, const QString& file, const S
     }
     return true;
   };
-  if (starts_with({0xEF, 0xBB, 0xBF})) return ParseBody(bytes.sliced(3), file, sink, options_);
+  if (starts_with({0xEF, 0xBB, 0xBF})) {
+    return ParseBody(bytes.sliced(3), file, sink, options_, owned);
+  }
 
   // A UTF-16 or UTF-32 file is read as its UTF-8 form, which the offsets then count.
   std::optional<QStringConverter::Encoding> wide;
@@ -770,7 +813,7 @@ void JournalParser::ParseFile(QByteArrayView bytes, const QString& file, const S
   } else if (starts_with({0xFE, 0xFF})) {
     wide = QStringConverter::Utf16BE;
   }
-  if (!wide) return ParseBody(bytes, file, sink, options_);
+  if (!wide) return ParseBody(bytes, file, sink, options_, owned);
   QStringDecoder decoder(*wide);  // drops the byte-order mark
   const QString text = decoder(bytes);
   ParseBody(text.toUtf8(), file, sink, options_);

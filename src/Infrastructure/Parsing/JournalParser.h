@@ -42,6 +42,10 @@ class JournalParser {
 
   // Parse with this instance's options.
   void ParseFile(QByteArrayView bytes, const QString& file, const Sink& sink) const;
+  // The same for a text handed over: while nothing else holds it, the memory of what has been
+  // read is given back as the parse goes on, so a long file is not held whole beside all that
+  // was read from it. The text is gone afterwards.
+  void ParseFile(QByteArray&& bytes, const QString& file, const Sink& sink) const;
 
   // Parses the raw bytes of one file. A leading byte-order mark is skipped and not counted:
   // offsets and lengths count the file's bytes after it, so they address the raw file exactly
@@ -152,6 +156,10 @@ class JournalParser {
   static int CountDecimals(QStringView text);
 
  private:
+  // `owned`, when given, holds `bytes` and may be given back as the parse goes on.
+  void ParseText(QByteArrayView bytes, const QString& file, const Sink& sink,
+                 QByteArray* owned) const;
+
   Options options_;
 };
 

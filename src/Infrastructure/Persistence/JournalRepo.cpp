@@ -469,7 +469,14 @@ QCoro::Task<Result<Unit>> JournalRepo::LoadCoreAsync(QString path, CancellationT
   loading->state.MainJournalPath = path;
   loading->walker.SetFileObserver([state = &loading->state, digests = &loading->digests](
                                       const QString& file, const QByteArray& bytes) {
-    digests->emplace_back(file, QtConcurrent::run([bytes] { return FileDigest::Of(bytes); }));
+    // The copy is dropped as soon as it is hashed: the parser gives back the text it has read
+    // only once it holds the text alone.
+    auto copy = std::make_shared<QByteArray>(bytes);
+    digests->emplace_back(file, QtConcurrent::run([copy] {
+                            FileDigest digest = FileDigest::Of(*copy);
+                            *copy = QByteArray();
+                            return digest;
+                          }));
     // Room for the file's records before they arrive, so the list is not moved (and held
     // twice) while it grows; room never written to takes no memory. A file with shorter
     // records than this makes the list grow as usual.

@@ -106,6 +106,31 @@ TEST(JournalParserPartsTest, ALongFileReadsAsOnePassOverItReads) {
             }));
 }
 
+// A text handed over is given back as it is read: the results stay those of the text, and a
+// copy held elsewhere is left whole.
+TEST(JournalParserPartsTest, AHandedOverTextReadsAsTheSameTextKept) {
+  const QByteArray text = "\xEF\xBB\xBF" + LongJournal(3'000'000);
+  const QString file = QStringLiteral("long.journal");
+  const JournalParser parser;
+  const std::vector<QString> kept =
+      DescribeAll([&](const JournalParser::Sink& sink) { parser.ParseFile(text, file, sink); });
+  ASSERT_GT(kept.size(), 30'000u);
+
+  const QByteArray copy(text.constData(), text.size());
+  const std::vector<QString> alone = DescribeAll([&](const JournalParser::Sink& sink) {
+    parser.ParseFile(QByteArray(text.constData(), text.size()), file, sink);
+  });
+  const std::vector<QString> shared = DescribeAll([&](const JournalParser::Sink& sink) {
+    QByteArray handed = copy;
+    parser.ParseFile(std::move(handed), file, sink);
+  });
+  for (const auto* read : {&alone, &shared}) {
+    ASSERT_EQ(read->size(), kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) ASSERT_EQ((*read)[i], kept[i]) << "result " << i;
+  }
+  EXPECT_EQ(copy, text);
+}
+
 TEST(JournalParserPartsTest, ASinkThatStopsOrThrowsEndsTheReadingOfEveryPart) {
   const QByteArray text = LongJournal(1'200'000);
   int taken = 0;
