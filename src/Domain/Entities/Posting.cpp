@@ -24,46 +24,46 @@ QExplicitlySharedDataPointer<WrittenAmount> WrittenAmount::Create(QStringView te
   return QExplicitlySharedDataPointer<WrittenAmount>(written);
 }
 
-bool WrittenAmount::ReadAmountEquals(const std::optional<Money>& amount) const {
-  if (!amount) return !HasAmount;
-  return HasAmount && amount->Amount == Quantity && amount->Commodity.Symbol == Commodity;
-}
-
-std::uint64_t WrittenAmount::ReadKey(const OutOfLine<PostingPrice>& price,
+std::uint64_t WrittenAmount::ReadKey(const std::optional<Money>& amount,
+                                     const OutOfLine<PostingPrice>& price,
                                      const OutOfLine<CostBasis>& cost,
                                      const OutOfLine<QString>& balance_assertion) {
-  if (!price && !cost && !balance_assertion) return 0;
-  // Each part in a fixed form with its numbers normalised, so numerically equal amounts give
-  // the same text; the text is hashed with a fixed seed.
-  QString key;
-  const auto add_money = [&key](const Money& money) {
-    key += QString::number(qHash(money.Amount, 0));
-    key += u'\x1f';
-    key += money.Commodity.Symbol;
-    key += u'\x1e';
+  constexpr std::size_t kSeed = 0x51ed2701;
+  std::uint64_t key = 0x9e3779b97f4a7c15ULL;
+  if (amount) key = qHashMulti(kSeed, amount->Amount, amount->Commodity.Symbol);
+  if (!price && !cost && !balance_assertion) return key;
+  // Each rare part in a fixed form with its numbers normalised, so numerically equal amounts
+  // give the same text.
+  QString rest;
+  const auto add_money = [&rest](const Money& money) {
+    rest += QString::number(qHash(money.Amount, 0));
+    rest += u'\x1f';
+    rest += money.Commodity.Symbol;
+    rest += u'\x1e';
   };
   if (price) {
-    key += price->IsTotal ? u"P2" : u"P1";
+    rest += price->IsTotal ? u"P2" : u"P1";
     add_money(price->Amount);
   }
   if (cost) {
-    key += cost->IsTotal ? u"C2" : u"C1";
+    rest += cost->IsTotal ? u"C2" : u"C1";
     add_money(cost->Amount);
-    if (cost->Acquired) key += QString::number(cost->Acquired->toJulianDay());
-    key += u'\x1e';
+    if (cost->Acquired) rest += QString::number(cost->Acquired->toJulianDay());
+    rest += u'\x1e';
   }
   if (balance_assertion) {
-    key += u'A';
-    key += *balance_assertion;
+    rest += u'A';
+    rest += *balance_assertion;
   }
-  const std::uint64_t hashed = qHash(key, std::size_t{0x51ed2701});
-  return hashed == 0 ? 1 : hashed;
+  return qHashMulti(kSeed, key, rest);
 }
 
 bool Posting::KeepsWrittenAmount() const {
   if (!Written) return false;
-  return Written->ReadAmountEquals(IsInferred ? std::nullopt : Amount) &&
-         Written->RestKey == WrittenAmount::ReadKey(Price, Cost, BalanceAssertion);
+  static const std::optional<Money> none;
+  const std::optional<Money>& amount = IsInferred ? none : Amount;
+  return Written->HasAmount == amount.has_value() &&
+         Written->Key == WrittenAmount::ReadKey(amount, Price, Cost, BalanceAssertion);
 }
 
 bool Posting::operator==(const Posting& other) const {

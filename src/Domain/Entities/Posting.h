@@ -15,11 +15,10 @@
 namespace quintavel {
 
 // A posting's amount text exactly as the journal holds it (amount, cost, price and balance
-// assertion, trimmed) and what was read from it. While the posting still carries what was read,
-// the text is written back as it was: a number form, commodity spelling or amount the program
-// does not read survives every rewrite of its record.
-// What was read is kept as the amount itself and a key of the rest (price, cost and balance
-// assertion, which are rare and rarely edited), not as copies: every posting read has one.
+// assertion, trimmed) and a key of what was read from it. While the posting still carries what
+// was read, the text is written back as it was: a number form, commodity spelling or amount the
+// program does not read survives every rewrite of its record.
+// What was read is kept as a 64-bit key, not as copies: every posting read has one of these.
 class WrittenAmount : public QSharedData {
  public:
   // The text is kept in the same block as the rest.
@@ -37,15 +36,13 @@ class WrittenAmount : public QSharedData {
   bool HasAmount = false;
   // The text holds an amount that could not be read.
   bool Unread = false;
-  Decimal Quantity{};
-  QString Commodity{};
-  // ReadKey(price, cost, assertion) of what was read.
-  std::uint64_t RestKey = 0;
+  // ReadKey(amount, price, cost, assertion) of what was read.
+  std::uint64_t Key = 0;
 
-  // Whether `amount` is the amount read (numerically, by commodity text).
-  bool ReadAmountEquals(const std::optional<Money>& amount) const;
-  // A 64-bit key of the rarely present parts: equal parts give equal keys.
-  static std::uint64_t ReadKey(const OutOfLine<PostingPrice>& price,
+  // A 64-bit key of an amount (numerically, by commodity text) and of the rarely present parts:
+  // equal parts give equal keys.
+  static std::uint64_t ReadKey(const std::optional<Money>& amount,
+                               const OutOfLine<PostingPrice>& price,
                                const OutOfLine<CostBasis>& cost,
                                const OutOfLine<QString>& balance_assertion);
 

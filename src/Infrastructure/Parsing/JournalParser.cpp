@@ -953,13 +953,9 @@ JournalParser::PostingWithColumn JournalParser::ParsePostingWithColumn(QStringVi
           posting.Cost = std::move(cost);
         }
       }
-      if (posting.Amount) {
-        written->HasAmount = true;
-        written->Quantity = posting.Amount->Amount;
-        written->Commodity = posting.Amount->Commodity.Symbol;
-      }
-      written->RestKey =
-          WrittenAmount::ReadKey(posting.Price, posting.Cost, posting.BalanceAssertion);
+      written->HasAmount = posting.Amount.has_value();
+      written->Key = WrittenAmount::ReadKey(posting.Amount, posting.Price, posting.Cost,
+                                            posting.BalanceAssertion);
       // Text that hledger reads as an amount, a price or a cost but that gave none here.
       const QStringView amount_text = StripBalanceAssertion(region).Remaining;
       written->Unread = (!posting.Amount && !amount_text.isEmpty()) ||
