@@ -56,4 +56,10 @@ inline void DiscardPages(const void* from, const void* to) {
 #endif
 }
 
+// Maps in the pages behind [from, to) on a thread of its own, ahead of a thread about to fill
+// them: the first write to a fresh page costs a fault, and the filling thread (the one that hands
+// on a load's records in order) is the one the others wait for. Contents are left as they are; a
+// stretch freed or moved meanwhile only has its pages mapped in for nothing. A hint only.
+void PrefaultAsync(const void* from, const void* to);
+
 }  // namespace quintavel

@@ -34,6 +34,16 @@ namespace {
 // About the fewest bytes a record takes in a journal: a dated line and two short postings.
 constexpr std::size_t kFewestBytesPerRecord = 96;
 
+// While a load fills the list of records, the pages a stretch ahead of the end are mapped in
+// on another thread, so the thread handing on the records in order does not stop at each fresh
+// page. Only reserved room is touched, at most one stretch beyond the last record.
+void PrefaultRecords(const std::vector<Record>& records) {
+  constexpr std::size_t kStretch = 2048;
+  const std::size_t size = records.size();
+  if (size % kStretch != 0 || records.capacity() < size + 2 * kStretch) return;
+  PrefaultAsync(records.data() + size + kStretch, records.data() + size + 2 * kStretch);
+}
+
 // Records kept through an edit: `Count` records from `From` in the old list go to `To` in the
 // new one.
 struct KeptRun {
@@ -543,6 +553,7 @@ QCoro::Task<Result<Unit>> JournalRepo::LoadFileRecursiveAsync(QString path,
           files->last_file_text = file.constData();
         }
       }
+      PrefaultRecords(state->Records);
       state->Records.push_back(std::move(record->Record));
     } else if (auto* account = std::get_if<AccountParseResult>(&result)) {
       state->DeclaredAccounts.push_back(std::move(account->Account));
