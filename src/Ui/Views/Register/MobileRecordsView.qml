@@ -380,7 +380,12 @@ Item {
                     Layout.fillWidth: true
                     text: frame.record ? frame.record.amountText : ""
                     placeholderText: "Amount"
-                    onTextEdited: frame.record.amountText = text
+                    // Handed over when the field is left, like the date: the row shows what it
+                    // reads formatted, which must not rewrite the field while it is typed in.
+                    onEditingFinished: {
+                        if (frame.record && text !== frame.record.amountText)
+                            frame.record.amountText = text
+                    }
                 }
                 TextField {
                     objectName: "MemoField"

@@ -533,9 +533,11 @@ Item {
 
         TextField {
             objectName: "AmountEditor"
-            text: row.amountText
+            // Read once and handed back when the edit ends: the row reads the text as an amount
+            // and shows it formatted, which must not rewrite the box while it is typed in.
+            Component.onCompleted: text = row.amountText
             horizontalAlignment: TextInput.AlignRight
-            onTextEdited: row.amountText = text
+            function commit() { row.amountText = text }
         }
     }
 

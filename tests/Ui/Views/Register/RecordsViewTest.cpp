@@ -174,6 +174,23 @@ TEST_F(RecordsViewTest, APickedCategoryIsWrittenAndSavedAtOnce) {
   EXPECT_EQ(Row(3)->CategoryName(), "Rent");
 }
 
+// An amount is typed as the user types it: a decimal point, a deleted digit and a trailing
+// zero stay in the box until the edit ends.
+TEST_F(RecordsViewTest, AnAmountTypedKeyByKeyIsSavedAsTyped) {
+  ASSERT_TRUE(LoadDesktop());
+  ClickCell(2, 9);  // Landlord's amount, -800.00, selected
+  QQuickItem* box = FindItem(grid_, "AmountEditor");
+  ASSERT_NE(box, nullptr);
+  TypeText(Window(), "-812.59");
+  PressKey(Window(), Qt::Key_Backspace);
+  TypeText(Window(), "0");
+  EXPECT_EQ(box->property("text").toString(), "-812.50");
+  PressKey(Window(), Qt::Key_Return);
+  ASSERT_TRUE(WaitUntil([&] { return Main().contains("812.50"); })) << Main().toStdString();
+  EXPECT_TRUE(WaitForSaves());
+  EXPECT_EQ(Row(2)->AmountText(), "-812.50");
+}
+
 TEST_F(RecordsViewTest, AStatusDotClickCyclesTheRowOrTheWholeSelection) {
   ASSERT_TRUE(LoadDesktop());
   ClickCell(3, 1);
@@ -328,6 +345,14 @@ TEST_F(RecordsViewTest, APhoneShowsCardsWhoseEditorSavesOrRestores) {
   EXPECT_EQ(view_model_->EditingRecord(), Row(2));
   EXPECT_EQ(SelectedPayees(), (QStringList{"Landlord"}));
 
+  // The amount is typed key by key, a decimal point and a deleted digit included.
+  Click(FindItem(view, "AmountField"));
+  PressKey(Window(), Qt::Key_End);
+  for (int i = 0; i < 7; ++i) PressKey(Window(), Qt::Key_Backspace);
+  TypeText(Window(), "-812.59");
+  PressKey(Window(), Qt::Key_Backspace);
+  TypeText(Window(), "0");
+  EXPECT_EQ(FindItem(view, "AmountField")->property("text").toString(), "-812.50");
   QQuickItem* memo = FindItem(view, "MemoField");
   Click(memo);
   TypeText(Window(), "june");
@@ -335,6 +360,7 @@ TEST_F(RecordsViewTest, APhoneShowsCardsWhoseEditorSavesOrRestores) {
   ASSERT_TRUE(WaitUntil([&] {
     return Main().contains("Landlord  ; june") || Main().contains("Landlord | june");
   })) << Main().toStdString();
+  EXPECT_TRUE(Main().contains("812.50")) << Main().toStdString();
   EXPECT_TRUE(WaitForSaves());
   EXPECT_FALSE(overlay->isVisible());
   EXPECT_TRUE(SelectedPayees().isEmpty());
