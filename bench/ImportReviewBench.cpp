@@ -94,7 +94,7 @@ const Review& Data() {
       if (matched && i % 3 == 0) {
         Record& record = result.journal[next_record - 1];
         std::vector<Posting> postings = *record.Postings;
-        postings[0].ImportTag = ImportTagGenerator::Generate(row);
+        postings[0].SetImportTag(ImportTagGenerator::Generate(row));
         record = record.WithPostings(std::move(postings));
       }
       result.bank.push_back(row);

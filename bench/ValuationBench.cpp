@@ -70,7 +70,7 @@ std::vector<Record> Journal() {
       }
       case 1: {
         Posting exchange = Make("Assets:Foreign", amount, "EUR");
-        exchange.Price = PostingPrice{Money(Decimal::Parse(u"1.1"), "USD"), false};
+        exchange.SetPrice(PostingPrice{Money(Decimal::Parse(u"1.1"), "USD"), false});
         postings.push_back(exchange);
         postings.push_back(Make("Assets:Checking", -(amount * Decimal::Parse(u"1.1")), "USD"));
         postings.front() = Make("Expenses:Fees", Decimal::Parse(u"0.5"), "USD");

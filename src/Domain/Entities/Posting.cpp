@@ -63,24 +63,38 @@ bool Posting::KeepsWrittenAmount() const {
   static const std::optional<Money> none;
   const std::optional<Money>& amount = IsInferred ? none : Amount;
   return Written->HasAmount == amount.has_value() &&
-         Written->Key == WrittenAmount::ReadKey(amount, Price, Cost, BalanceAssertion);
+         Written->Key == WrittenAmount::ReadKey(amount, Price(), Cost(), BalanceAssertion());
+}
+
+void Posting::AppendCommentLine(const QString& line) {
+  if (Details.block_) {
+    Details.block_.detach();
+  } else {
+    Details.block_ = new PostingDetails::Block;
+  }
+  Details.block_->CommentLines.append(line);
 }
 
 bool Posting::operator==(const Posting& other) const {
-  return Account == other.Account && Amount == other.Amount && IsInferred == other.IsInferred &&
-         Comment == other.Comment && Price == other.Price && Cost == other.Cost &&
-         ImportTag == other.ImportTag && BalanceAssertion == other.BalanceAssertion &&
-         CommentLines == other.CommentLines;
+  if (!(Account == other.Account && Amount == other.Amount && IsInferred == other.IsInferred)) {
+    return false;
+  }
+  if (Details.block_ == other.Details.block_) return true;
+  const PostingDetails::Block& mine = Details.Get();
+  const PostingDetails::Block& theirs = other.Details.Get();
+  return mine.Comment == theirs.Comment && mine.Price == theirs.Price && mine.Cost == theirs.Cost &&
+         mine.ImportTag == theirs.ImportTag && mine.BalanceAssertion == theirs.BalanceAssertion &&
+         mine.CommentLines == theirs.CommentLines;
 }
 
 QString Posting::ToString() const {
   return RecordText(u"Posting", {{u"Account", ToText(Account)},
                                  {u"Amount", ToText(Amount)},
                                  {u"IsInferred", ToText(IsInferred)},
-                                 {u"Comment", ToText(Comment)},
-                                 {u"Price", ToText(Price)},
-                                 {u"Cost", ToText(Cost)},
-                                 {u"ImportTag", ToText(ImportTag)},
+                                 {u"Comment", ToText(Comment())},
+                                 {u"Price", ToText(Price())},
+                                 {u"Cost", ToText(Cost())},
+                                 {u"ImportTag", ToText(ImportTag())},
                                  {u"IsVirtual", ToText(IsVirtual())},
                                  {u"IsHolding", ToText(IsHolding())},
                                  {u"IsAssetOrLiability", ToText(IsAssetOrLiability())}});

@@ -51,6 +51,58 @@ class WrittenAmount : public QSharedData {
   qsizetype text_size_ = 0;
 };
 
+// The members of a posting that most postings leave empty (comment, price, cost, import tag,
+// balance assertion and indented comment lines), kept together in one block behind one pointer
+// that is null while all of them are empty. The block is shared between copies and copied before
+// a change. Posting reads and sets them; this type only holds the pointer.
+class PostingDetails {
+ private:
+  friend struct Posting;
+  struct Block : QSharedData {
+    OutOfLine<QString> Comment{};
+    OutOfLine<PostingPrice> Price{};
+    OutOfLine<CostBasis> Cost{};
+    OutOfLine<QString> ImportTag{};
+    OutOfLine<QString> BalanceAssertion{};
+    OutOfLineList<QStringList> CommentLines{};
+
+    bool IsEmpty() const noexcept {
+      return !Comment && !Price && !Cost && !ImportTag && !BalanceAssertion &&
+             CommentLines.isEmpty();
+    }
+  };
+
+  const Block& Get() const noexcept { return block_ ? *block_ : Empty(); }
+  static const Block& Empty() noexcept {
+    static const Block none;
+    return none;
+  }
+  static bool IsAbsent(const auto& value) noexcept {
+    if constexpr (requires { value.isEmpty(); }) {
+      return value.isEmpty();
+    } else {
+      return !value.has_value();
+    }
+  }
+  // Setting an empty value on a posting without the block allocates nothing; emptying the last
+  // member drops the block.
+  template <class Member>
+  void Set(Member Block::*member, Member value) {
+    if (!block_) {
+      if (IsAbsent(value)) return;
+      block_ = new Block;
+    } else if (IsAbsent(value) && IsAbsent(block_.constData()->*member)) {
+      return;
+    } else {
+      block_.detach();
+    }
+    block_.data()->*member = std::move(value);
+    if (block_->IsEmpty()) block_.reset();
+  }
+
+  QExplicitlySharedDataPointer<Block> block_;
+};
+
 // One line of a record: an amount moved to or from an account.
 struct Posting {
   AccountPath Account{};
@@ -59,20 +111,48 @@ struct Posting {
   // The amount was filled in by Record::WithInferredAmounts, not written; the serializer writes
   // no amount for such a posting.
   bool IsInferred = false;
-  // The members below are absent from most postings, so they are kept out of line.
+  // Comment, price, cost, import tag, balance assertion and comment lines: read and set through
+  // the members below. A public member only so that postings can be built with designated
+  // initialisers.
+  PostingDetails Details{};
+  // For a posting read from a file, its amount text as written; shared between copies.
+  QExplicitlySharedDataPointer<const WrittenAmount> Written{};
+
   // The posting's comment without the import tag.
-  OutOfLine<QString> Comment{};
-  OutOfLine<PostingPrice> Price{};
-  OutOfLine<CostBasis> Cost{};
+  const OutOfLine<QString>& Comment() const noexcept { return Details.Get().Comment; }
+  const OutOfLine<PostingPrice>& Price() const noexcept { return Details.Get().Price; }
+  const OutOfLine<CostBasis>& Cost() const noexcept { return Details.Get().Cost; }
   // The id after "import:" in the comment: the imported bank row this posting came from.
-  OutOfLine<QString> ImportTag{};
+  const OutOfLine<QString>& ImportTag() const noexcept { return Details.Get().ImportTag; }
   // Journal text that the program does not interpret but must write back unchanged: a balance
   // assertion after the amount ("= $40.00", "==* 5 EUR") and the indented comment lines that
   // follow the posting line (each line verbatim, indentation included).
-  OutOfLine<QString> BalanceAssertion{};
-  OutOfLineList<QStringList> CommentLines{};
-  // For a posting read from a file, its amount text as written; shared between copies.
-  QExplicitlySharedDataPointer<const WrittenAmount> Written{};
+  const OutOfLine<QString>& BalanceAssertion() const noexcept {
+    return Details.Get().BalanceAssertion;
+  }
+  const OutOfLineList<QStringList>& CommentLines() const noexcept {
+    return Details.Get().CommentLines;
+  }
+
+  void SetComment(OutOfLine<QString> comment) {
+    Details.Set(&PostingDetails::Block::Comment, std::move(comment));
+  }
+  void SetPrice(OutOfLine<PostingPrice> price) {
+    Details.Set(&PostingDetails::Block::Price, std::move(price));
+  }
+  void SetCost(OutOfLine<CostBasis> cost) {
+    Details.Set(&PostingDetails::Block::Cost, std::move(cost));
+  }
+  void SetImportTag(OutOfLine<QString> import_tag) {
+    Details.Set(&PostingDetails::Block::ImportTag, std::move(import_tag));
+  }
+  void SetBalanceAssertion(OutOfLine<QString> assertion) {
+    Details.Set(&PostingDetails::Block::BalanceAssertion, std::move(assertion));
+  }
+  void SetCommentLines(OutOfLineList<QStringList> lines) {
+    Details.Set(&PostingDetails::Block::CommentLines, std::move(lines));
+  }
+  void AppendCommentLine(const QString& line);
 
   // Whether the posting still carries what was read from its written amount text, which is then
   // written back unchanged.
@@ -92,5 +172,8 @@ struct Posting {
   bool operator==(const Posting& other) const;
   QString ToString() const;
 };
+
+// A record's postings are many: each one stays within 80 bytes.
+static_assert(sizeof(void*) != 8 || sizeof(Posting) <= 80);
 
 }  // namespace quintavel

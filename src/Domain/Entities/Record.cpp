@@ -206,13 +206,13 @@ Money Record::TotalAmount() const {
 std::optional<Decimal> Record::GetInlinePrice(const QString& from, const QString& to) const {
   if (CurrencyEquivalence::AreSame(from, to)) return Decimal::One;
   for (const Posting& posting : PostingList()) {
-    if (!posting.Amount || !posting.Price) continue;
-    if (posting.Amount->IsZero() || posting.Price->Amount.IsZero()) continue;
+    if (!posting.Amount || !posting.Price()) continue;
+    if (posting.Amount->IsZero() || posting.Price()->Amount.IsZero()) continue;
     const Decimal quantity = posting.Amount->Amount.Abs();
-    Decimal total_price = posting.Price->Amount.Amount.Abs();
-    if (!posting.Price->IsTotal) total_price = total_price * quantity;
+    Decimal total_price = posting.Price()->Amount.Amount.Abs();
+    if (!posting.Price()->IsTotal) total_price = total_price * quantity;
     const QString& posted = posting.Amount->Commodity.Symbol;
-    const QString& priced_in = posting.Price->Amount.Commodity.Symbol;
+    const QString& priced_in = posting.Price()->Amount.Commodity.Symbol;
     if (CurrencyEquivalence::AreSame(posted, from) && CurrencyEquivalence::AreSame(priced_in, to)) {
       return total_price / quantity;
     }
@@ -250,7 +250,7 @@ std::optional<std::pair<std::size_t, Money>> MissingAmount(const std::vector<Pos
     try {
       for (const Posting& posting : postings) {
         if (posting.IsVirtual() || !posting.Amount) continue;
-        if (posting.Price || posting.Cost ||
+        if (posting.Price() || posting.Cost() ||
             (first && posting.Amount->Commodity.Symbol != first->Commodity.Symbol)) {
           simple = false;
           break;
@@ -277,11 +277,11 @@ std::optional<std::pair<std::size_t, Money>> MissingAmount(const std::vector<Pos
       if (posting.IsVirtual() || !posting.Amount) continue;
       const Money& amount = *posting.Amount;
       const std::optional<Money> unit_or_total =
-          posting.Price  ? std::optional<Money>(posting.Price->Amount)
-          : posting.Cost ? std::optional<Money>(posting.Cost->Amount)
-                         : std::nullopt;
+          posting.Price()  ? std::optional<Money>(posting.Price()->Amount)
+          : posting.Cost() ? std::optional<Money>(posting.Cost()->Amount)
+                           : std::nullopt;
       const bool is_total =
-          posting.Price ? posting.Price->IsTotal : posting.Cost && posting.Cost->IsTotal;
+          posting.Price() ? posting.Price()->IsTotal : posting.Cost() && posting.Cost()->IsTotal;
       if (!unit_or_total) {
         balance = balance.Add(amount.Commodity, amount.Amount);
       } else if (is_total) {

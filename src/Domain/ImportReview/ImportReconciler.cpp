@@ -168,7 +168,7 @@ ReviewResult ImportReconciler::Reconcile(std::span<const BankRecord> bank_rows,
       if (!IsReviewedAccount(posting.Account, account)) continue;
       on_account = true;
       if (!amount && posting.Amount) amount = posting.Amount->Amount;
-      if (posting.ImportTag) by_tag.Add(*posting.ImportTag, record.Date, c);
+      if (posting.ImportTag()) by_tag.Add(*posting.ImportTag(), record.Date, c);
     }
     if (!on_account) continue;
     candidates.push_back(&record);

@@ -321,7 +321,7 @@ SingleCategory ComputeSingleCategory(const std::vector<Record>& records,
     bool has_prices = false;
     const Posting* first_belonging = nullptr;
     for (const Posting& posting : *record.Postings) {
-      has_prices = has_prices || posting.Price.has_value();
+      has_prices = has_prices || posting.Price().has_value();
       if (posting.IsVirtual()) continue;
       has_real = true;
       if (!first_belonging && facts_of(posting.Account).belongs) first_belonging = &posting;

@@ -274,14 +274,14 @@ class Valuer {
     std::optional<Decimal> rate;
     const QString& key = commodities_.Key(commodity);
     for (const Posting& posting : *record_->Postings) {
-      if (!posting.Amount || !posting.Price || posting.Amount->Amount.IsZero()) continue;
+      if (!posting.Amount || !posting.Price() || posting.Amount->Amount.IsZero()) continue;
       const Money& quantity = *posting.Amount;
-      const Money& price = posting.Price->Amount;
+      const Money& price = posting.Price()->Amount;
       if (!SameText(commodities_.Key(commodities_.Id(quantity.Commodity.Symbol)), key) ||
           !SameText(commodities_.Key(commodities_.Id(price.Commodity.Symbol)), reporting_key_)) {
         continue;
       }
-      rate = posting.Price->IsTotal ? price.Amount.Abs() / quantity.Amount.Abs() : price.Amount;
+      rate = posting.Price()->IsTotal ? price.Amount.Abs() / quantity.Amount.Abs() : price.Amount;
     }
     return rate;
   }
@@ -554,12 +554,12 @@ RecordShape PrepareItems(const Record& record, AccountFactsTable& accounts,
                      commodities.IsReporting(commodities.Id(posting.Amount->Commodity.Symbol));
     item.valued = false;
     if (!item.unpriced.isEmpty()) item.unpriced.clear();
-    shape.has_prices = shape.has_prices || posting.Price.has_value();
+    shape.has_prices = shape.has_prices || posting.Price().has_value();
     on_posting(item);
     if (item.is_virtual) continue;
     shape.has_real = true;
     shape.credit_funded = shape.credit_funded || item.facts->borrowed;
-    if (posting.Price || posting.Cost) shape.shows_currencies = true;
+    if (posting.Price() || posting.Cost()) shape.shows_currencies = true;
     if (item.has_amount && !item.is_direct && item.facts->on_budget) shape.holds_other = true;
   }
   return shape;
@@ -644,12 +644,12 @@ class CurrencyMentions {
     bool adds = false;
     for (const Posting& posting : *record.Postings) {
       if (posting.IsVirtual()) continue;
-      if (posting.Price) {
-        adds = Add(quoting_, posting.Price->Amount.Commodity.Symbol) || adds;
+      if (posting.Price()) {
+        adds = Add(quoting_, posting.Price()->Amount.Commodity.Symbol) || adds;
         if (posting.Amount) adds = Add(priced_, posting.Amount->Commodity.Symbol) || adds;
       }
-      if (posting.Cost) {
-        adds = Add(quoting_, posting.Cost->Amount.Commodity.Symbol) || adds;
+      if (posting.Cost()) {
+        adds = Add(quoting_, posting.Cost()->Amount.Commodity.Symbol) || adds;
         if (posting.Amount) adds = Add(held_at_cost_, posting.Amount->Commodity.Symbol) || adds;
       }
     }

@@ -445,12 +445,12 @@ class TimelineBuilder {
     };
     for (const Posting& posting : *record.Postings) {
       if (posting.IsVirtual()) continue;
-      if (posting.Price) {
-        note(0, posting.Price->Amount.Commodity.Symbol);
+      if (posting.Price()) {
+        note(0, posting.Price()->Amount.Commodity.Symbol);
         if (posting.Amount) note(1, posting.Amount->Commodity.Symbol);
       }
-      if (posting.Cost) {
-        note(0, posting.Cost->Amount.Commodity.Symbol);
+      if (posting.Cost()) {
+        note(0, posting.Cost()->Amount.Commodity.Symbol);
         if (posting.Amount) note(2, posting.Amount->Commodity.Symbol);
       }
     }

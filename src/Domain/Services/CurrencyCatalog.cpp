@@ -14,12 +14,12 @@ CurrencyCatalog CurrencyCatalog::FromJournal(const std::vector<Record>& records,
   for (const Record& record : records) {
     for (const Posting& posting : *record.Postings) {
       if (posting.IsVirtual()) continue;
-      if (posting.Price) {
-        price_currencies.append(posting.Price->Amount.Commodity.Symbol);
+      if (posting.Price()) {
+        price_currencies.append(posting.Price()->Amount.Commodity.Symbol);
         if (posting.Amount) priced.append(posting.Amount->Commodity.Symbol);
       }
-      if (posting.Cost) {
-        price_currencies.append(posting.Cost->Amount.Commodity.Symbol);
+      if (posting.Cost()) {
+        price_currencies.append(posting.Cost()->Amount.Commodity.Symbol);
         if (posting.Amount) cost_held.insert(posting.Amount->Commodity.Symbol);
       }
     }

@@ -58,12 +58,12 @@ Decimal DisposalProceeds(const QString& commodity, Decimal quantity,
   Decimal proceeds;
   bool priced = false;
   for (const Posting* posting : postings) {
-    if (!posting->Amount || !posting->Price || posting->Amount->Commodity.Symbol != commodity ||
+    if (!posting->Amount || !posting->Price() || posting->Amount->Commodity.Symbol != commodity ||
         posting->Amount->Amount >= Decimal::Zero) {
       continue;
     }
     priced = true;
-    const auto& price = *posting->Price;
+    const auto& price = *posting->Price();
     const Decimal value =
         price.IsTotal ? price.Amount.Amount : price.Amount.Amount * posting->Amount->Amount.Abs();
     const auto rate = GainLossCalculator::ResolveReportingRate(price.Amount.Commodity.Symbol,
@@ -82,7 +82,7 @@ QSet<QString> CostBasedCommodities(const std::vector<const Record*>& records,
   QSet<QString> commodities;
   for (const Record* record : records) {
     for (const auto& posting : *record->Postings) {
-      if (IsCounted(posting, account_filter) && posting.Cost) {
+      if (IsCounted(posting, account_filter) && posting.Cost()) {
         commodities.insert(CommodityOf(posting));
       }
     }
@@ -124,13 +124,13 @@ std::optional<Money> GainLossCalculator::CalculateAcquisitionUnitCost(
     const Posting& posting, const QString& reporting_currency, const IRateSource& rates,
     const QDate& day) {
   if (!posting.Amount) return std::nullopt;
-  if (posting.Cost) {
+  if (posting.Cost()) {
     const Decimal quantity = posting.Amount->Amount;
-    if (posting.Cost->IsTotal && quantity.IsZero()) return std::nullopt;
-    const Decimal per_unit = posting.Cost->IsTotal ? posting.Cost->Amount.Amount / quantity
-                                                   : posting.Cost->Amount.Amount;
-    const auto rate =
-        ResolveReportingRate(posting.Cost->Amount.Commodity.Symbol, reporting_currency, rates, day);
+    if (posting.Cost()->IsTotal && quantity.IsZero()) return std::nullopt;
+    const Decimal per_unit = posting.Cost()->IsTotal ? posting.Cost()->Amount.Amount / quantity
+                                                     : posting.Cost()->Amount.Amount;
+    const auto rate = ResolveReportingRate(posting.Cost()->Amount.Commodity.Symbol,
+                                           reporting_currency, rates, day);
     if (!rate) return std::nullopt;
     return Money(per_unit * *rate, reporting_currency);
   }

@@ -143,7 +143,7 @@ std::optional<ImportRecordBuilder::TransferMerge> ImportRecordBuilder::TryMergeT
     const Posting* holding = SoleHoldingPosting(record);
     if (holding == nullptr) continue;
     if (SameText(holding->Account.ToString(), bank_text)) continue;
-    if (holding->ImportTag == import_tag) continue;
+    if (holding->ImportTag() == import_tag) continue;
     if (AmountOf(*holding) != -signed_amount) continue;
     if (++found > 1) return std::nullopt;
     candidate = &record;
@@ -163,7 +163,7 @@ std::optional<ImportRecordBuilder::TransferMerge> ImportRecordBuilder::TryMergeT
       continue;
     }
     Posting bank_side = MakePosting(bank_account, signed_amount, formatter);
-    bank_side.ImportTag = import_tag;
+    bank_side.SetImportTag(import_tag);
     postings.push_back(std::move(bank_side));
   }
   Record merged = candidate->WithPayee(payee).WithPostings(std::move(postings));
@@ -187,11 +187,11 @@ ImportRecordBuilder::NewJournal ImportRecordBuilder::ConvertBankRecordsForNewJou
       for (Posting& posting : postings) {
         if (!row.SourceCurrency.isEmpty()) {
           const QString currency = QStringLiteral("currency: ") + row.SourceCurrency;
-          posting.Comment = posting.Comment && !posting.Comment->isEmpty()
-                                ? *posting.Comment + QStringLiteral(", ") + currency
-                                : currency;
+          posting.SetComment(posting.Comment() && !posting.Comment()->isEmpty()
+                                 ? *posting.Comment() + QStringLiteral(", ") + currency
+                                 : currency);
         }
-        if (SameText(posting.Account.ToString(), account_text)) posting.ImportTag = import_tag;
+        if (SameText(posting.Account.ToString(), account_text)) posting.SetImportTag(import_tag);
       }
 
       Record record;

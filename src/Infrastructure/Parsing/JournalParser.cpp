@@ -512,7 +512,7 @@ class FileParser {
     if (postings_.empty()) {
       current_.CommentLines.append(line.toString());
     } else {
-      postings_.back().CommentLines.append(line.toString());
+      postings_.back().AppendCommentLine(line.toString());
     }
   }
 
@@ -527,7 +527,7 @@ class FileParser {
     const Posting& posting = *parsed.Posting;
     if (posting.HasUnreadAmount()) {
       Skip(QStringLiteral("Amount not read"), line);
-    } else if (!posting.Amount && posting.BalanceAssertion) {
+    } else if (!posting.Amount && posting.BalanceAssertion()) {
       Skip(QStringLiteral("Balance assignment not evaluated"), line);
     } else if (posting.Amount && !marks_.contains(posting.Amount->Commodity.Symbol) &&
                IsAmbiguousThousands(posting.Written->Text())) {
@@ -929,8 +929,8 @@ JournalParser::PostingWithColumn JournalParser::ParsePostingWithColumn(QStringVi
   }
   if (comment_at < line.size()) {
     PostingIdSplit comment = ExtractPostingId(line.sliced(comment_at + 1).trimmed());
-    posting.Comment = std::move(comment.Comment);
-    posting.ImportTag = std::move(comment.ImportTag);
+    posting.SetComment(std::move(comment.Comment));
+    posting.SetImportTag(std::move(comment.ImportTag));
   }
 
   const QStringView region = line.sliced(account_end, comment_at - account_end).trimmed();
@@ -942,35 +942,35 @@ JournalParser::PostingWithColumn JournalParser::ParsePostingWithColumn(QStringVi
       if (interner) {
         if (posting.Amount)
           posting.Amount->Commodity.Symbol = interner->Commodity(posting.Amount->Commodity.Symbol);
-        if (posting.Price) {
-          PostingPrice price = *posting.Price;
+        if (posting.Price()) {
+          PostingPrice price = *posting.Price();
           price.Amount.Commodity.Symbol = interner->Commodity(price.Amount.Commodity.Symbol);
-          posting.Price = std::move(price);
+          posting.SetPrice(std::move(price));
         }
-        if (posting.Cost) {
-          CostBasis cost = *posting.Cost;
+        if (posting.Cost()) {
+          CostBasis cost = *posting.Cost();
           cost.Amount.Commodity.Symbol = interner->Commodity(cost.Amount.Commodity.Symbol);
-          posting.Cost = std::move(cost);
+          posting.SetCost(std::move(cost));
         }
       }
       written->HasAmount = posting.Amount.has_value();
-      written->Key = WrittenAmount::ReadKey(posting.Amount, posting.Price, posting.Cost,
-                                            posting.BalanceAssertion);
+      written->Key = WrittenAmount::ReadKey(posting.Amount, posting.Price(), posting.Cost(),
+                                            posting.BalanceAssertion());
       // Text that hledger reads as an amount, a price or a cost but that gave none here.
       const QStringView amount_text = StripBalanceAssertion(region).Remaining;
       written->Unread = (!posting.Amount && !amount_text.isEmpty()) ||
-                        (amount_text.contains(u'@') && !posting.Price) ||
-                        (amount_text.contains(u'{') && !posting.Cost);
+                        (amount_text.contains(u'@') && !posting.Price()) ||
+                        (amount_text.contains(u'{') && !posting.Cost());
       posting.Written = std::move(written);
     });
     AssertionSplit split = StripBalanceAssertion(region);
-    posting.BalanceAssertion = std::move(split.Assertion);
+    posting.SetBalanceAssertion(std::move(split.Assertion));
     const QStringView amount_text = split.Remaining;
     if (!amount_text.isEmpty()) {
       if (std::optional<AmountParts> parts = TryParseAmount(amount_text, marks)) {
         posting.Amount = parts->Amount;
-        posting.Price = std::move(parts->Price);
-        posting.Cost = std::move(parts->Cost);
+        posting.SetPrice(std::move(parts->Price));
+        posting.SetCost(std::move(parts->Cost));
         result.Column = AmountEndColumn(line, amount_text);
       } else {
         // Text that does not read as a whole: the first column that reads is the amount, the
@@ -982,8 +982,8 @@ JournalParser::PostingWithColumn JournalParser::ParsePostingWithColumn(QStringVi
           if (!piece.isEmpty()) {
             if (std::optional<AmountParts> piece_parts = TryParseAmount(piece, marks)) {
               posting.Amount = piece_parts->Amount;
-              posting.Price = std::move(piece_parts->Price);
-              posting.Cost = std::move(piece_parts->Cost);
+              posting.SetPrice(std::move(piece_parts->Price));
+              posting.SetCost(std::move(piece_parts->Cost));
               result.Column = AmountEndColumn(line, piece);
               break;
             }

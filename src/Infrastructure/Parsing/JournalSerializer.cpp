@@ -63,7 +63,7 @@ QString JournalSerializer::Serialize(const Record& record, const DecimalMarks& m
     text += QStringLiteral("    ");
     text += SerializePosting(posting, width, position, marks);
     text += u'\n';
-    AppendLines(text, posting.CommentLines);
+    AppendLines(text, posting.CommentLines());
   }
   if (blank) text += u'\n';
   return text;
@@ -124,8 +124,8 @@ QString JournalSerializer::SerializePosting(const Posting& posting, int width,
     const int gap = width - static_cast<int>(text.size()) - static_cast<int>(amount.size());
     text += QString(gap > kMinimumGap ? gap : kMinimumGap, u' ');
     text += amount;
-    if (posting.Cost) {
-      const CostBasis& cost = *posting.Cost;
+    if (posting.Cost()) {
+      const CostBasis& cost = *posting.Cost();
       text += cost.IsTotal ? QStringLiteral(" {{") : QStringLiteral(" {");
       text += journal_text(cost.Amount);
       if (cost.Acquired) {
@@ -134,23 +134,23 @@ QString JournalSerializer::SerializePosting(const Posting& posting, int width,
       }
       text += cost.IsTotal ? QStringLiteral("}}") : QStringLiteral("}");
     }
-    if (posting.Price) {
-      text += posting.Price->IsTotal ? QStringLiteral(" @@ ") : QStringLiteral(" @ ");
-      text += journal_text(posting.Price->Amount);
+    if (posting.Price()) {
+      text += posting.Price()->IsTotal ? QStringLiteral(" @@ ") : QStringLiteral(" @ ");
+      text += journal_text(posting.Price()->Amount);
     }
   }
   // The program does not interpret balance assertions but must not lose them; without a written
   // amount the assertion is a balance assignment and takes the amount's place.
-  if (!keeps_written && posting.BalanceAssertion && !posting.BalanceAssertion->isEmpty()) {
+  if (!keeps_written && posting.BalanceAssertion() && !posting.BalanceAssertion()->isEmpty()) {
     text += writes_amount ? QStringLiteral(" ") : QStringLiteral("  ");
-    text += *posting.BalanceAssertion;
+    text += *posting.BalanceAssertion();
   }
   QString import_tag;
-  if (posting.ImportTag && !posting.ImportTag->isEmpty()) {
-    import_tag = QStringLiteral("import:") + *posting.ImportTag;
+  if (posting.ImportTag() && !posting.ImportTag()->isEmpty()) {
+    import_tag = QStringLiteral("import:") + *posting.ImportTag();
   }
   AppendToken(text, u"  ; ",
-              OneLine(JoinNonEmpty(u", ", {posting.Comment.value_or(QString()), import_tag})));
+              OneLine(JoinNonEmpty(u", ", {posting.Comment().value_or(QString()), import_tag})));
   return text;
 }
 

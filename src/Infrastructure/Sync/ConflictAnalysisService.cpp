@@ -35,8 +35,8 @@ std::optional<QString> IdentityOf(const QString& text) {
                        [&identity](ParseResult&& result) {
                          if (const auto* record = std::get_if<RecordParseResult>(&result)) {
                            for (const Posting& posting : *record->Record.Postings) {
-                             if (posting.ImportTag && !posting.ImportTag->isEmpty()) {
-                               identity = QStringLiteral("import:") + *posting.ImportTag;
+                             if (posting.ImportTag() && !posting.ImportTag()->isEmpty()) {
+                               identity = QStringLiteral("import:") + *posting.ImportTag();
                                break;
                              }
                            }

@@ -254,7 +254,7 @@ Posting SplitLineViewModel::ToPosting(SplitMode mode, const QString& root_hint,
   Posting posting = source_posting_ ? *source_posting_ : Posting{};
   posting.Account = std::move(account);
   posting.Amount = Money(amount, quintavel::Commodity(commodity));
-  posting.Comment = std::move(comment);
+  posting.SetComment(std::move(comment));
   return posting;
 }
 

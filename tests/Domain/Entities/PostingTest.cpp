@@ -34,17 +34,24 @@ TEST(PostingTest, HoldingAndAssetOrLiabilityFollowThePathsRootAndSkipVirtualPost
   }
 }
 
-TEST(PostingTest, EqualityComparesTheSevenMembersAndAmountsNumerically) {
-  const Posting base{AccountPath("Assets:Broker"),
-                     M("10", "AAPL"),
-                     false,
-                     "lot 1",
-                     PostingPrice{M("150", "$"), false},
-                     CostBasis{M("140", "$"), false, QDate(2023, 1, 2)},
-                     "imp-1"};
+// A posting with every rarely present member set.
+Posting Detailed() {
+  Posting posting{.Account = AccountPath("Assets:Broker"), .Amount = M("10", "AAPL")};
+  posting.SetComment("lot 1");
+  posting.SetPrice(PostingPrice{M("150", "$"), false});
+  posting.SetCost(CostBasis{M("140", "$"), false, QDate(2023, 1, 2)});
+  posting.SetImportTag("imp-1");
+  posting.SetBalanceAssertion("= 10 AAPL");
+  posting.SetCommentLines({"    ; bought on margin"});
+  return posting;
+}
+
+TEST(PostingTest, EqualityComparesEveryMemberButTheWrittenTextAndAmountsNumerically) {
+  const Posting base = Detailed();
   Posting rescaled = base;
   rescaled.Amount = M("10.000", "AAPL");
-  rescaled.Price = PostingPrice{M("150.00", "$"), false};
+  rescaled.SetPrice(PostingPrice{M("150.00", "$"), false});
+  rescaled.Written = WrittenAmount::Create(u"10 AAPL");
   EXPECT_EQ(rescaled, base);
 
   const std::function<void(Posting&)> changes[] = {
@@ -52,20 +59,92 @@ TEST(PostingTest, EqualityComparesTheSevenMembersAndAmountsNumerically) {
       [](Posting& p) { p.Amount = std::nullopt; },
       [](Posting& p) { p.Amount = M("10", "MSFT"); },
       [](Posting& p) { p.IsInferred = true; },
-      [](Posting& p) { p.Comment = std::nullopt; },
+      [](Posting& p) { p.SetComment(std::nullopt); },
+      [](Posting& p) { p.SetComment(""); },
       [](Posting& p) {
-        p.Price = PostingPrice{M("1500", "$"), true};
+        p.SetPrice(PostingPrice{M("1500", "$"), true});
       },
       [](Posting& p) {
-        p.Cost = CostBasis{M("140", "$"), false, std::nullopt};
+        p.SetCost(CostBasis{M("140", "$"), false, std::nullopt});
       },
-      [](Posting& p) { p.ImportTag = "imp-2"; },
+      [](Posting& p) { p.SetImportTag("imp-2"); },
+      [](Posting& p) { p.SetBalanceAssertion("== 10 AAPL"); },
+      [](Posting& p) { p.SetCommentLines({}); },
+      [](Posting& p) { p.AppendCommentLine("    ; second"); },
   };
   for (const auto& change : changes) {
     Posting changed = base;
     change(changed);
     EXPECT_NE(changed, base);
+    EXPECT_NE(base, changed);
   }
+}
+
+TEST(PostingTest, CopiesShareTheRareMembersUntilOneIsChanged) {
+  const Posting original = Detailed();
+  const Posting copy = original;
+  EXPECT_EQ(&copy.Comment(), &original.Comment());
+
+  const std::function<void(Posting&)> changes[] = {
+      [](Posting& p) { p.SetComment("lot 2"); },
+      [](Posting& p) { p.SetPrice(std::nullopt); },
+      [](Posting& p) {
+        p.SetCost(CostBasis{M("1", "$"), true, std::nullopt});
+      },
+      [](Posting& p) { p.SetImportTag(std::nullopt); },
+      [](Posting& p) { p.SetBalanceAssertion("= 0 AAPL"); },
+      [](Posting& p) { p.SetCommentLines({"    ; other"}); },
+      [](Posting& p) { p.AppendCommentLine("    ; more"); },
+  };
+  for (const auto& change : changes) {
+    Posting changed = copy;
+    change(changed);
+    EXPECT_NE(changed, original);
+    EXPECT_EQ(copy, Detailed());
+    EXPECT_EQ(original, Detailed());
+    // What the change left alone is still there.
+    EXPECT_EQ(changed.Account, original.Account);
+  }
+
+  // Changing one member keeps the others.
+  Posting retagged = copy;
+  retagged.SetImportTag("imp-9");
+  EXPECT_EQ(retagged.ImportTag(), "imp-9");
+  EXPECT_EQ(retagged.Comment(), "lot 1");
+  EXPECT_EQ(retagged.Price(), copy.Price());
+  EXPECT_EQ(retagged.Cost(), copy.Cost());
+  EXPECT_EQ(retagged.BalanceAssertion(), "= 10 AAPL");
+  EXPECT_EQ(retagged.CommentLines(), QStringList{"    ; bought on margin"});
+}
+
+TEST(PostingTest, APostingWithEveryRareMemberClearedEqualsOneThatNeverHadThem) {
+  const Posting fresh{.Account = AccountPath("Assets:Broker"), .Amount = M("10", "AAPL")};
+  EXPECT_FALSE(fresh.Comment().has_value());
+  EXPECT_EQ(fresh.Comment().value_or("none"), "none");
+  EXPECT_FALSE(fresh.Price());
+  EXPECT_TRUE(fresh.CommentLines().isEmpty());
+
+  Posting cleared = Detailed();
+  const Posting before = cleared;
+  cleared.SetComment(std::nullopt);
+  cleared.SetPrice(std::nullopt);
+  cleared.SetCost(std::nullopt);
+  cleared.SetImportTag(std::nullopt);
+  cleared.SetBalanceAssertion(std::nullopt);
+  EXPECT_NE(cleared, fresh);
+  cleared.SetCommentLines({});
+  EXPECT_EQ(cleared, fresh);
+  EXPECT_EQ(fresh, cleared);
+  EXPECT_EQ(before, Detailed());
+
+  // Setting nothing on a posting without them, or one and taking it off again, changes nothing.
+  Posting untouched = fresh;
+  untouched.SetComment(std::nullopt);
+  untouched.SetCommentLines({});
+  EXPECT_EQ(untouched, fresh);
+  untouched.SetComment("x");
+  untouched.SetComment(std::nullopt);
+  EXPECT_EQ(untouched, fresh);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ Posting P(const char* account, const char* amount = "", const char* commodity = 
 Posting Priced(const char* account, const char* amount, const char* commodity, const char* price,
                const char* price_commodity, bool is_total) {
   Posting posting = P(account, amount, commodity);
-  posting.Price = PostingPrice{M(price, price_commodity), is_total};
+  posting.SetPrice(PostingPrice{M(price, price_commodity), is_total});
   return posting;
 }
 
@@ -156,8 +156,8 @@ TEST(RecordTest, PricesAndCostsWeighAtTheirValueWhenAnAmountIsInferred) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Posting shares = P("Assets:Broker", c.quantity, "AAPL");
-    shares.Price = c.price;
-    shares.Cost = c.cost;
+    shares.SetPrice(c.price);
+    shares.SetCost(c.cost);
     const Record inferred = WithPostings({shares, P("Assets:Cash")}).WithInferredAmounts();
     ASSERT_EQ(inferred.Postings->size(), 2u);
     EXPECT_EQ((*inferred.Postings)[1].Amount, M(c.expected, "$"));

@@ -388,7 +388,7 @@ std::set<std::pair<QString, int>> ReferencePairs(const std::vector<BankRecord>& 
     const QString tag = ImportTagGenerator::Generate(row);
     const auto found = nearest(row, [&](int r) {
       for (const Posting& posting : *journal[r].Postings) {
-        if (posting.ImportTag == tag &&
+        if (posting.ImportTag() == tag &&
             posting.Account.ToString().compare(kChecking, Qt::CaseInsensitive) == 0) {
           return true;
         }

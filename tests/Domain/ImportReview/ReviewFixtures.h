@@ -54,7 +54,7 @@ inline Posting PostingOf(const QString& account, std::optional<const char*> amou
   Posting posting;
   posting.Account = AccountPath(account);
   if (amount) posting.Amount = Money(D(*amount), Commodity(QStringLiteral("$")));
-  posting.ImportTag = std::move(tag);
+  posting.SetImportTag(std::move(tag));
   return posting;
 }
 

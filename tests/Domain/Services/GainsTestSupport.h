@@ -52,14 +52,14 @@ inline Posting P(const char* account, const char* amount, const char* commodity)
 // "{unit cost}" or, with `total`, "{{total cost}}".
 inline Posting WithCost(Posting posting, const char* amount, const char* commodity,
                         bool total = false) {
-  posting.Cost = CostBasis{M(amount, commodity), total, std::nullopt};
+  posting.SetCost(CostBasis{M(amount, commodity), total, std::nullopt});
   return posting;
 }
 
 // "@ unit price" or, with `total`, "@@ total price".
 inline Posting WithPrice(Posting posting, const char* amount, const char* commodity,
                          bool total = false) {
-  posting.Price = PostingPrice{M(amount, commodity), total};
+  posting.SetPrice(PostingPrice{M(amount, commodity), total});
   return posting;
 }
 

@@ -45,10 +45,10 @@ void ExpectKeptHeader(const Record& changed, const Record& original) {
 
 TEST(RecordModifierTest, SetCategoryMovesExpenseAndBudgetPostingsTogether) {
   Posting food = MakePosting("Expenses:Food", "12.50");
-  food.Comment = "lunch";
-  food.ImportTag = "bank-1";
+  food.SetComment("lunch");
+  food.SetImportTag("bank-1");
   food.IsInferred = true;
-  food.Price = PostingPrice{Money(Decimal::Parse(u"1.1"), "EUR"), false};
+  food.SetPrice(PostingPrice{Money(Decimal::Parse(u"1.1"), "EUR"), false});
   const Record record = MakeRecord(
       {food, MakePosting("Assets:Checking", "-12.50"), MakePosting("[Budget:Food]", "-12.50")});
 

@@ -50,7 +50,7 @@ Money M(const char* amount, const char* commodity = "$") {
 Posting P(const char* account, const char* amount = "", std::optional<QString> tag = {}) {
   Posting posting{.Account = AccountPath(QString::fromUtf8(account))};
   if (*amount != '\0') posting.Amount = M(amount);
-  posting.ImportTag = std::move(tag);
+  posting.SetImportTag(std::move(tag));
   return posting;
 }
 
@@ -78,7 +78,7 @@ Line L(const char* account, const char* amount, const char* commodity = "$",
 std::vector<Line> Lines(const std::vector<Posting>& postings) {
   std::vector<Line> lines;
   for (const Posting& p : postings) {
-    lines.push_back(Line{p.Account.ToString(), p.Amount, p.Comment, p.ImportTag});
+    lines.push_back(Line{p.Account.ToString(), p.Amount, p.Comment(), p.ImportTag()});
   }
   return lines;
 }

@@ -216,8 +216,8 @@ TEST(JournalParserTest, IndentedCommentLinesBelongToTheRecordOrThePostingBeforeT
   EXPECT_EQ(Kinds(results), (QStringList{"Record", "Comment"}));
   const Record record = Records(results)[0];
   EXPECT_EQ(record.CommentLines, (QStringList{"    ; about the shop", "\t; second record line"}));
-  EXPECT_EQ(PostingAt(record, 0).CommentLines, QStringList{"      ; about the food"});
-  EXPECT_EQ(PostingAt(record, 1).CommentLines, QStringList{"    ;about the cash"});
+  EXPECT_EQ(PostingAt(record, 0).CommentLines(), QStringList{"      ; about the food"});
+  EXPECT_EQ(PostingAt(record, 1).CommentLines(), QStringList{"    ;about the cash"});
   EXPECT_EQ(record.Source->Length, text.indexOf("\n\n") + 1);
   EXPECT_EQ(std::get<CommentParseResult>(results[1]),
             (CommentParseResult{"after the blank line", 9}));
@@ -431,7 +431,7 @@ TEST(JournalParserTest, WrittenAmountTextIsKeptOnlyWhileWhatWasReadIsUnchanged) 
       u"    Assets:Stock  10 ABC {$5.00, 2024-01-02} @ $5.50 = 20 ABC");
   ASSERT_TRUE(parsed.Posting);
   const Posting read = *parsed.Posting;
-  ASSERT_TRUE(read.Price && read.Cost && read.BalanceAssertion);
+  ASSERT_TRUE(read.Price() && read.Cost() && read.BalanceAssertion());
   EXPECT_TRUE(read.KeepsWrittenAmount());
 
   struct Case {
@@ -442,20 +442,38 @@ TEST(JournalParserTest, WrittenAmountTextIsKeptOnlyWhileWhatWasReadIsUnchanged) 
   const Case cases[] = {
       {"same amount at another scale", [](Posting& p) { p.Amount = M("10.000", "ABC"); }, true},
       {"equal price built anew",
-       [](Posting& p) { p.Price = PostingPrice{M("5.5"), false}; }, true},
-      {"comment added", [](Posting& p) { p.Comment = QString("note"); }, true},
+       [](Posting& p) {
+         p.SetPrice(PostingPrice{M("5.5"), false});
+       },
+       true},
+      {"comment added", [](Posting& p) { p.SetComment(QString("note")); }, true},
       {"amount", [](Posting& p) { p.Amount = M("11", "ABC"); }, false},
       {"amount's commodity", [](Posting& p) { p.Amount = M("10", "XYZ"); }, false},
       {"amount removed", [](Posting& p) { p.Amount.reset(); }, false},
       {"inferred in place of written", [](Posting& p) { p.IsInferred = true; }, false},
-      {"price", [](Posting& p) { p.Price = PostingPrice{M("5.51"), false}; }, false},
-      {"price made total", [](Posting& p) { p.Price = PostingPrice{M("5.50"), true}; }, false},
-      {"price removed", [](Posting& p) { p.Price.reset(); }, false},
-      {"cost", [](Posting& p) { p.Cost = CostBasis{M("5.01"), false, QDate(2024, 1, 2)}; }, false},
-      {"cost's date", [](Posting& p) { p.Cost = CostBasis{M("5.00"), false, QDate(2024, 1, 3)}; },
+      {"price",
+       [](Posting& p) {
+         p.SetPrice(PostingPrice{M("5.51"), false});
+       },
        false},
-      {"assertion", [](Posting& p) { p.BalanceAssertion = QString("= 21 ABC"); }, false},
-      {"assertion removed", [](Posting& p) { p.BalanceAssertion.reset(); }, false},
+      {"price made total",
+       [](Posting& p) {
+         p.SetPrice(PostingPrice{M("5.50"), true});
+       },
+       false},
+      {"price removed", [](Posting& p) { p.SetPrice(std::nullopt); }, false},
+      {"cost",
+       [](Posting& p) {
+         p.SetCost(CostBasis{M("5.01"), false, QDate(2024, 1, 2)});
+       },
+       false},
+      {"cost's date",
+       [](Posting& p) {
+         p.SetCost(CostBasis{M("5.00"), false, QDate(2024, 1, 3)});
+       },
+       false},
+      {"assertion", [](Posting& p) { p.SetBalanceAssertion(QString("= 21 ABC")); }, false},
+      {"assertion removed", [](Posting& p) { p.SetBalanceAssertion(std::nullopt); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -514,9 +532,9 @@ TEST(JournalParserTest, PostingLinesGiveAccountAmountCommentAndColumn) {
     const Posting& posting = *parsed.Posting;
     EXPECT_EQ(posting.Account, AccountPath(c.account));
     EXPECT_EQ(posting.Amount, c.amount);
-    EXPECT_EQ(posting.Comment, c.comment);
+    EXPECT_EQ(posting.Comment(), c.comment);
     EXPECT_EQ(parsed.Column, c.column);
-    EXPECT_EQ(posting.BalanceAssertion, c.assertion);
+    EXPECT_EQ(posting.BalanceAssertion(), c.assertion);
     EXPECT_FALSE(posting.IsInferred);
   }
 }
@@ -532,8 +550,8 @@ TEST(JournalParserTest, VirtualAccountsAndImportTags) {
   ASSERT_TRUE(virtual_posting.Posting);
   EXPECT_TRUE(virtual_posting.Posting->Account.IsVirtual());
   EXPECT_EQ(virtual_posting.Posting->Account.ToString(), "[Budget:Food]");
-  EXPECT_EQ(virtual_posting.Posting->Comment, std::optional<QString>("weekly"));
-  EXPECT_EQ(virtual_posting.Posting->ImportTag, std::optional<QString>("a1b2"));
+  EXPECT_EQ(virtual_posting.Posting->Comment(), std::optional<QString>("weekly"));
+  EXPECT_EQ(virtual_posting.Posting->ImportTag(), std::optional<QString>("a1b2"));
 }
 
 TEST(JournalParserTest, AmountsWithCostsAndPrices) {
@@ -693,7 +711,7 @@ TEST(JournalParserTest, CommodityDirectiveWithDecimalCommaSetsHowThatCommodityRe
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(PostingAt(records[0], 0).Amount, M("1234.56", "EUR"));
   // The price is in dollars, which have no directive: Money's own rules.
-  EXPECT_EQ(PostingAt(records[0], 0).Price, (PostingPrice{M("1.10"), false}));
+  EXPECT_EQ(PostingAt(records[0], 0).Price(), (PostingPrice{M("1.10"), false}));
   EXPECT_EQ(PostingAt(records[0], 1).Amount, M("2.50", "EUR"));
   EXPECT_EQ(PostingAt(records[0], 2).Amount, M("1234.50"));
   EXPECT_EQ(std::get<PriceParseResult>(declared.back()).Price.Rate, Decimal::Parse(u"0.91"));

@@ -157,8 +157,8 @@ TEST_F(JournalSerializerTest, PostingCommentJoinsTextAndImportTag) {
   };
   for (const Case& c : cases) {
     Posting posting = P("Assets:Cash");
-    posting.Comment = c.comment;
-    posting.ImportTag = c.import_tag;
+    posting.SetComment(c.comment);
+    posting.SetImportTag(c.import_tag);
     EXPECT_EQ(JournalSerializer::SerializePosting(posting, 52, SymbolPosition::Before),
               "Assets:Cash" + c.ending)
         << c.ending.toStdString();
@@ -223,9 +223,9 @@ TEST_F(JournalSerializerTest, RecordReadWithoutBlankLineIsWrittenWithoutOne) {
 TEST_F(JournalSerializerTest, InferredAmountIsNotWrittenNorItsCostAndPrice) {
   Posting posting = P("Assets:Cash", M("-5"));
   posting.IsInferred = true;
-  posting.Price = PostingPrice{M("1.1", "EUR"), false};
-  posting.Cost = CostBasis{M("2"), true, QDate(2024, 1, 1)};
-  posting.Comment = "change";
+  posting.SetPrice(PostingPrice{M("1.1", "EUR"), false});
+  posting.SetCost(CostBasis{M("2"), true, QDate(2024, 1, 1)});
+  posting.SetComment("change");
   EXPECT_EQ(JournalSerializer::SerializePosting(posting, 52, SymbolPosition::Before),
             "Assets:Cash  ; change");
 }
@@ -248,8 +248,8 @@ TEST_F(JournalSerializerTest, CostAndPriceFollowTheAmount) {
   };
   for (const Case& c : cases) {
     Posting posting = P("Assets:Broker", M("10", "ABC"));
-    posting.Cost = c.cost;
-    posting.Price = c.price;
+    posting.SetCost(c.cost);
+    posting.SetPrice(c.price);
     // The amount alone ends in the column; cost and price come after it.
     EXPECT_EQ(JournalSerializer::SerializePosting(posting, 30, SymbolPosition::Before),
               "Assets:Broker" + Spaces(30 - 13 - 8) + "ABC10.00" + c.suffix)
@@ -259,34 +259,34 @@ TEST_F(JournalSerializerTest, CostAndPriceFollowTheAmount) {
 
 TEST_F(JournalSerializerTest, BalanceAssertionIsWrittenBackAfterAmountCostAndPrice) {
   Posting posting = P("Assets:Cash", M("2", "EUR"));
-  posting.Price = PostingPrice{M("2.2"), true};
-  posting.BalanceAssertion = "= EUR40.00";
-  posting.Comment = "atm";
+  posting.SetPrice(PostingPrice{M("2.2"), true});
+  posting.SetBalanceAssertion("= EUR40.00");
+  posting.SetComment("atm");
   EXPECT_EQ(JournalSerializer::SerializePosting(posting, 20, SymbolPosition::Before),
             "Assets:Cash  EUR2.00 @@ $2.20 = EUR40.00  ; atm");
 
   // With no amount written the assertion is a balance assignment in the amount's place, also when
   // the amount was only inferred.
   Posting assignment = P("Assets:Cash");
-  assignment.BalanceAssertion = "=* $10.00";
+  assignment.SetBalanceAssertion("=* $10.00");
   EXPECT_EQ(JournalSerializer::SerializePosting(assignment, 52, SymbolPosition::Before),
             "Assets:Cash  =* $10.00");
   assignment.Amount = M("3");
   assignment.IsInferred = true;
-  assignment.ImportTag = "x9";
+  assignment.SetImportTag("x9");
   EXPECT_EQ(JournalSerializer::SerializePosting(assignment, 52, SymbolPosition::Before),
             "Assets:Cash  =* $10.00  ; import:x9");
 
   // An empty assertion is no assertion.
   Posting plain = P("Assets:Cash", M("1"));
-  plain.BalanceAssertion = "";
+  plain.SetBalanceAssertion("");
   EXPECT_EQ(JournalSerializer::SerializePosting(plain, 18, SymbolPosition::Before),
             "Assets:Cash  $1.00");
 }
 
 TEST_F(JournalSerializerTest, CommentLinesFollowTheHeaderAndTheirPosting) {
   Posting food = P("Expenses:Food", M("5"));
-  food.CommentLines = {"    ; receipt lost", "\t; second"};
+  food.SetCommentLines({"    ; receipt lost", "\t; second"});
   Record record = MakeRecord({food, P("Assets:Cash")});
   record.CommentLines = {"    ; about the whole record"};
   record.Source = Source(24, false);
@@ -303,8 +303,8 @@ TEST_F(JournalSerializerTest, CommentLinesFollowTheHeaderAndTheirPosting) {
 // is written as one space.
 TEST_F(JournalSerializerTest, LineBreaksInTextFieldsAreWrittenAsOneSpace) {
   Posting food = P("Expenses:Food", M("5.00"));
-  food.Comment = "two\r\nlines";
-  food.CommentLines = {"    ; note\nmore"};
+  food.SetComment("two\r\nlines");
+  food.SetCommentLines({"    ; note\nmore"});
   Record record = MakeRecord({food, P("Assets:Cash")}, "Corner\nShop");
   record.Memo = "weekly\rrun";
   record = record.WithComment(QString("paid\r\n\ncash"))

@@ -204,8 +204,8 @@ std::vector<Case> Cases() {
         R(1, "Café Müller", {P("Expenses:Food:Café & Bäckerei", M("12.50")), P("Assets:Checking")});
     shop.Memo = "weekly";
     Posting food = (*shop.Postings)[0];
-    food.Comment = "lunch";
-    food.ImportTag = "a1b2c3";
+    food.SetComment("lunch");
+    food.SetImportTag("a1b2c3");
     shop = shop.WithPostings({food, (*shop.Postings)[1]})
                .WithComment(QString("receipt"))
                .WithOtherTags({Tag{"category", "food"}, Tag{"trip", "Zürich"}})
@@ -214,7 +214,7 @@ std::vector<Case> Cases() {
   }
   {
     Posting from = P("Assets:Checking", M("-1234.56"));
-    from.CommentLines = {"    ; moved for the holidays"};
+    from.SetCommentLines({"    ; moved for the holidays"});
     cases.push_back({.name = "Transfer",
                      .records = {R(2, "Transfer", {from, P("Assets:Savings", M("1234.56"))},
                                    ClearedStatus::Pending)}});
@@ -229,29 +229,29 @@ std::vector<Case> Cases() {
   }
   {
     Posting travel = P("Expenses:Travel", M("45.00", "EUR"));
-    travel.Price = PostingPrice{M("1.10"), false};
+    travel.SetPrice(PostingPrice{M("1.10"), false});
     cases.push_back({.name = "UnitPrice",
                      .records = {R(4, "Hôtel", {travel, P("Liabilities:Visa", M("-49.50"))})}});
   }
   {
     Posting euros = P("Assets:Wallet", M("20", "EUR"));
-    euros.Price = PostingPrice{M("22.10"), true};
+    euros.SetPrice(PostingPrice{M("22.10"), true});
     cases.push_back({.name = "TotalPriceWithSymbolsAfter",
                      .position = SymbolPosition::After,
                      .records = {R(5, "Exchange", {euros, P("Assets:Checking", M("-22.10"))})}});
   }
   {
     Posting shares = P("Assets:Broker", M("10", "ABC"));
-    shares.Cost = CostBasis{M("150.00"), false, std::nullopt};
+    shares.SetCost(CostBasis{M("150.00"), false, std::nullopt});
     Posting lot = P("Assets:Broker", M("4", "ABC"));
-    lot.Cost = CostBasis{M("610.00"), true, std::nullopt};
+    lot.SetCost(CostBasis{M("610.00"), true, std::nullopt});
     cases.push_back({.name = "UnitAndTotalCosts",
                      .records = {R(6, "Broker", {shares, P("Assets:Checking", M("-1500.00"))}),
                                  R(7, "Broker", {lot, P("Assets:Checking", M("-610.00"))})}});
   }
   {
     Posting shares = P("Assets:Broker", M("10", "ABC"));
-    shares.Cost = CostBasis{M("150.00"), false, QDate(2024, 1, 15)};
+    shares.SetCost(CostBasis{M("150.00"), false, QDate(2024, 1, 15)});
     cases.push_back({.name = "CostWithLotDate",
                      .records = {R(8, "Broker", {shares, P("Assets:Checking", M("-1500.00"))})},
                      .hledger_reads = false});
@@ -268,9 +268,9 @@ std::vector<Case> Cases() {
   }
   {
     Posting assigned = P("Assets:Cash");
-    assigned.BalanceAssertion = "= $100.00";
+    assigned.SetBalanceAssertion("= $100.00");
     Posting spent = P("Assets:Cash", M("-20.00"));
-    spent.BalanceAssertion = "= $80.00";
+    spent.SetBalanceAssertion("= $80.00");
     cases.push_back(
         {.name = "BalanceAssignmentAndAssertion",
          .records = {R(9, "Opening", {assigned, P("Equity:Opening Balances", M("-100.00"))}),
@@ -341,7 +341,7 @@ using WrittenAssertionTest = testing::TempDirTest;
 
 TEST_F(WrittenAssertionTest, PeersRefuseAFalseAssertion) {
   Posting spent = P("Assets:Cash", M("-20.00"));
-  spent.BalanceAssertion = "= $-25.00";
+  spent.SetBalanceAssertion("= $-25.00");
   const JournalSerializer serializer(std::make_shared<FixedFormatter>(SymbolPosition::Before));
   WriteFile("main.journal",
             serializer.Serialize(R(10, "Kiosk", {spent, P("Expenses:Food", M("20.00"))})).toUtf8());

@@ -77,15 +77,15 @@ std::vector<Fixture> Fixtures() {
   fixtures.push_back({"attachment without comment text", attachment_only});
 
   Posting unit_cost = P("Assets:Broker", M("10", "ABC"));
-  unit_cost.Cost = CostBasis{M("150"), false, QDate(2024, 1, 15)};
-  unit_cost.Price = PostingPrice{M("155"), false};
+  unit_cost.SetCost(CostBasis{M("150"), false, QDate(2024, 1, 15)});
+  unit_cost.SetPrice(PostingPrice{M("155"), false});
   Posting total_cost = P("Assets:Broker", M("5", "ABC"));
-  total_cost.Cost = CostBasis{M("1500"), true, std::nullopt};
+  total_cost.SetCost(CostBasis{M("1500"), true, std::nullopt});
   Posting sold = P("Assets:Broker", M("-2", "ABC"));
-  sold.Cost = CostBasis{M("1500.25"), false, QDate(2023, 12, 31)};
-  sold.Price = PostingPrice{M("3100"), true};
+  sold.SetCost(CostBasis{M("1500.25"), false, QDate(2023, 12, 31)});
+  sold.SetPrice(PostingPrice{M("3100"), true});
   Posting total_cost_dated = P("Assets:Broker", M("1", "ABC"));
-  total_cost_dated.Cost = CostBasis{M("99.999"), true, QDate(2022, 6, 30)};
+  total_cost_dated.SetCost(CostBasis{M("99.999"), true, QDate(2022, 6, 30)});
   fixtures.push_back({"costs with lot dates and prices",
                       R(QDate(2024, 1, 20), ClearedStatus::Cleared, "Broker",
                         {unit_cost, total_cost, sold, total_cost_dated, P("Assets:Cash")})});
@@ -103,24 +103,24 @@ std::vector<Fixture> Fixtures() {
   fixtures.push_back({"non-ASCII payee, memo, accounts and commodity", unicode});
 
   Posting lunch = P("Expenses:Food", M("12.5"));
-  lunch.Comment = "lunch, with Ann";
-  lunch.ImportTag = "a1b2";
-  lunch.CommentLines = {"    ; receipt lost", "      ; second line  with two spaces"};
+  lunch.SetComment("lunch, with Ann");
+  lunch.SetImportTag("a1b2");
+  lunch.SetCommentLines({"    ; receipt lost", "      ; second line  with two spaces"});
   Posting imported = P("Assets:Checking", M("-12.5"));
-  imported.ImportTag = "c3d4-e5";
-  imported.CommentLines = {"    ;no space after the mark"};
+  imported.SetImportTag("c3d4-e5");
+  imported.SetCommentLines({"    ;no space after the mark"});
   Record commented = R(QDate(2024, 4, 2), ClearedStatus::Cleared, "Diner", {lunch, imported});
   commented.CommentLines = {"    ; about the whole record", "    ; and more"};
   fixtures.push_back({"comment lines, posting comments and import tags", commented});
 
   Posting asserted = P("Assets:Cash", M("-20"));
-  asserted.BalanceAssertion = "= $40.00";
+  asserted.SetBalanceAssertion("= $40.00");
   Posting exchanged = P("Assets:Wallet", M("2", "EUR"));
-  exchanged.Price = PostingPrice{M("2.2"), true};
-  exchanged.BalanceAssertion = "== 5.00 EUR";
-  exchanged.Comment = "atm";
+  exchanged.SetPrice(PostingPrice{M("2.2"), true});
+  exchanged.SetBalanceAssertion("== 5.00 EUR");
+  exchanged.SetComment("atm");
   Posting assigned = P("Assets:Savings");
-  assigned.BalanceAssertion = "=* $10.00";
+  assigned.SetBalanceAssertion("=* $10.00");
   fixtures.push_back({"balance assertions and an assignment",
                       R(QDate(2024, 5, 6), ClearedStatus::Uncleared, "Checks",
                         {asserted, exchanged, assigned, P("Expenses:Misc", M("17.8"))})});
@@ -310,17 +310,17 @@ TEST_F(RoundTripPeerTest, HledgerAcceptsWrittenRecordsAndAgreesOnBalances) {
   dinner.Memo = "weekly";
   dinner = dinner.WithComment(QString("dinner")).WithOtherTags({Tag{"category", "food"}});
   Posting lunch = P("Expenses:Food", M("0.125"));
-  lunch.Comment = "lunch";
-  lunch.ImportTag = "a1b2";
-  lunch.CommentLines = {"    ; receipt lost"};
+  lunch.SetComment("lunch");
+  lunch.SetImportTag("a1b2");
+  lunch.SetCommentLines({"    ; receipt lost"});
   Posting cash = P("Assets:Cash", M("-0.125"));
-  cash.BalanceAssertion = "= $-1,234.625";
+  cash.SetBalanceAssertion("= $-1,234.625");
   Record snack = R(QDate(2024, 3, 1), ClearedStatus::Cleared, "Kiosk", {lunch, cash});
   snack.CommentLines = {"    ; paid in coins"};
   Posting euros = P("Assets:Wallet", M("20", "EUR"));
-  euros.Price = PostingPrice{M("22"), true};
+  euros.SetPrice(PostingPrice{M("22"), true});
   Posting bought = P("Assets:Broker", M("3", "ABC"));
-  bought.Price = PostingPrice{M("10"), false};
+  bought.SetPrice(PostingPrice{M("10"), false});
   Record exchange = R(QDate(2024, 3, 2), ClearedStatus::Cleared, "Exchange",
                       {euros, bought, P("Assets:Cash", M("-52"))});
   Posting envelope{.Account = AccountPath("Budget:Food", true), .Amount = M("100")};

@@ -30,11 +30,11 @@ std::string PostingText(const Posting& posting) {
   std::string text = posting.Account.ToString().toStdString();
   text += " " + (posting.Amount ? posting.Amount->ToString().toStdString() : "no amount");
   text += posting.IsInferred ? " inferred" : "";
-  text += " comment=" + Text(posting.Comment) + " tag=" + Text(posting.ImportTag) +
-          " assert=" + Text(posting.BalanceAssertion);
-  text += posting.Price ? " price" : "";
-  text += posting.Cost ? " cost" : "";
-  for (const QString& line : posting.CommentLines) text += " c=" + line.toStdString();
+  text += " comment=" + Text(posting.Comment()) + " tag=" + Text(posting.ImportTag()) +
+          " assert=" + Text(posting.BalanceAssertion());
+  text += posting.Price() ? " price" : "";
+  text += posting.Cost() ? " cost" : "";
+  for (const QString& line : posting.CommentLines()) text += " c=" + line.toStdString();
   if (posting.Written) text += " written=" + posting.Written->Text().toString().toStdString();
   return text;
 }

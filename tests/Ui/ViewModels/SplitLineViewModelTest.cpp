@@ -232,10 +232,10 @@ Posting Groceries() {
   posting.Account = AccountPath(QStringLiteral("Expenses:Food:Groceries"));
   posting.Amount = Money(D("50.00"), Commodity(QStringLiteral("USD")));
   posting.IsInferred = false;
-  posting.Comment = QStringLiteral("weekly");
-  posting.Price = PostingPrice{Money(D("0.9"), Commodity(QStringLiteral("EUR"))), false};
-  posting.Cost = CostBasis{Money(D("45"), Commodity(QStringLiteral("EUR"))), true, {}};
-  posting.ImportTag = QStringLiteral("bank-123");
+  posting.SetComment(QStringLiteral("weekly"));
+  posting.SetPrice(PostingPrice{Money(D("0.9"), Commodity(QStringLiteral("EUR"))), false});
+  posting.SetCost(CostBasis{Money(D("45"), Commodity(QStringLiteral("EUR"))), true, {}});
+  posting.SetImportTag(QStringLiteral("bank-123"));
   return posting;
 }
 
@@ -245,7 +245,7 @@ std::unique_ptr<SplitLineViewModel> Loaded(const Posting& posting, const char* s
                                                    [] { return QStringList(); });
   line->SetSourcePosting(posting);
   line->SetAccountName(posting.Account.DisplayName());
-  line->SetMemo(posting.Comment.value_or(QString()));
+  line->SetMemo(posting.Comment().value_or(QString()));
   line->SetCurrency(QString::fromUtf8(shown_currency));
   line->SetRowCurrency(QStringLiteral("$"));
   line->SetAmount(-posting.Amount->Amount);
@@ -265,7 +265,7 @@ TEST_F(SplitLineViewModelTest, ALoadedLineKeepsItsPostingsAccountCommodityPriceC
       line->ToPosting(SplitMode::Allocation, QStringLiteral("Expenses"), NoResolver);
   Posting expected = Groceries();
   expected.Amount = Money(D("60"), Commodity(QStringLiteral("USD")));
-  expected.Comment.reset();
+  expected.SetComment(std::nullopt);
   EXPECT_EQ(posting, expected);
 }
 
@@ -280,7 +280,7 @@ TEST_F(SplitLineViewModelTest, ThePostingsAccountStaysOnlyWhileItsNameIsExactlyT
   const Posting renamed = line->ToPosting(SplitMode::Allocation, "Expenses", NoResolver);
   EXPECT_EQ(renamed.Account, AccountPath(QStringLiteral("Expenses:food:groceries")));
   EXPECT_EQ(renamed.Amount, Money(D("50"), Commodity(QStringLiteral("USD"))));
-  EXPECT_EQ(renamed.ImportTag, QStringLiteral("bank-123"));
+  EXPECT_EQ(renamed.ImportTag(), QStringLiteral("bank-123"));
 }
 
 TEST_F(SplitLineViewModelTest, ANewLineIsACategoryOrAnAccountByMode) {
@@ -291,8 +291,8 @@ TEST_F(SplitLineViewModelTest, ANewLineIsACategoryOrAnAccountByMode) {
   Posting income = line->ToPosting(SplitMode::Allocation, QStringLiteral("income"), NoResolver);
   EXPECT_EQ(income.Account, AccountPath(QStringLiteral("Income:Salary")));
   EXPECT_EQ(income.Amount, Money(D("-1000"), Commodity(QStringLiteral("$"))));
-  EXPECT_EQ(income.Comment, QStringLiteral("December"));
-  EXPECT_FALSE(income.ImportTag.has_value());
+  EXPECT_EQ(income.Comment(), QStringLiteral("December"));
+  EXPECT_FALSE(income.ImportTag().has_value());
 
   line->SetAccountName(QStringLiteral("Savings"));
   line->SetCurrency(QStringLiteral("EUR"));

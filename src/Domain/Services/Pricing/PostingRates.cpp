@@ -8,11 +8,11 @@ namespace quintavel {
 PostingRates PostingRates::From(const Record& record) {
   Map rates;
   for (const Posting& posting : *record.Postings) {
-    if (!posting.Amount || !posting.Price || posting.Amount->Amount.IsZero()) continue;
+    if (!posting.Amount || !posting.Price() || posting.Amount->Amount.IsZero()) continue;
     const Money& quantity = *posting.Amount;
-    const Money& price = posting.Price->Amount;
+    const Money& price = posting.Price()->Amount;
     const Decimal rate =
-        posting.Price->IsTotal ? price.Amount.Abs() / quantity.Amount.Abs() : price.Amount;
+        posting.Price()->IsTotal ? price.Amount.Abs() / quantity.Amount.Abs() : price.Amount;
     rates.insert({CommodityKey(quantity.Commodity.Symbol), CommodityKey(price.Commodity.Symbol)},
                  ExchangeRate{quantity.Commodity.Symbol, price.Commodity.Symbol, rate});
   }

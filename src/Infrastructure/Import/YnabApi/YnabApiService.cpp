@@ -138,7 +138,7 @@ Record BuildRecord(const YnabTransactionDto& transaction, const QDate& date, con
   }
 
   Posting first = ynab::RealPosting(own, amount, commodity);
-  first.ImportTag = part.ImportTag;
+  first.SetImportTag(part.ImportTag);
   return ynab::MakeRecord(date, StatusOf(transaction.Cleared),
                           ynab::SanitizeDescription(transaction.PayeeName.value_or(QString())),
                           ynab::SanitizeDescription(part.Memo.value_or(QString())),

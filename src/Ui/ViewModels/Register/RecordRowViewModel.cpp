@@ -388,7 +388,7 @@ bool RecordRowViewModel::IsNewCategory() const {
 bool RecordRowViewModel::IsLinked() const {
   if (!backing_) return false;
   return std::any_of(backing_->Postings->begin(), backing_->Postings->end(),
-                     [](const Posting& p) { return p.ImportTag && !p.ImportTag->isEmpty(); });
+                     [](const Posting& p) { return p.ImportTag() && !p.ImportTag()->isEmpty(); });
 }
 
 bool RecordRowViewModel::HasAttachment() const {
@@ -909,13 +909,13 @@ bool RecordRowViewModel::IsSplitRecord(const Record& record) {
 
 std::optional<Decimal> RecordRowViewModel::GetCostRate(const Posting& posting,
                                                        const QString& currency) {
-  if (!posting.Cost || !CurrencyEquivalence::AreSame(posting.Cost->Amount.Commodity.Symbol,
-                                                     currency)) {
+  if (!posting.Cost() ||
+      !CurrencyEquivalence::AreSame(posting.Cost()->Amount.Commodity.Symbol, currency)) {
     return std::nullopt;
   }
-  if (!posting.Cost->IsTotal) return posting.Cost->Amount.Amount.Abs();
+  if (!posting.Cost()->IsTotal) return posting.Cost()->Amount.Amount.Abs();
   if (!posting.Amount || posting.Amount->Amount.IsZero()) return std::nullopt;
-  return posting.Cost->Amount.Amount.Abs() / posting.Amount->Amount.Abs();
+  return posting.Cost()->Amount.Amount.Abs() / posting.Amount->Amount.Abs();
 }
 
 SplitLineViewModel* RecordRowViewModel::CreateSplitLine() {
@@ -951,7 +951,7 @@ void RecordRowViewModel::LoadSplitLinesFromRecord(const Record& record) {
     SplitLineViewModel* line = CreateSplitLine();
     line->SetSourcePosting(posting);
     line->SetAccountName(posting.Account.DisplayName());
-    line->SetMemo(posting.Comment.value_or(QString()));
+    line->SetMemo(posting.Comment().value_or(QString()));
     if (posting.Amount) {
       QString line_currency = posting.Amount->Commodity.Symbol;
       if (line_currency.isEmpty()) line_currency = currency_;
@@ -1003,16 +1003,16 @@ std::vector<Posting> RecordRowViewModel::PreservePostingMetadata(
     const QString name = posting.Account.ToString();
     for (const Posting& old : *backing_->Postings) {
       if (old.Account.ToString().compare(name, Qt::CaseInsensitive) != 0) continue;
-      if (!posting.Price && !posting.Cost && posting.Account == old.Account &&
+      if (!posting.Price() && !posting.Cost() && posting.Account == old.Account &&
           SameMoney(posting.Amount, old.Amount)) {
         // The same posting as before: kept as it was, with its comment, price, cost and
         // amount text.
         posting = old;
         break;
       }
-      if (old.ImportTag) posting.ImportTag = old.ImportTag;
-      if (!posting.Comment) posting.Comment = old.Comment;
-      if (posting.CommentLines.isEmpty()) posting.CommentLines = old.CommentLines;
+      if (old.ImportTag()) posting.SetImportTag(old.ImportTag());
+      if (!posting.Comment()) posting.SetComment(old.Comment());
+      if (posting.CommentLines().isEmpty()) posting.SetCommentLines(old.CommentLines());
       break;
     }
   }
@@ -1029,7 +1029,7 @@ std::vector<Posting> RecordRowViewModel::FreezeExchangeRate(std::vector<Posting>
   if (postings.size() != 2) return postings;
   const Posting& first = postings[0];
   const Posting& second = postings[1];
-  if (!first.Amount || !second.Amount || first.Price || second.Price) return postings;
+  if (!first.Amount || !second.Amount || first.Price() || second.Price()) return postings;
   if (CurrencyEquivalence::AreSame(first.Amount->Commodity.Symbol,
                                    second.Amount->Commodity.Symbol)) {
     return postings;
@@ -1037,7 +1037,7 @@ std::vector<Posting> RecordRowViewModel::FreezeExchangeRate(std::vector<Posting>
   const std::size_t receiving = first.Amount->Amount.Sign() < 0 ? 0 : 1;
   const Posting& other = postings[1 - receiving];
   const Money price(other.Amount->Amount.Abs(), other.Amount->Commodity);
-  postings[receiving].Price = PostingPrice{.Amount = price, .IsTotal = true};
+  postings[receiving].SetPrice(PostingPrice{.Amount = price, .IsTotal = true});
   return postings;
 }
 
@@ -1177,9 +1177,10 @@ std::vector<Posting> RecordRowViewModel::PatchAmount(std::vector<Posting> postin
   const std::size_t counter_index = real[0] == own_index ? real[1] : real[0];
   Posting& own = postings[own_index];
   Posting& counter = postings[counter_index];
-  if (own.Price || own.Cost || counter.Cost) throw RecordEditRefusedException(kPricedPostings);
-  if ((own.BalanceAssertion && !own.BalanceAssertion->isEmpty()) ||
-      (counter.BalanceAssertion && !counter.BalanceAssertion->isEmpty())) {
+  if (own.Price() || own.Cost() || counter.Cost())
+    throw RecordEditRefusedException(kPricedPostings);
+  if ((own.BalanceAssertion() && !own.BalanceAssertion()->isEmpty()) ||
+      (counter.BalanceAssertion() && !counter.BalanceAssertion()->isEmpty())) {
     throw RecordEditRefusedException(kBalanceAssertion);
   }
 
@@ -1192,15 +1193,15 @@ std::vector<Posting> RecordRowViewModel::PatchAmount(std::vector<Posting> postin
   const bool counter_same_currency =
       counter.Amount && CurrencyEquivalence::AreSame(counter.Amount->Commodity.Symbol, currency_);
 
-  if (!counter.Price && counter_same_currency) {
+  if (!counter.Price() && counter_same_currency) {
     const QString counter_commodity = counter.Amount->Commodity.Symbol;
     counter.Amount = Money(-amount_, Commodity(counter_commodity));
-  } else if (counter.Price && counter.Price->IsTotal &&
-             CurrencyEquivalence::AreSame(counter.Price->Amount.Commodity.Symbol, currency_) &&
+  } else if (counter.Price() && counter.Price()->IsTotal &&
+             CurrencyEquivalence::AreSame(counter.Price()->Amount.Commodity.Symbol, currency_) &&
              amount_.Sign() == loaded_.Amount.Sign() && !amount_.IsZero()) {
     // A conversion at a total price: the quantity bought stays, its price follows the amount.
-    counter.Price = PostingPrice{
-        .Amount = Money(amount_.Abs(), counter.Price->Amount.Commodity), .IsTotal = true};
+    counter.SetPrice(PostingPrice{.Amount = Money(amount_.Abs(), counter.Price()->Amount.Commodity),
+                                  .IsTotal = true});
   } else {
     throw RecordEditRefusedException(kPricedPostings);
   }
@@ -1253,8 +1254,8 @@ Record RecordRowViewModel::PatchPlainRecord() const {
         own.Amount ? own.Amount->Commodity : Commodity(currency_);
     counter.Account = counter_path;
     counter.Amount = Money(-amount_, commodity);
-    counter.Price.reset();
-    counter.Cost.reset();
+    counter.SetPrice(std::nullopt);
+    counter.SetCost(std::nullopt);
     payee = TransferPayeeResolver::Resolve(own.Account.InferType(), counter_path.InferType(),
                                            *named, amount_);
   } else if (category_changed) {
@@ -1301,8 +1302,8 @@ Record RecordRowViewModel::PatchSplitRecord() const {
         changed = true;
       }
       if (amount_ != loaded_.Amount || !CurrencyEquivalence::AreSame(currency_, loaded_.Currency)) {
-        if (own.Price || own.Cost) throw RecordEditRefusedException(kPricedPostings);
-        if (own.BalanceAssertion && !own.BalanceAssertion->isEmpty()) {
+        if (own.Price() || own.Cost()) throw RecordEditRefusedException(kPricedPostings);
+        if (own.BalanceAssertion() && !own.BalanceAssertion()->isEmpty()) {
           throw RecordEditRefusedException(kBalanceAssertion);
         }
         own.Amount = Money(amount_, Commodity(currency_));
@@ -1331,7 +1332,7 @@ Record RecordRowViewModel::PatchSplitRecord() const {
             : loaded_.Currency;
     if (edited.AccountName() == old[i].Account.DisplayName() && edited.Amount() == shown &&
         CurrencyEquivalence::AreSame(edited.Currency(), shown_currency) &&
-        edited.Memo() == old[i].Comment.value_or(QString())) {
+        edited.Memo() == old[i].Comment().value_or(QString())) {
       postings.push_back(old[i]);
       continue;
     }

@@ -47,13 +47,13 @@ inline Posting Bare(const char* account) {
 // "@ unit" or, with `total`, "@@ total".
 inline Posting Priced(Posting posting, const char* amount, const char* commodity,
                       bool total = false) {
-  posting.Price = PostingPrice{M(amount, commodity), total};
+  posting.SetPrice(PostingPrice{M(amount, commodity), total});
   return posting;
 }
 // "{unit}" or, with `total`, "{{total}}".
 inline Posting Costed(Posting posting, const char* amount, const char* commodity,
                       bool total = false) {
-  posting.Cost = CostBasis{M(amount, commodity), total, std::nullopt};
+  posting.SetCost(CostBasis{M(amount, commodity), total, std::nullopt});
   return posting;
 }
 

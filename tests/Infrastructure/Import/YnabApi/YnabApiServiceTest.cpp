@@ -219,18 +219,18 @@ TEST_F(YnabApiServiceTest, DownloadsAndConvertsABudget) {
             QStringList({"Assets:Checking -12.34", "Expenses:Bills:Rent 12.34"}));
   EXPECT_EQ(records[0].Postings->front().Amount->Amount, Decimal::Parse(u"-12.34"));
   EXPECT_EQ(records[0].Postings->front().Amount->Commodity.Symbol, u"€");
-  EXPECT_EQ(records[0].Postings->front().ImportTag, QStringLiteral("ynab:t1"));
-  EXPECT_FALSE(records[0].Postings->back().ImportTag.has_value());
+  EXPECT_EQ(records[0].Postings->front().ImportTag(), QStringLiteral("ynab:t1"));
+  EXPECT_FALSE(records[0].Postings->back().ImportTag().has_value());
   EXPECT_EQ(records[0].Status, ClearedStatus::Pending);
   EXPECT_EQ(records[0].Payee, u"Shop, Co");
   EXPECT_EQ(records[0].Memo, u"a b");
   EXPECT_EQ(Texts(records[1]), QStringList({"Assets:Checking -50", "Assets:Savings 50"}));
   // The split's deleted middle part gives no record; each part keeps its own memo.
-  EXPECT_EQ(records[2].Postings->front().ImportTag, QStringLiteral("ynab:s1"));
+  EXPECT_EQ(records[2].Postings->front().ImportTag(), QStringLiteral("ynab:s1"));
   EXPECT_EQ(records[2].Memo, u"one");
   EXPECT_EQ(records[2].Payee, u"Market");
   EXPECT_EQ(Texts(records[3]), QStringList({"Assets:Checking -15", "Expenses:Misc 15"}));
-  EXPECT_EQ(records[3].Postings->front().ImportTag, QStringLiteral("ynab:s3"));
+  EXPECT_EQ(records[3].Postings->front().ImportTag(), QStringLiteral("ynab:s3"));
   EXPECT_EQ(records[3].Memo, u"");
   EXPECT_EQ(Texts(records[4]),
             QStringList({"Tracking:Brokerage 100", "Equity:Opening Balances -100"}));

@@ -116,10 +116,10 @@ QStringList PostingTexts(const Record& record) {
       text += u' ' + posting.Amount->Amount.ToFixed(2, MidpointRounding::AwayFromZero) + u' ' +
               posting.Amount->Commodity.Symbol;
     }
-    if (posting.Price) {
-      text += (posting.Price->IsTotal ? QStringLiteral(" @@ ") : QStringLiteral(" @ ")) +
-              posting.Price->Amount.Amount.ToFixed(2, MidpointRounding::AwayFromZero) + u' ' +
-              posting.Price->Amount.Commodity.Symbol;
+    if (posting.Price()) {
+      text += (posting.Price()->IsTotal ? QStringLiteral(" @@ ") : QStringLiteral(" @ ")) +
+              posting.Price()->Amount.Amount.ToFixed(2, MidpointRounding::AwayFromZero) + u' ' +
+              posting.Price()->Amount.Commodity.Symbol;
     }
     texts.append(text);
   }
@@ -432,7 +432,7 @@ TEST_F(RecordRowViewModelTest, ChangingTheAmountOfAPricedPurchaseKeepsTheForeign
   const Record& written = journal_.Find(all, "Paris hotel");
   EXPECT_THAT(PostingTexts(written), ElementsAre("Expenses:Travel 100.00 EUR @@ 120.00 $",
                                                  "Assets:Checking -120.00 $"));
-  EXPECT_EQ(written.Postings->front().Comment, std::optional<QString>("booked online"));
+  EXPECT_EQ(written.Postings->front().Comment(), std::optional<QString>("booked online"));
   EXPECT_EQ(*written.OtherTags, *RecordOf("Paris hotel").OtherTags);
   EXPECT_FALSE(written.OtherTags->empty());
   EXPECT_EQ(journal_.Check().first, 0) << journal_.Check().second.toStdString();
