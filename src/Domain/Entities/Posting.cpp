@@ -17,11 +17,25 @@ bool Posting::IsAssetOrLiability() const {
 
 QExplicitlySharedDataPointer<WrittenAmount> WrittenAmount::Create(QStringView text) {
   static_assert(alignof(WrittenAmount) >= alignof(char16_t));
-  void* block = ::operator new(sizeof(WrittenAmount) +
-                               static_cast<std::size_t>(text.size()) * sizeof(char16_t));
-  auto* written = new (block) WrittenAmount(text.size());
-  std::copy(text.utf16(), text.utf16() + text.size(), reinterpret_cast<char16_t*>(written + 1));
+  if (text.size() > kMaxTextSize) return {};
+  const bool wide =
+      std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0xff; });
+  const std::size_t size = static_cast<std::size_t>(text.size());
+  void* block = ::operator new(sizeof(WrittenAmount) + (wide ? size * sizeof(char16_t) : size));
+  auto* written = new (block) WrittenAmount(text.size(), wide);
+  if (wide) {
+    std::copy(text.utf16(), text.utf16() + size, reinterpret_cast<char16_t*>(written + 1));
+  } else {
+    std::transform(text.begin(), text.end(), reinterpret_cast<char*>(written + 1),
+                   [](QChar c) { return static_cast<char>(c.unicode()); });
+  }
   return QExplicitlySharedDataPointer<WrittenAmount>(written);
+}
+
+QString WrittenAmount::Text() const {
+  const qsizetype size = text_size_;
+  if (wide_) return QString(reinterpret_cast<const QChar*>(this + 1), size);
+  return QString::fromLatin1(reinterpret_cast<const char*>(this + 1), size);
 }
 
 std::uint64_t WrittenAmount::ReadKey(const std::optional<Money>& amount,

@@ -21,21 +21,30 @@ namespace quintavel {
 // What was read is kept as a 64-bit key, not as copies: every posting read has one of these.
 class WrittenAmount : public QSharedData {
  public:
-  // The text is kept in the same block as the rest.
+  // The text is kept in the same block as the rest, as Latin-1 when it can be (most amounts are
+  // short and ASCII, and then fit the smallest blocks). Null for a text too long to keep.
   static QExplicitlySharedDataPointer<WrittenAmount> Create(QStringView text);
   WrittenAmount(const WrittenAmount&) = delete;
   WrittenAmount& operator=(const WrittenAmount&) = delete;
   ~WrittenAmount() = default;
   static void operator delete(void* block) { ::operator delete(block); }
 
-  QStringView Text() const noexcept {
-    return QStringView(reinterpret_cast<const char16_t*>(this + 1), text_size_);
-  }
+  QString Text() const;
 
   // The amount read, when there was one.
-  bool HasAmount = false;
+  bool HasAmount : 1 = false;
   // The text holds an amount that could not be read.
-  bool Unread = false;
+  bool Unread : 1 = false;
+
+ private:
+  // The text is held as UTF-16, not Latin-1.
+  bool wide_ : 1 = false;
+  std::uint32_t text_size_ : 29 = 0;
+
+ public:
+  // The longest text kept.
+  static constexpr qsizetype kMaxTextSize = (qsizetype{1} << 29) - 1;
+
   // ReadKey(amount, price, cost, assertion) of what was read.
   std::uint64_t Key = 0;
 
@@ -47,9 +56,10 @@ class WrittenAmount : public QSharedData {
                                const OutOfLine<QString>& balance_assertion);
 
  private:
-  explicit WrittenAmount(qsizetype text_size) : text_size_(text_size) {}
-  qsizetype text_size_ = 0;
+  WrittenAmount(qsizetype text_size, bool wide)
+      : wide_(wide), text_size_(static_cast<std::uint32_t>(text_size)) {}
 };
+static_assert(sizeof(void*) != 8 || sizeof(WrittenAmount) <= 16);
 
 // The members of a posting that most postings leave empty (comment, price, cost, import tag,
 // balance assertion and indented comment lines), kept together in one block behind one pointer

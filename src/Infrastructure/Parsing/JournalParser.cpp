@@ -529,8 +529,7 @@ class FileParser {
       Skip(QStringLiteral("Amount not read"), line);
     } else if (!posting.Amount && posting.BalanceAssertion()) {
       Skip(QStringLiteral("Balance assignment not evaluated"), line);
-    } else if (posting.Amount && !marks_.contains(posting.Amount->Commodity.Symbol) &&
-               IsAmbiguousThousands(posting.Written->Text())) {
+    } else if (parsed.AmbiguousThousands) {
       Skip(QStringLiteral("Amount read with a thousands comma; hledger reads it as a decimal "
                           "comma unless a commodity directive declares the form"),
            line);
@@ -953,6 +952,10 @@ JournalParser::PostingWithColumn JournalParser::ParsePostingWithColumn(QStringVi
           posting.SetCost(std::move(cost));
         }
       }
+      result.AmbiguousThousands = posting.Amount &&
+                                  !marks.contains(posting.Amount->Commodity.Symbol) &&
+                                  IsAmbiguousThousands(region);
+      if (!written) return;
       written->HasAmount = posting.Amount.has_value();
       written->Key = WrittenAmount::ReadKey(posting.Amount, posting.Price(), posting.Cost(),
                                             posting.BalanceAssertion());

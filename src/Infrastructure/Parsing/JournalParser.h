@@ -96,6 +96,9 @@ class JournalParser {
     std::optional<::quintavel::Posting> Posting;
     // UTF-16 index just past the text that gave the amount; 0 without an amount.
     int Column = 0;
+    // The amount has one comma followed by three digits, and no commodity directive of `marks`
+    // says which mark its commodity uses: hledger reads that comma as a decimal mark.
+    bool AmbiguousThousands = false;
   };
   // Reads one indented posting line (indentation included). No posting when it has no account.
   // With an interner, the account path and commodity symbols are shared ones.

@@ -111,7 +111,7 @@ QString JournalSerializer::SerializePosting(const Posting& posting, int width,
   const bool writes_amount = !keeps_written && posting.Amount && !posting.IsInferred;
   if (keeps_written) {
     // Aligned by the amount itself, as the parser measures the amount column.
-    const QStringView written = posting.Written->Text();
+    const QString written = posting.Written->Text();
     // A balance assignment alone follows its account after two spaces, as it is written anew.
     const bool assignment_only = !posting.Written->HasAmount && !posting.Written->Unread;
     const int amount_length = static_cast<int>(AmountOnlyLength(written));

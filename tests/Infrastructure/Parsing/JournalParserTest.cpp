@@ -405,6 +405,7 @@ TEST(JournalParserTest, PostingsKeepTheirAmountTextAsWritten) {
   };
   const Case cases[] = {
       {"    Expenses:Food  5.00€  ; lunch", "5.00€", true, false},
+      {"    Expenses:Food  £5.00", "£5.00", true, false},
       {"    Expenses:Food  10 \"S&P 500\" @ $5.00", "10 \"S&P 500\" @ $5.00", true, false},
       {"    Assets:Cash  $1,000 = $1,500", "$1,000 = $1,500", true, false},
       {"    Assets:Cash  ==* 0", "==* 0", false, false},
