@@ -747,25 +747,40 @@ void ParseBody(QByteArrayView body, const QString& file, const JournalParser::Si
       if (part.isValid()) part.waitForFinished();
     }
   });
-  std::vector<qsizetype> part_ends;
+  // Parts are started in the order of the text, at most `window` ahead of the one being handed
+  // on: a part read far ahead only holds its results (and their memory) until its turn.
+  const std::size_t window =
+      2 * static_cast<std::size_t>(QThreadPool::globalInstance()->maxThreadCount());
+  struct Span {
+    FileParser::Cut From;
+    qsizetype To = 0;
+  };
+  std::vector<Span> spans;
+  const auto start_parts = [&](std::size_t handed_on) {
+    while (parts.size() < spans.size() && parts.size() < handed_on + window) {
+      const Span& span = spans[parts.size()];
+      parts.push_back(QtConcurrent::run(read_part, span.From, span.To));
+    }
+  };
   FileParser::Cut pending;
   const auto start_part = [&](FileParser::Cut cut) {
     const qsizetype to = cut.From;
-    parts.push_back(QtConcurrent::run(read_part, std::exchange(pending, std::move(cut)), to));
-    part_ends.push_back(to);
+    spans.push_back(Span{std::exchange(pending, std::move(cut)), to});
+    start_parts(0);
   };
   const JournalParser::Sink ignore = [](ParseResult&&) { return false; };
   std::size_t headers = 0;
   FileParser(file, ignore, options).FindCuts(body, kPartBytes, headers, start_part);
-  parts.push_back(QtConcurrent::run(read_part, std::move(pending), body.size()));
-  part_ends.push_back(body.size());
+  spans.push_back(Span{std::move(pending), body.size()});
+  start_parts(0);
   // No more records than lines that start with a digit.
   counter.Reserve(headers);
   // The cut search is done: a part's text is read by that part alone.
   ReadTextRelease release(owned);
-  for (std::size_t i = 0; i < parts.size(); ++i) {
+  for (std::size_t i = 0; i < spans.size(); ++i) {
     std::vector<ParseResult> results = parts[i].takeResult();
-    release.ReadUpTo(body.data() + part_ends[i]);
+    start_parts(i + 1);
+    release.ReadUpTo(body.data() + spans[i].To);
     for (ParseResult& result : results) {
       if (!numbered(std::move(result))) return;
     }
