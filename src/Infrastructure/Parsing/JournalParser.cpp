@@ -487,7 +487,7 @@ class FileParser {
     const qsizetype comment_at = rest.indexOf(u"  ;");
     if (comment_at >= 0) {
       const RecordComment::Parsed comment =
-          RecordComment::Parse(rest.sliced(comment_at + 3).trimmed());
+          RecordComment::Parse(rest.sliced(comment_at + 3).trimmed(), &interner_);
       rest = rest.first(comment_at).trimmed();
       record.Comment = comment.Comment;
       if (!comment.OtherTags.empty()) record = record.WithOtherTags(comment.OtherTags);

@@ -1,6 +1,7 @@
 #include "Infrastructure/Parsing/RecordComment.h"
 
 #include "Domain/ValueObjects/AsciiCase.h"
+#include "Infrastructure/Parsing/ParseInterner.h"
 
 namespace quintavel {
 
@@ -10,6 +11,26 @@ bool IsTagNameChar(QChar c) {
   const char16_t u = c.unicode();
   return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') ||
          u == u'_' || u == u'-';
+}
+
+struct TagText {
+  QStringView Name;
+  QStringView Value;
+};
+
+// A piece's name and value when it reads as a tag (see Segment::Parse).
+std::optional<TagText> ReadTag(QStringView piece) {
+  // name, optional space, ":", the rest; the name is the longest run of name characters, since a
+  // shorter one would be followed by a name character, which is neither space nor colon.
+  qsizetype i = 0;
+  const qsizetype n = piece.size();
+  while (i < n && piece[i].isSpace()) ++i;
+  const qsizetype name_start = i;
+  while (i < n && IsTagNameChar(piece[i])) ++i;
+  const qsizetype name_end = i;
+  while (i < n && piece[i].isSpace()) ++i;
+  if (name_end == name_start || i >= n || piece[i] != u':') return std::nullopt;
+  return TagText{piece.sliced(name_start, name_end - name_start), piece.sliced(i + 1).trimmed()};
 }
 
 }  // namespace
@@ -24,20 +45,10 @@ QString RecordComment::Segment::Tagged::ToString() const {
 }
 
 RecordComment::Segment RecordComment::Segment::Parse(QStringView piece) {
-  // name, optional space, ":", the rest; the name is the longest run of name characters, since a
-  // shorter one would be followed by a name character, which is neither space nor colon.
-  qsizetype i = 0;
-  const qsizetype n = piece.size();
-  while (i < n && piece[i].isSpace()) ++i;
-  const qsizetype name_start = i;
-  while (i < n && IsTagNameChar(piece[i])) ++i;
-  const qsizetype name_end = i;
-  while (i < n && piece[i].isSpace()) ++i;
-  if (name_end == name_start || i >= n || piece[i] != u':') {
-    return Text{piece.toString()};
+  if (const std::optional<TagText> tag = ReadTag(piece)) {
+    return Tagged{tag->Name.toString(), tag->Value.toString()};
   }
-  return Tagged{piece.sliced(name_start, name_end - name_start).toString(),
-                piece.sliced(i + 1).trimmed().toString()};
+  return Text{piece.toString()};
 }
 
 QString RecordComment::Segment::Render() const {
@@ -53,23 +64,29 @@ RecordComment::Parsed RecordComment::Parse(const std::optional<QString>& comment
   return comment ? Parse(QStringView(*comment)) : Parse(QStringView());
 }
 
-RecordComment::Parsed RecordComment::Parse(QStringView comment) {
+RecordComment::Parsed RecordComment::Parse(QStringView comment, ParseInterner* interner) {
   Parsed parsed;
-  QStringList texts;
-  for (const QString& piece : Split(comment)) {
-    Segment segment = Segment::Parse(piece);
-    if (const auto* text = segment.As<Segment::Text>()) {
-      texts.append(text->Value);
+  QString texts;
+  bool any_text = false;
+  // Tag names and values repeat from record to record: with an interner they are shared.
+  const auto text_of = [interner](QStringView text) {
+    return interner ? interner->Text(text) : text.toString();
+  };
+  for (QStringView piece : comment.tokenize(u',')) {
+    piece = piece.trimmed();
+    if (piece.isEmpty()) continue;
+    const std::optional<TagText> tag = ReadTag(piece);
+    if (!tag) {
+      if (any_text) texts += QStringLiteral(", ");
+      texts += piece;
+      any_text = true;
+    } else if (EqualsIgnoringAsciiCase(tag->Name, u"file")) {
+      parsed.Attachments.push_back(Attachment{tag->Value.toString()});
     } else {
-      const auto& tagged = *segment.As<Segment::Tagged>();
-      if (IsFile(tagged)) {
-        parsed.Attachments.push_back(Attachment{tagged.Value});
-      } else {
-        parsed.OtherTags.push_back(Tag{tagged.Name, tagged.Value});
-      }
+      parsed.OtherTags.push_back(Tag{text_of(tag->Name), text_of(tag->Value)});
     }
   }
-  if (!texts.isEmpty()) parsed.Comment = texts.join(QStringLiteral(", "));
+  if (any_text) parsed.Comment = std::move(texts);
   return parsed;
 }
 

@@ -12,6 +12,8 @@
 
 namespace quintavel {
 
+class ParseInterner;
+
 // A transaction header's comment holds the record's free comment text, its name:value tags and
 // its attachments ("file:" tags), as comma-separated parts. This turns the text into the three and
 // back.
@@ -71,7 +73,8 @@ class RecordComment {
 
   // Reads a header comment (absent counts as empty).
   static Parsed Parse(const std::optional<QString>& comment);
-  static Parsed Parse(QStringView comment);
+  // With an interner, tag names and values are its shared strings.
+  static Parsed Parse(QStringView comment, ParseInterner* interner = nullptr);
 
   // The comment text to write for a record's comment, tags and attachments: text first, then
   // tags, then attachments; nothing when there is nothing to write.

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "Infrastructure/Parsing/ParseInterner.h"
 #include "Infrastructure/Parsing/RecordComment.h"
 
 namespace quintavel {
@@ -119,6 +120,24 @@ TEST(RecordCommentTest, FormatTrimsTheCommentAndKeepsListOrder) {
             std::optional<QString>("lunch, b:2, a:1, file:z.jpg, file:y.jpg"));
   EXPECT_EQ(RecordComment::Format(std::nullopt, Tags({{"t", ""}}), {}),
             std::optional<QString>("t:"));
+}
+
+// The parser reads with its interner: the same parts come out, and a tag read twice shares its
+// texts.
+TEST(RecordCommentTest, AnInternerChangesNothingReadAndSharesRepeatedTags) {
+  ParseInterner interner;
+  for (const char* text : {"dinner, category:food, file:ab12cd.jpg", "a , b,, c", "x :  y z ,",
+                           "category : food, note, File:x.pdf", ""}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(RecordComment::Parse(QString::fromUtf8(text), &interner),
+              RecordComment::Parse(std::optional<QString>(QString::fromUtf8(text))));
+  }
+  const auto first = RecordComment::Parse(u"category:food", &interner);
+  const auto second = RecordComment::Parse(u"lunch, category:food", &interner);
+  ASSERT_EQ(first.OtherTags.size(), 1u);
+  ASSERT_EQ(second.OtherTags.size(), 1u);
+  EXPECT_EQ(first.OtherTags[0].Value.constData(), second.OtherTags[0].Value.constData());
+  EXPECT_EQ(first.OtherTags[0].Name.constData(), second.OtherTags[0].Name.constData());
 }
 
 TEST(RecordCommentTest, SplitAndJoin) {
