@@ -38,7 +38,7 @@ constexpr std::size_t kFewestBytesPerRecord = 96;
 // on another thread, so the thread handing on the records in order does not stop at each fresh
 // page. Only reserved room is touched, at most one stretch beyond the last record.
 void PrefaultRecords(const std::vector<Record>& records) {
-  constexpr std::size_t kStretch = 2048;
+  constexpr std::size_t kStretch = 1024;
   const std::size_t size = records.size();
   if (size % kStretch != 0 || records.capacity() < size + 2 * kStretch) return;
   PrefaultAsync(records.data() + size + kStretch, records.data() + size + 2 * kStretch);
