@@ -33,7 +33,7 @@ std::shared_ptr<const std::vector<Record>> GeneratedRecords() {
 std::vector<FuzzyField<Record>> RegisterFields() {
   return {
       [](const Record& record) { return record.Payee; },
-      [](const Record& record) { return record.Memo.value_or(QString()); },
+      [](const Record& record) { return record.Memo().value_or(QString()); },
       [](const Record& record) {
         QStringList names;
         if (record.Postings) {

@@ -33,7 +33,7 @@ std::optional<Decimal> FirstAmount(const Record& record) {
 // The text a column sorts by, lower-cased once per record.
 QString TextKey(const Record& record, const QString& column) {
   if (column == QStringLiteral("Payee")) return record.Payee.toLower();
-  if (column == QStringLiteral("Memo")) return record.Memo.value_or(QString()).toLower();
+  if (column == QStringLiteral("Memo")) return record.Memo().value_or(QString()).toLower();
   if (column == QStringLiteral("Account")) {
     const std::optional<AccountPath> account = record.PrimaryAccount();
     return account ? account->DisplayName().toLower() : QString();
@@ -113,7 +113,7 @@ QSet<QString> RegisterQuery::GetHoldingAccountNames(const Record& record) {
 std::vector<QString> RegisterQuery::SearchFields(const Record& record) {
   std::vector<QString> fields(kFieldCount);
   fields[0] = record.Payee;
-  fields[1] = record.Memo.value_or(QString());
+  fields[1] = record.Memo().value_or(QString());
   QStringList accounts;
   for (const Posting& posting : *record.Postings) accounts.append(posting.Account.DisplayName());
   fields[2] = accounts.join(u' ');
@@ -139,7 +139,7 @@ class SearchTextMaker {
   std::array<QStringView, kFieldCount> Make(std::size_t position, const Record& record) {
     std::array<QStringView, kFieldCount> fields;
     fields[0] = record.Payee;
-    if (record.Memo) fields[1] = *record.Memo;
+    if (record.Memo()) fields[1] = *record.Memo();
     names_.clear();
     for (std::uint32_t p = accounts_.RecordStart[position]; p < accounts_.RecordStart[position + 1];
          ++p) {

@@ -31,7 +31,7 @@ QString ItemsText(const std::vector<Posting>& postings) {
   return text + u']';
 }
 
-std::size_t HashOptional(const std::optional<QString>& text, std::size_t seed) noexcept {
+std::size_t HashOptional(const OutOfLine<QString>& text, std::size_t seed) noexcept {
   return text ? qHashMulti(seed, true, *text) : qHashMulti(seed, false);
 }
 
@@ -63,19 +63,19 @@ Record Record::WithPayee(const QString& payee) const {
 
 Record Record::WithMemo(const std::optional<QString>& memo) const {
   Record copy = *this;
-  copy.Memo = memo;
+  copy.SetMemo(memo);
   return copy;
 }
 
 Record Record::WithComment(const std::optional<QString>& comment) const {
   Record copy = *this;
-  copy.Comment = comment;
+  copy.SetComment(comment);
   return copy;
 }
 
 Record Record::WithOtherTags(List<Tag> tags) const {
   Record copy = *this;
-  copy.OtherTags = SharedOrEmpty(std::move(tags));
+  copy.SetOtherTags(std::move(tags));
   return copy;
 }
 
@@ -85,7 +85,7 @@ Record Record::WithOtherTags(std::vector<Tag> tags) const {
 
 Record Record::WithAttachments(List<Attachment> attachments) const {
   Record copy = *this;
-  copy.Attachments = SharedOrEmpty(std::move(attachments));
+  copy.SetAttachments(std::move(attachments));
   return copy;
 }
 
@@ -107,6 +107,32 @@ Record Record::WithSource(const std::optional<SourceLocation>& source) const {
   Record copy = *this;
   copy.Source = source;
   return copy;
+}
+
+void Record::SetOtherTags(List<Tag> tags) {
+  Details.Set(&RecordDetails::Block::OtherTags, SharedOrEmpty(std::move(tags)));
+}
+
+void Record::SetAttachments(List<Attachment> attachments) {
+  Details.Set(&RecordDetails::Block::Attachments, SharedOrEmpty(std::move(attachments)));
+}
+
+void Record::AppendCommentLine(const QString& line) {
+  if (Details.block_) {
+    Details.block_.detach();
+  } else {
+    Details.block_ = new RecordDetails::Block;
+  }
+  Details.block_->CommentLines.append(line);
+}
+
+bool operator==(const RecordDetails& a, const RecordDetails& b) noexcept {
+  if (a.block_ == b.block_) return true;
+  const RecordDetails::Block& mine = a.Get();
+  const RecordDetails::Block& theirs = b.Get();
+  return mine.Memo == theirs.Memo && mine.Comment == theirs.Comment &&
+         mine.OtherTags == theirs.OtherTags && mine.Attachments == theirs.Attachments &&
+         mine.CommentLines == theirs.CommentLines;
 }
 
 const std::vector<Posting>& Record::PostingList() const {
@@ -331,10 +357,10 @@ QString Record::ToString() const {
                                 {u"Date", QLocale().toString(Date, QLocale::ShortFormat)},
                                 {u"Status", ToText(Status)},
                                 {u"Payee", Payee},
-                                {u"Memo", ToText(Memo)},
-                                {u"Comment", ToText(Comment)},
-                                {u"OtherTags", ListText(OtherTags)},
-                                {u"Attachments", ListText(Attachments)},
+                                {u"Memo", ToText(Memo())},
+                                {u"Comment", ToText(Comment())},
+                                {u"OtherTags", ListText(OtherTags())},
+                                {u"Attachments", ListText(Attachments())},
                                 {u"Postings", ListText(Postings)},
                                 {u"Source", ToText(Source)},
                                 {u"RealPostings", ItemsText(real)},
@@ -349,9 +375,10 @@ QString Record::ToString() const {
 std::size_t qHash(const Record& record, std::size_t seed) noexcept {
   std::size_t hash =
       qHashMulti(seed, record.Id, record.Date, static_cast<int>(record.Status), record.Payee);
-  hash = HashOptional(record.Memo, hash);
-  hash = HashOptional(record.Comment, hash);
-  hash = qHashMulti(hash, record.OtherTags.get(), record.Attachments.get(), record.Postings.get());
+  hash = HashOptional(record.Memo(), hash);
+  hash = HashOptional(record.Comment(), hash);
+  hash = qHashMulti(hash, record.OtherTags().get(), record.Attachments().get(),
+                    record.Postings.get());
   return record.Source ? qHashMulti(hash, true, *record.Source) : qHashMulti(hash, false);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QSharedData>
 #include <QString>
 #include <QStringList>
 #include <cstddef>
@@ -25,13 +26,82 @@
 
 namespace quintavel {
 
+// The members of a record that most records leave empty (memo, header comment, other tags,
+// attachments and indented comment lines), kept together in one block behind one pointer that is
+// null while all of them are empty. The block is shared between copies and copied before a change.
+// Record reads and sets them; this type only holds the pointer. Equal when both hold equal
+// members: the texts by value, the two lists by identity (see Record).
+class RecordDetails {
+ public:
+  friend bool operator==(const RecordDetails& a, const RecordDetails& b) noexcept;
+
+ private:
+  friend struct Record;
+  template <class T>
+  using List = std::shared_ptr<const std::vector<T>>;
+  struct Block : QSharedData {
+    OutOfLine<QString> Memo{};
+    OutOfLine<QString> Comment{};
+    List<Tag> OtherTags = NoItems<Tag>();
+    List<Attachment> Attachments = NoItems<Attachment>();
+    OutOfLineList<QStringList> CommentLines{};
+
+    bool IsEmpty() const noexcept {
+      return !Memo && !Comment && OtherTags == NoItems<Tag>() &&
+             Attachments == NoItems<Attachment>() && CommentLines.isEmpty();
+    }
+  };
+
+  // The same object as Record::EmptyList.
+  template <class T>
+  static const List<T>& NoItems() {
+    static const std::vector<T> none;
+    static const List<T> empty(List<T>(), &none);
+    return empty;
+  }
+
+  const Block& Get() const noexcept { return block_ ? *block_ : Empty(); }
+  static const Block& Empty() noexcept {
+    static const Block none;
+    return none;
+  }
+  template <class T>
+  static bool IsAbsent(const List<T>& list) noexcept {
+    return list == NoItems<T>();
+  }
+  static bool IsAbsent(const auto& value) noexcept {
+    if constexpr (requires { value.isEmpty(); }) {
+      return value.isEmpty();
+    } else {
+      return !value.has_value();
+    }
+  }
+  // Setting an empty value on a record without the block allocates nothing; emptying the last
+  // member drops the block. On a block nothing else shares, changes are made in place.
+  template <class Member>
+  void Set(Member Block::*member, Member value) {
+    if (!block_) {
+      if (IsAbsent(value)) return;
+      block_ = new Block;
+    } else if (IsAbsent(value) && IsAbsent(block_.constData()->*member)) {
+      return;
+    } else {
+      block_.detach();
+    }
+    block_.data()->*member = std::move(value);
+    if (block_->IsEmpty()) block_.reset();
+  }
+
+  QExplicitlySharedDataPointer<Block> block_;
+};
+
 // One transaction of the journal: a dated header and its postings, in journal order.
 //
-// Equality compares Id, Date, Status, Payee, Memo, Comment and Source by value but the three
-// lists by identity (the same list object): two records read separately from the same text are
-// not equal, while a copy with only its date changed still equals what it shares its lists with.
-// Copies made with the With... helpers (or by copying and assigning a member) share every list
-// they do not replace.
+// Equality compares Id, Date, Status, Payee, Memo, Comment, CommentLines and Source by value but
+// the three lists by identity (the same list object): two records read separately from the same
+// text are not equal, while a copy with only its date changed still equals what it shares its
+// lists with. Copies made with the With... helpers (or by copying and calling a setter) share
+// every list they do not replace.
 struct Record {
   // An immutable list, shared between copies and compared by identity.
   template <class T>
@@ -42,9 +112,7 @@ struct Record {
   // counter that every record would share.
   template <class T>
   static const List<T>& EmptyList() {
-    static const std::vector<T> none;
-    static const List<T> empty(List<T>(), &none);
-    return empty;
+    return RecordDetails::NoItems<T>();
   }
 
   RecordId Id{};
@@ -53,18 +121,38 @@ struct Record {
   QDate Date = QDate::fromJulianDay(1'721'426);
   ClearedStatus Status = ClearedStatus::Uncleared;
   QString Payee{};
-  // Absent from most records, so kept out of line.
-  OutOfLine<QString> Memo{};
-  // The free text of the header comment.
-  OutOfLine<QString> Comment{};
-  List<Tag> OtherTags = EmptyList<Tag>();
-  List<Attachment> Attachments = EmptyList<Attachment>();
+  // Memo, header comment, other tags, attachments and comment lines: read and set through the
+  // members below. A public member only so that records can be built with designated
+  // initialisers.
+  RecordDetails Details{};
   List<Posting> Postings = EmptyList<Posting>();
-  // Indented comment lines between the header and the first posting, verbatim, written back as
-  // they were (comment lines after a posting belong to that posting).
-  OutOfLineList<QStringList> CommentLines{};
   // Absent for a record not yet written.
   std::optional<SourceLocation> Source{};
+
+  const OutOfLine<QString>& Memo() const noexcept { return Details.Get().Memo; }
+  // The free text of the header comment.
+  const OutOfLine<QString>& Comment() const noexcept { return Details.Get().Comment; }
+  const List<Tag>& OtherTags() const noexcept { return Details.Get().OtherTags; }
+  const List<Attachment>& Attachments() const noexcept { return Details.Get().Attachments; }
+  // Indented comment lines between the header and the first posting, verbatim, written back as
+  // they were (comment lines after a posting belong to that posting).
+  const OutOfLineList<QStringList>& CommentLines() const noexcept {
+    return Details.Get().CommentLines;
+  }
+
+  void SetMemo(OutOfLine<QString> memo) {
+    Details.Set(&RecordDetails::Block::Memo, std::move(memo));
+  }
+  void SetComment(OutOfLine<QString> comment) {
+    Details.Set(&RecordDetails::Block::Comment, std::move(comment));
+  }
+  // Setting a member on a copy leaves the original as it was. A null list becomes the empty list.
+  void SetOtherTags(List<Tag> tags);
+  void SetAttachments(List<Attachment> attachments);
+  void SetCommentLines(OutOfLineList<QStringList> lines) {
+    Details.Set(&RecordDetails::Block::CommentLines, std::move(lines));
+  }
+  void AppendCommentLine(const QString& line);
 
   // Copies with one member replaced; the lists not replaced stay shared. A null list becomes the
   // empty list.
@@ -118,6 +206,10 @@ struct Record {
  private:
   const std::vector<Posting>& PostingList() const;
 };
+
+// A load keeps one record per journal record and moves each several times: each one stays within
+// 144 bytes.
+static_assert(sizeof(void*) != 8 || sizeof(Record) <= 144);
 
 // Follows equality: the lists by identity.
 std::size_t qHash(const Record& record, std::size_t seed = 0) noexcept;

@@ -135,7 +135,7 @@ QString RowPayee(const ReviewRow& row) {
 
 QString RowMemo(const ReviewRow& row) {
   if (row.BankRecord && !row.BankRecord->Memo.isNull()) return row.BankRecord->Memo;
-  if (row.OurRecord && row.OurRecord->Memo) return *row.OurRecord->Memo;
+  if (row.OurRecord && row.OurRecord->Memo()) return *row.OurRecord->Memo();
   return QString();
 }
 

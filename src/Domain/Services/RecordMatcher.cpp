@@ -175,7 +175,7 @@ std::optional<QString> RecordMatcher::GetFieldValue(const Record& record, Condit
     case ConditionField::Payee:
       return record.Payee;
     case ConditionField::Memo:
-      return record.Memo;
+      return record.Memo();
     case ConditionField::Category:
       if (const std::optional<AccountPath> account = record.CategoryAccount()) {
         return account->DisplayName();

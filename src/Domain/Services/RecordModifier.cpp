@@ -99,7 +99,7 @@ std::optional<Record> RecordModifier::SetAccount(const Record& record, const QSt
 }
 
 std::optional<Record> RecordModifier::AddTag(const Record& record, const QString& tag) {
-  const QString comment = record.Comment.value_or(QString());
+  const QString comment = record.Comment().value_or(QString());
   if (comment.contains(tag)) return std::nullopt;
   return record.WithComment(comment.isEmpty() ? tag : comment + QStringLiteral(", ") + tag);
 }

@@ -15,7 +15,7 @@ AttachmentEditor::AttachmentEditor(std::shared_ptr<IAttachmentService> attachmen
 
 Record AttachmentEditor::AddIfNew(const Record& record, const Result<Attachment>& stored) {
   if (!stored.IsOk()) return record;
-  const std::vector<Attachment>& current = *record.Attachments;
+  const std::vector<Attachment>& current = *record.Attachments();
   const bool present = std::any_of(current.begin(), current.end(), [&](const Attachment& each) {
     return each.FileName == stored.Value().FileName;
   });

@@ -201,7 +201,7 @@ ImportRecordBuilder::NewJournal ImportRecordBuilder::ConvertBankRecordsForNewJou
                       : *row.IsPending           ? ClearedStatus::Pending
                                                  : ClearedStatus::Cleared;
       record.Payee = row.Payee;
-      record.Memo = row.Memo;
+      record.SetMemo(row.Memo);
       for (const Posting& posting : postings) {
         const AccountType type = posting.Account.InferType();
         if (IsOneOf(type, {AccountType::Expense(), AccountType::Income(), AccountType::Budget()})) {
@@ -263,7 +263,7 @@ BankRecord ImportRecordBuilder::ToBankRecord(const Record& record, const QString
   row.BankId = bank_id;
   row.Date = record.Date;
   row.Payee = record.Payee;
-  row.Memo = record.Memo.value_or(QString());
+  row.Memo = record.Memo().value_or(QString());
   if (amount.Sign() < 0) {
     row.Outflow = amount.Abs();
   } else {

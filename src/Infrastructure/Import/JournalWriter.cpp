@@ -64,7 +64,7 @@ QString OneLine(const QString& text) {
 
 QString Description(const Record& record) {
   const QString payee = OneLine(record.Payee);
-  const QString memo = OneLine(record.Memo.value_or(QString()));
+  const QString memo = OneLine(record.Memo().value_or(QString()));
   if (!payee.isEmpty() && !memo.isEmpty()) return payee + QStringLiteral(" | ") + memo;
   return payee.isEmpty() ? memo : payee;
 }

@@ -484,22 +484,33 @@ class FileParser {
                     : match->Mark == u'!' ? ClearedStatus::Pending
                                           : ClearedStatus::Uncleared;
     QStringView rest = match->Rest.trimmed();
+    // The rarely present members are set on the record's own block, made once when one of them
+    // is present; most records only share the parser's block with the empty memo.
     const qsizetype comment_at = rest.indexOf(u"  ;");
     if (comment_at >= 0) {
-      const RecordComment::Parsed comment =
+      RecordComment::Parsed comment =
           RecordComment::Parse(rest.sliced(comment_at + 3).trimmed(), &interner_);
       rest = rest.first(comment_at).trimmed();
-      record.Comment = comment.Comment;
-      if (!comment.OtherTags.empty()) record = record.WithOtherTags(comment.OtherTags);
-      if (!comment.Attachments.empty()) record = record.WithAttachments(comment.Attachments);
+      record.SetComment(std::move(comment.Comment));
+      if (!comment.OtherTags.empty()) {
+        record.SetOtherTags(std::make_shared<const std::vector<Tag>>(std::move(comment.OtherTags)));
+      }
+      if (!comment.Attachments.empty()) {
+        record.SetAttachments(
+            std::make_shared<const std::vector<Attachment>>(std::move(comment.Attachments)));
+      }
     }
     const qsizetype bar = rest.indexOf(u" | ");
     if (bar >= 0) {
       record.Payee = interner_.Text(rest.first(bar).trimmed());
-      record.Memo = rest.sliced(bar + 3).trimmed().toString();
+      record.SetMemo(rest.sliced(bar + 3).trimmed().toString());
     } else {
       record.Payee = interner_.Text(rest);
-      record.Memo = no_memo_;
+      if (record.Details == RecordDetails()) {
+        record.Details = no_memo_details_;
+      } else {
+        record.SetMemo(no_memo_);
+      }
     }
     current_ = std::move(record);
     open_ = true;
@@ -510,7 +521,7 @@ class FileParser {
 
   void AddCommentLine(QStringView line) {
     if (postings_.empty()) {
-      current_.CommentLines.append(line.toString());
+      current_.AppendCommentLine(line.toString());
     } else {
       postings_.back().AppendCommentLine(line.toString());
     }
@@ -663,8 +674,14 @@ class FileParser {
 
   JournalParser::DecimalMarks marks_;
   ParseInterner interner_;
-  // The memo of records without one, shared by them.
+  // The memo of records without one, shared by them, and the block of the records that have
+  // nothing else out of line.
   const OutOfLine<QString> no_memo_{QStringLiteral("")};
+  const RecordDetails no_memo_details_ = [this] {
+    Record record;
+    record.SetMemo(no_memo_);
+    return record.Details;
+  }();
   QString key_;
   QByteArray key_bytes_;
   QStringEncoder encoder_{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
@@ -881,7 +898,7 @@ void JournalParser::AppendContentKey(QString& key, const Record& record,
   key += u'|';
   key += record.Payee;
   key += u'|';
-  if (record.Memo) key += *record.Memo;
+  if (record.Memo()) key += *record.Memo();
   for (const Posting& posting : postings) {
     key += u'|';
     key += posting.Account.Text();

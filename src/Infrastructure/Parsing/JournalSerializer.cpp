@@ -50,12 +50,12 @@ QString JournalSerializer::Serialize(const Record& record, const DecimalMarks& m
   QString text = DateText(record.Date);
   AppendToken(text, u" ", StatusMarker(record.Status));
   AppendToken(text, u" ",
-              OneLine(JoinNonEmpty(u" | ", {record.Payee, record.Memo.value_or(QString())})));
+              OneLine(JoinNonEmpty(u" | ", {record.Payee, record.Memo().value_or(QString())})));
   const std::optional<QString> comment =
-      RecordComment::Format(record.Comment, *record.OtherTags, *record.Attachments);
+      RecordComment::Format(record.Comment(), *record.OtherTags(), *record.Attachments());
   AppendToken(text, u"  ; ", OneLine(comment.value_or(QString())));
   text += u'\n';
-  AppendLines(text, record.CommentLines);
+  AppendLines(text, record.CommentLines());
 
   // The four spaces of indentation count towards the amount column.
   const int width = column - 4 > kMinimumGap ? column - 4 : kMinimumGap;
@@ -81,7 +81,7 @@ QString JournalSerializer::SerializeAllocation(const YearMonth& month, const Acc
   record.Date = month.FirstDay();
   record.Status = ClearedStatus::Cleared;
   record.Payee = QString();
-  record.Memo = QStringLiteral("Budget allocation");
+  record.SetMemo(QStringLiteral("Budget allocation"));
   record = record.WithPostings(std::vector<Posting>{
       Posting{.Account = AccountPath(GetBudgetPath(category), true), .Amount = amount},
       Posting{.Account = AccountPath(QStringLiteral("Income:Ready to Assign"), true),

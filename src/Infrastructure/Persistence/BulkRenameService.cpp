@@ -80,7 +80,7 @@ QCoro::Task<Result<int>> BulkRenameService::ExecuteAsync(QString field_key, QStr
 std::optional<QString> BulkRenameService::ExtractField(const Record& record,
                                                        const QString& field_key) {
   if (field_key == kPayees) return record.Payee;
-  if (field_key == kMemos) return record.Memo;
+  if (field_key == kMemos) return record.Memo();
   if (field_key == kAccounts) {
     if (const auto primary = record.PrimaryAccount()) return primary->ToString();
   }
@@ -95,7 +95,7 @@ std::optional<Record> BulkRenameService::ApplyWholeFieldReplace(const Record& re
     return record.WithPayee(new_value);
   }
   if (field_key == kMemos) {
-    if (record.Memo == new_value) return std::nullopt;
+    if (record.Memo() == new_value) return std::nullopt;
     return record.WithMemo(new_value);
   }
   if (field_key == kAccounts) return ReplaceAccount(record, new_value);

@@ -102,7 +102,7 @@ Option<Record> JournalSnapshot::FindByContent(const QDate& date, const QString& 
   const RecordRange on_date = RecordsOn(date);
   for (auto it = on_date.first; it != on_date.second; ++it) {
     const Record& record = *it;
-    if (record.Date != date || record.Payee != payee || !SameMemo(record.Memo, memo)) continue;
+    if (record.Date != date || record.Payee != payee || !SameMemo(record.Memo(), memo)) continue;
     if (in_file && (!record.Source || !in_file->Matches(record.Source->File))) continue;
     const bool has_accounts =
         std::all_of(accounts.cbegin(), accounts.cend(), [&](const QString& name) {
@@ -147,12 +147,12 @@ Option<Record> JournalSnapshot::FindStored(const Record& record) const {
   }
   QStringList accounts;
   for (const Posting& posting : *record.Postings) accounts.append(posting.Account.ToString());
-  return FindByContent(record.Date, record.Payee, record.Memo, accounts, FirstRealAmount(record),
+  return FindByContent(record.Date, record.Payee, record.Memo(), accounts, FirstRealAmount(record),
                        record.Source ? std::optional<QString>(record.Source->File) : std::nullopt);
 }
 
 bool JournalSnapshot::SameContent(const Record& a, const Record& b) {
-  if (a.Date != b.Date || a.Payee != b.Payee || !SameMemo(a.Memo, b.Memo)) return false;
+  if (a.Date != b.Date || a.Payee != b.Payee || !SameMemo(a.Memo(), b.Memo())) return false;
   if (a.Postings->size() != b.Postings->size()) return false;
   for (std::size_t i = 0; i < a.Postings->size(); ++i) {
     const Posting& left = (*a.Postings)[i];

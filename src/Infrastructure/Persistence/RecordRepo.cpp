@@ -38,8 +38,8 @@ const QString& NotFoundAfterWriting() {
 Record AsWritten(const Record& record) {
   Record written = record;
   written.Payee = JournalSerializer::OneLine(record.Payee);
-  if (record.Memo) written.Memo = JournalSerializer::OneLine(*record.Memo);
-  if (record.Comment) written.Comment = JournalSerializer::OneLine(*record.Comment);
+  if (record.Memo()) written.SetMemo(JournalSerializer::OneLine(*record.Memo()));
+  if (record.Comment()) written.SetComment(JournalSerializer::OneLine(*record.Comment()));
   return written;
 }
 
@@ -187,7 +187,7 @@ QCoro::Task<std::optional<QDate>> RecordRepo::GetEarliestDateAsync(CancellationT
 
 RecordRepo::ContentKey RecordRepo::KeyOf(const Record& record) {
   // No memo and an empty one are written alike, and the parser reads both back as empty.
-  ContentKey key{record.Date, record.Payee, record.Memo.value_or(QString()), {}, std::nullopt};
+  ContentKey key{record.Date, record.Payee, record.Memo().value_or(QString()), {}, std::nullopt};
   bool first = true;
   for (const Posting& posting : *record.Postings) {
     if (posting.IsVirtual()) continue;
@@ -200,7 +200,7 @@ RecordRepo::ContentKey RecordRepo::KeyOf(const Record& record) {
 
 bool RecordRepo::Matches(const Record& record, const ContentKey& key) {
   if (record.Date != key.Date || record.Payee != key.Payee ||
-      record.Memo.value_or(QString()) != key.Memo) {
+      record.Memo().value_or(QString()) != key.Memo) {
     return false;
   }
   for (const QString& account : key.Accounts) {

@@ -140,7 +140,7 @@ TEST(RegisterSearchTest, ShowsExactlyWhatThePlainSearchKeeps) {
   for (int i = 0; i < 500; ++i) {
     Record record;
     record.Payee = payees[static_cast<qsizetype>(pick(payees.size()))];
-    if (pick(2) == 0) record.Memo = memos[static_cast<qsizetype>(pick(memos.size()))];
+    if (pick(2) == 0) record.SetMemo(memos[static_cast<qsizetype>(pick(memos.size()))]);
     record.Date = QDate(2023, 1, 1).addDays(static_cast<qint64>(pick(900)));
     RecordId::ByteArray bytes{};
     for (auto& byte : bytes) byte = static_cast<std::uint8_t>(pick(256));

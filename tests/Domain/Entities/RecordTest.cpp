@@ -37,10 +37,10 @@ TEST(RecordTest, ANewRecordStartsEmptyAndEqualsAnotherNewRecord) {
   EXPECT_EQ(record.Date, QDate(1, 1, 1));
   EXPECT_EQ(record.Status, ClearedStatus::Uncleared);
   EXPECT_EQ(record.Payee, "");
-  EXPECT_FALSE(record.Memo.has_value());
-  EXPECT_FALSE(record.Comment.has_value());
-  EXPECT_TRUE(record.OtherTags->empty());
-  EXPECT_TRUE(record.Attachments->empty());
+  EXPECT_FALSE(record.Memo().has_value());
+  EXPECT_FALSE(record.Comment().has_value());
+  EXPECT_TRUE(record.OtherTags()->empty());
+  EXPECT_TRUE(record.Attachments()->empty());
   EXPECT_TRUE(record.Postings->empty());
   EXPECT_FALSE(record.Source.has_value());
   EXPECT_EQ(record, Record());
@@ -97,17 +97,129 @@ TEST(RecordTest, EachWithHelperReplacesOneMemberAndSharesTheOtherLists) {
     EXPECT_NE(changed, base);
     const QString name = QString::fromLatin1(c.name);
     if (name != "OtherTags") {
-      EXPECT_EQ(changed.OtherTags, base.OtherTags);
+      EXPECT_EQ(changed.OtherTags(), base.OtherTags());
     }
     if (name != "Attachments") {
-      EXPECT_EQ(changed.Attachments, base.Attachments);
+      EXPECT_EQ(changed.Attachments(), base.Attachments());
     }
     if (name != "Postings") {
       EXPECT_EQ(changed.Postings, base.Postings);
     }
   }
   // A null list becomes the shared empty one, never a null pointer.
-  EXPECT_EQ(base.WithAttachments(nullptr).Attachments, Record::EmptyList<Attachment>());
+  EXPECT_EQ(base.WithAttachments(nullptr).Attachments(), Record::EmptyList<Attachment>());
+}
+
+// A record with every rarely present member set.
+Record Detailed() {
+  static const Record::List<Tag> tags =
+      std::make_shared<const std::vector<Tag>>(std::vector<Tag>{Tag{"trip", "rome"}});
+  static const Record::List<Attachment> attachments =
+      std::make_shared<const std::vector<Attachment>>(
+          std::vector<Attachment>{Attachment{"receipt.png"}});
+  Record record{.Date = QDate(2024, 1, 15), .Payee = "Grocer"};
+  record.SetMemo("weekly");
+  record.SetComment("checked");
+  record.SetOtherTags(tags);
+  record.SetAttachments(attachments);
+  record.SetCommentLines({"    ; about the whole record"});
+  return record;
+}
+
+TEST(RecordTest, ASetterChangesOnlyTheCopyItIsCalledOnAndKeepsTheOtherRareMembers) {
+  const Record original = Detailed();
+  const Record copy = original;
+  EXPECT_EQ(&copy.Memo(), &original.Memo());
+
+  const std::function<void(Record&)> changes[] = {
+      [](Record& r) { r.SetMemo("monthly"); },
+      [](Record& r) { r.SetMemo(std::nullopt); },
+      [](Record& r) { r.SetComment(""); },
+      [](Record& r) { r.SetOtherTags(Record::EmptyList<Tag>()); },
+      [](Record& r) { r.SetAttachments(nullptr); },
+      [](Record& r) { r.SetCommentLines({}); },
+      [](Record& r) { r.AppendCommentLine("    ; more"); },
+  };
+  for (const auto& change : changes) {
+    Record changed = copy;
+    change(changed);
+    EXPECT_NE(changed, original);
+    EXPECT_EQ(copy, original);
+    EXPECT_EQ(original.Memo(), "weekly");
+    EXPECT_EQ(original.Comment(), "checked");
+    EXPECT_EQ(original.OtherTags(), Detailed().OtherTags());
+    EXPECT_EQ(original.Attachments(), Detailed().Attachments());
+    EXPECT_EQ(original.CommentLines(), QStringList{"    ; about the whole record"});
+  }
+
+  Record retold = copy;
+  retold.SetComment("paid");
+  EXPECT_EQ(retold.Comment(), "paid");
+  EXPECT_EQ(retold.Memo(), "weekly");
+  EXPECT_EQ(retold.OtherTags(), original.OtherTags());
+  EXPECT_EQ(retold.Attachments(), original.Attachments());
+  EXPECT_EQ(retold.CommentLines(), original.CommentLines());
+}
+
+TEST(RecordTest, RareMembersCompareAndHashAsBeforeTextsByValueListsByIdentity) {
+  // Built separately, so the two hold different blocks.
+  const Record first = Detailed();
+  const Record second = Detailed();
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(qHash(first), qHash(second));
+
+  Record same_text = Detailed();
+  same_text.SetMemo(QString("week") + "ly");
+  same_text.SetCommentLines(QStringList{"    ; about the whole record"});
+  EXPECT_EQ(same_text, first);
+  EXPECT_EQ(qHash(same_text), qHash(first));
+
+  // Equal lists that are not the same object differ, as does an empty list that is not the
+  // shared one.
+  Record other_tags = Detailed();
+  other_tags.SetOtherTags(std::make_shared<const std::vector<Tag>>(*first.OtherTags()));
+  EXPECT_NE(other_tags, first);
+  Record other_attachments = Detailed();
+  other_attachments.SetAttachments(
+      std::make_shared<const std::vector<Attachment>>(*first.Attachments()));
+  EXPECT_NE(other_attachments, first);
+  Record fresh_empty;
+  fresh_empty.SetOtherTags(std::make_shared<const std::vector<Tag>>());
+  EXPECT_NE(fresh_empty, Record());
+  EXPECT_TRUE(fresh_empty.OtherTags()->empty());
+
+  // An empty memo is not an absent one: records read without a memo keep it apart.
+  Record empty_memo;
+  empty_memo.SetMemo(QString(""));
+  EXPECT_TRUE(empty_memo.Memo().has_value());
+  EXPECT_NE(empty_memo, Record());
+}
+
+TEST(RecordTest, ARecordWithEveryRareMemberClearedEqualsOneThatNeverHadThem) {
+  const Record fresh{.Date = QDate(2024, 1, 15), .Payee = "Grocer"};
+  Record cleared = Detailed();
+  cleared.SetMemo(std::nullopt);
+  cleared.SetComment(std::nullopt);
+  cleared.SetOtherTags(nullptr);
+  cleared.SetAttachments(Record::EmptyList<Attachment>());
+  EXPECT_NE(cleared, fresh);
+  cleared.SetCommentLines({});
+  EXPECT_EQ(cleared, fresh);
+  EXPECT_EQ(fresh, cleared);
+  EXPECT_EQ(qHash(cleared), qHash(fresh));
+  EXPECT_EQ(cleared.OtherTags(), Record::EmptyList<Tag>());
+
+  // Setting nothing, or setting a member and taking it off again, changes nothing.
+  Record untouched = fresh;
+  untouched.SetMemo(std::nullopt);
+  untouched.SetOtherTags(Record::EmptyList<Tag>());
+  untouched.SetCommentLines({});
+  EXPECT_EQ(untouched, fresh);
+  untouched.AppendCommentLine("    ; x");
+  untouched.SetCommentLines({});
+  untouched.SetComment("x");
+  untouched.SetComment(std::nullopt);
+  EXPECT_EQ(untouched, fresh);
 }
 
 TEST(RecordTest, OneMissingRealAmountIsInferredFromTheOthers) {
@@ -121,7 +233,7 @@ TEST(RecordTest, OneMissingRealAmountIsInferredFromTheOthers) {
   EXPECT_EQ((*inferred.Postings)[0], (*record.Postings)[0]);
   EXPECT_EQ((*inferred.Postings)[1], (*record.Postings)[1]);
   EXPECT_FALSE((*record.Postings)[2].Amount.has_value());
-  EXPECT_EQ(inferred.OtherTags, record.OtherTags);
+  EXPECT_EQ(inferred.OtherTags(), record.OtherTags());
 
   // Virtual postings neither count as missing nor receive an amount.
   const Record with_budget =

@@ -22,7 +22,7 @@ Record MakeRecord(const QString& payee, std::vector<Posting> postings = {},
                   std::optional<QString> memo = std::nullopt) {
   Record record;
   record.Payee = payee;
-  record.Memo = std::move(memo);
+  record.SetMemo(std::move(memo));
   return record.WithPostings(std::move(postings));
 }
 

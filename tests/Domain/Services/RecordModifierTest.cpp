@@ -21,8 +21,8 @@ Record MakeRecord(std::vector<Posting> postings, std::optional<QString> comment 
   record.Id = RecordId::FromContent("2024-03-01 Shop");
   record.Date = QDate(2024, 3, 1);
   record.Payee = "Shop";
-  record.Memo = "weekly";
-  record.Comment = std::move(comment);
+  record.SetMemo("weekly");
+  record.SetComment(std::move(comment));
   record.Source = SourceLocation{"main.journal", 120, 7, 80};
   record = record.WithOtherTags(std::vector<Tag>{{"trip", "rome"}});
   return record.WithPostings(std::move(postings));
@@ -37,10 +37,10 @@ QStringList AccountsOf(const Record& record) {
 void ExpectKeptHeader(const Record& changed, const Record& original) {
   EXPECT_EQ(changed.Id, original.Id);
   EXPECT_EQ(changed.Date, original.Date);
-  EXPECT_EQ(changed.Memo, original.Memo);
+  EXPECT_EQ(changed.Memo(), original.Memo());
   EXPECT_EQ(changed.Source, original.Source);
-  EXPECT_EQ(changed.OtherTags, original.OtherTags);  // the same list
-  EXPECT_EQ(changed.Attachments, original.Attachments);
+  EXPECT_EQ(changed.OtherTags(), original.OtherTags());  // the same list
+  EXPECT_EQ(changed.Attachments(), original.Attachments());
 }
 
 TEST(RecordModifierTest, SetCategoryMovesExpenseAndBudgetPostingsTogether) {
@@ -163,7 +163,7 @@ TEST(RecordModifierTest, AddTagAppendsToTheCommentOnce) {
     const std::optional<Record> changed = RecordModifier::AddTag(record, c.tag);
     ASSERT_EQ(changed.has_value(), c.expected.has_value());
     if (!changed) continue;
-    EXPECT_EQ(changed->Comment, c.expected);
+    EXPECT_EQ(changed->Comment(), c.expected);
     EXPECT_EQ(changed->Postings, record.Postings);
     ExpectKeptHeader(*changed, record);
     EXPECT_FALSE(RecordModifier::AddTag(*changed, c.tag)) << "applied twice";
@@ -196,7 +196,7 @@ TEST(RecordModifierTest, SingleActionsChangeOnlyWhatDiffers) {
   EXPECT_EQ(
       AccountsOf(*RecordModifier::ApplyAction(record, {RuleActionType::SetAccount, "Assets:Cash"})),
       QStringList({"Expenses:Food", "Assets:Cash"}));
-  EXPECT_EQ(RecordModifier::ApplyAction(record, {RuleActionType::AddTag, "x"})->Comment, "x");
+  EXPECT_EQ(RecordModifier::ApplyAction(record, {RuleActionType::AddTag, "x"})->Comment(), "x");
 
   // A hand-edited file may leave the value out: nothing changes.
   for (RuleActionType type : {RuleActionType::RenamePayee, RuleActionType::SetCategory,
@@ -225,7 +225,7 @@ TEST(RecordModifierTest, ApplyActionsRunsInOrderAndAnswersNothingWhenNothingChan
   const std::optional<Record> changed = RecordModifier::ApplyActions(cleared, actions);
   ASSERT_TRUE(changed);
   EXPECT_EQ(AccountsOf(*changed), QStringList({"Expenses:Groceries", "Assets:Bank"}));
-  EXPECT_EQ(changed->Comment, "auto");
+  EXPECT_EQ(changed->Comment(), "auto");
   EXPECT_EQ(changed->Payee, "Market");
   ExpectKeptHeader(*changed, cleared);
 

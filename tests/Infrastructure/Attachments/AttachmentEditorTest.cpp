@@ -115,7 +115,7 @@ class AttachmentEditorTest : public testing::TempDirTest {
 
   static QStringList Names(const Record& record) {
     QStringList names;
-    for (const Attachment& attachment : *record.Attachments) names.append(attachment.FileName);
+    for (const Attachment& attachment : *record.Attachments()) names.append(attachment.FileName);
     return names;
   }
 
@@ -178,7 +178,7 @@ TEST_F(AttachmentEditorTest, NothingPickedGivesTheSameRecordAndSavesNothing) {
 
   ASSERT_TRUE(unconfigured.IsOk());
   EXPECT_EQ(unconfigured.Value(), shop);
-  EXPECT_EQ(unconfigured.Value().Attachments, shop.Attachments);
+  EXPECT_EQ(unconfigured.Value().Attachments(), shop.Attachments());
   ASSERT_TRUE(cancelled.IsOk());
   EXPECT_EQ(cancelled.Value(), shop);
   EXPECT_THAT(commits_, IsEmpty());
@@ -228,8 +228,8 @@ TEST_F(AttachmentEditorTest, APhotoFromACameraIsStoredAsAJpeg) {
   const Result<Record> snapped = WaitFor(editor.SnapAndAttachAsync(Shop()));
 
   ASSERT_TRUE(snapped.IsOk());
-  ASSERT_EQ(snapped.Value().Attachments->size(), 2u);
-  EXPECT_TRUE(snapped.Value().Attachments->back().FileName.endsWith(".jpg"));
+  ASSERT_EQ(snapped.Value().Attachments()->size(), 2u);
+  EXPECT_TRUE(snapped.Value().Attachments()->back().FileName.endsWith(".jpg"));
   EXPECT_THAT(commits_, ElementsAre("Update record: Shop"));
 }
 
@@ -268,9 +268,9 @@ TEST(AttachmentEditorAddIfNewTest, AppendsOnlyNewNamesOfSuccessfulStores) {
   const Record failed = AttachmentEditor::AddIfNew(
       record, Error{ErrorCode::Attachments::NoJournal, "No journal loaded."});
 
-  ASSERT_EQ(added.Attachments->size(), 2u);
-  EXPECT_EQ(added.Attachments->at(1), Attachment{"b.jpg"});
-  EXPECT_EQ(record.Attachments->size(), 1u);
+  ASSERT_EQ(added.Attachments()->size(), 2u);
+  EXPECT_EQ(added.Attachments()->at(1), Attachment{"b.jpg"});
+  EXPECT_EQ(record.Attachments()->size(), 1u);
   EXPECT_EQ(same_name, record);
   EXPECT_EQ(failed, record);
 }

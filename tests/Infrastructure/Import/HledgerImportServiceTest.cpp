@@ -49,7 +49,7 @@ std::vector<PrintedPosting> AsPrinted(const std::vector<Record>& records) {
   int index = 0;
   for (const Record& record : records) {
     ++index;
-    const QString memo = record.Memo.value_or(QString());
+    const QString memo = record.Memo().value_or(QString());
     const QString description =
         memo.isEmpty() ? record.Payee : record.Payee + QStringLiteral(" | ") + memo;
     for (const Posting& posting : *record.Postings) {

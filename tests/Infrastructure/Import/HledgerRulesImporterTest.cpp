@@ -152,7 +152,7 @@ TEST(HledgerRulesImporterTest, LooksLikeRegexSpotsRegexSyntax) {
 Record WithPayeeAndMemo(const QString& payee, const QString& memo) {
   Record record;
   record.Payee = payee;
-  record.Memo = memo;
+  record.SetMemo(memo);
   return record;
 }
 

@@ -172,8 +172,8 @@ Record SavingsDeposit(QDate date = {2024, 3, 3}) {
   record.Date = date;
   record.Status = ClearedStatus::Cleared;
   record.Payee = "Deposit";
-  record.Memo = "from checking";
-  record.Comment = "imported";
+  record.SetMemo("from checking");
+  record.SetComment("imported");
   record.Source = SourceLocation{"2024.journal", 40, 3, 90};
   return record.WithPostings(std::vector<Posting>{P("Assets:Savings", "200", "sav:123abc"),
                                                   P("Income:Ready to Assign", "-200")});
@@ -204,11 +204,11 @@ TEST(ImportRecordBuilderTest, MergeTurnsTheOtherSideIntoOneTransferRecord) {
   EXPECT_EQ(merged.Id, deposit.Id);
   EXPECT_EQ(merged.Date, deposit.Date);
   EXPECT_EQ(merged.Status, deposit.Status);
-  EXPECT_EQ(merged.Memo, deposit.Memo);
-  EXPECT_EQ(merged.Comment, deposit.Comment);
+  EXPECT_EQ(merged.Memo(), deposit.Memo());
+  EXPECT_EQ(merged.Comment(), deposit.Comment());
   EXPECT_EQ(merged.Source, deposit.Source);
-  EXPECT_EQ(merged.OtherTags, deposit.OtherTags);
-  EXPECT_EQ(merged.Attachments, deposit.Attachments);
+  EXPECT_EQ(merged.OtherTags(), deposit.OtherTags());
+  EXPECT_EQ(merged.Attachments(), deposit.Attachments());
 }
 
 TEST(ImportRecordBuilderTest, MergeIntoACardPaymentIsAPayment) {
@@ -359,10 +359,10 @@ TEST(ImportRecordBuilderTest, NewJournalGetsOneTaggedRecordPerRow) {
     EXPECT_EQ(Lines(*record.Postings), expected[i]);
     EXPECT_EQ(record.Date, rows[i].Date);
     EXPECT_EQ(record.Payee, rows[i].Payee);
-    EXPECT_EQ(record.Memo, std::optional<QString>(rows[i].Memo));
+    EXPECT_EQ(record.Memo(), std::optional<QString>(rows[i].Memo));
     EXPECT_EQ(record.Id.Bytes()[6] >> 4, 7);  // time-ordered
     ids.insert(record.Id);
-    EXPECT_FALSE(record.Comment.has_value());
+    EXPECT_FALSE(record.Comment().has_value());
     EXPECT_FALSE(record.Source.has_value());
   }
   EXPECT_EQ(ids.size(), 5);
@@ -444,7 +444,7 @@ TEST(ImportRecordBuilderTest, ToBankRecordReadsTheAccountsPostingAsOutflowOrInfl
     Record record;
     record.Date = QDate(2024, 5, 1);
     record.Payee = "Shop";
-    record.Memo = "note";
+    record.SetMemo("note");
     record.Status = ClearedStatus::Cleared;
     record = record.WithPostings(c.postings);
     BankRecord expected;

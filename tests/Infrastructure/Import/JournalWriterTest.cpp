@@ -49,7 +49,7 @@ Record R(QDate date, ClearedStatus status, const char* payee, const char* memo,
   record.Date = date;
   record.Status = status;
   record.Payee = QString::fromUtf8(payee);
-  record.Memo = QString::fromUtf8(memo);
+  record.SetMemo(QString::fromUtf8(memo));
   return record.WithPostings(std::move(postings));
 }
 

@@ -21,7 +21,7 @@ QString Describe(const ParseResult& result) {
     const Record& record = read->Record;
     QString text = QStringLiteral("record %1 %2 %3 [%4] @%5:%6+%7 #%8 col%9 blank%10")
                        .arg(record.Id.ToString(), record.Date.toString(Qt::ISODate), record.Payee,
-                            record.Memo.value_or(QString()))
+                            record.Memo().value_or(QString()))
                        .arg(record.Source->StartOffset)
                        .arg(record.Source->StartLine)
                        .arg(record.Source->Length)

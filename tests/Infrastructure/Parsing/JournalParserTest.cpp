@@ -215,7 +215,7 @@ TEST(JournalParserTest, IndentedCommentLinesBelongToTheRecordOrThePostingBeforeT
   const auto results = Parse(text);
   EXPECT_EQ(Kinds(results), (QStringList{"Record", "Comment"}));
   const Record record = Records(results)[0];
-  EXPECT_EQ(record.CommentLines, (QStringList{"    ; about the shop", "\t; second record line"}));
+  EXPECT_EQ(record.CommentLines(), (QStringList{"    ; about the shop", "\t; second record line"}));
   EXPECT_EQ(PostingAt(record, 0).CommentLines(), QStringList{"      ; about the food"});
   EXPECT_EQ(PostingAt(record, 1).CommentLines(), QStringList{"    ;about the cash"});
   EXPECT_EQ(record.Source->Length, text.indexOf("\n\n") + 1);
@@ -361,8 +361,8 @@ TEST(JournalParserTest, HeadersGiveDateStatusPayeeMemoAndComment) {
     EXPECT_EQ(records[0].Date, c.date);
     EXPECT_EQ(records[0].Status, c.status);
     EXPECT_EQ(records[0].Payee, c.payee);
-    EXPECT_EQ(records[0].Memo, std::optional<QString>(c.memo));
-    EXPECT_EQ(records[0].Comment, c.comment);
+    EXPECT_EQ(records[0].Memo(), std::optional<QString>(c.memo));
+    EXPECT_EQ(records[0].Comment(), c.comment);
   }
 }
 
@@ -370,9 +370,9 @@ TEST(JournalParserTest, HeaderCommentGivesTagsAndAttachments) {
   const auto records =
       ParseRecords("2024-01-05 Shop  ; dinner, category:food, file:ab12cd.jpg\n  Assets:Cash\n");
   ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].Comment, std::optional<QString>("dinner"));
-  EXPECT_EQ(*records[0].OtherTags, (std::vector<Tag>{{"category", "food"}}));
-  EXPECT_EQ(*records[0].Attachments, (std::vector<Attachment>{{"ab12cd.jpg"}}));
+  EXPECT_EQ(records[0].Comment(), std::optional<QString>("dinner"));
+  EXPECT_EQ(*records[0].OtherTags(), (std::vector<Tag>{{"category", "food"}}));
+  EXPECT_EQ(*records[0].Attachments(), (std::vector<Attachment>{{"ab12cd.jpg"}}));
 }
 
 TEST(JournalParserTest, InvalidDateOpensNoTransactionAndItsPostingsVanish) {
@@ -741,7 +741,7 @@ TEST(JournalParserTest, ContentKeyHoldsDateTextAndEachPostingsAccountAndAmount) 
   Record record;
   record.Date = QDate(2024, 1, 5);
   record.Payee = "Shop";
-  record.Memo = QString("weekly");
+  record.SetMemo(QString("weekly"));
   std::vector<Posting> postings = {
       Posting{.Account = AccountPath("Expenses:Food"), .Amount = M("5.00")},
       Posting{.Account = AccountPath("Assets:Cash"), .Amount = M("-1234567.5", "EUR")},

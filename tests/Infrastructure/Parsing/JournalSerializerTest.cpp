@@ -46,7 +46,7 @@ Record MakeRecord(std::vector<Posting> postings, QString payee = "Shop") {
   record.Date = QDate(2024, 1, 5);
   record.Status = ClearedStatus::Cleared;
   record.Payee = std::move(payee);
-  record.Memo = QString();
+  record.SetMemo(QString());
   return record.WithPostings(std::move(postings));
 }
 
@@ -119,7 +119,7 @@ TEST_F(JournalSerializerTest, HeaderLeavesOutWhatIsEmpty) {
     Record record = MakeRecord({});
     record.Status = c.status;
     record.Payee = c.payee;
-    record.Memo = c.memo;
+    record.SetMemo(c.memo);
     EXPECT_EQ(serializer_.Serialize(record), c.header + "\n\n") << c.header.toStdString();
   }
 }
@@ -288,7 +288,7 @@ TEST_F(JournalSerializerTest, CommentLinesFollowTheHeaderAndTheirPosting) {
   Posting food = P("Expenses:Food", M("5"));
   food.SetCommentLines({"    ; receipt lost", "\t; second"});
   Record record = MakeRecord({food, P("Assets:Cash")});
-  record.CommentLines = {"    ; about the whole record"};
+  record.SetCommentLines({"    ; about the whole record"});
   record.Source = Source(24, false);
   EXPECT_EQ(serializer_.Serialize(record),
             "2024-01-05 * Shop\n"
@@ -306,7 +306,7 @@ TEST_F(JournalSerializerTest, LineBreaksInTextFieldsAreWrittenAsOneSpace) {
   food.SetComment("two\r\nlines");
   food.SetCommentLines({"    ; note\nmore"});
   Record record = MakeRecord({food, P("Assets:Cash")}, "Corner\nShop");
-  record.Memo = "weekly\rrun";
+  record.SetMemo("weekly\rrun");
   record = record.WithComment(QString("paid\r\n\ncash"))
                .WithOtherTags({Tag{"trip", "Rome\nParis"}});
   const QString text = serializer_.Serialize(record);

@@ -181,7 +181,7 @@ Record R(int day, const char* payee, std::vector<Posting> postings,
   record.Date = QDate(2024, 3, day);
   record.Status = status;
   record.Payee = QString::fromUtf8(payee);
-  record.Memo = QString();
+  record.SetMemo(QString());
   return record.WithPostings(std::move(postings));
 }
 
@@ -202,7 +202,7 @@ std::vector<Case> Cases() {
   {
     Record shop =
         R(1, "Café Müller", {P("Expenses:Food:Café & Bäckerei", M("12.50")), P("Assets:Checking")});
-    shop.Memo = "weekly";
+    shop.SetMemo("weekly");
     Posting food = (*shop.Postings)[0];
     food.SetComment("lunch");
     food.SetImportTag("a1b2c3");
@@ -224,7 +224,7 @@ std::vector<Case> Cases() {
                      {P("Expenses:Food", M("20.00")), P("Expenses:Household", M("5.25")),
                       P("Liabilities:CreditCard:Visa")},
                      ClearedStatus::Uncleared);
-    split.CommentLines = {"    ; paid by card"};
+    split.SetCommentLines({"    ; paid by card"});
     cases.push_back({.name = "SplitWithInferredSource", .records = {split}});
   }
   {

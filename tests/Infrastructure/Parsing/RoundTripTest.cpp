@@ -46,7 +46,7 @@ Record R(QDate date, ClearedStatus status, const char* payee, std::vector<Postin
   record.Date = date;
   record.Status = status;
   record.Payee = QString::fromUtf8(payee);
-  record.Memo = QString();
+  record.SetMemo(QString());
   return record.WithPostings(std::move(postings));
 }
 
@@ -65,7 +65,7 @@ std::vector<Fixture> Fixtures() {
 
   Record tagged = R(QDate(2024, 2, 29), ClearedStatus::Pending, "Shop",
                     {P("Expenses:Food", M("12.5")), P("Assets:Cash", M("-12.5"))});
-  tagged.Memo = "weekly";
+  tagged.SetMemo("weekly");
   tagged = tagged.WithComment(QString("dinner, with Ann"))
                .WithOtherTags({Tag{"category", "food"}, Tag{"trip", "rome 2024"}})
                .WithAttachments({Attachment{"ab12cd.jpg"}, Attachment{"receipts/r 1.pdf"}});
@@ -98,7 +98,7 @@ std::vector<Fixture> Fixtures() {
   Record unicode =
       R(QDate(2024, 12, 24), ClearedStatus::Cleared, "Bäckerei Müller – Frühstück 🥐",
         {P("Ausgaben:Lebensmittel:Brötchen", M("3.5", "€")), P("Aktiva:Bargeld", M("-3.5", "€"))});
-  unicode.Memo = "für Zoë";
+  unicode.SetMemo("für Zoë");
   unicode = unicode.WithComment(QString("café, naïve"));
   fixtures.push_back({"non-ASCII payee, memo, accounts and commodity", unicode});
 
@@ -110,7 +110,7 @@ std::vector<Fixture> Fixtures() {
   imported.SetImportTag("c3d4-e5");
   imported.SetCommentLines({"    ;no space after the mark"});
   Record commented = R(QDate(2024, 4, 2), ClearedStatus::Cleared, "Diner", {lunch, imported});
-  commented.CommentLines = {"    ; about the whole record", "    ; and more"};
+  commented.SetCommentLines({"    ; about the whole record", "    ; and more"});
   fixtures.push_back({"comment lines, posting comments and import tags", commented});
 
   Posting asserted = P("Assets:Cash", M("-20"));
@@ -169,12 +169,12 @@ void ExpectSameContent(const Record& actual, const Record& expected) {
   EXPECT_EQ(actual.Date, expected.Date);
   EXPECT_EQ(actual.Status, expected.Status);
   EXPECT_EQ(actual.Payee, expected.Payee);
-  EXPECT_EQ(actual.Memo.value_or(QString()), expected.Memo.value_or(QString()));
-  EXPECT_EQ(actual.Comment, expected.Comment);
-  ExpectSameList(*actual.OtherTags, *expected.OtherTags, "tag");
-  ExpectSameList(*actual.Attachments, *expected.Attachments, "attachment");
+  EXPECT_EQ(actual.Memo().value_or(QString()), expected.Memo().value_or(QString()));
+  EXPECT_EQ(actual.Comment(), expected.Comment());
+  ExpectSameList(*actual.OtherTags(), *expected.OtherTags(), "tag");
+  ExpectSameList(*actual.Attachments(), *expected.Attachments(), "attachment");
   ExpectSameList(*actual.Postings, *expected.Postings, "posting");
-  EXPECT_EQ(actual.CommentLines, expected.CommentLines);
+  EXPECT_EQ(actual.CommentLines(), expected.CommentLines());
 }
 
 class RoundTripTest : public ::testing::TestWithParam<SymbolPosition> {};
@@ -307,7 +307,7 @@ TEST_F(RoundTripPeerTest, HledgerAcceptsWrittenRecordsAndAgreesOnBalances) {
 
   Record dinner = R(QDate(2024, 2, 29), ClearedStatus::Pending, "Café Zoë",
                     {P("Expenses:Food", M("1234.5")), P("Assets:Cash")});
-  dinner.Memo = "weekly";
+  dinner.SetMemo("weekly");
   dinner = dinner.WithComment(QString("dinner")).WithOtherTags({Tag{"category", "food"}});
   Posting lunch = P("Expenses:Food", M("0.125"));
   lunch.SetComment("lunch");
@@ -316,7 +316,7 @@ TEST_F(RoundTripPeerTest, HledgerAcceptsWrittenRecordsAndAgreesOnBalances) {
   Posting cash = P("Assets:Cash", M("-0.125"));
   cash.SetBalanceAssertion("= $-1,234.625");
   Record snack = R(QDate(2024, 3, 1), ClearedStatus::Cleared, "Kiosk", {lunch, cash});
-  snack.CommentLines = {"    ; paid in coins"};
+  snack.SetCommentLines({"    ; paid in coins"});
   Posting euros = P("Assets:Wallet", M("20", "EUR"));
   euros.SetPrice(PostingPrice{M("22"), true});
   Posting bought = P("Assets:Broker", M("3", "ABC"));

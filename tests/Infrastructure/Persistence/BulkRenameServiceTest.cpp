@@ -171,7 +171,7 @@ TEST_F(BulkRenameServiceTest, AnEmptyOldValueListsNothingAndRenamesNothing) {
 TEST(BulkRenameFieldTest, WholeFieldReplaceByKey) {
   Record record;
   record.Payee = "Shop";
-  record.Memo = QString("note");
+  record.SetMemo(QString("note"));
 
   EXPECT_EQ(BulkRenameService::ExtractField(record, "Payees"), "Shop");
   EXPECT_EQ(BulkRenameService::ExtractField(record, "Memos"), "note");
@@ -180,7 +180,7 @@ TEST(BulkRenameFieldTest, WholeFieldReplaceByKey) {
   EXPECT_EQ(BulkRenameService::ApplyWholeFieldReplace(record, "Payees", "Shop"), std::nullopt);
   EXPECT_EQ(BulkRenameService::ApplyWholeFieldReplace(record, "Payees", "Store")->Payee, "Store");
   EXPECT_EQ(BulkRenameService::ApplyWholeFieldReplace(record, "Memos", "note"), std::nullopt);
-  EXPECT_EQ(BulkRenameService::ApplyWholeFieldReplace(record, "Memos", "other")->Memo, "other");
+  EXPECT_EQ(BulkRenameService::ApplyWholeFieldReplace(record, "Memos", "other")->Memo(), "other");
   EXPECT_EQ(BulkRenameService::ApplyWholeFieldReplace(record, "Other", "x"), std::nullopt);
 }
 

@@ -43,11 +43,11 @@ std::string PostingText(const Posting& posting) {
 std::string Describe(const Record& record) {
   std::string text = record.Date.toString(Qt::ISODate).toStdString() + " " +
                      std::to_string(static_cast<int>(record.Status)) + " " +
-                     record.Payee.toStdString() + " memo=" + Text(record.Memo) +
-                     " comment=" + Text(record.Comment) +
+                     record.Payee.toStdString() + " memo=" + Text(record.Memo()) +
+                     " comment=" + Text(record.Comment()) +
                      " id=" + record.Id.ToString().toStdString();
-  text += " tags=" + std::to_string(record.OtherTags->size()) +
-          " attachments=" + std::to_string(record.Attachments->size());
+  text += " tags=" + std::to_string(record.OtherTags()->size()) +
+          " attachments=" + std::to_string(record.Attachments()->size());
   if (record.Source) {
     text += " at=" + QFileInfo(record.Source->File).fileName().toStdString() + ":" +
             std::to_string(record.Source->StartOffset) + ":" +
@@ -57,7 +57,7 @@ std::string Describe(const Record& record) {
             (record.Source->FollowedByBlankLine ? " blank" : "") +
             " hash=" + std::to_string(record.Source->TextHash);
   }
-  for (const QString& line : record.CommentLines) text += " c=" + line.toStdString();
+  for (const QString& line : record.CommentLines()) text += " c=" + line.toStdString();
   for (const Posting& posting : *record.Postings) text += " | " + PostingText(posting);
   return text;
 }

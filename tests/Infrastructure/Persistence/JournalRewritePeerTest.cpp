@@ -266,7 +266,7 @@ TEST_P(JournalRewritePeerTest, RewritesKeepWhatHledgerReadsAndEveryByteOutsideTh
     const Result<Record> updated =
         WaitFor(records_->UpdateAsync(edited[0].WithMemo(QString("changed memo")), edited[0]));
     ASSERT_TRUE(updated.IsOk()) << updated.Error().Message.toStdString();
-    EXPECT_EQ(updated.Value().Memo, "changed memo");
+    EXPECT_EQ(updated.Value().Memo(), "changed memo");
     EXPECT_EQ(Outside(ReadFile("main.journal"), {updated.Value()}), Outside(before, edited));
     expect_hledger(totals);
   }
@@ -532,7 +532,7 @@ TEST_F(JournalRewritePeerTest, AnImportedPayeeWithALineBreakStaysOneRecord) {
   imported.Id = RecordId::NewV7();
   imported.Date = QDate(2024, 1, 5);
   imported.Payee = "Corner\r\nShop";
-  imported.Memo = QString("two\nlines");
+  imported.SetMemo(QString("two\nlines"));
   imported = imported.WithPostings(
       {Posting{.Account = AccountPath("Expenses:Food"), .Amount = Money(Decimal::Parse(u"5"), Commodity("$"))},
        Posting{.Account = AccountPath("Assets:Cash")}});
@@ -545,7 +545,7 @@ TEST_F(JournalRewritePeerTest, AnImportedPayeeWithALineBreakStaysOneRecord) {
       RecordsWhere([](const Record& r) { return r.Date == QDate(2024, 1, 5); });
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].Payee, "Corner Shop");
-  EXPECT_EQ(found[0].Memo, "two lines");
+  EXPECT_EQ(found[0].Memo(), "two lines");
   EXPECT_EQ(found[0].Postings->size(), 2u);
 
   const Result<Record> one = WaitFor(records_->AddAsync(imported.WithPayee(QString("A\nB"))));

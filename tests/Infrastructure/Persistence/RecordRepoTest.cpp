@@ -444,7 +444,7 @@ TEST_F(RecordRepoTest, EditingChangesOnlyThatRecordsBlock) {
   EXPECT_EQ(Text("includes/2024.journal"), expected);
   EXPECT_EQ(Text("includes/2023.journal"), k2023);
   EXPECT_EQ(Text("main.journal"), kMainWithYearFiles);
-  EXPECT_EQ(saved.Value().Memo, "March rent");
+  EXPECT_EQ(saved.Value().Memo(), "March rent");
   EXPECT_EQ(saved.Value().Source->StartOffset, landlord.Source->StartOffset);
   EXPECT_THAT(commits_, ElementsAre("Update record: Landlord"));
 }

@@ -77,7 +77,7 @@ Record MakeRecord(const QDate& date, ClearedStatus status, const QString& payee,
   record.Date = date;
   record.Status = status;
   record.Payee = payee;
-  record.Memo = memo;
+  record.SetMemo(memo);
   return record.WithPostings(std::move(postings));
 }
 

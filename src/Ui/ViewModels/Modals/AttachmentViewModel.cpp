@@ -25,7 +25,7 @@ enum class AddKind { Pick, Snap, Files };
 
 // `record` without the first attachment named like `removed`.
 Record WithoutFirst(const Record& record, const Attachment& removed) {
-  std::vector<Attachment> kept = *record.Attachments;
+  std::vector<Attachment> kept = *record.Attachments();
   const auto found = std::find(kept.begin(), kept.end(), removed);
   if (found == kept.end()) return record;
   kept.erase(found);
@@ -91,7 +91,7 @@ AttachmentViewModel::~AttachmentViewModel() = default;
 void AttachmentViewModel::Rebuild(Select select) {
   std::vector<AttachmentItem*> made;
   int position = 0;
-  for (const Attachment& attachment : *record_.Attachments) {
+  for (const Attachment& attachment : *record_.Attachments()) {
     made.push_back(new AttachmentItem(attachment, ++position));
   }
   // The old selection goes with its list: forget it before the list drops it.
@@ -291,7 +291,7 @@ void AttachmentViewModel::EndWrite() {
 void AttachmentViewModel::FollowStored(Select select) {
   ::quintavel::Record shown = stored_;
   for (const Attachment& removed : pending_removals_) shown = WithoutFirst(shown, removed);
-  const bool changed = *shown.Attachments != *record_.Attachments;
+  const bool changed = *shown.Attachments() != *record_.Attachments();
   record_ = std::move(shown);
   if (changed) Rebuild(select);
 }
@@ -320,7 +320,7 @@ QCoro::Task<> AttachmentViewModel::SaveRemovalAsync(Attachment removed) {
   if (all.IsOk() && all.Value()) {
     const std::vector<::quintavel::Record>& list = *all.Value();
     const bool used = std::any_of(list.begin(), list.end(), [&](const ::quintavel::Record& r) {
-      return std::any_of(r.Attachments->begin(), r.Attachments->end(),
+      return std::any_of(r.Attachments()->begin(), r.Attachments()->end(),
                          [&](const Attachment& a) { return a.FileName == removed.FileName; });
     });
     if (!used) co_await WhileAlive(attachments_->DeleteAsync(removed, LifetimeToken()));
@@ -376,7 +376,7 @@ QCoro::Task<> AttachmentViewModel::ApplyAddAsync(int kind, QStringList paths) {
   }
   if (!added.IsOk()) {
     SetErrorMessage(QStringLiteral("The file could not be attached: ") + added.Error().Message);
-  } else if (*added.Value().Attachments != *stored_.Attachments) {
+  } else if (*added.Value().Attachments() != *stored_.Attachments()) {
     stored_ = added.Value();
     FollowStored(Select::Last);
   }

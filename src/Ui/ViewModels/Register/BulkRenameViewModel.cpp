@@ -33,7 +33,7 @@ BulkRenamePreviewItem BulkRenamePreviewItem::From(const Record& record, const QS
     const std::optional<AccountPath> primary = record.PrimaryAccount();
     item.FieldValue = primary ? primary->ToString() : QString();
   } else if (field == QStringLiteral("Memos")) {
-    item.FieldValue = record.Memo.value_or(QString());
+    item.FieldValue = record.Memo().value_or(QString());
   }
   return item;
 }

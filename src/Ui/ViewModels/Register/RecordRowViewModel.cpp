@@ -392,7 +392,7 @@ bool RecordRowViewModel::IsLinked() const {
 }
 
 bool RecordRowViewModel::HasAttachment() const {
-  return backing_ && !backing_->Attachments->empty();
+  return backing_ && !backing_->Attachments()->empty();
 }
 
 std::optional<QString> RecordRowViewModel::TransferCounterpartAccount() const {
@@ -507,7 +507,7 @@ void RecordRowViewModel::LoadFromRecord(const Record& record,
                                         const std::optional<QString>& account_name) {
   FlagGuard loading(is_loading_);
   SetDate(record.Date);
-  SetMemo(record.Memo.value_or(QString()));
+  SetMemo(record.Memo().value_or(QString()));
   SetStatus(record.Status);
 
   const std::vector<Posting>& postings = *record.Postings;
@@ -1142,7 +1142,7 @@ Record RecordRowViewModel::BuildRecord() const {
   record.Date = date_;
   record.Status = status_;
   record.Payee = payee;
-  record.Memo = memo_.isEmpty() ? std::nullopt : std::optional<QString>(memo_);
+  record.SetMemo(memo_.isEmpty() ? std::nullopt : std::optional<QString>(memo_));
   return record.WithPostings(PreservePostingMetadata(std::move(postings)));
 }
 
@@ -1152,10 +1152,10 @@ Record RecordRowViewModel::WithHeader(Record record, const QString& payee) const
   record.Date = date_;
   record.Status = status_;
   record.Payee = payee;
-  if (memo_ != backing.Memo.value_or(QString())) {
-    record.Memo = memo_.isEmpty() ? std::nullopt : std::optional<QString>(memo_);
+  if (memo_ != backing.Memo().value_or(QString())) {
+    record.SetMemo(memo_.isEmpty() ? std::nullopt : std::optional<QString>(memo_));
   } else {
-    record.Memo = backing.Memo;
+    record.SetMemo(backing.Memo());
   }
   return record;
 }

@@ -1157,7 +1157,7 @@ std::optional<Record> RecordsViewModel::FindRecordByContent(const std::vector<Re
         !RegisterQuery::GetTransferDisplayPayees(record).contains(row.Payee())) {
       continue;
     }
-    if (record.Memo.value_or(QString()) != row.Memo()) continue;
+    if (record.Memo().value_or(QString()) != row.Memo()) continue;
     for (const Posting& posting : *record.Postings) {
       if (posting.IsVirtual() || !posting.Amount) continue;
       if (posting.Account.DisplayName().compare(row.AccountName(), Qt::CaseInsensitive) != 0) {
@@ -1208,10 +1208,10 @@ QCoro::Task<> RecordsViewModel::AttachToRecordAsync(Record record, std::vector<Q
     }
     const Attachment& attachment = stored.Value();
     const bool carried =
-        std::any_of(record.Attachments->begin(), record.Attachments->end(),
+        std::any_of(record.Attachments()->begin(), record.Attachments()->end(),
                     [&](const Attachment& a) { return a.FileName == attachment.FileName; });
     if (carried) continue;
-    std::vector<Attachment> attachments = *record.Attachments;
+    std::vector<Attachment> attachments = *record.Attachments();
     attachments.push_back(attachment);
     record = record.WithAttachments(std::move(attachments));
   }

@@ -260,7 +260,7 @@ TEST_F(YnabDiffServiceTest, TheBaseWriteGoesOnPastFailuresAndReportsThemAll) {
   EXPECT_EQ(records->appended.front(), *diff.NewBudgetAllocations);
   ASSERT_EQ(records->updated.size(), 1u);
   EXPECT_EQ(records->updated.front().second, journal[0]);
-  EXPECT_EQ(records->updated.front().first.Memo, journal[0].Memo);
+  EXPECT_EQ(records->updated.front().first.Memo(), journal[0].Memo());
   EXPECT_EQ(records->updated.front().first.Postings->front().Amount, Money(Decimal(100), "$"));
 }
 

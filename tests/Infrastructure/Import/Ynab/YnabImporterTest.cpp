@@ -213,7 +213,7 @@ TEST_F(YnabImporterTest, PlanMonthsGiveAllocationsAndTheLatestMonthGivesEnvelope
   const Record& games = budget.Transactions->at(2);
   EXPECT_EQ(games.Date, QDate(2026, 2, 1));
   EXPECT_EQ(Texts(games).front(), u"[Budget:Fun Extra:Games- PC] 20.00 $");
-  EXPECT_EQ(games.Memo, u"Fun (Extra):Games: PC");
+  EXPECT_EQ(games.Memo(), u"Fun (Extra):Games: PC");
   EXPECT_EQ(*budget.Categories,
             QStringList({"Budget:Food:Groceries", "Budget:Fun Extra:Games- PC"}));
 }
@@ -267,8 +267,8 @@ TEST_F(YnabImporterTest, OutsideTextCannotChangeWhatTheJournalSays) {
   ASSERT_EQ(budget.Transactions->size(), 2u);
   const Record& first = budget.Transactions->at(0);
   EXPECT_EQ(first.Payee, u"A / B, C");
-  EXPECT_EQ(first.Memo, u"first line second, line");
-  EXPECT_EQ(budget.Transactions->at(1).Memo, u"");
+  EXPECT_EQ(first.Memo(), u"first line second, line");
+  EXPECT_EQ(budget.Transactions->at(1).Memo(), u"");
   EXPECT_EQ(budget.Transactions->at(1).Postings->front().Account.ToString(), u"Assets:Cash Box");
 }
 

@@ -260,7 +260,7 @@ TEST_F(Ynab4ImporterTest, ConvertsTheBudget) {
 
   EXPECT_EQ(records[2].Payee, u"Cafe, Bar / Grill");
   EXPECT_EQ(records[2].Status, ClearedStatus::Pending);
-  EXPECT_EQ(records[2].Memo, u"");
+  EXPECT_EQ(records[2].Memo(), u"");
   EXPECT_EQ(Texts(records[2]), QStringList({"Assets:Checking -50 €", "Expenses:Food:Groceries 30 €",
                                             "Equity:Adjustment 20 €"}));
 
@@ -268,7 +268,7 @@ TEST_F(Ynab4ImporterTest, ConvertsTheBudget) {
   EXPECT_EQ(Texts(records[3]), QStringList({"Assets:Checking -5 €", "Equity:Adjustment 5 €"}));
 
   EXPECT_EQ(records[4].Payee, u"Unknown");
-  EXPECT_EQ(records[4].Memo, u"line1 line2");
+  EXPECT_EQ(records[4].Memo(), u"line1 line2");
   EXPECT_EQ(Texts(records[4]), QStringList({"Liabilities:CreditCard:Card Gold -75.5 €",
                                             "Expenses:Pre-YNAB Debt:Card Gold 75.5 €"}));
 
@@ -279,7 +279,7 @@ TEST_F(Ynab4ImporterTest, ConvertsTheBudget) {
   EXPECT_EQ(records[8].Payee, u"Budget allocation");
   EXPECT_EQ(records[8].Date, QDate(2026, 1, 1));
   EXPECT_EQ(records[8].Status, ClearedStatus::Cleared);
-  EXPECT_EQ(records[8].Memo, u"Food:Groceries");
+  EXPECT_EQ(records[8].Memo(), u"Food:Groceries");
   EXPECT_EQ(Texts(records[8]),
             QStringList({"[Budget:Food:Groceries] 300 €", "[Income:Ready to Assign] -"}));
   EXPECT_EQ(Texts(records[9]).front(), u"[Budget:Food:Eating- Out] -25 €");

@@ -223,15 +223,15 @@ TEST_F(YnabApiServiceTest, DownloadsAndConvertsABudget) {
   EXPECT_FALSE(records[0].Postings->back().ImportTag().has_value());
   EXPECT_EQ(records[0].Status, ClearedStatus::Pending);
   EXPECT_EQ(records[0].Payee, u"Shop, Co");
-  EXPECT_EQ(records[0].Memo, u"a b");
+  EXPECT_EQ(records[0].Memo(), u"a b");
   EXPECT_EQ(Texts(records[1]), QStringList({"Assets:Checking -50", "Assets:Savings 50"}));
   // The split's deleted middle part gives no record; each part keeps its own memo.
   EXPECT_EQ(records[2].Postings->front().ImportTag(), QStringLiteral("ynab:s1"));
-  EXPECT_EQ(records[2].Memo, u"one");
+  EXPECT_EQ(records[2].Memo(), u"one");
   EXPECT_EQ(records[2].Payee, u"Market");
   EXPECT_EQ(Texts(records[3]), QStringList({"Assets:Checking -15", "Expenses:Misc 15"}));
   EXPECT_EQ(records[3].Postings->front().ImportTag(), QStringLiteral("ynab:s3"));
-  EXPECT_EQ(records[3].Memo, u"");
+  EXPECT_EQ(records[3].Memo(), u"");
   EXPECT_EQ(Texts(records[4]),
             QStringList({"Tracking:Brokerage 100", "Equity:Opening Balances -100"}));
   EXPECT_EQ(Texts(records[5]), QStringList({"Assets:Old Card -1", "Expenses:Bills:Rent 1"}));

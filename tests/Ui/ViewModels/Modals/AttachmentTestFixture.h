@@ -132,7 +132,7 @@ class AttachmentFixture {
   }
   static QStringList Names(const Record& record) {
     QStringList names;
-    for (const Attachment& attachment : *record.Attachments) names << attachment.FileName;
+    for (const Attachment& attachment : *record.Attachments()) names << attachment.FileName;
     return names;
   }
   static void Settle(AttachmentViewModel& dialog) {

@@ -355,9 +355,9 @@ TEST_F(RecordRowViewModelTest, AnEditKeepsCommentTagsAttachmentsAndImportTags) {
   auto broker = Row("Salary");
   broker->SetAmount(Decimal(2100));
   const Record updated = broker->ToRecord();
-  EXPECT_EQ(updated.Comment, RecordOf("Salary").Comment);
-  EXPECT_EQ(updated.Attachments, RecordOf("Salary").Attachments);
-  EXPECT_EQ(updated.CommentLines, RecordOf("Salary").CommentLines);
+  EXPECT_EQ(updated.Comment(), RecordOf("Salary").Comment());
+  EXPECT_EQ(updated.Attachments(), RecordOf("Salary").Attachments());
+  EXPECT_EQ(updated.CommentLines(), RecordOf("Salary").CommentLines());
   Write(*broker);
   const QString text = Squeeze(QString::fromUtf8(journal_.ReadMain()));
   EXPECT_TRUE(text.contains("2026-01-08 Salary ; attachment:payslip.pdf\n ; paid early\n"
@@ -415,7 +415,7 @@ TEST_F(RecordRowViewModelTest, EveryDemoRecordRoundTripsUnchangedAndWithAMemoEdi
     before.removeFirst();
     after.removeFirst();
     EXPECT_EQ(before, after);
-    EXPECT_EQ(edited.Memo, std::optional<QString>("checked"));
+    EXPECT_EQ(edited.Memo(), std::optional<QString>("checked"));
     ++checked;
   }
   EXPECT_GT(checked, 100);
@@ -433,8 +433,8 @@ TEST_F(RecordRowViewModelTest, ChangingTheAmountOfAPricedPurchaseKeepsTheForeign
   EXPECT_THAT(PostingTexts(written), ElementsAre("Expenses:Travel 100.00 EUR @@ 120.00 $",
                                                  "Assets:Checking -120.00 $"));
   EXPECT_EQ(written.Postings->front().Comment(), std::optional<QString>("booked online"));
-  EXPECT_EQ(*written.OtherTags, *RecordOf("Paris hotel").OtherTags);
-  EXPECT_FALSE(written.OtherTags->empty());
+  EXPECT_EQ(*written.OtherTags(), *RecordOf("Paris hotel").OtherTags());
+  EXPECT_FALSE(written.OtherTags()->empty());
   EXPECT_EQ(journal_.Check().first, 0) << journal_.Check().second.toStdString();
 }
 
@@ -676,7 +676,7 @@ TEST_F(RecordRowViewModelTest, CommitCallsTheSaveOnlyForADirtyRowAndClearingTheP
   WaitFor(row->CommitChangesAsync());
   EXPECT_EQ(row->Payee(), "Grocer");
   EXPECT_EQ(saves, 1);
-  EXPECT_EQ(row->ToRecord().Memo, std::optional<QString>("kept"));
+  EXPECT_EQ(row->ToRecord().Memo(), std::optional<QString>("kept"));
   EXPECT_EQ(row->ToRecord().Payee, "Grocer");
 }
 

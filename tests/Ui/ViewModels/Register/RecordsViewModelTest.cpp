@@ -238,7 +238,7 @@ TEST_F(RecordsViewModelTest, AnEditRewritesTheRecordInPlaceWithOneCommit) {
   EXPECT_TRUE(Text().contains("2024-03-05 Cinema | with friends\n Assets:Checking $-12.50\n"
                               " Expenses:Fun $12.50\n"))
       << Text().toStdString();
-  EXPECT_EQ(row->BackingRecord()->Memo, std::optional<QString>("with friends"));
+  EXPECT_EQ(row->BackingRecord()->Memo(), std::optional<QString>("with friends"));
 }
 
 TEST_F(RecordsViewModelTest, ANewCategoryIsDeclaredAndABudgetedOneIsNeverRemoved) {
@@ -310,7 +310,7 @@ TEST_F(RecordsViewModelTest, TwoSavesStartedTogetherBothLandInOrder) {
   ASSERT_TRUE(journal_.LoadPath(journal_.MainPath()));
   QStringList memos;
   for (const Record& record : journal_.AllRecords()) {
-    if (record.Memo && !record.Memo->isEmpty()) memos.append(*record.Memo);
+    if (record.Memo() && !record.Memo()->isEmpty()) memos.append(*record.Memo());
   }
   EXPECT_THAT(memos, UnorderedElementsAre("second", "first"));
 }
