@@ -145,4 +145,38 @@ class OutOfLineList {
   QExplicitlySharedDataPointer<Box> box_;
 };
 
+// Members that most values leave empty can be kept together in one block (a QSharedData with
+// `bool IsEmpty() const`) behind one pointer that is null while all of them are empty, so a value
+// without them pays one null pointer. The block is shared between copies and copied before a
+// change.
+
+// The block's members, or those of a block with all of them empty.
+template <class Block>
+const Block& BlockOrEmpty(const QExplicitlySharedDataPointer<Block>& block) noexcept {
+  static const Block none;
+  return block ? *block : none;
+}
+
+// The block to change in place: made when absent, copied first when shared.
+template <class Block>
+Block& EditBlock(QExplicitlySharedDataPointer<Block>& block) {
+  if (block) {
+    block.detach();
+  } else {
+    block = new Block;
+  }
+  return *block;
+}
+
+// Sets one member of the block. An empty value (`is_absent`) set where there is no block
+// allocates nothing, nor copies a shared block whose member is empty already; emptying the last
+// member drops the block.
+template <class Block, class Member, class IsAbsent>
+void SetBlockMember(QExplicitlySharedDataPointer<Block>& block, Member Block::*member, Member value,
+                    IsAbsent is_absent) {
+  if (is_absent(value) && (!block || is_absent(block.constData()->*member))) return;
+  EditBlock(block).*member = std::move(value);
+  if (block->IsEmpty()) block.reset();
+}
+
 }  // namespace quintavel

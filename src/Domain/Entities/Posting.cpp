@@ -81,12 +81,7 @@ bool Posting::KeepsWrittenAmount() const {
 }
 
 void Posting::AppendCommentLine(const QString& line) {
-  if (Details.block_) {
-    Details.block_.detach();
-  } else {
-    Details.block_ = new PostingDetails::Block;
-  }
-  Details.block_->CommentLines.append(line);
+  EditBlock(Details.block_).CommentLines.append(line);
 }
 
 bool Posting::operator==(const Posting& other) const {

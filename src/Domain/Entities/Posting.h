@@ -82,11 +82,7 @@ class PostingDetails {
     }
   };
 
-  const Block& Get() const noexcept { return block_ ? *block_ : Empty(); }
-  static const Block& Empty() noexcept {
-    static const Block none;
-    return none;
-  }
+  const Block& Get() const noexcept { return BlockOrEmpty(block_); }
   static bool IsAbsent(const auto& value) noexcept {
     if constexpr (requires { value.isEmpty(); }) {
       return value.isEmpty();
@@ -98,16 +94,8 @@ class PostingDetails {
   // member drops the block.
   template <class Member>
   void Set(Member Block::*member, Member value) {
-    if (!block_) {
-      if (IsAbsent(value)) return;
-      block_ = new Block;
-    } else if (IsAbsent(value) && IsAbsent(block_.constData()->*member)) {
-      return;
-    } else {
-      block_.detach();
-    }
-    block_.data()->*member = std::move(value);
-    if (block_->IsEmpty()) block_.reset();
+    SetBlockMember(block_, member, std::move(value),
+                   [](const Member& member_value) { return IsAbsent(member_value); });
   }
 
   QExplicitlySharedDataPointer<Block> block_;

@@ -118,12 +118,7 @@ void Record::SetAttachments(List<Attachment> attachments) {
 }
 
 void Record::AppendCommentLine(const QString& line) {
-  if (Details.block_) {
-    Details.block_.detach();
-  } else {
-    Details.block_ = new RecordDetails::Block;
-  }
-  Details.block_->CommentLines.append(line);
+  EditBlock(Details.block_).CommentLines.append(line);
 }
 
 bool operator==(const RecordDetails& a, const RecordDetails& b) noexcept {
@@ -377,8 +372,8 @@ std::size_t qHash(const Record& record, std::size_t seed) noexcept {
       qHashMulti(seed, record.Id, record.Date, static_cast<int>(record.Status), record.Payee);
   hash = HashOptional(record.Memo(), hash);
   hash = HashOptional(record.Comment(), hash);
-  hash = qHashMulti(hash, record.OtherTags().get(), record.Attachments().get(),
-                    record.Postings.get());
+  hash =
+      qHashMulti(hash, record.OtherTags().get(), record.Attachments().get(), record.Postings.get());
   return record.Source ? qHashMulti(hash, true, *record.Source) : qHashMulti(hash, false);
 }
 

@@ -60,11 +60,7 @@ class RecordDetails {
     return empty;
   }
 
-  const Block& Get() const noexcept { return block_ ? *block_ : Empty(); }
-  static const Block& Empty() noexcept {
-    static const Block none;
-    return none;
-  }
+  const Block& Get() const noexcept { return BlockOrEmpty(block_); }
   template <class T>
   static bool IsAbsent(const List<T>& list) noexcept {
     return list == NoItems<T>();
@@ -80,16 +76,8 @@ class RecordDetails {
   // member drops the block. On a block nothing else shares, changes are made in place.
   template <class Member>
   void Set(Member Block::*member, Member value) {
-    if (!block_) {
-      if (IsAbsent(value)) return;
-      block_ = new Block;
-    } else if (IsAbsent(value) && IsAbsent(block_.constData()->*member)) {
-      return;
-    } else {
-      block_.detach();
-    }
-    block_.data()->*member = std::move(value);
-    if (block_->IsEmpty()) block_.reset();
+    SetBlockMember(block_, member, std::move(value),
+                   [](const Member& member_value) { return IsAbsent(member_value); });
   }
 
   QExplicitlySharedDataPointer<Block> block_;
