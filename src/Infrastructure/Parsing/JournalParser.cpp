@@ -12,7 +12,10 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "Common/MemoryTuning.h"
 #include "Domain/ValueObjects/AsciiCase.h"
@@ -223,8 +226,9 @@ qsizetype TerminatorAt(const char* data, qsizetype end, qsizetype size) {
 
 // Numbers look-alike records: the first record with a content key keeps the key's own id, the
 // n-th after it the id of the key with its occurrence. Records come in with the first id of
-// their key. An open-addressing table over the ids, which are uniformly spread hash bytes, at
-// most four fifths full.
+// their key. An open-addressing table of the ids seen, which are uniformly spread hash bytes, at
+// most four fifths full; each slot keeps 96 of the id's 128 bits, so a table for every record of
+// a large file stays small, and ids seen more than once are counted apart.
 class OccurrenceCounter {
  public:
   OccurrenceCounter() { Reserve(0); }
@@ -236,44 +240,56 @@ class OccurrenceCounter {
     if (size <= slots_.size()) return;
     std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(size));
     for (const Slot& slot : old) {
-      if (slot.Seen > 0) Find(slot.Id) = slot;
+      if (!slot.IsEmpty()) Find(slot) = slot;
     }
   }
 
   void Number(Record& record) {
     if ((used_ + 1) * 5 > slots_.size() * 4) Reserve(slots_.size());
-    Slot& slot = Find(record.Id);
-    if (slot.Seen == 0) {
-      slot.Id = record.Id;
+    const Slot key = SlotOf(record.Id);
+    Slot& slot = Find(key);
+    if (slot.IsEmpty()) {
+      slot = key;
       ++used_;
-    } else {
-      record.Id = RecordId::FromContent(JournalParser::WrittenContentKey(record), slot.Seen);
+      return;
     }
-    ++slot.Seen;
+    int& seen = repeated_.try_emplace(record.Id, 1).first->second;
+    record.Id = RecordId::FromContent(JournalParser::WrittenContentKey(record), seen);
+    ++seen;
   }
 
  private:
   struct Slot {
-    RecordId Id;
-    int Seen = 0;
+    std::uint32_t Bits[3] = {};
+    bool IsEmpty() const noexcept { return (Bits[0] | Bits[1] | Bits[2]) == 0; }
+    bool operator==(const Slot&) const = default;
   };
 
-  static std::size_t HashOf(const RecordId& id) {
-    std::size_t hash = 0;
-    std::memcpy(&hash, id.Bytes().data() + 8, sizeof hash);
-    return hash;
+  static Slot SlotOf(const RecordId& id) {
+    Slot slot;
+    std::memcpy(slot.Bits, id.Bytes().data(), sizeof slot.Bits);
+    // The one id that would read as an empty slot takes a neighbour's place.
+    if (slot.IsEmpty()) slot.Bits[0] = 1;
+    return slot;
   }
 
-  Slot& Find(const RecordId& id) {
+  // The slot's last bytes, beyond those it keeps, place it.
+  static std::size_t HashOf(const Slot& slot) {
+    return (std::size_t{slot.Bits[1]} << 32) ^ slot.Bits[2];
+  }
+
+  Slot& Find(const Slot& key) {
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = HashOf(id) & mask;; at = (at + 1) & mask) {
+    for (std::size_t at = HashOf(key) & mask;; at = (at + 1) & mask) {
       Slot& slot = slots_[at];
-      if (slot.Seen == 0 || slot.Id == id) return slot;
+      if (slot.IsEmpty() || slot == key) return slot;
     }
   }
 
   std::vector<Slot> slots_;
   std::size_t used_ = 0;
+  // Times seen so far, for the ids seen more than once.
+  std::unordered_map<RecordId, int> repeated_;
 };
 
 // The posting lists of one parse, side by side in one block that all its records share: a
@@ -483,40 +499,65 @@ class FileParser {
     record.Status = match->Mark == u'*'   ? ClearedStatus::Cleared
                     : match->Mark == u'!' ? ClearedStatus::Pending
                                           : ClearedStatus::Uncleared;
-    QStringView rest = match->Rest.trimmed();
-    // The rarely present members are set on the record's own block, made once when one of them
-    // is present; most records only share the parser's block with the empty memo.
+    const QStringView rest = match->Rest.trimmed();
     const qsizetype comment_at = rest.indexOf(u"  ;");
-    if (comment_at >= 0) {
-      RecordComment::Parsed comment =
-          RecordComment::Parse(rest.sliced(comment_at + 3).trimmed(), &interner_);
-      rest = rest.first(comment_at).trimmed();
-      record.SetComment(std::move(comment.Comment));
-      if (!comment.OtherTags.empty()) {
-        record.SetOtherTags(std::make_shared<const std::vector<Tag>>(std::move(comment.OtherTags)));
-      }
-      if (!comment.Attachments.empty()) {
-        record.SetAttachments(
-            std::make_shared<const std::vector<Attachment>>(std::move(comment.Attachments)));
-      }
-    }
-    const qsizetype bar = rest.indexOf(u" | ");
+    const QStringView head = comment_at >= 0 ? rest.first(comment_at).trimmed() : rest;
+    const qsizetype bar = head.indexOf(u" | ");
+    record.Payee = interner_.Text(bar >= 0 ? head.first(bar).trimmed() : head);
+    // Memo, comment, tags and attachments all come from the text after the payee.
     if (bar >= 0) {
-      record.Payee = interner_.Text(rest.first(bar).trimmed());
-      record.SetMemo(rest.sliced(bar + 3).trimmed().toString());
+      record.Details = HeaderDetails(true, rest.sliced(bar + 3));
+    } else if (comment_at >= 0) {
+      record.Details = HeaderDetails(false, rest.sliced(comment_at + 3));
     } else {
-      record.Payee = interner_.Text(rest);
-      if (record.Details == RecordDetails()) {
-        record.Details = no_memo_details_;
-      } else {
-        record.SetMemo(no_memo_);
-      }
+      record.Details = no_memo_details_;
     }
     current_ = std::move(record);
     open_ = true;
     start_offset_ = offset_;
     start_line_ = line_number_;
     amount_column_ = kDefaultColumn;
+  }
+
+  // The block of a record whose header goes on after the payee with `tail`: the memo and any
+  // comment when `memo` (the text after " | "), else the comment alone (the text after "  ;").
+  // Such tails repeat from record to record ("salary", "category:food"), so the records of one
+  // part with the same tail share one block, its texts and its lists; a record changed later
+  // gets a copy of its own.
+  RecordDetails HeaderDetails(bool memo, QStringView tail) {
+    tail_key_.truncate(0);
+    tail_key_ += memo ? u'|' : u';';
+    tail_key_ += tail;
+    if (const auto found = header_tails_.find(View(tail_key_)); found != header_tails_.end()) {
+      return found->second;
+    }
+    Record record;
+    QStringView comment = tail;
+    if (memo) {
+      const qsizetype comment_at = tail.indexOf(u"  ;");
+      record.SetMemo((comment_at >= 0 ? tail.first(comment_at) : tail).trimmed().toString());
+      comment = comment_at >= 0 ? tail.sliced(comment_at + 3) : QStringView();
+    } else {
+      record.Details = no_memo_details_;
+    }
+    if (!comment.isNull()) {
+      RecordComment::Parsed parsed = RecordComment::Parse(comment.trimmed(), &interner_);
+      record.SetComment(std::move(parsed.Comment));
+      if (!parsed.OtherTags.empty()) {
+        record.SetOtherTags(std::make_shared<const std::vector<Tag>>(std::move(parsed.OtherTags)));
+      }
+      if (!parsed.Attachments.empty()) {
+        record.SetAttachments(
+            std::make_shared<const std::vector<Attachment>>(std::move(parsed.Attachments)));
+      }
+    }
+    // The key views its own copy of the text, which stays put while the table grows.
+    header_tails_.emplace(View(header_tail_texts_.emplace_back(tail_key_)), record.Details);
+    return record.Details;
+  }
+
+  static std::u16string_view View(const QString& text) {
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
   }
 
   void AddCommentLine(QStringView line) {
@@ -682,6 +723,9 @@ class FileParser {
     record.SetMemo(no_memo_);
     return record.Details;
   }();
+  QString tail_key_;
+  std::vector<QString> header_tail_texts_;
+  std::unordered_map<std::u16string_view, RecordDetails> header_tails_;
   QString key_;
   QByteArray key_bytes_;
   QStringEncoder encoder_{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
@@ -711,9 +755,10 @@ class ReadTextRelease {
   explicit ReadTextRelease(QByteArray* owned)
       : owned_(owned), released_(owned ? owned->constData() : nullptr) {}
 
-  // Nothing reads the text before `up_to` any more.
-  void ReadUpTo(const char* up_to) {
-    if (!owned_ || up_to - released_ < kReleaseStep) return;
+  // Nothing reads the text before `up_to` any more; `to_end` when that is the end of the text,
+  // whose last stretch then goes back too.
+  void ReadUpTo(const char* up_to, bool to_end = false) {
+    if (!owned_ || (!to_end && up_to - released_ < kReleaseStep)) return;
     if (!owned_->isDetached()) return;
     DiscardPages(released_, up_to);
     released_ = up_to;
@@ -797,9 +842,15 @@ void ParseBody(QByteArrayView body, const QString& file, const JournalParser::Si
   for (std::size_t i = 0; i < spans.size(); ++i) {
     std::vector<ParseResult> results = parts[i].takeResult();
     start_parts(i + 1);
-    release.ReadUpTo(body.data() + spans[i].To);
+    release.ReadUpTo(body.data() + spans[i].To, i + 1 == spans.size());
     for (ParseResult& result : results) {
       if (!numbered(std::move(result))) return;
+    }
+    // The lists of the last parts are not filled again by later parts: their memory goes back
+    // now instead of staying with the threads' heaps.
+    if (i + window >= spans.size()) {
+      results.clear();
+      DiscardPages(results.data(), results.data() + results.capacity());
     }
   }
 }

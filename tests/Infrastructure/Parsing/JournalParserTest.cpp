@@ -375,6 +375,40 @@ TEST(JournalParserTest, HeaderCommentGivesTagsAndAttachments) {
   EXPECT_EQ(*records[0].Attachments(), (std::vector<Attachment>{{"ab12cd.jpg"}}));
 }
 
+// Records whose headers go on alike after the payee share what was read from there, and a change
+// to one of them (a comment line read, a new tag list) leaves the others as they were read.
+TEST(JournalParserTest, RecordsWithOneHeaderTailShareItsTagsAndStayApart) {
+  auto records = ParseRecords(
+      "2024-01-05 Shop  ; dinner, category:food\n  Assets:Cash\n"
+      "2024-01-06 Shop | weekly  ; dinner, category:food\n  Assets:Cash\n"
+      "2024-01-07 Shop  ; dinner, category:food\n  ; kept receipt\n  Assets:Cash\n"
+      "2024-01-08 Shop  ; category:food\n  Assets:Cash\n"
+      "2024-01-09 Shop\n  Assets:Cash\n"
+      "2024-01-10 Market | weekly  ; dinner, category:food\n  Assets:Cash\n"
+      "2024-01-11 Shop | weekly\n  Assets:Cash\n");
+  ASSERT_EQ(records.size(), 7u);
+  const std::vector<Tag> food{{"category", "food"}};
+  for (const Record& record : records) {
+    SCOPED_TRACE(qPrintable(record.Date.toString(Qt::ISODate)));
+    const int day = record.Date.day();
+    EXPECT_EQ(*record.OtherTags(), day == 9 || day == 11 ? std::vector<Tag>{} : food);
+    EXPECT_EQ(record.Memo(), std::optional<QString>(day == 6 || day >= 10 ? "weekly" : ""));
+    EXPECT_EQ(record.Comment(),
+              day <= 7 || day == 10 ? std::optional<QString>("dinner") : std::nullopt);
+    EXPECT_EQ(record.CommentLines(), day == 7 ? QStringList{"  ; kept receipt"} : QStringList());
+  }
+  EXPECT_EQ(records[0].OtherTags(), records[2].OtherTags());
+  EXPECT_EQ(records[1].OtherTags(), records[5].OtherTags());
+  EXPECT_EQ(records[5].Payee, "Market");
+
+  records[0].SetOtherTags(std::make_shared<const std::vector<Tag>>(std::vector<Tag>{{"a", "b"}}));
+  records[0].SetComment(QString("lunch"));
+  records[1].SetMemo(QString("daily"));
+  EXPECT_EQ(*records[2].OtherTags(), food);
+  EXPECT_EQ(records[2].Comment(), std::optional<QString>("dinner"));
+  EXPECT_EQ(records[5].Memo(), std::optional<QString>("weekly"));
+}
+
 TEST(JournalParserTest, InvalidDateOpensNoTransactionAndItsPostingsVanish) {
   const QByteArray text =
       "2024-01-04 Before\n"
