@@ -9,9 +9,11 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -237,15 +239,21 @@ class OccurrenceCounter {
   void Reserve(std::size_t count) {
     std::size_t size = 64;
     while (size * 4 < (count + 1) * 5) size *= 2;
-    if (size <= slots_.size()) return;
-    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(size));
-    for (const Slot& slot : old) {
-      if (!slot.IsEmpty()) Find(slot) = slot;
+    if (size <= size_) return;
+    // Zeroed memory, fresh from the system when the table is large, so it is not written here:
+    // its pages are mapped in on another thread while the parts are read.
+    Table old(static_cast<Slot*>(std::calloc(size, sizeof(Slot))));
+    if (!old) throw std::bad_alloc();
+    std::swap(old, slots_);
+    const std::size_t old_size = std::exchange(size_, size);
+    PrefaultAsync(slots_.get(), slots_.get() + size_);
+    for (std::size_t i = 0; i < old_size; ++i) {
+      if (!old[i].IsEmpty()) Find(old[i]) = old[i];
     }
   }
 
   void Number(Record& record) {
-    if ((used_ + 1) * 5 > slots_.size() * 4) Reserve(slots_.size());
+    if ((used_ + 1) * 5 > size_ * 4) Reserve(size_);
     const Slot key = SlotOf(record.Id);
     Slot& slot = Find(key);
     if (slot.IsEmpty()) {
@@ -279,14 +287,19 @@ class OccurrenceCounter {
   }
 
   Slot& Find(const Slot& key) {
-    const std::size_t mask = slots_.size() - 1;
+    const std::size_t mask = size_ - 1;
     for (std::size_t at = HashOf(key) & mask;; at = (at + 1) & mask) {
       Slot& slot = slots_[at];
       if (slot.IsEmpty() || slot == key) return slot;
     }
   }
 
-  std::vector<Slot> slots_;
+  struct GiveBack {
+    void operator()(Slot* table) const noexcept { std::free(table); }
+  };
+  using Table = std::unique_ptr<Slot[], GiveBack>;
+  Table slots_;
+  std::size_t size_ = 0;
   std::size_t used_ = 0;
   // Times seen so far, for the ids seen more than once.
   std::unordered_map<RecordId, int> repeated_;
