@@ -25,6 +25,20 @@ SharedTables& Shared() {
   return tables;
 }
 
+// Parses run side by side on the pool's threads, and every posting holds a reference to its
+// path: were all threads to count on one copy, that count would pass from core to core for
+// every posting read. Each thread hands out a copy of its own instead, which shares the
+// program's copy's segments (so equal paths still compare at once) and is kept for the
+// thread's later parses.
+AccountPath ThisThreadsCopy(const QString& key, const AccountPath& shared) {
+  thread_local QHash<QString, AccountPath> own;
+  if (const auto found = own.constFind(key); found != own.cend()) return *found;
+  if (own.size() >= SharedTables::kLimit) return shared;
+  AccountPath copy(shared.Segments(), shared.IsVirtual());
+  own.insert(key, copy);
+  return copy;
+}
+
 }  // namespace
 
 AccountPath ParseInterner::Account(QStringView text) {
@@ -43,6 +57,7 @@ AccountPath ParseInterner::Account(QStringView text) {
       if (shared.accounts.size() < SharedTables::kLimit) shared.accounts.insert(key, path);
     }
   }
+  path = ThisThreadsCopy(key, path);
   keys_.push_back(std::move(key));
   accounts_.emplace(View(keys_.back()), path);
   return path;

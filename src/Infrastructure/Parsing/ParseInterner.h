@@ -14,8 +14,9 @@ namespace quintavel {
 // names a few hundred accounts and commodities hundreds of thousands of times: sharing them keeps
 // each posting small, and equal paths then compare by identity before comparing text. Lookups hit
 // a table of this parse first and a table for the whole program (behind a lock) on a miss, so
-// parses of different files, and later re-parses, share the same copies. One instance per parse,
-// not shared between threads.
+// parses of different files, and later re-parses, share the same copies. Account paths are
+// shared per thread: a thread's parses share one copy of each path, whose segments all threads
+// share. One instance per parse, not shared between threads.
 class ParseInterner {
  public:
   // What AccountPath(text) gives, shared.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -62,6 +63,31 @@ TEST(ParseInternerTest, PostingsOfEveryParseShareTheirAccountPaths) {
   EXPECT_NE(&first[4].Segments(), &first[0].Segments());
   EXPECT_EQ(&second[0].Segments(), &first[0].Segments());
   EXPECT_EQ(&second[1].Segments(), &first[1].Segments());
+}
+
+// Parses on other threads hand out copies of their own, which still equal, hash and compare
+// like the one path they copy.
+TEST(ParseInternerTest, ParsesOnOtherThreadsGiveEqualPaths) {
+  ParseInterner here;
+  const AccountPath food = here.Account(u"Expenses:Threads:Food");
+  const AccountPath budget = here.Account(u"[Expenses:Threads:Food]");
+  AccountPath there_food;
+  AccountPath there_budget;
+  AccountPath there_again;
+  std::thread([&] {
+    ParseInterner there;
+    there_food = there.Account(u"Expenses:Threads:Food");
+    there_budget = there.Account(u"[Expenses:Threads:Food]");
+    there_again = ParseInterner().Account(u"Expenses:Threads:Food");
+  }).join();
+  EXPECT_EQ(there_food, food);
+  EXPECT_EQ(qHash(there_food, 0), qHash(food, 0));
+  EXPECT_EQ(there_food.Text(), "Expenses:Threads:Food");
+  EXPECT_EQ(there_budget, budget);
+  EXPECT_TRUE(there_budget.IsVirtual());
+  EXPECT_NE(there_budget, food);
+  // One copy for all of that thread's parses.
+  EXPECT_EQ(&there_again.Segments(), &there_food.Segments());
 }
 
 }  // namespace
