@@ -1044,24 +1044,52 @@ void JournalRepo::RebuildAccounts(JournalSnapshot& snapshot) {
 void JournalRepo::SynthesizeAccountsFromPostings(JournalSnapshot& snapshot) {
   QSet<QString> known;
   for (const Account& account : snapshot.Accounts) known.insert(account.Path.ToString().toLower());
-  // Postings name a few accounts many times over: a path seen before, spelled exactly alike, is
-  // passed over without building its text.
+  // The real accounts postings name, in the order they are first named: a stretch of records
+  // at a time, the stretches side by side on the thread pool when there are many.
+  const std::vector<Record>& records = snapshot.Records;
+  constexpr std::size_t kStretch = 16'384;
+  std::vector<std::pair<std::size_t, std::size_t>> stretches;
+  for (std::size_t from = 0; from < records.size(); from += kStretch) {
+    stretches.emplace_back(from, std::min(records.size(), from + kStretch));
+  }
+  const auto first_named = [&records](const std::pair<std::size_t, std::size_t>& stretch) {
+    std::vector<AccountPath> named;
+    // Postings name a few accounts many times over: a path seen before, spelled exactly alike,
+    // is passed over at once.
+    QSet<AccountPath> seen;
+    // Copies of one path share their segment list: a small table of the lists met last, by
+    // address, answers for most postings before the set is asked.
+    std::array<const QStringList*, 64> recent{};
+    for (std::size_t i = stretch.first; i < stretch.second; ++i) {
+      for (const Posting& posting : *records[i].Postings) {
+        const QStringList* segments = &posting.Account.Segments();
+        const std::size_t slot =
+            (reinterpret_cast<std::uintptr_t>(segments) >> 4) % recent.size();
+        if (recent[slot] == segments) continue;
+        recent[slot] = segments;
+        if (posting.IsVirtual() || seen.contains(posting.Account)) continue;
+        seen.insert(posting.Account);
+        named.push_back(posting.Account);
+      }
+    }
+    return named;
+  };
+  std::vector<std::vector<AccountPath>> named;
+  if (stretches.size() < 2) {
+    for (const auto& stretch : stretches) named.push_back(first_named(stretch));
+  } else {
+    named = QtConcurrent::blockingMapped<std::vector<std::vector<AccountPath>>>(stretches,
+                                                                                first_named);
+  }
   QSet<AccountPath> seen;
-  // Copies of one path share their segment list: a small table of the lists met last, by
-  // address, answers for most postings before the set is asked.
-  std::array<const QStringList*, 64> recent{};
-  for (const Record& record : snapshot.Records) {
-    for (const Posting& posting : *record.Postings) {
-      const QStringList* segments = &posting.Account.Segments();
-      const std::size_t slot = (reinterpret_cast<std::uintptr_t>(segments) >> 4) % recent.size();
-      if (recent[slot] == segments) continue;
-      recent[slot] = segments;
-      if (posting.IsVirtual() || seen.contains(posting.Account)) continue;
-      seen.insert(posting.Account);
-      const QString key = posting.Account.ToString().toLower();
+  for (const std::vector<AccountPath>& paths : named) {
+    for (const AccountPath& path : paths) {
+      if (seen.contains(path)) continue;
+      seen.insert(path);
+      const QString key = path.ToString().toLower();
       if (known.contains(key)) continue;
       known.insert(key);
-      snapshot.Accounts.push_back(Account{posting.Account, std::nullopt, std::nullopt, true});
+      snapshot.Accounts.push_back(Account{path, std::nullopt, std::nullopt, true});
     }
   }
 }

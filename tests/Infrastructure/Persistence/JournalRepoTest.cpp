@@ -173,6 +173,31 @@ TEST_F(JournalRepoTest, LoadsAFolderWithAccountsYearFilesAndPrices) {
   EXPECT_TRUE(events_[0].Result.IsOk());
 }
 
+// A long journal's accounts are gathered a stretch of records at a time; the accounts still come
+// in the order postings first name them, one per name ignoring case.
+TEST_F(JournalRepoTest, AccountsOfALongJournalComeInTheOrderPostingsFirstNameThem) {
+  QByteArray text = "account Assets:Savings\n\n";
+  for (int i = 0; i < 40'000; ++i) {
+    const char* account = i == 5       ? "Expenses:Rent"
+                          : i == 30'000 ? "expenses:RENT"
+                          : i == 31'000 ? "[Budget:Late]"
+                          : i == 32'000 ? "Income:Late"
+                          : i == 33'000 ? "assets:savings"
+                          : i == 39'999 ? "Income:Last"
+                                        : "Expenses:Food";
+    text += Txn("2024-01-05", "Shop", account);
+  }
+  WriteFile("main.journal", text);
+
+  const Result<Unit> loaded = Load();
+
+  ASSERT_TRUE(loaded.IsOk()) << loaded.Error().Message.toStdString();
+  ASSERT_EQ(repo_->Records()->size(), 40'000u);
+  EXPECT_THAT(AccountNames(*repo_->Accounts()),
+              ElementsAre("Assets:Savings", "Expenses:Food", "Assets:Cash", "Expenses:Rent",
+                          "Income:Late", "Income:Last"));
+}
+
 TEST_F(JournalRepoTest, PostingsWithoutAmountCarryTheInferredAmount) {
   WriteFile("main.journal", Txn("2024-01-01", "Shop", "Expenses:Food", "$12.50"));
   ASSERT_TRUE(Load().IsOk());
