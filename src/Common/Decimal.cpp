@@ -251,6 +251,14 @@ struct DecimalAccess {
 
   // Text of mantissa / 10^scale with `decimals` (>= scale) places.
   static QString Format(Decimal d, int decimals) {
+    QString text;
+    AppendFormatted(text, d, decimals, false);
+    return text;
+  }
+
+  // The same text appended to `text`; `grow` when more is to follow (the room grows ahead),
+  // else the string is made at its exact size.
+  static void AppendFormatted(QString& text, Decimal d, int decimals, bool grow) {
     char digits[40];
     const int digit_count = WriteDigitsReversed(Mantissa(d), digits);
     const int scale = d.scale_;
@@ -258,8 +266,13 @@ struct DecimalAccess {
     const bool negative = d.negative_;
     const qsizetype length =
         (negative ? 1 : 0) + integer_digits + (decimals > 0 ? 1 + decimals : 0);
-    QString text(length, Qt::Uninitialized);
-    QChar* out = text.data();
+    const qsizetype start = text.size();
+    if (!grow && start == 0) {
+      text = QString(length, Qt::Uninitialized);
+    } else {
+      text.resize(start + length);
+    }
+    QChar* out = text.data() + start;
     qsizetype pos = length;
     for (int i = scale; i < decimals; ++i) out[--pos] = u'0';
     int next = 0;  // next digit to write, counting from the least significant
@@ -271,7 +284,6 @@ struct DecimalAccess {
       out[--pos] = QLatin1Char(next < digit_count ? digits[next] : '0');
     }
     if (negative) out[--pos] = u'-';
-    return text;
   }
 };
 
@@ -525,6 +537,10 @@ Decimal Decimal::Ceiling() const noexcept {
 }
 
 QString Decimal::ToString() const { return DecimalAccess::Format(*this, scale_); }
+
+void Decimal::AppendTo(QString& text) const {
+  DecimalAccess::AppendFormatted(text, *this, scale_, true);
+}
 
 QString Decimal::ToFixed(int decimals, MidpointRounding mode) const {
   if (decimals < 0 || decimals > kMaxScale) {

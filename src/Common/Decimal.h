@@ -94,6 +94,8 @@ class Decimal {
 
   // The invariant text with exactly Scale() decimals: "1.50", "-0.001", "0".
   QString ToString() const;
+  // ToString() appended to `text`, without a string of its own.
+  void AppendTo(QString& text) const;
   // The invariant text with exactly `decimals` places (0 to 28, else ArgumentException): rounded
   // with `mode` when the number has more, padded with zeros when it has fewer.
   QString ToFixed(int decimals, MidpointRounding mode) const;

@@ -221,6 +221,14 @@ TEST(DecimalTest, ParsesTheInvariantFormAndPrintsItBack) {
     ASSERT_TRUE(parsed.has_value());
     EXPECT_EQ(Text(*parsed), printed);
     EXPECT_EQ(Decimal::Parse(parsed->ToString()).ToString(), parsed->ToString());
+    // Appended after other text, and to a string with room to spare, the same text.
+    QString appended = QStringLiteral("key|");
+    parsed->AppendTo(appended);
+    EXPECT_EQ(appended.toStdString(), std::string("key|") + printed);
+    QString roomy;
+    roomy.reserve(64);
+    parsed->AppendTo(roomy);
+    EXPECT_EQ(roomy.toStdString(), printed);
   }
   EXPECT_EQ(D("1.50").Scale(), 2);
 }

@@ -138,8 +138,8 @@ void AppendIsoDate(QString& text, const QDate& date) {
   text.append(digits, 10);
 }
 
-QString FormatKeyQuantity(const Decimal& quantity) {
-  return quantity.Round(8, MidpointRounding::AwayFromZero).Normalize().ToString();
+void AppendKeyQuantity(QString& key, const Decimal& quantity) {
+  quantity.Round(8, MidpointRounding::AwayFromZero).Normalize().AppendTo(key);
 }
 
 // The header pattern's groups: date, optional status mark, rest.
@@ -968,7 +968,7 @@ void JournalParser::AppendContentKey(QString& key, const Record& record,
     key += posting.Account.Text();
     key += u':';
     if (posting.Amount) {
-      key += FormatKeyQuantity(posting.Amount->Amount);
+      AppendKeyQuantity(key, posting.Amount->Amount);
       key += u' ';
       key += posting.Amount->Commodity.Symbol;
     }
