@@ -56,6 +56,20 @@ inline void DiscardPages(const void* from, const void* to) {
 #endif
 }
 
+// Maps in the pages behind [from, to) now, in one call, ahead of filling them: cheaper than a
+// fault per page. A hint only.
+inline void PopulatePages(const void* from, const void* to) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  static const auto kPage = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(from) + kPage - 1) & ~(kPage - 1);
+  const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(to) & ~(kPage - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+  (void)from;
+  (void)to;
+#endif
+}
+
 // Maps in the pages behind [from, to) on a thread of its own, ahead of a thread about to fill
 // them: the first write to a fresh page costs a fault, and the filling thread (the one that hands
 // on a load's records in order) is the one the others wait for. Contents are left as they are; a

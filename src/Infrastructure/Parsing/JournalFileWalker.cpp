@@ -170,6 +170,8 @@ QCoro::Task<Result<QByteArray>> JournalFileWalker::ReadBytesAsync(QString path,
     const qint64 size = stream->size() - stream->pos();
     bytes.resize(static_cast<qsizetype>(std::max<qint64>(size, 0)));
     AdviseLargePages(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    // The read would fault the block in page by page.
+    PopulatePages(bytes.constData(), bytes.constData() + bytes.size());
     qint64 read = 0;
     while (read < bytes.size()) {
       const qint64 got = stream->read(bytes.data() + read, bytes.size() - read);
