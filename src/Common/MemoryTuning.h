@@ -39,17 +39,28 @@ inline void AdviseLargePages(const void* data, std::size_t bytes) {
 #endif
 }
 
+// Advises the system (`madvise`) on the whole pages inside [from, to): the stretch is rounded
+// inwards to the system's own page size, never beyond.
+inline void AdviseWholePages(const void* from, const void* to, int advice) {
+#if defined(__linux__)
+  static const auto kPage = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(from) + kPage - 1) & ~(kPage - 1);
+  const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(to) & ~(kPage - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, advice);
+#else
+  (void)from;
+  (void)to;
+  (void)advice;
+#endif
+}
+
 // Gives the memory behind [from, to) of a block back to the system while the block stays
 // allocated: its contents are lost (the pages read as zeros if touched again). Only the whole
 // pages inside the stretch are given back. For the owner of the block alone, once nothing reads
 // that stretch again.
 inline void DiscardPages(const void* from, const void* to) {
-#if defined(__linux__) && defined(MADV_DONTNEED)
-  // The system's own page size: the stretch is rounded inwards to whole pages, never beyond.
-  static const auto kPage = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(from) + kPage - 1) & ~(kPage - 1);
-  const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(to) & ~(kPage - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+#if defined(MADV_DONTNEED)
+  AdviseWholePages(from, to, MADV_DONTNEED);
 #else
   (void)from;
   (void)to;
@@ -57,13 +68,11 @@ inline void DiscardPages(const void* from, const void* to) {
 }
 
 // Maps in the pages behind [from, to) now, in one call, ahead of filling them: cheaper than a
-// fault per page. A hint only.
+// fault per page. A hint only: a kernel without this advice refuses it, and the pages fault in
+// as they are written.
 inline void PopulatePages(const void* from, const void* to) {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-  static const auto kPage = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(from) + kPage - 1) & ~(kPage - 1);
-  const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(to) & ~(kPage - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#if defined(MADV_POPULATE_WRITE)
+  AdviseWholePages(from, to, MADV_POPULATE_WRITE);
 #else
   (void)from;
   (void)to;
