@@ -80,7 +80,17 @@ QString WebDavServer::ShareUrl() const {
 }
 
 QStringList WebDavServer::TakeRequests() {
-  QFile log(dir_.path() + QStringLiteral("/access.log"));
+  const QString path = dir_.path() + QStringLiteral("/access.log");
+  // The server writes a request's line only after it has answered: the client can be done
+  // before the line is there. Waits until the log has stayed the same for a moment.
+  qint64 size = QFileInfo(path).size();
+  for (int quiet = 0; quiet < 3;) {
+    QThread::msleep(10);
+    const qint64 now = QFileInfo(path).size();
+    quiet = now == size ? quiet + 1 : 0;
+    size = now;
+  }
+  QFile log(path);
   if (!log.open(QIODevice::ReadOnly)) return {};
   const QStringList lines = QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
   const QStringList fresh = lines.mid(requests_seen_);
