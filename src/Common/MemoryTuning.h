@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -20,6 +21,25 @@ inline void KeepLargeBlocksInHeap() {
 #if defined(__GLIBC__)
   mallopt(M_MMAP_THRESHOLD, 256 << 20);
   mallopt(M_TRIM_THRESHOLD, 512 << 20);
+#endif
+}
+
+// Grows this thread's own heap by `bytes` once, the first time the thread calls it. A thread's
+// heap other than the main one is grown by a system call (`mprotect`) each time it runs out,
+// page by page as small blocks are taken, and each such call holds the whole process's address
+// space lock, which the other threads' page faults wait for. Freed at once, the block stays with
+// the heap (below the trim threshold above) for the thread's next allocations.
+inline void ReserveThreadHeap(std::size_t bytes) {
+#if defined(__GLIBC__)
+  thread_local bool reserved = false;
+  if (reserved) return;
+  reserved = true;
+  void* block = malloc(bytes);
+  // Kept from being optimised away with the free that follows.
+  asm volatile("" : : "r"(block) : "memory");
+  free(block);
+#else
+  (void)bytes;
 #endif
 }
 

@@ -1,16 +1,19 @@
 #include "Domain/ValueObjects/RecordId.h"
 
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QRandomGenerator>
+
+#include "Common/Sha256.h"
 
 namespace quintavel {
 
 RecordId RecordId::FromContent(const QString& content_key, int occurrence) {
   QString hashed = content_key;
   if (occurrence > 0) hashed += QStringLiteral("|#") + QString::number(occurrence);
-  return FromDigest(QCryptographicHash::hash(hashed.toUtf8(), QCryptographicHash::Sha256));
+  const Sha256::Digest digest = Sha256::Of(hashed.toUtf8());
+  return FromDigest(
+      QByteArrayView(reinterpret_cast<const char*>(digest.data()), qsizetype{digest.size()}));
 }
 
 RecordId RecordId::FromDigest(QByteArrayView digest) {

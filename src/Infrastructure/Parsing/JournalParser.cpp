@@ -1,6 +1,5 @@
 #include "Infrastructure/Parsing/JournalParser.h"
 
-#include <QCryptographicHash>
 #include <QFuture>
 #include <QScopeGuard>
 #include <QStringDecoder>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "Common/MemoryTuning.h"
+#include "Common/Sha256.h"
 #include "Domain/ValueObjects/AsciiCase.h"
 #include "Infrastructure/Parsing/ParseInterner.h"
 #include "Infrastructure/Parsing/RecordComment.h"
@@ -614,9 +614,10 @@ class FileParser {
     const qsizetype room = encoder_.requiredSpace(key_.size());
     if (key_bytes_.size() < room) key_bytes_.resize(std::max<qsizetype>(room, 256));
     char* const end = encoder_.appendToBuffer(key_bytes_.data(), key_);
-    hasher_.reset();
-    hasher_.addData(QByteArrayView(key_bytes_.data(), end - key_bytes_.data()));
-    return RecordId::FromDigest(hasher_.resultView());
+    const Sha256::Digest digest =
+        Sha256::Of(QByteArrayView(key_bytes_.data(), end - key_bytes_.data()));
+    return RecordId::FromDigest(
+        QByteArrayView(reinterpret_cast<const char*>(digest.data()), qsizetype{digest.size()}));
   }
 
   void EndTransaction(bool followed_by_blank_line) {
@@ -742,7 +743,6 @@ class FileParser {
   QString key_;
   QByteArray key_bytes_;
   QStringEncoder encoder_{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
-  QCryptographicHash hasher_{QCryptographicHash::Sha256};
   JournalParser::Options options_;
   std::shared_ptr<PostingLists> lists_;
 };
@@ -757,6 +757,8 @@ JournalParser::Sink Numbering(const JournalParser::Sink& sink, OccurrenceCounter
 
 // A body this long is read in parts side by side on the thread pool; a part is about this long.
 constexpr qsizetype kPartBytes = 256 * 1024;
+// What a parsing thread's heap grows by at once: several parts' records.
+constexpr std::size_t kThreadHeapBytes = std::size_t{8} << 20;
 // Fewer bytes than any record takes (a header and two postings), to size lists before reading.
 constexpr qsizetype kFewestBytesPerRecord = 64;
 
@@ -801,6 +803,7 @@ void ParseBody(QByteArrayView body, const QString& file, const JournalParser::Si
   std::atomic<bool> stop = false;
   const auto read_part = [&body, &file, &options, &stop](const FileParser::Cut& from,
                                                          qsizetype to) {
+    ReserveThreadHeap(kThreadHeapBytes);
     std::vector<ParseResult> results;
     results.reserve(static_cast<std::size_t>((to - from.From) / kFewestBytesPerRecord));
     const JournalParser::Sink keep = [&](ParseResult&& result) {
