@@ -8,6 +8,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -17,6 +18,10 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Common/MemoryTuning.h"
 #include "Common/Sha256.h"
@@ -220,6 +225,41 @@ bool HasCarriageReturn(QByteArrayView text) {
   return std::memchr(text.data(), '\r', static_cast<std::size_t>(text.size())) != nullptr;
 }
 
+// Calls `line(from, end)` for each line of data[0, size), a text without carriage returns, in
+// order, until it returns false: `end` is where the line's "\n" is, or `size` for a last line
+// without one. Looks at 64
+// bytes at a time: most lines are short, and a search call per line costs more than the line.
+template <class Line>
+void ForEachLineEndingInNewline(const char* data, qsizetype size, Line&& line) {
+  qsizetype from = 0;
+  qsizetype base = 0;
+#if defined(__SSE2__)
+  const __m128i newline = _mm_set1_epi8('\n');
+  for (; base + 64 <= size; base += 64) {
+    std::uint64_t ends = 0;
+    for (int i = 0; i < 4; ++i) {
+      const __m128i chunk =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + base + 16 * i));
+      const auto found =
+          static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, newline)));
+      ends |= static_cast<std::uint64_t>(found) << (16 * i);
+    }
+    for (; ends != 0; ends &= ends - 1) {
+      const qsizetype end = base + std::countr_zero(ends);
+      if (!line(from, end)) return;
+      from = end + 1;
+    }
+  }
+#endif
+  for (qsizetype i = base; i < size; ++i) {
+    if (data[i] == '\n') {
+      if (!line(from, i)) return;
+      from = i + 1;
+    }
+  }
+  if (from < size) line(from, size);
+}
+
 // The terminator's length at `end`, as LineEnd found it: "\r\n" counts as one line break.
 qsizetype TerminatorAt(const char* data, qsizetype end, qsizetype size) {
   if (end >= size) return 0;
@@ -335,15 +375,25 @@ class FileParser {
     line_number_ = lines_before;
     offset_ = from;
     const char* const data = bytes.data();
-    const qsizetype size = to;
-    qsizetype pos = from;
-    while (pos < size && !stopped_) {
-      const qsizetype end = LineEnd(data, pos, size, carriage_returns_);
-      const qsizetype terminator = TerminatorAt(data, end, size);
-      ++line_number_;
-      HandleLine(QByteArrayView(data + pos, end - pos));
-      offset_ += end - pos + terminator;
-      pos = end + terminator;
+    if (carriage_returns_) {
+      qsizetype pos = from;
+      while (pos < to && !stopped_) {
+        const qsizetype end = LineEnd(data, pos, to, carriage_returns_);
+        const qsizetype terminator = TerminatorAt(data, end, to);
+        ++line_number_;
+        HandleLine(QByteArrayView(data + pos, end - pos));
+        offset_ += end - pos + terminator;
+        pos = end + terminator;
+      }
+    } else {
+      const char* const range = data + from;
+      const qsizetype size = to - from;
+      ForEachLineEndingInNewline(range, size, [&](qsizetype pos, qsizetype end) {
+        ++line_number_;
+        HandleLine(QByteArrayView(range + pos, end - pos));
+        offset_ += end - pos + (end < size ? 1 : 0);
+        return !stopped_;
+      });
     }
     if (!stopped_) EndTransaction(false);
   }
@@ -373,8 +423,7 @@ class FileParser {
     };
     qsizetype next_cut = next_after(0);
     int lines = 0;
-    for (qsizetype pos = 0; pos < size;) {
-      const qsizetype end = LineEnd(data, pos, size, carriage_returns_);
+    const auto look_at = [&](qsizetype pos, qsizetype end) {
       const QByteArrayView line(data + pos, end - pos);
       if (!line.isEmpty() && line[0] >= '0' && line[0] <= '9') {
         ++headers;
@@ -396,7 +445,16 @@ class FileParser {
         }
       }
       ++lines;
-      pos = end + TerminatorAt(data, end, size);
+      return true;
+    };
+    if (carriage_returns_) {
+      for (qsizetype pos = 0; pos < size;) {
+        const qsizetype end = LineEnd(data, pos, size, carriage_returns_);
+        look_at(pos, end);
+        pos = end + TerminatorAt(data, end, size);
+      }
+    } else {
+      ForEachLineEndingInNewline(data, size, look_at);
     }
   }
 

@@ -81,8 +81,18 @@ QByteArray LongJournal(qsizetype bytes) {
   return text;
 }
 
-TEST(JournalParserPartsTest, ALongFileReadsAsOnePassOverItReads) {
-  const QByteArray text = LongJournal(1'200'000);
+// The same journal with "\n" alone ending every line: its lines are found another way.
+QByteArray WithNewlinesOnly(QByteArray text) {
+  text.replace("\r\n", "\n");
+  text.replace('\r', '\n');
+  return text;
+}
+
+class JournalParserPartsLineEndsTest : public testing::TestWithParam<bool> {};
+
+TEST_P(JournalParserPartsLineEndsTest, ALongFileReadsAsOnePassOverItReads) {
+  const QByteArray text =
+      GetParam() ? LongJournal(1'200'000) : WithNewlinesOnly(LongJournal(1'200'000));
   const QString file = QStringLiteral("long.journal");
   const JournalParser parser(JournalParseOptions{.InferAmounts = true});
   const std::vector<QString> whole = DescribeAll([&](const JournalParser::Sink& sink) {
@@ -105,6 +115,8 @@ TEST(JournalParserPartsTest, ALongFileReadsAsOnePassOverItReads) {
               return line.startsWith(u"record ");
             }));
 }
+
+INSTANTIATE_TEST_SUITE_P(CarriageReturnsOrNot, JournalParserPartsLineEndsTest, testing::Bool());
 
 // A text handed over is given back as it is read: the results stay those of the text, and a
 // copy held elsewhere is left whole.
