@@ -38,7 +38,7 @@ QString WrittenAmount::Text() const {
   return QString::fromLatin1(reinterpret_cast<const char*>(this + 1), size);
 }
 
-std::uint64_t WrittenAmount::ReadKey(const std::optional<Money>& amount,
+std::uint64_t WrittenAmount::ReadKey(const Money* amount,
                                      const OutOfLine<PostingPrice>& price,
                                      const OutOfLine<CostBasis>& cost,
                                      const OutOfLine<QString>& balance_assertion) {
@@ -74,9 +74,8 @@ std::uint64_t WrittenAmount::ReadKey(const std::optional<Money>& amount,
 
 bool Posting::KeepsWrittenAmount() const {
   if (!Written) return false;
-  static const std::optional<Money> none;
-  const std::optional<Money>& amount = IsInferred ? none : Amount;
-  return Written->HasAmount == amount.has_value() &&
+  const Money* const amount = IsInferred || !Amount ? nullptr : &*Amount;
+  return Written->HasAmount == (amount != nullptr) &&
          Written->Key == WrittenAmount::ReadKey(amount, Price(), Cost(), BalanceAssertion());
 }
 

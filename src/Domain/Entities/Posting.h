@@ -6,6 +6,7 @@
 #include <QStringView>
 #include <optional>
 
+#include "Common/CompactOptional.h"
 #include "Common/OutOfLine.h"
 #include "Domain/ValueObjects/AccountPath.h"
 #include "Domain/ValueObjects/CostBasis.h"
@@ -48,9 +49,9 @@ class WrittenAmount : public QSharedData {
   // ReadKey(amount, price, cost, assertion) of what was read.
   std::uint64_t Key = 0;
 
-  // A 64-bit key of an amount (numerically, by commodity text) and of the rarely present parts:
-  // equal parts give equal keys.
-  static std::uint64_t ReadKey(const std::optional<Money>& amount,
+  // A 64-bit key of an amount (numerically, by commodity text; null for none) and of the rarely
+  // present parts: equal parts give equal keys.
+  static std::uint64_t ReadKey(const Money* amount,
                                const OutOfLine<PostingPrice>& price,
                                const OutOfLine<CostBasis>& cost,
                                const OutOfLine<QString>& balance_assertion);
@@ -104,8 +105,9 @@ class PostingDetails {
 // One line of a record: an amount moved to or from an account.
 struct Posting {
   AccountPath Account{};
-  // Absent when the journal leaves the amount to be inferred.
-  std::optional<Money> Amount{};
+  // Absent when the journal leaves the amount to be inferred. Declared so that the flag below
+  // shares its last word (a posting is 72 bytes, not 80).
+  [[no_unique_address]] CompactOptional<Money> Amount{};
   // The amount was filled in by Record::WithInferredAmounts, not written; the serializer writes
   // no amount for such a posting.
   bool IsInferred = false;
@@ -172,6 +174,6 @@ struct Posting {
 };
 
 // A record's postings are many: each one stays within 80 bytes.
-static_assert(sizeof(void*) != 8 || sizeof(Posting) <= 80);
+static_assert(sizeof(void*) != 8 || sizeof(Posting) <= 72);
 
 }  // namespace quintavel

@@ -859,8 +859,8 @@ void ParseBody(QByteArrayView body, const QString& file, const JournalParser::Si
     return;
   }
   std::atomic<bool> stop = false;
-  const auto read_part = [&body, &file, &options, &stop](const FileParser::Cut& from,
-                                                         qsizetype to) {
+  const auto read_part = [&body, &file, &options, &stop, owned](const FileParser::Cut& from,
+                                                                qsizetype to) {
     ReserveThreadHeap(kThreadHeapBytes);
     std::vector<ParseResult> results;
     results.reserve(static_cast<std::size_t>((to - from.From) / kFewestBytesPerRecord));
@@ -872,6 +872,9 @@ void ParseBody(QByteArrayView body, const QString& file, const JournalParser::Si
     // The part's records share a copy of the name of their own (see ParseInterner::Commodity).
     const QString own_file(file.constData(), file.size());
     FileParser(own_file, keep, options).RunRange(body, from.From, to, from.LinesBefore, from.Marks);
+    // The part's text is read by no one else: it goes back now, not when the part's turn comes.
+    // Not while a copy of the text is held elsewhere (its holder reads it).
+    if (owned && owned->isDetached()) DiscardPages(body.data() + from.From, body.data() + to);
     return results;
   };
   std::vector<QFuture<std::vector<ParseResult>>> parts;
@@ -922,7 +925,7 @@ void ParseBody(QByteArrayView body, const QString& file, const JournalParser::Si
     }
     // The lists of the last parts are not filled again by later parts: their memory goes back
     // now instead of staying with the threads' heaps.
-    if (i + window >= spans.size()) {
+    if (true) {
       results.clear();
       DiscardPages(results.data(), results.data() + results.capacity());
     }
@@ -1114,8 +1117,9 @@ JournalParser::PostingWithColumn JournalParser::ParsePostingWithColumn(QStringVi
                                   IsAmbiguousThousands(region);
       if (!written) return;
       written->HasAmount = posting.Amount.has_value();
-      written->Key = WrittenAmount::ReadKey(posting.Amount, posting.Price(), posting.Cost(),
-                                            posting.BalanceAssertion());
+      written->Key =
+          WrittenAmount::ReadKey(posting.Amount ? &*posting.Amount : nullptr, posting.Price(),
+                                 posting.Cost(), posting.BalanceAssertion());
       // Text that hledger reads as an amount, a price or a cost but that gave none here.
       const QStringView amount_text = StripBalanceAssertion(region).Remaining;
       written->Unread = (!posting.Amount && !amount_text.isEmpty()) ||
