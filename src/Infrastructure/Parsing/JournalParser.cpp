@@ -859,8 +859,8 @@ void ParseBody(QByteArrayView body, const QString& file, const JournalParser::Si
     return;
   }
   std::atomic<bool> stop = false;
-  const auto read_part = [&body, &file, &options, &stop, owned](const FileParser::Cut& from,
-                                                                qsizetype to) {
+  const auto read_part = [&body, &file, &options, &stop](const FileParser::Cut& from,
+                                                         qsizetype to) {
     ReserveThreadHeap(kThreadHeapBytes);
     std::vector<ParseResult> results;
     results.reserve(static_cast<std::size_t>((to - from.From) / kFewestBytesPerRecord));
@@ -872,9 +872,6 @@ void ParseBody(QByteArrayView body, const QString& file, const JournalParser::Si
     // The part's records share a copy of the name of their own (see ParseInterner::Commodity).
     const QString own_file(file.constData(), file.size());
     FileParser(own_file, keep, options).RunRange(body, from.From, to, from.LinesBefore, from.Marks);
-    // The part's text is read by no one else: it goes back now, not when the part's turn comes.
-    // Not while a copy of the text is held elsewhere (its holder reads it).
-    if (owned && owned->isDetached()) DiscardPages(body.data() + from.From, body.data() + to);
     return results;
   };
   std::vector<QFuture<std::vector<ParseResult>>> parts;
@@ -925,7 +922,7 @@ void ParseBody(QByteArrayView body, const QString& file, const JournalParser::Si
     }
     // The lists of the last parts are not filled again by later parts: their memory goes back
     // now instead of staying with the threads' heaps.
-    if (true) {
+    if (i + window >= spans.size()) {
       results.clear();
       DiscardPages(results.data(), results.data() + results.capacity());
     }
