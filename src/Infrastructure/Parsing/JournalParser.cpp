@@ -225,39 +225,49 @@ bool HasCarriageReturn(QByteArrayView text) {
   return std::memchr(text.data(), '\r', static_cast<std::size_t>(text.size())) != nullptr;
 }
 
-// Calls `line(from, end)` for each line of data[0, size), a text without carriage returns, in
-// order, until it returns false: `end` is where the line's "\n" is, or `size` for a last line
-// without one. Looks at 64
-// bytes at a time: most lines are short, and a search call per line costs more than the line.
+// Calls `line(from, end)` for each line of data[0, size) in order, until it returns false or a
+// carriage return comes: `end` is where the line's "\n" is, or `size` for a last line without
+// one. Returns where it stopped: `size`, or the start of the line that holds the carriage return
+// (whose line ends are then looked for one line at a time), or of the line after the one whose
+// call returned false. Looks at 64 bytes at a time: most lines are short, and a search call per
+// line costs more than the line.
 template <class Line>
-void ForEachLineEndingInNewline(const char* data, qsizetype size, Line&& line) {
+qsizetype ForEachLineEndingInNewline(const char* data, qsizetype size, Line&& line) {
   qsizetype from = 0;
   qsizetype base = 0;
 #if defined(__SSE2__)
   const __m128i newline = _mm_set1_epi8('\n');
+  const __m128i carriage = _mm_set1_epi8('\r');
   for (; base + 64 <= size; base += 64) {
     std::uint64_t ends = 0;
+    std::uint32_t returns = 0;
     for (int i = 0; i < 4; ++i) {
       const __m128i chunk =
           _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + base + 16 * i));
       const auto found =
           static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, newline)));
       ends |= static_cast<std::uint64_t>(found) << (16 * i);
+      returns |= static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, carriage)));
     }
+    if (returns != 0) return from;
     for (; ends != 0; ends &= ends - 1) {
       const qsizetype end = base + std::countr_zero(ends);
-      if (!line(from, end)) return;
+      if (!line(from, end)) return end + 1;
       from = end + 1;
     }
   }
 #endif
+  if (std::memchr(data + base, '\r', static_cast<std::size_t>(size - base)) != nullptr) {
+    return from;
+  }
   for (qsizetype i = base; i < size; ++i) {
     if (data[i] == '\n') {
-      if (!line(from, i)) return;
+      if (!line(from, i)) return i + 1;
       from = i + 1;
     }
   }
   if (from < size) line(from, size);
+  return size;
 }
 
 // The terminator's length at `end`, as LineEnd found it: "\r\n" counts as one line break.
@@ -370,30 +380,26 @@ class FileParser {
   void RunRange(QByteArrayView bytes, qsizetype from, qsizetype to, int lines_before,
                 JournalParser::DecimalMarks marks) {
     body_ = bytes;
-    carriage_returns_ = HasCarriageReturn(bytes.sliced(from, to - from));
     marks_ = std::move(marks);
     line_number_ = lines_before;
     offset_ = from;
     const char* const data = bytes.data();
-    if (carriage_returns_) {
-      qsizetype pos = from;
-      while (pos < to && !stopped_) {
-        const qsizetype end = LineEnd(data, pos, to, carriage_returns_);
-        const qsizetype terminator = TerminatorAt(data, end, to);
-        ++line_number_;
-        HandleLine(QByteArrayView(data + pos, end - pos));
-        offset_ += end - pos + terminator;
-        pos = end + terminator;
-      }
-    } else {
-      const char* const range = data + from;
-      const qsizetype size = to - from;
-      ForEachLineEndingInNewline(range, size, [&](qsizetype pos, qsizetype end) {
-        ++line_number_;
-        HandleLine(QByteArrayView(range + pos, end - pos));
-        offset_ += end - pos + (end < size ? 1 : 0);
-        return !stopped_;
-      });
+    const char* const range = data + from;
+    const qsizetype size = to - from;
+    qsizetype pos = from + ForEachLineEndingInNewline(range, size, [&](qsizetype at, qsizetype end) {
+      ++line_number_;
+      HandleLine(QByteArrayView(range + at, end - at));
+      offset_ += end - at + (end < size ? 1 : 0);
+      return !stopped_;
+    });
+    // From the first carriage return on, lines also end at "\r\n" and at a lone "\r".
+    while (pos < to && !stopped_) {
+      const qsizetype end = LineEnd(data, pos, to, true);
+      const qsizetype terminator = TerminatorAt(data, end, to);
+      ++line_number_;
+      HandleLine(QByteArrayView(data + pos, end - pos));
+      offset_ += end - pos + terminator;
+      pos = end + terminator;
     }
     if (!stopped_) EndTransaction(false);
   }
@@ -415,7 +421,6 @@ class FileParser {
   // digit into `headers`.
   void FindCuts(QByteArrayView body, qsizetype part_bytes, std::size_t& headers,
                 const std::function<void(Cut)>& take) {
-    carriage_returns_ = HasCarriageReturn(body);
     const char* const data = body.data();
     const qsizetype size = body.size();
     const auto next_after = [&](qsizetype pos) {
@@ -447,14 +452,11 @@ class FileParser {
       ++lines;
       return true;
     };
-    if (carriage_returns_) {
-      for (qsizetype pos = 0; pos < size;) {
-        const qsizetype end = LineEnd(data, pos, size, carriage_returns_);
-        look_at(pos, end);
-        pos = end + TerminatorAt(data, end, size);
-      }
-    } else {
-      ForEachLineEndingInNewline(data, size, look_at);
+    // From the first carriage return on, lines also end at "\r\n" and at a lone "\r".
+    for (qsizetype pos = ForEachLineEndingInNewline(data, size, look_at); pos < size;) {
+      const qsizetype end = LineEnd(data, pos, size, true);
+      look_at(pos, end);
+      pos = end + TerminatorAt(data, end, size);
     }
   }
 
@@ -773,7 +775,6 @@ class FileParser {
   QString buffer_;
   bool stopped_ = false;
   bool in_comment_block_ = false;
-  bool carriage_returns_ = true;
   QByteArrayView body_;
   int line_number_ = 0;
   std::int64_t offset_ = 0;

@@ -88,11 +88,18 @@ QByteArray WithNewlinesOnly(QByteArray text) {
   return text;
 }
 
-class JournalParserPartsLineEndsTest : public testing::TestWithParam<bool> {};
+enum class LineEnds { Mixed, NewlinesOnly, CarriageReturnsLate };
+
+class JournalParserPartsLineEndsTest : public testing::TestWithParam<LineEnds> {};
 
 TEST_P(JournalParserPartsLineEndsTest, ALongFileReadsAsOnePassOverItReads) {
-  const QByteArray text =
-      GetParam() ? LongJournal(1'200'000) : WithNewlinesOnly(LongJournal(1'200'000));
+  QByteArray text = LongJournal(1'200'000);
+  if (GetParam() == LineEnds::NewlinesOnly) text = WithNewlinesOnly(text);
+  // The first carriage return comes after several parts' worth of text and inside a block of
+  // lines looked at together, not at its start.
+  if (GetParam() == LineEnds::CarriageReturnsLate) {
+    text = WithNewlinesOnly(text.first(700'003)) + text.sliced(700'003);
+  }
   const QString file = QStringLiteral("long.journal");
   const JournalParser parser(JournalParseOptions{.InferAmounts = true});
   const std::vector<QString> whole = DescribeAll([&](const JournalParser::Sink& sink) {
@@ -116,7 +123,9 @@ TEST_P(JournalParserPartsLineEndsTest, ALongFileReadsAsOnePassOverItReads) {
             }));
 }
 
-INSTANTIATE_TEST_SUITE_P(CarriageReturnsOrNot, JournalParserPartsLineEndsTest, testing::Bool());
+INSTANTIATE_TEST_SUITE_P(LineEndsOfEveryKind, JournalParserPartsLineEndsTest,
+                         testing::Values(LineEnds::Mixed, LineEnds::NewlinesOnly,
+                                         LineEnds::CarriageReturnsLate));
 
 // A text handed over is given back as it is read: the results stay those of the text, and a
 // copy held elsewhere is left whole.

@@ -93,6 +93,33 @@ TEST(JournalParserTest, OffsetsAndLengthsCountTheBytesOfEveryKindOfLineBreak) {
   }
 }
 
+// Lines are looked for in blocks while no "\r" has come; the first one, past the first block,
+// switches to the search that also ends lines at "\r\n" and at a lone "\r".
+TEST(JournalParserTest, LineBreaksReadAlikeWhenCarriageReturnsBeginPartWay) {
+  const QByteArray text =
+      "2024-01-05 * A shop whose name takes more than one block of text\n"
+      "    Expenses:Food  $5.00\n    Assets:Cash\n\n"
+      "2024-01-06 Next\r\n    Assets:Cash  $1\r\n    Expenses:Food\r\r"
+      "2024-01-07 Last\r    Assets:Cash  $2\r    Expenses:Food\r";
+  const auto records = ParseRecords(text);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].Source->StartLine, 1);
+  EXPECT_EQ(records[0].Source->Length, text.indexOf("\n\n") + 1);
+
+  const SourceLocation& second = *records[1].Source;
+  EXPECT_EQ(second.StartOffset, text.indexOf("2024-01-06"));
+  EXPECT_EQ(second.StartLine, 5);
+  EXPECT_EQ(second.Length, 15 + 2 + 19 + 2 + 17 + 1);
+  EXPECT_TRUE(second.FollowedByBlankLine);
+  EXPECT_EQ(PostingAt(records[1], 0).Amount, M("1"));
+
+  const SourceLocation& third = *records[2].Source;
+  EXPECT_EQ(third.StartOffset, text.indexOf("2024-01-07"));
+  EXPECT_EQ(third.StartLine, 9);
+  EXPECT_EQ(third.StartOffset + third.Length, text.size());
+  EXPECT_EQ(PostingAt(records[2], 0).Amount, M("2"));
+}
+
 TEST(JournalParserTest, PhysicalLinesKeepTheirTerminatorBytes) {
   const auto lines = JournalParser::EnumeratePhysicalLines("a\r\nbb\rc\n\nd");
   ASSERT_EQ(lines.size(), 5u);
