@@ -10,6 +10,8 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QtConcurrent/QtConcurrentMap>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -76,24 +78,38 @@ int Run(const QString& path) {
   Totals totals;
   const std::shared_ptr<const std::vector<Record>> records = journal.Records();
   totals.records = static_cast<qint64>(records->size());
-  std::unordered_map<std::pair<const void*, const QChar*>, std::size_t, IdentityHash> places;
-  std::vector<IdentityTotal> sums;
-  for (const Record& record : *records) {
-    for (const Posting& posting : *record.Postings) {
-      if (!posting.Amount) continue;
-      const void* segments = &posting.Account.Segments();
-      const QChar* symbol = posting.Amount->Commodity.Symbol.constData();
-      const auto [place, added] = places.try_emplace({segments, symbol}, sums.size());
-      if (added) {
-        sums.push_back(IdentityTotal{segments, symbol,
-                                     SharedKey{&posting.Account, &posting.Amount->Commodity.Symbol},
-                                     Decimal()});
+  // Stretches of records are summed side by side, each into totals of its own, then merged.
+  const auto sum_stretch = [&records](std::pair<std::size_t, std::size_t> stretch) {
+    std::unordered_map<std::pair<const void*, const QChar*>, std::size_t, IdentityHash> places;
+    std::vector<IdentityTotal> sums;
+    for (std::size_t i = stretch.first; i < stretch.second; ++i) {
+      for (const Posting& posting : *(*records)[i].Postings) {
+        if (!posting.Amount) continue;
+        const void* segments = &posting.Account.Segments();
+        const QChar* symbol = posting.Amount->Commodity.Symbol.constData();
+        const auto [place, added] = places.try_emplace({segments, symbol}, sums.size());
+        if (added) {
+          sums.push_back(IdentityTotal{
+              segments, symbol, SharedKey{&posting.Account, &posting.Amount->Commodity.Symbol},
+              Decimal()});
+        }
+        sums[place->second].sum += posting.Amount->Amount;
       }
-      sums[place->second].sum += posting.Amount->Amount;
     }
+    return sums;
+  };
+  constexpr std::size_t kStretch = 8192;
+  std::vector<std::pair<std::size_t, std::size_t>> stretches;
+  for (std::size_t from = 0; from < records->size(); from += kStretch) {
+    stretches.emplace_back(from, std::min(records->size(), from + kStretch));
   }
-  for (const IdentityTotal& total : sums) {
-    totals.by_account[total.key.path->Segments()][*total.key.commodity] += total.sum;
+  const std::vector<std::vector<IdentityTotal>> stretch_sums =
+      QtConcurrent::blockingMapped<std::vector<std::vector<IdentityTotal>>>(stretches,
+                                                                             sum_stretch);
+  for (const std::vector<IdentityTotal>& sums : stretch_sums) {
+    for (const IdentityTotal& total : sums) {
+      totals.by_account[total.key.path->Segments()][*total.key.commodity] += total.sum;
+    }
   }
 
   std::map<QString, std::map<QString, Decimal>> sorted;
