@@ -104,8 +104,7 @@ int Run(const QString& path) {
     stretches.emplace_back(from, std::min(records->size(), from + kStretch));
   }
   const std::vector<std::vector<IdentityTotal>> stretch_sums =
-      QtConcurrent::blockingMapped<std::vector<std::vector<IdentityTotal>>>(stretches,
-                                                                             sum_stretch);
+      QtConcurrent::blockingMapped<std::vector<std::vector<IdentityTotal>>>(stretches, sum_stretch);
   for (const std::vector<IdentityTotal>& sums : stretch_sums) {
     for (const IdentityTotal& total : sums) {
       totals.by_account[total.key.path->Segments()][*total.key.commodity] += total.sum;

@@ -39,8 +39,9 @@ class CompactOptional {
     if (this != &other) AssignFrom(other);
     return *this;
   }
-  CompactOptional& operator=(CompactOptional&& other) noexcept(
-      std::is_nothrow_move_constructible_v<T> && std::is_nothrow_move_assignable_v<T>) {
+  static constexpr bool kNothrowMove =
+      std::is_nothrow_move_constructible_v<T> && std::is_nothrow_move_assignable_v<T>;
+  CompactOptional& operator=(CompactOptional&& other) noexcept(kNothrowMove) {
     if (this != &other) AssignFrom(std::move(other));
     return *this;
   }
@@ -73,9 +74,7 @@ class CompactOptional {
     return *this;
   }
 
-  operator std::optional<T>() const& {
-    return engaged_ ? std::optional<T>(**this) : std::nullopt;
-  }
+  operator std::optional<T>() const& { return engaged_ ? std::optional<T>(**this) : std::nullopt; }
   operator std::optional<T>() && {
     return engaged_ ? std::optional<T>(std::move(**this)) : std::nullopt;
   }

@@ -1,11 +1,11 @@
-#include "Common/CompactOptional.h"
-
 #include <gtest/gtest.h>
 
 #include <QString>
 #include <optional>
 #include <stdexcept>
 #include <utility>
+
+#include "Common/CompactOptional.h"
 
 namespace quintavel {
 namespace {

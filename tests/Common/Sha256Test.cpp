@@ -1,9 +1,9 @@
-#include "Common/Sha256.h"
-
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QString>
+
+#include "Common/Sha256.h"
 
 namespace quintavel {
 namespace {

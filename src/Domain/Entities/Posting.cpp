@@ -38,8 +38,7 @@ QString WrittenAmount::Text() const {
   return QString::fromLatin1(reinterpret_cast<const char*>(this + 1), size);
 }
 
-std::uint64_t WrittenAmount::ReadKey(const Money* amount,
-                                     const OutOfLine<PostingPrice>& price,
+std::uint64_t WrittenAmount::ReadKey(const Money* amount, const OutOfLine<PostingPrice>& price,
                                      const OutOfLine<CostBasis>& cost,
                                      const OutOfLine<QString>& balance_assertion) {
   constexpr std::size_t kSeed = 0x51ed2701;

@@ -51,8 +51,7 @@ class WrittenAmount : public QSharedData {
 
   // A 64-bit key of an amount (numerically, by commodity text; null for none) and of the rarely
   // present parts: equal parts give equal keys.
-  static std::uint64_t ReadKey(const Money* amount,
-                               const OutOfLine<PostingPrice>& price,
+  static std::uint64_t ReadKey(const Money* amount, const OutOfLine<PostingPrice>& price,
                                const OutOfLine<CostBasis>& cost,
                                const OutOfLine<QString>& balance_assertion);
 

@@ -242,8 +242,7 @@ qsizetype ForEachLineEndingInNewline(const char* data, qsizetype size, Line&& li
     std::uint64_t ends = 0;
     std::uint32_t returns = 0;
     for (int i = 0; i < 4; ++i) {
-      const __m128i chunk =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + base + 16 * i));
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + base + 16 * i));
       const auto found =
           static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, newline)));
       ends |= static_cast<std::uint64_t>(found) << (16 * i);
@@ -386,12 +385,13 @@ class FileParser {
     const char* const data = bytes.data();
     const char* const range = data + from;
     const qsizetype size = to - from;
-    qsizetype pos = from + ForEachLineEndingInNewline(range, size, [&](qsizetype at, qsizetype end) {
-      ++line_number_;
-      HandleLine(QByteArrayView(range + at, end - at));
-      offset_ += end - at + (end < size ? 1 : 0);
-      return !stopped_;
-    });
+    qsizetype pos =
+        from + ForEachLineEndingInNewline(range, size, [&](qsizetype at, qsizetype end) {
+          ++line_number_;
+          HandleLine(QByteArrayView(range + at, end - at));
+          offset_ += end - at + (end < size ? 1 : 0);
+          return !stopped_;
+        });
     // From the first carriage return on, lines also end at "\r\n" and at a lone "\r".
     while (pos < to && !stopped_) {
       const qsizetype end = LineEnd(data, pos, to, true);

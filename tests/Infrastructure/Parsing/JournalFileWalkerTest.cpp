@@ -118,6 +118,26 @@ TEST_F(JournalFileWalkerTest, FilesReadAheadStillArriveInIncludeOrderOnce) {
   EXPECT_EQ(Visited(again), (QStringList{"main.journal", "a.journal", "c.journal", "b.journal"}));
 }
 
+// A long file is read in stretches side by side: every byte arrives where it stands in the file.
+TEST_F(JournalFileWalkerTest, ALongFileArrivesWholeAndInOrder) {
+  QByteArray text;
+  int records = 0;
+  while (text.size() < (6 << 20) + 12'345) {
+    text +=
+        RecordText("2024-01-01", QByteArray("Payee " + QByteArray::number(records++)).constData());
+  }
+  WriteFile("long.journal", text);
+  QByteArray observed;
+  walker_.SetFileObserver([&](const QString&, const QByteArray& bytes) { observed = bytes; });
+
+  ASSERT_TRUE(Walk(Path("long.journal")).IsOk());
+
+  EXPECT_TRUE(observed == text) << "read " << observed.size() << " of " << text.size() << " bytes";
+  ASSERT_EQ(seen_.size(), records);
+  EXPECT_EQ(seen_.front(), u"record Payee 0 (long.journal)");
+  EXPECT_EQ(seen_.back(), QStringLiteral("record Payee %1 (long.journal)").arg(records - 1));
+}
+
 TEST_F(JournalFileWalkerTest, ResultsCarryThePathTheWalkerReachedTheFileBy) {
   WriteFile("main.journal", "include ./sub/../other.journal\n");
   WriteFile("other.journal", RecordText("2024-01-01", "Other"));
