@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "Common/Exceptions.h"
@@ -77,17 +78,32 @@ bool EndsBareCommodity(QChar c) {
 
 // A commodity symbol at `i`: a quoted one ("S&P 500", without its quotes) or a run of characters
 // that are neither digits, white space nor number or journal punctuation. Empty when none.
+// `symbol` as a string, shared with an equal one read shortly before on this thread: amounts
+// mostly repeat a few commodities, and a journal's hundred thousand amounts then allocate no
+// text of their own.
+QString SymbolText(QStringView symbol) {
+  if (symbol.isEmpty()) return QString();
+  thread_local std::array<QString, 4> recent;
+  thread_local std::size_t next = 0;
+  for (const QString& known : recent) {
+    if (known == symbol) return known;
+  }
+  QString made = symbol.toString();
+  recent[next++ % recent.size()] = made;
+  return made;
+}
+
 std::optional<QString> ReadCommodityAt(QStringView text, qsizetype& i) {
   if (i < text.size() && text[i] == u'"') {
     const qsizetype close = text.indexOf(u'"', i + 1);
     if (close <= i + 1) return std::nullopt;
-    QString symbol = text.sliced(i + 1, close - i - 1).toString();
+    QString symbol = SymbolText(text.sliced(i + 1, close - i - 1));
     i = close + 1;
     return symbol;
   }
   const qsizetype start = i;
   while (i < text.size() && !EndsBareCommodity(text[i])) ++i;
-  return text.sliced(start, i - start).toString();
+  return SymbolText(text.sliced(start, i - start));
 }
 
 // The digits of a number with its separators, read with `decimal_mark` when one is declared.
