@@ -1,6 +1,7 @@
 #include "Domain/ValueObjects/Money.h"
 
 #include <QLocale>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -138,14 +139,15 @@ std::optional<Decimal> ReadSeparatedNumber(QStringView digits, std::optional<QCh
       if (groups[g].size() != 3) return std::nullopt;
     }
   }
-  QString plain;
-  plain.reserve(digits.size());
+  // The digits without their group marks, with "." for the point: on the stack, as numbers are
+  // short and every amount of a journal passes here.
+  QVarLengthArray<QChar, 64> plain;
   for (const QChar c : digits) {
     if (c == group) continue;
-    plain += c == point ? QChar(u'.') : c;
+    plain.append(c == point ? QChar(u'.') : c);
   }
-  if (plain.endsWith(u'.')) plain.chop(1);  // "10." is 10
-  return Decimal::TryParse(plain);
+  if (!plain.isEmpty() && plain.back() == u'.') plain.removeLast();  // "10." is 10
+  return Decimal::TryParse(QStringView(plain.constData(), plain.size()));
 }
 
 // The amount forms hledger reads: an optional sign, a commodity before or after the number (with
