@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "Common/CompactOptional.h"
 #include "Common/Decimal.h"
 #include "Common/OutOfLine.h"
 #include "Domain/Entities/Posting.h"
@@ -107,15 +108,16 @@ struct Record {
   // 0001-01-01, given as its day number: that is a constant, so making records costs no
   // calendar arithmetic.
   QDate Date = QDate::fromJulianDay(1'721'426);
-  ClearedStatus Status = ClearedStatus::Uncleared;
   QString Payee{};
   // Memo, header comment, other tags, attachments and comment lines: read and set through the
   // members below. A public member only so that records can be built with designated
   // initialisers.
   RecordDetails Details{};
   List<Posting> Postings = EmptyList<Posting>();
-  // Absent for a record not yet written.
-  std::optional<SourceLocation> Source{};
+  // Absent for a record not yet written. Declared so that the status below sits in its last
+  // word (a record is 136 bytes, not 144).
+  [[no_unique_address]] CompactOptional<SourceLocation> Source{};
+  ClearedStatus Status = ClearedStatus::Uncleared;
 
   const OutOfLine<QString>& Memo() const noexcept { return Details.Get().Memo; }
   // The free text of the header comment.
@@ -197,7 +199,7 @@ struct Record {
 
 // A load keeps one record per journal record and moves each several times: each one stays within
 // 144 bytes.
-static_assert(sizeof(void*) != 8 || sizeof(Record) <= 144);
+static_assert(sizeof(void*) != 8 || sizeof(Record) <= 136);
 
 // Follows equality: the lists by identity.
 std::size_t qHash(const Record& record, std::size_t seed = 0) noexcept;
