@@ -259,11 +259,13 @@ qsizetype ForEachLineEndingInNewline(const char* data, qsizetype size, Line&& li
   if (std::memchr(data + base, '\r', static_cast<std::size_t>(size - base)) != nullptr) {
     return from;
   }
-  for (qsizetype i = base; i < size; ++i) {
-    if (data[i] == '\n') {
-      if (!line(from, i)) return i + 1;
-      from = i + 1;
-    }
+  // The rest (all of it without the block search): a search call per line.
+  for (qsizetype at = base; at < size;) {
+    const void* found = std::memchr(data + at, '\n', static_cast<std::size_t>(size - at));
+    if (!found) break;
+    const qsizetype end = static_cast<const char*>(found) - data;
+    if (!line(from, end)) return end + 1;
+    from = at = end + 1;
   }
   if (from < size) line(from, size);
   return size;
