@@ -124,7 +124,11 @@ qsizetype OffsetIn(QStringView whole, QStringView part) { return part.data() - w
 
 // "yyyy-MM-dd" for the four-digit years a journal header holds (QDate::toString is slower).
 void AppendIsoDate(QString& text, const QDate& date) {
-  const int year = date.year();
+  // One conversion from the day number for all three parts.
+  int year = 0;
+  int month = 0;
+  int day = 0;
+  date.getDate(&year, &month, &day);
   if (year < 1 || year > 9999) {
     text += date.toString(Qt::ISODate);
     return;
@@ -135,11 +139,11 @@ void AppendIsoDate(QString& text, const QDate& date) {
                           digit(year / 10),
                           digit(year),
                           u'-',
-                          digit(date.month() / 10),
-                          digit(date.month()),
+                          digit(month / 10),
+                          digit(month),
                           u'-',
-                          digit(date.day() / 10),
-                          digit(date.day())};
+                          digit(day / 10),
+                          digit(day)};
   text.append(digits, 10);
 }
 
