@@ -4,10 +4,12 @@
 
 #include <QCoreApplication>
 
+#include "Common/CryptoLibrary.h"
 #include "Common/MemoryTuning.h"
 #include "Common/SynchronizationContext.h"
 
 int main(int argc, char** argv) {
+  quintavel::KeepCryptoLibraryUntilExit();
   quintavel::KeepLargeBlocksInHeap();
   QCoreApplication app(argc, argv);
   quintavel::ScopedQtSynchronizationContext context;

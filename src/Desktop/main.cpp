@@ -1,5 +1,6 @@
 #include <QtQml/QQmlExtensionPlugin>
 
+#include "Common/CryptoLibrary.h"
 #include "Common/MemoryTuning.h"
 #include "Desktop/DesktopApplication.h"
 
@@ -7,6 +8,7 @@
 Q_IMPORT_QML_PLUGIN(Quintavel_UiPlugin)
 
 int main(int argc, char** argv) {
+  quintavel::KeepCryptoLibraryUntilExit();
   quintavel::KeepLargeBlocksInHeap();
   quintavel::DesktopApplication application(argc, argv);
   return application.Run();

@@ -1,5 +1,6 @@
 #include "Support/TestEnvironment.h"
 
+#include "Common/CryptoLibrary.h"
 #include "Common/Exceptions.h"
 #include "Common/Tasks.h"
 #include "Support/QtMessageCapture.h"
@@ -22,6 +23,7 @@ void FailOnUnobserved(std::exception_ptr error) {
 }  // namespace
 
 void PrepareTestEnvironment() {
+  KeepCryptoLibraryUntilExit();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
     const QString runtime = QDir::tempPath() + QStringLiteral("/quintavel-test-runtime-") +
