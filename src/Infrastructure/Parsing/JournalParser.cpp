@@ -14,6 +14,7 @@
 #include <deque>
 #include <memory>
 #include <new>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -408,6 +409,7 @@ class FileParser {
       pos = end + terminator;
     }
     if (!stopped_) EndTransaction(false);
+    if (!waiting_.empty()) HandOnWaiting();
   }
 
   bool InCommentBlock() const { return in_comment_block_; }
@@ -468,7 +470,51 @@ class FileParser {
 
  private:
   void Emit(ParseResult&& result) {
+    // Records read before this result go first: the results keep the order of the text.
+    if (!waiting_.empty()) HandOnWaiting();
     if (!stopped_ && !sink_(std::move(result))) stopped_ = true;
+  }
+
+  // A record waits for its id until a few more are read: their digests are then computed side
+  // by side (Sha256::OfEach), several times faster on a processor without SHA instructions.
+  // The content key of the open record, as written (before amounts are inferred), goes after
+  // those of the waiting records; EmitRecord then adds the record.
+  void AddWaitingKey() {
+    key_.truncate(0);
+    JournalParser::AppendContentKey(key_, current_, postings_);
+    const std::size_t from = waiting_keys_.size();
+    waiting_keys_.resize(from + static_cast<std::size_t>(encoder_.requiredSpace(key_.size())));
+    char* const end = encoder_.appendToBuffer(waiting_keys_.data() + from, key_);
+    waiting_keys_.resize(static_cast<std::size_t>(end - waiting_keys_.data()));
+    waiting_key_ends_.push_back(waiting_keys_.size());
+  }
+
+  void EmitRecord(Record&& record) {
+    waiting_.push_back(std::move(record));
+    if (waiting_.size() == kWaitingRecords) HandOnWaiting();
+  }
+
+  void HandOnWaiting() {
+    QByteArrayView keys[kWaitingRecords];
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < waiting_.size(); ++i) {
+      keys[i] = QByteArrayView(waiting_keys_.data() + from,
+                               static_cast<qsizetype>(waiting_key_ends_[i] - from));
+      from = waiting_key_ends_[i];
+    }
+    Sha256::Digest digests[kWaitingRecords];
+    Sha256::OfEach(keys, waiting_.size(), digests);
+    for (std::size_t i = 0; i < waiting_.size(); ++i) {
+      // The id of the content's first occurrence: look-alikes are numbered as the records reach
+      // the caller, in the order of the text (OccurrenceCounter).
+      waiting_[i].Id =
+          RecordId::FromDigest(QByteArrayView(reinterpret_cast<const char*>(digests[i].data()),
+                                              static_cast<qsizetype>(digests[i].size())));
+      if (!stopped_ && !sink_(RecordParseResult{std::move(waiting_[i])})) stopped_ = true;
+    }
+    waiting_.clear();
+    waiting_keys_.clear();
+    waiting_key_ends_.clear();
   }
 
   QStringView Decode(QByteArrayView bytes) {
@@ -673,25 +719,10 @@ class FileParser {
     if (parsed.Column > 0 && amount_column_ == kDefaultColumn) amount_column_ = parsed.Column;
   }
 
-  // RecordId::FromContent(key, 0) of the open record, in buffers kept from record to record.
-  RecordId FirstId() {
-    key_.truncate(0);
-    JournalParser::AppendContentKey(key_, current_, postings_);
-    const qsizetype room = encoder_.requiredSpace(key_.size());
-    if (key_bytes_.size() < room) key_bytes_.resize(std::max<qsizetype>(room, 256));
-    char* const end = encoder_.appendToBuffer(key_bytes_.data(), key_);
-    const Sha256::Digest digest =
-        Sha256::Of(QByteArrayView(key_bytes_.data(), end - key_bytes_.data()));
-    return RecordId::FromDigest(
-        QByteArrayView(reinterpret_cast<const char*>(digest.data()), qsizetype{digest.size()}));
-  }
-
   void EndTransaction(bool followed_by_blank_line) {
     if (!open_) return;
     open_ = false;
-    // The id of the content's first occurrence: look-alikes are numbered as the records reach
-    // the caller, in the order of the text (OccurrenceCounter).
-    current_.Id = FirstId();
+    AddWaitingKey();
     current_.Source = SourceLocation{file_,          start_offset_,
                                      start_line_,    static_cast<int>(offset_ - start_offset_),
                                      amount_column_, followed_by_blank_line};
@@ -707,7 +738,7 @@ class FileParser {
     }
     postings_.clear();
     amount_column_ = kDefaultColumn;
-    Emit(RecordParseResult{std::move(current_)});
+    EmitRecord(std::move(current_));
     current_ = Record();
   }
 
@@ -806,7 +837,11 @@ class FileParser {
   std::vector<QString> header_tail_texts_;
   std::unordered_map<std::u16string_view, RecordDetails> header_tails_;
   QString key_;
-  QByteArray key_bytes_;
+  static constexpr std::size_t kWaitingRecords = 8;
+  std::vector<Record> waiting_;
+  // The waiting records' content keys in UTF-8, end to end, and where each ends.
+  std::string waiting_keys_;
+  std::vector<std::size_t> waiting_key_ends_;
   QStringEncoder encoder_{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
   JournalParser::Options options_;
   std::shared_ptr<PostingLists> lists_;

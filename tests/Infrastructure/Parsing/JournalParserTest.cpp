@@ -839,6 +839,56 @@ TEST(JournalParserTest, IdenticalTransactionsGetOccurrenceIdsPerFile) {
   EXPECT_EQ(other[0].Source->File, "other.journal");
 }
 
+// Records of many lengths (a memo far longer than the rest, an amount left to infer, a repeat),
+// with comments and directives between them: each record has the id of its own content as
+// written and of its occurrence, and every result keeps its place in the text.
+TEST(JournalParserTest, ManyRecordsEachGetTheIdOfTheirOwnContentInTheOrderOfTheText) {
+  QByteArray text;
+  QStringList expected_kinds;
+  for (int i = 0; i < 30; ++i) {
+    const QByteArray day = QByteArray::number(1 + i % 28).rightJustified(2, '0');
+    const QByteArray memo = i == 11 ? QByteArray(400, 'm') : QByteArray(i, 'n');
+    text += "2024-02-" + day + " Payee " + QByteArray::number(i % 7) + "  ; " + memo + "\n";
+    text += "    Expenses:Food" + QByteArray(i, 'x') + "  " + QByteArray::number(i) + ".50 EUR\n";
+    text += i % 5 == 0 ? "    Assets:Cash\n"
+                       : "    Assets:Cash  -" + QByteArray::number(i) + ".50 EUR\n";
+    expected_kinds.append("Record");
+    if (i % 9 == 4) {
+      text += "; between\n";
+      expected_kinds.append("Comment");
+    }
+    if (i % 13 == 6) {
+      text += "P 2024-02-01 EUR 1.1 USD\n";
+      expected_kinds.append("Price");
+    }
+  }
+  // The same content as the first record: its second occurrence.
+  text += "2024-02-01 Payee 0  ; \n    Expenses:Food  0.50 EUR\n    Assets:Cash\n";
+  expected_kinds.append("Record");
+
+  const std::vector<ParseResult> results = Parse(text);
+  EXPECT_EQ(Kinds(results), expected_kinds);
+  const std::vector<Record> records = Records(results);
+  ASSERT_EQ(records.size(), 31u);
+  QHash<QString, int> seen;
+  int last_line = 0;
+  for (const Record& record : records) {
+    const QString key = JournalParser::WrittenContentKey(record);
+    EXPECT_EQ(record.Id, RecordId::FromContent(key, seen[key]++)) << key.toStdString();
+    EXPECT_GT(record.Source->StartLine, last_line);
+    last_line = record.Source->StartLine;
+  }
+  EXPECT_EQ(records[30].Id, RecordId::FromContent(JournalParser::WrittenContentKey(records[0]), 1));
+
+  // A sink that stops takes nothing after it said so.
+  int taken = 0;
+  JournalParser::Parse(text, "main.journal", [&taken](ParseResult&& result) {
+    if (std::holds_alternative<RecordParseResult>(result)) ++taken;
+    return taken < 3;
+  });
+  EXPECT_EQ(taken, 3);
+}
+
 // ---- The sink ----
 
 TEST(JournalParserTest, SinkReturningFalseStopsTheParse) {
