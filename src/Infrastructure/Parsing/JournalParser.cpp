@@ -102,6 +102,14 @@ std::optional<QDate> ReadDate(QStringView text) {
   return date;
 }
 
+// Where `needle` first occurs in `text`, found from the first `mark` (a character of the needle):
+// most lines hold no such mark, and looking for one character is far cheaper than for a text.
+qsizetype IndexOf(QStringView text, QStringView needle, QChar mark) {
+  const qsizetype first = text.indexOf(mark);
+  if (first < 0) return -1;
+  return text.indexOf(needle, std::max<qsizetype>(0, first - needle.indexOf(mark)));
+}
+
 // An amount, read in the number form its commodity's directive declared, if any.
 std::optional<Money> ReadMoney(QStringView text, const JournalParser::DecimalMarks& marks) {
   std::optional<Money> money = Money::TryParse(text);
@@ -625,9 +633,9 @@ class FileParser {
                     : match->Mark == u'!' ? ClearedStatus::Pending
                                           : ClearedStatus::Uncleared;
     const QStringView rest = match->Rest.trimmed();
-    const qsizetype comment_at = rest.indexOf(u"  ;");
+    const qsizetype comment_at = IndexOf(rest, u"  ;", u';');
     const QStringView head = comment_at >= 0 ? rest.first(comment_at).trimmed() : rest;
-    const qsizetype bar = head.indexOf(u" | ");
+    const qsizetype bar = IndexOf(head, u" | ", u'|');
     record.Payee = interner_.Text(bar >= 0 ? head.first(bar).trimmed() : head);
     // Memo, comment, tags and attachments all come from the text after the payee.
     if (bar >= 0) {
@@ -659,7 +667,7 @@ class FileParser {
     Record record;
     QStringView comment = tail;
     if (memo) {
-      const qsizetype comment_at = tail.indexOf(u"  ;");
+      const qsizetype comment_at = IndexOf(tail, u"  ;", u';');
       record.SetMemo((comment_at >= 0 ? tail.first(comment_at) : tail).trimmed().toString());
       comment = comment_at >= 0 ? tail.sliced(comment_at + 3) : QStringView();
     } else {
@@ -1093,7 +1101,7 @@ namespace {
 // amounts right by their length every time a record is read and written again.
 int AmountEndColumn(QStringView line, QStringView amount_text) {
   qsizetype amount_only = amount_text.size();
-  for (const qsizetype cut : {amount_text.indexOf(u'{'), amount_text.indexOf(u" @")}) {
+  for (const qsizetype cut : {amount_text.indexOf(u'{'), IndexOf(amount_text, u" @", u'@')}) {
     if (cut > 0 && cut < amount_only) amount_only = cut;
   }
   return static_cast<int>(OffsetIn(line, amount_text) +
@@ -1246,11 +1254,11 @@ JournalParser::CostSplit JournalParser::ExtractCost(QStringView text, const Deci
 
 JournalParser::PriceSplit JournalParser::ExtractPrice(QStringView text, const DecimalMarks& marks) {
   bool is_total = true;
-  qsizetype at = text.indexOf(u" @@ ");
+  qsizetype at = IndexOf(text, u" @@ ", u'@');
   qsizetype marker = 4;
   if (at < 0) {
     is_total = false;
-    at = text.indexOf(u" @ ");
+    at = IndexOf(text, u" @ ", u'@');
     marker = 3;
   }
   if (at < 0) return PriceSplit{text, std::nullopt};
