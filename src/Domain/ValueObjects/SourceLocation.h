@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 
 namespace quintavel {
@@ -31,13 +32,25 @@ struct SourceLocation {
   static constexpr int kDefaultAmountColumn = 56;
 
   bool operator==(const SourceLocation&) const = default;
-  // The hash TextHash holds for these bytes.
+  // The hash TextHash holds for these bytes: whether a record's text is still what was read.
+  // Eight bytes a step (a byte at a time was a noticeable share of reading a journal). Each step
+  // is one-to-one in its word (a multiplication by an odd number, then the high half folded
+  // down), so texts that differ in one word always hash apart.
   static std::uint64_t HashText(const char* data, std::size_t size) noexcept {
-    // 64-bit FNV-1a: stable across runs and platforms, and cheap next to parsing.
-    std::uint64_t hash = 14695981039346656037ull;
-    for (std::size_t i = 0; i < size; ++i) {
-      hash ^= static_cast<unsigned char>(data[i]);
-      hash *= 1099511628211ull;
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    std::uint64_t hash = 14695981039346656037ull ^ size;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, data + i, sizeof word);
+      hash = (hash ^ word) * kMultiplier;
+      hash ^= hash >> 32;
+    }
+    if (i < size) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, data + i, size - i);
+      hash = (hash ^ word) * kMultiplier;
+      hash ^= hash >> 32;
     }
     return hash == 0 ? 1 : hash;
   }

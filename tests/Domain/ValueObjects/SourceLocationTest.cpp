@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "Domain/ValueObjects/SourceLocation.h"
 
@@ -31,6 +32,25 @@ TEST(SourceLocationTest, DefaultsToTheStandardAmountColumnAndPrintsFileAndLine) 
   EXPECT_EQ(SourceLocation{}.AmountColumn, 56);
   EXPECT_EQ((SourceLocation{.File = "main.journal", .StartLine = 12}.ToString()),
             "main.journal:12");
+}
+
+// A record's text changed in any one byte, or cut or grown by a zero byte, never keeps its hash;
+// the hash is never 0, which stands for "not read from a file".
+TEST(SourceLocationTest, TheTextHashChangesWithAnyOneByteAndTheLength) {
+  std::string text;
+  for (int length = 0; length <= 40; ++length) {
+    const std::uint64_t hash = SourceLocation::HashText(text.data(), text.size());
+    EXPECT_NE(hash, 0u);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      std::string changed = text;
+      changed[i] = static_cast<char>(changed[i] ^ 0x20);
+      EXPECT_NE(SourceLocation::HashText(changed.data(), changed.size()), hash)
+          << "length " << length << ", byte " << i;
+    }
+    const std::string longer = text + '\0';
+    EXPECT_NE(SourceLocation::HashText(longer.data(), longer.size()), hash) << length;
+    text += static_cast<char>('a' + length % 26);
+  }
 }
 
 }  // namespace
