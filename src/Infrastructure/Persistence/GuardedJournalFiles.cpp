@@ -28,7 +28,8 @@ QCoro::Task<Result<QString>> GuardedJournalFiles::ReadAllTextAsync(QString path,
 
 QCoro::Task<Result<Unit>> GuardedJournalFiles::WriteAllTextAsync(QString path, QString content,
                                                                  CancellationToken cancel) {
-  Result<Unit> allowed = journal_->PrepareWrite(path, ErrorCode::FileSystem::WriteAllText);
+  Result<Unit> allowed =
+      journal_->PrepareWrite(path, ErrorCode::FileSystem::WriteAllText, /*whole_file=*/true);
   if (!allowed.IsOk()) co_return allowed;
   co_return co_await inner_->WriteAllTextAsync(std::move(path), std::move(content),
                                                std::move(cancel));
@@ -49,7 +50,8 @@ QCoro::Task<Result<QByteArray>> GuardedJournalFiles::ReadAllBytesAsync(QString p
 
 QCoro::Task<Result<Unit>> GuardedJournalFiles::WriteAllBytesAsync(QString path, QByteArray content,
                                                                   CancellationToken cancel) {
-  Result<Unit> allowed = journal_->PrepareWrite(path, ErrorCode::FileSystem::WriteAllText);
+  Result<Unit> allowed =
+      journal_->PrepareWrite(path, ErrorCode::FileSystem::WriteAllText, /*whole_file=*/true);
   if (!allowed.IsOk()) co_return allowed;
   co_return co_await inner_->WriteAllBytesAsync(std::move(path), std::move(content),
                                                 std::move(cancel));

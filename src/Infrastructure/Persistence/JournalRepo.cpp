@@ -287,17 +287,26 @@ Result<Unit> JournalRepo::CheckInsideFolder(const QString& path, const ErrorCode
                          .arg(path, *folder)};
 }
 
-Result<Unit> JournalRepo::PrepareWrite(const QString& path, const ErrorCode& code) {
+Result<Unit> JournalRepo::PrepareWrite(const QString& path, const ErrorCode& code,
+                                       bool whole_file) {
   if (writers_.load() == 0) return Unit{};
   const std::optional<QString> folder = JournalFolder();
   if (!folder) return Unit{};
   Result<Unit> inside = CheckInsideFolder(path, code);
   if (!inside.IsOk()) return inside;
+#ifndef NDEBUG
+  if (lone_write_ == LoneWrite::Done) {
+    throw std::logic_error("An operation announced as one whole-file write wrote again");
+  }
+#endif
+  const bool lone = lone_write_ == LoneWrite::Expected && whole_file;
+  lone_write_ = lone ? LoneWrite::Done : LoneWrite::None;
   try {
     if (!intent_) {
       // A log left by an operation that a crash interrupted, not yet undone by a load: undo it now
       // and have the caller read the journal again before anything is written over it.
       if (!JournalIntent::Recover(*folder).isEmpty()) {
+        lone_write_ = LoneWrite::None;
         return Error{ErrorCode::JournalRepo::ChangedOnDisk,
                      QStringLiteral("An unfinished change from an earlier session was undone, so "
                                     "nothing was written. The journal has been read again; please "
@@ -305,13 +314,20 @@ Result<Unit> JournalRepo::PrepareWrite(const QString& path, const ErrorCode& cod
       }
       intent_ = std::make_unique<JournalIntent>(*folder);
     }
-    intent_->Protect(path);
+    if (!lone) intent_->Protect(path);
   } catch (const std::exception& error) {
     return Error{
         code,
         QStringLiteral("Nothing was written to %1: %2").arg(path, QString::fromUtf8(error.what()))};
   }
   return Unit{};
+}
+
+void JournalRepo::ExpectOneWholeFileWrite() {
+  RequireWriteTurn("ExpectOneWholeFileWrite");
+  if (lone_write_ == LoneWrite::None && (!intent_ || intent_->IsEmpty())) {
+    lone_write_ = LoneWrite::Expected;
+  }
 }
 
 Result<Unit> JournalRepo::RollBackWrites() {
@@ -331,6 +347,11 @@ Result<Unit> JournalRepo::RollBackWrites() {
 }
 
 QCoro::Task<Error> JournalRepo::UndoOperationAsync(Error failure) {
+  if (std::exchange(lone_write_, LoneWrite::None) == LoneWrite::Done) {
+    // The one file written stays as written: what the user sees must be the files.
+    co_await ReloadAsync();
+    co_return failure;
+  }
   // Nothing written: the files and what was read of them still agree.
   if (!intent_ || intent_->IsEmpty()) co_return failure;
   const Result<Unit> rolled_back = RollBackWrites();
@@ -343,6 +364,7 @@ QCoro::Task<Error> JournalRepo::UndoOperationAsync(Error failure) {
 }
 
 void JournalRepo::CompleteOperation() noexcept {
+  lone_write_ = LoneWrite::None;
   if (!intent_) return;
   try {
     intent_->Finish();
@@ -1096,6 +1118,16 @@ void JournalRepo::SynthesizeAccountsFromPostings(JournalSnapshot& snapshot) {
 
 std::optional<QString> JournalRepo::FindAppendTarget(const JournalSnapshot& snapshot) {
   const Record* latest = nullptr;
+  if (snapshot.RecordsSorted) {
+    // The first record of the last date that has a file: found from the end.
+    const std::vector<Record>& records = snapshot.Records;
+    for (auto it = records.rbegin(); it != records.rend(); ++it) {
+      if (latest != nullptr && it->Date < latest->Date) break;
+      if (it->Source) latest = &*it;
+    }
+    if (latest != nullptr) return latest->Source->File;
+    return snapshot.MainJournalPath;
+  }
   for (const Record& record : snapshot.Records) {
     if (!record.Source) continue;
     if (latest == nullptr || record.Date > latest->Date) latest = &record;

@@ -50,7 +50,9 @@ namespace quintavel {
 //
 // A write turn is also one all-or-nothing operation: the writers' file system (Guard) records
 // every file in an undo log before its first change (see JournalIntent), the log is removed when
-// the turn ends, and a writer whose operation fails part-way calls RollBackWrites. A load finds a
+// the turn ends, and a writer whose operation fails part-way calls RollBackWrites. An operation
+// that is one whole file put in place of the old one is all-or-nothing by itself and says so
+// first (ExpectOneWholeFileWrite): it writes no log. A load finds a
 // log left by a crash and undoes that operation before it reads anything. Writes inside a turn
 // stay inside the journal's folder, links resolved.
 class JournalRepo {
@@ -134,7 +136,14 @@ class JournalRepo {
   // Called by the guarded file system before it changes `path`. Outside a write turn: allowed.
   // Inside one: refused (an error with `code`) when the path resolves outside the journal's
   // folder or cannot be recorded in the operation's undo log; else recorded.
-  Result<Unit> PrepareWrite(const QString& path, const ErrorCode& code);
+  // `whole_file`: the write puts a complete new file in place of the old one in one step (a
+  // crash leaves one or the other).
+  Result<Unit> PrepareWrite(const QString& path, const ErrorCode& code, bool whole_file = false);
+  // The operation of this turn is one whole-file write and nothing else: that write needs no undo
+  // log, which spares copying the file and three disk syncs. Ignored once the operation has
+  // written. In a debug build, a second write of the operation throws std::logic_error; it
+  // could not be rolled back together with the first.
+  void ExpectOneWholeFileWrite();
   // The folder check of PrepareWrite alone (for creating folders).
   Result<Unit> CheckInsideFolder(const QString& path, const ErrorCode& code) const;
   // Puts every file this turn's operation changed back as it was before the operation. The
@@ -206,6 +215,9 @@ class JournalRepo {
   std::atomic<int> writers_{0};
   // The undo log of the operation in the current turn; null until its first write.
   std::unique_ptr<JournalIntent> intent_;
+  // Where the current operation stands with ExpectOneWholeFileWrite.
+  enum class LoneWrite { None, Expected, Done };
+  LoneWrite lone_write_ = LoneWrite::None;
   // Guards snapshot_ and entry_path_ (their swap and copy), never held across a wait.
   mutable std::mutex snapshot_mutex_;
   std::shared_ptr<const JournalSnapshot> snapshot_;

@@ -481,6 +481,9 @@ QCoro::Task<Result<Record>> RecordRepo::UpdateInTurnAsync(Record updated, std::o
   const QString text =
       serializer_->Serialize(updated.WithSource(location), journal_->Snapshot()->DecimalMarks);
   std::vector<JournalBlockWriter::Change> change{JournalBlockWriter::ReplaceRecord(location, text)};
+  // Same date, same file: the file written whole is the entire operation (a new date sorts the
+  // file after, a second write that must roll back with the first).
+  if (updated.Date == lookup.Date) journal_->ExpectOneWholeFileWrite();
   const Result<Unit> written = co_await WriteBlocksAsync(std::move(change), cancel);
   if (!written.IsOk()) co_return written.Error();
   const Result<Unit> reparsed = co_await journal_->ReparseFileAsync(location.File, cancel);

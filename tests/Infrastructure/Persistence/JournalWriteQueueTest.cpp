@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotimer.h>
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
 #include <map>
@@ -21,6 +22,7 @@
 #include "Infrastructure/Persistence/BudgetRepo.h"
 #include "Infrastructure/Persistence/BulkRenameService.h"
 #include "Infrastructure/Persistence/BulkWriteService.h"
+#include "Infrastructure/Persistence/JournalIntent.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Persistence/PostingRewriter.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
@@ -288,7 +290,61 @@ TEST_F(JournalWriteQueueTest, TurnsAreGrantedInArrivalOrderAndACancelledWaiterIs
   EXPECT_FALSE(journal_->IsWriting());
 }
 
+// A record edited in place is one file put in place of the old one, whole or not at all: it
+// needs no undo log. An edit that also sorts the file, or moves the record to another file,
+// writes twice and keeps its log, so a failure or a crash part-way undoes both writes.
+TEST_F(JournalWriteQueueTest, AnEditInPlaceWritesNoUndoLogWhileEditsThatWriteTwiceKeepIt) {
+  Load(SeedJournal());
+  const QString log = JournalIntent::LogPathFor(Path(QString()));
+  QStringList writes;
+  files_->BeforeEachWrite([&](const QString& path) {
+    writes << QFileInfo(path).fileName() +
+                  (QFileInfo::exists(log) ? QStringLiteral(" logged") : QString());
+  });
+
+  const Record seed = Stored(QStringLiteral("Seed 0"));
+  Result<Record> edited =
+      WaitFor(records_->UpdateAsync(seed.WithPayee(QStringLiteral("Edited")), seed));
+  ASSERT_TRUE(edited.IsOk()) << edited.Error().Message.toStdString();
+  EXPECT_EQ(writes, (QStringList{"main.journal"}));
+  EXPECT_TRUE(ReadFile("main.journal").contains("2024-03-01 Edited\n"));
+  EXPECT_EQ(Stored(QStringLiteral("Edited")).Date, seed.Date);
+
+  writes.clear();
+  const Record later = Stored(QStringLiteral("Seed 11"));
+  edited = WaitFor(records_->UpdateAsync(later.WithDate(QDate(2024, 3, 9)), later));
+  ASSERT_TRUE(edited.IsOk()) << edited.Error().Message.toStdString();
+  EXPECT_EQ(writes, (QStringList{"main.journal logged", "main.journal logged"}));
+  const QByteArray sorted = ReadFile("main.journal");
+  EXPECT_GT(sorted.indexOf("2024-03-09 Seed 11\n"), sorted.indexOf("2024-03-04 Trip 3\n"));
+
+  writes.clear();
+  const Record moved = Stored(QStringLiteral("Seed 12"));
+  edited = WaitFor(records_->UpdateAsync(moved.WithDate(QDate(2023, 5, 1)), moved));
+  ASSERT_TRUE(edited.IsOk()) << edited.Error().Message.toStdString();
+  ASSERT_GE(writes.size(), 2);
+  for (const QString& write : writes) EXPECT_TRUE(write.endsWith(" logged")) << write.toStdString();
+  EXPECT_EQ(Stored(QStringLiteral("Seed 12")).Date, QDate(2023, 5, 1));
+
+  EXPECT_FALSE(QFileInfo::exists(log));
+  QProcess hledger;
+  hledger.start("hledger", {"-f", Path("main.journal"), "check"});
+  ASSERT_TRUE(hledger.waitForFinished(30000));
+  EXPECT_EQ(hledger.exitCode(), 0) << hledger.readAllStandardError().toStdString();
+}
+
 #ifndef NDEBUG
+TEST_F(JournalWriteQueueTest, AnOperationAnnouncedAsOneWholeFileWriteFailsLoudlyWhenItWritesAgain) {
+  Load(SeedJournal());
+  const std::shared_ptr<IFileSystem> guarded = journal_->Guard(files_);
+  JournalRepo::WriteTurn turn = WaitFor(journal_->BeginWriteAsync());
+  journal_->ExpectOneWholeFileWrite();
+  EXPECT_TRUE(WaitFor(guarded->WriteAllTextAsync(Path("main.journal"), "; one\n")).IsOk());
+  EXPECT_THROW(WaitFor(guarded->WriteAllTextAsync(Path("accounts.journal"), "; two\n")),
+               std::logic_error);
+  EXPECT_EQ(ReadFile("accounts.journal"), kDeclarations);
+}
+
 TEST_F(JournalWriteQueueTest, AWriteOutsideTheQueueFailsLoudlyInADebugBuild) {
   Load(SeedJournal());
   PostingRewriter rewriter(journal_, files_, serializer_);

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -25,6 +26,8 @@ class RecordingFileSystem final : public IFileSystem {
   }
   // Writes to `path` fail with "disk full" (nothing is written).
   void FailWritesTo(const QString& path) { failing_.insert(path); }
+  // Called with the path before each write that changes a file reaches the disk.
+  void BeforeEachWrite(std::function<void(const QString&)> hook) { hook_ = std::move(hook); }
 
   QCoro::Task<Result<std::shared_ptr<QIODevice>>> OpenReadAsync(
       QString path, CancellationToken cancel = {}) override {
@@ -33,6 +36,7 @@ class RecordingFileSystem final : public IFileSystem {
   QCoro::Task<Result<std::shared_ptr<QIODevice>>> OpenWriteAsync(
       QString path, CancellationToken cancel = {}) override {
     ++writes_[path];
+    if (hook_) hook_(path);
     co_return co_await inner_.OpenWriteAsync(std::move(path), std::move(cancel));
   }
   QCoro::Task<Result<QString>> ReadAllTextAsync(QString path,
@@ -42,6 +46,7 @@ class RecordingFileSystem final : public IFileSystem {
   QCoro::Task<Result<Unit>> WriteAllTextAsync(QString path, QString content,
                                               CancellationToken cancel = {}) override {
     ++writes_[path];
+    if (hook_) hook_(path);
     if (failing_.contains(path)) co_return Failure(ErrorCode::FileSystem::WriteAllText);
     co_return co_await inner_.WriteAllTextAsync(std::move(path), std::move(content),
                                                 std::move(cancel));
@@ -53,6 +58,7 @@ class RecordingFileSystem final : public IFileSystem {
   QCoro::Task<Result<Unit>> WriteAllBytesAsync(QString path, QByteArray content,
                                                CancellationToken cancel = {}) override {
     ++writes_[path];
+    if (hook_) hook_(path);
     if (failing_.contains(path)) co_return Failure(ErrorCode::FileSystem::WriteAllText);
     co_return co_await inner_.WriteAllBytesAsync(std::move(path), std::move(content),
                                                  std::move(cancel));
@@ -60,6 +66,7 @@ class RecordingFileSystem final : public IFileSystem {
   QCoro::Task<Result<Unit>> AppendTextAsync(QString path, QString content,
                                             CancellationToken cancel = {}) override {
     ++writes_[path];
+    if (hook_) hook_(path);
     if (failing_.contains(path)) co_return Failure(ErrorCode::FileSystem::AppendText);
     co_return co_await inner_.AppendTextAsync(std::move(path), std::move(content),
                                               std::move(cancel));
@@ -67,6 +74,7 @@ class RecordingFileSystem final : public IFileSystem {
   QCoro::Task<Result<Unit>> SeekWriteAsync(QString path, qint64 offset, QString content,
                                            CancellationToken cancel = {}) override {
     ++writes_[path];
+    if (hook_) hook_(path);
     ++seek_writes_[path];
     if (failing_.contains(path)) co_return Failure(ErrorCode::FileSystem::SeekWrite);
     co_return co_await inner_.SeekWriteAsync(std::move(path), offset, std::move(content),
@@ -85,6 +93,7 @@ class RecordingFileSystem final : public IFileSystem {
   }
   QCoro::Task<Result<Unit>> DeleteAsync(QString path, CancellationToken cancel = {}) override {
     ++writes_[path];
+    if (hook_) hook_(path);
     co_return co_await inner_.DeleteAsync(std::move(path), std::move(cancel));
   }
   QCoro::Task<Result<QStringList>> ListFilesAsync(QString folder, QString pattern,
@@ -109,6 +118,7 @@ class RecordingFileSystem final : public IFileSystem {
   QHash<QString, int> writes_;
   QHash<QString, int> seek_writes_;
   QSet<QString> failing_;
+  std::function<void(const QString&)> hook_;
 };
 
 // The serializer reads only the symbol position.
