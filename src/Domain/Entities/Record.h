@@ -193,6 +193,15 @@ struct Record {
   bool operator==(const Record&) const = default;
   QString ToString() const;
 
+  // Asks the processor early for the shared parts a copy of this record counts a reference to
+  // (its payee text and its details), so that copying many records in a row overlaps the waits
+  // for memory instead of taking them one by one.
+  void PrefetchForCopy() const noexcept {
+    // Only the address of the text's header is read, never written.
+    __builtin_prefetch(const_cast<QString&>(Payee).data_ptr().d_ptr(), 1);
+    __builtin_prefetch(Details.block_.data(), 1);
+  }
+
  private:
   const std::vector<Posting>& PostingList() const;
 };

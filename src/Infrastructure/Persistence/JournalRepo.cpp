@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -52,30 +54,67 @@ struct KeptRun {
   std::size_t Count = 0;
 };
 
-// Copies the kept records into `into` (already sized), a few parts side by side on the thread
-// pool when there are many.
-void CopyRuns(const std::vector<Record>& from, const std::vector<KeptRun>& runs,
-              std::vector<Record>& into) {
-  constexpr std::size_t kPartSize = 16'384;
-  std::vector<KeptRun> parts;
-  for (const KeptRun& run : runs) {
-    for (std::size_t k = 0; k < run.Count; k += kPartSize) {
-      parts.push_back(KeptRun{run.From + k, run.To + k, std::min(kPartSize, run.Count - k)});
+// Appends copies of `count` records from `first` to `into`, which has room for them. A copy
+// counts a reference to the record's shared texts and details, which lie all over memory: each
+// record's are asked for a few records ahead, so the waits for memory overlap.
+void CopyRun(const Record* first, std::size_t count, std::vector<Record>& into) {
+  constexpr std::size_t kAhead = 8;
+  constexpr std::size_t kFarAhead = 24;
+  const auto fetch_record = [](const Record* record) {
+    const char* bytes = reinterpret_cast<const char*>(record);
+    for (std::size_t offset = 0; offset < sizeof(Record); offset += 64) {
+      __builtin_prefetch(bytes + offset);
     }
-  }
-  const auto copy = [&from, &into](const KeptRun& part) {
-    std::copy_n(from.begin() + static_cast<std::ptrdiff_t>(part.From), part.Count,
-                into.begin() + static_cast<std::ptrdiff_t>(part.To));
   };
-  if (parts.size() < 2) {
-    for (const KeptRun& part : parts) copy(part);
-    return;
+  for (std::size_t k = 0; k < std::min(kFarAhead, count); ++k) fetch_record(first + k);
+  for (std::size_t k = 0; k < std::min(kAhead, count); ++k) first[k].PrefetchForCopy();
+  for (std::size_t k = 0; k < count; ++k) {
+    if (k + kFarAhead < count) fetch_record(first + k + kFarAhead);
+    if (k + kAhead < count) first[k + kAhead].PrefetchForCopy();
+    into.push_back(first[k]);
   }
-  QtConcurrent::blockingMap(parts, copy);
 }
 
 QString FullPath(const QString& path) {
   return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// The positions of each file's records in `records`, by the file's full path, in the order of
+// the file's text.
+JournalSnapshot::FilePositions PositionsByFile(const std::vector<Record>& records) {
+  // The records of one file share their file name's text, or a few copies of it (one per part
+  // of a long file read side by side): the texts met are looked up by address before any is
+  // compared or made absolute.
+  QHash<const QChar*, std::vector<std::size_t>*> by_text;
+  QHash<QString, std::vector<std::size_t>*> by_spelling;
+  std::map<QString, std::vector<std::size_t>> by_path;
+  const QChar* last_text = nullptr;
+  std::vector<std::size_t>* last = nullptr;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (!records[i].Source) continue;
+    const QString& file = records[i].Source->File;
+    if (file.constData() != last_text) {
+      auto known = by_text.constFind(file.constData());
+      if (known == by_text.cend()) {
+        auto spelled = by_spelling.constFind(file);
+        if (spelled == by_spelling.cend()) {
+          spelled = by_spelling.insert(file, &by_path[FullPath(file)]);
+        }
+        known = by_text.insert(file.constData(), *spelled);
+      }
+      last_text = file.constData();
+      last = *known;
+    }
+    last->push_back(i);
+  }
+  JournalSnapshot::FilePositions positions;
+  for (auto& [path, in_file] : by_path) {
+    std::sort(in_file.begin(), in_file.end(), [&records](std::size_t a, std::size_t b) {
+      return records[a].Source->StartOffset < records[b].Source->StartOffset;
+    });
+    positions.insert(path, std::make_shared<const std::vector<std::size_t>>(std::move(in_file)));
+  }
+  return positions;
 }
 
 QString FolderOf(const QString& path) {
@@ -763,39 +802,18 @@ bool JournalRepo::TryReparseChangedPart(const QString& path, const QByteArray& b
 
   // The file's records, in the order of the text.
   const std::vector<Record>& old = current->Records;
-  std::vector<bool> of_file(old.size(), false);
-  std::vector<std::size_t> in_file;
-  std::optional<QString> spelling;
-  {
-    // The records of one file share their file name's text, or a few copies of it (one per part
-    // of a long file read side by side): the texts met are looked up by address before any is
-    // compared or hashed.
-    QHash<const QChar*, bool> by_text;
-    QHash<QString, bool> same_file;
-    const QChar* last_text = nullptr;
-    bool last_same = false;
-    for (std::size_t i = 0; i < old.size(); ++i) {
-      if (!old[i].Source) continue;
-      const QString& file = old[i].Source->File;
-      if (file.constData() != last_text) {
-        auto known = by_text.constFind(file.constData());
-        if (known == by_text.cend()) {
-          auto seen = same_file.constFind(file);
-          if (seen == same_file.cend()) seen = same_file.insert(file, FullPath(file) == full);
-          known = by_text.insert(file.constData(), *seen);
-        }
-        last_text = file.constData();
-        last_same = *known;
-      }
-      if (!last_same) continue;
-      if (!spelling) spelling = file;
-      of_file[i] = true;
-      in_file.push_back(i);
-    }
+  std::shared_ptr<const JournalSnapshot::FilePositions> by_file = current->RecordsOfFile;
+  if (!by_file) {
+    by_file = std::make_shared<const JournalSnapshot::FilePositions>(PositionsByFile(old));
   }
+  static const std::vector<std::size_t> kNone;
+  const auto listed = by_file->constFind(full);
+  const std::vector<std::size_t>& in_file = listed == by_file->cend() ? kNone : **listed;
+  std::vector<bool> of_file(old.size(), false);
+  for (const std::size_t i : in_file) of_file[i] = true;
+  std::optional<QString> spelling;
+  if (!in_file.empty()) spelling = old[in_file.front()].Source->File;
   const auto start_of = [&old](std::size_t i) { return old[i].Source->StartOffset; };
-  std::sort(in_file.begin(), in_file.end(),
-            [&](std::size_t a, std::size_t b) { return start_of(a) < start_of(b); });
 
   // Read again from the header of the last record that starts in the shared start (the text
   // before it reads alike in both, its record's end included; the top of the file when there is
@@ -944,28 +962,50 @@ bool JournalRepo::TryReparseChangedPart(const QString& path, const QByteArray& b
   auto next = std::make_shared<JournalSnapshot>();
   std::vector<KeptRun> runs;
   {
+    // Only the records taken out and the places of the ones read again break the runs: the
+    // walk goes from one of them to the next.
+    std::vector<std::size_t> gone(in_file.begin() + static_cast<std::ptrdiff_t>(replaced_begin),
+                                  in_file.begin() + static_cast<std::ptrdiff_t>(replaced_end));
+    std::sort(gone.begin(), gone.end());
     std::size_t at = 0;
     auto incoming = placed.begin();
-    for (std::size_t i = 0; i <= old.size(); ++i) {
+    auto out = gone.cbegin();
+    std::size_t i = 0;
+    const auto keep_until = [&](std::size_t end) {
+      if (end <= i) return;
+      const std::size_t count = end - i;
+      if (!runs.empty() && runs.back().From + runs.back().Count == i &&
+          runs.back().To + runs.back().Count == at) {
+        runs.back().Count += count;
+      } else {
+        runs.push_back(KeptRun{i, at, count});
+      }
+      at += count;
+      i = end;
+    };
+    for (;;) {
+      std::size_t next_break = old.size();
+      if (incoming != placed.end()) next_break = std::min(next_break, incoming->first);
+      if (out != gone.cend()) next_break = std::min(next_break, *out);
+      keep_until(next_break);
       while (incoming != placed.end() && incoming->first == i) {
         ++incoming;
         ++at;
       }
       if (i == old.size()) break;
-      if (removed[i]) continue;
-      if (!runs.empty() && runs.back().From + runs.back().Count == i &&
-          runs.back().To + runs.back().Count == at) {
-        ++runs.back().Count;
+      if (out != gone.cend() && *out == i) {
+        ++out;
+        ++i;
       } else {
-        runs.push_back(KeptRun{i, at, 1});
+        keep_until(i + 1);
       }
-      ++at;
     }
-    next->Records.resize(at);
+    next->Records.reserve(at);
   }
   {
     // A record read again goes before the kept record it was placed at: after the kept
     // records before that one and the records placed before it.
+    std::vector<std::size_t> target(placed.size());
     std::size_t kept_before = 0;
     auto run = runs.cbegin();
     for (std::size_t p = 0; p < placed.size(); ++p) {
@@ -974,22 +1014,83 @@ bool JournalRepo::TryReparseChangedPart(const QString& path, const QByteArray& b
         kept_before += run->Count;
         ++run;
       }
-      const std::size_t kept =
-          kept_before + (run != runs.cend() && run->From < at_old ? at_old - run->From : 0);
-      next->Records[kept + p] = std::move(*const_cast<Record*>(placed[p].second));
+      target[p] =
+          kept_before + p + (run != runs.cend() && run->From < at_old ? at_old - run->From : 0);
     }
-  }
-  CopyRuns(old, runs, next->Records);
-  if (shift != 0 || line_shift != 0) {
-    for (const KeptRun& run : runs) {
-      for (std::size_t k = 0; k < run.Count; ++k) {
-        if (!moved[run.From + k]) continue;
-        SourceLocation& source = *next->Records[run.To + k].Source;
+    std::vector<Record>& into = next->Records;
+    std::size_t p = 0;
+    const auto place_before = [&](std::size_t end) {
+      while (p < placed.size() && target[p] < end) {
+        into.push_back(std::move(*const_cast<Record*>(placed[p++].second)));
+      }
+    };
+    for (const KeptRun& kept : runs) {
+      place_before(kept.To);
+      CopyRun(old.data() + kept.From, kept.Count, into);
+    }
+    place_before(std::numeric_limits<std::size_t>::max());
+
+    // Where every file's records are now. Kept records move by their run; a file none of whose
+    // records moved keeps its list.
+    const auto now_at = [&runs](std::size_t i) {
+      const auto run = std::upper_bound(runs.cbegin(), runs.cend(), i,
+                                        [](std::size_t value, const KeptRun& kept) {
+                                          return value < kept.From;
+                                        }) -
+                       1;
+      return run->To + (i - run->From);
+    };
+    auto positions = std::make_shared<JournalSnapshot::FilePositions>();
+    for (auto file = by_file->cbegin(); file != by_file->cend(); ++file) {
+      if (file.key() == full) continue;
+      const std::vector<std::size_t>& before_edit = **file;
+      std::shared_ptr<std::vector<std::size_t>> after_edit;
+      for (std::size_t k = 0; k < before_edit.size(); ++k) {
+        const std::size_t now = now_at(before_edit[k]);
+        if (!after_edit && now != before_edit[k]) {
+          after_edit = std::make_shared<std::vector<std::size_t>>(
+              before_edit.begin(), before_edit.begin() + static_cast<std::ptrdiff_t>(k));
+          after_edit->reserve(before_edit.size());
+        }
+        if (after_edit) after_edit->push_back(now);
+      }
+      positions->insert(file.key(), after_edit ? std::move(after_edit) : file.value());
+    }
+    // The edited file: the records before the part read again, that part's records in the order
+    // of the text, then the records after it, whose text moved by `shift`.
+    std::vector<std::size_t> edited;
+    edited.reserve(in_file.size() + fresh.size() - (replaced_end - replaced_begin));
+    for (std::size_t k = 0; k < replaced_begin; ++k) edited.push_back(now_at(in_file[k]));
+    std::vector<std::size_t> fresh_at(fresh.size());
+    for (std::size_t q = 0; q < placed.size(); ++q) {
+      fresh_at[static_cast<std::size_t>(placed[q].second - fresh.data())] = target[q];
+    }
+    edited.insert(edited.end(), fresh_at.begin(), fresh_at.end());
+    for (std::size_t k = replaced_end; k < in_file.size(); ++k) {
+      const std::size_t now = now_at(in_file[k]);
+      edited.push_back(now);
+      if (shift != 0 || line_shift != 0) {
+        SourceLocation& source = *into[now].Source;
         source.StartOffset += shift;
         source.StartLine += line_shift;
       }
     }
+    if (!edited.empty()) {
+      positions->insert(full, std::make_shared<const std::vector<std::size_t>>(std::move(edited)));
+    }
+    next->RecordsOfFile = std::move(positions);
   }
+#ifndef NDEBUG
+  {
+    const JournalSnapshot::FilePositions fresh_index = PositionsByFile(next->Records);
+    bool same = fresh_index.size() == next->RecordsOfFile->size();
+    for (auto file = fresh_index.cbegin(); same && file != fresh_index.cend(); ++file) {
+      const auto kept = next->RecordsOfFile->constFind(file.key());
+      same = kept != next->RecordsOfFile->cend() && **kept == **file;
+    }
+    if (!same) throw std::logic_error("The positions of the records by file went wrong");
+  }
+#endif
 
   CarryOverFileState(*current, full, digest, *next);
   next->SkippedLines = current->SkippedLines;

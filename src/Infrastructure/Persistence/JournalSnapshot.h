@@ -32,6 +32,11 @@ struct JournalSnapshot {
   std::vector<Record> Records;
   // Whether Records is in date order: a load that failed part-way leaves it as it was read.
   bool RecordsSorted = false;
+  // Where each file's records stand in Records: by the file's full path, their positions in the
+  // order of the file's text. Made by the first edit that reads part of a file again and kept up
+  // by the next ones, so they need not look through every record; absent after a load.
+  using FilePositions = QHash<QString, std::shared_ptr<const std::vector<std::size_t>>>;
+  std::shared_ptr<const FilePositions> RecordsOfFile;
   using RecordRange =
       std::pair<std::vector<Record>::const_iterator, std::vector<Record>::const_iterator>;
   // The records of `date` (found by halving when Records is sorted); every record otherwise.

@@ -293,6 +293,56 @@ TEST_F(JournalPartialReparseTest, AFileChangedTwiceBetweenReadsAndOneLeftAsItWas
   journal->Dispose();
 }
 
+// Two files whose records share their dates, changed by turns: each change moves the other
+// file's records in the list, and the next change of that file must still find its own.
+TEST_F(JournalPartialReparseTest, TwoFilesWithRecordsOfTheSameDatesChangedByTurns) {
+  WriteFile("main.journal", "include a.journal\ninclude b.journal\n");
+  const auto record = [](const QByteArray& date, const QByteArray& payee) {
+    return date + " " + payee + "\n    Expenses:Food  $1.00\n    Assets:Bank\n\n";
+  };
+  QByteArrayList a;
+  QByteArrayList b;
+  for (int day = 1; day <= 6; ++day) {
+    const QByteArray date = "2024-01-0" + QByteArray::number(day);
+    a << record(date, "A" + QByteArray::number(day));
+    b << record(date, "B" + QByteArray::number(day));
+  }
+  WriteFile("a.journal", a.join());
+  WriteFile("b.journal", b.join());
+  std::unique_ptr<JournalRepo> journal = NewJournal();
+  ASSERT_TRUE(WaitFor(journal->LoadAsync(Path("main.journal"))).IsOk());
+
+  struct Step {
+    const char* file;
+    int at;
+    int remove;
+    QByteArray insert;
+  };
+  const std::vector<Step> steps{
+      {"a.journal", 1, 0, record("2024-01-02", "A2 again") + record("2024-01-03", "A3 again")},
+      {"b.journal", 0, 2, record("2024-01-05", "B early five")},
+      {"a.journal", 4, 1, QByteArray()},
+      {"b.journal", 3, 1, record("2024-01-01", "B late one")},
+      {"a.journal", 0, 1, record("2024-01-09", "A nine")},
+      {"b.journal", 2, 0, record("2024-01-04", "B four again")},
+  };
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE("step " + std::to_string(i));
+    const Step& step = steps[i];
+    QByteArrayList& blocks = QByteArray(step.file) == "a.journal" ? a : b;
+    for (int k = 0; k < step.remove; ++k) blocks.removeAt(step.at);
+    if (!step.insert.isEmpty()) blocks.insert(step.at, step.insert);
+    WriteFile(step.file, blocks.join());
+    ASSERT_TRUE(WaitFor(journal->ReparseFileAsync(Path(step.file))).IsOk());
+    std::unique_ptr<JournalRepo> fresh = NewJournal();
+    ASSERT_TRUE(WaitFor(fresh->LoadAsync(Path("main.journal"))).IsOk());
+    ExpectSame(Describe(*journal->Snapshot()), Describe(*fresh->Snapshot()));
+    fresh->Dispose();
+    if (HasFailure()) break;
+  }
+  journal->Dispose();
+}
+
 // A year file of many records that all differ, so none is read again for a look-alike.
 QByteArray ManyRecords(int count) {
   QByteArray text = "; 2024\n\n";
