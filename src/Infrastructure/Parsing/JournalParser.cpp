@@ -24,6 +24,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "Common/ImmortalText.h"
 #include "Common/MemoryTuning.h"
 #include "Common/Sha256.h"
 #include "Domain/ValueObjects/AsciiCase.h"
@@ -382,7 +383,7 @@ class FileParser {
  public:
   FileParser(const QString& file, const JournalParser::Sink& sink,
              JournalParser::Options options = {})
-      : file_(file),
+      : file_(ImmortalText(file)),
         sink_(sink),
         decoder_(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless),
         options_(options) {}
@@ -814,7 +815,8 @@ class FileParser {
                               sample && !sample->Commodity.Symbol.isEmpty() ? mark : std::nullopt});
   }
 
-  const QString& file_;
+  // Every record of the file holds this text: one that copies count no reference to.
+  const QString file_;
   const JournalParser::Sink& sink_;
   QStringDecoder decoder_;
   QString buffer_;
