@@ -1,13 +1,54 @@
 #include "Infrastructure/FileSystem/AtomicFileWriter.h"
 
+#include <QFile>
 #include <QSaveFile>
+#include <QThreadPool>
 #include <utility>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include "Common/Exceptions.h"
 #include "Infrastructure/FileSystem/FileSync.h"
 #include "Infrastructure/FileSystem/WriteFaults.h"
 
 namespace quintavel {
+
+namespace {
+
+#ifdef Q_OS_UNIX
+// Holds the file about to be replaced open across the rename: the file system then frees its old
+// blocks only when the last descriptor closes, which is done on the thread pool. Freeing a
+// large file's blocks takes milliseconds the writer would otherwise wait for.
+class OldFileHold {
+ public:
+  explicit OldFileHold(const QString& path)
+      : fd_(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC)) {}
+  OldFileHold(const OldFileHold&) = delete;
+  OldFileHold& operator=(const OldFileHold&) = delete;
+  ~OldFileHold() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  void LetGoLater() {
+    if (fd_ < 0) return;
+    const int fd = std::exchange(fd_, -1);
+    QThreadPool::globalInstance()->start([fd] { ::close(fd); });
+  }
+
+ private:
+  int fd_;
+};
+#else
+class OldFileHold {
+ public:
+  explicit OldFileHold(const QString&) {}
+  void LetGoLater() {}
+};
+#endif
+
+}  // namespace
 
 AtomicFileWriter::AtomicFileWriter(BeforeCommit before_commit)
     : before_commit_(std::move(before_commit)) {}
@@ -22,7 +63,9 @@ void AtomicFileWriter::Write(const QString& path, QByteArrayView bytes) const {
     throw Exception(file.errorString());
   }
   if (before_commit_) before_commit_(file);
+  OldFileHold old(path);
   if (!file.commit()) throw Exception(file.errorString());
+  old.LetGoLater();
   // The rename itself must survive a power cut too.
   const qsizetype slash = path.lastIndexOf(u'/');
   SyncFolder(slash <= 0 ? (slash == 0 ? QStringLiteral("/") : QString()) : path.left(slash));

@@ -818,21 +818,29 @@ bool JournalRepo::TryReparseChangedPart(const QString& path, const QByteArray& b
   // Read again from the header of the last record that starts in the shared start (the text
   // before it reads alike in both, its record's end included; the top of the file when there is
   // none) up to the header of the first record that lies wholly in the unchanged end.
+  // The file's records are in the order of their text: both ends are found by halving.
   qsizetype from = 0;
   int lines_before = 0;
   std::size_t replaced_begin = 0;
-  for (std::size_t k = 0; k < in_file.size() && start_of(in_file[k]) <= prefix; ++k) {
-    from = start_of(in_file[k]);
-    lines_before = old[in_file[k]].Source->StartLine - 1;
-    replaced_begin = k;
+  {
+    const auto shared_start_end = std::partition_point(
+        in_file.begin(), in_file.end(), [&](std::size_t i) { return start_of(i) <= prefix; });
+    if (shared_start_end != in_file.begin()) {
+      replaced_begin = static_cast<std::size_t>(shared_start_end - in_file.begin()) - 1;
+      from = start_of(in_file[replaced_begin]);
+      lines_before = old[in_file[replaced_begin]].Source->StartLine - 1;
+    }
   }
   std::size_t replaced_end = in_file.size();
   qsizetype to_before = before.BodySize();
-  for (std::size_t k = replaced_begin; k < in_file.size(); ++k) {
-    if (start_of(in_file[k]) >= before.BodySize() - suffix && start_of(in_file[k]) > from) {
-      replaced_end = k;
-      to_before = start_of(in_file[k]);
-      break;
+  {
+    const qsizetype unchanged_from = before.BodySize() - suffix;
+    const auto first_unchanged = std::partition_point(
+        in_file.begin() + static_cast<std::ptrdiff_t>(replaced_begin), in_file.end(),
+        [&](std::size_t i) { return !(start_of(i) >= unchanged_from && start_of(i) > from); });
+    if (first_unchanged != in_file.end()) {
+      replaced_end = static_cast<std::size_t>(first_unchanged - in_file.begin());
+      to_before = start_of(*first_unchanged);
     }
   }
   const qsizetype to_after = to_before + shift;
@@ -872,14 +880,19 @@ bool JournalRepo::TryReparseChangedPart(const QString& path, const QByteArray& b
 
   // Look-alike records are numbered through the whole file, and ids are unique across files:
   // when a record read again or taken out has a look-alike elsewhere, the file is read whole.
+  std::vector<bool> removed(old.size(), false);
+  for (std::size_t k = replaced_begin; k < replaced_end; ++k) removed[in_file[k]] = true;
   std::vector<const Record*> touched;
   for (std::size_t k = replaced_begin; k < replaced_end; ++k) touched.push_back(&old[in_file[k]]);
   for (const Record& record : fresh) touched.push_back(&record);
-  for (std::size_t k = 0; k < in_file.size(); ++k) {
-    if (k >= replaced_begin && k < replaced_end) continue;
-    const Record& other = old[in_file[k]];
-    for (const Record* record : touched) {
-      if (record->Date == other.Date && record->Payee == other.Payee) return false;
+  // A look-alike has the same date: only the file's records of that date are compared.
+  for (const Record* record : touched) {
+    const auto same_date =
+        std::equal_range(old.begin(), old.end(), *record,
+                         [](const Record& a, const Record& b) { return a.Date < b.Date; });
+    for (auto other = same_date.first; other != same_date.second; ++other) {
+      const auto i = static_cast<std::size_t>(other - old.begin());
+      if (of_file[i] && !removed[i] && other->Payee == record->Payee) return false;
     }
   }
   // An id comes from the content key, which starts with the date: only records of the same
@@ -895,9 +908,7 @@ bool JournalRepo::TryReparseChangedPart(const QString& path, const QByteArray& b
     }
   }
 
-  std::vector<bool> removed(old.size(), false);
   std::vector<bool> moved(old.size(), false);
-  for (std::size_t k = replaced_begin; k < replaced_end; ++k) removed[in_file[k]] = true;
   for (std::size_t k = replaced_end; k < in_file.size(); ++k) moved[in_file[k]] = true;
   const auto offset_now = [&](std::size_t i) { return start_of(i) + (moved[i] ? shift : 0); };
 
