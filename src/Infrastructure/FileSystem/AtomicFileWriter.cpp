@@ -25,7 +25,7 @@ namespace {
 class OldFileHold {
  public:
   explicit OldFileHold(const QString& path)
-      : fd_(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC)) {}
+      : fd_(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
   OldFileHold(const OldFileHold&) = delete;
   OldFileHold& operator=(const OldFileHold&) = delete;
   ~OldFileHold() {
