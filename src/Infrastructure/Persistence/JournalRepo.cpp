@@ -1052,8 +1052,16 @@ bool JournalRepo::TryReparseChangedPart(const QString& path, const QByteArray& b
       return run->To + (i - run->From);
     };
     auto positions = std::make_shared<JournalSnapshot::FilePositions>();
+    // When the edit kept the number of records before each kept one (a record changed in place),
+    // no other file's record moved.
+    const bool none_moved = std::all_of(runs.cbegin(), runs.cend(),
+                                        [](const KeptRun& kept) { return kept.To == kept.From; });
     for (auto file = by_file->cbegin(); file != by_file->cend(); ++file) {
       if (file.key() == full) continue;
+      if (none_moved) {
+        positions->insert(file.key(), file.value());
+        continue;
+      }
       const std::vector<std::size_t>& before_edit = **file;
       std::shared_ptr<std::vector<std::size_t>> after_edit;
       for (std::size_t k = 0; k < before_edit.size(); ++k) {
