@@ -725,36 +725,37 @@ QCoro::Task<bool> JournalRepo::ReparseSingleFileAsync(QString path, Cancellation
   auto next = std::make_shared<JournalSnapshot>();
   CarryOverFileState(*current, FullPath(path), digest, *next);
   next->RecordsSorted = current->RecordsSorted;
-  // Records name their file as the parser was given it; most share one spelling per file, so
-  // each spelling is made absolute once.
   const QString wanted = FullPath(path);
-  QHash<QString, bool> in_file;
-  const auto from_file = [&](const Record& record) {
-    if (!record.Source) return false;
-    auto known = in_file.constFind(record.Source->File);
-    if (known == in_file.cend()) {
-      known = in_file.insert(record.Source->File, FullPath(record.Source->File) == wanted);
+  const std::vector<Record>& old = current->Records;
+  std::vector<bool> from_file(old.size(), false);
+  {
+    const std::shared_ptr<const JournalSnapshot::FilePositions> by_file =
+        current->RecordsOfFile
+            ? current->RecordsOfFile
+            : std::make_shared<const JournalSnapshot::FilePositions>(PositionsByFile(old));
+    const auto listed = by_file->constFind(wanted);
+    if (listed != by_file->cend()) {
+      for (const std::size_t i : **listed) from_file[i] = true;
     }
-    return *known;
-  };
+  }
   {
     QSet<RecordId> taken;
-    for (const Record& record : current->Records) {
-      if (!from_file(record)) taken.insert(record.Id);
+    for (std::size_t i = 0; i < old.size(); ++i) {
+      if (!from_file[i]) taken.insert(old[i].Id);
     }
     MakeIdsUnique(fresh, taken);
   }
   // The other files' records are in date order already: merging the file's sorted records into
   // them gives what sorting everything would (theirs first among equal dates) in one pass.
   SortRecords(fresh);
-  next->Records.reserve(current->Records.size() + fresh.size());
+  next->Records.reserve(old.size() + fresh.size());
   auto incoming = fresh.begin();
-  for (const Record& record : current->Records) {
-    if (from_file(record)) continue;
-    while (incoming != fresh.end() && incoming->Date < record.Date) {
+  for (std::size_t i = 0; i < old.size(); ++i) {
+    if (from_file[i]) continue;
+    while (incoming != fresh.end() && incoming->Date < old[i].Date) {
       next->Records.push_back(std::move(*incoming++));
     }
-    next->Records.push_back(record);
+    next->Records.push_back(old[i]);
   }
   next->Records.insert(next->Records.end(), std::make_move_iterator(incoming),
                        std::make_move_iterator(fresh.end()));
