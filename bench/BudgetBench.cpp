@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "Domain/Entities/RecordList.h"
 #include "Domain/Services/BudgetCalculator.h"
 #include "Domain/Services/BudgetTimeline.h"
 #include "Domain/Services/Pricing/HistoricalRates.h"
@@ -104,8 +105,8 @@ BENCHMARK(BM_BudgetStates60Months)->Unit(benchmark::kMillisecond);
 
 // The plan screen's path: the timeline is made once per journal snapshot (one pass over the
 // records), then each month is read from it.
-std::shared_ptr<const std::vector<Record>> SharedRecords() {
-  static const auto records = std::make_shared<const std::vector<Record>>(Journal100k().records);
+std::shared_ptr<const RecordList> SharedRecords() {
+  static const auto records = std::make_shared<const RecordList>(Journal100k().records);
   return records;
 }
 
@@ -161,10 +162,10 @@ void UpdateAfterOneEdit(benchmark::State& state, double at) {
   const Journal& journal = Journal100k();
   const auto records = SharedRecords();
   const BudgetTimeline previous(records, journal.categories, "USD", SharedRates());
-  std::vector<Record> copy = *records;
+  std::vector<Record> copy = records->ToVector();
   const std::size_t position = static_cast<std::size_t>(at * double(copy.size() - 1));
   copy[position] = copy[position].WithPostings(*copy[position].Postings);
-  const auto edited = std::make_shared<const std::vector<Record>>(std::move(copy));
+  const auto edited = std::make_shared<const RecordList>(std::move(copy));
   for (auto _ : state) {
     const BudgetTimeline updated(previous, edited);
     benchmark::DoNotOptimize(updated);

@@ -28,6 +28,7 @@
 #include "Common/Result.h"
 #include "Common/SynchronizationContext.h"
 #include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordList.h"
 #include "Domain/ValueObjects/AccountPath.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/Parsing/JournalParser.h"
@@ -76,7 +77,7 @@ int Run(const QString& path) {
 
   // The loaded records already carry their inferred amounts.
   Totals totals;
-  const std::shared_ptr<const std::vector<Record>> records = journal.Records();
+  const std::shared_ptr<const RecordList> records = journal.Records();
   totals.records = static_cast<qint64>(records->size());
   // Stretches of records are summed side by side, each into totals of its own, then merged.
   const auto sum_stretch = [&records](std::pair<std::size_t, std::size_t> stretch) {

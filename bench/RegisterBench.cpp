@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Application/Services/RegisterQuery.h"
+#include "Domain/Entities/RecordList.h"
 #include "Infrastructure/Parsing/JournalParser.h"
 #include "JournalGenerator.h"
 #include "Ui/ViewModels/Register/RecordContext.h"
@@ -18,8 +19,8 @@ namespace {
 
 constexpr int kTransactions = 100'000;
 
-std::shared_ptr<const std::vector<Record>> Records() {
-  static const std::shared_ptr<const std::vector<Record>> records = [] {
+std::shared_ptr<const RecordList> Records() {
+  static const std::shared_ptr<const RecordList> records = [] {
     const std::string text = bench::JournalGenerator().Generate(kTransactions);
     std::vector<Record> parsed;
     for (ParseResult& result : JournalParser::ParseAll(
@@ -29,7 +30,7 @@ std::shared_ptr<const std::vector<Record>> Records() {
         parsed.push_back(record->Record.WithInferredAmounts());
       }
     }
-    return std::make_shared<const std::vector<Record>>(std::move(parsed));
+    return std::make_shared<const RecordList>(std::move(parsed));
   }();
   return records;
 }

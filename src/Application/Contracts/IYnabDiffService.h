@@ -15,6 +15,7 @@
 #include "Common/CancellationToken.h"
 #include "Common/Result.h"
 #include "Common/Unit.h"
+#include "Domain/Entities/RecordList.h"
 
 namespace quintavel {
 
@@ -28,7 +29,7 @@ class IYnabDiffService {
   // Compares the import with the journal's records, account paths and category paths. Reads only
   // its arguments; callable from any thread.
   virtual YnabDiffResult ComputeDiff(const YnabImportResult& import,
-                                     const std::vector<Record>& journal_records,
+                                     const RecordList& journal_records,
                                      const QStringList& journal_accounts,
                                      const QStringList& journal_categories) const = 0;
 

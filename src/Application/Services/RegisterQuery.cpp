@@ -47,7 +47,7 @@ QString TextKey(const Record& record, const QString& column) {
 void RegisterQuery::SortByColumn(RegisterQueryResult& result, const QString& column,
                                  bool ascending) {
   std::vector<std::uint32_t>& filtered = result.Filtered;
-  const std::vector<Record>& list = *result.Source;
+  const RecordList& list = *result.Source;
   if (column == QStringLiteral("Date")) {
     std::stable_sort(filtered.begin(), filtered.end(), [&](std::uint32_t a, std::uint32_t b) {
       return ascending ? SortsBefore(list[a], list[b]) : SortsBefore(list[b], list[a]);
@@ -210,7 +210,7 @@ class SearchTextMaker {
 }  // namespace
 
 std::shared_ptr<const FuzzySearchIndex> RegisterQuery::BuildSearchIndex(
-    const std::vector<Record>& records, std::shared_ptr<const RegisterAccountIndex> accounts) {
+    const RecordList& records, std::shared_ptr<const RegisterAccountIndex> accounts) {
   if (!accounts || accounts->RecordCount() != records.size()) {
     accounts = RegisterAccountIndex::Build(records);
   }
@@ -259,8 +259,7 @@ bool RegisterQuery::SortsBefore(const Record& a, const Record& b) {
   return a.Id < b.Id;
 }
 
-std::shared_ptr<const RegisterAccountIndex> RegisterAccountIndex::Build(
-    const std::vector<Record>& records) {
+std::shared_ptr<const RegisterAccountIndex> RegisterAccountIndex::Build(const RecordList& records) {
   auto index = std::make_shared<RegisterAccountIndex>();
   std::unordered_map<AccountPath, std::uint32_t> numbers;
   // Postings read from one journal share their account paths: a path met before is found by
@@ -301,14 +300,14 @@ std::shared_ptr<const RegisterAccountIndex> RegisterAccountIndex::Build(
   return index;
 }
 
-RegisterQueryResult RegisterQuery::Run(std::shared_ptr<const std::vector<Record>> records,
+RegisterQueryResult RegisterQuery::Run(std::shared_ptr<const RecordList> records,
                                        const RegisterFilter& filter,
                                        std::shared_ptr<const FuzzySearchIndex> index,
                                        std::shared_ptr<const RegisterAccountIndex> accounts) {
   RegisterQueryResult result;
-  if (!records) records = std::make_shared<const std::vector<Record>>();
+  if (!records) records = std::make_shared<const RecordList>();
   result.Source = records;
-  const std::vector<Record>& list = *records;
+  const RecordList& list = *records;
   if (!accounts || accounts->RecordCount() != list.size()) {
     accounts = RegisterAccountIndex::Build(list);
   }

@@ -13,6 +13,7 @@
 #include "Application/Services/FuzzySearchIndex.h"
 #include "Common/Decimal.h"
 #include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordList.h"
 #include "Domain/ValueObjects/RecordId.h"
 
 namespace quintavel {
@@ -53,7 +54,7 @@ struct RegisterAccountIndex {
   // Per record: its date as a Julian day, compared as the dates themselves are.
   std::vector<qint64> Days;
 
-  static std::shared_ptr<const RegisterAccountIndex> Build(const std::vector<Record>& records);
+  static std::shared_ptr<const RegisterAccountIndex> Build(const RecordList& records);
   std::size_t RecordCount() const { return RecordStart.empty() ? 0 : RecordStart.size() - 1; }
 };
 
@@ -61,7 +62,7 @@ struct RegisterAccountIndex {
 // list), and, when exactly one account is selected, each record's running balance of that
 // account over its whole history.
 struct RegisterQueryResult {
-  std::shared_ptr<const std::vector<Record>> Source;
+  std::shared_ptr<const RecordList> Source;
   std::vector<std::uint32_t> Filtered;
   QHash<RecordId, Decimal> Balances;
   // The indexes of `Source` the pass used (built by it when none was given).
@@ -92,12 +93,11 @@ class RegisterQuery final {
   // The searchable texts of every record, normalised and indexed once per record list (the
   // account index gives the account names; one is built when none is given).
   static std::shared_ptr<const FuzzySearchIndex> BuildSearchIndex(
-      const std::vector<Record>& records,
-      std::shared_ptr<const RegisterAccountIndex> accounts = nullptr);
+      const RecordList& records, std::shared_ptr<const RegisterAccountIndex> accounts = nullptr);
 
   // The indexes are used when they were built over `records`; otherwise the account index is
   // built, and the search index too when the filter searches.
-  static RegisterQueryResult Run(std::shared_ptr<const std::vector<Record>> records,
+  static RegisterQueryResult Run(std::shared_ptr<const RecordList> records,
                                  const RegisterFilter& filter,
                                  std::shared_ptr<const FuzzySearchIndex> index = nullptr,
                                  std::shared_ptr<const RegisterAccountIndex> accounts = nullptr);

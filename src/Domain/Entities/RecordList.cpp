@@ -33,7 +33,7 @@ constexpr std::size_t kLongestPending = 2 * RecordList::kPieceLength;
 
 }  // namespace
 
-RecordList::RecordList(std::vector<Record> records) {
+RecordList::RecordList(std::vector<Record>&& records) {
   if (records.empty()) return;
   const auto all = std::make_shared<const std::vector<Record>>(std::move(records));
   size_ = all->size();

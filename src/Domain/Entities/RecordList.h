@@ -130,7 +130,10 @@ class RecordList {
   RecordList() = default;
   // The records of `records`, in pieces over that one array (nothing is copied when it is
   // moved in).
-  RecordList(std::vector<Record> records);  // NOLINT(google-explicit-constructor)
+  RecordList(std::vector<Record>&& records);  // NOLINT(google-explicit-constructor)
+  // Copies the records.
+  RecordList(const std::vector<Record>& records)  // NOLINT(google-explicit-constructor)
+      : RecordList(std::vector<Record>(records)) {}
   RecordList(std::initializer_list<Record> records) : RecordList(std::vector<Record>(records)) {}
 
   std::size_t size() const noexcept { return size_; }

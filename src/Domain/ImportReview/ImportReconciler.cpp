@@ -152,9 +152,9 @@ std::optional<QDate> MoveDate(std::optional<QDate> date, qint64 days) {
 }  // namespace
 
 ReviewResult ImportReconciler::Reconcile(std::span<const BankRecord> bank_rows,
-                                         std::span<const Record> journal_records,
-                                         const QString& account, std::optional<QDate> start,
-                                         std::optional<QDate> end, int fuzzy_match_days) {
+                                         const RecordList& journal_records, const QString& account,
+                                         std::optional<QDate> start, std::optional<QDate> end,
+                                         int fuzzy_match_days) {
   // Candidates: the records with a posting to the account, in the order given, indexed by the
   // import tags on their postings to the account and by their amount on it.
   std::vector<const Record*> candidates;

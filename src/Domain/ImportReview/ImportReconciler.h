@@ -9,6 +9,7 @@
 #include "Common/Decimal.h"
 #include "Domain/Entities/BankRecord.h"
 #include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordList.h"
 #include "Domain/ImportReview/ReviewRow.h"
 
 namespace quintavel {
@@ -28,7 +29,7 @@ class ImportReconciler final {
   // bank row took become OursOnly within the span of the bank rows' dates. The rows come sorted
   // by date, bank chain position, absolute amount, payee and memo.
   static ReviewResult Reconcile(std::span<const BankRecord> bank_rows,
-                                std::span<const Record> journal_records, const QString& account,
+                                const RecordList& journal_records, const QString& account,
                                 std::optional<QDate> start, std::optional<QDate> end,
                                 int fuzzy_match_days);
 

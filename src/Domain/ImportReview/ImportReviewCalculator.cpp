@@ -101,7 +101,7 @@ ImportReviewCalculator::ChainAwareBalances ImportReviewCalculator::ComputeWithCo
   return result;
 }
 
-Decimal ImportReviewCalculator::ComputeStartingBalance(std::span<const Record> records,
+Decimal ImportReviewCalculator::ComputeStartingBalance(const RecordList& records,
                                                        const QString& account, const QDate& date) {
   Decimal total;
   for (const Record& record : records) {

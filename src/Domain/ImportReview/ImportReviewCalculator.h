@@ -10,6 +10,7 @@
 #include "Common/Decimal.h"
 #include "Domain/Entities/BankRecord.h"
 #include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordList.h"
 #include "Domain/ImportReview/BalancedRow.h"
 #include "Domain/ImportReview/PostingBatchCarver.h"
 #include "Domain/ImportReview/ReviewGroup.h"
@@ -63,7 +64,7 @@ class ImportReviewCalculator final {
 
   // The sum of every posting to `account` (ignoring case) with an amount, over the records dated
   // before `date`; the commodity is ignored.
-  static Decimal ComputeStartingBalance(std::span<const Record> records, const QString& account,
+  static Decimal ComputeStartingBalance(const RecordList& records, const QString& account,
                                         const QDate& date);
 
   // The bank balances through the posting chain of the rows' bank rows, else the fallback.

@@ -46,7 +46,7 @@ class BudgetStateQuery {
         taken_(categories.size(), 0),
         mentions_(commodities_) {}
 
-  BudgetState Run(const std::vector<Record>& records) {
+  BudgetState Run(const RecordList& records) {
     events_.reserve(records.size());
     for (std::size_t r = 0; r < records.size(); ++r) {
       PrefetchAhead(records, r, cutoff_);
@@ -271,10 +271,9 @@ struct SingleCategory {
 
 // The figures of one category over the records dated on or before `limit` (at most the month's
 // last day).
-SingleCategory ComputeSingleCategory(const std::vector<Record>& records,
-                                     const AccountPath& category, const YearMonth& month,
-                                     const QString& reporting, const IRateSource* rates,
-                                     const QDate& limit) {
+SingleCategory ComputeSingleCategory(const RecordList& records, const AccountPath& category,
+                                     const YearMonth& month, const QString& reporting,
+                                     const IRateSource* rates, const QDate& limit) {
   struct Facts {
     bool belongs = false;
     bool assigns = false;
@@ -369,7 +368,7 @@ bool BudgetCalculator::BelongsToCategory(QStringView account, QStringView catego
          account.startsWith(category, Qt::CaseInsensitive);
 }
 
-BudgetState BudgetCalculator::GetBudgetState(const std::vector<Record>& records,
+BudgetState BudgetCalculator::GetBudgetState(const RecordList& records,
                                              const std::vector<AccountPath>& categories,
                                              const YearMonth& month, const QString& currency,
                                              const IRateSource* rates,
@@ -378,7 +377,7 @@ BudgetState BudgetCalculator::GetBudgetState(const std::vector<Record>& records,
   return query.Run(records);
 }
 
-CategoryState BudgetCalculator::GetUncategorizedState(const std::vector<Record>& records,
+CategoryState BudgetCalculator::GetUncategorizedState(const RecordList& records,
                                                       const YearMonth& month,
                                                       const QString& currency,
                                                       const IRateSource* rates,
@@ -391,7 +390,7 @@ CategoryState BudgetCalculator::GetUncategorizedState(const std::vector<Record>&
           Money(figures.available, reporting)};
 }
 
-Money BudgetCalculator::CalculateCategoryAvailable(const std::vector<Record>& records,
+Money BudgetCalculator::CalculateCategoryAvailable(const RecordList& records,
                                                    const AccountPath& category,
                                                    const YearMonth& month, const QString& currency,
                                                    const IRateSource* rates) {
@@ -401,7 +400,7 @@ Money BudgetCalculator::CalculateCategoryAvailable(const std::vector<Record>& re
       reporting);
 }
 
-Money BudgetCalculator::CalculateMonthlyActivity(const std::vector<Record>& records,
+Money BudgetCalculator::CalculateMonthlyActivity(const RecordList& records,
                                                  const AccountPath& category,
                                                  const YearMonth& month, const QString& currency,
                                                  const IRateSource* rates) {
@@ -416,7 +415,7 @@ bool BudgetCalculator::IsOnBudget(const AccountPath& path) {
   return kind == AccountType::Kind::Asset || kind == AccountType::Kind::Liability;
 }
 
-Decimal BudgetCalculator::SumHeldReportingCash(const std::vector<Record>& records,
+Decimal BudgetCalculator::SumHeldReportingCash(const RecordList& records,
                                                const QString& reporting_currency,
                                                const QDate& as_of) {
   Decimal sum;
@@ -434,8 +433,8 @@ Decimal BudgetCalculator::SumHeldReportingCash(const std::vector<Record>& record
 }
 
 std::vector<CurrencyExposure> BudgetCalculator::CalculateCurrencyExposures(
-    const std::vector<Record>& records, const QString& reporting_currency,
-    const IRateSource& market_rates, const QDate& as_of) {
+    const RecordList& records, const QString& reporting_currency, const IRateSource& market_rates,
+    const QDate& as_of) {
   const GainLossReport lots =
       HoldingLots(records, reporting_currency, market_rates, as_of, &BudgetCalculator::IsOnBudget);
   return ExposureRows(lots, records, reporting_currency,

@@ -9,6 +9,7 @@
 
 #include "Common/Decimal.h"
 #include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordList.h"
 #include "Domain/Services/CurrencyExposure.h"
 #include "Domain/Services/Pricing/IRateSource.h"
 #include "Domain/ValueObjects/AccountPath.h"
@@ -75,7 +76,7 @@ class BudgetCalculator {
   //
   // A category listed twice gets one state: the first entry's, the one that receives the
   // allocations.
-  static BudgetState GetBudgetState(const std::vector<Record>& records,
+  static BudgetState GetBudgetState(const RecordList& records,
                                     const std::vector<AccountPath>& categories,
                                     const YearMonth& month, const QString& currency = {},
                                     const IRateSource* rates = nullptr,
@@ -83,35 +84,34 @@ class BudgetCalculator {
 
   // The state of "Expenses:Uncategorized" (never budgeted); commodities without a rate add
   // nothing and are not reported.
-  static CategoryState GetUncategorizedState(const std::vector<Record>& records,
-                                             const YearMonth& month, const QString& currency = {},
+  static CategoryState GetUncategorizedState(const RecordList& records, const YearMonth& month,
+                                             const QString& currency = {},
                                              const IRateSource* rates = nullptr,
                                              const std::optional<QDate>& as_of = std::nullopt);
 
   // What is left in one category in `month`, carried over from the earlier months.
-  static Money CalculateCategoryAvailable(const std::vector<Record>& records,
-                                          const AccountPath& category, const YearMonth& month,
-                                          const QString& currency = {},
+  static Money CalculateCategoryAvailable(const RecordList& records, const AccountPath& category,
+                                          const YearMonth& month, const QString& currency = {},
                                           const IRateSource* rates = nullptr);
 
   // Minus what one category spent in `month` (one posting per record).
-  static Money CalculateMonthlyActivity(const std::vector<Record>& records,
-                                        const AccountPath& category, const YearMonth& month,
-                                        const QString& currency = {},
+  static Money CalculateMonthlyActivity(const RecordList& records, const AccountPath& category,
+                                        const YearMonth& month, const QString& currency = {},
                                         const IRateSource* rates = nullptr);
 
   // Per commodity the budget's accounts hold on `as_of`, valued at average cost and at
   // `market_rates`: the reporting currency's cash first, then the others by commodity
   // (ordinal). Empty when nothing but the reporting currency is held. `records` are already cut
   // off by the caller.
-  static std::vector<CurrencyExposure> CalculateCurrencyExposures(
-      const std::vector<Record>& records, const QString& reporting_currency,
-      const IRateSource& market_rates, const QDate& as_of);
+  static std::vector<CurrencyExposure> CalculateCurrencyExposures(const RecordList& records,
+                                                                  const QString& reporting_currency,
+                                                                  const IRateSource& market_rates,
+                                                                  const QDate& as_of);
 
   // The reporting currency ("$" and "USD" alike) on the budget's accounts on `as_of`, without
   // conversion.
-  static Decimal SumHeldReportingCash(const std::vector<Record>& records,
-                                      const QString& reporting_currency, const QDate& as_of);
+  static Decimal SumHeldReportingCash(const RecordList& records, const QString& reporting_currency,
+                                      const QDate& as_of);
 };
 
 }  // namespace quintavel

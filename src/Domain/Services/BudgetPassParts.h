@@ -18,6 +18,7 @@
 
 #include "Common/Decimal.h"
 #include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordList.h"
 #include "Domain/Services/BudgetCalculator.h"
 #include "Domain/Services/CostBasisMethod.h"
 #include "Domain/Services/CurrencyCatalog.h"
@@ -308,7 +309,7 @@ class Valuer {
 // the next can be found. Asking for them a few records ahead, one step of that chain per
 // distance, lets those loads overlap instead of waiting for each in turn. Records after `cutoff`
 // are not read, so their postings are not fetched either.
-inline void PrefetchAhead(const std::vector<Record>& records, std::size_t r, std::int64_t cutoff) {
+inline void PrefetchAhead(const RecordList& records, std::size_t r, std::int64_t cutoff) {
   const auto kept = [&](std::size_t ahead) -> const Record* {
     if (r + ahead >= records.size()) return nullptr;
     const Record& record = records[r + ahead];
@@ -676,9 +677,9 @@ class CurrencyMentions {
 // average cost (exposure is about what is held, so the journal's own method does not matter).
 // `on_budget` answers as IsOnBudget. Records that move only the reporting currency on the
 // budget's accounts change no row and may be left out.
-inline GainLossReport HoldingLots(const std::vector<Record>& records, const QString& reporting_currency,
-                           const IRateSource& market_rates, const QDate& as_of,
-                           const GainLossCalculator::AccountFilter& on_budget) {
+inline GainLossReport HoldingLots(const RecordList& records, const QString& reporting_currency,
+                                  const IRateSource& market_rates, const QDate& as_of,
+                                  const GainLossCalculator::AccountFilter& on_budget) {
   return GainLossCalculator::Calculate(records, reporting_currency, market_rates,
                                        CostBasisMethod::AverageCost(), QDate(1, 1, 1), as_of,
                                        on_budget);
@@ -688,8 +689,9 @@ inline GainLossReport HoldingLots(const std::vector<Record>& records, const QStr
 // The currencies known to the journal come from `pricing_records`, which may leave out the records
 // without a price or cost, and those whose prices and costs name no commodity in a new role.
 inline std::vector<CurrencyExposure> ExposureRows(const GainLossReport& lots,
-                                           const std::vector<Record>& pricing_records,
-                                           const QString& reporting_currency, const Decimal& cash) {
+                                                  const RecordList& pricing_records,
+                                                  const QString& reporting_currency,
+                                                  const Decimal& cash) {
   std::vector<CurrencyExposure> rows;
   if (!cash.IsZero()) {
     const Money held(cash, reporting_currency);

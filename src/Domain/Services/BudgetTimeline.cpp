@@ -158,7 +158,7 @@ struct HoldingChange {
 }  // namespace
 
 struct BudgetTimeline::Data {
-  std::shared_ptr<const std::vector<Record>> records;
+  std::shared_ptr<const RecordList> records;
   std::vector<AccountPath> categories;
   QString currency;
   QString reporting;
@@ -279,7 +279,7 @@ class TimelineBuilder {
   // envelopes; nothing for a pass from the start.
   void Run(std::size_t from, std::optional<CategoryLedger> resume_ledger,
            const std::vector<int>& previous_envelopes) {
-    const std::vector<Record>& records = *d_.records;
+    const RecordList& records = *d_.records;
     kept_.envelope_events = d_.envelope_events.size();
     kept_.months = d_.months.size();
     kept_.ledger_events = d_.ledger_events.size();
@@ -569,7 +569,7 @@ class TimelineBuilder {
     if (!d_.rates) return;
     SortFrom(d_.holding, kept_.holding,
              [](const auto& a, const auto& b) { return a.first < b.first; });
-    const std::vector<Record>& records = *d_.records;
+    const RecordList& records = *d_.records;
     const GainLossCalculator::AccountFilter on_budget = [this](const AccountPath& path) {
       return reader_.accounts.For(path).on_budget;
     };
@@ -653,11 +653,11 @@ struct EnvelopeFigures {
 
 }  // namespace
 
-BudgetTimeline::BudgetTimeline(std::shared_ptr<const std::vector<Record>> records,
+BudgetTimeline::BudgetTimeline(std::shared_ptr<const RecordList> records,
                                std::vector<AccountPath> categories, QString currency,
                                std::shared_ptr<const IRateSource> rates)
     : d_(std::make_unique<Data>()) {
-  d_->records = records ? std::move(records) : std::make_shared<const std::vector<Record>>();
+  d_->records = records ? std::move(records) : std::make_shared<const RecordList>();
   d_->categories = std::move(categories);
   d_->currency = std::move(currency);
   d_->reporting = CurrencyOrUsd(d_->currency);
@@ -676,9 +676,9 @@ struct ResumePoint {
   int month = 0;
 };
 
-std::optional<ResumePoint> FindResumePoint(const std::vector<Record>& previous,
+std::optional<ResumePoint> FindResumePoint(const RecordList& previous,
                                            const std::vector<int>& previous_months,
-                                           const std::vector<Record>& records) {
+                                           const RecordList& records) {
   // The budget reads a record's date and postings only; an unchanged record shares its postings.
   const std::size_t common = std::min(previous.size(), records.size());
   std::size_t same = 0;
@@ -711,11 +711,11 @@ std::int64_t FirstDayOfMonthNumber(int month) {
 }  // namespace
 
 BudgetTimeline::BudgetTimeline(const BudgetTimeline& previous,
-                               std::shared_ptr<const std::vector<Record>> records)
+                               std::shared_ptr<const RecordList> records)
     : d_(std::make_unique<Data>()) {
   const Data& p = *previous.d_;
   Data& d = *d_;
-  d.records = records ? std::move(records) : std::make_shared<const std::vector<Record>>();
+  d.records = records ? std::move(records) : std::make_shared<const RecordList>();
   d.categories = p.categories;
   d.currency = p.currency;
   d.reporting = p.reporting;
@@ -812,9 +812,7 @@ BudgetTimeline::BudgetTimeline(const BudgetTimeline& previous,
 
 BudgetTimeline::~BudgetTimeline() = default;
 
-const std::shared_ptr<const std::vector<Record>>& BudgetTimeline::Records() const {
-  return d_->records;
-}
+const std::shared_ptr<const RecordList>& BudgetTimeline::Records() const { return d_->records; }
 const std::vector<AccountPath>& BudgetTimeline::Categories() const { return d_->categories; }
 const QString& BudgetTimeline::Currency() const { return d_->currency; }
 const std::shared_ptr<const IRateSource>& BudgetTimeline::Rates() const { return d_->rates; }
@@ -969,8 +967,8 @@ BudgetState BudgetTimeline::GetBudgetState(const YearMonth& month,
         if (day <= cutoff) pricing.push_back((*d.records)[record]);
       }
       state.CurrencyExposures =
-          ExposureRows(HoldingsReport(d, d.HoldingsAfter(holding_kept), cutoff_date), pricing,
-                       d.reporting, held_cash);
+          ExposureRows(HoldingsReport(d, d.HoldingsAfter(holding_kept), cutoff_date),
+                       RecordList(std::move(pricing)), d.reporting, held_cash);
     }
   }
   return state;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordList.h"
 #include "Domain/Services/BudgetCalculator.h"
 #include "Domain/Services/Pricing/IRateSource.h"
 #include "Domain/ValueObjects/AccountPath.h"
@@ -24,15 +25,13 @@ namespace quintavel {
 class BudgetTimeline {
  public:
   // `records` and `rates` are kept for the queries; `rates` may be null (no exposures then).
-  BudgetTimeline(std::shared_ptr<const std::vector<Record>> records,
-                 std::vector<AccountPath> categories, QString currency,
-                 std::shared_ptr<const IRateSource> rates);
+  BudgetTimeline(std::shared_ptr<const RecordList> records, std::vector<AccountPath> categories,
+                 QString currency, std::shared_ptr<const IRateSource> rates);
   // The timeline of `records`, a later list of the journal that `previous` was made from, with
   // the same categories, currency and rates. The pass goes on from the last month before the
   // first record that changed: the records before it must be the same (an unchanged record
   // shares its postings with the previous list), and no later record may lie in an earlier month.
-  BudgetTimeline(const BudgetTimeline& previous,
-                 std::shared_ptr<const std::vector<Record>> records);
+  BudgetTimeline(const BudgetTimeline& previous, std::shared_ptr<const RecordList> records);
   ~BudgetTimeline();
   BudgetTimeline(const BudgetTimeline&) = delete;
   BudgetTimeline& operator=(const BudgetTimeline&) = delete;
@@ -44,7 +43,7 @@ class BudgetTimeline {
   CategoryState GetUncategorizedState(const YearMonth& month,
                                       const std::optional<QDate>& as_of = std::nullopt) const;
 
-  const std::shared_ptr<const std::vector<Record>>& Records() const;
+  const std::shared_ptr<const RecordList>& Records() const;
   const std::vector<AccountPath>& Categories() const;
   const QString& Currency() const;
   const std::shared_ptr<const IRateSource>& Rates() const;

@@ -26,7 +26,7 @@ bool BufferingCalculator::IsRealExpense(const Posting& posting) {
          posting.Account.InferType().GetKind() == AccountType::Kind::Expense;
 }
 
-Decimal BufferingCalculator::CalculateBalance(const std::vector<Record>& records,
+Decimal BufferingCalculator::CalculateBalance(const RecordList& records,
                                               const std::vector<Account>& accounts,
                                               const QDate& as_of, bool exclude_credit_cards,
                                               bool convert, const QString& currency,
@@ -76,7 +76,7 @@ Decimal BufferingCalculator::CalculateBalance(const std::vector<Record>& records
 }
 
 std::optional<BufferingResult> BufferingCalculator::Calculate(
-    const std::vector<Record>& records, const std::vector<Account>& accounts, const QDate& as_of,
+    const RecordList& records, const std::vector<Account>& accounts, const QDate& as_of,
     int lookback_months, bool exclude_credit_cards, bool convert, const QString& currency,
     const IRateSource* rates) {
   BufferingResult result;

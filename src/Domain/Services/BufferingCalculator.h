@@ -10,6 +10,7 @@
 #include "Domain/Entities/Account.h"
 #include "Domain/Entities/Posting.h"
 #include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordList.h"
 #include "Domain/Services/Pricing/IRateSource.h"
 
 namespace quintavel {
@@ -45,7 +46,7 @@ class BufferingCalculator {
   // history). Nothing when the window has 14 or fewer days with records or no outflow.
   // `convert` values amounts in `currency` at `rates` (may be null); without it only amounts
   // already in `currency` count.
-  static std::optional<BufferingResult> Calculate(const std::vector<Record>& records,
+  static std::optional<BufferingResult> Calculate(const RecordList& records,
                                                   const std::vector<Account>& accounts,
                                                   const QDate& as_of, int lookback_months,
                                                   bool exclude_credit_cards, bool convert,
@@ -54,10 +55,10 @@ class BufferingCalculator {
 
   // The balance of the buffer accounts on `as_of`; the commodities left out are added to
   // `unconverted` when given.
-  static Decimal CalculateBalance(const std::vector<Record>& records,
-                                  const std::vector<Account>& accounts, const QDate& as_of,
-                                  bool exclude_credit_cards, bool convert, const QString& currency,
-                                  const IRateSource* rates, QStringList* unconverted = nullptr);
+  static Decimal CalculateBalance(const RecordList& records, const std::vector<Account>& accounts,
+                                  const QDate& as_of, bool exclude_credit_cards, bool convert,
+                                  const QString& currency, const IRateSource* rates,
+                                  QStringList* unconverted = nullptr);
 
   // Not virtual, carries an amount, and its account infers as Expense.
   static bool IsRealExpense(const Posting& posting);

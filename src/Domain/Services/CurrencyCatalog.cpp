@@ -6,7 +6,7 @@
 
 namespace quintavel {
 
-CurrencyCatalog CurrencyCatalog::FromJournal(const std::vector<Record>& records,
+CurrencyCatalog CurrencyCatalog::FromJournal(const RecordList& records,
                                              const QString& reporting_currency) {
   QStringList price_currencies;
   QStringList priced;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordList.h"
 
 namespace quintavel {
 
@@ -15,8 +16,7 @@ class CurrencyCatalog {
  public:
   // From every real posting of every record (no date filter); the reporting currency is added
   // last unless it is empty or held at a cost.
-  static CurrencyCatalog FromJournal(const std::vector<Record>& records,
-                                     const QString& reporting_currency);
+  static CurrencyCatalog FromJournal(const RecordList& records, const QString& reporting_currency);
 
   // A currency of the equivalence table, or the same currency as one the journal uses as one.
   bool IsCurrency(const QString& commodity) const;

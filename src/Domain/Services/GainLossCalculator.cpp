@@ -92,7 +92,7 @@ QSet<QString> CostBasedCommodities(const std::vector<const Record*>& records,
 
 }  // namespace
 
-GainLossReport GainLossCalculator::Calculate(const std::vector<Record>& records,
+GainLossReport GainLossCalculator::Calculate(const RecordList& records,
                                              const QString& reporting_currency,
                                              const IRateSource& rates,
                                              const CostBasisMethod& method, const QDate& from,
@@ -112,7 +112,7 @@ GainLossReport GainLossCalculator::Calculate(const std::vector<Record>& records,
   return accumulator.Report(rates, from, to);
 }
 
-QSet<QString> GainLossCalculator::FindCostBasedCommodities(const std::vector<Record>& records,
+QSet<QString> GainLossCalculator::FindCostBasedCommodities(const RecordList& records,
                                                            const AccountFilter& account_filter) {
   std::vector<const Record*> all;
   all.reserve(records.size());

@@ -10,6 +10,7 @@
 #include "Common/Decimal.h"
 #include "Domain/Entities/Posting.h"
 #include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordList.h"
 #include "Domain/Services/CostBasisMethod.h"
 #include "Domain/Services/GainLossReport.h"
 #include "Domain/Services/Pricing/IRateSource.h"
@@ -30,13 +31,13 @@ class GainLossCalculator {
   // average cost for commodities that never carry a braces cost), reports the sales dated from
   // `from` to `to` and values the open lots at `to` through `rates`. The reporting currency has
   // no row of its own.
-  static GainLossReport Calculate(const std::vector<Record>& records,
-                                  const QString& reporting_currency, const IRateSource& rates,
-                                  const CostBasisMethod& method, const QDate& from, const QDate& to,
+  static GainLossReport Calculate(const RecordList& records, const QString& reporting_currency,
+                                  const IRateSource& rates, const CostBasisMethod& method,
+                                  const QDate& from, const QDate& to,
                                   const AccountFilter& account_filter);
 
   // The commodities of the counted postings that carry a cost in braces.
-  static QSet<QString> FindCostBasedCommodities(const std::vector<Record>& records,
+  static QSet<QString> FindCostBasedCommodities(const RecordList& records,
                                                 const AccountFilter& account_filter);
 
   // The cost of one unit of an acquiring posting in the reporting currency: its braces cost

@@ -110,7 +110,7 @@ PivotTable IncomeExpenseCalculator::BuildTable(std::vector<QDate> months,
   return PivotTable{std::move(months), std::move(rows), std::move(sums), total, unconverted};
 }
 
-PivotTable IncomeExpenseCalculator::CalculateIncomeByPayee(const std::vector<Record>& records,
+PivotTable IncomeExpenseCalculator::CalculateIncomeByPayee(const RecordList& records,
                                                            const QDate& from, const QDate& to,
                                                            const Currency& currency,
                                                            const IRateSource* rates) {
@@ -138,7 +138,7 @@ PivotTable IncomeExpenseCalculator::CalculateIncomeByPayee(const std::vector<Rec
   return BuildTable(std::move(months), LeafRows(payees.Labels()), all.IsMixed());
 }
 
-PivotTable IncomeExpenseCalculator::CalculateExpenseByGroup(const std::vector<Record>& records,
+PivotTable IncomeExpenseCalculator::CalculateExpenseByGroup(const RecordList& records,
                                                             const QDate& from, const QDate& to,
                                                             const Currency& currency,
                                                             const IRateSource* rates) {

@@ -9,6 +9,7 @@
 #include "Common/Option.h"
 #include "Domain/Entities/Posting.h"
 #include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordList.h"
 #include "Domain/Services/Pricing/IRateSource.h"
 #include "Domain/Services/SpendingCalculator.h"
 
@@ -52,11 +53,11 @@ class IncomeExpenseCalculator {
   using Currency = Option<QString>;
 
   // Income counts positive whatever its sign in the journal.
-  static PivotTable CalculateIncomeByPayee(const std::vector<Record>& records, const QDate& from,
+  static PivotTable CalculateIncomeByPayee(const RecordList& records, const QDate& from,
                                            const QDate& to, const Currency& currency,
                                            const IRateSource* rates);
   // One parent row per group with its categories as children; refunds lower their cell.
-  static PivotTable CalculateExpenseByGroup(const std::vector<Record>& records, const QDate& from,
+  static PivotTable CalculateExpenseByGroup(const RecordList& records, const QDate& from,
                                             const QDate& to, const Currency& currency,
                                             const IRateSource* rates);
 

@@ -21,7 +21,7 @@ void AddRecord(const Record& record, Balances& balances) {
   }
 }
 
-Balances BalancesOn(const std::vector<Record>& records, const QDate& day) {
+Balances BalancesOn(const RecordList& records, const QDate& day) {
   Balances balances;
   for (const Record& record : records) {
     if (record.Date <= day) AddRecord(record, balances);
@@ -50,8 +50,7 @@ std::vector<QDate> MonthEnds(const QDate& from, const QDate& to) {
 // Calls `take(day, balances)` at each month end, carrying the balances forward instead of
 // rebuilding them from every record for each month.
 template <class Take>
-void WalkMonthEnds(const std::vector<Record>& records, const QDate& from, const QDate& to,
-                   Take take) {
+void WalkMonthEnds(const RecordList& records, const QDate& from, const QDate& to, Take take) {
   const std::vector<QDate> ends = MonthEnds(from, to);
   if (ends.empty()) return;
   std::vector<std::size_t> order(records.size());
@@ -156,8 +155,8 @@ ItemizedNetWorthSnapshot ItemizedOf(const QDate& day, const Balances& balances,
 
 }  // namespace
 
-QHash<QString, MixedAmount> NetWorthCalculator::CalculateBalances(
-    const std::vector<Record>& records, const QDate& day) {
+QHash<QString, MixedAmount> NetWorthCalculator::CalculateBalances(const RecordList& records,
+                                                                  const QDate& day) {
   QHash<QString, MixedAmount::Map> sums;
   for (const Record& record : records) {
     if (record.Date > day) continue;
@@ -177,7 +176,7 @@ QHash<QString, MixedAmount> NetWorthCalculator::CalculateBalances(
 }
 
 QHash<AccountPath, MixedAmount> NetWorthCalculator::CalculateMixedBalances(
-    const std::vector<Record>& records, const QDate& day) {
+    const RecordList& records, const QDate& day) {
   Balances sums = BalancesOn(records, day);
   QHash<AccountPath, MixedAmount> balances;
   balances.reserve(sums.size());
@@ -187,11 +186,11 @@ QHash<AccountPath, MixedAmount> NetWorthCalculator::CalculateMixedBalances(
   return balances;
 }
 
-NetWorthSnapshot NetWorthSnapshot::Calculate(const std::vector<Record>& records, const QDate& day) {
+NetWorthSnapshot NetWorthSnapshot::Calculate(const RecordList& records, const QDate& day) {
   return SnapshotOf(day, BalancesOn(records, day));
 }
 
-std::vector<NetWorthSnapshot> NetWorthSnapshot::CalculateHistory(const std::vector<Record>& records,
+std::vector<NetWorthSnapshot> NetWorthSnapshot::CalculateHistory(const RecordList& records,
                                                                  const QDate& from,
                                                                  const QDate& to) {
   std::vector<NetWorthSnapshot> history;
@@ -201,7 +200,7 @@ std::vector<NetWorthSnapshot> NetWorthSnapshot::CalculateHistory(const std::vect
   return history;
 }
 
-ItemizedNetWorthSnapshot ItemizedNetWorthSnapshot::Calculate(const std::vector<Record>& records,
+ItemizedNetWorthSnapshot ItemizedNetWorthSnapshot::Calculate(const RecordList& records,
                                                              const QDate& day,
                                                              const QString& reporting_commodity,
                                                              const IRateSource& rates) {
@@ -209,7 +208,7 @@ ItemizedNetWorthSnapshot ItemizedNetWorthSnapshot::Calculate(const std::vector<R
 }
 
 std::vector<ItemizedNetWorthSnapshot> ItemizedNetWorthSnapshot::CalculateHistory(
-    const std::vector<Record>& records, const QDate& from, const QDate& to,
+    const RecordList& records, const QDate& from, const QDate& to,
     const QString& reporting_commodity, const IRateSource& rates) {
   std::vector<ItemizedNetWorthSnapshot> history;
   WalkMonthEnds(records, from, to, [&](const QDate& end, const Balances& balances) {
@@ -226,16 +225,16 @@ bool operator==(const ItemizedNetWorthSnapshot& a, const ItemizedNetWorthSnapsho
          a.LiabilitiesByCommodity == b.LiabilitiesByCommodity && a.Unpriced == b.Unpriced;
 }
 
-MixedAmount CurrencyChange::Holdings(const std::vector<Record>& records, const QDate& day) {
+MixedAmount CurrencyChange::Holdings(const RecordList& records, const QDate& day) {
   HoldingSums sums = SumHoldings(BalancesOn(records, day));
   MixedAmount holdings(std::move(sums.Assets));
   return holdings.Add(MixedAmount(std::move(sums.Tracking)))
       .Add(MixedAmount(std::move(sums.Liabilities)));
 }
 
-CurrencyChangeResult CurrencyChange::Decompose(const std::vector<Record>& records,
-                                               const QDate& from, const QDate& to,
-                                               const QString& currency, const IRateSource& rates) {
+CurrencyChangeResult CurrencyChange::Decompose(const RecordList& records, const QDate& from,
+                                               const QDate& to, const QString& currency,
+                                               const IRateSource& rates) {
   const MixedAmount before = Holdings(records, from);
   const MixedAmount after = Holdings(records, to);
   const Decimal v0 = ValuationResult::Convert(before, currency, rates, from).Value.Amount;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordList.h"
 #include "Domain/Services/Pricing/IRateSource.h"
 #include "Domain/ValueObjects/AccountPath.h"
 #include "Domain/ValueObjects/MixedAmount.h"
@@ -23,11 +24,10 @@ class NetWorthCalculator {
 
   // Keyed by the account's text (segments joined by ":", ordinal). Each commodity keeps its own
   // total: an account holding euros and shares is not one number.
-  static QHash<QString, MixedAmount> CalculateBalances(const std::vector<Record>& records,
-                                                       const QDate& day);
+  static QHash<QString, MixedAmount> CalculateBalances(const RecordList& records, const QDate& day);
 
   // Keyed by the account's path; an account has an entry even when its totals are zero.
-  static QHash<AccountPath, MixedAmount> CalculateMixedBalances(const std::vector<Record>& records,
+  static QHash<AccountPath, MixedAmount> CalculateMixedBalances(const RecordList& records,
                                                                 const QDate& day);
 };
 
@@ -46,11 +46,11 @@ struct NetWorthSnapshot {
   // Per commodity, the magnitudes of the negative balances of the same accounts.
   MixedAmount NegativeBalances{};
 
-  static NetWorthSnapshot Calculate(const std::vector<Record>& records, const QDate& day);
+  static NetWorthSnapshot Calculate(const RecordList& records, const QDate& day);
 
   // One snapshot per month from `from`'s month to `to`'s, each at its month's last day (so the
   // last one also takes the records after `to` in that month). Empty when `from`'s month is later.
-  static std::vector<NetWorthSnapshot> CalculateHistory(const std::vector<Record>& records,
+  static std::vector<NetWorthSnapshot> CalculateHistory(const RecordList& records,
                                                         const QDate& from, const QDate& to);
 
   friend bool operator==(const NetWorthSnapshot&, const NetWorthSnapshot&) = default;
@@ -71,12 +71,12 @@ struct ItemizedNetWorthSnapshot {
   // Compared by identity.
   std::shared_ptr<const QStringList> Unpriced{};
 
-  static ItemizedNetWorthSnapshot Calculate(const std::vector<Record>& records, const QDate& day,
+  static ItemizedNetWorthSnapshot Calculate(const RecordList& records, const QDate& day,
                                             const QString& reporting_commodity,
                                             const IRateSource& rates);
 
   // As NetWorthSnapshot::CalculateHistory, converted.
-  static std::vector<ItemizedNetWorthSnapshot> CalculateHistory(const std::vector<Record>& records,
+  static std::vector<ItemizedNetWorthSnapshot> CalculateHistory(const RecordList& records,
                                                                 const QDate& from, const QDate& to,
                                                                 const QString& reporting_commodity,
                                                                 const IRateSource& rates);
@@ -99,12 +99,12 @@ class CurrencyChange {
 
   // FromHoldings = V(H1 at to) - V(H0 at to); FromRates = V(H0 at to) - V(H0 at from); their sum
   // is Total. All in `currency`.
-  static CurrencyChangeResult Decompose(const std::vector<Record>& records, const QDate& from,
+  static CurrencyChangeResult Decompose(const RecordList& records, const QDate& from,
                                         const QDate& to, const QString& currency,
                                         const IRateSource& rates);
 
   // Asset, liability (own sign) and tracking balances on `day`, per commodity.
-  static MixedAmount Holdings(const std::vector<Record>& records, const QDate& day);
+  static MixedAmount Holdings(const RecordList& records, const QDate& day);
 };
 
 }  // namespace quintavel

@@ -44,7 +44,7 @@ ExpenseFlow SpendingCalculator::FlowOf(const Record& record, const Posting& post
   return ExpenseFlow{&posting, value, std::move(unit)};
 }
 
-std::vector<ExpenseFlow> SpendingCalculator::ExpenseFlows(const std::vector<Record>& records,
+std::vector<ExpenseFlow> SpendingCalculator::ExpenseFlows(const RecordList& records,
                                                           const Currency& currency,
                                                           const IRateSource* rates) {
   std::vector<ExpenseFlow> flows;
@@ -56,7 +56,7 @@ std::vector<ExpenseFlow> SpendingCalculator::ExpenseFlows(const std::vector<Reco
   return flows;
 }
 
-std::vector<ExpenseFlow> SpendingCalculator::ExpenseFlows(const std::vector<Record>& records,
+std::vector<ExpenseFlow> SpendingCalculator::ExpenseFlows(const RecordList& records,
                                                           const QDate& from, const QDate& to,
                                                           const Currency& currency,
                                                           const IRateSource* rates) {
@@ -70,9 +70,11 @@ std::vector<ExpenseFlow> SpendingCalculator::ExpenseFlows(const std::vector<Reco
   return flows;
 }
 
-std::vector<CategorySpending> SpendingCalculator::CalculateByCategory(
-    const std::vector<Record>& records, const QDate& from, const QDate& to,
-    const Currency& currency, const IRateSource* rates) {
+std::vector<CategorySpending> SpendingCalculator::CalculateByCategory(const RecordList& records,
+                                                                      const QDate& from,
+                                                                      const QDate& to,
+                                                                      const Currency& currency,
+                                                                      const IRateSource* rates) {
   return RankBySpending(
       ExpenseFlows(records, from, to, currency, rates),
       [](const ExpenseFlow& flow) { return flow.Posting->Account.DisplayName(); },
@@ -80,9 +82,11 @@ std::vector<CategorySpending> SpendingCalculator::CalculateByCategory(
       [](const ExpenseFlow& flow) { return flow.Unit; });
 }
 
-std::vector<CategorySpending> SpendingCalculator::CalculateByGroup(
-    const std::vector<Record>& records, const QDate& from, const QDate& to,
-    const Currency& currency, const IRateSource* rates) {
+std::vector<CategorySpending> SpendingCalculator::CalculateByGroup(const RecordList& records,
+                                                                   const QDate& from,
+                                                                   const QDate& to,
+                                                                   const Currency& currency,
+                                                                   const IRateSource* rates) {
   return RankBySpending(
       ExpenseFlows(records, from, to, currency, rates),
       [](const ExpenseFlow& flow) { return GetGroupName(flow.Posting->Account); },
@@ -90,9 +94,11 @@ std::vector<CategorySpending> SpendingCalculator::CalculateByGroup(
       [](const ExpenseFlow& flow) { return flow.Unit; });
 }
 
-std::vector<CategorySpending> SpendingCalculator::CalculateByPayee(
-    const std::vector<Record>& records, const QDate& from, const QDate& to,
-    const Currency& currency, const IRateSource* rates) {
+std::vector<CategorySpending> SpendingCalculator::CalculateByPayee(const RecordList& records,
+                                                                   const QDate& from,
+                                                                   const QDate& to,
+                                                                   const Currency& currency,
+                                                                   const IRateSource* rates) {
   struct PayeeAmount {
     QString Label;
     Decimal Amount;
@@ -124,19 +130,18 @@ std::vector<CategorySpending> SpendingCalculator::CalculateByPayee(
 }
 
 std::vector<MonthlySpendingSnapshot> SpendingCalculator::MonthlyTrends(
-    const std::vector<Record>& records, const QDate& from, const QDate& to,
+    const RecordList& records, const QDate& from, const QDate& to,
     QString (*key)(const AccountPath&), const Currency& currency, const IRateSource* rates) {
   std::vector<MonthlySpendingSnapshot> snapshots;
   const QDate start = MonthStart(from);
   const QDate end = MonthStart(to);
   if (start > end) return snapshots;
-  const std::map<QDate, std::vector<Record>> months =
-      RecordGrouping::GroupByMonth(records, start, end);
-  static const std::vector<Record> kNone;
+  std::map<QDate, std::vector<Record>> months = RecordGrouping::GroupByMonth(records, start, end);
   for (QDate month = start; month.isValid() && month <= end; month = month.addMonths(1)) {
     const auto found = months.find(month);
     const std::vector<ExpenseFlow> flows =
-        ExpenseFlows(found == months.end() ? kNone : found->second, currency, rates);
+        ExpenseFlows(found == months.end() ? RecordList() : RecordList(std::move(found->second)),
+                     currency, rates);
     UnitTracker units;
     for (const ExpenseFlow& flow : flows) units.Add(flow.Unit);
     std::vector<CategorySpending> categories = RankBySpending(
@@ -152,19 +157,20 @@ std::vector<MonthlySpendingSnapshot> SpendingCalculator::MonthlyTrends(
 }
 
 std::vector<MonthlySpendingSnapshot> SpendingCalculator::CalculateMonthlyTrends(
-    const std::vector<Record>& records, const QDate& from, const QDate& to,
-    const Currency& currency, const IRateSource* rates) {
+    const RecordList& records, const QDate& from, const QDate& to, const Currency& currency,
+    const IRateSource* rates) {
   return MonthlyTrends(records, from, to, &DisplayNameOf, currency, rates);
 }
 
 std::vector<MonthlySpendingSnapshot> SpendingCalculator::CalculateMonthlyTrendsByGroup(
-    const std::vector<Record>& records, const QDate& from, const QDate& to,
-    const Currency& currency, const IRateSource* rates) {
+    const RecordList& records, const QDate& from, const QDate& to, const Currency& currency,
+    const IRateSource* rates) {
   return MonthlyTrends(records, from, to, &GetGroupName, currency, rates);
 }
 
-std::map<QDate, std::vector<Record>> RecordGrouping::GroupByMonth(
-    const std::vector<Record>& records, const QDate& from, const QDate& to) {
+std::map<QDate, std::vector<Record>> RecordGrouping::GroupByMonth(const RecordList& records,
+                                                                  const QDate& from,
+                                                                  const QDate& to) {
   std::map<QDate, std::vector<Record>> months;
   for (const Record& record : records) {
     const QDate month = MonthStart(record.Date);

@@ -12,6 +12,7 @@
 #include "Common/Option.h"
 #include "Domain/Entities/Posting.h"
 #include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordList.h"
 #include "Domain/Services/Pricing/IRateSource.h"
 #include "Domain/ValueObjects/AccountPath.h"
 
@@ -77,26 +78,28 @@ class SpendingCalculator {
 
   using Currency = Option<QString>;
 
-  static std::vector<CategorySpending> CalculateByCategory(const std::vector<Record>& records,
+  static std::vector<CategorySpending> CalculateByCategory(const RecordList& records,
                                                            const QDate& from, const QDate& to,
                                                            const Currency& currency,
                                                            const IRateSource* rates);
-  static std::vector<CategorySpending> CalculateByGroup(const std::vector<Record>& records,
+  static std::vector<CategorySpending> CalculateByGroup(const RecordList& records,
                                                         const QDate& from, const QDate& to,
                                                         const Currency& currency,
                                                         const IRateSource* rates);
-  static std::vector<CategorySpending> CalculateByPayee(const std::vector<Record>& records,
+  static std::vector<CategorySpending> CalculateByPayee(const RecordList& records,
                                                         const QDate& from, const QDate& to,
                                                         const Currency& currency,
                                                         const IRateSource* rates);
   // Whole months from `from`'s month to `to`'s, one snapshot each, by category.
-  static std::vector<MonthlySpendingSnapshot> CalculateMonthlyTrends(
-      const std::vector<Record>& records, const QDate& from, const QDate& to,
-      const Currency& currency, const IRateSource* rates);
+  static std::vector<MonthlySpendingSnapshot> CalculateMonthlyTrends(const RecordList& records,
+                                                                     const QDate& from,
+                                                                     const QDate& to,
+                                                                     const Currency& currency,
+                                                                     const IRateSource* rates);
   // As CalculateMonthlyTrends, by group.
   static std::vector<MonthlySpendingSnapshot> CalculateMonthlyTrendsByGroup(
-      const std::vector<Record>& records, const QDate& from, const QDate& to,
-      const Currency& currency, const IRateSource* rates);
+      const RecordList& records, const QDate& from, const QDate& to, const Currency& currency,
+      const IRateSource* rates);
 
   // Real expense postings with an amount, except those on exactly "Uncategorized".
   static bool IsExpensePosting(const Posting& posting);
@@ -107,12 +110,12 @@ class SpendingCalculator {
                             const IRateSource* rates);
 
   // Every expense flow of the records dated from `from` to `to`, in order.
-  static std::vector<ExpenseFlow> ExpenseFlows(const std::vector<Record>& records,
-                                               const QDate& from, const QDate& to,
-                                               const Currency& currency, const IRateSource* rates);
+  static std::vector<ExpenseFlow> ExpenseFlows(const RecordList& records, const QDate& from,
+                                               const QDate& to, const Currency& currency,
+                                               const IRateSource* rates);
   // Every expense flow of the records, in order.
-  static std::vector<ExpenseFlow> ExpenseFlows(const std::vector<Record>& records,
-                                               const Currency& currency, const IRateSource* rates);
+  static std::vector<ExpenseFlow> ExpenseFlows(const RecordList& records, const Currency& currency,
+                                               const IRateSource* rates);
 
   // Sums the items per key (keys in first-met order), then orders by amount, largest first;
   // equal amounts keep first-met order. Sums of zero or below stay.
@@ -145,7 +148,7 @@ class SpendingCalculator {
   }
 
   // One snapshot per month, its categories keyed by `key` of the posting's account.
-  static std::vector<MonthlySpendingSnapshot> MonthlyTrends(const std::vector<Record>& records,
+  static std::vector<MonthlySpendingSnapshot> MonthlyTrends(const RecordList& records,
                                                             const QDate& from, const QDate& to,
                                                             QString (*key)(const AccountPath&),
                                                             const Currency& currency,
@@ -158,7 +161,7 @@ class RecordGrouping {
 
   // The records whose month's first day lies in [from, to], by that day, each list in the given
   // order.
-  static std::map<QDate, std::vector<Record>> GroupByMonth(const std::vector<Record>& records,
+  static std::map<QDate, std::vector<Record>> GroupByMonth(const RecordList& records,
                                                            const QDate& from, const QDate& to);
 };
 

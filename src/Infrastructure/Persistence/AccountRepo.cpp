@@ -160,7 +160,7 @@ QCoro::Task<Result<Account>> AccountRepo::RenameAccountAsync(AccountPath old_pat
 QCoro::Task<Result<Unit>> AccountRepo::DeleteAccountAsync(AccountPath path,
                                                           CancellationToken cancel) {
   JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
-  Result<RecordRepo::RecordList> all = co_await records_->GetAllAsync(cancel);
+  Result<RecordRepo::SharedRecords> all = co_await records_->GetAllAsync(cancel);
   if (!all.IsOk()) co_return std::move(all).Error();
   std::vector<RecordId> ids;
   for (const Record& record : *all.Value()) {

@@ -262,7 +262,7 @@ QCoro::Task<Result<CategoryState>> BudgetRepo::GetUncategorizedStateAsync(
   Result<std::vector<AccountPath>> categories = co_await GetCategoriesAsync(cancel);
   if (!categories.IsOk()) {
     // The envelope does not depend on the categories: without them, read it from the records.
-    RecordRepo::RecordList records = journal_->Records();
+    RecordRepo::SharedRecords records = journal_->Records();
     HistoricalRates rates = co_await LoadMarketRatesAsync();
     std::function<CategoryState()> work = [records = std::move(records), rates = std::move(rates),
                                            month, currency = ReportingCurrency(), as_of] {
@@ -285,7 +285,7 @@ QCoro::Task<std::optional<Decimal>> BudgetRepo::GetRateTodayAsync(QString from, 
 std::vector<Record> BudgetRepo::FindAllocationTransactions(const YearMonth& month,
                                                            const AccountPath& category) const {
   const QString account = BudgetAccountText(category);
-  const RecordRepo::RecordList records = journal_->Records();
+  const RecordRepo::SharedRecords records = journal_->Records();
   std::vector<Record> found;
   for (const Record& record : *records) {
     if (!record.Source || YearMonth::From(record.Date) != month || !AllVirtual(record)) continue;

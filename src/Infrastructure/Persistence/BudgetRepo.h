@@ -114,7 +114,7 @@ class BudgetRepo final : public IBudgetRepo {
 
   // What a timeline was made from; the snapshot and the prices by identity.
   struct TimelineKey {
-    RecordRepo::RecordList records;
+    RecordRepo::SharedRecords records;
     std::shared_ptr<const std::vector<Price>> prices;
     QString currency;
     std::vector<AccountPath> categories;

@@ -54,34 +54,13 @@ struct KeptRun {
   std::size_t Count = 0;
 };
 
-// Appends copies of `count` records from `first` to `into`, which has room for them. A copy
-// counts a reference to the record's shared texts and details, which lie all over memory: each
-// record's are asked for a few records ahead, so the waits for memory overlap.
-void CopyRun(const Record* first, std::size_t count, std::vector<Record>& into) {
-  constexpr std::size_t kAhead = 8;
-  constexpr std::size_t kFarAhead = 24;
-  const auto fetch_record = [](const Record* record) {
-    const char* bytes = reinterpret_cast<const char*>(record);
-    for (std::size_t offset = 0; offset < sizeof(Record); offset += 64) {
-      __builtin_prefetch(bytes + offset);
-    }
-  };
-  for (std::size_t k = 0; k < std::min(kFarAhead, count); ++k) fetch_record(first + k);
-  for (std::size_t k = 0; k < std::min(kAhead, count); ++k) first[k].PrefetchForCopy();
-  for (std::size_t k = 0; k < count; ++k) {
-    if (k + kFarAhead < count) fetch_record(first + k + kFarAhead);
-    if (k + kAhead < count) first[k + kAhead].PrefetchForCopy();
-    into.push_back(first[k]);
-  }
-}
-
 QString FullPath(const QString& path) {
   return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
 // The positions of each file's records in `records`, by the file's full path, in the order of
 // the file's text.
-JournalSnapshot::FilePositions PositionsByFile(const std::vector<Record>& records) {
+JournalSnapshot::FilePositions PositionsByFile(const RecordList& records) {
   // The records of one file share their file name's text, or a few copies of it (one per part
   // of a long file read side by side): the texts met are looked up by address before any is
   // compared or made absolute.
@@ -244,6 +223,8 @@ struct JournalRepo::Loading {
       : walker(std::move(files), std::move(parser), kMaxIncludeDepth) {}
 
   JournalSnapshot state;
+  // The records read, in reading order; they go into the state's list once all are read.
+  std::vector<Record> records;
   JournalFileWalker walker;
   // The file of the first record read, and whether records came from another file too. The
   // parser gives the records of one file ids no other record of that file has.
@@ -451,7 +432,7 @@ std::optional<QString> JournalRepo::EntryPath() const {
   return entry_path_;
 }
 
-std::shared_ptr<const std::vector<Record>> JournalRepo::Records() const {
+std::shared_ptr<const RecordList> JournalRepo::Records() const {
   auto snapshot = Snapshot();
   return {snapshot, &snapshot->Records};
 }
@@ -538,7 +519,7 @@ QCoro::Task<Result<Unit>> JournalRepo::LoadCoreAsync(QString path, CancellationT
   if (Result<Unit> recovered = RecoverInterrupted(path); !recovered.IsOk()) co_return recovered;
   auto loading = std::make_shared<Loading>(files_, JournalParser(kJournalReading));
   loading->state.MainJournalPath = path;
-  loading->walker.SetFileObserver([state = &loading->state, digests = &loading->digests](
+  loading->walker.SetFileObserver([records = &loading->records, digests = &loading->digests](
                                       const QString& file, const QByteArray& bytes) {
     // The copy is dropped as soon as it is hashed: the parser gives back the text it has read
     // only once it holds the text alone.
@@ -552,10 +533,10 @@ QCoro::Task<Result<Unit>> JournalRepo::LoadCoreAsync(QString path, CancellationT
     // twice) while it grows; room never written to takes no memory. A file with shorter
     // records than this makes the list grow as usual.
     const std::size_t wanted =
-        state->Records.size() + static_cast<std::size_t>(bytes.size()) / kFewestBytesPerRecord;
-    if (wanted > state->Records.capacity()) {
-      state->Records.reserve(std::max(wanted, state->Records.capacity() * 2));
-      AdviseLargePages(state->Records.data(), state->Records.capacity() * sizeof(Record));
+        records->size() + static_cast<std::size_t>(bytes.size()) / kFewestBytesPerRecord;
+    if (wanted > records->capacity()) {
+      records->reserve(std::max(wanted, records->capacity() * 2));
+      AdviseLargePages(records->data(), records->capacity() * sizeof(Record));
     }
   });
 
@@ -568,15 +549,17 @@ QCoro::Task<Result<Unit>> JournalRepo::LoadCoreAsync(QString path, CancellationT
     state.AppendTargetPath = Snapshot()->AppendTargetPath;
     state.LoadedFiles = loading->walker.VisitedFiles();
     state.Rates = std::make_shared<const HistoricalRates>(state.Prices);
+    state.Records = RecordList(std::move(loading->records));
     SetSnapshot(std::make_shared<const JournalSnapshot>(std::move(state)));
     co_return walked;
   }
   co_await LoadSidecarPricesAsync(loading, cancel);
   if (loading->records_from_several_files) {
     QSet<RecordId> taken;
-    MakeIdsUnique(state.Records, taken);
+    MakeIdsUnique(loading->records, taken);
   }
-  SortRecords(state.Records);
+  SortRecords(loading->records);
+  state.Records = RecordList(std::move(loading->records));
   state.RecordsSorted = true;
   RebuildAccounts(state);
   state.AppendTargetPath = FindAppendTarget(state);
@@ -601,7 +584,9 @@ QCoro::Task<Result<Unit>> JournalRepo::LoadFileRecursiveAsync(QString path,
                                                               CancellationToken cancel) {
   JournalSnapshot* state = &loading->state;
   Loading* const files = loading.get();
-  JournalFileWalker::Visitor visitor = [state, files](ParseResult& result) -> Result<Unit> {
+  std::vector<Record>* records = &loading->records;
+  JournalFileWalker::Visitor visitor = [state, files,
+                                        records](ParseResult& result) -> Result<Unit> {
     if (auto* record = std::get_if<RecordParseResult>(&result)) {
       // Records of one file share their file name's text, or a few copies of it.
       if (record->Record.Source && !files->records_from_several_files) {
@@ -614,8 +599,8 @@ QCoro::Task<Result<Unit>> JournalRepo::LoadFileRecursiveAsync(QString path,
           files->last_file_text = file.constData();
         }
       }
-      PrefaultRecords(state->Records);
-      state->Records.push_back(std::move(record->Record));
+      PrefaultRecords(*records);
+      records->push_back(std::move(record->Record));
     } else if (auto* account = std::get_if<AccountParseResult>(&result)) {
       state->DeclaredAccounts.push_back(std::move(account->Account));
     } else if (auto* price = std::get_if<PriceParseResult>(&result)) {
@@ -726,7 +711,7 @@ QCoro::Task<bool> JournalRepo::ReparseSingleFileAsync(QString path, Cancellation
   CarryOverFileState(*current, FullPath(path), digest, *next);
   next->RecordsSorted = current->RecordsSorted;
   const QString wanted = FullPath(path);
-  const std::vector<Record>& old = current->Records;
+  const RecordList& old = current->Records;
   std::vector<bool> from_file(old.size(), false);
   {
     const std::shared_ptr<const JournalSnapshot::FilePositions> by_file =
@@ -748,17 +733,28 @@ QCoro::Task<bool> JournalRepo::ReparseSingleFileAsync(QString path, Cancellation
   // The other files' records are in date order already: merging the file's sorted records into
   // them gives what sorting everything would (theirs first among equal dates) in one pass.
   SortRecords(fresh);
-  next->Records.reserve(old.size() + fresh.size());
+  RecordList::Builder merged(old.size() + fresh.size());
   auto incoming = fresh.begin();
-  for (std::size_t i = 0; i < old.size(); ++i) {
-    if (from_file[i]) continue;
-    while (incoming != fresh.end() && incoming->Date < old[i].Date) {
-      next->Records.push_back(std::move(*incoming++));
+  for (std::size_t i = 0; i < old.size();) {
+    if (from_file[i]) {
+      ++i;
+      continue;
     }
-    next->Records.push_back(old[i]);
+    while (incoming != fresh.end() && incoming->Date < old[i].Date) {
+      merged.Append(std::move(*incoming++));
+    }
+    // The other files' records up to the next one of this file or the next one read again go
+    // over together.
+    std::size_t end = i + 1;
+    while (end < old.size() && !from_file[end] &&
+           (incoming == fresh.end() || !(incoming->Date < old[end].Date))) {
+      ++end;
+    }
+    merged.AppendFrom(old, i, end - i);
+    i = end;
   }
-  next->Records.insert(next->Records.end(), std::make_move_iterator(incoming),
-                       std::make_move_iterator(fresh.end()));
+  for (; incoming != fresh.end(); ++incoming) merged.Append(std::move(*incoming));
+  next->Records = std::move(merged).Build();
   // The file's skipped lines are replaced by what this reading found.
   for (const JournalSnapshot::SkippedLine& line : current->SkippedLines) {
     if (FullPath(line.File) != wanted) next->SkippedLines.push_back(line);
@@ -802,7 +798,7 @@ bool JournalRepo::TryReparseChangedPart(const QString& path, const QByteArray& b
   const qsizetype shift = after->size() - before.BodySize();
 
   // The file's records, in the order of the text.
-  const std::vector<Record>& old = current->Records;
+  const RecordList& old = current->Records;
   std::shared_ptr<const JournalSnapshot::FilePositions> by_file = current->RecordsOfFile;
   if (!by_file) {
     by_file = std::make_shared<const JournalSnapshot::FilePositions>(PositionsByFile(old));
@@ -968,9 +964,9 @@ bool JournalRepo::TryReparseChangedPart(const QString& path, const QByteArray& b
   const int line_shift =
       CountLineBreaks(after->sliced(from, to_after - from)) - (lines_before_end - lines_before);
   // The new list: the records kept, in their order, with the ones read again in their places.
-  // The kept ones are copied in runs side by side on the thread pool: a copy adds to the
-  // reference counts of the record's texts and lists, and a hundred thousand of them in a row
-  // are most of an edit's time.
+  // The kept ones stay in the pieces of the old list they lie in, shared with it: copying a
+  // hundred thousand records (each adding to the reference counts of its texts and lists) was
+  // most of an edit's time.
   auto next = std::make_shared<JournalSnapshot>();
   std::vector<KeptRun> runs;
   {
@@ -1012,7 +1008,6 @@ bool JournalRepo::TryReparseChangedPart(const QString& path, const QByteArray& b
         keep_until(i + 1);
       }
     }
-    next->Records.reserve(at);
   }
   {
     // A record read again goes before the kept record it was placed at: after the kept
@@ -1029,18 +1024,39 @@ bool JournalRepo::TryReparseChangedPart(const QString& path, const QByteArray& b
       target[p] =
           kept_before + p + (run != runs.cend() && run->From < at_old ? at_old - run->From : 0);
     }
-    std::vector<Record>& into = next->Records;
+    // The file's kept records after the part read again start at other offsets and lines now:
+    // those are copied with their places changed, every other kept record is shared.
+    std::vector<std::size_t> shifted;
+    if (shift != 0 || line_shift != 0) {
+      shifted.assign(in_file.begin() + static_cast<std::ptrdiff_t>(replaced_end), in_file.end());
+      std::sort(shifted.begin(), shifted.end());
+    }
+    RecordList::Builder into(old.size() + fresh.size());
     std::size_t p = 0;
     const auto place_before = [&](std::size_t end) {
       while (p < placed.size() && target[p] < end) {
-        into.push_back(std::move(*const_cast<Record*>(placed[p++].second)));
+        into.Append(std::move(*const_cast<Record*>(placed[p++].second)));
       }
     };
+    auto next_shifted = shifted.cbegin();
     for (const KeptRun& kept : runs) {
       place_before(kept.To);
-      CopyRun(old.data() + kept.From, kept.Count, into);
+      std::size_t from = kept.From;
+      const std::size_t end = kept.From + kept.Count;
+      while (next_shifted != shifted.cend() && *next_shifted < end) {
+        const std::size_t moved_record = *next_shifted++;
+        into.AppendFrom(old, from, moved_record - from);
+        Record record = old[moved_record];
+        SourceLocation& source = *record.Source;
+        source.StartOffset += shift;
+        source.StartLine += line_shift;
+        into.Append(std::move(record));
+        from = moved_record + 1;
+      }
+      into.AppendFrom(old, from, end - from);
     }
     place_before(std::numeric_limits<std::size_t>::max());
+    next->Records = std::move(into).Build();
 
     // Where every file's records are now. Kept records move by their run; a file none of whose
     // records moved keeps its list.
@@ -1087,13 +1103,7 @@ bool JournalRepo::TryReparseChangedPart(const QString& path, const QByteArray& b
     }
     edited.insert(edited.end(), fresh_at.begin(), fresh_at.end());
     for (std::size_t k = replaced_end; k < in_file.size(); ++k) {
-      const std::size_t now = now_at(in_file[k]);
-      edited.push_back(now);
-      if (shift != 0 || line_shift != 0) {
-        SourceLocation& source = *into[now].Source;
-        source.StartOffset += shift;
-        source.StartLine += line_shift;
-      }
+      edited.push_back(now_at(in_file[k]));
     }
     if (!edited.empty()) {
       positions->insert(full, std::make_shared<const std::vector<std::size_t>>(std::move(edited)));
@@ -1189,7 +1199,7 @@ void JournalRepo::SynthesizeAccountsFromPostings(JournalSnapshot& snapshot) {
   for (const Account& account : snapshot.Accounts) known.insert(account.Path.ToString().toLower());
   // The real accounts postings name, in the order they are first named: a stretch of records
   // at a time, the stretches side by side on the thread pool when there are many.
-  const std::vector<Record>& records = snapshot.Records;
+  const RecordList& records = snapshot.Records;
   constexpr std::size_t kStretch = 16'384;
   std::vector<std::pair<std::size_t, std::size_t>> stretches;
   for (std::size_t from = 0; from < records.size(); from += kStretch) {
@@ -1241,7 +1251,7 @@ std::optional<QString> JournalRepo::FindAppendTarget(const JournalSnapshot& snap
   const Record* latest = nullptr;
   if (snapshot.RecordsSorted) {
     // The first record of the last date that has a file: found from the end.
-    const std::vector<Record>& records = snapshot.Records;
+    const RecordList& records = snapshot.Records;
     for (auto it = records.rbegin(); it != records.rend(); ++it) {
       if (latest != nullptr && it->Date < latest->Date) break;
       if (it->Source) latest = &*it;

@@ -100,7 +100,7 @@ class JournalRepo {
   std::shared_ptr<const JournalSnapshot> Snapshot() const;
 
   // Views of the current snapshot; each keeps its snapshot alive.
-  std::shared_ptr<const std::vector<Record>> Records() const;
+  std::shared_ptr<const RecordList> Records() const;
   std::shared_ptr<const std::vector<Account>> Accounts() const;
   std::shared_ptr<const std::vector<Account>> DeclaredAccounts() const;
   std::shared_ptr<const std::vector<Price>> Prices() const;

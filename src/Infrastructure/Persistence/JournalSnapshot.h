@@ -16,6 +16,7 @@
 #include "Common/Option.h"
 #include "Domain/Entities/Account.h"
 #include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordList.h"
 #include "Domain/Services/Pricing/HistoricalRates.h"
 #include "Domain/ValueObjects/Price.h"
 #include "Domain/ValueObjects/RecordId.h"
@@ -28,8 +29,9 @@ namespace quintavel {
 // builds a new snapshot and swaps it in, so a reader holding one sees a consistent journal for as
 // long as it keeps it, whatever another thread reloads meanwhile. The finders scan linearly.
 struct JournalSnapshot {
-  // Every record, sorted by date ascending (records of one date keep their reading order).
-  std::vector<Record> Records;
+  // Every record, sorted by date ascending (records of one date keep their reading order). An
+  // edit's snapshot shares the pieces of this list that the edit did not touch.
+  RecordList Records;
   // Whether Records is in date order: a load that failed part-way leaves it as it was read.
   bool RecordsSorted = false;
   // Where each file's records stand in Records: by the file's full path, their positions in the
@@ -37,8 +39,7 @@ struct JournalSnapshot {
   // by the next ones, so they need not look through every record; absent after a load.
   using FilePositions = QHash<QString, std::shared_ptr<const std::vector<std::size_t>>>;
   std::shared_ptr<const FilePositions> RecordsOfFile;
-  using RecordRange =
-      std::pair<std::vector<Record>::const_iterator, std::vector<Record>::const_iterator>;
+  using RecordRange = std::pair<RecordList::const_iterator, RecordList::const_iterator>;
   // The records of `date` (found by halving when Records is sorted); every record otherwise.
   RecordRange RecordsOn(const QDate& date) const;
   // DeclaredAccounts followed by the accounts synthesized from postings.

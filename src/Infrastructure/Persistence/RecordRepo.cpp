@@ -170,12 +170,12 @@ RecordRepo::RecordRepo(std::shared_ptr<JournalRepo> journal, std::shared_ptr<IFi
 
 // ---- listing ----
 
-QCoro::Task<Result<RecordRepo::RecordList>> RecordRepo::GetAllAsync(CancellationToken cancel) {
-  co_return Result<RecordList>(journal_->Records());
+QCoro::Task<Result<RecordRepo::SharedRecords>> RecordRepo::GetAllAsync(CancellationToken cancel) {
+  co_return Result<SharedRecords>(journal_->Records());
 }
 
 QCoro::Task<std::optional<QDate>> RecordRepo::GetEarliestDateAsync(CancellationToken cancel) {
-  const RecordList records = journal_->Records();
+  const SharedRecords records = journal_->Records();
   std::optional<QDate> earliest;
   for (const Record& record : *records) {
     if (!earliest || record.Date < *earliest) earliest = record.Date;

@@ -16,6 +16,7 @@
 #include "Common/Result.h"
 #include "Common/Unit.h"
 #include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordList.h"
 #include "Domain/ValueObjects/RecordId.h"
 #include "Domain/ValueObjects/SourceLocation.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
@@ -40,7 +41,7 @@ namespace quintavel {
 class RecordRepo final {
  public:
   // The loaded journal's record list as it is, shared, not copied.
-  using RecordList = std::shared_ptr<const std::vector<Record>>;
+  using SharedRecords = std::shared_ptr<const RecordList>;
 
   // A dated record block of a file being sorted: its header line and every line up to the next
   // header, each ended by a line feed.
@@ -59,7 +60,7 @@ class RecordRepo final {
   RecordRepo(std::shared_ptr<JournalRepo> journal, std::shared_ptr<IFileSystem> files,
              std::shared_ptr<const JournalSerializer> serializer, std::shared_ptr<IBus> bus);
 
-  QCoro::Task<Result<RecordList>> GetAllAsync(CancellationToken cancel = {});
+  QCoro::Task<Result<SharedRecords>> GetAllAsync(CancellationToken cancel = {});
   // The earliest date among the loaded records; none for an empty journal.
   QCoro::Task<std::optional<QDate>> GetEarliestDateAsync(CancellationToken cancel = {});
 

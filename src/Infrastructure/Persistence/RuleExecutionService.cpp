@@ -35,8 +35,7 @@ RuleExecutionService::RuleExecutionService(std::shared_ptr<JournalRepo> journal,
                                            std::shared_ptr<BulkWriteService> bulk_writer)
     : journal_(std::move(journal)), bulk_writer_(std::move(bulk_writer)) {}
 
-int RuleExecutionService::CountMatches(const AutomationRule& rule,
-                                       std::span<const Record> records) {
+int RuleExecutionService::CountMatches(const AutomationRule& rule, const RecordList& records) {
   int count = 0;
   for (const Record& record : records) {
     if (IsMatch(rule, record)) ++count;
@@ -45,7 +44,7 @@ int RuleExecutionService::CountMatches(const AutomationRule& rule,
 }
 
 std::vector<Record> RuleExecutionService::GetMatches(const AutomationRule& rule,
-                                                     std::span<const Record> records) {
+                                                     const RecordList& records) {
   std::vector<Record> matches;
   for (const Record& record : records) {
     if (IsMatch(rule, record)) matches.push_back(record);
@@ -59,7 +58,7 @@ QCoro::Task<Result<int>> RuleExecutionService::ExecuteRuleAsync(
   // The records are read inside the write turn, so their offsets still hold when they are written.
   JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
   // Kept alive for the whole run, whatever reloads happen meanwhile.
-  const std::shared_ptr<const std::vector<Record>> records = journal_->Records();
+  const std::shared_ptr<const RecordList> records = journal_->Records();
   const std::vector<Record> matches = GetMatches(rule, *records);
   if (matches.empty()) co_return 0;
 

@@ -14,6 +14,7 @@
 #include "Common/Result.h"
 #include "Domain/Entities/AutomationRule.h"
 #include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordList.h"
 #include "Infrastructure/Persistence/BulkWriteService.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 
@@ -32,9 +33,8 @@ class RuleExecutionService final {
                        std::shared_ptr<BulkWriteService> bulk_writer);
 
   // Only records that come from a file can match: the others have nowhere to be written back.
-  static int CountMatches(const AutomationRule& rule, std::span<const Record> records);
-  static std::vector<Record> GetMatches(const AutomationRule& rule,
-                                        std::span<const Record> records);
+  static int CountMatches(const AutomationRule& rule, const RecordList& records);
+  static std::vector<Record> GetMatches(const AutomationRule& rule, const RecordList& records);
 
   // The number of records written; 0 (and no commit) when no match needed a change.
   QCoro::Task<Result<int>> ExecuteRuleAsync(

@@ -26,11 +26,10 @@ QString PriceFetchService::ReportingCurrency() const {
 }
 
 QCoro::Task<PriceFetchService::FetchPlan> PriceFetchService::PlanFetchAsync(
-    std::vector<std::shared_ptr<IPriceFetcher>> fetchers,
-    std::shared_ptr<const std::vector<Record>> records, std::vector<Price> known,
-    QString reporting_currency, QDate today, CancellationToken cancel) {
-  static const std::vector<Record> kNone;
-  const std::vector<Record>& all = records ? *records : kNone;
+    std::vector<std::shared_ptr<IPriceFetcher>> fetchers, std::shared_ptr<const RecordList> records,
+    std::vector<Price> known, QString reporting_currency, QDate today, CancellationToken cancel) {
+  static const RecordList kNone;
+  const RecordList& all = records ? *records : kNone;
   std::vector<Price> working = std::move(known);
   HistoricalRates rates(working);
   const std::vector<PriceNeed> needs =
@@ -67,8 +66,8 @@ QCoro::Task<PriceFetchService::FetchPlan> PriceFetchService::PlanFetchAsync(
 
 QCoro::Task<PriceFetchResult> PriceFetchService::FetchMissingAsync(CancellationToken cancel) {
   const QString reporting = ReportingCurrency();
-  Result<RecordRepo::RecordList> listed = co_await records_->GetAllAsync(cancel);
-  RecordRepo::RecordList records = listed.IsOk() ? std::move(listed).Value() : nullptr;
+  Result<RecordRepo::SharedRecords> listed = co_await records_->GetAllAsync(cancel);
+  RecordRepo::SharedRecords records = listed.IsOk() ? std::move(listed).Value() : nullptr;
   const std::shared_ptr<const std::vector<Price>> known_view = co_await prices_->GetPricesAsync();
   std::vector<Price> known = known_view ? *known_view : std::vector<Price>();
   const QDate today = clock_->UtcNow().Date();

@@ -14,6 +14,7 @@
 #include "Application/Contracts/IPriceRepo.h"
 #include "Common/Clock.h"
 #include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordList.h"
 #include "Domain/ValueObjects/Price.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
 
@@ -46,7 +47,7 @@ class PriceFetchService final : public IPriceFetchService {
 
   // Runs the fetchers over the needs of `records` given the prices known so far; writes nothing.
   static QCoro::Task<FetchPlan> PlanFetchAsync(std::vector<std::shared_ptr<IPriceFetcher>> fetchers,
-                                               std::shared_ptr<const std::vector<Record>> records,
+                                               std::shared_ptr<const RecordList> records,
                                                std::vector<Price> known, QString reporting_currency,
                                                QDate today, CancellationToken cancel = {});
 

@@ -1,5 +1,3 @@
-#include "Application/Services/RegisterQuery.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +8,8 @@
 #include <vector>
 
 #include "Application/Services/FuzzySearchService.h"
+#include "Application/Services/RegisterQuery.h"
+#include "Domain/Entities/RecordList.h"
 
 namespace quintavel::testing {
 namespace {
@@ -38,9 +38,10 @@ QStringList Payees(const RegisterQueryResult& result) {
 
 class RegisterQueryTest : public ::testing::Test {
  protected:
-  std::shared_ptr<const std::vector<Record>> records_ = std::make_shared<const std::vector<Record>>(
-      std::vector<Record>{
-          Make("Opening", QDate(2024, 1, 1), {At("Assets:Checking", 100), At("Equity:Opening", -100)}, 1),
+  std::shared_ptr<const RecordList> records_ =
+      std::make_shared<const RecordList>(std::vector<Record>{
+          Make("Opening", QDate(2024, 1, 1),
+               {At("Assets:Checking", 100), At("Equity:Opening", -100)}, 1),
           // Two postings to the account: only the first counts towards its balance.
           Make("Shuffle", QDate(2024, 2, 1),
                {At("Assets:Checking", -10), At("Assets:Checking", 10), At("Expenses:Fees", 0)}, 2),
@@ -48,7 +49,8 @@ class RegisterQueryTest : public ::testing::Test {
           Make("Late a", QDate(2024, 3, 1), {At("Assets:Checking", -1), At("Expenses:Food", 1)}, 3),
           Make("Budget allocation", QDate(2024, 3, 2),
                {At("Assets:Checking", -50), At("Expenses:Food", 50)}, 5),
-          Make("Elsewhere", QDate(2024, 3, 3), {At("Assets:Savings", -7), At("Expenses:Food", 7)}, 6),
+          Make("Elsewhere", QDate(2024, 3, 3), {At("Assets:Savings", -7), At("Expenses:Food", 7)},
+               6),
       });
 };
 
@@ -154,7 +156,7 @@ TEST(RegisterSearchTest, ShowsExactlyWhatThePlainSearchKeeps) {
     if (pick(5) == 0) postings.push_back(Posting{.Account = AccountPath("Budget:Food", true)});
     list.push_back(record.WithPostings(std::move(postings)));
   }
-  const auto records = std::make_shared<const std::vector<Record>>(list);
+  const auto records = std::make_shared<const RecordList>(list);
   std::vector<std::vector<QString>> texts;
   for (const Record& record : list) texts.push_back(RegisterQuery::SearchFields(record));
   std::vector<std::size_t> positions(list.size());

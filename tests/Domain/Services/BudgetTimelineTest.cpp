@@ -1,5 +1,3 @@
-#include "Domain/Services/BudgetTimeline.h"
-
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -10,7 +8,9 @@
 #include <random>
 #include <vector>
 
+#include "Domain/Entities/RecordList.h"
 #include "Domain/Services/BudgetCalculator.h"
+#include "Domain/Services/BudgetTimeline.h"
 #include "Domain/Services/Pricing/HistoricalRates.h"
 #include "Domain/Services/Pricing/PricingTestSupport.h"
 
@@ -178,7 +178,7 @@ QString Where(unsigned seed, const YearMonth& month, const std::optional<QDate>&
 // timeline's records (every `stride`-th month), and as `fresh` (when given) for all of them.
 void ExpectAnswersAsCalculated(const BudgetTimeline& timeline, unsigned seed, int stride = 1,
                                const BudgetTimeline* fresh = nullptr) {
-  const std::vector<Record>& records = *timeline.Records();
+  const RecordList& records = *timeline.Records();
   int n = 0;
   for (YearMonth month{2022, 11}; month <= YearMonth{2025, 9}; month = month.Next(), ++n) {
     for (const std::optional<QDate>& as_of : AsOfDays(month, seed)) {
@@ -213,7 +213,7 @@ std::shared_ptr<const HistoricalRates> RatesFor(unsigned seed, RandomJournal& jo
 TEST(BudgetTimelineTest, AnswersAsTheOneMonthCalculationOnRandomJournals) {
   for (unsigned seed = 1; seed <= 16; ++seed) {
     RandomJournal journal(seed);
-    const auto records = std::make_shared<const std::vector<Record>>(journal.Records(400));
+    const auto records = std::make_shared<const RecordList>(journal.Records(400));
     const std::shared_ptr<const HistoricalRates> rates = RatesFor(seed, journal);
     const BudgetTimeline timeline(records, Categories(seed), seed % 5 == 0 ? QString() : "USD",
                                   rates);
@@ -275,11 +275,11 @@ TEST(BudgetTimelineTest, AnUpdatedTimelineAnswersAsAFreshOneAfterRandomEdits) {
     }
     const std::shared_ptr<const HistoricalRates> rates = RatesFor(seed, journal);
     auto timeline = std::make_unique<const BudgetTimeline>(
-        std::make_shared<const std::vector<Record>>(records), Categories(seed),
+        std::make_shared<const RecordList>(records), Categories(seed),
         seed % 5 == 0 ? QString() : "USD", rates);
     for (int step = 0; step < 6; ++step) {
       EditAtRandom(journal, records);
-      const auto edited = std::make_shared<const std::vector<Record>>(records);
+      const auto edited = std::make_shared<const RecordList>(records);
       // Each update goes on from the one before.
       timeline = std::make_unique<const BudgetTimeline>(*timeline, edited);
       reused += timeline->ReusedRecords();
@@ -344,11 +344,11 @@ TEST(BudgetTimelineTest, AnUpdateGoesOnFromTheMonthOfTheFirstChange) {
        0},
       {"nothing changed but the list", [&] { return sorted; }, sorted.size()},
   };
-  const auto base = std::make_shared<const std::vector<Record>>(sorted);
+  const auto base = std::make_shared<const RecordList>(sorted);
   const BudgetTimeline previous(base, Categories(1), "USD", rates);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto records = std::make_shared<const std::vector<Record>>(c.edit());
+    const auto records = std::make_shared<const RecordList>(c.edit());
     const BudgetTimeline updated(previous, records);
     EXPECT_EQ(updated.ReusedRecords(), c.reused);
     const BudgetTimeline fresh(records, Categories(1), "USD", rates);
@@ -368,12 +368,11 @@ TEST(BudgetTimelineTest, AnUpdateListsTheHoldingsOfCommoditiesMetInAnotherOrder)
   const Record pounds = Rec("2024-03-03", {Priced(Post("Assets:Pounds", "40", "GBP"), "1.25", "USD"),
                                            Bare("Assets:Checking")});
   const auto before =
-      std::make_shared<const std::vector<Record>>(std::vector<Record>{salary, euros, pounds});
+      std::make_shared<const RecordList>(std::vector<Record>{salary, euros, pounds});
   const BudgetTimeline previous(before, Categories(1), "USD", rates);
   // The euros bought later than the pounds now.
-  const auto after = std::make_shared<const std::vector<Record>>(
-      std::vector<Record>{salary, pounds.WithDate(Day("2024-02-03")),
-                          euros.WithDate(Day("2024-03-03"))});
+  const auto after = std::make_shared<const RecordList>(std::vector<Record>{
+      salary, pounds.WithDate(Day("2024-02-03")), euros.WithDate(Day("2024-03-03"))});
   const BudgetTimeline updated(previous, after);
   EXPECT_EQ(updated.ReusedRecords(), 1u);
   const BudgetState state = updated.GetBudgetState({2024, 3});
@@ -385,8 +384,7 @@ TEST(BudgetTimelineTest, AnUpdateListsTheHoldingsOfCommoditiesMetInAnotherOrder)
 
 TEST(BudgetTimelineTest, AnEmptyJournalHasZeroEnvelopes) {
   const std::vector<AccountPath> categories{AccountPath(QStringLiteral("Expenses:Food"))};
-  const BudgetTimeline timeline(std::make_shared<const std::vector<Record>>(), categories, "USD",
-                                nullptr);
+  const BudgetTimeline timeline(std::make_shared<const RecordList>(), categories, "USD", nullptr);
   const BudgetState state = timeline.GetBudgetState({2024, 3});
   EXPECT_EQ(state.ReadyToAssign, M("0", "USD"));
   ASSERT_EQ(state.Categories.size(), 1);

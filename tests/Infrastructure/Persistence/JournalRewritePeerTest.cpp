@@ -227,14 +227,15 @@ TEST_P(JournalRewritePeerTest, RewritesKeepWhatHledgerReadsAndEveryByteOutsideTh
 
   {
     SCOPED_TRACE("every record written back unchanged");
-    const std::vector<Record> all = *journal_->Records();
+    const std::vector<Record> all = journal_->Records()->ToVector();
     const QByteArray before = ReadFile("main.journal");
     std::vector<RecordModification> unchanged;
     for (const Record& record : all) unchanged.push_back({record, record});
     const Result<int> written =
         WaitFor(bulk_.WriteModifiedRecordsAsync(unchanged, QStringLiteral("Rewrite")));
     ASSERT_TRUE(written.IsOk()) << written.Error().Message.toStdString();
-    EXPECT_EQ(Outside(ReadFile("main.journal"), *journal_->Records()), Outside(before, all));
+    EXPECT_EQ(Outside(ReadFile("main.journal"), journal_->Records()->ToVector()),
+              Outside(before, all));
     expect_hledger(totals);
   }
   {
@@ -585,7 +586,7 @@ TEST_F(JournalRewritePeerTest, DeletingOneOfTwoIdenticalRecordsInTwoFilesRemoves
   WriteFile("main.journal", "include other.journal\n\n" + record);
   WriteFile("other.journal", record);
   Load();
-  const std::vector<Record> both = *journal_->Records();
+  const std::vector<Record> both = journal_->Records()->ToVector();
   ASSERT_EQ(both.size(), 2u);
   EXPECT_NE(both[0].Id, both[1].Id);
   for (const Record& target : both) {

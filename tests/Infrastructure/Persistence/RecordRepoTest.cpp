@@ -248,7 +248,7 @@ TEST_F(RecordRepoTest, ListsTheLoadedRecordsWithoutCopyingThem) {
   WriteYearFileJournal();
   Load();
 
-  const Result<RecordRepo::RecordList> all = WaitFor(repo_.GetAllAsync());
+  const Result<RecordRepo::SharedRecords> all = WaitFor(repo_.GetAllAsync());
 
   ASSERT_TRUE(all.IsOk());
   EXPECT_EQ(all.Value().get(), &journal_->Snapshot()->Records);

@@ -25,7 +25,7 @@ bool HasRate(const QString& commodity, const QString& reporting_currency,
 
 }  // namespace
 
-std::vector<PriceNeed> PriceFetchPlanner::Plan(const std::vector<Record>& records,
+std::vector<PriceNeed> PriceFetchPlanner::Plan(const RecordList& records,
                                                const QString& reporting_currency,
                                                const HistoricalRates& rates, const QDate& today) {
   QHash<QString, QDate> first_use;
@@ -53,7 +53,7 @@ std::vector<PriceNeed> PriceFetchPlanner::Plan(const std::vector<Record>& record
   return needs;
 }
 
-QStringList PriceFetchPlanner::FindMissingLatest(const std::vector<Record>& records,
+QStringList PriceFetchPlanner::FindMissingLatest(const RecordList& records,
                                                  const QString& reporting_currency,
                                                  const HistoricalRates& rates, const QDate& date) {
   QSet<QString> seen;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordList.h"
 #include "Domain/Services/Pricing/HistoricalRates.h"
 #include "Domain/Services/Pricing/PriceNeed.h"
 
@@ -22,14 +23,12 @@ class PriceFetchPlanner {
   // One need per commodity of the postings (exact text) that is not the reporting currency and
   // lacks a rate in some month from its first use to `today`, with the date of its first use;
   // sorted by commodity (ordinal).
-  static std::vector<PriceNeed> Plan(const std::vector<Record>& records,
-                                     const QString& reporting_currency,
+  static std::vector<PriceNeed> Plan(const RecordList& records, const QString& reporting_currency,
                                      const HistoricalRates& rates, const QDate& today);
 
   // The commodities of the postings (other than the reporting currency) without a rate on
   // `date`, each once, sorted (ordinal).
-  static QStringList FindMissingLatest(const std::vector<Record>& records,
-                                       const QString& reporting_currency,
+  static QStringList FindMissingLatest(const RecordList& records, const QString& reporting_currency,
                                        const HistoricalRates& rates, const QDate& date);
 
   // Whether some month from `from`'s to `to`'s lacks a rate: each month is tested at its last

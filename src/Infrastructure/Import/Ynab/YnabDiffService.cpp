@@ -134,7 +134,7 @@ ParsedBlock YnabDiffService::BuildParsedBlock(const Record& record) const {
 }
 
 YnabDiffResult YnabDiffService::ComputeDiff(const YnabImportResult& import,
-                                            const std::vector<Record>& journal_records,
+                                            const RecordList& journal_records,
                                             const QStringList& journal_accounts,
                                             const QStringList& journal_categories) const {
   static const std::vector<Record> kNone;

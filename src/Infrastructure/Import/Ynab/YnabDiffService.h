@@ -16,8 +16,7 @@ class YnabDiffService final : public IYnabDiffService {
  public:
   explicit YnabDiffService(std::shared_ptr<const JournalSerializer> serializer);
 
-  YnabDiffResult ComputeDiff(const YnabImportResult& import,
-                             const std::vector<Record>& journal_records,
+  YnabDiffResult ComputeDiff(const YnabImportResult& import, const RecordList& journal_records,
                              const QStringList& journal_accounts,
                              const QStringList& journal_categories) const override;
 

@@ -46,7 +46,7 @@ void SortByName(std::vector<AccountListing::Row>& rows) {
 
 }  // namespace
 
-AccountListing AccountListing::Build(const std::vector<Record>& records,
+AccountListing AccountListing::Build(const RecordList& records,
                                      const std::vector<Account>& accounts, const QDate& today) {
   // Paths in the order real postings first name them, and the records touching each.
   std::vector<AccountPath> posted_order;

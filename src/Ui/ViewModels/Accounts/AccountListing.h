@@ -8,6 +8,7 @@
 #include "Application/Contracts/ICurrencyFormatter.h"
 #include "Domain/Entities/Account.h"
 #include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordList.h"
 #include "Domain/ValueObjects/AccountPath.h"
 #include "Domain/ValueObjects/AccountType.h"
 #include "Domain/ValueObjects/MixedAmount.h"
@@ -37,8 +38,8 @@ struct AccountListing {
   std::vector<AccountPath> KnownPaths;
 
   // An account declared twice is listed once, with the first declaration's type.
-  static AccountListing Build(const std::vector<Record>& records,
-                              const std::vector<Account>& accounts, const QDate& today);
+  static AccountListing Build(const RecordList& records, const std::vector<Account>& accounts,
+                              const QDate& today);
 
   // The balance as the screen shows it: each non-zero commodity total, the configured currency
   // first (through `formatter`) and the others by name in their own display form, joined by

@@ -21,11 +21,11 @@ namespace quintavel {
 namespace {
 
 // Works out the listing on a worker thread; the snapshots it reads are immutable.
-QCoro::Task<AccountListing> BuildListingAsync(RecordRepo::RecordList records,
+QCoro::Task<AccountListing> BuildListingAsync(RecordRepo::SharedRecords records,
                                               std::shared_ptr<const std::vector<Account>> accounts,
                                               QDate today) {
   auto work = [records = std::move(records), accounts = std::move(accounts), today] {
-    static const std::vector<Record> kNoRecords;
+    static const RecordList kNoRecords;
     static const std::vector<Account> kNoAccounts;
     return AccountListing::Build(records ? *records : kNoRecords,
                                  accounts ? *accounts : kNoAccounts, today);
@@ -146,7 +146,7 @@ QCoro::Task<> AccountsViewModel::LoadAsync() {
   SetIsLoading(true);
   SetErrorMessage({});
   try {
-    Result<RecordRepo::RecordList> records =
+    Result<RecordRepo::SharedRecords> records =
         co_await WhileAlive(records_->GetAllAsync(LifetimeToken()));
     std::shared_ptr<const std::vector<Account>> accounts =
         co_await WhileAlive(accounts_->GetAllAsync(LifetimeToken()));

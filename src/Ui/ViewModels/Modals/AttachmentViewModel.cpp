@@ -316,9 +316,10 @@ QCoro::Task<> AttachmentViewModel::SaveRemovalAsync(Attachment removed) {
   FollowStored(Select::First);
 
   // The stored file goes only when no record refers to it any more.
-  Result<RecordRepo::RecordList> all = co_await WhileAlive(records_->GetAllAsync(LifetimeToken()));
+  Result<RecordRepo::SharedRecords> all =
+      co_await WhileAlive(records_->GetAllAsync(LifetimeToken()));
   if (all.IsOk() && all.Value()) {
-    const std::vector<::quintavel::Record>& list = *all.Value();
+    const RecordList& list = *all.Value();
     const bool used = std::any_of(list.begin(), list.end(), [&](const ::quintavel::Record& r) {
       return std::any_of(r.Attachments()->begin(), r.Attachments()->end(),
                          [&](const Attachment& a) { return a.FileName == removed.FileName; });

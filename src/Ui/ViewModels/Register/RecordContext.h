@@ -15,6 +15,7 @@
 #include "Common/Decimal.h"
 #include "Domain/Entities/Account.h"
 #include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordList.h"
 #include "Domain/Services/CurrencyCatalog.h"
 #include "Domain/ValueObjects/AccountPath.h"
 #include "Domain/ValueObjects/AccountType.h"
@@ -30,8 +31,7 @@ class RecordRowViewModel;
 struct RegisterLists {
   std::shared_ptr<const std::vector<Account>> Accounts =
       std::make_shared<const std::vector<Account>>();
-  std::shared_ptr<const std::vector<Record>> Records =
-      std::make_shared<const std::vector<Record>>();
+  std::shared_ptr<const RecordList> Records = std::make_shared<const RecordList>();
 };
 
 // What a register row needs to know of the journal around it (accounts and their types, payees
@@ -52,7 +52,7 @@ class RecordContext {
   RecordContext(std::shared_ptr<const RegisterLists> lists, CategoryNamesSource category_names);
 
   const std::vector<Account>& Accounts() const { return *lists_->Accounts; }
-  const std::vector<Record>& Records() const { return *lists_->Records; }
+  const RecordList& Records() const { return *lists_->Records; }
   const CategoryNamesSource& CategoryNames() const { return category_names_; }
 
   // Set by the register right after construction.
@@ -98,10 +98,10 @@ class RecordContext {
   // Answers drawn from the whole record list, kept while that list is current: the payee
   // drop-down asks again on every keystroke, and a walk over a large journal per keystroke would
   // hold up typing.
-  mutable std::shared_ptr<const std::vector<Record>> payees_source_;
+  mutable std::shared_ptr<const RecordList> payees_source_;
   mutable QStringList payees_;
   struct ScoreCache {
-    std::shared_ptr<const std::vector<Record>> Source;
+    std::shared_ptr<const RecordList> Source;
     QString Current;
     QDate Today;
     // Display name (lower-cased) -> score.
@@ -109,7 +109,7 @@ class RecordContext {
   };
   mutable ScoreCache scores_;
   struct TopPayeesCache {
-    std::shared_ptr<const std::vector<Record>> Source;
+    std::shared_ptr<const RecordList> Source;
     QString Current;
     QDate Today;
     int Count = 0;

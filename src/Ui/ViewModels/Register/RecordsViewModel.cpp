@@ -32,7 +32,7 @@ bool IsCategoryType(AccountType type) {
 
 // Runs the register's query on the thread pool, then orders it by a column when one is chosen.
 QCoro::Task<RegisterQueryResult> RunQueryOnPool(
-    std::shared_ptr<const std::vector<Record>> records, RegisterFilter filter,
+    std::shared_ptr<const RecordList> records, RegisterFilter filter,
     std::shared_ptr<const FuzzySearchIndex> index,
     std::shared_ptr<const RegisterAccountIndex> accounts, QString column, bool ascending) {
   auto work = [records = std::move(records), filter = std::move(filter), index = std::move(index),
@@ -273,12 +273,12 @@ void RecordsViewModel::BuildContext() {
   context_ = std::move(context);
 }
 
-void RecordsViewModel::SetRecordList(std::shared_ptr<const std::vector<Record>> records) {
-  lists_->Records = records ? std::move(records) : std::make_shared<const std::vector<Record>>();
+void RecordsViewModel::SetRecordList(std::shared_ptr<const RecordList> records) {
+  lists_->Records = records ? std::move(records) : std::make_shared<const RecordList>();
 }
 
 QCoro::Task<> RecordsViewModel::TakeJournalRecordsAsync() {
-  Result<RecordRepo::RecordList> records =
+  Result<RecordRepo::SharedRecords> records =
       co_await WhileAlive(record_repo_->GetAllAsync(LifetimeToken()));
   if (records.IsOk()) SetRecordList(records.Value());
 }
@@ -293,7 +293,7 @@ QCoro::Task<> RecordsViewModel::LoadAsync() {
     if (accounts) lists_->Accounts = accounts;
     co_await WhileAlive(filter_bar_->LoadFilterOptionsAsync());
     BuildContext();
-    Result<RecordRepo::RecordList> records =
+    Result<RecordRepo::SharedRecords> records =
         co_await WhileAlive(record_repo_->GetAllAsync(LifetimeToken()));
     if (!records.IsOk()) {
       SetErrorMessage(records.Error().Message);
@@ -313,7 +313,7 @@ QCoro::Task<> RecordsViewModel::LoadAsync() {
 }
 
 QCoro::Task<> RecordsViewModel::ShowAsync() {
-  Result<RecordRepo::RecordList> records =
+  Result<RecordRepo::SharedRecords> records =
       co_await WhileAlive(record_repo_->GetAllAsync(LifetimeToken()));
   if (!loaded_once_ || !records.IsOk() || records.Value() != lists_->Records) {
     loaded_once_ = true;
@@ -440,7 +440,7 @@ QCoro::Task<> RecordsViewModel::RunQueryAsync(QueryUse use) {
   }
   const quint64 generation = ++query_generation_;
   RegisterFilter filter = CurrentFilter();
-  std::shared_ptr<const std::vector<Record>> records = lists_->Records;
+  std::shared_ptr<const RecordList> records = lists_->Records;
   // The indexes of a record list are built once, by the first pass over it.
   std::shared_ptr<const FuzzySearchIndex> index =
       search_index_source_ == records ? search_index_ : nullptr;
@@ -776,12 +776,14 @@ QCoro::Task<> RecordsViewModel::EnsureEquityAccountsDeclaredAsync(Record record,
 }
 
 void RecordsViewModel::UpdateAllRecord(const Record& replaced, const Record& replacement) {
-  const std::vector<Record>& list = *lists_->Records;
+  const RecordList& list = *lists_->Records;
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (list[i].Id != replaced.Id) continue;
-    auto copy = std::make_shared<std::vector<Record>>(list);
-    (*copy)[i] = replacement;
-    SetRecordList(std::move(copy));
+    RecordList::Builder copy(list.size());
+    copy.AppendFrom(list, 0, i);
+    copy.Append(replacement);
+    copy.AppendFrom(list, i + 1, list.size() - i - 1);
+    SetRecordList(std::make_shared<const RecordList>(std::move(copy).Build()));
     return;
   }
 }
@@ -1132,7 +1134,7 @@ QCoro::Task<> RecordsViewModel::RematchAsync(std::vector<RecordRowViewModel*> ro
                                              std::optional<ClearedStatus> status,
                                              QSet<RecordId> used) {
   std::vector<QPointer<RecordRowViewModel>> guarded(rows.begin(), rows.end());
-  Result<RecordRepo::RecordList> records =
+  Result<RecordRepo::SharedRecords> records =
       co_await WhileAlive(record_repo_->GetAllAsync(LifetimeToken()));
   if (!records.IsOk()) co_return;
   SetRecordList(records.Value());
@@ -1146,7 +1148,7 @@ QCoro::Task<> RecordsViewModel::RematchAsync(std::vector<RecordRowViewModel*> ro
   }
 }
 
-std::optional<Record> RecordsViewModel::FindRecordByContent(const std::vector<Record>& records,
+std::optional<Record> RecordsViewModel::FindRecordByContent(const RecordList& records,
                                                             const RecordRowViewModel& row,
                                                             const QSet<RecordId>& used) {
   static const Decimal kTolerance = Decimal::Parse(u"0.001");

@@ -23,10 +23,11 @@
 #include "Common/Bus/IBus.h"
 #include "Common/Bus/Subscriber.h"
 #include "Common/CancellationToken.h"
+#include "Common/Result.h"
 #include "Common/TaskCompletionSource.h"
 #include "Common/Unit.h"
-#include "Common/Result.h"
 #include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordList.h"
 #include "Domain/ValueObjects/Attachment.h"
 #include "Domain/ValueObjects/ClearedStatus.h"
 #include "Ui/Models/ObjectListModel.h"
@@ -176,7 +177,7 @@ class RecordsViewModel : public ViewModelBase {
                                        ClearedStatus status);
   QCoro::Task<> ReloadAndRematchAsync(std::vector<RecordRowViewModel*> rows,
                                       std::optional<ClearedStatus> status);
-  static std::optional<Record> FindRecordByContent(const std::vector<Record>& records,
+  static std::optional<Record> FindRecordByContent(const RecordList& records,
                                                    const RecordRowViewModel& row,
                                                    const QSet<RecordId>& used);
 
@@ -242,7 +243,7 @@ class RecordsViewModel : public ViewModelBase {
   void SetScrollPercent(double percent);
   const std::shared_ptr<const RecordContext>& Context() const { return context_; }
   // The loaded records.
-  const std::vector<Record>& LoadedRecords() const { return *lists_->Records; }
+  const RecordList& LoadedRecords() const { return *lists_->Records; }
   // The filtered records, newest first.
   std::vector<Record> FilteredSortedRecords() const;
   const QHash<RecordId, Decimal>& RunningBalances() const { return running_balances_; }
@@ -295,7 +296,7 @@ class RecordsViewModel : public ViewModelBase {
   QCoro::Task<> RunQueryAsync(QueryUse use);
   void ApplyQueryResult(RegisterQueryResult result, QueryUse use);
   void ApplyBalancesToRows();
-  void SetRecordList(std::shared_ptr<const std::vector<Record>> records);
+  void SetRecordList(std::shared_ptr<const RecordList> records);
   // Takes the journal's record list as it is now (after a write).
   QCoro::Task<> TakeJournalRecordsAsync();
   void BuildContext();
@@ -334,9 +335,9 @@ class RecordsViewModel : public ViewModelBase {
   std::shared_ptr<RegisterLists> lists_;
   std::shared_ptr<const RecordContext> context_;
   std::shared_ptr<const FuzzySearchIndex> search_index_;
-  std::shared_ptr<const std::vector<Record>> search_index_source_;
+  std::shared_ptr<const RecordList> search_index_source_;
   std::shared_ptr<const RegisterAccountIndex> account_index_;
-  std::shared_ptr<const std::vector<Record>> account_index_source_;
+  std::shared_ptr<const RecordList> account_index_source_;
 
   ObjectList<RecordRowViewModel>* records_;
   ObjectList<RecordRowViewModel>* selected_records_;
@@ -345,7 +346,7 @@ class RecordsViewModel : public ViewModelBase {
   ReportFilterBarViewModel* filter_bar_ = nullptr;
 
   // The filtered records, newest first (positions in filtered_source_), and how many have rows.
-  std::shared_ptr<const std::vector<Record>> filtered_source_;
+  std::shared_ptr<const RecordList> filtered_source_;
   std::vector<std::uint32_t> filtered_;
   std::size_t materialized_count_ = 0;
   QHash<RecordId, Decimal> running_balances_;

@@ -92,7 +92,7 @@ struct FilterChoices {
 
 // The account and category names of the records, with the budget category names, sorted. Runs on
 // a worker: it reads only the immutable record list.
-FilterChoices BuildChoices(const std::shared_ptr<const std::vector<Record>>& records,
+FilterChoices BuildChoices(const std::shared_ptr<const RecordList>& records,
                            const QStringList& budget_names) {
   // Names are derived once per distinct account, not once per posting.
   QSet<AccountPath> seen;
@@ -151,7 +151,7 @@ ReportFilterBarViewModel::ReportFilterBarViewModel(std::shared_ptr<RecordRepo> r
       accounts_(std::move(accounts)),
       clock_(clock ? std::move(clock) : IClock::System()),
       on_filter_changed_(std::move(on_filter_changed)),
-      record_cache_(std::make_shared<const std::vector<Record>>()),
+      record_cache_(std::make_shared<const RecordList>()),
       available_accounts_(new ObjectList<FilterItem>(ObjectListModel::Ownership::Owning, this)),
       available_categories_(new ObjectList<FilterItem>(ObjectListModel::Ownership::Owning, this)) {
   const QDate today = Today();
@@ -415,10 +415,10 @@ QCoro::Task<> ReportFilterBarViewModel::LoadFilterOptionsAsync() {
   const std::shared_ptr<RecordRepo> records_repo = records_;
   const std::shared_ptr<IAccountRepo> accounts_repo = accounts_;
 
-  Result<RecordRepo::RecordList> loaded = co_await records_repo->GetAllAsync();
+  Result<RecordRepo::SharedRecords> loaded = co_await records_repo->GetAllAsync();
   if (!self || !loaded.IsOk()) co_return;
-  std::shared_ptr<const std::vector<Record>> records = std::move(loaded).Value();
-  if (!records) records = std::make_shared<const std::vector<Record>>();
+  std::shared_ptr<const RecordList> records = std::move(loaded).Value();
+  if (!records) records = std::make_shared<const RecordList>();
 
   QStringList budget_names;
   const std::vector<Account> budget_accounts =
@@ -489,7 +489,7 @@ void ReportFilterBarViewModel::SetAll(ObjectList<FilterItem>& list, bool selecte
   NotifyFilterChanged();
 }
 
-std::vector<Record> ReportFilterBarViewModel::FilterRecords(const std::vector<Record>& records,
+std::vector<Record> ReportFilterBarViewModel::FilterRecords(const RecordList& records,
                                                             bool apply_date_range) const {
   std::optional<std::pair<QDate, QDate>> range;
   if (apply_date_range) range.emplace(EffectiveStartDate(), EffectiveEndDate());

@@ -16,6 +16,7 @@
 #include "Application/Contracts/IAccountRepo.h"
 #include "Common/Clock.h"
 #include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordList.h"
 #include "Domain/ValueObjects/YearMonth.h"
 #include "Ui/Models/ObjectListModel.h"
 #include "Ui/ViewModels/FilterItem.h"
@@ -179,8 +180,7 @@ class ReportFilterBarViewModel : public ViewModelBase {
 
   // The records that pass the date range (when asked), the account filter and the category
   // filter, in their input order.
-  std::vector<Record> FilterRecords(const std::vector<Record>& records,
-                                    bool apply_date_range) const;
+  std::vector<Record> FilterRecords(const RecordList& records, bool apply_date_range) const;
 
   void ShiftDateRangeBack() { ShiftDateRange(-1); }
   void ShiftDateRangeForward() { ShiftDateRange(1); }
@@ -245,7 +245,7 @@ class ReportFilterBarViewModel : public ViewModelBase {
   std::shared_ptr<IClock> clock_;
   FilterChangedCallback on_filter_changed_;
 
-  std::shared_ptr<const std::vector<Record>> record_cache_;
+  std::shared_ptr<const RecordList> record_cache_;
   // The earliest date of the cache; invalid while it is empty.
   QDate earliest_record_date_;
   QStringList budget_category_names_;

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "Domain/Entities/RecordList.h"
 #include "Infrastructure/Demo/FileDemoJournalService.h"
 #include "Support/WaitFor.h"
 #include "Ui/ViewModels/Register/RecordContext.h"
@@ -141,7 +142,7 @@ class RecordRowViewModelTest : public ::testing::Test {
   void Reload() {
     auto lists = std::make_shared<RegisterLists>();
     lists->Accounts = WaitFor(journal_.Accounts()->GetAllAsync());
-    lists->Records = std::make_shared<const std::vector<Record>>(journal_.AllRecords());
+    lists->Records = std::make_shared<const RecordList>(journal_.AllRecords());
     lists_ = lists;
     context_ = std::make_shared<RecordContext>(lists_, [] {
       return QStringList{QStringLiteral("Food"), QStringLiteral("Household")};

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Common/Bus/Commands.h"
+#include "Domain/Entities/RecordList.h"
 #include "Support/WaitFor.h"
 #include "Ui/ViewModels/MainViewModel.h"
 #include "Ui/ViewModels/Register/RecordsViewModel.h"

@@ -63,9 +63,9 @@ class RegisterJournal {
 
   std::vector<Record> AllRecords() const {
     auto result = WaitFor(records_->GetAllAsync());
-    return result.IsOk() ? *result.Value() : std::vector<Record>{};
+    return result.IsOk() ? result.Value()->ToVector() : std::vector<Record>{};
   }
-  const Record& Find(const std::vector<Record>& records, const QString& payee) const {
+  const Record& Find(const RecordList& records, const QString& payee) const {
     for (const Record& record : records) {
       if (record.Payee == payee) return record;
     }

@@ -100,7 +100,9 @@ class ReportFilterBarViewModelTest : public ::testing::Test {
     return bar;
   }
 
-  std::vector<Record> AllRecords() { return *WaitFor(journal_.Records()->GetAllAsync()).Value(); }
+  std::vector<Record> AllRecords() {
+    return WaitFor(journal_.Records()->GetAllAsync()).Value()->ToVector();
+  }
 
   QLocale saved_locale_;
   // 15 December 2026 at noon.
