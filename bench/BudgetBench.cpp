@@ -21,7 +21,7 @@ namespace quintavel {
 namespace {
 
 struct Journal {
-  std::vector<Record> records;
+  RecordList records;
   std::vector<AccountPath> categories;
   HistoricalRates rates;
   YearMonth last;

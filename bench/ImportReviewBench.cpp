@@ -10,6 +10,7 @@
 
 #include "Domain/Entities/BankRecord.h"
 #include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordList.h"
 #include "Domain/ImportReview/ImportReconciler.h"
 #include "Domain/ImportReview/ImportReviewCalculator.h"
 #include "Domain/ImportReview/ImportTagGenerator.h"
@@ -106,10 +107,11 @@ const Review& Data() {
 
 void BM_ReconcileBankRowsAgainstLargeAccount(benchmark::State& state) {
   const Review& data = Data();
+  const RecordList journal(data.journal);
   std::size_t paired = 0;
   for (auto _ : state) {
-    ReviewResult result = ImportReconciler::Reconcile(data.bank, data.journal, kAccount,
-                                                      std::nullopt, std::nullopt, 3);
+    ReviewResult result =
+        ImportReconciler::Reconcile(data.bank, journal, kAccount, std::nullopt, std::nullopt, 3);
     paired = std::count_if(result.Rows.begin(), result.Rows.end(),
                            [](const ReviewRow& row) { return row.BankRecord && row.OurRecord; });
     benchmark::DoNotOptimize(result);
@@ -122,8 +124,9 @@ BENCHMARK(BM_ReconcileBankRowsAgainstLargeAccount)->Unit(benchmark::kMillisecond
 
 void BM_ReviewBalancesAndWeeks(benchmark::State& state) {
   const Review& data = Data();
+  const RecordList journal(data.journal);
   const ReviewResult reviewed =
-      ImportReconciler::Reconcile(data.bank, data.journal, kAccount, std::nullopt, std::nullopt, 3);
+      ImportReconciler::Reconcile(data.bank, journal, kAccount, std::nullopt, std::nullopt, 3);
   for (auto _ : state) {
     const auto balances =
         ImportReviewCalculator::ComputeWithContext(reviewed.Rows, Decimal(10'000), {}, kAccount);

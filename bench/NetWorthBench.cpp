@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordList.h"
 #include "Domain/Services/NetWorthCalculator.h"
 #include "Domain/Services/Pricing/HistoricalRates.h"
 #include "Infrastructure/Parsing/JournalParser.h"
@@ -47,9 +48,9 @@ const Journal& Journal100k() {
 void BM_NetWorthHistory100k(benchmark::State& state) {
   const Journal& journal = Journal100k();
   std::size_t months = 0;
+  const RecordList records(journal.records);
   for (auto _ : state) {
-    const auto history =
-        NetWorthSnapshot::CalculateHistory(journal.records, journal.first, journal.last);
+    const auto history = NetWorthSnapshot::CalculateHistory(records, journal.first, journal.last);
     months = history.size();
     benchmark::DoNotOptimize(history.data());
   }
@@ -62,9 +63,10 @@ void BM_ItemizedNetWorthHistory100k(benchmark::State& state) {
   const Journal& journal = Journal100k();
   const HistoricalRates rates(journal.prices);
   std::size_t months = 0;
+  const RecordList records(journal.records);
   for (auto _ : state) {
     const auto history = ItemizedNetWorthSnapshot::CalculateHistory(
-        journal.records, journal.first, journal.last, QStringLiteral("USD"), rates);
+        records, journal.first, journal.last, QStringLiteral("USD"), rates);
     months = history.size();
     benchmark::DoNotOptimize(history.data());
   }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "Domain/Entities/RecordList.h"
 #include "Infrastructure/Import/Ynab/YnabDiffService.h"
 #include "Infrastructure/Import/Ynab/YnabText.h"
 #include "Infrastructure/Import/Ynab4/Ynab4Importer.h"
@@ -59,8 +60,9 @@ void BM_YnabDiff(benchmark::State& state) {
   for (int i = 50'000; i < 100'000 + 0; ++i) imported.push_back(Transaction(i));
   const YnabImportResult import(imported, {}, {});
   const YnabDiffService service(nullptr);
+  const RecordList journal_records(std::move(journal));
   for (auto _ : state) {
-    benchmark::DoNotOptimize(service.ComputeDiff(import, journal, {}, {}));
+    benchmark::DoNotOptimize(service.ComputeDiff(import, journal_records, {}, {}));
   }
 }
 BENCHMARK(BM_YnabDiff)->Unit(benchmark::kMillisecond);

@@ -59,13 +59,28 @@ bool operator==(const RecordList& a, const RecordList& b) {
 }
 
 void RecordList::IndexBlocks() {
+  const std::size_t blocks = (size_ + kBlockMask) >> kBlockBits;
   piece_of_block_.clear();
-  piece_of_block_.reserve((size_ >> kBlockBits) + 1);
+  piece_of_block_.reserve(blocks);
+  blocks_.clear();
+  blocks_.reserve(blocks);
   std::size_t p = 0;
-  for (std::size_t block_start = 0; block_start < size_;
-       block_start += std::size_t{1} << kBlockBits) {
-    while (pieces_[p].begin + pieces_[p].count <= block_start) ++p;
+  for (std::size_t start = 0; start < size_; start += kBlockMask + 1) {
+    while (pieces_[p].begin + pieces_[p].count <= start) ++p;
     piece_of_block_.push_back(static_cast<std::uint32_t>(p));
+    const Piece& piece = pieces_[p];
+    Block block;
+    block.first = piece.first.get() + (start - piece.begin);
+    block.split = std::min(kBlockMask + 1, piece.begin + piece.count - start);
+    if (block.split <= kBlockMask && p + 1 < pieces_.size()) {
+      // Only the last piece may be shorter than a block: the rest of this block lies wholly in
+      // the next piece.
+      if (pieces_[p + 1].count < kBlockMask + 1 - block.split && p + 2 < pieces_.size()) {
+        throw std::logic_error("A piece of a record list is shorter than a block");
+      }
+      block.second = pieces_[p + 1].first.get();
+    }
+    blocks_.push_back(block);
   }
 }
 

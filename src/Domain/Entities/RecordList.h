@@ -139,8 +139,9 @@ class RecordList {
   std::size_t size() const noexcept { return size_; }
   bool empty() const noexcept { return size_ == 0; }
   const Record& operator[](std::size_t i) const noexcept {
-    const Piece& piece = PieceAt(i);
-    return piece.first.get()[i - piece.begin];
+    const Block& block = blocks_[i >> kBlockBits];
+    const std::size_t offset = i & kBlockMask;
+    return offset < block.split ? block.first[offset] : block.second[offset - block.split];
   }
   // Throws std::out_of_range past the end.
   const Record& at(std::size_t i) const;
@@ -200,7 +201,17 @@ class RecordList {
 
  private:
   static constexpr unsigned kBlockBits = 8;
+  static constexpr std::size_t kBlockMask = (std::size_t{1} << kBlockBits) - 1;
+  // A block is never longer than the shortest piece, so it lies in at most two pieces.
   static_assert((std::size_t{1} << kBlockBits) <= kShortest);
+
+  // Where the records of one block of positions lie: the first `split` from `first` on, the
+  // rest from `second` on. Looking a position up reads one block and the record.
+  struct Block {
+    const Record* first = nullptr;
+    const Record* second = nullptr;
+    std::size_t split = 0;
+  };
 
   const Piece& PieceAt(std::size_t i) const noexcept {
     std::size_t p = piece_of_block_[i >> kBlockBits];
@@ -210,7 +221,8 @@ class RecordList {
   void IndexBlocks();
 
   std::vector<Piece> pieces_;
-  // For each block of 2^kBlockBits positions, the piece its first position lies in.
+  std::vector<Block> blocks_;
+  // For each block, the piece its first position lies in.
   std::vector<std::uint32_t> piece_of_block_;
   std::size_t size_ = 0;
 };

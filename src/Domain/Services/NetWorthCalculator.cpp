@@ -1,6 +1,7 @@
 #include "Domain/Services/NetWorthCalculator.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
 #include <utility>
 
@@ -53,10 +54,16 @@ template <class Take>
 void WalkMonthEnds(const RecordList& records, const QDate& from, const QDate& to, Take take) {
   const std::vector<QDate> ends = MonthEnds(from, to);
   if (ends.empty()) return;
+  // The dates side by side: sorting compares them many times over.
+  std::vector<std::int64_t> days;
+  days.reserve(records.size());
+  for (const Record& record : records) days.push_back(record.Date.toJulianDay());
   std::vector<std::size_t> order(records.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return records[a].Date < records[b].Date; });
+  if (!std::is_sorted(days.begin(), days.end())) {
+    std::stable_sort(order.begin(), order.end(),
+                     [&days](std::size_t a, std::size_t b) { return days[a] < days[b]; });
+  }
   Balances balances;
   std::size_t next = 0;
   for (const QDate& end : ends) {

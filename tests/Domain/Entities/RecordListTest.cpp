@@ -93,7 +93,7 @@ TEST(RecordListTest, EditsShareTheUntouchedRecordsAndReadLikeTheEditedVector) {
     const RecordList edited = std::move(builder).Build();
 
     ASSERT_EQ(Payees(edited), Payees(next));
-    for (std::size_t i = 0; i < next.size(); i += 97) {
+    for (std::size_t i = 0; i < next.size(); ++i) {
       ASSERT_EQ(edited[i].Payee, next[i].Payee);
     }
     // Far from the change the records are the very same ones, not copies (a short last piece
