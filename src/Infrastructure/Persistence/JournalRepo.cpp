@@ -942,19 +942,34 @@ bool JournalRepo::TryReparseChangedPart(const QString& path, const QByteArray& b
     return a.second->Source->StartOffset < b.second->Source->StartOffset;
   });
 
-  // Accounts named only by declared accounts leave the synthesized ones as they were.
+  // The accounts stay as they were when every account the changed records name is declared, or
+  // is first named by a record the edit keeps, before any record read again: then no account
+  // comes or goes and none is first named elsewhere.
   bool accounts_kept = true;
   {
     QSet<QString> declared;
     for (const Account& account : current->DeclaredAccounts) {
       declared.insert(account.Path.ToString().toLower());
     }
-    for (const Record* record : touched) {
-      for (const Posting& posting : *record->Postings) {
+    const JournalSnapshot::FirstNamings& first_named = *current->FirstNamed;
+    // `after`: the old position a record comes after (its own for a record taken out, the
+    // place of a record read again).
+    const auto keeps_accounts = [&](const Record& record, std::size_t position, bool taken_out) {
+      for (const Posting& posting : *record.Postings) {
         if (posting.IsVirtual()) continue;
-        if (!declared.contains(posting.Account.ToString().toLower())) accounts_kept = false;
+        const QString key = posting.Account.ToString().toLower();
+        if (declared.contains(key)) continue;
+        const auto first = first_named.constFind(key);
+        if (first == first_named.cend()) return false;
+        if (taken_out ? *first == position : position <= *first) return false;
       }
-      if (!accounts_kept) break;
+      return true;
+    };
+    for (std::size_t k = replaced_begin; accounts_kept && k < replaced_end; ++k) {
+      accounts_kept = keeps_accounts(old[in_file[k]], in_file[k], true);
+    }
+    for (std::size_t q = 0; accounts_kept && q < placed.size(); ++q) {
+      accounts_kept = keeps_accounts(*placed[q].second, placed[q].first, false);
     }
   }
   // The old text's lines up to a record's header are the ones before its first line.
@@ -1109,6 +1124,16 @@ bool JournalRepo::TryReparseChangedPart(const QString& path, const QByteArray& b
       positions->insert(full, std::make_shared<const std::vector<std::size_t>>(std::move(edited)));
     }
     next->RecordsOfFile = std::move(positions);
+    // The records that first name the accounts are all kept when the accounts are.
+    if (accounts_kept && none_moved) {
+      next->FirstNamed = current->FirstNamed;
+    } else if (accounts_kept) {
+      auto first_named = std::make_shared<JournalSnapshot::FirstNamings>(*current->FirstNamed);
+      for (auto first = first_named->begin(); first != first_named->end(); ++first) {
+        first.value() = now_at(first.value());
+      }
+      next->FirstNamed = std::move(first_named);
+    }
   }
 #ifndef NDEBUG
   {
@@ -1128,6 +1153,15 @@ bool JournalRepo::TryReparseChangedPart(const QString& path, const QByteArray& b
   next->RecordsSorted = true;
   if (accounts_kept) {
     next->Accounts = current->Accounts;
+#ifndef NDEBUG
+    JournalSnapshot rebuilt;
+    rebuilt.Records = next->Records;
+    rebuilt.DeclaredAccounts = next->DeclaredAccounts;
+    RebuildAccounts(rebuilt);
+    if (rebuilt.Accounts != next->Accounts || *rebuilt.FirstNamed != *next->FirstNamed) {
+      throw std::logic_error("The accounts kept through an edit went wrong");
+    }
+#endif
   } else {
     RebuildAccounts(*next);
   }
@@ -1206,7 +1240,8 @@ void JournalRepo::SynthesizeAccountsFromPostings(JournalSnapshot& snapshot) {
     stretches.emplace_back(from, std::min(records.size(), from + kStretch));
   }
   const auto first_named = [&records](const std::pair<std::size_t, std::size_t>& stretch) {
-    std::vector<AccountPath> named;
+    // Each path with the position of the first record naming it.
+    std::vector<std::pair<AccountPath, std::size_t>> named;
     // Postings name a few accounts many times over: a path seen before, spelled exactly alike,
     // is passed over at once.
     QSet<AccountPath> seen;
@@ -1222,29 +1257,32 @@ void JournalRepo::SynthesizeAccountsFromPostings(JournalSnapshot& snapshot) {
         recent[slot] = segments;
         if (posting.IsVirtual() || seen.contains(posting.Account)) continue;
         seen.insert(posting.Account);
-        named.push_back(posting.Account);
+        named.emplace_back(posting.Account, i);
       }
     }
     return named;
   };
-  std::vector<std::vector<AccountPath>> named;
+  using Named = std::vector<std::pair<AccountPath, std::size_t>>;
+  std::vector<Named> named;
   if (stretches.size() < 2) {
     for (const auto& stretch : stretches) named.push_back(first_named(stretch));
   } else {
-    named = QtConcurrent::blockingMapped<std::vector<std::vector<AccountPath>>>(stretches,
-                                                                                first_named);
+    named = QtConcurrent::blockingMapped<std::vector<Named>>(stretches, first_named);
   }
   QSet<AccountPath> seen;
-  for (const std::vector<AccountPath>& paths : named) {
-    for (const AccountPath& path : paths) {
+  auto first_positions = std::make_shared<JournalSnapshot::FirstNamings>();
+  for (const Named& paths : named) {
+    for (const auto& [path, position] : paths) {
       if (seen.contains(path)) continue;
       seen.insert(path);
-      const QString key = path.ToString().toLower();
+      QString key = path.ToString().toLower();
       if (known.contains(key)) continue;
       known.insert(key);
+      first_positions->insert(std::move(key), position);
       snapshot.Accounts.push_back(Account{path, std::nullopt, std::nullopt, true});
     }
   }
+  snapshot.FirstNamed = std::move(first_positions);
 }
 
 std::optional<QString> JournalRepo::FindAppendTarget(const JournalSnapshot& snapshot) {

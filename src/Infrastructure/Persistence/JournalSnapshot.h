@@ -46,6 +46,11 @@ struct JournalSnapshot {
   std::vector<Account> Accounts;
   // Accounts from account directives, in reading order.
   std::vector<Account> DeclaredAccounts;
+  // Where each account synthesized from postings is first named: by its path in lower case, the
+  // position in Records of the first record that names it (in any spelling). Made with Accounts
+  // and kept up by the edits that keep Accounts.
+  using FirstNamings = QHash<QString, std::size_t>;
+  std::shared_ptr<const FirstNamings> FirstNamed = std::make_shared<const FirstNamings>();
   // Per commodity, the decimal mark its commodity directive declares (the last directive read
   // wins); amounts of these commodities are written in that form.
   QHash<QString, QChar> DecimalMarks;

@@ -344,6 +344,61 @@ TEST_F(JournalPartialReparseTest, TwoFilesWithRecordsOfTheSameDatesChangedByTurn
 }
 
 // A year file of many records that all differ, so none is read again for a look-alike.
+// Accounts no directive declares are synthesized in the order records first name them: edits
+// that take out or move the first record naming an account, name a new one, spell one another
+// way or drop the last use of one must list them as a fresh load does. The two files' records
+// have dates of their own (odd and even days), so their order is the same either way.
+TEST_F(JournalPartialReparseTest, AccountsNamedOnlyByPostingsFollowTheEdits) {
+  WriteFile("main.journal", "include a.journal\ninclude b.journal\n");
+  const auto record = [](int day, const QByteArray& payee, const QByteArray& account) {
+    return "2024-01-" + QByteArray::number(day).rightJustified(2, '0') + " " + payee + "\n    " +
+           account + "  $1.00\n    Assets:Bank\n\n";
+  };
+  QByteArrayList a;
+  QByteArrayList b;
+  for (int k = 0; k < 8; ++k) {
+    a << record(2 * k + 1, "A" + QByteArray::number(k), k % 2 ? "Expenses:Rent" : "Expenses:Food");
+    b << record(2 * k + 2, "B" + QByteArray::number(k), k < 2 ? "Expenses:Fuel" : "Expenses:Food");
+  }
+  WriteFile("a.journal", a.join());
+  WriteFile("b.journal", b.join());
+  std::unique_ptr<JournalRepo> journal = NewJournal();
+  ASSERT_TRUE(WaitFor(journal->LoadAsync(Path("main.journal"))).IsOk());
+
+  struct Step {
+    const char* what;
+    const char* file;
+    int at;
+    QByteArray replacement;
+  };
+  const std::vector<Step> steps{
+      {"a later record of known accounts", "a.journal", 5,
+       record(11, "A5 edited", "Expenses:Rent")},
+      {"a later record names another known account", "a.journal", 6,
+       record(13, "A6", "Expenses:Fuel")},
+      {"the first naming moves later", "a.journal", 0, record(1, "A0", "Expenses:Rent")},
+      {"a new account", "b.journal", 6, record(14, "B6", "Expenses:Gifts")},
+      {"another spelling of the first", "b.journal", 0, record(2, "B0", "expenses:fuel")},
+      {"the last use of an account goes", "b.journal", 6, record(14, "B6", "Expenses:Food")},
+      {"a record naming a known account comes first", "a.journal", 0,
+       record(1, "A0", "Expenses:Food")},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    QByteArrayList& blocks = QByteArray(step.file) == "a.journal" ? a : b;
+    blocks[step.at] = step.replacement;
+    WriteFile(step.file, blocks.join());
+    ASSERT_TRUE(WaitFor(journal->ReparseFileAsync(Path(step.file))).IsOk());
+    std::unique_ptr<JournalRepo> fresh = NewJournal();
+    ASSERT_TRUE(WaitFor(fresh->LoadAsync(Path("main.journal"))).IsOk());
+    ExpectSame(Describe(*journal->Snapshot()), Describe(*fresh->Snapshot()));
+    EXPECT_EQ(*journal->Snapshot()->FirstNamed, *fresh->Snapshot()->FirstNamed);
+    fresh->Dispose();
+    if (HasFailure()) break;
+  }
+  journal->Dispose();
+}
+
 QByteArray ManyRecords(int count) {
   QByteArray text = "; 2024\n\n";
   for (int i = 0; i < count; ++i) {
