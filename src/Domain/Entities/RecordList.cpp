@@ -59,17 +59,14 @@ bool operator==(const RecordList& a, const RecordList& b) {
 }
 
 void RecordList::IndexBlocks() {
-  const std::size_t blocks = (size_ + kBlockMask) >> kBlockBits;
-  piece_of_block_.clear();
-  piece_of_block_.reserve(blocks);
   blocks_.clear();
-  blocks_.reserve(blocks);
+  blocks_.reserve((size_ + kBlockMask) >> kBlockBits);
   std::size_t p = 0;
   for (std::size_t start = 0; start < size_; start += kBlockMask + 1) {
     while (pieces_[p].begin + pieces_[p].count <= start) ++p;
-    piece_of_block_.push_back(static_cast<std::uint32_t>(p));
     const Piece& piece = pieces_[p];
     Block block;
+    block.piece = p;
     block.first = piece.first.get() + (start - piece.begin);
     block.split = std::min(kBlockMask + 1, piece.begin + piece.count - start);
     if (block.split <= kBlockMask && p + 1 < pieces_.size()) {

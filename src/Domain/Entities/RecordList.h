@@ -2,7 +2,6 @@
 
 #include <compare>
 #include <cstddef>
-#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -157,18 +156,6 @@ class RecordList {
 
   std::vector<Record> ToVector() const { return {begin(), end()}; }
 
-  // Calls `visit(first, count)` for each stretch of records that lie side by side in memory, in
-  // order, covering positions [from, from + count).
-  template <class Visit>
-  void ForEachStretch(std::size_t from, std::size_t count, Visit&& visit) const {
-    const std::size_t end = from + count;
-    while (from < end) {
-      const Piece& piece = PieceAt(from);
-      const std::size_t in_piece = std::min(end, piece.begin + piece.count) - from;
-      visit(piece.first.get() + (from - piece.begin), in_piece);
-      from += in_piece;
-    }
-  }
   // How many arrays of records the list is kept in.
   std::size_t PieceCount() const noexcept { return pieces_.size(); }
   // Whether the record at `i` of this list is the very record (not a copy) at `j` of `other`.
@@ -211,10 +198,12 @@ class RecordList {
     const Record* first = nullptr;
     const Record* second = nullptr;
     std::size_t split = 0;
+    // The piece the block's first position lies in.
+    std::size_t piece = 0;
   };
 
   const Piece& PieceAt(std::size_t i) const noexcept {
-    std::size_t p = piece_of_block_[i >> kBlockBits];
+    std::size_t p = blocks_[i >> kBlockBits].piece;
     while (pieces_[p].begin + pieces_[p].count <= i) ++p;
     return pieces_[p];
   }
@@ -222,8 +211,6 @@ class RecordList {
 
   std::vector<Piece> pieces_;
   std::vector<Block> blocks_;
-  // For each block, the piece its first position lies in.
-  std::vector<std::uint32_t> piece_of_block_;
   std::size_t size_ = 0;
 };
 
