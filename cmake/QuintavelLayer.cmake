@@ -14,10 +14,22 @@ function(quintavel_add_layer layer)
   quintavel_use_pch(quintavel_${lower})
 endfunction()
 
-# Precompiled headers: the Qt and QCoro headers that nearly every source includes.
+# Precompiled headers: the Qt and QCoro headers that nearly every source includes. They are off
+# when ccache compiles: a .gch holds the absolute path of its build folder, so every object that
+# uses it misses the cache in any other clone or worktree, and a warm shared cache is worth far
+# more than the header parse a .gch saves.
+if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+  set(quintavel_pch_default OFF)
+else()
+  set(quintavel_pch_default ON)
+endif()
+option(QUINTAVEL_PCH "Use precompiled headers" ${quintavel_pch_default})
+
 function(quintavel_use_pch target)
-  target_precompile_headers(${target} PRIVATE
-    <QString> <QStringList> <QList> <QHash> <QObject> <QDate> <QDateTime>
-    <memory> <vector> <functional> <optional> <variant> <stdexcept>
-    <qcoro/qcorotask.h>)
+  if(QUINTAVEL_PCH)
+    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/QuintavelPrelude.h)
+  else()
+    target_compile_options(${target} PRIVATE
+      "SHELL:-include ${PROJECT_SOURCE_DIR}/cmake/QuintavelPrelude.h")
+  endif()
 endfunction()
