@@ -419,15 +419,14 @@ QCoro::Task<> HarrowmintService::FreshInstallAsync(HarrowmintState previous,
     const QByteArray expected =
         QByteArray::fromStdString(manifest["sha256"].get<std::string>()).trimmed().toLower();
 
+    auto report_progress = [this](qint64 written, std::optional<qint64> total) {
+      if (total && *total > 0) {
+        SetState(HState::Downloading{QStringLiteral("Downloading..."),
+                                    static_cast<double>(written) / static_cast<double>(*total)});
+      }
+    };
     const QByteArray actual = co_await DownloadReleaseFileAsync(
-        ReleaseFileUrl(kExecutableName), download_path,
-        [this](qint64 written, std::optional<qint64> total) {
-          if (total && *total > 0) {
-            SetState(HState::Downloading{QStringLiteral("Downloading..."),
-                                        static_cast<double>(written) / static_cast<double>(*total)});
-          }
-        },
-        cancel);
+        ReleaseFileUrl(kExecutableName), download_path, std::move(report_progress), cancel);
     if (actual != expected) {
       QFile::remove(download_path);
       SetState(HState::ErrorOver(

@@ -640,7 +640,8 @@ QCoro::Task<Result<Unit>> JournalRepo::ReparseFileAsync(QString path, Cancellati
   bool reloaded = false;
   {
     AsyncLock::Releaser held = co_await lock_.LockAsync(cancel);
-    if (co_await ReparseSingleFileAsync(std::move(path), cancel)) {
+    const bool needs_full_load = co_await ReparseSingleFileAsync(std::move(path), cancel);
+    if (needs_full_load) {
       reloaded = true;
       result = co_await LoadCoreAsync(*EntryPath(), cancel);
     }
@@ -656,7 +657,8 @@ QCoro::Task<Result<Unit>> JournalRepo::ReloadChangedAsync(QStringList paths,
   {
     AsyncLock::Releaser held = co_await lock_.LockAsync(cancel);
     for (QString& path : paths) {
-      if (co_await ReparseSingleFileAsync(std::move(path), cancel)) {
+      const bool needs_full_load = co_await ReparseSingleFileAsync(std::move(path), cancel);
+      if (needs_full_load) {
         result = co_await LoadCoreAsync(*EntryPath(), cancel);
         break;
       }

@@ -139,7 +139,8 @@ QCoro::Task<SyncService::MovedCredential> SyncService::MoveAddressCredentialAsyn
   const std::optional<QString> stored = co_await secrets_->GetSecretAsync(key, cancel);
   std::optional<Error> failure;
   if (!stored || stored->isEmpty()) {
-    if (!co_await secrets_->SetSecretAsync(key, *split.Token, cancel)) {
+    const bool kept = co_await secrets_->SetSecretAsync(key, *split.Token, cancel);
+    if (!kept) {
       failure = Error{ErrorCode::SyncConfigRepo::Save,
                       QStringLiteral("Could not keep the token written in the address '%1' in "
                                      "the secret store. Enter it as the remote's token instead.")
@@ -184,7 +185,8 @@ QCoro::Task<Result<RemoteSyncResult>> SyncService::SyncAsync(
   // given to git and kept in files never holds it.
   config = (co_await MoveAddressCredentialAsync(config, cancel)).Config;
   // A folder synced for the first time gets its configuration file with this remote in it.
-  if (!co_await config_repo_->ConfigFileExistsAsync(cancel)) {
+  const bool has_config_file = co_await config_repo_->ConfigFileExistsAsync(cancel);
+  if (!has_config_file) {
     Result<std::vector<SyncConfig>> loaded = co_await config_repo_->LoadRemotesAsync(cancel);
     std::vector<SyncConfig> remotes = loaded.IsOk() ? loaded.Value() : std::vector<SyncConfig>();
     const QString id = config.Id();
@@ -503,9 +505,8 @@ QCoro::Task<Result<RemoteSyncResult>> SyncService::SyncViaGitCoreAsync(
   Result<> pushed = co_await git_->PushToRemoteAsync(address, user_name, token, force, cancel);
   if (!pushed.IsOk()) co_return pushed.Error();
 
-  if (const std::optional<QString> head = co_await ReadBranchTipAsync(branch, cancel)) {
-    co_await WriteMarkerAsync(config, *head, cancel);
-  }
+  const std::optional<QString> head = co_await ReadBranchTipAsync(branch, cancel);
+  if (head) co_await WriteMarkerAsync(config, *head, cancel);
   co_return RemoteSyncResult{true, 0, 0, std::nullopt};
 }
 

@@ -193,10 +193,11 @@ TEST_F(JournalWriteQueueTest, OverlappingWritersLandOnceEachInTheOrderIssued) {
     issued << QStringLiteral("Rename payee: \"Seed 2%1\" \u2192 \"Renamed %1\"").arg(k);
 
     writes.push_back([](BudgetRepo& budget, int k) -> QCoro::Task<bool> {
-      co_return (co_await budget.SetAllocationAsync(YearMonth{2024, 4 + k},
-                                                    AccountPath(QStringLiteral("Expenses:Food")),
-                                                    Usd(QStringLiteral("%1.00").arg(50 + k))))
-          .IsOk();
+      const YearMonth month{2024, 4 + k};
+      const Result<Unit> set = co_await budget.SetAllocationAsync(
+          month, AccountPath(QStringLiteral("Expenses:Food")),
+          Usd(QStringLiteral("%1.00").arg(50 + k)));
+      co_return set.IsOk();
     }(budget_, k));
     issued << QStringLiteral("Set budget");
   }

@@ -167,10 +167,11 @@ TEST_F(SettingsServiceTest, UpdateKeepsTheOtherSettingsAndAnswersWhatItSaved) {
 using testing::ContextThread;
 
 QCoro::Task<> SetLookbackMonths(SettingsService* service, std::atomic<QThread*>* finished_on) {
-  co_await service->UpdateAsync([](Settings settings) {
+  auto change = [](Settings settings) {
     settings.BufferingLookbackMonths = 6;
     return settings;
-  });
+  };
+  co_await service->UpdateAsync(std::move(change));
   finished_on->store(QThread::currentThread());
 }
 
