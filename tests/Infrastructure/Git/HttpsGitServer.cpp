@@ -1,5 +1,7 @@
 #include "HttpsGitServer.h"
 
+#include "Support/LoopbackListening.h"
+
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
@@ -150,10 +152,8 @@ bool HttpsGitServer::StartOnPort(int port, QString* error) {
   QDeadlineTimer deadline(15000);
   while (!deadline.hasExpired()) {
     if (process_->state() == QProcess::NotRunning) break;
-    QTcpSocket probe;
-    probe.connectToHost(QHostAddress::LocalHost, port);
-    if (probe.waitForConnected(200)) {
-      probe.abort();
+    // Listening itself, not another process that took the port first.
+    if (ProcessListensOn(process_->processId(), port)) {
       port_ = port;
       return true;
     }

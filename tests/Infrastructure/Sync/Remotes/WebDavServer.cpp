@@ -1,5 +1,7 @@
 #include "Infrastructure/Sync/Remotes/WebDavServer.h"
 
+#include "Support/LoopbackListening.h"
+
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -204,15 +206,13 @@ bool WebDavServer::StartRclone(QString* error) {
 }
 
 bool WebDavServer::WaitUntilListening(QString* error) {
-  QDeadlineTimer deadline(std::chrono::seconds(20));
+  QDeadlineTimer deadline(std::chrono::seconds(60));
   while (!deadline.hasExpired()) {
     if (process_->state() == QProcess::NotRunning) break;
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port_));
-    // Listening, and still running: not another process that holds the port while ours failed
-    // to bind it.
-    if (socket.waitForConnected(200) && !process_->waitForFinished(300)) return true;
-    QThread::msleep(50);
+    // Our own process holds the listening socket: not another one that took the port while ours
+    // failed to bind it.
+    if (ProcessListensOn(process_->processId(), port_)) return true;
+    process_->waitForFinished(50);
   }
   QFile log(dir_.path() + QStringLiteral("/error.log"));
   const QByteArray logged = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
