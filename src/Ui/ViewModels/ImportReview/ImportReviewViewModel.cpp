@@ -199,6 +199,9 @@ void ImportReviewViewModel::ShowReconciled(int index, Reconciled reconciled) {
 
 void ImportReviewViewModel::ShowRowModels(SharedRows review_rows,
                                           std::vector<ImportReviewRowViewModel*> models) {
+  // The periods of other rows go at once rather than when the new ones are worked out.
+  SaveCollapseState();
+  groups_.Clear();
   review_rows_ = std::move(review_rows);
   rows_.Reset(std::move(models));
   SetProperty(is_empty_, rows_.IsEmpty(), QStringLiteral("IsEmpty"));
@@ -217,7 +220,7 @@ void ImportReviewViewModel::DeleteUnusedModels(
 void ImportReviewViewModel::Recalculate() {
   if (in_bulk_change_) return;
   ++calc_generation_;
-  if (!UsesBackground(review_rows_->size())) {
+  if (review_rows_->empty() || !UsesBackground(review_rows_->size())) {
     ImportReviewCalculator::Choices choices;
     for (const ImportReviewRowViewModel* row : rows_.Typed()) {
       if (!row->IsMatched()) choices.insert(row->Index(), row->Choice());
