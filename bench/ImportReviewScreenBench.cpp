@@ -126,8 +126,8 @@ std::unique_ptr<ImportReviewViewModel> Open() {
   const Input& input = Data();
   std::vector<AccountReviewData> accounts{
       AccountReviewData::Build(kAccount, input.bank, input.journal, input.start, input.end, 3)};
-  auto review = std::make_unique<ImportReviewViewModel>(std::move(accounts), nullptr, nullptr,
-                                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+  auto review = std::make_unique<ImportReviewViewModel>(
+      std::move(accounts), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
   WaitUntilIdle(*review);
   return review;
 }
@@ -174,8 +174,8 @@ void BM_ImportReviewAcceptAll(benchmark::State& state) {
     WaitUntilIdle(*review);
     accept = !accept;
   }
-  state.counters["undecided"] = review->NewCount() + review->ConflictCount() +
-                                review->StatusChangedCount();
+  state.counters["undecided"] =
+      review->NewCount() + review->ConflictCount() + review->StatusChangedCount();
 }
 BENCHMARK(BM_ImportReviewAcceptAll)->Unit(benchmark::kMillisecond)->UseRealTime();
 

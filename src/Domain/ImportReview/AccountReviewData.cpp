@@ -84,8 +84,8 @@ AccountReviewData AccountReviewData::Build(QString account_path, List<BankRecord
 }
 
 AccountReviewData AccountReviewData::Build(QString account_path,
-                                           std::vector<BankRecord> bank_records,
-                                           RecordList records, std::optional<QDate> start_date,
+                                           std::vector<BankRecord> bank_records, RecordList records,
+                                           std::optional<QDate> start_date,
                                            std::optional<QDate> end_date, int fuzzy_match_days) {
   return Build(std::move(account_path),
                std::make_shared<const std::vector<BankRecord>>(std::move(bank_records)),
@@ -103,9 +103,9 @@ QString AccountReviewData::ToString() const {
        {u"FilterStartDate", DateText(FilterStartDate)},
        {u"FilterEndDate", DateText(FilterEndDate)},
        {u"FuzzyMatchDays", QString::number(FuzzyMatchDays)},
-       {u"PreReconciledRows",
-        PreReconciledRows && *PreReconciledRows ? CountText((*PreReconciledRows)->size())
-                                                : QString()},
+       {u"PreReconciledRows", PreReconciledRows && *PreReconciledRows
+                                  ? CountText((*PreReconciledRows)->size())
+                                  : QString()},
        {u"AllOurRecords", AllOurRecords ? CountText(AllOurRecords->size()) : QString()}});
 }
 

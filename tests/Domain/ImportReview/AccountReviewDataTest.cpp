@@ -25,9 +25,8 @@ TEST(AccountReviewDataTest, BuildKeepsTheRecordsOfTheWidenedWindowAndBalancesBef
       Journal(Day(2024, 2, 27), "-2.00"),  Journal(Day(2024, 3, 1), "-4.00"),
       Journal(Day(2024, 3, 31), "-8.00"),  Journal(Day(2024, 4, 3), "-16.00"),
       Journal(Day(2024, 4, 4), "-32.00")};
-  const AccountReviewData data =
-      AccountReviewData::Build(kChecking, {Bank(Day(2024, 3, 2), "-4.00")}, records,
-                               Day(2024, 3, 1), Day(2024, 3, 31), 3);
+  const AccountReviewData data = AccountReviewData::Build(
+      kChecking, {Bank(Day(2024, 3, 2), "-4.00")}, records, Day(2024, 3, 1), Day(2024, 3, 31), 3);
 
   // Widened by three days each side: Feb 27 to Apr 3, both ends inclusive.
   EXPECT_EQ(Dates(*data.OurRecords),
@@ -98,7 +97,8 @@ TEST(AccountReviewDataTest, BuildWithAnOpenRangeSharesTheListAndEqualityGoesByLi
   EXPECT_EQ(data.OurRecords, records);
   EXPECT_EQ(data.AllOurRecords, records);
 
-  EXPECT_EQ(data, AccountReviewData::Build(kChecking, bank, records, std::nullopt, std::nullopt, 3));
+  EXPECT_EQ(data,
+            AccountReviewData::Build(kChecking, bank, records, std::nullopt, std::nullopt, 3));
   AccountReviewData copied_lists = data;
   copied_lists.BankRecords = std::make_shared<const std::vector<BankRecord>>(*bank);
   EXPECT_NE(data, copied_lists);

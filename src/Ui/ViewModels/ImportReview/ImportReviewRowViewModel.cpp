@@ -27,10 +27,7 @@ QString AppendNote(const QString& text, const QString& note) {
 ImportReviewRowViewModel::ImportReviewRowViewModel(ReviewRow row, int index,
                                                    quintavel::FilterWindow filter_window,
                                                    QObject* parent)
-    : ViewModelBase(parent),
-      row_(std::move(row)),
-      index_(index),
-      filter_window_(filter_window) {
+    : ViewModelBase(parent), row_(std::move(row)), index_(index), filter_window_(filter_window) {
   const BankRecord* bank = row_.BankRecord.get();
   const Record* ours = row_.OurRecord ? &*row_.OurRecord : nullptr;
   // A bank row's memo is absent when its text is null.
@@ -128,8 +125,7 @@ QString ImportReviewRowViewModel::PillTooltip() const {
       return AppendNote(text, CrossFilterNote());
     }
     case RecordMergeType::StatusChanged: {
-      const ClearedStatus ours =
-          row_.OurRecord ? row_.OurRecord->Status : ClearedStatus::Uncleared;
+      const ClearedStatus ours = row_.OurRecord ? row_.OurRecord->Status : ClearedStatus::Uncleared;
       const QString text = QStringLiteral("Status changed: ") + StatusName(ours) +
                            QStringLiteral(" -> ") + StatusName(BankStatus());
       return AppendNote(text, CrossFilterNote());
@@ -156,8 +152,7 @@ QString ImportReviewRowViewModel::AcceptTooltip() const {
                       : QStringLiteral("Check to accept ") + FormatAmount(bank_amount_) +
                             QStringLiteral(" from your bank");
     case RecordMergeType::StatusChanged: {
-      const ClearedStatus ours =
-          row_.OurRecord ? row_.OurRecord->Status : ClearedStatus::Uncleared;
+      const ClearedStatus ours = row_.OurRecord ? row_.OurRecord->Status : ClearedStatus::Uncleared;
       return accepted ? QStringLiteral("Uncheck to keep status as ") + StatusName(ours)
                       : QStringLiteral("Check to update status to ") + StatusName(BankStatus());
     }
@@ -264,7 +259,8 @@ void ImportReviewRowViewModel::OnEditEnded(ConditionField field) {
 }
 
 void ImportReviewRowViewModel::SetBankAmount(Decimal amount) {
-  SetProperty(bank_amount_, amount, QStringLiteral("BankAmount"), {QStringLiteral("AcceptTooltip")});
+  SetProperty(bank_amount_, amount, QStringLiteral("BankAmount"),
+              {QStringLiteral("AcceptTooltip")});
 }
 
 void ImportReviewRowViewModel::SetEditableAmount(Decimal amount) {

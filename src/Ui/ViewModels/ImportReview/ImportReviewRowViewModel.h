@@ -48,8 +48,8 @@ class ImportReviewRowViewModel : public ViewModelBase {
   Q_PROPERTY(QVariant ourBalance READ OurBalanceValue NOTIFY ourBalanceChanged FINAL)
   Q_PROPERTY(QVariant diff READ DiffValue NOTIFY diffChanged FINAL)
   // Null when absent.
-  Q_PROPERTY(QVariant resolvedOurAmount READ ResolvedOurAmountValue NOTIFY
-                 resolvedOurAmountChanged FINAL)
+  Q_PROPERTY(
+      QVariant resolvedOurAmount READ ResolvedOurAmountValue NOTIFY resolvedOurAmountChanged FINAL)
   Q_PROPERTY(QString payee READ Payee WRITE SetPayee NOTIFY payeeChanged FINAL)
   Q_PROPERTY(QString memo READ Memo WRITE SetMemo NOTIFY memoChanged FINAL)
   // A null text when absent.

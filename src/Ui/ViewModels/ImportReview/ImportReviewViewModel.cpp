@@ -3,8 +3,8 @@
 #include <qcoro/qcorofuture.h>
 
 #include <QCollator>
-#include <QLocale>
 #include <QFuture>
+#include <QLocale>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -29,9 +29,7 @@ QCoro::Task<T> RunOnPool(std::function<T()> work) {
   co_return co_await future;
 }
 
-QCollator CultureCollator() {
-  return QCollator(QLocale());
-}
+QCollator CultureCollator() { return QCollator(QLocale()); }
 
 // The bank's running balance counts on rows that carry a settled bank row; journal-only rows and
 // pending bank rows have none to give.
@@ -42,15 +40,12 @@ bool CountsForRunningBalance(const ReviewRow& row) {
 
 }  // namespace
 
-ImportReviewViewModel::ImportReviewViewModel(std::vector<AccountReviewData> accounts,
-                                             std::shared_ptr<RecordRepo> record_repo,
-                                             std::shared_ptr<IAccountRepo> account_repo,
-                                             std::shared_ptr<IBus> bus,
-                                             std::shared_ptr<ICurrencyFormatter> currency_formatter,
-                                             std::shared_ptr<RulesRepo> rules_repo,
-                                             std::shared_ptr<SyncConfigRepo> sync_config_repo,
-                                             std::shared_ptr<IFileSystem> file_system,
-                                             QObject* parent)
+ImportReviewViewModel::ImportReviewViewModel(
+    std::vector<AccountReviewData> accounts, std::shared_ptr<RecordRepo> record_repo,
+    std::shared_ptr<IAccountRepo> account_repo, std::shared_ptr<IBus> bus,
+    std::shared_ptr<ICurrencyFormatter> currency_formatter, std::shared_ptr<RulesRepo> rules_repo,
+    std::shared_ptr<SyncConfigRepo> sync_config_repo, std::shared_ptr<IFileSystem> file_system,
+    QObject* parent)
     : ViewModelBase(parent),
       record_repo_(std::move(record_repo)),
       account_repo_(std::move(account_repo)),
@@ -142,9 +137,9 @@ ImportReviewViewModel::Reconciled ImportReviewViewModel::Reconcile(const Account
   Reconciled reconciled;
   reconciled.StartingBalance = data.StartingBalance;
   try {
-    ReviewResult result = ImportReconciler::Reconcile(*data.BankRecords, *data.OurRecords,
-                                                      data.AccountPath, data.FilterStartDate,
-                                                      data.FilterEndDate, fuzzy_match_days);
+    ReviewResult result =
+        ImportReconciler::Reconcile(*data.BankRecords, *data.OurRecords, data.AccountPath,
+                                    data.FilterStartDate, data.FilterEndDate, fuzzy_match_days);
     if (data.FilterStartDate) {
       // A bank row before the selected range (paired by its import tag) moves the balance's day.
       QDate earliest = *data.FilterStartDate;
@@ -478,11 +473,10 @@ void ImportReviewViewModel::ChangeAccount(const QString& path) {
 void ImportReviewViewModel::UpdateIsNewAccount() {
   bool is_new = false;
   if (!journal_accounts_.empty() && !account_path_.trimmed().isEmpty()) {
-    is_new = std::none_of(journal_accounts_.begin(), journal_accounts_.end(),
-                          [this](const Account& account) {
-                            return account.Path.ToString().compare(account_path_,
-                                                                   Qt::CaseInsensitive) == 0;
-                          });
+    is_new = std::none_of(
+        journal_accounts_.begin(), journal_accounts_.end(), [this](const Account& account) {
+          return account.Path.ToString().compare(account_path_, Qt::CaseInsensitive) == 0;
+        });
   }
   SetIsNewAccount(is_new);
 }

@@ -57,19 +57,19 @@ class ImportReviewViewModel : public ViewModelBase {
                  selectedPeriodChanged FINAL)
   Q_PROPERTY(int fuzzyMatchDays READ FuzzyMatchDays WRITE SetFuzzyMatchDays NOTIFY
                  fuzzyMatchDaysChanged FINAL)
-  Q_PROPERTY(QString fuzzyMatchDaysLabel READ FuzzyMatchDaysLabel NOTIFY
-                 fuzzyMatchDaysLabelChanged FINAL)
+  Q_PROPERTY(
+      QString fuzzyMatchDaysLabel READ FuzzyMatchDaysLabel NOTIFY fuzzyMatchDaysLabelChanged FINAL)
   Q_PROPERTY(bool isApplying READ IsApplying NOTIFY isApplyingChanged FINAL)
   Q_PROPERTY(bool isBusy READ IsBusy NOTIFY isBusyChanged FINAL)
-  Q_PROPERTY(QString errorMessage READ ErrorMessage WRITE SetErrorMessage NOTIFY
-                 errorMessageChanged FINAL)
+  Q_PROPERTY(
+      QString errorMessage READ ErrorMessage WRITE SetErrorMessage NOTIFY errorMessageChanged FINAL)
   Q_PROPERTY(QString warningMessage READ WarningMessage WRITE SetWarningMessage NOTIFY
                  warningMessageChanged FINAL)
-  Q_PROPERTY(QString accountPath READ AccountPath WRITE SetAccountPath NOTIFY accountPathChanged
-                 FINAL)
+  Q_PROPERTY(
+      QString accountPath READ AccountPath WRITE SetAccountPath NOTIFY accountPathChanged FINAL)
   Q_PROPERTY(bool isNewAccount READ IsNewAccount NOTIFY isNewAccountChanged FINAL)
-  Q_PROPERTY(int currentAccountNumber READ CurrentAccountNumber NOTIFY
-                 currentAccountNumberChanged FINAL)
+  Q_PROPERTY(
+      int currentAccountNumber READ CurrentAccountNumber NOTIFY currentAccountNumberChanged FINAL)
   Q_PROPERTY(int totalAccounts READ TotalAccounts NOTIFY totalAccountsChanged FINAL)
   Q_PROPERTY(QString nextButtonText READ NextButtonText NOTIFY nextButtonTextChanged FINAL)
   Q_PROPERTY(QVariant finalDiff READ FinalDiffValue NOTIFY finalDiffChanged FINAL)
@@ -91,8 +91,7 @@ class ImportReviewViewModel : public ViewModelBase {
   Q_PROPERTY(int matchedCount READ MatchedCount NOTIFY matchedCountChanged FINAL)
   Q_PROPERTY(int newCount READ NewCount NOTIFY newCountChanged FINAL)
   Q_PROPERTY(int conflictCount READ ConflictCount NOTIFY conflictCountChanged FINAL)
-  Q_PROPERTY(int statusChangedCount READ StatusChangedCount NOTIFY statusChangedCountChanged
-                 FINAL)
+  Q_PROPERTY(int statusChangedCount READ StatusChangedCount NOTIFY statusChangedCountChanged FINAL)
   Q_PROPERTY(bool canGoBack READ CanGoBack NOTIFY canGoBackChanged FINAL)
   Q_PROPERTY(bool isAllAccepted READ IsAllAccepted WRITE SetIsAllAccepted NOTIFY
                  isAllAcceptedChanged FINAL)
@@ -103,20 +102,20 @@ class ImportReviewViewModel : public ViewModelBase {
   Q_PROPERTY(int diffColumnWidth READ DiffColumnWidth NOTIFY diffColumnWidthChanged FINAL)
   // One share of the width the other columns leave.
   Q_PROPERTY(QString categoryColumnWidth READ CategoryColumnWidth CONSTANT FINAL)
-  Q_PROPERTY(QString amountColumnHeader READ AmountColumnHeader NOTIFY amountColumnHeaderChanged
-                 FINAL)
-  Q_PROPERTY(QString balanceColumnHeader READ BalanceColumnHeader NOTIFY
-                 balanceColumnHeaderChanged FINAL)
+  Q_PROPERTY(
+      QString amountColumnHeader READ AmountColumnHeader NOTIFY amountColumnHeaderChanged FINAL)
+  Q_PROPERTY(
+      QString balanceColumnHeader READ BalanceColumnHeader NOTIFY balanceColumnHeaderChanged FINAL)
   Q_PROPERTY(bool hasRawData READ HasRawData CONSTANT FINAL)
   Q_PROPERTY(quintavel::Command* setPeriodCommand READ SetPeriodCommand CONSTANT FINAL)
   Q_PROPERTY(quintavel::Command* nextOrApplyCommand READ NextOrApplyCommand CONSTANT FINAL)
   Q_PROPERTY(quintavel::Command* goBackCommand READ GoBackCommand CONSTANT FINAL)
   Q_PROPERTY(quintavel::Command* cancelCommand READ CancelCommand CONSTANT FINAL)
   Q_PROPERTY(quintavel::Command* setResolveCommand READ SetResolveCommand CONSTANT FINAL)
-  Q_PROPERTY(quintavel::Command* increaseFuzzyDaysCommand READ IncreaseFuzzyDaysCommand CONSTANT
-                 FINAL)
-  Q_PROPERTY(quintavel::Command* decreaseFuzzyDaysCommand READ DecreaseFuzzyDaysCommand CONSTANT
-                 FINAL)
+  Q_PROPERTY(
+      quintavel::Command* increaseFuzzyDaysCommand READ IncreaseFuzzyDaysCommand CONSTANT FINAL)
+  Q_PROPERTY(
+      quintavel::Command* decreaseFuzzyDaysCommand READ DecreaseFuzzyDaysCommand CONSTANT FINAL)
 
  public:
   using ApplyCallbackType = std::function<QCoro::Task<>()>;

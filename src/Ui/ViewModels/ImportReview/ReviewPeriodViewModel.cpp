@@ -41,8 +41,9 @@ std::vector<ReviewBatchViewModel*> ReviewPeriodViewModel::MakeBatches(const Revi
     const std::size_t first = std::min(next, rows.size());
     const std::size_t last = std::min(next + batch.Rows.size(), rows.size());
     batches.push_back(new ReviewBatchViewModel(
-        batch, std::vector<ImportReviewRowViewModel*>(rows.begin() + static_cast<long>(first),
-                                                      rows.begin() + static_cast<long>(last)),
+        batch,
+        std::vector<ImportReviewRowViewModel*>(rows.begin() + static_cast<long>(first),
+                                               rows.begin() + static_cast<long>(last)),
         this));
     next += batch.Rows.size();
   }

@@ -39,8 +39,8 @@ class ReviewPeriodViewModel : public ViewModelBase {
   Q_PROPERTY(bool hasDiscrepancy READ HasDiscrepancy NOTIFY hasDiscrepancyChanged FINAL)
   Q_PROPERTY(bool hasRunningBalance READ HasRunningBalance NOTIFY hasRunningBalanceChanged FINAL)
   Q_PROPERTY(bool isInterleaved READ IsInterleaved NOTIFY isInterleavedChanged FINAL)
-  Q_PROPERTY(QString interleavedTooltip READ InterleavedTooltipText NOTIFY
-                 interleavedTooltipChanged FINAL)
+  Q_PROPERTY(
+      QString interleavedTooltip READ InterleavedTooltipText NOTIFY interleavedTooltipChanged FINAL)
   Q_PROPERTY(bool isCollapsed READ IsCollapsed WRITE SetIsCollapsed NOTIFY isCollapsedChanged FINAL)
   Q_PROPERTY(quintavel::Command* toggleCollapseCommand READ ToggleCollapseCommand CONSTANT FINAL)
 
@@ -56,8 +56,7 @@ class ReviewPeriodViewModel : public ViewModelBase {
 
   // Whether the group holds exactly these row models under this label, so this period can show
   // it through Refresh.
-  bool Shows(const ReviewGroup& group,
-             const std::vector<ImportReviewRowViewModel*>& rows) const;
+  bool Shows(const ReviewGroup& group, const std::vector<ImportReviewRowViewModel*>& rows) const;
   // Takes the group's balances, interleaved dates and batches; batches of the same rows and
   // dividers keep their objects.
   void Refresh(const ReviewGroup& group);

@@ -20,8 +20,8 @@ Record Categorised(const QDate& date, const char* amount, const QString& categor
                    ClearedStatus status = ClearedStatus::Cleared,
                    const QString& payee = QStringLiteral("Grocer")) {
   Record record = Journal(date, amount, kChecking, std::nullopt, status, payee);
-  return record.WithPostings(std::vector<Posting>{PostingOf(kChecking, amount),
-                                                  PostingOf(category, std::nullopt)});
+  return record.WithPostings(
+      std::vector<Posting>{PostingOf(kChecking, amount), PostingOf(category, std::nullopt)});
 }
 
 BankRecord WithCategory(BankRecord row, const QString& category) {
@@ -42,15 +42,17 @@ QStringList Announced(const QSignalSpy& spy) {
 
 TEST_F(ImportReviewRowViewModelTest, FormatsAmountsWithADollarAndGroupSeparators) {
   const std::pair<const char*, const char*> cases[] = {
-      {"1234.5", "$1,234.50"}, {"-12.5", "-$12.50"},        {"0", "$0.00"},
-      {"-0.00", "$0.00"},      {"1234567.891", "$1,234,567.89"}, {"0.005", "$0.01"}};
-  for (const auto& [amount, text] : cases) EXPECT_EQ(RowVm::FormatAmount(D(amount)), text) << amount;
+      {"1234.5", "$1,234.50"},          {"-12.5", "-$12.50"}, {"0", "$0.00"}, {"-0.00", "$0.00"},
+      {"1234567.891", "$1,234,567.89"}, {"0.005", "$0.01"}};
+  for (const auto& [amount, text] : cases)
+    EXPECT_EQ(RowVm::FormatAmount(D(amount)), text) << amount;
   // Negating a zero outflow still gives no sign.
   EXPECT_EQ(RowVm::FormatAmount(-D("0.00")), "$0.00");
 }
 
 TEST_F(ImportReviewRowViewModelTest, TakesTheBankSideFirstThenTheJournals) {
-  BankRecord bank = Bank(Day(2024, 3, 5), "-15.00", QStringLiteral("1"), QStringLiteral("BANK PAYEE"));
+  BankRecord bank =
+      Bank(Day(2024, 3, 5), "-15.00", QStringLiteral("1"), QStringLiteral("BANK PAYEE"));
   bank.Memo = QStringLiteral("bank memo");
   Record ours = Categorised(Day(2024, 3, 4), "-12.50", QStringLiteral("Expenses:Food:Groceries"));
   ours.SetMemo(QStringLiteral("our memo"));
@@ -96,8 +98,7 @@ TEST_F(ImportReviewRowViewModelTest, CategoryFallsBackToTheBanksOnlyForUncategor
   const BankRecord blank = Bank(Day(2024, 3, 5), "-9.00");
   const Record uncategorised =
       Categorised(Day(2024, 3, 5), "-9.00", QStringLiteral("Expenses:Uncategorized"));
-  const Record transfer =
-      Categorised(Day(2024, 3, 5), "-9.00", QStringLiteral("Assets:Savings"));
+  const Record transfer = Categorised(Day(2024, 3, 5), "-9.00", QStringLiteral("Assets:Savings"));
   const Record food = Categorised(Day(2024, 3, 5), "-9.00", QStringLiteral("Expenses:Food"));
 
   EXPECT_EQ(RowVm(Row(RecordMergeType::Matched, dining, uncategorised), 0, {}).Category(),
@@ -143,10 +144,9 @@ TEST_F(ImportReviewRowViewModelTest, AcceptTooltipsFollowTheClassAndTheChoice) {
 TEST_F(ImportReviewRowViewModelTest, StatusFollowsTheChoiceOnlyForAStatusChange) {
   const Record pending =
       Journal(Day(2024, 3, 5), "-15.00", kChecking, std::nullopt, ClearedStatus::Pending);
-  RowVm changed(
-      Row(RecordMergeType::StatusChanged, WithPending(Bank(Day(2024, 3, 5), "-15.00"), false),
-          pending),
-      0, {});
+  RowVm changed(Row(RecordMergeType::StatusChanged,
+                    WithPending(Bank(Day(2024, 3, 5), "-15.00"), false), pending),
+                0, {});
   EXPECT_EQ(changed.Status(), ClearedStatus::Cleared);
   EXPECT_EQ(changed.PillTooltip(), "Status changed: Pending -> Cleared");
   changed.SetChoice(ResolveChoice::Ours);
@@ -164,11 +164,11 @@ TEST_F(ImportReviewRowViewModelTest, StatusFollowsTheChoiceOnlyForAStatusChange)
     EXPECT_EQ(row.BankStatus(),
               flag.value_or(false) ? ClearedStatus::Pending : ClearedStatus::Cleared);
   }
-  EXPECT_EQ(RowVm(Row(RecordMergeType::Matched, WithPending(Bank(Day(2024, 3, 5), "-15"), true),
-                      pending),
-                  0, {})
-                .Status(),
-            ClearedStatus::Pending);
+  EXPECT_EQ(
+      RowVm(Row(RecordMergeType::Matched, WithPending(Bank(Day(2024, 3, 5), "-15"), true), pending),
+            0, {})
+          .Status(),
+      ClearedStatus::Pending);
 }
 
 TEST_F(ImportReviewRowViewModelTest, ChoiceAnnouncesItsDependentsFirst) {
@@ -187,7 +187,8 @@ TEST_F(ImportReviewRowViewModelTest, PillTooltipsCarryTheCrossFilterNoteOnlyAcro
   const BankRecord before = Bank(Day(2024, 2, 28), "-7.00");
   const BankRecord inside = Bank(Day(2024, 3, 2), "-7.00");
   const Record ours_inside = Categorised(Day(2024, 3, 1), "-7.00", QStringLiteral("Expenses:Food"));
-  const Record ours_before = Categorised(Day(2024, 2, 27), "-7.00", QStringLiteral("Expenses:Food"));
+  const Record ours_before =
+      Categorised(Day(2024, 2, 27), "-7.00", QStringLiteral("Expenses:Food"));
   const QString match = QStringLiteral("Matched: 2024-03-01 Grocer -$7.00");
 
   struct Case {
@@ -256,8 +257,8 @@ TEST_F(ImportReviewRowViewModelTest, RulesChangeOnlyTheFieldsTheUserLeftAlone) {
 }
 
 TEST_F(ImportReviewRowViewModelTest, AnEditTypedBackToTheInitialTextAsksNothingButStaysFrozen) {
-  RowVm row(Row(RecordMergeType::BankOnly, Bank(Day(2024, 3, 5), "-1", {}, QStringLiteral("A"))),
-            0, {});
+  RowVm row(Row(RecordMergeType::BankOnly, Bank(Day(2024, 3, 5), "-1", {}, QStringLiteral("A"))), 0,
+            {});
   QSignalSpy requests(&row, &RowVm::RuleSuggestionRequested);
   row.SetIsEditingPayee(true);
   row.SetPayee(QStringLiteral("B"));

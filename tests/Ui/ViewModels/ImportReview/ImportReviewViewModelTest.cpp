@@ -5,8 +5,8 @@
 #include <QSignalSpy>
 #include <map>
 #include <memory>
-#include <typeindex>
 #include <optional>
+#include <typeindex>
 #include <vector>
 
 #include "Common/Bus/Events.h"
@@ -22,10 +22,10 @@ namespace {
 
 using namespace review_fixtures;
 using testing::DrainEvents;
+using ::testing::ElementsAre;
 using testing::LoadedJournal;
 using testing::WaitFor;
 using testing::WaitUntil;
-using ::testing::ElementsAre;
 using T = RecordMergeType;
 
 const QString kSavings = QStringLiteral("Assets:Savings");
@@ -96,13 +96,13 @@ class ImportReviewViewModelTest : public ::testing::Test {
   std::vector<AccountReviewData> TwoAccounts() {
     std::vector<Record> checking{Journal(Day(2024, 3, 4), "-20.00")};
     std::vector<Record> savings{Journal(Day(2024, 3, 1), "500.00", kSavings)};
-    return {AccountReviewData::Build(kChecking,
-                                     {Bank(Day(2024, 3, 5), "-20.00", QStringLiteral("1")),
-                                      Bank(Day(2024, 3, 6), "-7.00", QStringLiteral("2"))},
-                                     checking, std::nullopt, std::nullopt, 3),
-            AccountReviewData::Build(kSavings,
-                                     {Bank(Day(2024, 3, 7), "25.00", QStringLiteral("3"))},
-                                     savings, std::nullopt, std::nullopt, 3)};
+    return {
+        AccountReviewData::Build(kChecking,
+                                 {Bank(Day(2024, 3, 5), "-20.00", QStringLiteral("1")),
+                                  Bank(Day(2024, 3, 6), "-7.00", QStringLiteral("2"))},
+                                 checking, std::nullopt, std::nullopt, 3),
+        AccountReviewData::Build(kSavings, {Bank(Day(2024, 3, 7), "25.00", QStringLiteral("3"))},
+                                 savings, std::nullopt, std::nullopt, 3)};
   }
 
   static ImportReviewRowViewModel* RowOf(const ImportReviewViewModel& vm, T type) {
@@ -196,7 +196,8 @@ TEST_F(ImportReviewViewModelTest, ChoicesSurviveNextAndBackButNotAToleranceChang
   EXPECT_EQ(second->Choice(), ResolveChoice::Ours);
 }
 
-TEST_F(ImportReviewViewModelTest, ToleranceStaysBetweenOneAndFourteenDaysAndReconcilesTheShownAccount) {
+TEST_F(ImportReviewViewModelTest,
+       ToleranceStaysBetweenOneAndFourteenDaysAndReconcilesTheShownAccount) {
   // The bank row lies two days after the journal's record: a match at 2 days, not at 1. A row of
   // Mar 3 makes the bank's dates span the record's.
   std::vector<Record> records{Journal(Day(2024, 3, 4), "-20.00")};
@@ -279,17 +280,42 @@ TEST_F(ImportReviewViewModelTest, CountersBalancesAndColumnsFollowTheRows) {
         Row(T::OursOnly, std::nullopt, Journal(day, "-1.00")),
         Row(T::Conflict, WithBalance(Bank(day, "-2.00"), "83.00", 3), Journal(day, "-2.00")),
         Row(T::StatusChanged, WithBalance(Bank(day, "-3.00"), "80.00", 4), Journal(day, "-3.00"))},
-       1, 1, 2, 1, true, "0", false},
+       1,
+       1,
+       2,
+       1,
+       true,
+       "0",
+       false},
       {"a pending row without a balance does not count",
        {Row(T::BankOnly, WithBalance(Bank(day, "-10.00"), "90.00", 1)),
         Row(T::BankOnly, WithPending(Bank(day, "-5.00", {}, QStringLiteral("Later")), true))},
-       0, 2, 0, 0, true, "0", false},
+       0,
+       2,
+       0,
+       0,
+       true,
+       "0",
+       false},
       {"one settled row without a balance makes it inferred",
        {Row(T::BankOnly, WithBalance(Bank(day, "-10.00"), "70.00", 1)),
         Row(T::BankOnly, Bank(day, "-5.00", {}, QStringLiteral("Later")))},
-       0, 2, 0, 0, false, "0", false},
+       0,
+       2,
+       0,
+       0,
+       false,
+       "0",
+       false},
       {"journal-only rows give no running balance",
-       {Row(T::OursOnly, std::nullopt, ours)}, 0, 0, 1, 0, false, "0", false},
+       {Row(T::OursOnly, std::nullopt, ours)},
+       0,
+       0,
+       1,
+       0,
+       false,
+       "0",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -334,8 +360,8 @@ TEST_F(ImportReviewViewModelTest, ChoicesMoveTheJournalBalance) {
 
 TEST_F(ImportReviewViewModelTest, AnAccountWithoutRowsShowsNothingAndItsPlacesButton) {
   const QDate day = Day(2024, 3, 5);
-  auto vm = Make({Given({Row(T::BankOnly, WithBalance(Bank(day, "-10.00"), "70.00", 1))}),
-                  Given({})});
+  auto vm =
+      Make({Given({Row(T::BankOnly, WithBalance(Bank(day, "-10.00"), "70.00", 1))}), Given({})});
   EXPECT_EQ(vm->NextButtonText(), "Next Account ▶");
   EXPECT_TRUE(vm->HasDiscrepancy());
   WaitFor(vm->NextOrApplyAsync());
@@ -462,15 +488,13 @@ class RetargetingTheReview : public ImportReviewViewModelTest {
  protected:
   // Checking and savings postings; the bank rows start on Mar 12, the range on Mar 10.
   AccountReviewData Data(const QString& account) {
-    std::vector<Record> records{Journal(Day(2024, 3, 1), "100.00"),
-                                Journal(Day(2024, 3, 1), "500.00", kSavings),
-                                Journal(Day(2024, 3, 11), "7.00", kSavings),
-                                Journal(Day(2024, 3, 12), "-20.00", kSavings),
-                                Journal(Day(2024, 3, 12), "-20.00")};
-    return AccountReviewData::Build(account,
-                                    {Bank(Day(2024, 3, 12), "-20.00"),
-                                     Bank(Day(2024, 3, 15), "-4.00")},
-                                    records, Day(2024, 3, 10), std::nullopt, 3);
+    std::vector<Record> records{
+        Journal(Day(2024, 3, 1), "100.00"), Journal(Day(2024, 3, 1), "500.00", kSavings),
+        Journal(Day(2024, 3, 11), "7.00", kSavings), Journal(Day(2024, 3, 12), "-20.00", kSavings),
+        Journal(Day(2024, 3, 12), "-20.00")};
+    return AccountReviewData::Build(
+        account, {Bank(Day(2024, 3, 12), "-20.00"), Bank(Day(2024, 3, 15), "-4.00")}, records,
+        Day(2024, 3, 10), std::nullopt, 3);
   }
 };
 
@@ -528,6 +552,17 @@ TEST_F(RetargetingTheReview, AFreshReconciliationBalancesFromTheEarliestShownBan
 }
 
 // ---- names ----
+
+TEST_F(ImportReviewViewModelTest, NoPathIsNewUntilTheJournalsAccountsAreRead) {
+  // Without an account list (never read, or reading failed) nothing counts as new.
+  ImportReviewViewModel vm(TwoAccounts(), nullptr, nullptr, bus_, nullptr, nullptr, nullptr,
+                           nullptr);
+  vm.SetAccountPath(QStringLiteral("Assets:Nowhere"));
+  EXPECT_FALSE(vm.IsNewAccount());
+  EXPECT_EQ(vm.LoadedAccountPath(), "Assets:Nowhere");
+  EXPECT_TRUE(vm.AvailableAccountNames().isEmpty());
+  EXPECT_TRUE(vm.AvailableCategoryNames().isEmpty());
+}
 
 TEST_F(ImportReviewViewModelTest, OffersAccountAndCategoryNamesSorted) {
   auto vm = Make(TwoAccounts());

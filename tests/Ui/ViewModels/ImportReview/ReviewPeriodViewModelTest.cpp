@@ -22,7 +22,8 @@ BalancedRow Balanced(RecordMergeType type, const char* bank = "0", const char* o
   return row;
 }
 
-ReviewGroup Group(std::vector<BalancedRow> rows, const QString& label = QStringLiteral("2024-03-05")) {
+ReviewGroup Group(std::vector<BalancedRow> rows,
+                  const QString& label = QStringLiteral("2024-03-05")) {
   ReviewGroup group;
   group.Label = label;
   ReviewBatch batch;
@@ -91,8 +92,9 @@ TEST(ReviewPeriodViewModelTest, OnlyWeeksHaveALabelTooltip) {
   const std::vector<BalancedRow> rows{Balanced(RecordMergeType::Matched)};
   EXPECT_EQ(ReviewPeriodViewModel(Group(rows, QStringLiteral("2024-W10")), {}).LabelTooltip(),
             "Mar 4 - Mar 10");
-  EXPECT_EQ(ReviewPeriodViewModel(Group(rows, QStringLiteral("2024-03-05")), {}).LabelTooltipOrNone(),
-            std::nullopt);
+  EXPECT_EQ(
+      ReviewPeriodViewModel(Group(rows, QStringLiteral("2024-03-05")), {}).LabelTooltipOrNone(),
+      std::nullopt);
   EXPECT_EQ(ReviewPeriodViewModel(Group(rows, QStringLiteral("Mar 2024")), {}).LabelTooltipOrNone(),
             std::nullopt);
 }
