@@ -167,6 +167,10 @@ class ImportReviewViewModel : public ViewModelBase {
   Decimal CurrentStartingBalance() const { return current_starting_balance_; }
   const QHash<QString, bool>& CollapseStates() const { return collapse_states_; }
   bool HasCachedRows(int index) const { return row_cache_.contains(index); }
+  // The row models kept for a visited account other than the shown one; empty when none.
+  std::vector<ImportReviewRowViewModel*> CachedRows(int index) const {
+    return row_cache_.value(index).Models;
+  }
   const std::vector<Account>& JournalAccounts() const { return journal_accounts_; }
   const std::vector<AutomationRule>& LoadedRules() const { return loaded_rules_; }
   const ObjectList<ImportReviewRowViewModel>& Rows() const { return rows_; }

@@ -3,6 +3,7 @@
 
 #include <QLocale>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <map>
 #include <memory>
 #include <optional>
@@ -190,7 +191,7 @@ TEST_F(ImportReviewViewModelTest, ChoicesSurviveNextAndBackButNotAToleranceChang
   EXPECT_TRUE(changed.contains({QStringLiteral("FuzzyMatchDaysLabel")}));
   // Reconciled afresh: new rows, default choices. The second account keeps its rows.
   EXPECT_EQ(RowOf(*vm, T::BankOnly)->Choice(), ResolveChoice::Bank);
-  EXPECT_TRUE(vm->HasCachedRows(1));
+  EXPECT_THAT(vm->CachedRows(1), ElementsAre(second));
   WaitFor(vm->NextOrApplyAsync());
   EXPECT_EQ(vm->Rows().At(0), second);
   EXPECT_EQ(second->Choice(), ResolveChoice::Ours);
@@ -629,6 +630,8 @@ TEST_F(ImportReviewViewModelTest, LargeAccountsAreWorkedOutOffTheUiThreadLatestR
   // Destroyed while its work runs: nothing resumes on it.
   vm->IncreaseFuzzyDays();
   vm.reset();
+  // The pool's work ends before the test puts the locale back.
+  QThreadPool::globalInstance()->waitForDone();
   DrainEvents();
 }
 
