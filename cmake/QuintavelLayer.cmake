@@ -9,6 +9,7 @@ function(quintavel_add_layer layer)
   endforeach()
   string(TOLOWER ${layer} lower)
   add_library(quintavel_${lower} STATIC ${sources})
+  quintavel_refresh_automoc(quintavel_${lower} "${sources}")
   target_include_directories(quintavel_${lower} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(quintavel_${lower} PUBLIC ${ARG_DEPENDS})
   quintavel_use_pch(quintavel_${lower})
@@ -31,5 +32,16 @@ function(quintavel_use_pch target)
   else()
     target_compile_options(${target} PRIVATE
       "SHELL:-include ${PROJECT_SOURCE_DIR}/cmake/QuintavelPrelude.h")
+  endif()
+endfunction()
+
+# With Ninja, AUTOMOC decides whether to run again from the headers it saw last time, so a header
+# that a glob picks up after a pull (a new view model) gets no moc file and the link fails on its
+# missing vtable. When the target's file list changed since the last configure, its stamp goes.
+function(quintavel_refresh_automoc target sources)
+  string(SHA256 listed "${sources}")
+  if(NOT "${listed}" STREQUAL "${QUINTAVEL_SOURCES_${target}}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+    set(QUINTAVEL_SOURCES_${target} "${listed}" CACHE INTERNAL "")
   endif()
 endfunction()
