@@ -96,6 +96,50 @@ JournalSnapshot::FilePositions PositionsByFile(const RecordList& records) {
   return positions;
 }
 
+// Records of one date stand in the order of their files in the walk (the entry file first, then
+// each file as an include first reaches it), then by their place in the file. A load, a file
+// read again and an edit's partial reading all give this one order, so the same journal never
+// shows its records of one day in two orders.
+class RecordOrder {
+ public:
+  explicit RecordOrder(const QStringList& files) {
+    for (qsizetype i = 0; i < files.size(); ++i) {
+      rank_by_path_.insert(FullPath(files[i]), static_cast<int>(i));
+    }
+  }
+
+  // Whether `a` comes before `b`.
+  bool Before(const Record& a, const Record& b) const {
+    if (a.Date != b.Date) return a.Date < b.Date;
+    return SameDateBefore(a, b);
+  }
+
+  bool SameDateBefore(const Record& a, const Record& b) const {
+    if (!a.Source || !b.Source) return a.Source && !b.Source;
+    const QString& file_a = a.Source->File;
+    const QString& file_b = b.Source->File;
+    if (file_a.constData() != file_b.constData() && file_a != file_b) {
+      const int rank_a = RankOf(file_a);
+      const int rank_b = RankOf(file_b);
+      if (rank_a != rank_b) return rank_a < rank_b;
+    }
+    return a.Source->StartOffset < b.Source->StartOffset;
+  }
+
+ private:
+  // The records of one file share their name's text: it is looked up by address first.
+  int RankOf(const QString& file) const {
+    const auto known = rank_by_text_.constFind(file.constData());
+    if (known != rank_by_text_.cend()) return *known;
+    const int rank = rank_by_path_.value(FullPath(file), std::numeric_limits<int>::max());
+    rank_by_text_.insert(file.constData(), rank);
+    return rank;
+  }
+
+  QHash<QString, int> rank_by_path_;
+  mutable QHash<const QChar*, int> rank_by_text_;
+};
+
 QString FolderOf(const QString& path) {
   const qsizetype slash = path.lastIndexOf(u'/');
   return slash < 0 ? QString() : path.left(slash + 1);
@@ -558,7 +602,7 @@ QCoro::Task<Result<Unit>> JournalRepo::LoadCoreAsync(QString path, CancellationT
     QSet<RecordId> taken;
     MakeIdsUnique(loading->records, taken);
   }
-  SortRecords(loading->records);
+  SortRecords(loading->records, loading->walker.VisitedFiles());
   state.Records = RecordList(std::move(loading->records));
   state.RecordsSorted = true;
   RebuildAccounts(state);
@@ -732,9 +776,10 @@ QCoro::Task<bool> JournalRepo::ReparseSingleFileAsync(QString path, Cancellation
     }
     MakeIdsUnique(fresh, taken);
   }
-  // The other files' records are in date order already: merging the file's sorted records into
-  // them gives what sorting everything would (theirs first among equal dates) in one pass.
-  SortRecords(fresh);
+  // The other files' records are in order already: merging the file's sorted records into
+  // them gives what sorting everything would in one pass.
+  const RecordOrder order(current->LoadedFiles);
+  SortRecords(fresh, current->LoadedFiles);
   RecordList::Builder merged(old.size() + fresh.size());
   auto incoming = fresh.begin();
   for (std::size_t i = 0; i < old.size();) {
@@ -742,14 +787,14 @@ QCoro::Task<bool> JournalRepo::ReparseSingleFileAsync(QString path, Cancellation
       ++i;
       continue;
     }
-    while (incoming != fresh.end() && incoming->Date < old[i].Date) {
+    while (incoming != fresh.end() && order.Before(*incoming, old[i])) {
       merged.Append(std::move(*incoming++));
     }
     // The other files' records up to the next one of this file or the next one read again go
     // over together.
     std::size_t end = i + 1;
     while (end < old.size() && !from_file[end] &&
-           (incoming == fresh.end() || !(incoming->Date < old[end].Date))) {
+           (incoming == fresh.end() || !order.Before(*incoming, old[end]))) {
       ++end;
     }
     merged.AppendFrom(old, i, end - i);
@@ -912,7 +957,8 @@ bool JournalRepo::TryReparseChangedPart(const QString& path, const QByteArray& b
   const auto offset_now = [&](std::size_t i) { return start_of(i) + (moved[i] ? shift : 0); };
 
   // Where each record read again goes: among the records of its date, beside its neighbours in
-  // the file, else after the others of that date.
+  // the file, else where its file stands among the files of that date's other records.
+  std::optional<RecordOrder> order;
   std::vector<std::pair<std::size_t, const Record*>> placed;
   placed.reserve(fresh.size());
   for (const Record& record : fresh) {
@@ -936,6 +982,10 @@ bool JournalRepo::TryReparseChangedPart(const QString& path, const QByteArray& b
       at = *after_neighbour;
     } else if (before_neighbour) {
       at = *before_neighbour;
+    } else if (lo < hi) {
+      if (!order) order.emplace(current->LoadedFiles);
+      at = lo;
+      while (at < hi && (removed[at] || order->SameDateBefore(old[at], record))) ++at;
     }
     placed.emplace_back(at, &record);
   }
@@ -1216,13 +1266,13 @@ QCoro::Task<Result<Unit>> JournalRepo::EnsureYearFileAsync(int year, Cancellatio
   co_return co_await ReloadAsync(cancel);
 }
 
-void JournalRepo::SortRecords(std::vector<Record>& records) {
-  const auto by_date = [](const Record& a, const Record& b) { return a.Date < b.Date; };
-  // Journals kept in year files, or written in date order, arrive sorted: a look at the dates
-  // saves moving every record.
-  if (std::is_sorted(records.begin(), records.end(), by_date)) return;
-  // Stable, so records of one date stay in reading order from one load to the next.
-  std::stable_sort(records.begin(), records.end(), by_date);
+void JournalRepo::SortRecords(std::vector<Record>& records, const QStringList& files) {
+  const RecordOrder order(files);
+  const auto before = [&order](const Record& a, const Record& b) { return order.Before(a, b); };
+  // Journals kept in year files, or written in date order, arrive sorted: a look saves moving
+  // every record.
+  if (std::is_sorted(records.begin(), records.end(), before)) return;
+  std::stable_sort(records.begin(), records.end(), before);
 }
 
 void JournalRepo::RebuildAccounts(JournalSnapshot& snapshot) {

@@ -190,7 +190,8 @@ class JournalRepo {
   static QCoro::Task<> CollectDigestsAsync(std::shared_ptr<Loading> loading);
   QCoro::Task<> PublishLoadedAsync(Result<Unit> result);
 
-  static void SortRecords(std::vector<Record>& records);
+  // Sorts by date, then by the order of `files` (the walk's), then by place in the file.
+  static void SortRecords(std::vector<Record>& records, const QStringList& files);
   static void RebuildAccounts(JournalSnapshot& snapshot);
   static void SynthesizeAccountsFromPostings(JournalSnapshot& snapshot);
   static std::optional<QString> FindAppendTarget(const JournalSnapshot& snapshot);

@@ -72,17 +72,11 @@ void ExpectSame(const std::vector<std::string>& got, const std::vector<std::stri
   EXPECT_EQ(got.size(), want.size());
 }
 
-// The order of records of one date is not defined; within a file it is the text's.
+// In the journal's order: records of one date by their file's place in the walk, then by their
+// place in the file, whether read whole or in part.
 std::vector<std::string> Describe(const JournalSnapshot& snapshot) {
-  std::vector<const Record*> records;
-  for (const Record& record : snapshot.Records) records.push_back(&record);
-  std::stable_sort(records.begin(), records.end(), [](const Record* a, const Record* b) {
-    if (a->Date != b->Date) return a->Date < b->Date;
-    if (a->Source->File != b->Source->File) return a->Source->File < b->Source->File;
-    return a->Source->StartOffset < b->Source->StartOffset;
-  });
   std::vector<std::string> lines;
-  for (const Record* record : records) lines.push_back(Describe(*record));
+  for (const Record& record : snapshot.Records) lines.push_back(Describe(record));
   for (const Account& account : snapshot.Accounts) {
     lines.push_back("account " + account.Path.ToString().toStdString());
   }
