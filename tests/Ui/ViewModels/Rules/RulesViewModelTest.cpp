@@ -146,6 +146,17 @@ TEST(RulesViewModelTest, CountsOncePerJournalSnapshotAndConditions) {
   EXPECT_EQ(screen.Row("Beta (copy)")->MatchCount(), 2);
 }
 
+TEST(RulesViewModelTest, AnUnreadableRulesFileIsShownAndLeavesTheListAsItWas) {
+  RulesScreen screen;
+  ASSERT_TRUE(screen.Load(kJournal));
+  ASSERT_TRUE(screen.LoadRules(ThreeRules()));
+  ASSERT_TRUE(screen.Write(QStringLiteral("quintavel.json"), "{ \"rules\": [ "));
+  WaitFor(screen.Vm().LoadAsync());
+  EXPECT_TRUE(screen.Vm().ErrorMessage().startsWith("Could not load the rules: Invalid JSON"))
+      << screen.Vm().ErrorMessage().toStdString();
+  EXPECT_EQ(screen.RowNames(), QStringList({"Alpha", "Beta", "Gamma"}));
+}
+
 TEST(RulesViewModelTest, SearchMatchesNameAndSummariesIgnoringCase) {
   RulesScreen screen;
   ASSERT_TRUE(screen.Load(kJournal));
