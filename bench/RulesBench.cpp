@@ -61,20 +61,23 @@ std::vector<AutomationRule> FiftyRules() {
     };
     add("contains", Group(true, {Condition(ConditionField::Payee, ConditionOperator::Contains,
                                            payee.left(6).toLower())}));
-    add("equals", Group(true, {Condition(ConditionField::Payee, ConditionOperator::Equals, payee)}));
+    add("equals",
+        Group(true, {Condition(ConditionField::Payee, ConditionOperator::Equals, payee)}));
     add("starts", Group(true, {Condition(ConditionField::Payee, ConditionOperator::StartsWith,
                                          payee.left(3))}));
     add("regex", Group(true, {Condition(ConditionField::Payee, ConditionOperator::MatchesRegex,
                                         "^" + payee.left(4) + ".*(" + n + "|e)$")}));
-    add("category", Group(true, {Condition(ConditionField::Category, ConditionOperator::Contains,
-                                           "Food")}));
-    add("memo", Group(true, {Condition(ConditionField::Memo, ConditionOperator::Contains, "x" + n)}));
+    add("category",
+        Group(true, {Condition(ConditionField::Category, ConditionOperator::Contains, "Food")}));
+    add("memo",
+        Group(true, {Condition(ConditionField::Memo, ConditionOperator::Contains, "x" + n)}));
     add("between", Group(true, {Condition(ConditionField::Amount, ConditionOperator::Between,
                                           QString::number(-50 - i), QString::number(-5))}));
     add("greater", Group(true, {Condition(ConditionField::Amount, ConditionOperator::GreaterThan,
                                           QString::number(100 * (i + 1)))}));
-    add("any", Group(false, {Condition(ConditionField::Payee, ConditionOperator::EndsWith, "Co"),
-                             Condition(ConditionField::Payee, ConditionOperator::Contains, payee)}));
+    add("any",
+        Group(false, {Condition(ConditionField::Payee, ConditionOperator::EndsWith, "Co"),
+                      Condition(ConditionField::Payee, ConditionOperator::Contains, payee)}));
     add("nested",
         Group(true, {Condition(ConditionField::Amount, ConditionOperator::LessThan, "0")},
               {Group(false, {Condition(ConditionField::Payee, ConditionOperator::Contains, payee),

@@ -34,7 +34,8 @@ class RulesScreen {
       : bus_(std::make_shared<LocalBus>()),
         files_(std::make_shared<RecordingFileSystem>()),
         journal_(std::make_shared<JournalRepo>(files_, JournalParser(), bus_)),
-        serializer_(std::make_shared<JournalSerializer>(std::make_shared<PlainCurrencyFormatter>())),
+        serializer_(
+            std::make_shared<JournalSerializer>(std::make_shared<PlainCurrencyFormatter>())),
         records_(std::make_shared<RecordRepo>(journal_, files_, serializer_, bus_)),
         config_(std::make_shared<SyncConfigRepo>(
             [journal = journal_] { return journal->MainJournalPath().value_or(QString()); },

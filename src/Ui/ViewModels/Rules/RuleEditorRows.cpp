@@ -217,8 +217,8 @@ ActionViewModel* ActionViewModel::FromAction(const RuleAction& action, RowSugges
 
 ConditionGroupViewModel::ConditionGroupViewModel(QObject* parent)
     : ViewModelBase(parent),
-      conditions_(
-          new ObjectList<ConditionRowViewModel>(ObjectListModel::Ownership::Owning, this)) {}
+      conditions_(new ObjectList<ConditionRowViewModel>(ObjectListModel::Ownership::Owning, this)) {
+}
 
 void ConditionGroupViewModel::SetMatchAll(bool match_all) {
   SetProperty(match_all_, match_all, QStringLiteral("MatchAll"));

@@ -29,8 +29,8 @@ class ConditionRowViewModel : public ViewModelBase {
   Q_PROPERTY(QStringList fieldOptions READ FieldOptions CONSTANT FINAL)
   Q_PROPERTY(int selectedFieldIndex READ SelectedFieldIndex WRITE SetSelectedFieldIndex NOTIFY
                  selectedFieldIndexChanged FINAL)
-  Q_PROPERTY(QStringList availableOperators READ AvailableOperators NOTIFY
-                 availableOperatorsChanged FINAL)
+  Q_PROPERTY(
+      QStringList availableOperators READ AvailableOperators NOTIFY availableOperatorsChanged FINAL)
   Q_PROPERTY(int selectedOperatorIndex READ SelectedOperatorIndex WRITE SetSelectedOperatorIndex
                  NOTIFY selectedOperatorIndexChanged FINAL)
   Q_PROPERTY(QString value READ Value WRITE SetValue NOTIFY valueChanged FINAL)

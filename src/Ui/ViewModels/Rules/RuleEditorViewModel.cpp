@@ -192,8 +192,7 @@ AutomationRule RuleEditorViewModel::ToRule() const {
     }
     ConditionGroup sub_group;
     sub_group.MatchAll = group.MatchAll();
-    sub_group.Conditions =
-        std::make_shared<const std::vector<RuleCondition>>(ConditionsOf(group));
+    sub_group.Conditions = std::make_shared<const std::vector<RuleCondition>>(ConditionsOf(group));
     if (group.HiddenGroups()) sub_group.Groups = group.HiddenGroups();
     sub_groups.push_back(std::move(sub_group));
   }
@@ -202,12 +201,12 @@ AutomationRule RuleEditorViewModel::ToRule() const {
   rule.Conditions.MatchAll = top_level_match_all_;
   rule.Conditions.Conditions =
       std::make_shared<const std::vector<RuleCondition>>(std::move(root_conditions));
-  rule.Conditions.Groups = std::make_shared<const std::vector<ConditionGroup>>(std::move(sub_groups));
+  rule.Conditions.Groups =
+      std::make_shared<const std::vector<ConditionGroup>>(std::move(sub_groups));
   std::vector<RuleAction> actions;
   for (const ActionViewModel* action : actions_->Typed()) actions.push_back(action->ToAction());
   rule.Actions = std::make_shared<const std::vector<RuleAction>>(std::move(actions));
-  rule.Name =
-      name_.trimmed().isEmpty() || name_ == kNewRuleName ? GeneratedName() : name_;
+  rule.Name = name_.trimmed().isEmpty() || name_ == kNewRuleName ? GeneratedName() : name_;
   return rule;
 }
 

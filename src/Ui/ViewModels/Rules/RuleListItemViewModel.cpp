@@ -15,8 +15,7 @@ QString Quoted(const std::optional<QString>& value) {
 
 }  // namespace
 
-RuleListItemViewModel::RuleListItemViewModel(AutomationRule rule, int match_count,
-                                             QObject* parent)
+RuleListItemViewModel::RuleListItemViewModel(AutomationRule rule, int match_count, QObject* parent)
     : ViewModelBase(parent), rule_(std::move(rule)), match_count_(match_count) {
   condition_summary_ = BuildConditionSummary(rule_.Conditions);
   action_summary_ = rule_.Actions ? BuildActionSummary(*rule_.Actions) : QString();

@@ -35,7 +35,8 @@ QCoro::Task<Counts> CountAsync(RecordRepo::SharedRecords snapshot, CountWork wor
     int count = 0;
   };
   auto items = std::make_shared<std::vector<Item>>();
-  for (auto& [key, conditions] : work) items->push_back(Item{std::move(key), std::move(conditions)});
+  for (auto& [key, conditions] : work)
+    items->push_back(Item{std::move(key), std::move(conditions)});
   auto count = [snapshot](Item& item) {
     AutomationRule rule;
     rule.Conditions = item.conditions;
@@ -127,8 +128,7 @@ struct SuggestionSession {
 };
 
 RuleEditorViewModel::SuggestionProvider Memoised(
-    std::shared_ptr<SuggestionSession> session,
-    std::optional<QStringList> SuggestionSession::*slot,
+    std::shared_ptr<SuggestionSession> session, std::optional<QStringList> SuggestionSession::*slot,
     QStringList (*compute)(const RecordRepo::SharedRecords&)) {
   return [session = std::move(session), slot, compute] {
     std::optional<QStringList>& list = (*session).*slot;
@@ -273,8 +273,9 @@ QCoro::Task<> RulesViewModel::LoadAsync() {
   }
   rules_->Reset(std::move(rows));
   // The rows are new; the selection stays where it was in the list.
-  SetSelectedRule(selected_index >= 0 && selected_index < rules_->Count() ? rules_->At(selected_index)
-                                                                         : nullptr);
+  SetSelectedRule(selected_index >= 0 && selected_index < rules_->Count()
+                      ? rules_->At(selected_index)
+                      : nullptr);
   StartAsync(CountMissingAsync());
 }
 
@@ -319,7 +320,8 @@ RuleListItemViewModel* RulesViewModel::MakeRow(AutomationRule rule) {
 QCoro::Task<> RulesViewModel::SaveRulesAsync() {
   std::vector<AutomationRule> rules;
   for (const RuleListItemViewModel* row : rules_->Typed()) rules.push_back(row->Rule());
-  Result<Unit> saved = co_await WhileAlive(rules_repo_->SaveAsync(std::move(rules), LifetimeToken()));
+  Result<Unit> saved =
+      co_await WhileAlive(rules_repo_->SaveAsync(std::move(rules), LifetimeToken()));
   if (!saved.IsOk()) {
     SetErrorMessage(QStringLiteral("Could not save the rules: ") + saved.Error().Message);
     co_return;
@@ -500,8 +502,7 @@ QCoro::Task<> RulesViewModel::RunSelectedRuleAsync() {
         self->SetRunProgressText(QStringLiteral("Updated %1 of %2...").arg(written).arg(total));
       });
   const CancellationToken cancel = run_source_->Token();
-  QString failure =
-      QStringLiteral("Could not run \"") + selected->Name() + QStringLiteral("\": ");
+  QString failure = QStringLiteral("Could not run \"") + selected->Name() + QStringLiteral("\": ");
   QCoro::Task<Result<int>> running =
       executor_->ExecuteRuleAsync(selected->Rule(), progress, cancel);
   co_await FinishRunAsync(std::move(running), cancel, std::move(failure));
@@ -534,12 +535,15 @@ QCoro::Task<> RulesViewModel::RunAllRulesAsync() {
   co_await FinishRunAsync(std::move(running), cancel, QStringLiteral("Could not run the rules: "));
 }
 
-QCoro::Task<> RulesViewModel::FinishRunAsync(QCoro::Task<Result<int>> run,
-                                             CancellationToken cancel, QString failure_prefix) {
+QCoro::Task<> RulesViewModel::FinishRunAsync(QCoro::Task<Result<int>> run, CancellationToken cancel,
+                                             QString failure_prefix) {
   QPointer<RulesViewModel> self(this);
   try {
     Result<int> result = co_await WhileAlive(std::move(run));
-    if (!result.IsOk()) SetErrorMessage(failure_prefix + result.Error().Message);
+    // A step that answers the user's Cancel with a failure rather than an exception is quiet too.
+    const bool cancelled = !result.IsOk() && result.Error().Code == ErrorCode::Cancelled &&
+                           cancel.IsCancellationRequested();
+    if (!result.IsOk() && !cancelled) SetErrorMessage(failure_prefix + result.Error().Message);
   } catch (const OperationCancelledException&) {
     // Destroyed meanwhile: touch nothing.
     if (!self) throw;
@@ -593,8 +597,7 @@ Command* RulesViewModel::DeleteRuleCommand() {
 }
 
 Command* RulesViewModel::RunSelectedRuleCommand() {
-  return EnsureAsyncCommand(run_selected_rule_command_,
-                            [this] { return RunSelectedRuleAsync(); });
+  return EnsureAsyncCommand(run_selected_rule_command_, [this] { return RunSelectedRuleAsync(); });
 }
 
 Command* RulesViewModel::RunAllRulesCommand() {

@@ -49,11 +49,11 @@ struct OperatorCase {
 
 TEST(RuleEditorViewModelTest, OperatorPositionsMapOntoTheFieldsOperatorList) {
   const std::vector<OperatorCase> cases = {
-      {0, 0, ConditionOperator::Equals},       {0, 1, ConditionOperator::Contains},
-      {1, 2, ConditionOperator::StartsWith},   {2, 3, ConditionOperator::EndsWith},
-      {0, 4, ConditionOperator::MatchesRegex}, {0, 9, ConditionOperator::Contains},
-      {3, 0, ConditionOperator::Equals},       {3, 1, ConditionOperator::GreaterThan},
-      {3, 2, ConditionOperator::LessThan},     {3, 3, ConditionOperator::GreaterThanOrEqual},
+      {0, 0, ConditionOperator::Equals},          {0, 1, ConditionOperator::Contains},
+      {1, 2, ConditionOperator::StartsWith},      {2, 3, ConditionOperator::EndsWith},
+      {0, 4, ConditionOperator::MatchesRegex},    {0, 9, ConditionOperator::Contains},
+      {3, 0, ConditionOperator::Equals},          {3, 1, ConditionOperator::GreaterThan},
+      {3, 2, ConditionOperator::LessThan},        {3, 3, ConditionOperator::GreaterThanOrEqual},
       {3, 4, ConditionOperator::LessThanOrEqual}, {3, 5, ConditionOperator::Between},
       {3, 7, ConditionOperator::Equals},
   };
@@ -63,7 +63,8 @@ TEST(RuleEditorViewModelTest, OperatorPositionsMapOntoTheFieldsOperatorList) {
     row.SetSelectedOperatorIndex(c.op_index);
     row.SetValue(QStringLiteral(" 12 "));
     const RuleCondition condition = row.ToCondition();
-    EXPECT_EQ(condition.Field, static_cast<ConditionField>(c.field)) << c.field << "/" << c.op_index;
+    EXPECT_EQ(condition.Field, static_cast<ConditionField>(c.field))
+        << c.field << "/" << c.op_index;
     EXPECT_EQ(condition.Op, c.expected) << c.field << "/" << c.op_index;
     EXPECT_EQ(condition.Value, QStringLiteral(" 12 "));
 
@@ -85,8 +86,8 @@ TEST(RuleEditorViewModelTest, BetweenKeepsItsSecondValueAndAnotherOperatorDropsI
   EXPECT_TRUE(row->ShowValue2());
   EXPECT_EQ(row->Value2(), "20");
   row->SetValue(QStringLiteral("11"));
-  EXPECT_EQ(row->ToCondition(), Condition(ConditionField::Amount, ConditionOperator::Between,
-                                          "11", "20"));
+  EXPECT_EQ(row->ToCondition(),
+            Condition(ConditionField::Amount, ConditionOperator::Between, "11", "20"));
 
   QSignalSpy changes(row.get(), &ViewModelBase::PropertyChanged);
   row->SetSelectedOperatorIndex(1);
@@ -291,9 +292,10 @@ AutomationRule Awkward() {
   const ConditionGroup deeper =
       Group(false, {Condition(ConditionField::Memo, ConditionOperator::MatchesRegex, "^a\\d")});
   const ConditionGroup first =
-      Group(false, {Condition(ConditionField::Payee, ConditionOperator::GreaterThan, "Cafe"),
-                    Condition(ConditionField::Amount, ConditionOperator::Contains, "5"),
-                    Condition(ConditionField::Category, ConditionOperator::Equals, std::nullopt)},
+      Group(false,
+            {Condition(ConditionField::Payee, ConditionOperator::GreaterThan, "Cafe"),
+             Condition(ConditionField::Amount, ConditionOperator::Contains, "5"),
+             Condition(ConditionField::Category, ConditionOperator::Equals, std::nullopt)},
             {deeper});
   const ConditionGroup second =
       Group(true, {Condition(ConditionField::Payee, ConditionOperator::Contains, "Shop", "x")});
@@ -411,10 +413,9 @@ TEST(RuleEditorViewModelTest, SaveAndCancelReachTheOwner) {
 }
 
 TEST(RuleEditorViewModelTest, SuggestionsComeFromTheProviderOfTheFieldOrActionType) {
-  RuleEditorViewModel editor([] { return QStringList{"payee"}; },
-                             [] { return QStringList{"category"}; },
-                             [] { return QStringList{"memo"}; },
-                             [] { return QStringList{"account"}; });
+  RuleEditorViewModel editor(
+      [] { return QStringList{"payee"}; }, [] { return QStringList{"category"}; },
+      [] { return QStringList{"memo"}; }, [] { return QStringList{"account"}; });
   const std::vector<QStringList> conditions = {{"payee"}, {"category"}, {"memo"}, {}};
   const std::vector<QStringList> actions = {{"payee"}, {"category"}, {"account"}, {}, {}};
   editor.AddCondition();

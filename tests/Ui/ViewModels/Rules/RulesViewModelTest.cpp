@@ -75,7 +75,8 @@ TEST(RulesViewModelTest, SummariesNameTheConditionsAndActions) {
       {Group(false, {}, {Group(true, {PayeeContains("a")})}), R"((Payee contains "a"))"},
       {Group(true, {between, no_value}), R"(Amount between "1" AND Payee matches regex "")"},
       {Group(true, {}), "(no conditions)"},
-      {Group(false, {}, {Group(true, {}), Group(true, {})}), "((no conditions)) OR ((no conditions))"},
+      {Group(false, {}, {Group(true, {}), Group(true, {})}),
+       "((no conditions)) OR ((no conditions))"},
   };
   for (const auto& [group, expected] : conditions) {
     EXPECT_EQ(Item::BuildConditionSummary(group), expected);
@@ -85,8 +86,9 @@ TEST(RulesViewModelTest, SummariesNameTheConditionsAndActions) {
                                            {RuleActionType::SetAccount, ""},
                                            {RuleActionType::Clear, {}},
                                            {RuleActionType::AddTag, "t"}};
-  EXPECT_EQ(Item::BuildActionSummary(actions),
-            R"(Set payee to "A", Set category to "Food", Set account to "", Mark cleared, Add tag "t")");
+  EXPECT_EQ(
+      Item::BuildActionSummary(actions),
+      R"(Set payee to "A", Set category to "Food", Set account to "", Mark cleared, Add tag "t")");
 
   // An unnamed rule shows its actions as its name.
   const std::vector<std::pair<QString, QString>> names = {
@@ -192,18 +194,29 @@ struct ListChange {
 
 TEST(RulesViewModelTest, EveryChangeSavesTheWholeListInOrderAndAnnouncesIt) {
   const std::vector<ListChange> changes = {
-      {"promote", "Beta", [](RulesViewModel& vm) { vm.PromoteRule(); },
-       {"Beta", "Alpha", "Gamma"}, "Beta"},
-      {"demote", "Alpha", [](RulesViewModel& vm) { vm.DemoteRuleCommand()->Execute(); },
-       {"Beta", "Alpha", "Gamma"}, "Alpha"},
-      {"duplicate", "Alpha", [](RulesViewModel& vm) { vm.DuplicateRuleCommand()->Execute(); },
-       {"Alpha", "Alpha (copy)", "Beta", "Gamma"}, "Alpha"},
-      {"delete", "Beta",
+      {"promote",
+       "Beta",
+       [](RulesViewModel& vm) { vm.PromoteRule(); },
+       {"Beta", "Alpha", "Gamma"},
+       "Beta"},
+      {"demote",
+       "Alpha",
+       [](RulesViewModel& vm) { vm.DemoteRuleCommand()->Execute(); },
+       {"Beta", "Alpha", "Gamma"},
+       "Alpha"},
+      {"duplicate",
+       "Alpha",
+       [](RulesViewModel& vm) { vm.DuplicateRuleCommand()->Execute(); },
+       {"Alpha", "Alpha (copy)", "Beta", "Gamma"},
+       "Alpha"},
+      {"delete",
+       "Beta",
        [](RulesViewModel& vm) {
          vm.DeleteRuleCommand()->Execute();
          vm.DeleteRuleCommand()->Execute();
        },
-       {"Alpha", "Gamma"}, nullptr},
+       {"Alpha", "Gamma"},
+       nullptr},
   };
   for (const ListChange& c : changes) {
     SCOPED_TRACE(c.what);
@@ -367,10 +380,10 @@ TEST(RulesViewModelTest, RenamingImportedAndNestedRulesKeepsTheirStoredCondition
   rules.push_back(AutomationRule{
       "Nested",
       Group(false, {},
-            {Group(false, {RuleCondition{ConditionField::Amount, ConditionOperator::Between, "1",
-                                         "10"},
-                           RuleCondition{ConditionField::Payee, ConditionOperator::LessThan, "q",
-                                         std::nullopt}},
+            {Group(false,
+                   {RuleCondition{ConditionField::Amount, ConditionOperator::Between, "1", "10"},
+                    RuleCondition{ConditionField::Payee, ConditionOperator::LessThan, "q",
+                                  std::nullopt}},
                    {deeper}),
              Group(true, {}), Group(true, {PayeeContains("grocer")})}),
       ListOf(std::vector{RuleAction{RuleActionType::Clear, std::nullopt}})});
@@ -400,8 +413,7 @@ TEST(RulesViewModelTest, TheEditorsSuggestionsAreWorkedOutOncePerEditor) {
   ASSERT_TRUE(screen.Load(kJournal));
   ASSERT_TRUE(screen.LoadRules(ThreeRules()));
   // Blanks dropped, the first spelling kept, sorted ignoring case.
-  EXPECT_EQ(screen.Vm().GetDistinctPayees(),
-            QStringList({"Cafe Luna", "Coffee Corner", "Grocer"}));
+  EXPECT_EQ(screen.Vm().GetDistinctPayees(), QStringList({"Cafe Luna", "Coffee Corner", "Grocer"}));
   EXPECT_EQ(screen.Vm().GetDistinctMemos(), QStringList({"morning"}));
   EXPECT_EQ(screen.Vm().GetDistinctCategories(), QStringList({"Food", "Groceries"}));
   EXPECT_EQ(screen.Vm().GetDistinctAccounts(), QStringList({"Bank", "Cash"}));
@@ -434,12 +446,14 @@ TEST(RulesViewModelTest, RunningTheSelectedRuleShowsItsProgressAndCommitsIt) {
   WaitFor(screen.Vm().RunSelectedRuleAsync());
 
   // The writer's reports come through the event loop, maybe after the run.
-  EXPECT_TRUE(WaitUntil([&] { return texts.contains("Updated 2 of 2..."); })) << texts.join('|').toStdString();
+  EXPECT_TRUE(WaitUntil([&] { return texts.contains("Updated 2 of 2..."); }))
+      << texts.join('|').toStdString();
   EXPECT_EQ(texts.front(), "Running \"Luna\"...");
   EXPECT_EQ(texts.back(), "Updated 2 of 2...");
   EXPECT_DOUBLE_EQ(screen.Vm().RunProgress(), 100.0);
   EXPECT_EQ(screen.Commits(), QStringList{"Apply rule: \"Luna\""});
-  EXPECT_EQ(screen.Payees(), QStringList({"Luna Bistro", "Coffee Corner", "Grocer", "Luna Bistro"}));
+  EXPECT_EQ(screen.Payees(),
+            QStringList({"Luna Bistro", "Coffee Corner", "Grocer", "Luna Bistro"}));
   EXPECT_FALSE(screen.Vm().IsRunning());
   EXPECT_TRUE(screen.Vm().ErrorMessage().isEmpty());
   // Reloaded: still the rule, still matching its own result.
@@ -515,7 +529,7 @@ TEST(RulesViewModelTest, AFailedRunIsShownAndTheListReloaded) {
 TEST(RulesViewModelTest, NothingRunsWithoutASelectionOrRulesOrWhileARunGoes) {
   RulesScreen screen;
   ASSERT_TRUE(screen.Load(kJournal));
-  WaitFor(screen.Vm().RunAllRulesAsync());  // no rules
+  WaitFor(screen.Vm().RunAllRulesAsync());      // no rules
   WaitFor(screen.Vm().RunSelectedRuleAsync());  // no selection
   EXPECT_FALSE(screen.Vm().IsRunning());
   EXPECT_TRUE(screen.Commits().isEmpty());

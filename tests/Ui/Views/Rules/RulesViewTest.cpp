@@ -38,9 +38,9 @@ class RulesViewTest : public QmlViewTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(screen_.Load(kJournal));
-    ASSERT_TRUE(screen_.LoadRules({Rename("Luna", "luna", "Luna Bistro"),
-                                   Rename("Market", "grocer", "Market"),
-                                   Rename("Shop", "shop", "Shop")}));
+    ASSERT_TRUE(
+        screen_.LoadRules({Rename("Luna", "luna", "Luna Bistro"),
+                           Rename("Market", "grocer", "Market"), Rename("Shop", "shop", "Shop")}));
     view_ = qobject_cast<QQuickItem*>(LoadView(QStringLiteral("RulesView"), screen_.VmPtr()));
     ASSERT_NE(view_, nullptr);
     DrainEvents();
@@ -106,7 +106,7 @@ TEST_F(RulesViewTest, RowsShowNameSummariesAndMatchesAndTheSelectionEnablesTheTo
   // One match still reads as "matches".
   EXPECT_EQ(badges, QStringList({"2 matches", "1 matches", "0 matches"}));
 
-  const char* tools[] = {"EditButton", "UpButton",        "DownButton",
+  const char* tools[] = {"EditButton",      "UpButton",     "DownButton",
                          "DuplicateButton", "DeleteButton", "RunButton"};
   for (const char* tool : tools) EXPECT_FALSE(Named(tool)->isEnabled()) << tool;
   EXPECT_EQ(IconColour(Named("DeleteButton")), theme_.ContentSecondary());
@@ -251,9 +251,9 @@ TEST_F(RulesViewTest, RemoveButtonsArmOneAtATimeAndAPressOnEmptySpaceDisarms) {
   // Below the last section of the editor: empty space.
   Layout();
   QQuickItem* overlay = Named("EditorOverlay");
-  QTest::mouseClick(&Window(), Qt::LeftButton, Qt::NoModifier,
-                    overlay->mapToScene(QPointF(overlay->width() / 2, overlay->height() - 120))
-                        .toPoint());
+  QTest::mouseClick(
+      &Window(), Qt::LeftButton, Qt::NoModifier,
+      overlay->mapToScene(QPointF(overlay->width() / 2, overlay->height() - 120)).toPoint());
   DrainEvents();
   EXPECT_FALSE(editor->Actions().At(0)->IsConfirmingDelete());
 
