@@ -24,6 +24,8 @@
 #include "Infrastructure/Persistence/BulkWriteService.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
+#include "Infrastructure/Persistence/RuleExecutionService.h"
+#include "Infrastructure/Persistence/RulesRepo.h"
 #include "Infrastructure/Persistence/SyncConfigRepo.h"
 #include "Infrastructure/Platform/DesktopDialogService.h"
 #include "Infrastructure/Platform/DesktopPlatformService.h"
@@ -53,6 +55,7 @@
 #include "Ui/ViewModels/MainViewModel.h"
 #include "Ui/ViewModels/Plan/PlanViewModel.h"
 #include "Ui/ViewModels/Register/RecordsViewModel.h"
+#include "Ui/ViewModels/Rules/RulesViewModel.h"
 
 namespace quintavel {
 
@@ -236,6 +239,21 @@ void AddScreenModule(UiComposition& root) {
     return std::make_shared<AccountsViewModel>(r.Resolve<RecordRepo>(), r.Resolve<IAccountRepo>(),
                                                r.Resolve<IBus>());
   });
+  root.Add<RulesRepo>([](UiComposition& r) {
+    // The one configuration repository, so its lock covers the rules' saves too.
+    auto config = std::dynamic_pointer_cast<SyncConfigRepo>(r.Resolve<IJournalConfigService>());
+    return std::make_shared<RulesRepo>(r.Resolve<JournalRepo>(), r.Resolve<IFileSystem>(),
+                                       std::move(config));
+  });
+  root.Add<RuleExecutionService>([](UiComposition& r) {
+    return std::make_shared<RuleExecutionService>(r.Resolve<JournalRepo>(),
+                                                  r.Resolve<BulkWriteService>());
+  });
+  root.Add<RulesViewModel>([](UiComposition& r) {
+    return std::make_shared<RulesViewModel>(r.Resolve<RulesRepo>(),
+                                            r.Resolve<RuleExecutionService>(),
+                                            r.Resolve<RecordRepo>(), r.Resolve<IBus>());
+  });
   // The sections without a screen of their own yet keep a placeholder.
   root.Add<ScreenRegistry>([](UiComposition& r) {
     ScreenRegistry screens = ScreenRegistry::Pending();
@@ -257,6 +275,9 @@ void AddScreenModule(UiComposition& root) {
     std::weak_ptr<AccountsViewModel> weak_accounts = accounts;
     screens.Accounts =
         Screen{accounts, [weak_accounts] { return LoadScreenAsync(weak_accounts); }};
+    std::shared_ptr<RulesViewModel> rules = r.Resolve<RulesViewModel>();
+    std::weak_ptr<RulesViewModel> weak_rules = rules;
+    screens.Rules = Screen{rules, [weak_rules] { return LoadScreenAsync(weak_rules); }};
     return std::make_shared<ScreenRegistry>(std::move(screens));
   });
   root.Add<JournalUiService>([](UiComposition& r) {
