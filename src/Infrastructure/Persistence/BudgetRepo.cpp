@@ -12,6 +12,7 @@
 #include "Common/Bus/Events.h"
 #include "Domain/ValueObjects/CurrencyEquivalence.h"
 #include "Infrastructure/Import/BlockingWork.h"
+#include "Infrastructure/Persistence/AllOrNothing.h"
 #include "Infrastructure/Persistence/JournalBlockWriter.h"
 
 namespace quintavel {
@@ -332,6 +333,16 @@ QCoro::Task<Result<Unit>> BudgetRepo::CommitAllocationsAsync(YearMonth month,
                                                              QString message,
                                                              CancellationToken cancel) {
   JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
+  // A money move is two allocations: either both land or neither does.
+  QCoro::Task<Result<Unit>> operation =
+      CommitAllocationsInTurnAsync(month, std::move(changes), std::move(message), cancel);
+  co_return co_await AllOrNothingAsync(*journal_, std::move(operation));
+}
+
+QCoro::Task<Result<Unit>> BudgetRepo::CommitAllocationsInTurnAsync(
+    YearMonth month, std::vector<AllocationChange> changes, QString message,
+    CancellationToken cancel) {
+  journal_->RequireWriteTurn("CommitAllocations");
   const std::optional<QString> append_target = journal_->AppendTargetPath();
   if (!append_target) {
     co_return Error(ErrorCode::BudgetRepo::SetAllocation, QStringLiteral("No journal file loaded"));

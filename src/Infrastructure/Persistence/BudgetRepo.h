@@ -3,7 +3,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <QFuture>
-
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -100,6 +99,9 @@ class BudgetRepo final : public IBudgetRepo {
 
  private:
   struct BlockEdit;
+  QCoro::Task<Result<Unit>> CommitAllocationsInTurnAsync(YearMonth month,
+                                                         std::vector<AllocationChange> changes,
+                                                         QString message, CancellationToken cancel);
   QDate Today() const;
 
   std::shared_ptr<JournalRepo> journal_;
