@@ -23,6 +23,7 @@
 #include "Infrastructure/Git/GitService.h"
 #include "Infrastructure/Git/GitServiceFixture.h"
 #include "Infrastructure/Git/HttpsGitServer.h"
+#include "Infrastructure/Sync/Remotes/GenericGitRemote.h"
 #include "Infrastructure/Sync/SyncRemoteFactory.h"
 #include "Infrastructure/Sync/SyncService.h"
 #include "Infrastructure/Sync/SyncTestDoubles.h"
@@ -979,6 +980,65 @@ TEST_F(SyncOverHttpTest, ATokenGivenOnlyInTheAddressIsUsedFromTheSecretStore) {
       ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
       EXPECT_FALSE(file.readAll().contains(kToken)) << path.toStdString();
     }
+  }
+}
+
+// Every form a credential can take in an address: the run signs in with it (from the secret
+// store), and it is written into none of quintavel.json, .git/config or the working clone's
+// configuration.
+TEST_F(SyncOverHttpTest, NoCredentialFormInAnAddressIsStoredAnywhere) {
+  const QString base = server_->Url(QStringLiteral("books%1.git"));
+  const QString token = QString::fromLatin1(kToken);
+  const QStringList forms = {
+      QStringLiteral("http://pat:%1@").arg(token) + base.mid(7),  // a password
+      QStringLiteral("http://%1@").arg(token) + base.mid(7),      // a short token as the user
+      base + QStringLiteral("?api_key=") + token,
+      base + QStringLiteral("?ref=main&apikey=") + token,
+      base + QStringLiteral("?password=") + token,
+      base + QStringLiteral("?X-Amz-Signature=") + token,
+      base + QStringLiteral("#token=") + token,
+      base + QStringLiteral(";token=") + token,
+  };
+  for (int i = 0; i < forms.size(); ++i) {
+    const QString address = forms[i].arg(i);
+    SCOPED_TRACE(address.toStdString());
+    Git(Path(QStringLiteral("served")),
+        {QStringLiteral("init"), QStringLiteral("--quiet"), QStringLiteral("--bare"),
+         QStringLiteral("--initial-branch=main"),
+         Path(QStringLiteral("served/books%1.git").arg(i))});
+    auto client = MakeClient(QStringLiteral("c%1").arg(i));
+    client->secrets->secrets.clear();
+    Write(*client, QStringLiteral("main.journal"), Journal({kBakery, kBooks}));
+    Open(*client);
+    const SyncConfig typed = GenericGitSyncConfig{.Id = kRemoteId, .RemoteUrl = {address}};
+
+    const Result<> configured = WaitFor(client->sync->ConfigureRemotesAsync({typed}));
+    const Result<RemoteSyncResult> result = Sync(*client, nullptr, nullptr, typed);
+
+    ASSERT_TRUE(configured.IsOk()) << configured.Error().Message.toStdString();
+    ASSERT_TRUE(result.IsOk()) << result.Error().Message.toStdString();
+    EXPECT_EQ(client->secrets->secrets.value(QStringLiteral("sync_%1_pat").arg(kRemoteId)), token);
+    // The remote's working clone, made from the address as typed; it lives as long as the remote.
+    GenericGitRemote remote(client->secrets);
+    ASSERT_TRUE(WaitFor(remote.InitializeAsync(typed)).IsOk());
+    const Result<std::vector<SyncFileInfo>> listed = WaitFor(remote.ListFilesAsync(QString()));
+    ASSERT_TRUE(listed.IsOk()) << listed.Error().Message.toStdString();
+    EXPECT_TRUE(Read(*client, QStringLiteral("quintavel.json")).contains("books"));
+    EXPECT_TRUE(Read(*client, QStringLiteral(".git/config")).contains("books"));
+    int clone_configs = 0;
+    for (const QString& root : {client->folder, Path(QStringLiteral("tmp"))}) {
+      QDirIterator files(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+      while (files.hasNext()) {
+        const QString path = files.next();
+        if (root != client->folder && path.endsWith(QStringLiteral("/.git/config"))) {
+          ++clone_configs;
+        }
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        EXPECT_FALSE(file.readAll().contains(kToken)) << path.toStdString();
+      }
+    }
+    EXPECT_GT(clone_configs, 0);
   }
 }
 
