@@ -890,6 +890,37 @@ TEST_F(SyncServiceTest, ATokenTypedIntoAnAddressMovesToTheSecretStore) {
   EXPECT_EQ(a->secrets->secrets.value(QStringLiteral("sync_%1_pat").arg(kRemoteId)), kToken);
 }
 
+// A file store's login written into its address goes to the secret store under the keys its
+// remote reads; the stored address names no user.
+TEST_F(SyncServiceTest, AFileStoreLoginTypedIntoItsAddressMovesToTheSecretStore) {
+  auto a = MakeClient(QStringLiteral("a"));
+  Write(*a, QStringLiteral("main.journal"), Journal({kBakery}));
+  Open(*a);
+  const std::vector<SyncConfig> typed{
+      WebDavSyncConfig{.Id = "webdav_aaaaaa",
+                       .Server = {"https://alice:pw%21x@dav.example/remote.php/dav"},
+                       .Path = {"books"}},
+      S3SyncConfig{.Id = "s3_bbbbbb",
+                   .Endpoint = {"https://AKIAKEY1:SECRETVALUE2@s3.example/?X-Amz-Signature=sig3"},
+                   .Bucket = {"books"},
+                   .Region = {"us-east-1"}}};
+
+  const Result<> saved = WaitFor(a->sync->ConfigureRemotesAsync(typed));
+
+  ASSERT_TRUE(saved.IsOk()) << saved.Error().Message.toStdString();
+  const QByteArray config = Read(*a, QStringLiteral("quintavel.json"));
+  for (const char* secret : {"alice", "pw%21x", "pw!x", "AKIAKEY1", "SECRETVALUE2", "sig3"}) {
+    EXPECT_FALSE(config.contains(secret)) << secret;
+  }
+  EXPECT_TRUE(config.contains("https://dav.example/remote.php/dav"));
+  EXPECT_TRUE(config.contains("https://s3.example/"));
+  const auto& secrets = a->secrets->secrets;
+  EXPECT_EQ(secrets.value(QStringLiteral("sync_webdav_aaaaaa_webdav_username")), "alice");
+  EXPECT_EQ(secrets.value(QStringLiteral("sync_webdav_aaaaaa_webdav_password")), "pw!x");
+  EXPECT_EQ(secrets.value(QStringLiteral("sync_s3_bbbbbb_s3_access_key")), "AKIAKEY1");
+  EXPECT_EQ(secrets.value(QStringLiteral("sync_s3_bbbbbb_s3_secret_key")), "SECRETVALUE2");
+}
+
 TEST_F(SyncServiceTest, AConnectionTestInitialisesTheRemoteThenTestsIt) {
   auto factory = std::make_shared<testing::StubRemoteFactory>();
   auto a = MakeClient(QStringLiteral("a"), factory);
