@@ -56,6 +56,12 @@ class AccountRepo final : public IAccountRepo {
                                                             CancellationToken cancel = {}) override;
   QCoro::Task<Result<Unit>> DeleteCategoryAsync(QString name, bool publish,
                                                 CancellationToken cancel = {}) override;
+  // The same inside a write turn the caller holds, as part of the caller's operation (a budget
+  // category's removal after its postings moved).
+  QCoro::Task<Result<Unit>> DeleteCategoryAsync(const JournalRepo::WriteTurn& turn, QString name,
+                                                bool publish, CancellationToken cancel = {}) {
+    return DeleteCategoryInTurnAsync(turn, std::move(name), publish, std::move(cancel));
+  }
   QCoro::Task<Result<Unit>> RenameCategoryAsync(QString old_name, QString new_name,
                                                 CancellationToken cancel = {}) override;
   QCoro::Task<Result<Unit>> RenameCategoryGroupAsync(GroupName old_group, GroupName new_group,

@@ -25,6 +25,8 @@
 
 namespace quintavel {
 
+class AccountRepo;
+
 // The envelope budget of the loaded journal. States are computed from the journal's records,
 // budget categories and price directives; assignments are stored as allocation records, one per
 // category and month (dated the month's first day, cleared, with the category's "[Budget:...]"
@@ -99,6 +101,9 @@ class BudgetRepo final : public IBudgetRepo {
 
  private:
   struct BlockEdit;
+  QCoro::Task<Result<Unit>> DeleteCategoryInTurnAsync(const JournalRepo::WriteTurn& turn,
+                                                      AccountRepo& accounts, QString name,
+                                                      CancellationToken cancel);
   QCoro::Task<Result<Unit>> CommitAllocationsInTurnAsync(YearMonth month,
                                                          std::vector<AllocationChange> changes,
                                                          QString message, CancellationToken cancel);

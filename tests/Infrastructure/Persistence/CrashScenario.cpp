@@ -93,6 +93,8 @@ QString CrashOpName(CrashOp op) {
       return QStringLiteral("allocation");
     case CrashOp::MoveMoney:
       return QStringLiteral("money-move");
+    case CrashOp::DeleteCategory:
+      return QStringLiteral("category-delete");
   }
   return QStringLiteral("?");
 }
@@ -299,6 +301,11 @@ Result<Unit> CrashWorld::Run(CrashOp op, quint64 seed) {
       const QString category = (*pick_spending().Postings)[0].Account.ToString().mid(9);
       return to_unit(WaitFor(accounts_->RenameCategoryAsync(
           category, category + QStringLiteral("%1").arg(seed % 1000))));
+    }
+    case CrashOp::DeleteCategory: {
+      // Its postings move to Uncategorized in the year files, then its declaration goes.
+      const QString category = (*pick_spending().Postings)[0].Account.ToString().mid(9);
+      return to_unit(WaitFor(budget_->DeleteCategoryAsync(category)));
     }
     case CrashOp::SetAllocation: {
       const Money amount(Decimal::Parse(QString::number(10 + random.bounded(500))),

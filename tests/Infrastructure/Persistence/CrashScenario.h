@@ -36,10 +36,11 @@ enum class CrashOp {
   RenameCategory,
   SetAllocation,
   MoveMoney,
+  DeleteCategory,
 };
 // The record operations the kill tests interrupt, and all of them for the fault tests.
 inline constexpr int kCrashOpCount = 9;
-inline constexpr int kFaultOpCount = 15;
+inline constexpr int kFaultOpCount = 16;
 QString CrashOpName(CrashOp op);
 
 // A multi-file journal: main.journal, accounts.journal and includes/2023.journal and
