@@ -38,7 +38,8 @@ enum class CrashOp {
   MoveMoney,
   DeleteCategory,
 };
-// The record operations the kill tests interrupt, and all of them for the fault tests.
+// The record operations the kill tests interrupt (each kill point costs a process), and all of
+// them for the fault tests.
 inline constexpr int kCrashOpCount = 9;
 inline constexpr int kFaultOpCount = 16;
 QString CrashOpName(CrashOp op);
