@@ -211,7 +211,8 @@ QCoro::Task<SyncService::MovedCredential> SyncService::MoveAddressCredentialAsyn
   const std::optional<QString> stored = co_await secrets_->GetSecretAsync(key, cancel);
   std::optional<Error> failure;
   if (!stored || stored->isEmpty()) {
-    if (!co_await secrets_->SetSecretAsync(key, *split.Token, cancel)) {
+    const bool kept = co_await secrets_->SetSecretAsync(key, *split.Token, cancel);
+    if (!kept) {
       failure = Error{ErrorCode::SyncConfigRepo::Save,
                       QStringLiteral("Could not keep the token written in the address '%1' in "
                                      "the secret store. Enter it as the remote's token instead.")
