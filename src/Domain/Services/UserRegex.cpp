@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QHashFunctions>
 #include <QString>
+#include <QtGlobal>
 #include <algorithm>
 #include <cstdint>
 #include <list>
@@ -13,6 +14,10 @@
 #include <mutex>
 #include <unordered_map>
 #include <utility>
+
+#ifdef Q_OS_UNIX
+#include <time.h>
+#endif
 
 namespace quintavel {
 
@@ -119,7 +124,43 @@ int Match(const pcre2_code* code, const QByteArray& subject, pcre2_match_context
 
 }  // namespace
 
+namespace {
+
+thread_local UserRegex::CostBudget* current_budget = nullptr;
+
+// The processor time this thread has used: what a match costs, whatever else the machine does.
+std::chrono::nanoseconds ThreadCpuTime() {
+#ifdef Q_OS_UNIX
+  timespec now{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) == 0) {
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+  }
+#endif
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+      std::chrono::steady_clock::now().time_since_epoch());
+}
+
+}  // namespace
+
+UserRegex::CostScope::CostScope(CostBudget& budget) : previous_(current_budget) {
+  current_budget = &budget;
+}
+
+UserRegex::CostScope::~CostScope() { current_budget = previous_; }
+
 bool UserRegex::IsMatch(QStringView input, QStringView pattern, bool ignore_case) noexcept {
+  CostBudget* const budget = current_budget;
+  if (!budget) return IsMatchUnbudgeted(input, pattern, ignore_case);
+  if (budget->exhausted_) return false;
+  const std::chrono::nanoseconds start = ThreadCpuTime();
+  const bool matched = IsMatchUnbudgeted(input, pattern, ignore_case);
+  budget->spent_ += ThreadCpuTime() - start;
+  if (budget->spent_ >= budget->allowance_) budget->exhausted_ = true;
+  return matched;
+}
+
+bool UserRegex::IsMatchUnbudgeted(QStringView input, QStringView pattern,
+                                  bool ignore_case) noexcept {
   try {
     // UCP makes \d, \w, \s and \b know letters and digits beyond ASCII.
     const std::uint32_t options = PCRE2_UTF | PCRE2_UCP | (ignore_case ? PCRE2_CASELESS : 0u);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringView>
+#include <chrono>
 
 namespace quintavel {
 
@@ -18,6 +19,40 @@ class UserRegex final {
 
   // How many compiled patterns the cache keeps; the least recently used one goes first.
   static constexpr int kCacheCapacity = 64;
+
+  // The processor time that matching may take over a whole run (say, one rule over every
+  // record). Each match stays within the backtracking limits, but a hostile pattern reaches them
+  // on every input, and a run over thousands of records would take minutes. Once the time is
+  // spent, every further match on the budget's thread gives false at once, and Exhausted() tells
+  // the run so it can report it.
+  class CostBudget final {
+   public:
+    explicit CostBudget(std::chrono::nanoseconds allowance) : allowance_(allowance) {}
+    bool Exhausted() const { return exhausted_; }
+    std::chrono::nanoseconds Spent() const { return spent_; }
+
+   private:
+    friend class UserRegex;
+    std::chrono::nanoseconds allowance_;
+    std::chrono::nanoseconds spent_{0};
+    bool exhausted_ = false;
+  };
+
+  // Charges every match made on this thread to `budget` while it lives (scopes nest; the inner
+  // one counts).
+  class CostScope final {
+   public:
+    explicit CostScope(CostBudget& budget);
+    ~CostScope();
+    CostScope(const CostScope&) = delete;
+    CostScope& operator=(const CostScope&) = delete;
+
+   private:
+    CostBudget* previous_;
+  };
+
+ private:
+  static bool IsMatchUnbudgeted(QStringView input, QStringView pattern, bool ignore_case) noexcept;
 };
 
 }  // namespace quintavel

@@ -54,9 +54,10 @@ int WriteFaults::WritesSeen() { return g_seen.load(); }
 void WriteFaults::BeforeWrite(const QString& path, bool can_fail) {
   std::call_once(g_environment_read, ReadEnvironment);
   const auto kind = static_cast<Kind>(g_kind.load());
-  if (kind == Kind::Fail && !can_fail) return;
+  if ((kind == Kind::Fail || kind == Kind::FailFrom) && !can_fail) return;
   const int seen = ++g_seen;
-  if (kind == Kind::None || seen != g_nth.load()) return;
+  if (kind == Kind::None) return;
+  if (kind == Kind::FailFrom ? seen < g_nth.load() : seen != g_nth.load()) return;
   if (kind == Kind::Kill) {
 #ifdef Q_OS_UNIX
     ::kill(::getpid(), SIGKILL);

@@ -11,7 +11,8 @@ namespace quintavel {
 // itself with SIGKILL just before its Nth write) or "fail:N" (the Nth write fails).
 class WriteFaults {
  public:
-  enum class Kind { None, Kill, Fail };
+  // FailFrom: the `nth` write and every one after it fail (a disk that stays broken).
+  enum class Kind { None, Kill, Fail, FailFrom };
 
   // From now on, the `nth` write (counting from 1) kills the process or fails.
   static void Arm(Kind kind, int nth);

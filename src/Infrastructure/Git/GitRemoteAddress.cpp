@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QStringList>
 #include <QUrl>
+#include <vector>
 
 namespace quintavel::git {
 
@@ -36,49 +37,128 @@ bool IsHttp(const QString& address) {
          address.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive);
 }
 
-// Whether a user name without a password is a token: tokens are long, or carry the prefix their
-// host gives them; user names (as in Bitbucket's clone addresses) are short words.
-bool LooksLikeToken(const QString& user) {
-  static const char* const kPrefixes[] = {"ghp_",        "gho_",   "ghu_",   "ghs_",  "ghr_",
-                                          "github_pat_", "glpat-", "gloas-", "glptt-"};
+// Whether a user name without a password is a plain user name rather than a secret. A plain
+// user name is one or more words of letters joined by ".", "_" or "-", each word in one letter
+// case or capitalised, perhaps ending in up to four digits: "alice", "bob.smith", "oauth2",
+// "x-access-token", "Alice2024". Anything else (a known token prefix, digits inside, mixed case,
+// a long run of capitals, more than 32 characters) is taken for a token: when unsure, the text
+// goes to the secret store rather than into a stored address.
+bool IsPlainUserName(const QString& user) {
+  static const char* const kPrefixes[] = {
+      "ghp_",   "gho_",  "ghu_",  "ghs_",  "ghr_", "github_pat_", "glpat-", "gloas-",
+      "glptt-", "glrt-", "gldt-", "glft-", "ATBB", "ATCTT",       "xoxb-",  "xoxp-"};
   for (const char* prefix : kPrefixes) {
-    if (user.startsWith(QLatin1String(prefix))) return true;
+    if (user.startsWith(QLatin1String(prefix))) return false;
   }
-  return user.size() >= 20;
+  if (user.isEmpty() || user.size() > 32) return false;
+  qsizetype digits_from = user.size();
+  while (digits_from > 0 && user[digits_from - 1].isDigit() &&
+         user[digits_from - 1].unicode() < 0x80) {
+    --digits_from;
+  }
+  if (user.size() - digits_from > 4 || digits_from == 0) return false;
+  const QStringView words = QStringView(user).left(digits_from);
+  qsizetype word_start = 0;
+  for (qsizetype i = 0; i <= words.size(); ++i) {
+    const bool end = i == words.size();
+    if (!end && (words[i] == u'.' || words[i] == u'_' || words[i] == u'-')) {
+      if (i == word_start) return false;
+    } else if (!end) {
+      const char16_t c = words[i].unicode();
+      if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'))) return false;
+      continue;
+    }
+    const QStringView word = words.mid(word_start, i - word_start);
+    if (word.isEmpty()) return false;
+    const QString lower = word.toString().toLower();
+    const bool all_lower = word == lower;
+    const bool all_upper = word == word.toString().toUpper();
+    const bool capitalised = word[0].isUpper() && word.mid(1) == QStringView(lower).mid(1);
+    if (!all_lower && !(all_upper && word.size() <= 4) && !capitalised) return false;
+    word_start = i + 1;
+  }
+  return true;
 }
 
-bool IsTokenParameter(QStringView name) {
-  for (const char* token_name : {"private_token", "access_token", "oauth_token", "token"}) {
-    if (name.compare(QLatin1String(token_name), Qt::CaseInsensitive) == 0) return true;
+// Whether a query, fragment or path parameter of this name carries a secret.
+bool IsCredentialParameter(const QString& name) {
+  QString plain;
+  for (const QChar c : name) {
+    if (c != u'_' && c != u'-' && c != u'.') plain += c.toLower();
+  }
+  for (const char* part :
+       {"token", "passw", "secret", "apikey", "signature", "credential", "auth", "session"}) {
+    if (plain.contains(QLatin1String(part))) return true;
+  }
+  if (plain.endsWith(QLatin1String("key"))) return true;
+  for (const char* exact : {"pwd", "pass", "sig", "code"}) {
+    if (plain == QLatin1String(exact)) return true;
   }
   return false;
 }
 
-// The query without its token parameters (the first token found goes to `token`).
+// One parameter of an address's path (after ";"), query (after "?", "&" or ";") or fragment
+// (after "#", "&" or ";"); the text before the first one has no separator.
+struct AddressPiece {
+  QChar Separator;
+  int Section = 0;  // 0 path, 1 query, 2 fragment
+  QString Text;
+};
+
+// The address without its credential parameters (the first value found goes to `token`),
+// wherever they stand: "?api_key=...", "&password=...", ";token=...", "#access_token=...".
 QString WithoutTokenParameters(const QString& address, std::optional<QString>* token) {
-  const qsizetype question = address.indexOf(u'?');
-  if (question < 0) return address;
-  qsizetype fragment = address.indexOf(u'#', question);
-  if (fragment < 0) fragment = address.size();
-  const QStringView query = QStringView(address).mid(question + 1, fragment - question - 1);
-  QStringList kept;
-  bool removed = false;
-  for (QStringView parameter : query.split(u'&')) {
-    const qsizetype equals = parameter.indexOf(u'=');
-    const QStringView name = equals < 0 ? parameter : parameter.left(equals);
-    if (!IsTokenParameter(Decoded(name))) {
-      kept.append(parameter.toString());
-      continue;
+  const Authority authority = FindAuthority(address);
+  const qsizetype start = authority.Start >= 0 ? authority.End : 0;
+  const QStringView tail = QStringView(address).mid(start);
+  std::vector<AddressPiece> pieces;
+  int section = 0;
+  QChar separator;
+  qsizetype from = 0;
+  for (qsizetype i = 0; i <= tail.size(); ++i) {
+    int next = section;
+    if (i < tail.size()) {
+      const QChar c = tail[i];
+      if (c == u'#' && section < 2) {
+        next = 2;
+      } else if (c == u'?' && section == 0) {
+        next = 1;
+      } else if (!((c == u'&' && section > 0) || c == u';')) {
+        continue;
+      }
     }
-    removed = true;
-    if (token && !*token && equals >= 0 && equals + 1 < parameter.size()) {
-      *token = Decoded(parameter.mid(equals + 1));
-    }
+    pieces.push_back(AddressPiece{separator, section, tail.mid(from, i - from).toString()});
+    if (i < tail.size()) separator = tail[i];
+    section = next;
+    from = i + 1;
   }
-  if (!removed) return address;
-  QString result = address.left(question);
-  if (!kept.isEmpty()) result += u'?' + kept.join(u'&');
-  return result + address.mid(fragment);
+
+  bool removed = false;
+  QString result = address.left(start);
+  int opened = 0;
+  for (const AddressPiece& piece : pieces) {
+    if (!piece.Separator.isNull()) {
+      const qsizetype equals = piece.Text.indexOf(u'=');
+      const QString name =
+          Decoded(equals < 0 ? QStringView(piece.Text) : QStringView(piece.Text).left(equals));
+      if (IsCredentialParameter(name)) {
+        removed = true;
+        if (token && !*token && equals >= 0 && equals + 1 < piece.Text.size()) {
+          *token = Decoded(QStringView(piece.Text).mid(equals + 1));
+        }
+        continue;
+      }
+      // A section whose opening parameter went keeps its opening mark.
+      if (piece.Section > opened) {
+        result += piece.Section == 1 ? u'?' : u'#';
+        opened = piece.Section;
+      } else {
+        result += piece.Separator;
+      }
+    }
+    result += piece.Text;
+  }
+  return removed ? result : address;
 }
 
 }  // namespace
@@ -95,7 +175,7 @@ AddressCredentials SplitCredentials(const QString& address) {
         if (colon + 1 < user_info.size()) split.Token = Decoded(user_info.mid(colon + 1));
         split.Address =
             address.left(authority.Start) + user_info.left(colon).toString() + address.mid(at);
-      } else if (IsHttp(address) && LooksLikeToken(Decoded(user_info))) {
+      } else if (IsHttp(address) && !IsPlainUserName(Decoded(user_info))) {
         split.Token = Decoded(user_info);
         split.Address = address.left(authority.Start) + address.mid(at + 1);
       }

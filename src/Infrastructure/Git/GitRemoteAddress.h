@@ -13,14 +13,16 @@ struct AddressCredentials {
 };
 
 // Takes every credential form out of a remote address: the password of its user information
-// ("https://me:TOKEN@host/x.git" leaves "https://me@host/x.git"), a token written as the user of
-// an http(s) address ("https://ghp_...@host/x.git"; a plain user name such as "alice" stays), and
-// token query parameters ("?private_token=TOKEN", also access_token, oauth_token and token).
+// ("https://me:TOKEN@host/x.git" leaves "https://me@host/x.git"), anything but a plain user name
+// written as the user of an http(s) address ("https://ghp_...@host/x.git", "https://abc123@..."; a
+// plain user name such as "alice" stays), and every parameter that carries a secret, in the
+// query, the fragment or after ";" ("?private_token=", "&api_key=", "?password=",
+// "?X-Amz-Signature=", "#token=", ";token=" and the like).
 AddressCredentials SplitCredentials(const QString& address);
 
 // The address with any user name and password taken out of its authority
-// ("https://user:token@host/repo.git" gives "https://host/repo.git") and without token query
-// parameters; everything else unchanged.
+// ("https://user:token@host/repo.git" gives "https://host/repo.git") and without the parameters
+// SplitCredentials takes out; everything else unchanged.
 QString WithoutCredentials(const QString& address);
 
 // The host of an address with an authority ("scheme://host..."), without brackets, user

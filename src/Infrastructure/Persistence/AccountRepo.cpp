@@ -5,6 +5,7 @@
 #include "Common/Bus/Events.h"
 #include "Domain/ValueObjects/CategoryPath.h"
 #include "Infrastructure/FileSystem/LineEnds.h"
+#include "Infrastructure/Persistence/AllOrNothing.h"
 
 namespace quintavel {
 
@@ -92,6 +93,14 @@ QCoro::Task<std::vector<Account>> AccountRepo::GetExpenseCategoriesAsync(Cancell
 
 QCoro::Task<Result<Account>> AccountRepo::AddAsync(Account account, CancellationToken cancel) {
   JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
+  QCoro::Task<Result<Account>> operation =
+      AddInTurnAsync(turn, std::move(account), std::move(cancel));
+  co_return co_await AllOrNothingAsync(*journal_, std::move(operation));
+}
+
+QCoro::Task<Result<Account>> AccountRepo::AddInTurnAsync(const JournalRepo::WriteTurn& /*turn*/,
+                                                         Account account,
+                                                         CancellationToken cancel) {
   Result<Unit> added = co_await AddAsyncInternal(account, true, cancel);
   if (!added.IsOk()) co_return std::move(added).Error();
   co_return account;
@@ -121,6 +130,14 @@ QCoro::Task<Result<Unit>> AccountRepo::AddAsyncInternal(Account account, bool pu
 QCoro::Task<Result<Unit>> AccountRepo::EnsureAccountDeclaredAsync(AccountPath path, bool publish,
                                                                   CancellationToken cancel) {
   JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
+  QCoro::Task<Result<Unit>> operation =
+      EnsureAccountDeclaredInTurnAsync(turn, std::move(path), publish, std::move(cancel));
+  co_return co_await AllOrNothingAsync(*journal_, std::move(operation));
+}
+
+QCoro::Task<Result<Unit>> AccountRepo::EnsureAccountDeclaredInTurnAsync(
+    const JournalRepo::WriteTurn& /*turn*/, AccountPath path, bool publish,
+    CancellationToken cancel) {
   for (const Account& account : *journal_->Accounts()) {
     if (account.Path == path) co_return Unit{};
   }
@@ -134,6 +151,14 @@ QCoro::Task<Result<Account>> AccountRepo::RenameAccountAsync(AccountPath old_pat
                                                              std::optional<QString> commit_message,
                                                              CancellationToken cancel) {
   JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
+  QCoro::Task<Result<Account>> operation = RenameAccountInTurnAsync(
+      turn, std::move(old_path), std::move(new_path), std::move(commit_message), std::move(cancel));
+  co_return co_await AllOrNothingAsync(*journal_, std::move(operation));
+}
+
+QCoro::Task<Result<Account>> AccountRepo::RenameAccountInTurnAsync(
+    const JournalRepo::WriteTurn& turn, AccountPath old_path, AccountPath new_path,
+    std::optional<QString> commit_message, CancellationToken cancel) {
   if (auto refused = UnwritableName(new_path.ToString(), QStringLiteral("Account"),
                                     ErrorCode::AccountRepo::RenameAccount)) {
     co_return *refused;
@@ -160,6 +185,14 @@ QCoro::Task<Result<Account>> AccountRepo::RenameAccountAsync(AccountPath old_pat
 QCoro::Task<Result<Unit>> AccountRepo::DeleteAccountAsync(AccountPath path,
                                                           CancellationToken cancel) {
   JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
+  QCoro::Task<Result<Unit>> operation =
+      DeleteAccountInTurnAsync(turn, std::move(path), std::move(cancel));
+  co_return co_await AllOrNothingAsync(*journal_, std::move(operation));
+}
+
+QCoro::Task<Result<Unit>> AccountRepo::DeleteAccountInTurnAsync(const JournalRepo::WriteTurn& turn,
+                                                                AccountPath path,
+                                                                CancellationToken cancel) {
   Result<RecordRepo::SharedRecords> all = co_await records_->GetAllAsync(cancel);
   if (!all.IsOk()) co_return std::move(all).Error();
   std::vector<RecordId> ids;
@@ -190,6 +223,13 @@ QCoro::Task<Result<Unit>> AccountRepo::DeleteAccountAsync(AccountPath path,
 QCoro::Task<Result<Unit>> AccountRepo::EnsureBudgetCategoryExistsAsync(QString name, bool publish,
                                                                        CancellationToken cancel) {
   JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
+  QCoro::Task<Result<Unit>> operation =
+      EnsureBudgetCategoryExistsInTurnAsync(turn, std::move(name), publish, std::move(cancel));
+  co_return co_await AllOrNothingAsync(*journal_, std::move(operation));
+}
+
+QCoro::Task<Result<Unit>> AccountRepo::EnsureBudgetCategoryExistsInTurnAsync(
+    const JournalRepo::WriteTurn& /*turn*/, QString name, bool publish, CancellationToken cancel) {
   if (name.trimmed().isEmpty()) co_return Unit{};
   if (CategoryPath::For(name, false, false)
           .ToString()
@@ -209,6 +249,13 @@ QCoro::Task<Result<Unit>> AccountRepo::EnsureBudgetCategoryExistsAsync(QString n
 QCoro::Task<Result<Unit>> AccountRepo::DeleteCategoryAsync(QString name, bool publish,
                                                            CancellationToken cancel) {
   JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
+  QCoro::Task<Result<Unit>> operation =
+      DeleteCategoryInTurnAsync(turn, std::move(name), publish, std::move(cancel));
+  co_return co_await AllOrNothingAsync(*journal_, std::move(operation));
+}
+
+QCoro::Task<Result<Unit>> AccountRepo::DeleteCategoryInTurnAsync(
+    const JournalRepo::WriteTurn& /*turn*/, QString name, bool publish, CancellationToken cancel) {
   if (name.trimmed().isEmpty()) {
     co_return Error{ErrorCode::AccountRepo::DeleteCategory,
                     QStringLiteral("Category name cannot be empty")};
@@ -250,6 +297,14 @@ QCoro::Task<Result<Unit>> AccountRepo::DeleteCategoryAsync(QString name, bool pu
 QCoro::Task<Result<Unit>> AccountRepo::RenameCategoryAsync(QString old_name, QString new_name,
                                                            CancellationToken cancel) {
   JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
+  QCoro::Task<Result<Unit>> operation =
+      RenameCategoryInTurnAsync(turn, std::move(old_name), std::move(new_name), std::move(cancel));
+  co_return co_await AllOrNothingAsync(*journal_, std::move(operation));
+}
+
+QCoro::Task<Result<Unit>> AccountRepo::RenameCategoryInTurnAsync(const JournalRepo::WriteTurn& turn,
+                                                                 QString old_name, QString new_name,
+                                                                 CancellationToken cancel) {
   if (old_name.trimmed().isEmpty() || new_name.trimmed().isEmpty()) {
     co_return Error{ErrorCode::AccountRepo::RenameCategory,
                     QStringLiteral("Category names cannot be empty")};
@@ -301,6 +356,14 @@ QCoro::Task<Result<Unit>> AccountRepo::RenameCategoryGroupAsync(GroupName old_gr
                                                                 GroupName new_group,
                                                                 CancellationToken cancel) {
   JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
+  QCoro::Task<Result<Unit>> operation = RenameCategoryGroupInTurnAsync(
+      turn, std::move(old_group), std::move(new_group), std::move(cancel));
+  co_return co_await AllOrNothingAsync(*journal_, std::move(operation));
+}
+
+QCoro::Task<Result<Unit>> AccountRepo::RenameCategoryGroupInTurnAsync(
+    const JournalRepo::WriteTurn& turn, GroupName old_group, GroupName new_group,
+    CancellationToken cancel) {
   if (old_group == new_group) co_return Unit{};
   if (auto refused = UnwritableName(new_group.Value, QStringLiteral("Group"),
                                     ErrorCode::AccountRepo::RenameCategory)) {

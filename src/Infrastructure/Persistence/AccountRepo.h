@@ -26,7 +26,9 @@ namespace quintavel {
 // is a whole-file read-modify-write that leaves untouched lines byte for byte as they were.
 //
 // Holds no state. Each change runs inside the journal's write turn, so changes issued together
-// run one after another.
+// run one after another, and is one operation: when any of its writes fails (a rename's
+// declarations after its postings, a delete's declaration after its records), every file it
+// touched is put back.
 class AccountRepo final : public IAccountRepo {
  public:
   // An edit of the declarations file's lines (split at LF, each keeping its CR).
@@ -54,6 +56,12 @@ class AccountRepo final : public IAccountRepo {
                                                             CancellationToken cancel = {}) override;
   QCoro::Task<Result<Unit>> DeleteCategoryAsync(QString name, bool publish,
                                                 CancellationToken cancel = {}) override;
+  // The same inside a write turn the caller holds, as part of the caller's operation (a budget
+  // category's removal after its postings moved).
+  QCoro::Task<Result<Unit>> DeleteCategoryAsync(const JournalRepo::WriteTurn& turn, QString name,
+                                                bool publish, CancellationToken cancel = {}) {
+    return DeleteCategoryInTurnAsync(turn, std::move(name), publish, std::move(cancel));
+  }
   QCoro::Task<Result<Unit>> RenameCategoryAsync(QString old_name, QString new_name,
                                                 CancellationToken cancel = {}) override;
   QCoro::Task<Result<Unit>> RenameCategoryGroupAsync(GroupName old_group, GroupName new_group,
@@ -67,6 +75,30 @@ class AccountRepo final : public IAccountRepo {
   static std::pair<QString, QString> SplitTrailingCr(const QString& line);
 
  private:
+  // The changes themselves, inside the write turn their public forms take; each public form makes
+  // its change all-or-nothing (AllOrNothingAsync): a failure after a write puts every file back.
+  QCoro::Task<Result<Account>> AddInTurnAsync(const JournalRepo::WriteTurn& turn, Account account,
+                                              CancellationToken cancel);
+  QCoro::Task<Result<Unit>> EnsureAccountDeclaredInTurnAsync(const JournalRepo::WriteTurn& turn,
+                                                             AccountPath path, bool publish,
+                                                             CancellationToken cancel);
+  QCoro::Task<Result<Account>> RenameAccountInTurnAsync(const JournalRepo::WriteTurn& turn,
+                                                        AccountPath old_path, AccountPath new_path,
+                                                        std::optional<QString> commit_message,
+                                                        CancellationToken cancel);
+  QCoro::Task<Result<Unit>> DeleteAccountInTurnAsync(const JournalRepo::WriteTurn& turn,
+                                                     AccountPath path, CancellationToken cancel);
+  QCoro::Task<Result<Unit>> EnsureBudgetCategoryExistsInTurnAsync(
+      const JournalRepo::WriteTurn& turn, QString name, bool publish, CancellationToken cancel);
+  QCoro::Task<Result<Unit>> DeleteCategoryInTurnAsync(const JournalRepo::WriteTurn& turn,
+                                                      QString name, bool publish,
+                                                      CancellationToken cancel);
+  QCoro::Task<Result<Unit>> RenameCategoryInTurnAsync(const JournalRepo::WriteTurn& turn,
+                                                      QString old_name, QString new_name,
+                                                      CancellationToken cancel);
+  QCoro::Task<Result<Unit>> RenameCategoryGroupInTurnAsync(const JournalRepo::WriteTurn& turn,
+                                                           GroupName old_group, GroupName new_group,
+                                                           CancellationToken cancel);
   QCoro::Task<Result<QString>> FindAccountsFileAsync(ErrorCode code, CancellationToken cancel);
   QCoro::Task<Result<Unit>> RewriteAccountsFileAsync(ErrorCode code, LineTransform transform,
                                                      QString commit_message,

@@ -12,6 +12,8 @@
 #include "Common/Bus/Events.h"
 #include "Domain/ValueObjects/CurrencyEquivalence.h"
 #include "Infrastructure/Import/BlockingWork.h"
+#include "Infrastructure/Persistence/AccountRepo.h"
+#include "Infrastructure/Persistence/AllOrNothing.h"
 #include "Infrastructure/Persistence/JournalBlockWriter.h"
 
 namespace quintavel {
@@ -320,11 +322,29 @@ QCoro::Task<Result<Unit>> BudgetRepo::MoveMoneyAsync(YearMonth month, AccountPat
 }
 
 QCoro::Task<Result<Unit>> BudgetRepo::DeleteCategoryAsync(QString name, CancellationToken cancel) {
-  // The postings move in one write turn and the declarations go in the next (the account
-  // repository takes its own turn).
-  const Result<int> reassigned = co_await records_->ReassignCategoryToUnassignedAsync(name, cancel);
+  auto* const accounts = dynamic_cast<AccountRepo*>(accounts_.get());
+  if (!accounts) {
+    // Another account repository takes its own turn: the postings move first, then the
+    // declarations go.
+    const Result<int> reassigned =
+        co_await records_->ReassignCategoryToUnassignedAsync(name, cancel);
+    if (!reassigned.IsOk()) co_return reassigned.Error();
+    co_return co_await accounts_->DeleteCategoryAsync(name, /*publish=*/true, cancel);
+  }
+  // The postings move and the declarations go in one operation: both or neither.
+  JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
+  QCoro::Task<Result<Unit>> operation =
+      DeleteCategoryInTurnAsync(turn, *accounts, std::move(name), cancel);
+  co_return co_await AllOrNothingAsync(*journal_, std::move(operation));
+}
+
+QCoro::Task<Result<Unit>> BudgetRepo::DeleteCategoryInTurnAsync(const JournalRepo::WriteTurn& turn,
+                                                                AccountRepo& accounts, QString name,
+                                                                CancellationToken cancel) {
+  const Result<int> reassigned =
+      co_await records_->Rewriter(turn).ReassignCategoryToUnassignedAsync(name, cancel);
   if (!reassigned.IsOk()) co_return reassigned.Error();
-  co_return co_await accounts_->DeleteCategoryAsync(name, /*publish=*/true, cancel);
+  co_return co_await accounts.DeleteCategoryAsync(turn, std::move(name), /*publish=*/true, cancel);
 }
 
 QCoro::Task<Result<Unit>> BudgetRepo::CommitAllocationsAsync(YearMonth month,
@@ -332,6 +352,16 @@ QCoro::Task<Result<Unit>> BudgetRepo::CommitAllocationsAsync(YearMonth month,
                                                              QString message,
                                                              CancellationToken cancel) {
   JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
+  // A money move is two allocations: either both land or neither does.
+  QCoro::Task<Result<Unit>> operation =
+      CommitAllocationsInTurnAsync(month, std::move(changes), std::move(message), cancel);
+  co_return co_await AllOrNothingAsync(*journal_, std::move(operation));
+}
+
+QCoro::Task<Result<Unit>> BudgetRepo::CommitAllocationsInTurnAsync(
+    YearMonth month, std::vector<AllocationChange> changes, QString message,
+    CancellationToken cancel) {
+  journal_->RequireWriteTurn("CommitAllocations");
   const std::optional<QString> append_target = journal_->AppendTargetPath();
   if (!append_target) {
     co_return Error(ErrorCode::BudgetRepo::SetAllocation, QStringLiteral("No journal file loaded"));

@@ -3,7 +3,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <QFuture>
-
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -25,6 +24,8 @@
 #include "Infrastructure/Persistence/RecordRepo.h"
 
 namespace quintavel {
+
+class AccountRepo;
 
 // The envelope budget of the loaded journal. States are computed from the journal's records,
 // budget categories and price directives; assignments are stored as allocation records, one per
@@ -100,6 +101,12 @@ class BudgetRepo final : public IBudgetRepo {
 
  private:
   struct BlockEdit;
+  QCoro::Task<Result<Unit>> DeleteCategoryInTurnAsync(const JournalRepo::WriteTurn& turn,
+                                                      AccountRepo& accounts, QString name,
+                                                      CancellationToken cancel);
+  QCoro::Task<Result<Unit>> CommitAllocationsInTurnAsync(YearMonth month,
+                                                         std::vector<AllocationChange> changes,
+                                                         QString message, CancellationToken cancel);
   QDate Today() const;
 
   std::shared_ptr<JournalRepo> journal_;

@@ -16,7 +16,9 @@ QCoro::Task<Result<std::shared_ptr<QIODevice>>> GuardedJournalFiles::OpenReadAsy
 
 QCoro::Task<Result<std::shared_ptr<QIODevice>>> GuardedJournalFiles::OpenWriteAsync(
     QString path, CancellationToken cancel) {
-  Result<Unit> allowed = journal_->PrepareWrite(path, ErrorCode::FileSystem::OpenWrite);
+  // The stream writes over the file's own bytes.
+  Result<Unit> allowed = journal_->PrepareWrite(path, ErrorCode::FileSystem::OpenWrite,
+                                                /*whole_file=*/false, /*in_place=*/true);
   if (!allowed.IsOk()) co_return std::move(allowed).Error();
   co_return co_await inner_->OpenWriteAsync(std::move(path), std::move(cancel));
 }

@@ -6,7 +6,15 @@
 #include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
 #include <utility>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 #include "Common/Exceptions.h"
 #include "Infrastructure/FileSystem/AtomicFileWriter.h"
@@ -17,12 +25,14 @@ namespace quintavel {
 
 namespace {
 
-// Logs written now end each entry with a 64-bit checksum; logs of the first form, with SHA-256,
-// are still read, so a change interrupted before an update is undone after it.
-constexpr char kMagic[] = "quintavel-intent 2\n";
+// Logs written now end each entry with a 64-bit checksum and may name kept originals; logs of the
+// earlier forms (copies only; the first with SHA-256) are still read, so a change interrupted
+// before an update is undone after it.
+constexpr char kMagic[] = "quintavel-intent 3\n";
+constexpr char kCopyMagic[] = "quintavel-intent 2\n";
 constexpr char kShaMagic[] = "quintavel-intent 1\n";
 constexpr qsizetype kMagicLength = sizeof(kMagic) - 1;
-static_assert(sizeof(kShaMagic) == sizeof(kMagic));
+static_assert(sizeof(kShaMagic) == sizeof(kMagic) && sizeof(kCopyMagic) == sizeof(kMagic));
 
 // MurmurHash64A over the bytes read as little-endian words. It only has to tell a torn or
 // damaged entry from a whole one, and it reads a file of many megabytes in a few milliseconds,
@@ -86,6 +96,17 @@ QString FolderOf(const QString& path) {
   throw Exception(what + QStringLiteral(" ") + path + QStringLiteral(": ") + why);
 }
 
+QString ErrnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// The whole file, or none when it cannot be read.
+std::optional<QByteArray> ReadWhole(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) return std::nullopt;
+  return bytes;
+}
+
 }  // namespace
 
 QString JournalIntent::LogPathFor(const QString& journal_folder) {
@@ -94,6 +115,10 @@ QString JournalIntent::LogPathFor(const QString& journal_folder) {
     return folder.filePath(QStringLiteral(".git/quintavel-intent"));
   }
   return folder.filePath(QStringLiteral(".quintavel-intent"));
+}
+
+QString JournalIntent::KeptFolderFor(const QString& journal_folder) {
+  return LogPathFor(journal_folder) + QStringLiteral(".kept");
 }
 
 JournalIntent::JournalIntent(QString journal_folder)
@@ -108,12 +133,21 @@ QStringList JournalIntent::ProtectedFiles() const {
 QByteArray JournalIntent::Encode(const Entry& entry) {
   QByteArray out;
   const QByteArray path = entry.Relative.toUtf8();
-  out.append('E');
+  const bool kept = !entry.Kept.isEmpty();
+  out.append(kept ? 'K' : 'E');
   AppendNumber(out, static_cast<quint64>(path.size()));
   out.append(path);
   out.append(entry.Existed ? '1' : '0');
-  AppendNumber(out, static_cast<quint64>(entry.Bytes.size()));
-  out.append(entry.Bytes);
+  if (kept) {
+    const QByteArray name = entry.Kept.toUtf8();
+    AppendNumber(out, static_cast<quint64>(name.size()));
+    out.append(name);
+    AppendNumber(out, entry.Size);
+    out.append(entry.Check);
+  } else {
+    AppendNumber(out, static_cast<quint64>(entry.Bytes.size()));
+    out.append(entry.Bytes);
+  }
   out.append(Checksum(out));
   return out;
 }
@@ -121,13 +155,16 @@ QByteArray JournalIntent::Encode(const Entry& entry) {
 std::vector<JournalIntent::Entry> JournalIntent::Decode(const QByteArray& log) {
   std::vector<Entry> entries;
   const bool sha = log.startsWith(QByteArrayView(kShaMagic, kMagicLength));
-  if (!sha && !log.startsWith(QByteArrayView(kMagic, kMagicLength))) return entries;
+  const bool copies = log.startsWith(QByteArrayView(kCopyMagic, kMagicLength));
+  if (!sha && !copies && !log.startsWith(QByteArrayView(kMagic, kMagicLength))) return entries;
   const qsizetype check_length = sha ? 32 : 8;
   const auto check = sha ? Sha256 : Checksum;
   qsizetype pos = kMagicLength;
   while (pos < log.size()) {
     const qsizetype start = pos;
-    if (log[pos++] != 'E') break;
+    const char tag = log[pos++];
+    const bool kept = tag == 'K' && !sha && !copies;
+    if (tag != 'E' && !kept) break;
     quint64 path_length = 0;
     if (!ReadNumber(log, pos, path_length) || path_length > quint64(log.size() - pos)) break;
     Entry entry;
@@ -137,8 +174,16 @@ std::vector<JournalIntent::Entry> JournalIntent::Decode(const QByteArray& log) {
     entry.Existed = log[pos++] == '1';
     quint64 length = 0;
     if (!ReadNumber(log, pos, length) || length > quint64(log.size() - pos)) break;
-    entry.Bytes = log.mid(pos, qsizetype(length));
-    pos += qsizetype(length);
+    if (kept) {
+      entry.Kept = QString::fromUtf8(log.constData() + pos, qsizetype(length));
+      pos += qsizetype(length);
+      if (!ReadNumber(log, pos, entry.Size) || log.size() - pos < 8) break;
+      entry.Check = log.mid(pos, 8);
+      pos += 8;
+    } else {
+      entry.Bytes = log.mid(pos, qsizetype(length));
+      pos += qsizetype(length);
+    }
     if (log.size() - pos < check_length) break;
     if (check(QByteArrayView(log).sliced(start, pos - start)) !=
         QByteArrayView(log).sliced(pos, check_length)) {
@@ -150,7 +195,36 @@ std::vector<JournalIntent::Entry> JournalIntent::Decode(const QByteArray& log) {
   return entries;
 }
 
-void JournalIntent::Protect(const QString& path) {
+bool JournalIntent::KeepOriginal(const QString& path, Entry& entry) {
+#ifdef Q_OS_UNIX
+  const QString folder = KeptFolderFor(folder_);
+  if (!QDir().mkpath(folder)) return false;
+  const QString name = QString::number(entries_.size());
+  const QString kept = folder + u'/' + name;
+  WriteFaults::BeforeWrite(kept);
+  QFile::remove(kept);
+  if (::link(QFile::encodeName(path).constData(), QFile::encodeName(kept).constData()) != 0) {
+    return false;
+  }
+  // Read through the kept name: what it holds is what will be put back.
+  const std::optional<QByteArray> bytes = ReadWhole(kept);
+  if (!bytes || !SyncFolder(folder)) {
+    QFile::remove(kept);
+    if (!bytes) Fail(QStringLiteral("Cannot read"), path, QStringLiteral("the file went away"));
+    return false;
+  }
+  entry.Kept = name;
+  entry.Size = static_cast<quint64>(bytes->size());
+  entry.Check = Checksum(*bytes);
+  return true;
+#else
+  (void)path;
+  (void)entry;
+  return false;
+#endif
+}
+
+void JournalIntent::Protect(const QString& path, bool in_place) {
   const QString relative = QDir(folder_).relativeFilePath(path);
   const bool known = std::any_of(entries_.cbegin(), entries_.cend(),
                                  [&](const Entry& entry) { return entry.Relative == relative; });
@@ -160,7 +234,11 @@ void JournalIntent::Protect(const QString& path) {
   entry.Relative = relative;
   const QFileInfo info(path);
   entry.Existed = info.exists();
-  if (entry.Existed) {
+  // Originals kept before are stale: no log names them.
+  if (entries_.empty()) RemoveKept(folder_);
+  // A link is followed by the writes, so its target's bytes are copied rather than kept.
+  if (entry.Existed &&
+      (in_place || !info.isFile() || info.isSymLink() || !KeepOriginal(path, entry))) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
       Fail(QStringLiteral("Cannot read"), path, file.errorString());
@@ -182,6 +260,7 @@ void JournalIntent::Protect(const QString& path) {
   }
   if (log.write(record) != record.size() || !SyncFile(log)) {
     const QString why = log.errorString();
+    if (!entry.Kept.isEmpty()) QFile::remove(KeptFolderFor(folder_) + u'/' + entry.Kept);
     // Cut back what did land, so the log stays readable to its end.
     log.close();
     if (created) {
@@ -200,27 +279,62 @@ void JournalIntent::Protect(const QString& path) {
 
 void JournalIntent::Restore(const QString& journal_folder, const std::vector<Entry>& entries) {
   const QDir folder(journal_folder);
+  const QString kept_folder = KeptFolderFor(journal_folder);
+  // Every file is tried, so one that cannot be put back keeps no other from it; the first
+  // failure is reported after.
+  std::optional<QString> failed;
   // Last recorded first, so a file recorded twice (which Protect avoids) ends as first seen.
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
     const QString path = QDir::cleanPath(folder.filePath(it->Relative));
-    if (!ResolvesInside(path, journal_folder)) {
-      Fail(QStringLiteral("Refusing to restore a file outside the journal folder:"), path,
-           journal_folder);
-    }
-    if (it->Existed) {
-      const QFileInfo info(path);
-      if (info.isFile()) {
-        QFile current(path);
-        if (current.open(QIODevice::ReadOnly) && current.readAll() == it->Bytes) continue;
+    try {
+      if (!ResolvesInside(path, journal_folder)) {
+        Fail(QStringLiteral("Refusing to restore a file outside the journal folder:"), path,
+             journal_folder);
       }
-      AtomicFileWriter().Write(path, it->Bytes);
-    } else if (QFileInfo(path).isFile()) {
-      WriteFaults::BeforeWrite(path);
-      QFile file(path);
-      if (!file.remove()) Fail(QStringLiteral("Cannot remove"), path, file.errorString());
-      SyncFolder(FolderOf(path));
+      if (!it->Kept.isEmpty()) {
+        const QString kept = kept_folder + u'/' + it->Kept;
+        // Gone: an earlier attempt already renamed it into place.
+        if (!QFileInfo(kept).isFile()) continue;
+        const std::optional<QByteArray> bytes = ReadWhole(kept);
+        if (!bytes || static_cast<quint64>(bytes->size()) != it->Size ||
+            Checksum(*bytes) != it->Check) {
+          Fail(QStringLiteral("The kept original of"), path,
+               QStringLiteral("is unreadable or was changed since"));
+        }
+        WriteFaults::BeforeWrite(path);
+        QDir().mkpath(FolderOf(path));
+        // A rename needs no free space: the kept name already holds the blocks.
+        if (std::rename(QFile::encodeName(kept).constData(), QFile::encodeName(path).constData()) !=
+            0) {
+          Fail(QStringLiteral("Cannot put back"), path, ErrnoText());
+        }
+        if (!SyncFolder(FolderOf(path))) {
+          Fail(QStringLiteral("Cannot make durable the restored"), path, ErrnoText());
+        }
+      } else if (it->Existed) {
+        const QFileInfo info(path);
+        if (info.isFile()) {
+          QFile current(path);
+          if (current.open(QIODevice::ReadOnly) && current.readAll() == it->Bytes) continue;
+        }
+        AtomicFileWriter().Write(path, it->Bytes);
+      } else if (QFileInfo(path).isFile()) {
+        WriteFaults::BeforeWrite(path);
+        QFile file(path);
+        if (!file.remove()) Fail(QStringLiteral("Cannot remove"), path, file.errorString());
+        SyncFolder(FolderOf(path));
+      }
+    } catch (const std::exception& error) {
+      if (!failed) failed = QString::fromUtf8(error.what());
     }
   }
+  if (failed) throw Exception(*failed);
+}
+
+void JournalIntent::RemoveKept(const QString& journal_folder) {
+  const QString kept_folder = KeptFolderFor(journal_folder);
+  // Left behind they only cost space, and the next operation clears them.
+  if (QFileInfo(kept_folder).isDir()) QDir(kept_folder).removeRecursively();
 }
 
 void JournalIntent::RemoveLog(const QString& log_path) {
@@ -233,10 +347,19 @@ void JournalIntent::RemoveLog(const QString& log_path) {
 
 void JournalIntent::RollBack() {
   if (entries_.empty()) return;
-  Restore(folder_, entries_);
+  try {
+    Restore(folder_, entries_);
+  } catch (...) {
+    // The log is all that can still put the rest back: it stays, and this operation no longer
+    // owns it.
+    entries_.clear();
+    log_size_ = 0;
+    throw;
+  }
   RemoveLog(log_path_);
   entries_.clear();
   log_size_ = 0;
+  RemoveKept(folder_);
 }
 
 void JournalIntent::Finish() {
@@ -244,11 +367,15 @@ void JournalIntent::Finish() {
   RemoveLog(log_path_);
   entries_.clear();
   log_size_ = 0;
+  RemoveKept(folder_);
 }
 
 QStringList JournalIntent::Recover(const QString& journal_folder) {
   const QString log_path = LogPathFor(journal_folder);
-  if (!QFileInfo::exists(log_path)) return {};
+  if (!QFileInfo::exists(log_path)) {
+    RemoveKept(journal_folder);
+    return {};
+  }
   QFile log(log_path);
   if (!log.open(QIODevice::ReadOnly)) {
     Fail(QStringLiteral("Cannot read the record of an interrupted change"), log_path,
@@ -258,6 +385,7 @@ QStringList JournalIntent::Recover(const QString& journal_folder) {
   log.close();
   Restore(journal_folder, entries);
   RemoveLog(log_path);
+  RemoveKept(journal_folder);
   QStringList restored;
   for (const Entry& entry : entries) restored.append(QDir(journal_folder).filePath(entry.Relative));
   return restored;

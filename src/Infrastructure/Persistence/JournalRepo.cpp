@@ -351,8 +351,8 @@ Result<Unit> JournalRepo::CheckInsideFolder(const QString& path, const ErrorCode
                          .arg(path, *folder)};
 }
 
-Result<Unit> JournalRepo::PrepareWrite(const QString& path, const ErrorCode& code,
-                                       bool whole_file) {
+Result<Unit> JournalRepo::PrepareWrite(const QString& path, const ErrorCode& code, bool whole_file,
+                                       bool in_place) {
   if (writers_.load() == 0) return Unit{};
   const std::optional<QString> folder = JournalFolder();
   if (!folder) return Unit{};
@@ -378,7 +378,7 @@ Result<Unit> JournalRepo::PrepareWrite(const QString& path, const ErrorCode& cod
       }
       intent_ = std::make_unique<JournalIntent>(*folder);
     }
-    if (!lone) intent_->Protect(path);
+    if (!lone) intent_->Protect(path, in_place);
   } catch (const std::exception& error) {
     return Error{
         code,
@@ -400,7 +400,9 @@ Result<Unit> JournalRepo::RollBackWrites() {
   try {
     intent_->RollBack();
   } catch (const std::exception& error) {
-    // The log stays: the next load puts the files back.
+    // The log stays: the next load (or the next write, before it writes) puts the files back.
+    // This turn lets go of it, so ending the turn cannot remove it.
+    intent_.reset();
     return Error{ErrorCode::JournalRepo::Reload,
                  QStringLiteral("The files changed so far could not all be put back (%1); they "
                                 "will be when the journal is next opened.")

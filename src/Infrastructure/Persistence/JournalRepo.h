@@ -137,8 +137,9 @@ class JournalRepo {
   // Inside one: refused (an error with `code`) when the path resolves outside the journal's
   // folder or cannot be recorded in the operation's undo log; else recorded.
   // `whole_file`: the write puts a complete new file in place of the old one in one step (a
-  // crash leaves one or the other).
-  Result<Unit> PrepareWrite(const QString& path, const ErrorCode& code, bool whole_file = false);
+  // crash leaves one or the other). `in_place`: the write changes the file's own bytes.
+  Result<Unit> PrepareWrite(const QString& path, const ErrorCode& code, bool whole_file = false,
+                            bool in_place = false);
   // The operation of this turn is one whole-file write and nothing else: that write needs no undo
   // log, which spares copying the file and three disk syncs. Ignored once the operation has
   // written. In a debug build, a second write of the operation throws std::logic_error; it

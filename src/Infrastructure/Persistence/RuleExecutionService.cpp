@@ -1,10 +1,13 @@
 #include "Infrastructure/Persistence/RuleExecutionService.h"
 
+#include <functional>
 #include <span>
 #include <utility>
 
 #include "Domain/Services/RecordMatcher.h"
 #include "Domain/Services/RecordModifier.h"
+#include "Domain/Services/UserRegex.h"
+#include "Infrastructure/Import/BlockingWork.h"
 
 namespace quintavel {
 namespace {
@@ -32,8 +35,11 @@ class WriteProgressAdapter final : public IProgress<int> {
 }  // namespace
 
 RuleExecutionService::RuleExecutionService(std::shared_ptr<JournalRepo> journal,
-                                           std::shared_ptr<BulkWriteService> bulk_writer)
-    : journal_(std::move(journal)), bulk_writer_(std::move(bulk_writer)) {}
+                                           std::shared_ptr<BulkWriteService> bulk_writer,
+                                           std::chrono::nanoseconds pattern_allowance)
+    : journal_(std::move(journal)),
+      bulk_writer_(std::move(bulk_writer)),
+      pattern_allowance_(pattern_allowance) {}
 
 int RuleExecutionService::CountMatches(const AutomationRule& rule, const RecordList& records) {
   int count = 0;
@@ -52,6 +58,29 @@ std::vector<Record> RuleExecutionService::GetMatches(const AutomationRule& rule,
   return matches;
 }
 
+RuleExecutionService::MatchScan RuleExecutionService::ScanMatches(
+    const AutomationRule& rule, const RecordList& records, std::chrono::nanoseconds allowance,
+    const CancellationToken& cancel) {
+  MatchScan scan;
+  UserRegex::CostBudget budget(allowance);
+  const UserRegex::CostScope charged(budget);
+  for (const Record& record : records) {
+    if (cancel.IsCancellationRequested()) {
+      scan.Cancelled = true;
+      break;
+    }
+    const bool matched = IsMatch(rule, record);
+    // The match that used the allowance up may have been cut short: it counts as unchecked.
+    if (budget.Exhausted()) {
+      scan.Capped = true;
+      break;
+    }
+    ++scan.Checked;
+    if (matched) scan.Matches.push_back(record);
+  }
+  return scan;
+}
+
 QCoro::Task<Result<int>> RuleExecutionService::ExecuteRuleAsync(
     AutomationRule rule, std::shared_ptr<IProgress<WriteProgress>> progress,
     CancellationToken cancel) {
@@ -59,7 +88,22 @@ QCoro::Task<Result<int>> RuleExecutionService::ExecuteRuleAsync(
   JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
   // Kept alive for the whole run, whatever reloads happen meanwhile.
   const std::shared_ptr<const RecordList> records = journal_->Records();
-  const std::vector<Record> matches = GetMatches(rule, *records);
+  // Off the calling thread: a slow pattern must not freeze the screen that can cancel the run.
+  std::function<MatchScan()> scan_work = [rule, records, allowance = pattern_allowance_, cancel]() {
+    return ScanMatches(rule, *records, allowance, cancel);
+  };
+  const MatchScan scan = co_await RunBlockingWork(std::move(scan_work));
+  if (scan.Cancelled) cancel.ThrowIfCancellationRequested();
+  if (scan.Capped) {
+    co_return Error{ErrorCode::BulkWrite,
+                    QStringLiteral("The rule \"%1\" was not applied: its pattern took too long to "
+                                   "match, so it was stopped after %2 of %3 records. Nothing was "
+                                   "changed by it; simplify the pattern and run it again.")
+                        .arg(rule.Name)
+                        .arg(scan.Checked)
+                        .arg(records->size())};
+  }
+  const std::vector<Record>& matches = scan.Matches;
   if (matches.empty()) co_return 0;
 
   const std::span<const RuleAction> actions =

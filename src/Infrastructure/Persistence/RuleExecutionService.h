@@ -3,6 +3,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QString>
+#include <chrono>
 #include <memory>
 #include <span>
 #include <tuple>
@@ -29,14 +30,32 @@ class RuleExecutionService final {
   // (records written so far, records to write).
   using WriteProgress = std::pair<int, int>;
 
+  // The processor time one rule's patterns may take over a whole run.
+  static constexpr std::chrono::milliseconds kDefaultPatternAllowance{2000};
+
   RuleExecutionService(std::shared_ptr<JournalRepo> journal,
-                       std::shared_ptr<BulkWriteService> bulk_writer);
+                       std::shared_ptr<BulkWriteService> bulk_writer,
+                       std::chrono::nanoseconds pattern_allowance = kDefaultPatternAllowance);
 
   // Only records that come from a file can match: the others have nowhere to be written back.
   static int CountMatches(const AutomationRule& rule, const RecordList& records);
   static std::vector<Record> GetMatches(const AutomationRule& rule, const RecordList& records);
 
-  // The number of records written; 0 (and no commit) when no match needed a change.
+  // The matches of one rule over the records, its patterns limited to `allowance` of processor
+  // time in all (see UserRegex::CostBudget); `Capped` when that ran out (the matches are then
+  // incomplete), `Cancelled` when the token fired. Both stop the scan.
+  struct MatchScan {
+    std::vector<Record> Matches;
+    bool Capped = false;
+    bool Cancelled = false;
+    int Checked = 0;
+  };
+  static MatchScan ScanMatches(const AutomationRule& rule, const RecordList& records,
+                               std::chrono::nanoseconds allowance, const CancellationToken& cancel);
+
+  // The number of records written; 0 (and no commit) when no match needed a change. The records
+  // are matched off the calling thread and the run can be cancelled while they are; a rule whose
+  // patterns use up their allowance fails (BulkWrite) naming the rule, and changes nothing.
   QCoro::Task<Result<int>> ExecuteRuleAsync(
       AutomationRule rule, std::shared_ptr<IProgress<WriteProgress>> progress = nullptr,
       CancellationToken cancel = {});
@@ -49,6 +68,7 @@ class RuleExecutionService final {
  private:
   std::shared_ptr<JournalRepo> journal_;
   std::shared_ptr<BulkWriteService> bulk_writer_;
+  std::chrono::nanoseconds pattern_allowance_;
 };
 
 }  // namespace quintavel

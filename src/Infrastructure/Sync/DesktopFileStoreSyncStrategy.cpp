@@ -61,7 +61,10 @@ bool DesktopFileStoreSyncStrategy::IsClientLocalGitFile(QString inner_path) {
   inner_path.replace(u'\\', u'/');
   static const QStringList kTopLevel = {
       QStringLiteral("config"),     QStringLiteral("index"),     QStringLiteral("description"),
-      QStringLiteral("FETCH_HEAD"), QStringLiteral("ORIG_HEAD"), QStringLiteral("COMMIT_EDITMSG")};
+      QStringLiteral("FETCH_HEAD"), QStringLiteral("ORIG_HEAD"), QStringLiteral("COMMIT_EDITMSG"),
+      // These would point git at other object stores on this disk, so a store could make the
+      // temporary repository read (and then upload) objects from any repository here.
+      QStringLiteral("objects/info/alternates"), QStringLiteral("objects/info/http-alternates")};
   if (kTopLevel.contains(inner_path)) return true;
   static const QStringList kFolders = {QStringLiteral("logs/"), QStringLiteral("hooks/"),
                                        QStringLiteral("info/"), QStringLiteral("refs/remotes/"),

@@ -11,8 +11,8 @@
 #include "Application/ValueObjects/SyncConfigIdGenerator.h"
 #include "Application/ValueObjects/SyncCredentialKeys.h"
 #include "Common/Exceptions.h"
-#include "Infrastructure/Sync/DesktopFileStoreSyncStrategy.h"
 #include "Infrastructure/Git/GitRemoteAddress.h"
+#include "Infrastructure/Sync/DesktopFileStoreSyncStrategy.h"
 #include "Infrastructure/Sync/RemoteAddress.h"
 #include "Infrastructure/Sync/RemotePathSafety.h"
 
@@ -41,7 +41,27 @@ SyncConfig Storable(const SyncConfig& config) {
     copy.RemoteUrl.Value = RemoteAddressWithoutCredentials(copy.RemoteUrl.Value);
     return copy;
   }
+  // A file store's address names no user either: its login lives in the secret store.
+  if (const auto* dav = config.As<WebDavSyncConfig>()) {
+    WebDavSyncConfig copy = *dav;
+    copy.Server.Value = git::WithoutCredentials(copy.Server.Value);
+    return copy;
+  }
+  if (const auto* s3 = config.As<S3SyncConfig>()) {
+    S3SyncConfig copy = *s3;
+    copy.Endpoint.Value = git::WithoutCredentials(copy.Endpoint.Value);
+    return copy;
+  }
   return config;
+}
+
+// The user name and password written into an address's authority, decoded (empty when none),
+// with a credential parameter standing in for a missing password.
+std::pair<QString, QString> LoginIn(const QString& address) {
+  const QUrl url(address, QUrl::TolerantMode);
+  QString password = url.password(QUrl::FullyDecoded);
+  if (password.isEmpty()) password = git::SplitCredentials(address).Token.value_or(QString());
+  return {url.userName(QUrl::FullyDecoded), password};
 }
 
 constexpr char16_t kGitPrefix[] = u".git/";
@@ -126,8 +146,60 @@ SyncService::SyncService(std::shared_ptr<ICredentialStore> secrets,
       file_store_(file_store ? std::move(file_store)
                              : std::make_shared<DesktopFileStoreSyncStrategy>()) {}
 
+QCoro::Task<std::optional<Error>> SyncService::KeepSecretAsync(QString key, QString value,
+                                                               QString address,
+                                                               CancellationToken cancel) {
+  if (value.isEmpty()) co_return std::nullopt;
+  // One stored already stays: the address may be an old copy.
+  const std::optional<QString> stored = co_await secrets_->GetSecretAsync(key, cancel);
+  if (stored && !stored->isEmpty()) co_return std::nullopt;
+  const bool kept = co_await secrets_->SetSecretAsync(key, value, cancel);
+  if (kept) co_return std::nullopt;
+  co_return Error{ErrorCode::SyncConfigRepo::Save,
+                  QStringLiteral("Could not keep the login written in the address '%1' in the "
+                                 "secret store. Enter it in the remote's settings instead.")
+                      .arg(address)};
+}
+
 QCoro::Task<SyncService::MovedCredential> SyncService::MoveAddressCredentialAsync(
     SyncConfig config, CancellationToken cancel) {
+  const QString id = config.Id();
+  if (const auto* dav = config.As<WebDavSyncConfig>()) {
+    WebDavSyncConfig plain = *dav;
+    plain.Server.Value = git::WithoutCredentials(dav->Server.Value);
+    if (plain.Server.Value == dav->Server.Value) co_return MovedCredential{config, std::nullopt};
+    const std::pair<QString, QString> login = LoginIn(dav->Server.Value);
+    const QString& user = login.first;
+    const QString& password = login.second;
+    const QString user_key = id.isEmpty() ? QStringLiteral("sync_webdav_username")
+                                          : SyncCredentialKeys::WebDavUsername(id);
+    const QString password_key = id.isEmpty() ? QStringLiteral("sync_webdav_password")
+                                              : SyncCredentialKeys::WebDavPassword(id);
+    std::optional<Error> failure =
+        co_await KeepSecretAsync(user_key, user, plain.Server.Value, cancel);
+    if (!failure) {
+      failure = co_await KeepSecretAsync(password_key, password, plain.Server.Value, cancel);
+    }
+    co_return MovedCredential{SyncConfig(plain), std::move(failure)};
+  }
+  if (const auto* s3 = config.As<S3SyncConfig>()) {
+    S3SyncConfig plain = *s3;
+    plain.Endpoint.Value = git::WithoutCredentials(s3->Endpoint.Value);
+    if (plain.Endpoint.Value == s3->Endpoint.Value) co_return MovedCredential{config, std::nullopt};
+    const std::pair<QString, QString> login = LoginIn(s3->Endpoint.Value);
+    const QString& access = login.first;
+    const QString& secret = login.second;
+    const QString access_key =
+        id.isEmpty() ? QStringLiteral("sync_s3_access_key") : SyncCredentialKeys::S3AccessKey(id);
+    const QString secret_key =
+        id.isEmpty() ? QStringLiteral("sync_s3_secret_key") : SyncCredentialKeys::S3SecretKey(id);
+    std::optional<Error> failure =
+        co_await KeepSecretAsync(access_key, access, plain.Endpoint.Value, cancel);
+    if (!failure) {
+      failure = co_await KeepSecretAsync(secret_key, secret, plain.Endpoint.Value, cancel);
+    }
+    co_return MovedCredential{SyncConfig(plain), std::move(failure)};
+  }
   const auto* git_config = config.As<GenericGitSyncConfig>();
   if (!git_config) co_return MovedCredential{config, std::nullopt};
   const git::AddressCredentials split = git::SplitCredentials(git_config->RemoteUrl.Value);

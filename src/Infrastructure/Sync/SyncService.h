@@ -130,6 +130,10 @@ class SyncService final : public ISyncService {
   };
   QCoro::Task<MovedCredential> MoveAddressCredentialAsync(SyncConfig config,
                                                           CancellationToken cancel);
+  // Stores `value` under `key` unless the store holds one there already; the failure names the
+  // address (as it will be stored).
+  QCoro::Task<std::optional<Error>> KeepSecretAsync(QString key, QString value, QString address,
+                                                    CancellationToken cancel);
   QCoro::Task<std::optional<QString>> ReadMarkerAsync(SyncConfig config, CancellationToken cancel);
   QCoro::Task<> WriteMarkerAsync(SyncConfig config, QString sha, CancellationToken cancel);
   QCoro::Task<std::optional<QString>> ReadBranchTipAsync(QString branch, CancellationToken cancel);

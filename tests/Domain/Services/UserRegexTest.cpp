@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -109,4 +110,23 @@ TEST(UserRegexTest, ThreadsShareTheCacheWhilePatternsAreEvicted) {
 }
 
 }  // namespace
+// A budget is charged for every match made under its scope; once spent, every further match on
+// that thread gives false at once, and matches outside any scope are not limited.
+TEST(UserRegexTest, ASpentCostBudgetStopsFurtherMatchesOnlyWhileItsScopeLasts) {
+  UserRegex::CostBudget spent(std::chrono::nanoseconds(0));
+  UserRegex::CostBudget ample(std::chrono::hours(1));
+  {
+    const UserRegex::CostScope outer(ample);
+    {
+      const UserRegex::CostScope inner(spent);
+      EXPECT_TRUE(UserRegex::IsMatch(u"coffee", u"^cof", false));
+      EXPECT_TRUE(spent.Exhausted());
+      EXPECT_FALSE(UserRegex::IsMatch(u"coffee", u"^cof", false));
+    }
+    EXPECT_TRUE(UserRegex::IsMatch(u"coffee", u"^cof", false));
+    EXPECT_FALSE(ample.Exhausted());
+  }
+  EXPECT_TRUE(UserRegex::IsMatch(u"coffee", u"^cof", false));
+}
+
 }  // namespace quintavel

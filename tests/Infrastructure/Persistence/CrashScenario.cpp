@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "Infrastructure/Persistence/RecordingFileSystem.h"
+#include "Infrastructure/Pricing/PriceRepo.h"
+#include "Infrastructure/Pricing/PricesJournalWriter.h"
 #include "Support/WaitFor.h"
 
 namespace quintavel::testing {
@@ -79,6 +81,20 @@ QString CrashOpName(CrashOp op) {
       return QStringLiteral("rename-account");
     case CrashOp::RenamePayee:
       return QStringLiteral("rename-payee");
+    case CrashOp::DeclareAccount:
+      return QStringLiteral("declare-account");
+    case CrashOp::RenameAccountAndDeclaration:
+      return QStringLiteral("account-rename");
+    case CrashOp::DeleteAccount:
+      return QStringLiteral("account-delete");
+    case CrashOp::RenameCategory:
+      return QStringLiteral("category-rename");
+    case CrashOp::SetAllocation:
+      return QStringLiteral("allocation");
+    case CrashOp::MoveMoney:
+      return QStringLiteral("money-move");
+    case CrashOp::DeleteCategory:
+      return QStringLiteral("category-delete");
   }
   return QStringLiteral("?");
 }
@@ -98,6 +114,12 @@ void WriteCrashJournal(const QString& folder) {
           Block(QStringLiteral("%1-%2-1%3").arg(year).arg(i + 1, 2, 10, QLatin1Char('0')).arg(i),
                 QStringLiteral("Seed %1-%2").arg(year).arg(i), 1000 + 137 * i, kExpenses[i % 3],
                 i % 2 ? QStringLiteral("Assets:Cash") : QStringLiteral("Assets:Bank"));
+    }
+    if (year == 2024) {
+      // An assignment to rewrite, so a money move changes one record and appends another.
+      text +=
+          "2024-06-01 * Budget allocation\n    [Budget:Food]  $120.00\n"
+          "    [Income:Ready to Assign]  $-120.00\n\n";
     }
     Write(folder + QStringLiteral("/includes/%1.journal").arg(year), text);
   }
@@ -135,7 +157,14 @@ CrashWorld::CrashWorld(QString folder)
       serializer_(std::make_shared<JournalSerializer>(std::make_shared<PlainCurrencyFormatter>())),
       records_(std::make_shared<RecordRepo>(journal_, files_, serializer_, bus_)),
       bulk_(std::make_shared<BulkWriteService>(journal_, files_, serializer_, bus_)),
-      rename_(std::make_unique<BulkRenameService>(journal_, bulk_)) {}
+      rename_(std::make_unique<BulkRenameService>(journal_, bulk_)),
+      accounts_(std::make_shared<AccountRepo>(journal_, files_, serializer_, records_, bus_)) {
+  auto formatter = std::make_shared<PlainCurrencyFormatter>();
+  auto prices =
+      std::make_shared<PriceRepo>(journal_, bus_, std::make_shared<PricesJournalWriter>(files_));
+  budget_ = std::make_shared<BudgetRepo>(journal_, accounts_, records_, files_, serializer_, bus_,
+                                         formatter, prices);
+}
 
 CrashWorld::~CrashWorld() { journal_->Dispose(); }
 
@@ -173,6 +202,15 @@ Result<Unit> CrashWorld::Run(CrashOp op, quint64 seed) {
   const std::vector<Record> records(journal_->Records()->begin(), journal_->Records()->end());
   const auto pick = [&]() -> const Record& {
     return records[random.bounded(static_cast<quint32>(records.size()))];
+  };
+  // A record that spends from an asset (not a budget assignment).
+  const auto pick_spending = [&]() -> const Record& {
+    for (;;) {
+      const Record& record = pick();
+      if ((*record.Postings)[0].Account.ToString().startsWith(QStringLiteral("Expenses:"))) {
+        return record;
+      }
+    }
   };
   const auto date_in = [&](int year) {
     return QDate(year, 1 + static_cast<int>(random.bounded(12)),
@@ -239,6 +277,50 @@ Result<Unit> CrashWorld::Run(CrashOp op, quint64 seed) {
       const Record old = pick();
       return to_unit(WaitFor(rename_->ExecuteAsync(QString::fromUtf16(BulkRenameService::kPayees),
                                                    old.Payee, PayeeFor(seed, 9))));
+    }
+    case CrashOp::DeclareAccount: {
+      Account account;
+      account.Path = AccountPath(QStringLiteral("Assets:Savings%1").arg(seed % 1000));
+      return to_unit(WaitFor(accounts_->AddAsync(account)));
+    }
+    case CrashOp::RenameAccountAndDeclaration: {
+      // An account some record pays from: postings in the year files, then its declaration in
+      // accounts.journal (the two declared ones; a new name is declared under its own).
+      const AccountPath from = (*pick_spending().Postings)[1].Account;
+      const AccountPath to(QStringLiteral("Assets:Wallet%1").arg(seed % 1000));
+      return to_unit(WaitFor(accounts_->RenameAccountAsync(from, to)));
+    }
+    case CrashOp::DeleteAccount: {
+      // Its records in both year files, then its declaration.
+      const AccountPath path(kExpenses[random.bounded(3)]);
+      return to_unit(WaitFor(accounts_->DeleteAccountAsync(path)));
+    }
+    case CrashOp::RenameCategory: {
+      // A category some record spends on: posting rewrites across the year files, then the
+      // declarations.
+      const QString category = (*pick_spending().Postings)[0].Account.ToString().mid(9);
+      return to_unit(WaitFor(accounts_->RenameCategoryAsync(
+          category, category + QStringLiteral("%1").arg(seed % 1000))));
+    }
+    case CrashOp::DeleteCategory: {
+      // Its postings move to Uncategorized in the year files, then its declaration goes.
+      const QString category = (*pick_spending().Postings)[0].Account.ToString().mid(9);
+      return to_unit(WaitFor(budget_->DeleteCategoryAsync(category)));
+    }
+    case CrashOp::SetAllocation: {
+      const Money amount(Decimal::Parse(QString::number(10 + random.bounded(500))),
+                         Commodity(QStringLiteral("$")));
+      return to_unit(WaitFor(budget_->SetAllocationAsync(
+          YearMonth{2024, 6}, AccountPath(QStringLiteral("Expenses:Fun")), amount)));
+    }
+    case CrashOp::MoveMoney: {
+      // Rewrites the Food assignment and appends one for Rent.
+      const Money from(Decimal::Parse(QStringLiteral("100.00")), Commodity(QStringLiteral("$")));
+      const Money to(Decimal::Parse(QString::number(20 + random.bounded(90))),
+                     Commodity(QStringLiteral("$")));
+      return to_unit(WaitFor(
+          budget_->MoveMoneyAsync(YearMonth{2024, 6}, AccountPath(QStringLiteral("Expenses:Food")),
+                                  from, AccountPath(QStringLiteral("Expenses:Rent")), to)));
     }
   }
   return Unit{};

@@ -8,6 +8,8 @@
 #include "Common/Bus/LocalBus.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
+#include "Infrastructure/Persistence/AccountRepo.h"
+#include "Infrastructure/Persistence/BudgetRepo.h"
 #include "Infrastructure/Persistence/BulkRenameService.h"
 #include "Infrastructure/Persistence/BulkWriteService.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
@@ -27,8 +29,19 @@ enum class CrashOp {
   AddMany,
   RenameAccount,
   RenamePayee,
+  // The account, category and budget operations (each one operation over several files).
+  DeclareAccount,
+  RenameAccountAndDeclaration,
+  DeleteAccount,
+  RenameCategory,
+  SetAllocation,
+  MoveMoney,
+  DeleteCategory,
 };
+// The record operations the kill tests interrupt (each kill point costs a process), and all of
+// them for the fault tests.
 inline constexpr int kCrashOpCount = 9;
+inline constexpr int kFaultOpCount = 16;
 QString CrashOpName(CrashOp op);
 
 // A multi-file journal: main.journal, accounts.journal and includes/2023.journal and
@@ -64,6 +77,8 @@ class CrashWorld {
   std::shared_ptr<RecordRepo> records_;
   std::shared_ptr<BulkWriteService> bulk_;
   std::unique_ptr<BulkRenameService> rename_;
+  std::shared_ptr<AccountRepo> accounts_;
+  std::shared_ptr<BudgetRepo> budget_;
 };
 
 }  // namespace quintavel::testing

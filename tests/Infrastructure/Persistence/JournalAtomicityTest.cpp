@@ -5,9 +5,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <csignal>
@@ -21,6 +24,7 @@
 
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #endif
 
@@ -55,7 +59,7 @@ class JournalAtomicityTest : public testing::TempDirTest {
 TEST_F(JournalAtomicityTest, AWriteFailingAtAnyPointIsReportedAndLeavesEveryFileAsItWas) {
   DisarmAtEnd disarm;
   testing::WriteCrashJournal(Folder());
-  for (int kind = 0; kind < testing::kCrashOpCount; ++kind) {
+  for (int kind = 0; kind < testing::kFaultOpCount; ++kind) {
     const auto op = static_cast<CrashOp>(kind);
     int fail_at = 1;
     for (;; ++fail_at) {
@@ -92,20 +96,26 @@ TEST_F(JournalAtomicityTest, AWriteFailingAtAnyPointIsReportedAndLeavesEveryFile
 }
 
 #ifdef Q_OS_UNIX
-// The limit lets every journal file be rewritten but stops the undo log once it holds two of
-// them: the rename has written one year file when the second write fails for real (EFBIG).
+// The limit lets one year file be rewritten but not the other, which a long comment makes
+// larger: the rename fails for real (EFBIG) on the larger one, whichever it writes first.
 TEST_F(JournalAtomicityTest, AFileSizeLimitReachedPartWayThroughLeavesEveryFileAsItWas) {
   testing::WriteCrashJournal(Folder());
+  {
+    QFile year(Folder() + QStringLiteral("/includes/2024.journal"));
+    ASSERT_TRUE(year.open(QIODevice::Append));
+    year.write("; " + QByteArray(4000, 'n') + "\n");
+  }
   CrashWorld world(Folder());
   ASSERT_TRUE(world.Load().IsOk());
   const QMap<QString, QByteArray> before = JournalBytes(Folder());
-  qint64 largest = 0;
-  for (const QByteArray& bytes : before) largest = std::max<qint64>(largest, bytes.size());
+  const qint64 largest = before.value(QStringLiteral("includes/2024.journal")).size();
+  const qint64 smaller = before.value(QStringLiteral("includes/2023.journal")).size();
+  ASSERT_GT(largest, 2 * smaller);
 
   rlimit old_limit{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
   rlimit limit = old_limit;
-  limit.rlim_cur = static_cast<rlim_t>(largest * 3 / 2);
+  limit.rlim_cur = static_cast<rlim_t>((largest + smaller) / 2);
   const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
   const Result<Unit> renamed = world.Run(CrashOp::RenameAccount, 7);
@@ -138,6 +148,156 @@ TEST_F(JournalAtomicityTest, AReadOnlyYearFileOrFolderFailsTheWriteAndChangesNot
     EXPECT_FALSE(renamed.IsOk());
     ExpectUnchanged(before);
   }
+}
+#endif
+
+// The writers of a journal on the real file system, for tests that pick the records themselves.
+struct Writers {
+  std::shared_ptr<LocalBus> bus = std::make_shared<LocalBus>();
+  std::shared_ptr<DesktopFileSystem> files = std::make_shared<DesktopFileSystem>();
+  std::shared_ptr<JournalRepo> journal = std::make_shared<JournalRepo>(files, JournalParser(), bus);
+  std::shared_ptr<RecordRepo> records = std::make_shared<RecordRepo>(
+      journal, files,
+      std::make_shared<JournalSerializer>(std::make_shared<testing::PlainCurrencyFormatter>()),
+      bus);
+  ~Writers() { journal->Dispose(); }
+
+  // Every third record of every file: a delete that writes each year file.
+  std::vector<RecordId> EveryThirdRecord() const {
+    std::vector<RecordId> ids;
+    int i = 0;
+    for (const Record& record : *journal->Records()) {
+      if (i++ % 3 == 0) ids.push_back(record.Id);
+    }
+    return ids;
+  }
+};
+
+// A disk that stays broken from some write on: the delete fails, and so does putting its files
+// back. The undo log stays, and opening the journal again puts every record back. Whatever write
+// the disk breaks at, no record is lost.
+TEST_F(JournalAtomicityTest, ADeleteManyWhoseUndoCannotFinishIsUndoneWhenTheJournalIsOpenedAgain) {
+  DisarmAtEnd disarm;
+  testing::WriteCrashJournal(Folder());
+  const QMap<QString, QByteArray> before = JournalBytes(Folder());
+  const QString main = Folder() + QStringLiteral("/main.journal");
+  for (int broken_from = 1;; ++broken_from) {
+    ASSERT_LT(broken_from, 40) << "the delete never finished";
+    SCOPED_TRACE(QStringLiteral("the disk breaks at write %1").arg(broken_from).toStdString());
+    Writers writers;
+    ASSERT_TRUE(WaitFor(writers.journal->LoadAsync(main)).IsOk());
+    const std::vector<RecordId> ids = writers.EveryThirdRecord();
+
+    WriteFaults::Arm(WriteFaults::Kind::FailFrom, broken_from);
+    const Result<int> deleted = WaitFor(writers.records->DeleteManyAsync(ids));
+    const bool reached = WriteFaults::WritesSeen() >= broken_from;
+    WriteFaults::Disarm();
+
+    if (!reached) {
+      ASSERT_TRUE(deleted.IsOk()) << deleted.Error().Message.toStdString();
+      break;
+    }
+    ASSERT_FALSE(deleted.IsOk());
+    const bool log_left = QFileInfo::exists(JournalIntent::LogPathFor(Folder()));
+    if (log_left) {
+      EXPECT_THAT(deleted.Error().Message.toStdString(),
+                  HasSubstr("they will be when the journal is next opened"));
+    } else {
+      EXPECT_EQ(JournalBytes(Folder()), before);
+    }
+    Writers reopened;
+    ASSERT_TRUE(WaitFor(reopened.journal->LoadAsync(main)).IsOk());
+    ExpectUnchanged(before);
+  }
+}
+
+#ifdef Q_OS_UNIX
+// A full disk, for real: a small file system of its own (tmpfs in a mount namespace of this
+// test's own, when the machine allows one) with just enough room for one year file's new version.
+// The delete writes one year file, fails on the other, and every record is back at once: putting
+// a file back needs no free space.
+TEST_F(JournalAtomicityTest, ADeleteManyOnAFullDiskPutsEveryRecordBack) {
+  const QByteArray small_disk = qgetenv("QUINTAVEL_TEST_SMALL_DISK");
+  if (small_disk.isEmpty()) {
+    const QString mount_point = Path(QStringLiteral("small-disk"));
+    QDir().mkpath(mount_point);
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QUINTAVEL_TEST_SMALL_DISK"), mount_point);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("unshare"),
+                {QStringLiteral("-Urm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                 QStringLiteral("mount -t tmpfs -o size=1m tmpfs \"$1\" || exit 97; exec \"$2\" "
+                                "--gtest_filter=JournalAtomicityTest."
+                                "ADeleteManyOnAFullDiskPutsEveryRecordBack"),
+                 QStringLiteral("sh"), mount_point, QCoreApplication::applicationFilePath()});
+    if (!child.waitForStarted(10000)) GTEST_SKIP() << "unshare is not available";
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    if (!output.contains("[ RUN      ]")) {
+      GTEST_SKIP() << "no small file system could be mounted: " << output.toStdString();
+    }
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    return;
+  }
+
+  const QString folder = QString::fromLocal8Bit(small_disk) + QStringLiteral("/journal");
+  QDir().mkpath(folder + QStringLiteral("/.git"));
+  QDir().mkpath(folder + QStringLiteral("/includes"));
+  const auto write = [](const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+  };
+  write(folder + QStringLiteral("/main.journal"),
+        "include includes/2023.journal\ninclude includes/2024.journal\n");
+  for (const int year : {2023, 2024}) {
+    QByteArray text;
+    for (int i = 0; i < 600; ++i) {
+      text += QStringLiteral("%1-%2-%3 Payee %4\n    Expenses:Food  $%4.00\n    Assets:Bank\n\n")
+                  .arg(year)
+                  .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+                  .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                  .arg(i)
+                  .toUtf8();
+    }
+    write(folder + QStringLiteral("/includes/%1.journal").arg(year), text);
+  }
+  Writers writers;
+  ASSERT_TRUE(WaitFor(writers.journal->LoadAsync(folder + QStringLiteral("/main.journal"))).IsOk());
+  const QMap<QString, QByteArray> before = JournalBytes(folder);
+  const QStringList state = [&] {
+    QStringList lines;
+    for (const Record& record : *writers.journal->Records()) lines.append(record.Payee);
+    return lines;
+  }();
+  const std::vector<RecordId> ids = writers.EveryThirdRecord();
+  const qint64 new_size = before.value(QStringLiteral("includes/2024.journal")).size() * 2 / 3;
+
+  // Fill the disk up to room for one year file's new version and a little for the undo log.
+  struct statvfs disk {};
+  ASSERT_EQ(statvfs(QFile::encodeName(folder).constData(), &disk), 0);
+  const qint64 free = qint64(disk.f_bavail) * qint64(disk.f_frsize);
+  const qint64 room = new_size + 3 * 4096;
+  ASSERT_GT(free, room);
+  write(QString::fromLocal8Bit(small_disk) + QStringLiteral("/filler"),
+        QByteArray(free - room, 'x'));
+
+  const Result<int> deleted = WaitFor(writers.records->DeleteManyAsync(ids));
+
+  ASSERT_FALSE(deleted.IsOk()) << "the disk was not full enough";
+  EXPECT_THAT(deleted.Error().Message.toStdString(), HasSubstr("Nothing was deleted"));
+  EXPECT_EQ(JournalBytes(folder), before);
+  EXPECT_FALSE(QFileInfo::exists(JournalIntent::LogPathFor(folder)));
+  QStringList now;
+  for (const Record& record : *writers.journal->Records()) now.append(record.Payee);
+  EXPECT_EQ(now, state);
+  Writers reopened;
+  ASSERT_TRUE(
+      WaitFor(reopened.journal->LoadAsync(folder + QStringLiteral("/main.journal"))).IsOk());
+  EXPECT_EQ(reopened.journal->Records()->size(), writers.journal->Records()->size());
 }
 #endif
 

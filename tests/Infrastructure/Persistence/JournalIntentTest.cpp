@@ -9,6 +9,8 @@
 #include <QtEndian>
 
 #include "Common/Exceptions.h"
+#include "Infrastructure/FileSystem/AtomicFileWriter.h"
+#include "Infrastructure/FileSystem/WriteFaults.h"
 #include "Infrastructure/Persistence/JournalIntent.h"
 #include "Support/TempDirTest.h"
 
@@ -24,6 +26,10 @@ class JournalIntentTest : public testing::TempDirTest {
   }
   QString Folder() const { return Path("journal"); }
   QString Log() const { return JournalIntent::LogPathFor(Folder()); }
+  // A change as the journal's writers make one: a new file in place of the old.
+  void Replace(const QString& relative, const QByteArray& bytes) const {
+    AtomicFileWriter().Write(Path(relative), bytes);
+  }
 };
 
 TEST_F(JournalIntentTest, TheLogLivesInsideGitOrBesideTheJournalWithoutIt) {
@@ -37,9 +43,9 @@ TEST_F(JournalIntentTest, ALogLeftByACrashPutsEveryFileBackAsItWas) {
     JournalIntent intent(Folder());
     intent.Protect(Path("journal/main.journal"));
     intent.Protect(Path("journal/includes/2025.journal"));
-    WriteFile("journal/main.journal",
-              "include includes/2024.journal\ninclude includes/2025.journal\n");
-    WriteFile("journal/includes/2025.journal", "; new\n");
+    Replace("journal/main.journal",
+            "include includes/2024.journal\ninclude includes/2025.journal\n");
+    Replace("journal/includes/2025.journal", "; new\n");
     ASSERT_TRUE(QFileInfo::exists(Log()));
     // Destroyed without Finish: the process died here.
   }
@@ -57,7 +63,7 @@ TEST_F(JournalIntentTest, ALogLeftByACrashPutsEveryFileBackAsItWas) {
 TEST_F(JournalIntentTest, AFinishedOperationLeavesNothingToUndo) {
   JournalIntent intent(Folder());
   intent.Protect(Path("journal/main.journal"));
-  WriteFile("journal/main.journal", "changed\n");
+  Replace("journal/main.journal", "changed\n");
   intent.Finish();
 
   EXPECT_FALSE(QFileInfo::exists(Log()));
@@ -73,8 +79,8 @@ TEST_F(JournalIntentTest, AnEntryCutShortIsIgnored) {
     intent.Protect(Path("journal/main.journal"));
     intent.Protect(Path("journal/includes/2024.journal"));
   }
-  WriteFile("journal/main.journal", "changed\n");
-  WriteFile("journal/includes/2024.journal", "also changed\n");
+  Replace("journal/main.journal", "changed\n");
+  Replace("journal/includes/2024.journal", "also changed\n");
   QFile::resize(Log(), QFileInfo(Log()).size() - 5);
 
   const QStringList restored = JournalIntent::Recover(Folder());
@@ -85,20 +91,20 @@ TEST_F(JournalIntentTest, AnEntryCutShortIsIgnored) {
   EXPECT_FALSE(QFileInfo::exists(Log()));
 }
 
-// A damaged byte anywhere in an entry (here inside the file's recorded bytes) makes it and what
-// follows unusable, as a torn write does.
+// A damaged byte anywhere in an entry (here inside the file's name) makes it and what follows
+// unusable, as a torn write does.
 TEST_F(JournalIntentTest, AnEntryWithADamagedByteIsIgnored) {
   {
     JournalIntent intent(Folder());
     intent.Protect(Path("journal/main.journal"));
     intent.Protect(Path("journal/includes/2024.journal"));
   }
-  WriteFile("journal/main.journal", "changed\n");
-  WriteFile("journal/includes/2024.journal", "also changed\n");
+  Replace("journal/main.journal", "changed\n");
+  Replace("journal/includes/2024.journal", "also changed\n");
   QByteArray log = ReadFile("journal/.git/quintavel-intent");
-  const qsizetype at = log.lastIndexOf("2024-01-01 A");
+  const qsizetype at = log.lastIndexOf("includes/2024.journal");
   ASSERT_GT(at, 0);
-  log[at] = '3';
+  log[at] = 'X';
   WriteFile("journal/.git/quintavel-intent", log);
 
   EXPECT_EQ(JournalIntent::Recover(Folder()), QStringList{Path("journal/main.journal")});
@@ -118,7 +124,7 @@ TEST_F(JournalIntentTest, ALogOfTheEarlierFormIsStillUndone) {
   entry += number(12) + "main.journal" + '1' + number(quint64(original.size())) + original;
   entry += QCryptographicHash::hash(entry, QCryptographicHash::Sha256);
   WriteFile("journal/.git/quintavel-intent", "quintavel-intent 1\n" + entry);
-  WriteFile("journal/main.journal", "changed\n");
+  Replace("journal/main.journal", "changed\n");
 
   EXPECT_EQ(JournalIntent::Recover(Folder()), QStringList{Path("journal/main.journal")});
   EXPECT_EQ(ReadFile("journal/main.journal"), original);
@@ -130,7 +136,7 @@ TEST_F(JournalIntentTest, ALogNamingAFileOutsideTheFolderRestoresNothingThere) {
     JournalIntent intent(Folder());
     intent.Protect(Path("outside.txt"));
   }
-  WriteFile("outside.txt", "still mine");
+  Replace("outside.txt", "still mine");
 
   EXPECT_THROW(JournalIntent::Recover(Folder()), Exception);
   EXPECT_EQ(ReadFile("outside.txt"), "still mine");
@@ -139,13 +145,86 @@ TEST_F(JournalIntentTest, ALogNamingAFileOutsideTheFolderRestoresNothingThere) {
 TEST_F(JournalIntentTest, RollingBackRestoresAtOnce) {
   JournalIntent intent(Folder());
   intent.Protect(Path("journal/main.journal"));
-  WriteFile("journal/main.journal", "half done\n");
+  Replace("journal/main.journal", "half done\n");
 
   intent.RollBack();
 
   EXPECT_EQ(ReadFile("journal/main.journal"), "include includes/2024.journal\n");
   EXPECT_FALSE(QFileInfo::exists(Log()));
   EXPECT_TRUE(intent.IsEmpty());
+}
+
+// The original is kept under a second name, not copied: putting it back is a rename, which needs
+// no free space (a failed operation on a full disk can always be undone).
+TEST_F(JournalIntentTest, TheOriginalIsKeptAndPutBackByRenaming) {
+  const QByteArray original = ReadFile("journal/includes/2024.journal");
+  JournalIntent intent(Folder());
+  intent.Protect(Path("journal/includes/2024.journal"));
+  EXPECT_LT(QFileInfo(Log()).size(), 200) << "the log holds no copy of the file";
+  Replace("journal/includes/2024.journal", "replaced\n");
+  ASSERT_TRUE(QFileInfo::exists(JournalIntent::KeptFolderFor(Folder()) + QStringLiteral("/0")));
+
+  intent.RollBack();
+
+  EXPECT_EQ(ReadFile("journal/includes/2024.journal"), original);
+  EXPECT_FALSE(QFileInfo::exists(Log()));
+  EXPECT_FALSE(QFileInfo::exists(JournalIntent::KeptFolderFor(Folder())));
+}
+
+// A file written over in place (an open stream) cannot be kept by a second name: its bytes are
+// copied into the log.
+TEST_F(JournalIntentTest, AFileWrittenInPlaceIsCopied) {
+  const QByteArray original = ReadFile("journal/main.journal");
+  {
+    JournalIntent intent(Folder());
+    intent.Protect(Path("journal/main.journal"), /*in_place=*/true);
+    EXPECT_TRUE(ReadFile("journal/.git/quintavel-intent").contains(original));
+  }
+  WriteFile("journal/main.journal", "overwritten in place\n");
+
+  JournalIntent::Recover(Folder());
+
+  EXPECT_EQ(ReadFile("journal/main.journal"), original);
+}
+
+// A rollback that cannot finish leaves the log, and what it could not put back is put back on
+// the next recovery; finishing the operation afterwards does not remove the log.
+TEST_F(JournalIntentTest, ARollBackThatFailsLeavesTheLogForTheNextLoad) {
+  const QByteArray main = ReadFile("journal/main.journal");
+  const QByteArray year = ReadFile("journal/includes/2024.journal");
+  JournalIntent intent(Folder());
+  intent.Protect(Path("journal/main.journal"));
+  intent.Protect(Path("journal/includes/2024.journal"));
+  Replace("journal/main.journal", "changed\n");
+  Replace("journal/includes/2024.journal", "changed too\n");
+
+  // The first file put back (the last recorded) fails; the other is still put back.
+  WriteFaults::Arm(WriteFaults::Kind::Fail, 1);
+  EXPECT_THROW(intent.RollBack(), Exception);
+  WriteFaults::Disarm();
+  intent.Finish();
+
+  EXPECT_EQ(ReadFile("journal/main.journal"), main);
+  EXPECT_EQ(ReadFile("journal/includes/2024.journal"), "changed too\n");
+  ASSERT_TRUE(QFileInfo::exists(Log()));
+  JournalIntent::Recover(Folder());
+  EXPECT_EQ(ReadFile("journal/includes/2024.journal"), year);
+  EXPECT_EQ(ReadFile("journal/main.journal"), main);
+  EXPECT_FALSE(QFileInfo::exists(Log()));
+}
+
+// A kept original that no longer holds what was recorded is not put in place of the file.
+TEST_F(JournalIntentTest, AKeptOriginalThatChangedIsNotPutBack) {
+  {
+    JournalIntent intent(Folder());
+    intent.Protect(Path("journal/includes/2024.journal"));
+  }
+  // Written through its own name, which changes the kept one too.
+  WriteFile("journal/includes/2024.journal", "in place\n");
+
+  EXPECT_THROW(JournalIntent::Recover(Folder()), Exception);
+  EXPECT_EQ(ReadFile("journal/includes/2024.journal"), "in place\n");
+  EXPECT_TRUE(QFileInfo::exists(Log()));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QTimer>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -165,6 +167,64 @@ TEST_F(RuleExecutionServiceTest, ACancelledRunRaisesBeforeTheNextRule) {
                    {Rename(QStringLiteral("One"), QStringLiteral("cafe"), QStringLiteral("x"))},
                    nullptr, source.Token())),
                OperationCancelledException);
+  EXPECT_TRUE(commits_.empty());
+  EXPECT_EQ(files_->TotalWrites(), 0);
+}
+
+// Renames every record whose payee matches `pattern`.
+AutomationRule RenameMatching(const QString& name, const QString& pattern, const QString& to) {
+  ConditionGroup conditions;
+  conditions.Conditions =
+      std::make_shared<const std::vector<RuleCondition>>(std::vector{RuleCondition{
+          ConditionField::Payee, ConditionOperator::MatchesRegex, pattern, std::nullopt}});
+  return AutomationRule{name, conditions,
+                        std::make_shared<const std::vector<RuleAction>>(
+                            std::vector{RuleAction{RuleActionType::RenamePayee, to}})};
+}
+
+// Payees on which a backtracking pattern reaches its limits every time.
+QByteArray LongPayees(int count) {
+  QByteArray text;
+  for (int i = 0; i < count; ++i) text += Txn(i % 300, QByteArray(2000, 'a') + "!");
+  return text;
+}
+
+// A hostile pattern costs its allowance once over the whole run, not its limits on every record:
+// the rule is reported by name and changes nothing, and an ordinary pattern over the same records
+// stays well within the same allowance.
+TEST_F(RuleExecutionServiceTest, ARulePatternThatUsesUpItsAllowanceIsReportedAndChangesNothing) {
+  Load(LongPayees(300));
+  RuleExecutionService capped{journal_, bulk_, std::chrono::milliseconds(50)};
+
+  const Result<int> hostile = WaitFor(capped.ExecuteAllRulesAsync(
+      {RenameMatching(QStringLiteral("Slow"), QStringLiteral("(a|aa)+$"), QStringLiteral("x")),
+       RenameMatching(QStringLiteral("Never"), QStringLiteral("^a"), QStringLiteral("y"))}));
+  const Result<int> ordinary = WaitFor(capped.ExecuteRuleAsync(
+      RenameMatching(QStringLiteral("Quick"), QStringLiteral("^aaaa"), QStringLiteral("Short"))));
+
+  ASSERT_FALSE(hostile.IsOk());
+  EXPECT_EQ(hostile.Error().Code, ErrorCode::BulkWrite);
+  EXPECT_THAT(
+      hostile.Error().Message.toStdString(),
+      ::testing::StartsWith("The rule \"Slow\" was not applied: its pattern took too long"));
+  ASSERT_TRUE(ordinary.IsOk()) << ordinary.Error().Message.toStdString();
+  EXPECT_EQ(ordinary.Value(), 300);
+  EXPECT_THAT(commits_, ElementsAre(QStringLiteral("Apply rule: \"Quick\"")));
+}
+
+// The records are matched off the calling thread, so the run can be cancelled while a slow
+// pattern works through them.
+TEST_F(RuleExecutionServiceTest, ARunCanBeCancelledWhileItsPatternsAreMatched) {
+  Load(LongPayees(600));
+  RuleExecutionService unlimited{journal_, bulk_, std::chrono::hours(1)};
+  CancellationTokenSource source;
+  QTimer::singleShot(0, [&source] { source.Cancel(); });
+
+  EXPECT_THROW(
+      WaitFor(unlimited.ExecuteRuleAsync(
+          RenameMatching(QStringLiteral("Slow"), QStringLiteral("(a|aa)+$"), QStringLiteral("x")),
+          nullptr, source.Token())),
+      OperationCancelledException);
   EXPECT_TRUE(commits_.empty());
   EXPECT_EQ(files_->TotalWrites(), 0);
 }

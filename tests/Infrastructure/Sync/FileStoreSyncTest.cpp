@@ -625,12 +625,15 @@ TEST(FileStorePathsTest, ExcludedAndClientLocalPaths) {
     EXPECT_FALSE(SyncService::IsExcludedPath(QString::fromUtf8(path))) << path;
   }
   for (const char* inner : {"config", "index", "FETCH_HEAD", "logs/HEAD", "hooks/pre-commit",
-                            "info/exclude", "refs/remotes/sync/main", "logs\\refs\\heads\\main"}) {
+                            "info/exclude", "refs/remotes/sync/main", "logs\\refs\\heads\\main",
+                            "objects/info/alternates", "objects/info/http-alternates",
+                            "objects\\info\\alternates"}) {
     EXPECT_TRUE(DesktopFileStoreSyncStrategy::IsClientLocalGitFile(QString::fromUtf8(inner)))
         << inner;
   }
   for (const char* inner :
-       {"HEAD", "packed-refs", "refs/heads/main", "objects/ab/cdef", "Config", "refs/tags/v1"}) {
+       {"HEAD", "packed-refs", "refs/heads/main", "objects/ab/cdef", "Config", "refs/tags/v1",
+        "objects/info/packs", "objects/pack/pack-1.pack"}) {
     EXPECT_FALSE(DesktopFileStoreSyncStrategy::IsClientLocalGitFile(QString::fromUtf8(inner)))
         << inner;
   }

@@ -23,6 +23,7 @@
 #include "Infrastructure/Git/GitService.h"
 #include "Infrastructure/Git/GitServiceFixture.h"
 #include "Infrastructure/Git/HttpsGitServer.h"
+#include "Infrastructure/Sync/Remotes/GenericGitRemote.h"
 #include "Infrastructure/Sync/SyncRemoteFactory.h"
 #include "Infrastructure/Sync/SyncService.h"
 #include "Infrastructure/Sync/SyncTestDoubles.h"
@@ -889,6 +890,37 @@ TEST_F(SyncServiceTest, ATokenTypedIntoAnAddressMovesToTheSecretStore) {
   EXPECT_EQ(a->secrets->secrets.value(QStringLiteral("sync_%1_pat").arg(kRemoteId)), kToken);
 }
 
+// A file store's login written into its address goes to the secret store under the keys its
+// remote reads; the stored address names no user.
+TEST_F(SyncServiceTest, AFileStoreLoginTypedIntoItsAddressMovesToTheSecretStore) {
+  auto a = MakeClient(QStringLiteral("a"));
+  Write(*a, QStringLiteral("main.journal"), Journal({kBakery}));
+  Open(*a);
+  const std::vector<SyncConfig> typed{
+      WebDavSyncConfig{.Id = "webdav_aaaaaa",
+                       .Server = {"https://alice:pw%21x@dav.example/remote.php/dav"},
+                       .Path = {"books"}},
+      S3SyncConfig{.Id = "s3_bbbbbb",
+                   .Endpoint = {"https://AKIAKEY1:SECRETVALUE2@s3.example/?X-Amz-Signature=sig3"},
+                   .Bucket = {"books"},
+                   .Region = {"us-east-1"}}};
+
+  const Result<> saved = WaitFor(a->sync->ConfigureRemotesAsync(typed));
+
+  ASSERT_TRUE(saved.IsOk()) << saved.Error().Message.toStdString();
+  const QByteArray config = Read(*a, QStringLiteral("quintavel.json"));
+  for (const char* secret : {"alice", "pw%21x", "pw!x", "AKIAKEY1", "SECRETVALUE2", "sig3"}) {
+    EXPECT_FALSE(config.contains(secret)) << secret;
+  }
+  EXPECT_TRUE(config.contains("https://dav.example/remote.php/dav"));
+  EXPECT_TRUE(config.contains("https://s3.example/"));
+  const auto& secrets = a->secrets->secrets;
+  EXPECT_EQ(secrets.value(QStringLiteral("sync_webdav_aaaaaa_webdav_username")), "alice");
+  EXPECT_EQ(secrets.value(QStringLiteral("sync_webdav_aaaaaa_webdav_password")), "pw!x");
+  EXPECT_EQ(secrets.value(QStringLiteral("sync_s3_bbbbbb_s3_access_key")), "AKIAKEY1");
+  EXPECT_EQ(secrets.value(QStringLiteral("sync_s3_bbbbbb_s3_secret_key")), "SECRETVALUE2");
+}
+
 TEST_F(SyncServiceTest, AConnectionTestInitialisesTheRemoteThenTestsIt) {
   auto factory = std::make_shared<testing::StubRemoteFactory>();
   auto a = MakeClient(QStringLiteral("a"), factory);
@@ -979,6 +1011,65 @@ TEST_F(SyncOverHttpTest, ATokenGivenOnlyInTheAddressIsUsedFromTheSecretStore) {
       ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
       EXPECT_FALSE(file.readAll().contains(kToken)) << path.toStdString();
     }
+  }
+}
+
+// Every form a credential can take in an address: the run signs in with it (from the secret
+// store), and it is written into none of quintavel.json, .git/config or the working clone's
+// configuration.
+TEST_F(SyncOverHttpTest, NoCredentialFormInAnAddressIsStoredAnywhere) {
+  const QString base = server_->Url(QStringLiteral("books%1.git"));
+  const QString token = QString::fromLatin1(kToken);
+  const QStringList forms = {
+      QStringLiteral("http://pat:%1@").arg(token) + base.mid(7),  // a password
+      QStringLiteral("http://%1@").arg(token) + base.mid(7),      // a short token as the user
+      base + QStringLiteral("?api_key=") + token,
+      base + QStringLiteral("?ref=main&apikey=") + token,
+      base + QStringLiteral("?password=") + token,
+      base + QStringLiteral("?X-Amz-Signature=") + token,
+      base + QStringLiteral("#token=") + token,
+      base + QStringLiteral(";token=") + token,
+  };
+  for (int i = 0; i < forms.size(); ++i) {
+    const QString address = forms[i].arg(i);
+    SCOPED_TRACE(address.toStdString());
+    Git(Path(QStringLiteral("served")),
+        {QStringLiteral("init"), QStringLiteral("--quiet"), QStringLiteral("--bare"),
+         QStringLiteral("--initial-branch=main"),
+         Path(QStringLiteral("served/books%1.git").arg(i))});
+    auto client = MakeClient(QStringLiteral("c%1").arg(i));
+    client->secrets->secrets.clear();
+    Write(*client, QStringLiteral("main.journal"), Journal({kBakery, kBooks}));
+    Open(*client);
+    const SyncConfig typed = GenericGitSyncConfig{.Id = kRemoteId, .RemoteUrl = {address}};
+
+    const Result<> configured = WaitFor(client->sync->ConfigureRemotesAsync({typed}));
+    const Result<RemoteSyncResult> result = Sync(*client, nullptr, nullptr, typed);
+
+    ASSERT_TRUE(configured.IsOk()) << configured.Error().Message.toStdString();
+    ASSERT_TRUE(result.IsOk()) << result.Error().Message.toStdString();
+    EXPECT_EQ(client->secrets->secrets.value(QStringLiteral("sync_%1_pat").arg(kRemoteId)), token);
+    // The remote's working clone, made from the address as typed; it lives as long as the remote.
+    GenericGitRemote remote(client->secrets);
+    ASSERT_TRUE(WaitFor(remote.InitializeAsync(typed)).IsOk());
+    const Result<std::vector<SyncFileInfo>> listed = WaitFor(remote.ListFilesAsync(QString()));
+    ASSERT_TRUE(listed.IsOk()) << listed.Error().Message.toStdString();
+    EXPECT_TRUE(Read(*client, QStringLiteral("quintavel.json")).contains("books"));
+    EXPECT_TRUE(Read(*client, QStringLiteral(".git/config")).contains("books"));
+    int clone_configs = 0;
+    for (const QString& root : {client->folder, Path(QStringLiteral("tmp"))}) {
+      QDirIterator files(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+      while (files.hasNext()) {
+        const QString path = files.next();
+        if (root != client->folder && path.endsWith(QStringLiteral("/.git/config"))) {
+          ++clone_configs;
+        }
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        EXPECT_FALSE(file.readAll().contains(kToken)) << path.toStdString();
+      }
+    }
+    EXPECT_GT(clone_configs, 0);
   }
 }
 

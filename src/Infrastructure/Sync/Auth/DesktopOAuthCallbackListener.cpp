@@ -37,6 +37,7 @@ QString DecodeComponent(QByteArray text) {
 struct ParsedRequest {
   QByteArray Target;
   QByteArray Host;
+  int HostHeaders = 0;
 };
 
 // The request line's target and the Host header of a complete request head.
@@ -52,6 +53,7 @@ std::optional<ParsedRequest> ParseHead(const QByteArray& head) {
     if (colon <= 0) continue;
     if (line.left(colon).trimmed().compare("Host", Qt::CaseInsensitive) == 0) {
       request.Host = line.mid(colon + 1).trimmed();
+      ++request.HostHeaders;
     }
   }
   return request;
@@ -160,7 +162,8 @@ struct DesktopOAuthCallbackListener::Session {
       if (server.waitForNewConnection(pending.empty() ? 50 : 5)) {
         while (QTcpSocket* socket = server.nextPendingConnection()) {
           socket->setParent(nullptr);
-          pending.push_back(Pending{std::unique_ptr<QTcpSocket>(socket), {}, QDeadlineTimer(kIdleMs)});
+          pending.push_back(
+              Pending{std::unique_ptr<QTcpSocket>(socket), {}, QDeadlineTimer(kIdleMs)});
         }
       }
       for (auto it = pending.begin(); it != pending.end();) {
@@ -185,7 +188,9 @@ struct DesktopOAuthCallbackListener::Session {
         }
         // Only what a browser sends to this exact address: guards against pages that reach the
         // port under another host name.
-        if (request->Host.compare(own_host, Qt::CaseInsensitive) != 0) {
+        // A second Host header could name another host to a reader that takes the other one.
+        if (request->HostHeaders != 1 ||
+            request->Host.compare(own_host, Qt::CaseInsensitive) != 0) {
           WriteAll(socket, PlainAnswer("400 Bad Request"));
           it = pending.erase(it);
           continue;
@@ -198,14 +203,19 @@ struct DesktopOAuthCallbackListener::Session {
           it = pending.erase(it);
           continue;
         }
-        Answer(socket, question < 0 ? QByteArray() : request->Target.mid(question + 1));
-        return;
+        // An answer that does not carry this sign-in's state is shown its error page and the
+        // wait goes on: any local program can send one, and it must not end the sign-in.
+        if (Answer(socket, question < 0 ? QByteArray() : request->Target.mid(question + 1))) {
+          return;
+        }
+        it = pending.erase(it);
       }
     }
   }
 
-  // The one request that counts.
-  void Answer(QTcpSocket& socket, const QByteArray& query) {
+  // Answers a request under "/callback/"; true when it ended the sign-in (it carried the expected
+  // state).
+  bool Answer(QTcpSocket& socket, const QByteArray& query) {
     QString code;
     QString error;
     std::optional<QString> state;
@@ -225,32 +235,38 @@ struct DesktopOAuthCallbackListener::Session {
 
     QString message;
     bool success = false;
-    if (code.isEmpty()) {
+    const bool ours = state && *state == expected;
+    if (!ours) {
+      message = QString::fromLatin1(kStateMismatch);
+    } else if (code.isEmpty()) {
       message = error.isEmpty() ? QStringLiteral("Authorization failed: no code received.")
                                 : QStringLiteral("Authorization failed: ") + error;
-    } else if (!state || *state != expected) {
-      message = QString::fromLatin1(kStateMismatch);
     } else {
       message = QString::fromLatin1(kCompleteMessage);
       success = true;
     }
 
     const QByteArray page = RenderPage(message);
-    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
-                            "Content-Length: " +
-                            QByteArray::number(page.size()) + "\r\nConnection: close\r\n\r\n";
+    const QByteArray head =
+        "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
+        "Content-Length: " +
+        QByteArray::number(page.size()) + "\r\nConnection: close\r\n\r\n";
     if (!WriteAll(socket, head + page)) {
+      // A stray request's sender that went away changes nothing either.
+      if (!ours) return false;
       throw HttpRequestException(QStringLiteral("Failed to answer the browser: ") +
                                  socket.errorString());
     }
     socket.disconnectFromHost();
     if (socket.state() != QAbstractSocket::UnconnectedState) socket.waitForDisconnected(1000);
 
+    if (!ours) return false;
     if (success) {
       completion.TrySetResult(code);
     } else {
       Fail(message);
     }
+    return true;
   }
 };
 
@@ -310,9 +326,8 @@ QCoro::Task<QString> DesktopOAuthCallbackListener::StartAndGetRedirectUriAsync(C
   const QString error = outcome.get();
   if (!error.isEmpty()) {
     session->Stop();
-    throw HttpRequestException(QStringLiteral("Cannot listen on 127.0.0.1:%1 for the sign-in: %2")
-                                   .arg(port)
-                                   .arg(error));
+    throw HttpRequestException(
+        QStringLiteral("Cannot listen on 127.0.0.1:%1 for the sign-in: %2").arg(port).arg(error));
   }
   // A copy: the task takes its value by move.
   co_return QString(relay_url_);

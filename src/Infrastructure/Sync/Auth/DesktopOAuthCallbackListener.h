@@ -10,9 +10,11 @@
 namespace quintavel {
 
 // The loopback end of a redirect sign-in: an HTTP server bound to 127.0.0.1 only, on a fresh
-// port for each sign-in, that serves exactly one request under "/callback/". It reads "code",
-// "error" and "state" from the query, shows the browser a short page and hands the code to the
-// waiting flow only when the state is the one the flow sent. The server runs on its own thread;
+// port for each sign-in, that serves requests under "/callback/" until one carries the state the
+// flow sent. It reads "code", "error" and "state" from the query and shows the browser a short
+// page; a request with another state (or none) gets the error page and changes nothing, so no
+// other local program can end the sign-in. The request with the right state hands the code (or
+// the forge's error) to the waiting flow and closes the port. The server runs on its own thread;
 // the waiting flow resumes on its own synchronisation context.
 class DesktopOAuthCallbackListener final : public IOAuthCallbackListener {
  public:

@@ -79,8 +79,9 @@ TEST_F(OAuthCallbackListenerTest, MatchingCodeAndStateGiveTheCodeAndTheCompleteP
 
   EXPECT_EQ(page.StatusCode, 200);
   EXPECT_EQ(page.Header("Content-Type"), "text/html; charset=utf-8");
-  EXPECT_TRUE(page.Body.startsWith("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
-                                   "<title>Quintavel</title><style>body{font-family:"));
+  EXPECT_TRUE(
+      page.Body.startsWith("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+                           "<title>Quintavel</title><style>body{font-family:"));
   EXPECT_TRUE(
       page.Body.endsWith("<p>Authorization complete. You can close this tab.</p></body></html>"));
   EXPECT_FALSE(page.Body.contains('\n'));
@@ -99,15 +100,17 @@ TEST_F(OAuthCallbackListenerTest, AFailedAuthorizationFailsWithTheErrorAndShowsI
   const Case cases[] = {
       {"?error=access_denied&state=s", "Authorization failed: access_denied",
        "<p>Authorization failed: access_denied</p>"},
-      {"?error=%3Cb%3Ebad%20%26%20worse%3C%2Fb%3E", "Authorization failed: <b>bad & worse</b>",
+      {"?error=%3Cb%3Ebad%20%26%20worse%3C%2Fb%3E&state=s",
+       "Authorization failed: <b>bad & worse</b>",
        "<p>Authorization failed: &lt;b&gt;bad &amp; worse&lt;/b&gt;</p>"},
-      {"", "Authorization failed: no code received.",
+      {"?state=s", "Authorization failed: no code received.",
        "<p>Authorization failed: no code received.</p>"},
   };
   for (const Case& c : cases) {
     const int port = Start();
     auto outcome = Await(listener_.WaitForCodeAsync(QStringLiteral("s")));
-    const HttpResponse page = Browse(port, QStringLiteral("/callback/") + QString::fromLatin1(c.query));
+    const HttpResponse page =
+        Browse(port, QStringLiteral("/callback/") + QString::fromLatin1(c.query));
     EXPECT_TRUE(page.Body.contains(c.shown)) << c.query << page.Body.toStdString();
     ASSERT_TRUE(WaitUntil([&] { return outcome->done; }));
     EXPECT_FALSE(outcome->code) << c.query;
@@ -116,18 +119,66 @@ TEST_F(OAuthCallbackListenerTest, AFailedAuthorizationFailsWithTheErrorAndShowsI
   }
 }
 
-TEST_F(OAuthCallbackListenerTest, ACodeWithAWrongOrMissingStateIsNotHandedOn) {
-  for (const QString& query : {QStringLiteral("?code=abc&state=other"), QStringLiteral("?code=abc"),
-                              QStringLiteral("?code=abc&state=EXPECTED")}) {
-    const int port = Start();
-    auto outcome = Await(listener_.WaitForCodeAsync(QStringLiteral("expected")));
+// Any local program can reach the port: an answer without this sign-in's state gets the error
+// page and the sign-in goes on until the right answer comes.
+TEST_F(OAuthCallbackListenerTest, AWrongStateIsShownTheErrorAndTheRightOneStillCompletes) {
+  const int port = Start();
+  auto outcome = Await(listener_.WaitForCodeAsync(QStringLiteral("expected")));
+  for (const QString& query :
+       {QStringLiteral("?code=abc&state=other"), QStringLiteral("?code=abc"),
+        QStringLiteral("?code=abc&state=EXPECTED"), QStringLiteral("?error=access_denied"),
+        QStringLiteral("?error=access_denied&state=other"), QStringLiteral("")}) {
     const HttpResponse page = Browse(port, QStringLiteral("/callback/") + query);
-    EXPECT_TRUE(page.Body.contains("Authorization failed")) << query.toStdString();
-    ASSERT_TRUE(WaitUntil([&] { return outcome->done; }));
-    EXPECT_FALSE(outcome->code) << query.toStdString();
-    EXPECT_FALSE(outcome->error.isEmpty());
-    listener_.Dispose();
+    EXPECT_EQ(page.StatusCode, 200) << query.toStdString();
+    EXPECT_TRUE(
+        page.Body.contains("Authorization failed: the answer does not belong to this "
+                           "sign-in (state mismatch)."))
+        << query.toStdString();
   }
+  // A browser that asks and goes away before the answer ends nothing either.
+  {
+    QTcpSocket stray;
+    stray.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
+    ASSERT_TRUE(stray.waitForConnected(2000));
+    stray.write(
+        QStringLiteral("GET /callback/?code=x&state=y HTTP/1.1\r\nHost: 127.0.0.1:%1\r\n\r\n")
+            .arg(port)
+            .toLatin1());
+    stray.waitForBytesWritten(2000);
+    stray.abort();
+  }
+  EXPECT_FALSE(outcome->done);
+
+  const HttpResponse page = Browse(port, QStringLiteral("/callback/?code=right&state=expected"));
+
+  EXPECT_TRUE(page.Body.contains("Authorization complete.")) << page.Body.toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return outcome->done; }));
+  EXPECT_EQ(outcome->code, QStringLiteral("right"));
+  EXPECT_FALSE(PortAcceptsConnections(port));
+}
+
+// A request with two Host headers is refused, whichever of them names this address.
+TEST_F(OAuthCallbackListenerTest, ARequestWithTwoHostHeadersIsRefused) {
+  const int port = Start();
+  auto outcome = Await(listener_.WaitForCodeAsync(QStringLiteral("s")));
+  const QByteArray own = "127.0.0.1:" + QByteArray::number(port);
+  for (const QByteArray& hosts : {"Host: " + own + "\r\nHost: evil.example\r\n",
+                                  "Host: evil.example\r\nhost: " + own + "\r\n",
+                                  "Host: " + own + "\r\nHOST: " + own + "\r\n"}) {
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
+    ASSERT_TRUE(socket.waitForConnected(2000));
+    socket.write("GET /callback/?code=abc&state=s HTTP/1.1\r\n" + hosts + "\r\n");
+    QByteArray answer;
+    while (!answer.contains("\r\n\r\n") && socket.waitForReadyRead(5000)) {
+      answer += socket.readAll();
+    }
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 400 Bad Request")) << answer.toStdString();
+  }
+  EXPECT_FALSE(outcome->done);
+  EXPECT_EQ(Browse(port, QStringLiteral("/callback/?code=abc&state=s")).StatusCode, 200);
+  ASSERT_TRUE(WaitUntil([&] { return outcome->done; }));
+  EXPECT_EQ(outcome->code, QStringLiteral("abc"));
 }
 
 TEST_F(OAuthCallbackListenerTest, RequestsOutsideTheCallbackPathOrHostNeverComplete) {
