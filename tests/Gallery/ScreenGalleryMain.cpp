@@ -96,9 +96,11 @@ class Gallery {
 
   // Draws the shots of one stage (before or after the journal) in the current theme.
   void Draw(bool before_journal, const QString& theme_suffix) {
-    for (const Shot& shot : AllShots()) {
+    for (std::size_t index = 0; index < AllShots().size(); ++index) {
+      const Shot& shot = AllShots()[index];
       if (shot.BeforeJournal != before_journal) continue;
       if (!only_.isEmpty() && !only_.contains(shot.Name)) continue;
+      if (static_cast<int>(index % static_cast<std::size_t>(shard_count_)) != shard_) continue;
       for (const WidthInfo& info : kWidths) {
         if (std::find(shot.Widths.begin(), shot.Widths.end(), info.width) == shot.Widths.end()) {
           continue;
@@ -112,6 +114,12 @@ class Gallery {
 
   int Failures() const { return failures_; }
   int Pictures() const { return pictures_; }
+
+  // Draws only every `count`-th shot from `shard` on, so ctest can run parts side by side.
+  void SetShard(int shard, int count) {
+    shard_ = shard;
+    shard_count_ = count;
+  }
 
  private:
   void DrawOne(const Shot& shot, const WidthInfo& info, const QString& file) {
@@ -172,6 +180,8 @@ class Gallery {
   QQmlEngine engine_;
   int failures_ = 0;
   int pictures_ = 0;
+  int shard_ = 0;
+  int shard_count_ = 1;
 };
 
 int Run(const QString& output, const QStringList& only) {
@@ -199,6 +209,12 @@ int Run(const QString& output, const QStringList& only) {
       return view_model && view_model->IsPhoneLayout();
     });
     Gallery gallery(root, *main, output, only);
+    // QUINTAVEL_GALLERY_SHARD=i/n draws one part of the shots.
+    const QStringList shard =
+        qEnvironmentVariable("QUINTAVEL_GALLERY_SHARD").split(u'/', Qt::SkipEmptyParts);
+    if (shard.size() == 2 && shard[1].toInt() > 0) {
+      gallery.SetShard(shard[0].toInt() % shard[1].toInt(), shard[1].toInt());
+    }
     struct Theme {
       const char* name;
       const char* suffix;
