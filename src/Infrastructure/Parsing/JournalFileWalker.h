@@ -38,9 +38,10 @@ class JournalFileWalker {
   static constexpr qint64 kMaxFileBytes = qint64{1} << 30;
 
   // Walks `entry_path` (at depth 0) and everything it includes. The first failure anywhere in
-  // the tree is the result, unchanged; but see SetLeaveOutUnreadableIncludes. The results of an included file reach the visitor at the
-  // place of its include line; each result carries the path under which its file was reached.
-  // Cancellation and exceptions raised by the visitor or the parser propagate to the caller.
+  // the tree is the result, unchanged; but see SetLeaveOutUnreadableIncludes. The results of an
+  // included file reach the visitor at the place of its include line; each result carries the path
+  // under which its file was reached. Cancellation and exceptions raised by the visitor or the
+  // parser propagate to the caller.
   QCoro::Task<Result<Unit>> WalkAsync(QString entry_path, Visitor visitor,
                                       CancellationToken cancel = {});
 

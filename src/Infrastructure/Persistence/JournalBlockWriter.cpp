@@ -1,10 +1,9 @@
 #include "Infrastructure/Persistence/JournalBlockWriter.h"
 
 #include <QHash>
+#include <QStringDecoder>
 #include <algorithm>
 #include <utility>
-
-#include <QStringDecoder>
 
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/FileSystem/LineEnds.h"

@@ -95,9 +95,7 @@ std::optional<QByteArray> JournalFileLayout::SortedByDate(const QByteArray& raw)
   if (!body) return std::nullopt;
   std::vector<Piece> pieces = Pieces(*body);
 
-  const auto by_date = [](const Piece& left, const Piece& right) {
-    return left.Date < right.Date;
-  };
+  const auto by_date = [](const Piece& left, const Piece& right) { return left.Date < right.Date; };
   const auto is_record = [](const Piece& piece) { return piece.What == Piece::Kind::Record; };
   bool changed = false;
   for (auto run = pieces.begin(); run != pieces.end();) {

@@ -43,9 +43,9 @@ using HeaderParts = std::array<QByteArrayView, kParts>;
 // to " | " and the memo, then the comment after the first "  ;".
 HeaderParts SplitHeader(QByteArrayView line) {
   qsizetype date_end = 0;
-  while (date_end < line.size() && ((line[date_end] >= '0' && line[date_end] <= '9') ||
-                                    line[date_end] == '-' || line[date_end] == '/' ||
-                                    line[date_end] == '.')) {
+  while (date_end < line.size() &&
+         ((line[date_end] >= '0' && line[date_end] <= '9') || line[date_end] == '-' ||
+          line[date_end] == '/' || line[date_end] == '.')) {
     ++date_end;
   }
   qsizetype i = date_end;

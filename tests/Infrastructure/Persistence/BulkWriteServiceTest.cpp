@@ -227,8 +227,8 @@ TEST_F(BulkWriteServiceTest, AFailedReloadIsTheResult) {
   std::vector<Record> records = RecordsWithPayee("A");
   // An include chain deeper than the journal reads (a missing file would only be left out).
   for (int depth = 0; depth <= JournalRepo::kMaxIncludeDepth + 1; ++depth) {
-    const QString name = depth == 0 ? QStringLiteral("other.journal")
-                                     : QStringLiteral("deep%1.journal").arg(depth);
+    const QString name =
+        depth == 0 ? QStringLiteral("other.journal") : QStringLiteral("deep%1.journal").arg(depth);
     WriteFile(name, QStringLiteral("include deep%1.journal\n").arg(depth + 1).toUtf8());
   }
 

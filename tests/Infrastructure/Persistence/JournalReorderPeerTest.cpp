@@ -183,15 +183,17 @@ std::vector<Layout> Layouts() {
          "    Assets:Cash\n"
          "\n"
          "include other.journal\n"
+         "commodity 1.000,00 EUR\n"
          "\n"
          "2024-01-20 Bravo\n"
-         "    Expenses:Food  $20.00\n"
+         "    Expenses:Food  1.234 EUR\n"
          "    Assets:Cash\n"},
+        // Read before the directive: "7.50 EUR" is seven and a half.
         {"other.journal",
          "; other\n"
          "\n"
          "2024-01-12 Delta\n"
-         "    Expenses:Food  $12.00\n"
+         "    Expenses:Food  7.50 EUR\n"
          "    Assets:Cash\n"
          "\n"
          "2024-01-14 Echo\n"
@@ -246,10 +248,10 @@ class JournalReorderTableTest : public JournalReorderTest {
     Record added;
     added.Date = QDate(2024, 1, 1);
     added.Payee = "Newcomer";
-    added = added.WithPostings(
-        {Posting{.Account = AccountPath("Expenses:New"),
-                 .Amount = Money(Decimal::Parse(u"1234.5"), Commodity("EUR"))},
-         Posting{.Account = AccountPath("Assets:New")}});
+    added =
+        added.WithPostings({Posting{.Account = AccountPath("Expenses:New"),
+                                    .Amount = Money(Decimal::Parse(u"1234.5"), Commodity("EUR"))},
+                            Posting{.Account = AccountPath("Assets:New")}});
     return Dropped(WaitFor(records_->AddAsync(added)));
   }
 };
@@ -260,13 +262,13 @@ std::vector<Operation> Operations() {
       {"DateEarlier",
        [](JournalReorderTest& test, const Layout& layout) {
          return static_cast<JournalReorderTableTest&>(test).Redate(layout.edited,
-                                                                    QDate(2024, 1, 2));
+                                                                   QDate(2024, 1, 2));
        },
        unchanged},
       {"DateLater",
        [](JournalReorderTest& test, const Layout& layout) {
          return static_cast<JournalReorderTableTest&>(test).Redate(layout.edited,
-                                                                    QDate(2024, 1, 28));
+                                                                   QDate(2024, 1, 28));
        },
        unchanged},
       {"Add",
@@ -291,7 +293,7 @@ std::vector<Operation> Operations() {
          const Record record = test.Only(layout.edited);
          const int year = record.Date.year() == 2024 ? 2023 : 2024;
          return static_cast<JournalReorderTableTest&>(test).Redate(layout.edited,
-                                                                    QDate(year, 3, 3));
+                                                                   QDate(year, 3, 3));
        },
        unchanged},
   };
@@ -299,13 +301,16 @@ std::vector<Operation> Operations() {
 
 TEST_F(JournalReorderTableTest, EveryRecordStaysOnceAndEveryAmountReadsTheSame) {
   for (const Layout& layout : Layouts()) {
+    // What hledger reads before any change.
+    for (const auto& [name, text] : layout.files) WriteFile(name, text);
+    const std::map<QString, int> descriptions_before = HledgerDescriptions(Main());
+    const Totals totals_before = HledgerTotals(Main());
     for (const Operation& operation : Operations()) {
       SCOPED_TRACE(layout.name + " / " + operation.name);
       for (const auto& [name, text] : layout.files) WriteFile(name, text);
       Load();
-      ExpectHledgerAccepts(Main());
-      std::map<QString, int> descriptions = HledgerDescriptions(Main());
-      Totals totals = HledgerTotals(Main());
+      std::map<QString, int> descriptions = descriptions_before;
+      Totals totals = totals_before;
       ASSERT_EQ(OurDescriptions(), descriptions);
       operation.expect(descriptions, totals, layout);
 
@@ -322,8 +327,9 @@ TEST_F(JournalReorderTableTest, EveryRecordStaysOnceAndEveryAmountReadsTheSame) 
       for (const auto& [name, text] : layout.files) {
         const QByteArray written = ReadFile(name);
         if (text.contains("comment\n")) {
-          EXPECT_TRUE(written.contains("comment\n2024-01-15 Hidden\n    Expenses:Food  $1000.00\n"
-                                       "    Assets:Cash\nend comment\n"))
+          EXPECT_TRUE(
+              written.contains("comment\n2024-01-15 Hidden\n    Expenses:Food  $1000.00\n"
+                               "    Assets:Cash\nend comment\n"))
               << written.toStdString();
         }
         if (text.startsWith("include 2023.journal\ncommodity")) {
@@ -350,7 +356,7 @@ TEST_F(JournalReorderTableTest, AnEditThatKeepsTheYearNeverMovesTheRecordToAnoth
             "; other\n"
             "\n"
             "2024-01-12 Delta two\n"
-            "    Expenses:Food  $12.00\n"
+            "    Expenses:Food  7.50 EUR\n"
             "    Assets:Cash\n"
             "\n"
             "2024-01-30 Echo\n"
@@ -413,7 +419,8 @@ TEST_F(JournalReorderTest, AWriteWhoseRecordIsNotFoundAgainLeavesEveryFileAsItWa
     QFile::remove(Path("includes/2025.journal"));
     write_journal();
     Load();
-    const std::map<QString, QByteArray> before = Files(names + QStringList{"includes/2025.journal"});
+    const std::map<QString, QByteArray> before =
+        Files(names + QStringList{"includes/2025.journal"});
     const Result<Unit> result = test.run();
     ASSERT_FALSE(result.IsOk());
     EXPECT_TRUE(result.Error().Message.contains("not found") ||

@@ -239,8 +239,9 @@ TEST_F(JournalRepoTest, AMissingEntryFileFailsTheLoadAndKeepsTheLastAppendTarget
 
   ASSERT_FALSE(loaded.IsOk());
   EXPECT_EQ(loaded.Error().Code, ErrorCode::JournalRepo::Load);
-  EXPECT_THAT(loaded.Error().Message.toStdString(),
-              ::testing::AllOf(::testing::StartsWith("File not found: "), EndsWith("gone.journal")));
+  EXPECT_THAT(
+      loaded.Error().Message.toStdString(),
+      ::testing::AllOf(::testing::StartsWith("File not found: "), EndsWith("gone.journal")));
   ASSERT_EQ(events_.size(), 2u);
   EXPECT_EQ(events_[1].Result, loaded);
   EXPECT_EQ(repo_->AppendTargetPath(), previous_target);

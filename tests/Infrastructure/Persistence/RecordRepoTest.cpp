@@ -752,18 +752,19 @@ TEST(RecordRepoSplitTest, CutsAFileIntoPreambleRecordsAndPiecesThatStay) {
 
   EXPECT_EQ(split.Preamble, "; preamble\n\n");
   using Block = RecordRepo::TransactionBlock;
-  EXPECT_EQ(split.Blocks,
-            (std::vector<Block>{
-                Block{QDate(2024, 2, 1), "2024-02-01 B\r\n    Expenses:Food  $1\n; a note under B\n"},
-                // A directive stays where it is, with nothing but its own lines.
-                Block{QDate(), "P 2024-02-01 EUR $1.10\n", false},
-                // Every header the parser reads starts a record, slashes and one-digit parts
-                // included.
-                Block{QDate(2024, 1, 15), "2024/01/15 slashed\n"},
-                // A comment block is one piece that stays, dated lines and all.
-                Block{QDate(), "comment\n2023-01-01 not a record\nend comment\n\n", false},
-                Block{QDate(2024, 1, 1), "2024-01-01=2024-01-03 A\n"},
-            }));
+  EXPECT_EQ(
+      split.Blocks,
+      (std::vector<Block>{
+          Block{QDate(2024, 2, 1), "2024-02-01 B\r\n    Expenses:Food  $1\n; a note under B\n"},
+          // A directive stays where it is, with nothing but its own lines.
+          Block{QDate(), "P 2024-02-01 EUR $1.10\n", false},
+          // Every header the parser reads starts a record, slashes and one-digit parts
+          // included.
+          Block{QDate(2024, 1, 15), "2024/01/15 slashed\n"},
+          // A comment block is one piece that stays, dated lines and all.
+          Block{QDate(), "comment\n2023-01-01 not a record\nend comment\n\n", false},
+          Block{QDate(2024, 1, 1), "2024-01-01=2024-01-03 A\n"},
+      }));
 }
 
 // The parser reads no record there (and reports the line), so it moves with the block above.

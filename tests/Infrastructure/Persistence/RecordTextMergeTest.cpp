@@ -1,11 +1,11 @@
-#include "Infrastructure/Persistence/RecordTextMerge.h"
-
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QString>
 #include <optional>
 #include <string>
+
+#include "Infrastructure/Persistence/RecordTextMerge.h"
 
 namespace quintavel {
 namespace {
@@ -22,10 +22,12 @@ struct MergeCase {
 TEST(RecordTextMergeTest, KeepsTheBytesOfWhatTheEditLeavesAlone) {
   const MergeCase cases[] = {
       {"unchanged record keeps every byte",
-       "2011/2/17 * Shop|x   ;  note ,tag:a\r\n  Expenses:Food   $1\r\n      Assets:Cash \r\n  \r\n",
+       "2011/2/17 * Shop|x   ;  note ,tag:a\r\n  Expenses:Food   $1\r\n      Assets:Cash \r\n  "
+       "\r\n",
        "2011-02-17 * Shop|x  ; note, tag:a\n    Expenses:Food  $1\n    Assets:Cash\n\n",
        "2011-02-17 * Shop|x  ; note, tag:a\n    Expenses:Food  $1\n    Assets:Cash\n\n",
-       "2011/2/17 * Shop|x   ;  note ,tag:a\r\n  Expenses:Food   $1\r\n      Assets:Cash \r\n  \r\n"},
+       "2011/2/17 * Shop|x   ;  note ,tag:a\r\n  Expenses:Food   $1\r\n      Assets:Cash \r\n  "
+       "\r\n"},
       {"payee edit keeps the date form, the memo bytes and the postings",
        "2024/1/5  Shop | caf\xE9  ; note\n    Expenses:Food   $5\n    Assets:Cash\n",
        QString::fromUtf8("2024-01-05 Shop | caf\xEF\xBF\xBD  ; note\n    Expenses:Food  $5\n"
