@@ -135,10 +135,25 @@ QCoro::Task<Result<Unit>> JournalFileWalker::WalkFileAsync(QString path, std::in
     Result<bool> exists = co_await files_->FileExistsAsync(path, cancel);
     if (!exists.IsOk()) co_return std::move(exists).Error();
     if (!exists.Value()) {
+      if (depth > 0 && leave_out_unreadable_) {
+        // hledger would stop here; the other files are still worth seeing, with the gap named.
+        problems_.append(QStringLiteral("The included file %1 was not found, so its records are "
+                                        "not shown.")
+                             .arg(path));
+        co_return Unit{};
+      }
       co_return Error{ErrorCode::JournalRepo::Load, QStringLiteral("File not found: ") + path};
     }
     Result<QByteArray> bytes = co_await ReadBytesAsync(path, cancel);
-    if (!bytes.IsOk()) co_return std::move(bytes).Error();
+    if (!bytes.IsOk()) {
+      if (depth > 0 && leave_out_unreadable_) {
+        problems_.append(QStringLiteral("The included file %1 could not be read, so its records "
+                                        "are not shown: %2")
+                             .arg(path, bytes.Error().Message));
+        co_return Unit{};
+      }
+      co_return std::move(bytes).Error();
+    }
     if (observer_) observer_(full_path, bytes.Value());
     // Handed over: the parser gives back what it has read of a long file as it goes.
     parser_.ParseFile(std::move(bytes).Value(), path, take);
@@ -218,6 +233,15 @@ QCoro::Task<Result<QByteArray>> JournalFileWalker::ReadBytesAsync(QString path,
     // Read at the size the file has, into a block of exactly that size: reading in steps
     // would grow the block (and hold it twice while it moves) as the file comes in.
     const qint64 size = stream->size() - stream->pos();
+    if (size > kMaxFileBytes) {
+      stream->close();
+      co_return Error{ErrorCode::JournalRepo::Load,
+                      QStringLiteral("The file %1 is %2 MB; journal files larger than %3 MB are "
+                                     "not read.")
+                          .arg(path)
+                          .arg(size >> 20)
+                          .arg(kMaxFileBytes >> 20)};
+    }
     bytes.resize(static_cast<qsizetype>(std::max<qint64>(size, 0)));
     AdviseLargePages(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     qint64 read = 0;

@@ -33,16 +33,27 @@ class JournalFileWalker {
   JournalFileWalker(std::shared_ptr<IFileSystem> files, JournalParser parser,
                     std::int32_t max_include_depth);
 
+  // The largest file read: a journal file is held in memory whole, several times over while it
+  // is read, so a larger one is refused rather than exhausting the memory.
+  static constexpr qint64 kMaxFileBytes = qint64{1} << 30;
+
   // Walks `entry_path` (at depth 0) and everything it includes. The first failure anywhere in
-  // the tree is the result, unchanged. The results of an included file reach the visitor at the
-  // place of its include line; each result carries the path under which its file was reached.
-  // Cancellation and exceptions raised by the visitor or the parser propagate to the caller.
+  // the tree is the result, unchanged; but see SetLeaveOutUnreadableIncludes. The results of an
+  // included file reach the visitor at the place of its include line; each result carries the path
+  // under which its file was reached. Cancellation and exceptions raised by the visitor or the
+  // parser propagate to the caller.
   QCoro::Task<Result<Unit>> WalkAsync(QString entry_path, Visitor visitor,
                                       CancellationToken cancel = {});
 
   // The full paths of the files visited so far, in the order they were first reached (a missing
   // file included: it counts as visited once it was looked for).
   const QStringList& VisitedFiles() const noexcept { return visited_; }
+  // With `leave_out`, an included file that is missing or cannot be read (too large, say) is left
+  // out, as if its include line were not there, and named in Problems(); the walk goes on with
+  // the other files. The entry file itself must still be read.
+  void SetLeaveOutUnreadableIncludes(bool leave_out) { leave_out_unreadable_ = leave_out; }
+  // One message per included file left out, saying which file and why.
+  const QStringList& Problems() const noexcept { return problems_; }
 
   // Called with each file's full path and bytes as they are read, before they are parsed.
   using FileObserver = std::function<void(const QString& full_path, const QByteArray& bytes)>;
@@ -65,6 +76,8 @@ class JournalFileWalker {
   JournalParser parser_;
   std::int32_t max_include_depth_;
   QStringList visited_;
+  QStringList problems_;
+  bool leave_out_unreadable_ = false;
   // The visited full paths case-folded: files are compared without regard to letter case.
   QSet<QString> visited_keys_;
   FileObserver observer_;

@@ -637,7 +637,11 @@ class FileParser {
     const qsizetype comment_at = IndexOf(rest, u"  ;", u';');
     const QStringView head = comment_at >= 0 ? rest.first(comment_at).trimmed() : rest;
     const qsizetype bar = IndexOf(head, u" | ", u'|');
-    record.Payee = interner_.Text(bar >= 0 ? head.first(bar).trimmed() : head);
+    // "Shop |" with nothing after the bar is payee "Shop" and no memo, as hledger reads it.
+    const bool empty_memo = bar < 0 && head.endsWith(u" |");
+    record.Payee = interner_.Text(bar >= 0     ? head.first(bar).trimmed()
+                                  : empty_memo ? head.first(head.size() - 2).trimmed()
+                                               : head);
     // Memo, comment, tags and attachments all come from the text after the payee.
     if (bar >= 0) {
       record.Details = HeaderDetails(true, rest.sliced(bar + 3));

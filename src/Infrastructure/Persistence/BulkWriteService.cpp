@@ -64,8 +64,10 @@ QCoro::Task<Result<int>> BulkWriteService::WriteModifiedRecordsAsync(
   changes.reserve(modifications.size());
   const auto marks = journal_->Snapshot()->DecimalMarks;
   for (const RecordModification& modification : modifications) {
+    // Lines the modification leaves alone keep their bytes.
     changes.push_back(JournalBlockWriter::ReplaceRecord(
-        *modification.Old.Source, serializer_->Serialize(modification.Modified, marks)));
+        *modification.Old.Source, serializer_->Serialize(modification.Modified, marks),
+        serializer_->Serialize(modification.Old, marks)));
   }
 
   int written = 0;

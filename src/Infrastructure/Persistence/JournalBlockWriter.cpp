@@ -1,13 +1,13 @@
 #include "Infrastructure/Persistence/JournalBlockWriter.h"
 
 #include <QHash>
+#include <QStringDecoder>
 #include <algorithm>
 #include <utility>
 
-#include <QStringDecoder>
-
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/FileSystem/LineEnds.h"
+#include "Infrastructure/Persistence/RecordTextMerge.h"
 
 namespace quintavel {
 
@@ -59,7 +59,8 @@ class Splicer {
   // blank lines after it then stay (all but the one its new text brings along).
   // `text` breaks its lines with "\n"; it takes the line break of the line at `offset`.
   Result<Unit> Apply(qint64 offset, const QByteArray& text,
-                     std::optional<qint64> keep_after = std::nullopt) {
+                     std::optional<qint64> keep_after = std::nullopt,
+                     std::optional<QByteArray> ready = std::nullopt) {
     const qint64 size = cut_ + rebuilt_size_;
     if (offset < 0 || offset > size) {
       return Error{
@@ -67,7 +68,7 @@ class Splicer {
           QStringLiteral("Offset %1 is outside the file (%2 bytes)").arg(offset).arg(size)};
     }
     if (!BlockEndsBeforeCut(offset)) Flatten();
-    const QByteArray replacement = WithLineEnding(text, EndingAt(offset));
+    const QByteArray replacement = ready ? *ready : WithLineEnding(text, EndingAt(offset));
     qint64 end = DesktopFileSystem::FindTransactionEnd(QByteArrayView(base_).first(cut_), offset);
     if (keep_after && *keep_after >= offset && *keep_after < end) end = *keep_after;
     if (end < cut_) Prepend(base_.sliced(end, cut_ - end));
@@ -143,8 +144,8 @@ JournalBlockWriter::JournalBlockWriter(std::shared_ptr<IFileSystem> files)
     : files_(std::move(files)) {}
 
 JournalBlockWriter::Change JournalBlockWriter::ReplaceRecord(const SourceLocation& source,
-                                                             QString text) {
-  return Change{source.File, source.StartOffset, std::move(text), source};
+                                                             QString text, QString read_as) {
+  return Change{source.File, source.StartOffset, std::move(text), source, std::move(read_as)};
 }
 
 bool JournalBlockWriter::StillHolds(QByteArrayView body, const SourceLocation& expected) {
@@ -186,8 +187,16 @@ QByteArray JournalBlockWriter::Splice(QByteArrayView body, const std::vector<Cha
       }
       keep_after = end;
     }
+    std::optional<QByteArray> ready;
+    if (keep_after && !change.ReadAs.isEmpty() && change.Offset >= 0 &&
+        *keep_after <= body.size()) {
+      // The record's own old bytes, unchanged by the changes after it in the file.
+      const QByteArrayView old_block = body.sliced(change.Offset, *keep_after - change.Offset);
+      ready = RecordTextMerge::Merge(old_block, change.ReadAs, change.Text,
+                                     LineEndingAt(body, change.Offset));
+    }
     results.push_back(
-        splicer.Apply(change.Offset, change.Text.toUtf8(), keep_after));
+        splicer.Apply(change.Offset, change.Text.toUtf8(), keep_after, std::move(ready)));
   }
   return splicer.Take();
 }
@@ -272,6 +281,8 @@ QCoro::Task<std::vector<Result<Unit>>> JournalBlockWriter::RewriteFileAsync(
   bool any_applied = false;
   for (const auto& result : results) any_applied = any_applied || result.IsOk();
   if (!any_applied) co_return results;
+  // Nothing changed: nothing is written.
+  if (QByteArrayView(body) == QByteArrayView(work.Raw).sliced(mark_length)) co_return results;
 
   // Bytes, not text: every byte outside the changed blocks stays, invalid UTF-8 and the
   // byte-order mark included.

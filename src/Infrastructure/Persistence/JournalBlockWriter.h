@@ -39,9 +39,13 @@ class JournalBlockWriter {
     // the file must still hold exactly those bytes at Offset, followed only by blank lines up to
     // the next entry. Without it (TextHash 0) the block is replaced unchecked.
     std::optional<SourceLocation> Expected{};
+    // What the serializer writes for the record as it was read there, when known: the lines and
+    // header parts the change leaves alone then keep their bytes (RecordTextMerge).
+    QString ReadAs{};
   };
-  // Builds the change that replaces (or, with empty text, deletes) the record read at `source`.
-  static Change ReplaceRecord(const SourceLocation& source, QString text);
+  // Builds the change that replaces (or, with empty text, deletes) the record read at `source`;
+  // `read_as` is the serializer's text of that record as read.
+  static Change ReplaceRecord(const SourceLocation& source, QString text, QString read_as = {});
 
   // Called before each file is read; an exception it raises stops the rewrite there (the files
   // already written stay written).
@@ -56,6 +60,8 @@ class JournalBlockWriter {
   // alone ("Offset <n> is outside the file (<size> bytes)"); a failed write fails every change of
   // that file. The files are taken in the order in which they first appear. A UTF-16 or UTF-32
   // file gets one SeekWriteAsync per change instead.
+  //
+  // A file whose bytes the changes leave as they were is not written.
   //
   // Every file is read and every expected record checked before anything is written: when one
   // of them no longer stands where it was read (the file changed on disk since), nothing at all is

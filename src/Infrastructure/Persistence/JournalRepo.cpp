@@ -255,6 +255,7 @@ void CarryOverFileState(const JournalSnapshot& current, const QString& full_path
   next.Prices = current.Prices;
   next.Rates = current.Rates;
   next.LoadedFiles = current.LoadedFiles;
+  next.LoadProblems = current.LoadProblems;
   next.MainJournalPath = current.MainJournalPath;
   next.FileDigests = current.FileDigests;
   next.FileDigests.insert(full_path, std::move(digest));
@@ -264,7 +265,10 @@ void CarryOverFileState(const JournalSnapshot& current, const QString& full_path
 
 struct JournalRepo::Loading {
   Loading(std::shared_ptr<IFileSystem> files, JournalParser parser)
-      : walker(std::move(files), std::move(parser), kMaxIncludeDepth) {}
+      : walker(std::move(files), std::move(parser), kMaxIncludeDepth) {
+    // A file deleted or broken behind the program's back hides its own records only.
+    walker.SetLeaveOutUnreadableIncludes(true);
+  }
 
   JournalSnapshot state;
   // The records read, in reading order; they go into the state's list once all are read.
@@ -594,6 +598,7 @@ QCoro::Task<Result<Unit>> JournalRepo::LoadCoreAsync(QString path, CancellationT
     // one, and a reload retries the same entry file.
     state.AppendTargetPath = Snapshot()->AppendTargetPath;
     state.LoadedFiles = loading->walker.VisitedFiles();
+    state.LoadProblems = loading->walker.Problems();
     state.Rates = std::make_shared<const HistoricalRates>(state.Prices);
     state.Records = RecordList(std::move(loading->records));
     SetSnapshot(std::make_shared<const JournalSnapshot>(std::move(state)));
@@ -610,6 +615,7 @@ QCoro::Task<Result<Unit>> JournalRepo::LoadCoreAsync(QString path, CancellationT
   RebuildAccounts(state);
   state.AppendTargetPath = FindAppendTarget(state);
   state.LoadedFiles = loading->walker.VisitedFiles();
+  state.LoadProblems = loading->walker.Problems();
   state.Rates = std::make_shared<const HistoricalRates>(state.Prices);
   co_await CollectDigestsAsync(loading);
   SetSnapshot(std::make_shared<const JournalSnapshot>(std::move(state)));

@@ -76,6 +76,8 @@ struct JournalSnapshot {
   QHash<QString, std::shared_ptr<const FileDigest>> FileDigests;
   // The full path of every file the last load took up, in the order taken up.
   QStringList LoadedFiles;
+  // The included files the last load left out (missing, unreadable, too large), one message each.
+  QStringList LoadProblems;
   // The entry file; absent until the first load.
   std::optional<QString> MainJournalPath;
   // The file that receives new records.

@@ -126,11 +126,13 @@ QCoro::Task<Result<int>> PostingRewriter::RewritePostingsAsync(Remap remap, Erro
   });
   std::vector<JournalBlockWriter::Change> changes;
   changes.reserve(affected.size());
+  const auto marks = journal_->Snapshot()->DecimalMarks;
   for (auto& [record, postings] : affected) {
-    // The record's own source location keeps the block's amount column and trailing blank line.
+    // The record's own source location keeps the block's amount column and trailing blank line;
+    // the lines whose postings keep their accounts keep their bytes.
     changes.push_back(JournalBlockWriter::ReplaceRecord(
-        *record->Source, serializer_->Serialize(record->WithPostings(std::move(postings)),
-                                                journal_->Snapshot()->DecimalMarks)));
+        *record->Source, serializer_->Serialize(record->WithPostings(std::move(postings)), marks),
+        serializer_->Serialize(*record, marks)));
   }
   const std::vector<Result<Unit>> results =
       co_await writer_.RewriteAsync(std::move(changes), {}, {}, cancel);

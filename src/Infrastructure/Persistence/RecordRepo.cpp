@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <algorithm>
 #include <exception>
 #include <set>
@@ -14,6 +15,7 @@
 #include "Common/Exceptions.h"
 #include "Infrastructure/FileSystem/LineEnds.h"
 #include "Infrastructure/Persistence/JournalBlockWriter.h"
+#include "Infrastructure/Persistence/JournalFileLayout.h"
 
 namespace quintavel {
 
@@ -40,89 +42,67 @@ Record AsWritten(const Record& record) {
   written.Payee = JournalSerializer::OneLine(record.Payee);
   if (record.Memo()) written.SetMemo(JournalSerializer::OneLine(*record.Memo()));
   if (record.Comment()) written.SetComment(JournalSerializer::OneLine(*record.Comment()));
+  // A memo without a payee is written alone after the date, where it reads back as the payee
+  // (hledger reads it so too).
+  if (written.Payee.trimmed().isEmpty() && written.Memo() && !written.Memo()->isEmpty()) {
+    written.Payee = *written.Memo();
+    written.SetMemo(QString());
+  }
   return written;
 }
 
-// A file's bytes cut into lines, each with its line break ("\r\n", "\r" or "\n") as the parser
-// breaks them.
-std::vector<QByteArrayView> LinesWithBreaks(QByteArrayView bytes) {
-  std::vector<QByteArrayView> lines;
-  qsizetype pos = 0;
-  while (pos < bytes.size()) {
-    qsizetype end = pos;
-    while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r') ++end;
-    if (end < bytes.size()) {
-      end += (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') ? 2 : 1;
+// Whether the record read back carries the amounts it was written with: a directive before its
+// place (a commodity's decimal mark) can make the same text read as another amount.
+bool ReadsAsWritten(const Record& read, const Record& written) {
+  if (read.Postings->size() != written.Postings->size()) return false;
+  for (std::size_t i = 0; i < read.Postings->size(); ++i) {
+    const Posting& got = (*read.Postings)[i];
+    const Posting& wanted = (*written.Postings)[i];
+    if (got.Account.ToString().compare(wanted.Account.ToString(), Qt::CaseInsensitive) != 0) {
+      return false;
     }
-    lines.push_back(bytes.sliced(pos, end - pos));
-    pos = end;
+    if (!wanted.Amount || wanted.IsInferred) continue;
+    if (!got.Amount || got.IsInferred || got.Amount->Amount != wanted.Amount->Amount ||
+        got.Amount->Commodity.Symbol != wanted.Amount->Commodity.Symbol) {
+      return false;
+    }
   }
-  return lines;
+  return true;
 }
 
-// The date of a record's header line (with or without its line break), as the parser reads one.
-std::optional<QDate> HeaderDateOf(QByteArrayView line) {
-  if (line.isEmpty() || line[0] < '0' || line[0] > '9') return std::nullopt;
-  while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
-  return JournalParser::HeaderDate(QString::fromUtf8(line));
+// Whether a record's text, read alone with the decimal marks of its place, is the record again.
+bool ReadsBackAlone(const QString& text, const QString& file,
+                    const JournalParser::DecimalMarks& marks, const Record& written) {
+  const QByteArray bytes = text.toUtf8();
+  std::optional<Record> read;
+  int records = 0;
+  const auto take = [&](ParseResult&& result) {
+    if (auto* record = std::get_if<RecordParseResult>(&result)) {
+      read = std::move(record->Record);
+      ++records;
+    }
+    return true;
+  };
+  JournalParser::ParseRegion(bytes, JournalParser::Region{0, bytes.size(), 0}, file, marks, take,
+                             JournalParseOptions{.InferAmounts = true});
+  if (records != 1) return false;
+  return read->Date == written.Date && read->Payee == written.Payee &&
+         read->Memo().value_or(QString()) == written.Memo().value_or(QString()) &&
+         ReadsAsWritten(*read, written);
 }
 
-struct ByteBlock {
-  QDate Date;
-  QByteArray Bytes;
-};
+QString ReadsDifferently(const QString& file) {
+  return QStringLiteral(
+             "Unable to save changes: in %1 the record would read with other amounts than the "
+             "ones entered (a directive there changes how amounts read), so nothing was changed.")
+      .arg(QFileInfo(file).fileName());
+}
 
 QString FullPath(const QString& path) {
   return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-bool HasWideMark(const QByteArray& raw) {
-  return raw.startsWith("\xFF\xFE") || raw.startsWith("\xFE\xFF") ||
-         raw.startsWith(QByteArrayView("\x00\x00\xFE\xFF", 4));
-}
-
-// A UTF-8 journal file's bytes with its record blocks in date order (stable); none when they
-// already are, or for a UTF-16 or UTF-32 file, which keeps its order rather than being rewritten
-// in another encoding. Every line keeps its bytes (invalid UTF-8 included) and its line break.
-std::optional<QByteArray> SortedByDate(const QByteArray& raw) {
-  if (HasWideMark(raw)) return std::nullopt;
-  const qsizetype mark = raw.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-  const QByteArrayView body = QByteArrayView(raw).sliced(mark);
-  const QByteArray ending = FirstLineEnding(body);
-
-  QByteArray preamble;
-  std::vector<ByteBlock> blocks;
-  for (const QByteArrayView line : LinesWithBreaks(body)) {
-    if (const std::optional<QDate> date = HeaderDateOf(line)) {
-      blocks.push_back(ByteBlock{*date, {}});
-    }
-    (blocks.empty() ? preamble : blocks.back().Bytes).append(line);
-  }
-  const auto out_of_order = std::adjacent_find(
-      blocks.cbegin(), blocks.cend(),
-      [](const ByteBlock& before, const ByteBlock& after) { return after.Date < before.Date; });
-  if (out_of_order == blocks.cend()) return std::nullopt;
-
-  // The last block may lack a final line break; moved up, it needs one.
-  if (!blocks.back().Bytes.endsWith('\n') && !blocks.back().Bytes.endsWith('\r')) {
-    blocks.back().Bytes.append(ending);
-  }
-  std::stable_sort(blocks.begin(), blocks.end(), [](const ByteBlock& left, const ByteBlock& right) {
-    return left.Date < right.Date;
-  });
-  QByteArray sorted = raw.first(mark);
-  sorted += preamble;
-  for (const ByteBlock& block : blocks) sorted += block.Bytes;
-  // One line break at the end, in the file's own form.
-  qsizetype end = sorted.size();
-  while (end > mark && (sorted[end - 1] == '\n' || sorted[end - 1] == '\r' ||
-                        sorted[end - 1] == ' ' || sorted[end - 1] == '\t')) {
-    --end;
-  }
-  sorted.truncate(end);
-  sorted += ending;
-  return sorted;
-}
+bool HasWideMark(const QByteArray& raw) { return !JournalFileLayout::Body(raw).has_value(); }
 
 // Records name their file as it was handed to the parser; each spelling is made absolute once.
 class FileMatcher {
@@ -299,13 +279,11 @@ QCoro::Task<Result<QString>> RecordRepo::ResolveYearDestinationInTurnAsync(
 QCoro::Task<Result<Unit>> RecordRepo::AppendRecordInTurnAsync(Record record, QString path,
                                                               CancellationToken cancel) {
   journal_->RequireWriteTurn("AppendRecord");
-  // The leading line feed leaves a blank line after a file's last record when the file ended
-  // with a line break.
-  const QString text = u'\n' + serializer_->Serialize(record, journal_->Snapshot()->DecimalMarks);
-  co_return co_await AppendSortedAsync(std::move(path), text, cancel);
+  std::vector<Record> records{std::move(record)};
+  co_return co_await AppendSortedAsync(std::move(path), std::move(records), cancel);
 }
 
-QCoro::Task<Result<Unit>> RecordRepo::AppendSortedAsync(QString path, QString text,
+QCoro::Task<Result<Unit>> RecordRepo::AppendSortedAsync(QString path, std::vector<Record> records,
                                                         CancellationToken cancel) {
   const Result<bool> exists = co_await files_->FileExistsAsync(path, cancel);
   if (!exists.IsOk()) co_return exists.Error();
@@ -315,22 +293,51 @@ QCoro::Task<Result<Unit>> RecordRepo::AppendSortedAsync(QString path, QString te
     if (!read.IsOk()) co_return read.Error();
     raw = std::move(read).Value();
   }
-  if (HasWideMark(raw)) {
+  // The records land at the end of the file and move only within the last stretch of records,
+  // so they read with the decimal marks the file declares by its end. Each is preceded by a line
+  // feed, which leaves a blank line after a file's last record when the file ended with a line
+  // break.
+  const std::optional<QByteArrayView> body = JournalFileLayout::Body(raw);
+  QByteArray wide_body;
+  if (!body) {
+    QStringDecoder decoder(QStringConverter::encodingForData(raw).value_or(QStringConverter::Utf8));
+    const QString decoded = decoder(raw);
+    wide_body = decoded.toUtf8();
+  }
+  const JournalParser::DecimalMarks marks =
+      body ? JournalFileLayout::DecimalMarksBefore(*body, body->size())
+           : JournalFileLayout::DecimalMarksBefore(wide_body, wide_body.size());
+  QString text;
+  for (const Record& record : records) {
+    QString written = serializer_->Serialize(record, marks);
+    if (!ReadsBackAlone(written, path, marks, record)) {
+      // An amount kept in the form it was read in elsewhere (a record moved from a file with
+      // other decimal marks) is written in this file's form instead.
+      std::vector<Posting> postings = *record.Postings;
+      for (Posting& posting : postings) posting.Written.reset();
+      written = serializer_->Serialize(record.WithPostings(std::move(postings)), marks);
+    }
+    text += u'\n' + written;
+  }
+
+  if (!body) {
     // Written in the file's own encoding; such a file keeps its order.
     const Result<Unit> appended = co_await AppendInFileLineEndsAsync(*files_, path, text, cancel);
     if (!appended.IsOk()) co_return appended;
   } else {
     // Appended and sorted in memory, then written in one atomic replace: the file is either as it
     // was or holds the new records in their place.
-    const qsizetype mark = raw.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    const QByteArray ending = FirstLineEnding(QByteArrayView(raw).sliced(mark));
+    const QByteArray ending = FirstLineEnding(*body);
     QByteArray bytes = raw + WithLineEnding(text.toUtf8(), ending);
-    if (std::optional<QByteArray> sorted = SortedByDate(bytes)) bytes = std::move(*sorted);
+    if (std::optional<QByteArray> sorted = JournalFileLayout::SortedByDate(bytes)) {
+      bytes = std::move(*sorted);
+    }
     const Result<Unit> written =
         co_await files_->WriteAllBytesAsync(path, std::move(bytes), cancel);
     if (!written.IsOk()) co_return written;
   }
-  // The records are in the file now: whatever the reading makes of it, the write stands.
+  // The records are in the file now: whatever the reading makes of it, the write stands until
+  // the caller finds them again (or undoes the operation).
   const Result<Unit> reparsed = co_await journal_->ReparseFileAsync(path);
   if (!reparsed.IsOk()) co_await journal_->ReloadAsync();
   co_return Unit::Value;
@@ -368,8 +375,14 @@ QCoro::Task<Result<Record>> RecordRepo::AddInTurnAsync(Record record, bool publi
 
   Option<Record> found = FindWritten(key, destination.Value(), rank);
   if (!found.HasValue()) {
-    co_return Error{ErrorCode::RecordRepo::Add,
-                    QStringLiteral("Record added but not found after reload")};
+    // Taken back: a record that cannot be found again is not left behind.
+    Error failure{ErrorCode::RecordRepo::Add,
+                  QStringLiteral("Record added but not found after reload")};
+    co_return co_await journal_->UndoOperationAsync(std::move(failure));
+  }
+  if (!ReadsAsWritten(found.Value(), record)) {
+    Error failure{ErrorCode::RecordRepo::Add, ReadsDifferently(destination.Value())};
+    co_return co_await journal_->UndoOperationAsync(std::move(failure));
   }
   if (publish) {
     // Messages are built before the wait: g++ 12 mishandles temporaries inside co_await.
@@ -420,16 +433,15 @@ QCoro::Task<Result<int>> RecordRepo::AddManyInTurnAsync(std::vector<Record> reco
     std::stable_sort(group.begin(), group.end(), [](const Record& left, const Record& right) {
       return left.Date < right.Date;
     });
-    QString text;
-    const auto marks = journal_->Snapshot()->DecimalMarks;
-    for (const Record& record : group) text += u'\n' + serializer_->Serialize(record, marks);
-    const Result<Unit> appended = co_await AppendSortedAsync(destination.Value(), text, cancel);
+    const std::size_t group_size = group.size();
+    const Result<Unit> appended =
+        co_await AppendSortedAsync(destination.Value(), std::move(group), cancel);
     if (!appended.IsOk()) {
       errors.append(QStringLiteral("Failed to append to ") + destination.Value() +
                     QStringLiteral(": ") + appended.Error().Message);
       continue;
     }
-    written += static_cast<int>(group.size());
+    written += static_cast<int>(group_size);
   }
 
   if (!errors.isEmpty()) {
@@ -466,32 +478,64 @@ QCoro::Task<Result<Record>> RecordRepo::UpdateInTurnAsync(Record updated, std::o
   }
   const SourceLocation location = *stored.Value().Source;
 
-  const Result<QString> destination =
-      co_await ResolveYearDestinationInTurnAsync(updated.Date.year(), cancel);
-  if (!destination.IsOk()) {
-    Error failure = destination.Error();
-    co_return co_await journal_->UndoOperationAsync(std::move(failure));
-  }
-  if (!PathsEqual(destination.Value(), location.File)) {
-    co_return co_await MoveRecordInTurnAsync(std::move(updated), location, destination.Value(),
-                                             publish, std::move(commit_message), cancel);
+  // A record keeps its file while it keeps its year: only a new year sends it to the file of that
+  // year. (The year's file may be another one when the year's records are spread over several.)
+  if (updated.Date.year() != stored.Value().Date.year()) {
+    const Result<QString> destination =
+        co_await ResolveYearDestinationInTurnAsync(updated.Date.year(), cancel);
+    if (!destination.IsOk()) {
+      Error failure = destination.Error();
+      co_return co_await journal_->UndoOperationAsync(std::move(failure));
+    }
+    if (!PathsEqual(destination.Value(), location.File)) {
+      co_return co_await MoveRecordInTurnAsync(std::move(updated), location, destination.Value(),
+                                               publish, std::move(commit_message), cancel);
+    }
   }
 
-  // The stored location carries the block's amount column and trailing blank line over.
-  const QString text =
-      serializer_->Serialize(updated.WithSource(location), journal_->Snapshot()->DecimalMarks);
-  std::vector<JournalBlockWriter::Change> change{JournalBlockWriter::ReplaceRecord(location, text)};
-  // Same date, same file: the file written whole is the entire operation (a new date sorts the
-  // file after, a second write that must roll back with the first).
-  if (updated.Date == lookup.Date) journal_->ExpectOneWholeFileWrite();
+  // Amounts are written with the decimal marks declared before the record's place in its file.
+  JournalParser::DecimalMarks marks;
+  if (!journal_->Snapshot()->DecimalMarks.isEmpty()) {
+    const Result<QByteArray> read = co_await files_->ReadAllBytesAsync(location.File, cancel);
+    if (!read.IsOk()) co_return read.Error();
+    if (const std::optional<QByteArrayView> body = JournalFileLayout::Body(read.Value())) {
+      marks = JournalFileLayout::DecimalMarksBefore(*body, location.StartOffset);
+    } else {
+      marks = journal_->Snapshot()->DecimalMarks;
+    }
+  }
+  // The stored location carries the block's amount column and trailing blank line over; what the
+  // stored record writes as tells which lines the edit changes.
+  const QString text = serializer_->Serialize(updated.WithSource(location), marks);
+  const QString read_as = serializer_->Serialize(stored.Value(), marks);
+  const ContentKey key = KeyOf(updated);
+  if (text == read_as && updated.Date == stored.Value().Date) {
+    // Nothing to change: nothing is written.
+    if (publish) {
+      QString message = UpdateMessage(commit_message, updated);
+      co_await PublishAsync(std::move(message));
+    }
+    co_return stored.Value();
+  }
+
+  std::vector<JournalBlockWriter::Change> change{
+      JournalBlockWriter::ReplaceRecord(location, text, read_as)};
+  // Same date, same file, and the text reads back as the record: the file written whole is the
+  // entire operation. Otherwise (a new date sorts the file after, a second write; a text that may
+  // not be found again) the undo log keeps the way back.
+  if (updated.Date == lookup.Date && ReadsBackAlone(text, location.File, marks, updated)) {
+    journal_->ExpectOneWholeFileWrite();
+  }
   const Result<Unit> written = co_await WriteBlocksAsync(std::move(change), cancel);
   if (!written.IsOk()) co_return written.Error();
   const Result<Unit> reparsed = co_await journal_->ReparseFileAsync(location.File, cancel);
-  if (!reparsed.IsOk()) co_return reparsed.Error();
+  if (!reparsed.IsOk()) {
+    Error failure = reparsed.Error();
+    co_return co_await journal_->UndoOperationAsync(std::move(failure));
+  }
 
   // The rewritten block starts where the old one did; which of its look-alikes it is survives
   // the sort below.
-  const ContentKey key = KeyOf(updated);
   std::optional<std::size_t> rank;
   {
     const std::shared_ptr<const JournalSnapshot> snapshot = journal_->Snapshot();
@@ -510,7 +554,14 @@ QCoro::Task<Result<Record>> RecordRepo::UpdateInTurnAsync(Record updated, std::o
   }
 
   Option<Record> found = FindWritten(key, location.File, rank);
-  if (!found.HasValue()) co_return Error{ErrorCode::RecordRepo::Update, NotFoundAfterWriting()};
+  if (!found.HasValue()) {
+    Error failure{ErrorCode::RecordRepo::Update, NotFoundAfterWriting()};
+    co_return co_await journal_->UndoOperationAsync(std::move(failure));
+  }
+  if (!ReadsAsWritten(found.Value(), updated)) {
+    Error failure{ErrorCode::RecordRepo::Update, ReadsDifferently(location.File)};
+    co_return co_await journal_->UndoOperationAsync(std::move(failure));
+  }
   if (publish) {
     QString message = UpdateMessage(commit_message, updated);
     co_await PublishAsync(std::move(message));
@@ -554,10 +605,20 @@ QCoro::Task<Result<Record>> RecordRepo::MoveRecordInTurnAsync(Record updated, So
   }
 
   const Result<Unit> reloaded = co_await journal_->ReloadAsync(cancel);
-  if (!reloaded.IsOk()) co_return reloaded.Error();
+  if (!reloaded.IsOk()) {
+    Error reported = reloaded.Error();
+    co_return co_await journal_->UndoOperationAsync(std::move(reported));
+  }
 
   Option<Record> found = FindWritten(key, destination, rank);
-  if (!found.HasValue()) co_return Error{ErrorCode::RecordRepo::Update, NotFoundAfterWriting()};
+  if (!found.HasValue()) {
+    Error reported{ErrorCode::RecordRepo::Update, NotFoundAfterWriting()};
+    co_return co_await journal_->UndoOperationAsync(std::move(reported));
+  }
+  if (!ReadsAsWritten(found.Value(), updated)) {
+    Error reported{ErrorCode::RecordRepo::Update, ReadsDifferently(destination)};
+    co_return co_await journal_->UndoOperationAsync(std::move(reported));
+  }
   if (publish) {
     QString message = UpdateMessage(commit_message, updated);
     co_await PublishAsync(std::move(message));
@@ -689,23 +750,16 @@ QCoro::Task<Result<Unit>> RecordRepo::WriteBlocksAsync(
 // ---- keeping files in date order ----
 
 RecordRepo::TransactionBlocks RecordRepo::SplitIntoTransactionBlocks(const QString& text) {
-  QStringList lines = text.split(u'\n');
-  if (text.endsWith(u'\n')) lines.removeLast();
-
+  const QByteArray bytes = text.toUtf8();
   TransactionBlocks result;
-  TransactionBlock* current = nullptr;
-  for (const QString& line : lines) {
-    QStringView header(line);
-    if (header.endsWith(u'\r')) header.chop(1);
-    // The lines the parser reads as a record's header start blocks; a line whose date is no
-    // calendar date does not, and stays with the block above it.
-    if (const std::optional<QDate> date = JournalParser::HeaderDate(header)) {
-      result.Blocks.push_back(TransactionBlock{*date, {}});
-      current = &result.Blocks.back();
+  for (const JournalFileLayout::Piece& piece : JournalFileLayout::Pieces(bytes)) {
+    QString piece_text = QString::fromUtf8(bytes.sliced(piece.From, piece.To - piece.From));
+    if (piece.What == JournalFileLayout::Piece::Kind::Lead) {
+      result.Preamble = std::move(piece_text);
+    } else {
+      const bool moves = piece.What == JournalFileLayout::Piece::Kind::Record;
+      result.Blocks.push_back(TransactionBlock{piece.Date, std::move(piece_text), moves});
     }
-    QString& target = current ? current->Text : result.Preamble;
-    target += line;
-    target += u'\n';
   }
   return result;
 }
@@ -715,7 +769,7 @@ QCoro::Task<Result<Unit>> RecordRepo::SortFileByDateInTurnAsync(QString path,
   journal_->RequireWriteTurn("SortFileByDate");
   const Result<QByteArray> read = co_await files_->ReadAllBytesAsync(path, cancel);
   if (!read.IsOk()) co_return read.Error();
-  std::optional<QByteArray> sorted = SortedByDate(read.Value());
+  std::optional<QByteArray> sorted = JournalFileLayout::SortedByDate(read.Value());
   if (!sorted) co_return Unit::Value;
   const Result<Unit> written =
       co_await files_->WriteAllBytesAsync(path, std::move(*sorted), cancel);

@@ -43,14 +43,17 @@ class RecordRepo final {
   // The loaded journal's record list as it is, shared, not copied.
   using SharedRecords = std::shared_ptr<const RecordList>;
 
-  // A dated record block of a file being sorted: its header line and every line up to the next
-  // header, each ended by a line feed.
+  // A piece of a file being sorted, its lines with their line breaks: a record (its header and
+  // the lines up to the next entry), which moves among the records next to it, or a directive or
+  // comment block, which stays in its place and which no record crosses.
   struct TransactionBlock {
     QDate Date;
     QString Text;
+    bool Moves = true;
     bool operator==(const TransactionBlock&) const = default;
   };
-  // A file cut at its header lines: the lines before the first header, then the blocks.
+  // A file cut into pieces (see JournalFileLayout): the lines before the first entry, then the
+  // pieces.
   struct TransactionBlocks {
     QString Preamble;
     std::vector<TransactionBlock> Blocks;
@@ -92,7 +95,8 @@ class RecordRepo final {
                                               QString destination, bool publish = true,
                                               std::optional<QString> commit_message = std::nullopt,
                                               CancellationToken cancel = {});
-  // Puts the file's blocks in date order (stable); writes nothing when they already are.
+  // Puts the file's records in date order (stable) within each stretch between directives and
+  // comment blocks; writes nothing when they already are.
   QCoro::Task<Result<Unit>> SortFileByDateAsync(QString path, CancellationToken cancel = {});
 
   // Removes records inside a write turn the caller already holds (an account removal).
@@ -137,7 +141,7 @@ class RecordRepo final {
   // The rewrites, for a caller that holds the journal's write turn.
   PostingRewriter& Rewriter(const JournalRepo::WriteTurn& /*turn*/) { return rewriter_; }
 
-  // Blocks start at the lines the parser reads as record headers.
+  // Records start at the lines the parser reads as record headers.
   static TransactionBlocks SplitIntoTransactionBlocks(const QString& text);
   static bool IsYearJournalFileName(const QString& path);
   // Whether the absolute forms of both paths are equal (case-sensitive).
@@ -185,10 +189,10 @@ class RecordRepo final {
   // The stored record that `lookup` was read as.
   Option<Record> FindStored(const Record& lookup) const;
 
-  // Appends `text` (record blocks, lines broken by "\n") to `path` in the file's own line breaks
-  // and encoding, with the file put in date order in the same atomic write, then re-reads the
-  // file. Fails only when nothing was written.
-  QCoro::Task<Result<Unit>> AppendSortedAsync(QString path, QString text,
+  // Appends the records' text to `path` in the file's own line breaks, encoding and decimal
+  // marks, with the file put in date order in the same atomic write, then re-reads the file.
+  // Fails only when nothing was written.
+  QCoro::Task<Result<Unit>> AppendSortedAsync(QString path, std::vector<Record> records,
                                               CancellationToken cancel);
   QCoro::Task<> PublishAsync(QString commit_message);
   // Writes record blocks through JournalBlockWriter, each checked against what was read there;

@@ -332,6 +332,9 @@ QCoro::Task<> MainViewModel::OnJournalLoaded(JournalLoadedEvent event) {
     co_return;
   }
   SetIsJournalLoaded(true);
+  // Loaded without an included file that is gone or unreadable: the rest is shown, the gap said.
+  const QStringList problems = journal_->Snapshot()->LoadProblems;
+  if (!problems.isEmpty()) SetErrorMessage(problems.join(u' '));
   const QString path = journal_->MainJournalPath().value_or(QString());
   SetJournalPath(path);
   const QString folder = path.isEmpty() ? QString() : QFileInfo(path).absolutePath();

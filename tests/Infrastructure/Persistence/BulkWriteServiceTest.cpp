@@ -225,7 +225,12 @@ TEST_F(BulkWriteServiceTest, AFailedReloadIsTheResult) {
   WriteFile("other.journal", Txn(2, "B"));
   Load();
   std::vector<Record> records = RecordsWithPayee("A");
-  QFile::remove(Path("other.journal"));
+  // An include chain deeper than the journal reads (a missing file would only be left out).
+  for (int depth = 0; depth <= JournalRepo::kMaxIncludeDepth + 1; ++depth) {
+    const QString name =
+        depth == 0 ? QStringLiteral("other.journal") : QStringLiteral("deep%1.journal").arg(depth);
+    WriteFile(name, QStringLiteral("include deep%1.journal\n").arg(depth + 1).toUtf8());
+  }
 
   const Result<int> written =
       WaitFor(bulk_->WriteModifiedRecordsAsync(Renamed(records, "Y"), "Apply rule"));

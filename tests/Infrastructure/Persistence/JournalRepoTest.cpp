@@ -215,27 +215,36 @@ TEST_F(JournalRepoTest, PricesJournalIncludedByTheEntryFileIsReadOnce) {
   EXPECT_EQ(repo_->LoadedFiles().size(), 2);
 }
 
-TEST_F(JournalRepoTest, MissingIncludeFailsTheLoadKeepsWhatWasReadAndTheEventCarriesIt) {
+TEST_F(JournalRepoTest, AMissingIncludeIsLeftOutAndNamedWhileEverythingElseLoads) {
+  WriteFile("other.journal", Txn("2024-05-01", "Later") + "include missing.journal\n" +
+                                 Txn("2024-04-01", "Earlier"));
+  const Result<Unit> loaded = Load("other.journal");
+
+  ASSERT_TRUE(loaded.IsOk()) << loaded.Error().Message.toStdString();
+  ASSERT_EQ(events_.size(), 1u);
+  EXPECT_EQ(events_[0].Result, loaded);
+  // Everything after the include line is read too, sorted as ever.
+  EXPECT_THAT(Payees(), ElementsAre("Earlier", "Later"));
+  EXPECT_EQ(repo_->Snapshot()->LoadProblems,
+            QStringList{"The included file " + Path("missing.journal") +
+                        " was not found, so its records are not shown."});
+}
+
+TEST_F(JournalRepoTest, AMissingEntryFileFailsTheLoadAndKeepsTheLastAppendTarget) {
   WriteFile("main.journal", Txn("2024-01-01", "Good"));
   ASSERT_TRUE(Load().IsOk());
   const std::optional<QString> previous_target = repo_->AppendTargetPath();
 
-  WriteFile("other.journal", Txn("2024-05-01", "Later") + Txn("2024-04-01", "Earlier") +
-                                 "include missing.journal\n");
-  const Result<Unit> loaded = Load("other.journal");
+  const Result<Unit> loaded = Load("gone.journal");
 
   ASSERT_FALSE(loaded.IsOk());
   EXPECT_EQ(loaded.Error().Code, ErrorCode::JournalRepo::Load);
   EXPECT_THAT(
       loaded.Error().Message.toStdString(),
-      ::testing::AllOf(::testing::StartsWith("File not found: "), EndsWith("missing.journal")));
+      ::testing::AllOf(::testing::StartsWith("File not found: "), EndsWith("gone.journal")));
   ASSERT_EQ(events_.size(), 2u);
   EXPECT_EQ(events_[1].Result, loaded);
-  // What was read stays, unsorted; no accounts; the append target is the last good one.
-  EXPECT_THAT(Payees(), ElementsAre("Later", "Earlier"));
-  EXPECT_TRUE(repo_->Accounts()->empty());
   EXPECT_EQ(repo_->AppendTargetPath(), previous_target);
-  EXPECT_EQ(repo_->MainJournalPath(), Path("other.journal"));
 }
 
 TEST_F(JournalRepoTest, AppendTargetIsTheFileOfTheNewestRecordElseTheEntryFile) {

@@ -338,7 +338,7 @@ TEST_F(RecordRepoTest, AddingWithoutAJournalFails) {
   EXPECT_EQ(added.Error(), (Error{ErrorCode::RecordRepo::Add, "No journal file loaded"}));
 }
 
-TEST_F(RecordRepoTest, AddingARecordThatReadsBackDifferentlyFailsAfterWritingIt) {
+TEST_F(RecordRepoTest, AddingARecordThatReadsBackDifferentlyFailsAndTakesItBack) {
   WriteFile("main.journal", kSingleFile);
   Load();
   // The parser trims the payee, so the written record never matches the one asked for.
@@ -348,7 +348,8 @@ TEST_F(RecordRepoTest, AddingARecordThatReadsBackDifferentlyFailsAfterWritingIt)
   ASSERT_FALSE(added.IsOk());
   EXPECT_EQ(added.Error(),
             (Error{ErrorCode::RecordRepo::Add, "Record added but not found after reload"}));
-  EXPECT_TRUE(Text("main.journal").contains("Padded"));
+  EXPECT_EQ(Text("main.journal"), kSingleFile);
+  EXPECT_FALSE(Text("main.journal").contains("Padded"));
   EXPECT_THAT(commits_, IsEmpty());
 }
 
@@ -734,27 +735,36 @@ TEST_F(RecordRepoTest, DeletingNoIdsTouchesNothing) {
 
 // ---- sorting a file ----
 
-TEST(RecordRepoSplitTest, CutsAFileIntoPreambleAndDatedBlocks) {
+TEST(RecordRepoSplitTest, CutsAFileIntoPreambleRecordsAndPiecesThatStay) {
   const RecordRepo::TransactionBlocks split = RecordRepo::SplitIntoTransactionBlocks(
       "; preamble\n"
       "\n"
       "2024-02-01 B\r\n"
       "    Expenses:Food  $1\n"
+      "; a note under B\n"
       "P 2024-02-01 EUR $1.10\n"
       "2024/01/15 slashed\n"
+      "comment\n"
+      "2023-01-01 not a record\n"
+      "end comment\n"
+      "\n"
       "2024-01-01=2024-01-03 A\n");
 
   EXPECT_EQ(split.Preamble, "; preamble\n\n");
-  ASSERT_EQ(split.Blocks.size(), 3u);
-  EXPECT_EQ(split.Blocks[0],
-            (RecordRepo::TransactionBlock{QDate(2024, 2, 1),
-                                          "2024-02-01 B\r\n    Expenses:Food  $1\n"
-                                          "P 2024-02-01 EUR $1.10\n"}));
-  // Every header the parser reads starts a block, slashes and one-digit parts included.
-  EXPECT_EQ(split.Blocks[1],
-            (RecordRepo::TransactionBlock{QDate(2024, 1, 15), "2024/01/15 slashed\n"}));
-  EXPECT_EQ(split.Blocks[2],
-            (RecordRepo::TransactionBlock{QDate(2024, 1, 1), "2024-01-01=2024-01-03 A\n"}));
+  using Block = RecordRepo::TransactionBlock;
+  EXPECT_EQ(
+      split.Blocks,
+      (std::vector<Block>{
+          Block{QDate(2024, 2, 1), "2024-02-01 B\r\n    Expenses:Food  $1\n; a note under B\n"},
+          // A directive stays where it is, with nothing but its own lines.
+          Block{QDate(), "P 2024-02-01 EUR $1.10\n", false},
+          // Every header the parser reads starts a record, slashes and one-digit parts
+          // included.
+          Block{QDate(2024, 1, 15), "2024/01/15 slashed\n"},
+          // A comment block is one piece that stays, dated lines and all.
+          Block{QDate(), "comment\n2023-01-01 not a record\nend comment\n\n", false},
+          Block{QDate(2024, 1, 1), "2024-01-01=2024-01-03 A\n"},
+      }));
 }
 
 // The parser reads no record there (and reports the line), so it moves with the block above.
