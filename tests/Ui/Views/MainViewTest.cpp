@@ -430,6 +430,27 @@ TEST_F(MainViewTest, TheTermsOverlayTakesTheAgreementBeforeContinuing) {
   EXPECT_TRUE(WaitFor(shell_.settings->LoadAsync()).TermsAccepted);
 }
 
+// Without a program to open links (no "xdg-open" on the path) a press on either link is
+// reported in the error strip, which stays in sight above the overlay.
+TEST_F(MainViewTest, ATermsLinkWithoutAURLOpenerIsReportedInTheErrorStrip) {
+  WaitFor(Main().InitializeAsync());
+  ASSERT_TRUE(Find("TermsOverlay")->isVisible());
+  QTemporaryDir empty;
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", empty.path().toUtf8());
+  for (const char* link : {"TermsOfServiceLink", "PrivacyPolicyLink"}) {
+    SCOPED_TRACE(link);
+    Main().SetErrorMessage(QString());
+    Click(link);
+    EXPECT_TRUE(Main().ErrorMessage().contains("xdg-open")) << Main().ErrorMessage().toStdString();
+    QQuickItem* strip = Find("ErrorStrip");
+    EXPECT_TRUE(strip->isVisible());
+    const QPointF strip_bottom = strip->mapToScene(QPointF(0, strip->height()));
+    EXPECT_LE(strip_bottom.y(), Find("TermsOverlay")->mapToScene(QPointF(0, 0)).y() + 0.5);
+  }
+  qputenv("PATH", path);
+}
+
 // Control+Z and Control+Y reach the history screen's undo and redo, except in a text box.
 class UndoKeysTest : public MainViewTest {
  protected:

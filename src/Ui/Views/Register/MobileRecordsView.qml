@@ -213,7 +213,7 @@ Item {
                                 Text {
                                     objectName: "CardAmount"
                                     Layout.leftMargin: 8
-                                    text: RecordFormat.amount(card.row?.amount)
+                                    text: RecordFormat.amountIn(card.row?.amount, card.row?.currency ?? "")
                                     font.weight: Font.DemiBold
                                     font.pixelSize: 14
                                     color: card.row?.isOutflow ? Theme.destructiveLight

@@ -225,6 +225,26 @@ TEST_F(RecordsViewModelTest, SortingByAColumnCoversEveryFilteredRecord) {
                           "Transfer From: Checking", "Opening"));
 }
 
+// Amounts sort by the value each row shows, whichever posting the record writes first and
+// whether or not the row's own amount is written out.
+TEST_F(RecordsViewModelTest, SortingByAmountOrdersTheShownAmountsByValue) {
+  Open(kJournal + QByteArray("\n2024-04-03 Florist\n    Expenses:Gifts    $30.00\n"
+                             "    Assets:Checking    $-30.00\n"
+                             "\n2024-04-04 Kiosk\n    Expenses:Fun    $7.00\n"
+                             "    Assets:Checking\n"));
+  SelectAccounts({"Checking"});
+  WaitFor(vm_->SortByColumnAsync("Amount", true));
+  EXPECT_EQ(vm_->SortColumn(), "Amount");
+  EXPECT_TRUE(vm_->SortAscending());
+  QStringList amounts;
+  for (const RecordRowViewModel* row : vm_->Records().Typed()) amounts.append(row->AmountText());
+  EXPECT_THAT(amounts, ElementsAre("-100.00", "-40.00", "-30.00", "-12.50", "-7.00", "-5.00",
+                                   "1000.00"));
+  WaitFor(vm_->SortByColumnAsync("Amount", false));
+  EXPECT_EQ(vm_->Records().At(0)->Payee(), "Opening");
+  EXPECT_EQ(vm_->Records().At(vm_->Records().rowCount() - 1)->Payee(), "Transfer To: Savings");
+}
+
 // ---- saving ----
 
 TEST_F(RecordsViewModelTest, AnEditRewritesTheRecordInPlaceWithOneCommit) {
@@ -345,6 +365,71 @@ TEST_F(RecordsViewModelTest, ANewRowIsAddedAndShownOnBothSidesOfATransfer) {
   EXPECT_EQ(vm_->Records().At(index + 1)->AccountName(), "Savings");
   EXPECT_EQ(vm_->Records().At(index + 1)->Payee(), "Transfer From: Checking");
   EXPECT_EQ(journal_.Check().first, 0) << journal_.Check().second.toStdString();
+}
+
+// A transfer's amount changed in its row is written on both sides, seen from either account;
+// one that the row cannot carry is refused with a message and the file stays as it was.
+TEST_F(RecordsViewModelTest, ATransfersAmountEditIsSavedOrRefusedVisibly) {
+  Open(kJournal);
+  struct Case {
+    const char* payee;
+    const char* amount;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {"Transfer To: Savings", "-150", "2024-03-31 Move money\n Assets:Checking $-150.00\n"
+                                       " Assets:Savings $150.00\n"},
+      {"Transfer From: Checking", "175", "2024-03-31 Move money\n Assets:Checking $-175.00\n"
+                                         " Assets:Savings $175.00\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.payee);
+    RecordRowViewModel* row = RowOf(c.payee);
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(row->IsTransfer());
+    row->SetAmountText(c.amount);
+    journal_.ClearCommits();
+    WaitFor(row->CommitChangesAsync());
+    EXPECT_EQ(vm_->ErrorMessage(), "");
+    EXPECT_FALSE(row->IsDirty());
+    EXPECT_THAT(journal_.Commits(), ElementsAre("Update record: Move money"));
+    EXPECT_TRUE(Text().contains(c.expected)) << Text().toStdString();
+    EXPECT_EQ(row->Amount(), Decimal::Parse(QString::fromLatin1(c.amount)));
+    EXPECT_EQ(journal_.Check().first, 0) << journal_.Check().second.toStdString();
+  }
+
+  // A new transfer, saved and then changed again in the same row.
+  RecordRowViewModel* added = vm_->AddRecord();
+  added->SetDate(QDate(2024, 6, 1));
+  added->SetAccountName("Checking");
+  added->SetPayee("Savings");
+  added->SetAmount(Decimal(-25));
+  WaitFor(added->CommitChangesAsync());
+  ASSERT_EQ(vm_->ErrorMessage(), "");
+  added->SetAmountText("-30");
+  WaitFor(added->CommitChangesAsync());
+  EXPECT_EQ(vm_->ErrorMessage(), "");
+  EXPECT_TRUE(Text().contains("Assets:Checking $-30.00\n Assets:Savings $30.00\n"))
+      << Text().toStdString();
+}
+
+// An exchange between two currencies: the row's one amount cannot say what the other side
+// becomes, so the edit is refused with a message and the file stays as it was.
+TEST_F(RecordsViewModelTest, AnAmountEditOfAnExchangeIsRefusedVisibly) {
+  Open(kJournal + QByteArray("\n2024-05-01 Change\n    Assets:Checking    $-110.00\n"
+                             "    Assets:Savings    100.00 EUR @@ $110.00\n"));
+  SelectAccounts({"Checking"});
+  RecordRowViewModel* spread = nullptr;
+  for (RecordRowViewModel* row : vm_->Records().Typed()) {
+    if (row->Date() == QDate(2024, 5, 1)) spread = row;
+  }
+  ASSERT_NE(spread, nullptr);
+  ASSERT_TRUE(spread->IsTransfer());
+  const QByteArray before = journal_.ReadMain();
+  spread->SetAmountText("-70");
+  WaitFor(spread->CommitChangesAsync());
+  EXPECT_THAT(vm_->ErrorMessage().toStdString(), ::testing::HasSubstr("split editor"));
+  EXPECT_EQ(journal_.ReadMain(), before);
 }
 
 // ---- status ----

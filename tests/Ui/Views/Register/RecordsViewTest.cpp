@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
+#include <QPointer>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -14,6 +15,7 @@
 #include "Ui/Controls/ControlTestSupport.h"
 #include "Ui/Controls/DataGridController.h"
 #include "Ui/Themes/Theme.h"
+#include "Ui/ViewModels/AutoCompleteRow.h"
 #include "Ui/ViewModels/Register/RecordsViewModel.h"
 #include "Ui/ViewModels/Register/RegisterJournal.h"
 
@@ -210,6 +212,126 @@ TEST_F(RecordsViewTest, AStatusDotClickCyclesTheRowOrTheWholeSelection) {
   })) << Main().toStdString();
   EXPECT_TRUE(WaitForSaves());
   EXPECT_EQ(SelectedPayees(), (QStringList{"Employer", "Landlord"}));
+}
+
+// Sorting by the Amount header orders the rows by the amounts they show, and a status dot
+// clicked twice changes the same record twice: the row stays under the pointer.
+TEST_F(RecordsViewTest, AmountsSortByValueAndAStatusDotClickedTwiceStaysOnItsRecord) {
+  ASSERT_TRUE(LoadDesktop());
+  const double x = controller_->columnX(9) + controller_->columnWidth(9) / 2;
+  QTest::mouseClick(&Window(), Qt::LeftButton, Qt::NoModifier,
+                    grid_->mapToScene(QPointF(x, 16)).toPoint());
+  ASSERT_TRUE(WaitUntil([&] { return view_model_->SortColumn() == "Amount"; }));
+  ASSERT_TRUE(WaitUntil([&] { return Row(0)->Payee() == "Landlord"; }));
+  QStringList amounts;
+  for (int i = 0; i < view_model_->Records().rowCount(); ++i) amounts.append(Row(i)->AmountText());
+  EXPECT_EQ(amounts, (QStringList{"-800.00", "-25.00", "-15.00", "2000.00"}));
+  EXPECT_EQ(grid_->property("sortColumn").toInt(), 9);
+  EXPECT_FALSE(grid_->property("sortDescending").toBool());
+
+  RecordRowViewModel* grocer = Row(1);
+  ASSERT_EQ(grocer->Payee(), "Grocer");
+  ClickCell(1, 1);
+  ASSERT_TRUE(WaitForSaves());
+  ClickCell(1, 1);
+  ASSERT_TRUE(WaitUntil([&] { return Main().contains("2025-01-05 * Grocer"); }))
+      << Main().toStdString();
+  EXPECT_TRUE(WaitForSaves());
+  EXPECT_EQ(Row(1), grocer);
+  EXPECT_EQ(grocer->Status(), ClearedStatus::Cleared);
+  EXPECT_FALSE(Main().contains("! Market") || Main().contains("* Market"));
+
+  // A grid made again (another width, a journal switch) shows the same sort.
+  ASSERT_TRUE(LoadDesktop());
+  EXPECT_EQ(grid_->property("sortColumn").toInt(), 9);
+  EXPECT_FALSE(grid_->property("sortDescending").toBool());
+}
+
+// A new record typed with the keyboard alone: Tab goes from the date through payee, memo,
+// account and category to the amount, an open suggestion list closes on Tab, a picked
+// suggestion moves on without saving, and Enter saves the record once.
+TEST_F(RecordsViewTest, ANewRecordIsEnteredByKeyboardAndSavedOnceOnEnter) {
+  ASSERT_TRUE(LoadDesktop());
+  Click(FindItem(view_, "AddButton"));
+  ASSERT_EQ(view_model_->Records().rowCount(), 5);
+  RecordRowViewModel* added = Row(0);
+  ASSERT_TRUE(added->IsNew());
+  const QByteArray before = journal_.ReadMain();
+  journal_.ClearCommits();
+
+  ClickCell(0, 4);
+  ASSERT_NE(FindItem(grid_, "DateEditor"), nullptr);
+  TypeText(Window(), "2025-02-01");
+  PressKey(Window(), Qt::Key_Tab);
+  QQuickItem* payee = FindItem(grid_, "PayeeEditor");
+  ASSERT_NE(payee, nullptr);
+  EXPECT_EQ(added->DateText(), "2025-02-01");
+  TypeText(Window(), "Groc");
+  // The rows for "Groc" (prepared on a worker): Grocer, and no longer Landlord.
+  int grocer = -1;
+  ASSERT_TRUE(WaitUntil([&] {
+    const QVariantList items = payee->property("items").toList();
+    bool others = false;
+    for (int i = 0; i < items.size(); ++i) {
+      const QString text = items[i].value<AutoCompleteRow>().Text;
+      if (text == "Grocer") grocer = i;
+      others = others || text == "Landlord";
+    }
+    return grocer >= 0 && !others && payee->property("isDropDownOpen").toBool();
+  }));
+  for (int i = 0; i <= grocer && payee->property("text").toString() != "Grocer"; ++i) {
+    PressKey(Window(), Qt::Key_Down);
+  }
+  PressKey(Window(), Qt::Key_Return);  // picks "Grocer"
+  ASSERT_TRUE(WaitUntil([&] { return added->Payee() == "Grocer"; }));
+  DrainEvents();
+  EXPECT_EQ(journal_.ReadMain(), before) << "nothing is saved before the amount is typed";
+  ASSERT_NE(FindItem(grid_, "MemoEditor"), nullptr);
+  EXPECT_TRUE(FindItem(grid_, "MemoEditor")->hasActiveFocus());
+  TypeText(Window(), "weekly");
+  PressKey(Window(), Qt::Key_Tab);
+  QPointer<QQuickItem> account = FindItem(grid_, "AccountEditor");
+  ASSERT_NE(account, nullptr);
+  TypeText(Window(), "Checking");
+  ASSERT_TRUE(WaitUntil([&] { return account->property("isDropDownOpen").toBool(); }));
+  PressKey(Window(), Qt::Key_Tab);
+  EXPECT_TRUE(account.isNull() || !account->property("isDropDownOpen").toBool());
+  for (QObject* popup : Window().contentItem()->findChildren<QObject*>()) {
+    if (popup->inherits("QQuickPopup")) {
+      EXPECT_FALSE(popup->property("visible").toBool())
+          << "a list stays open: " << popup->objectName().toStdString();
+    }
+  }
+  QQuickItem* category = FindItem(grid_, "CategoryBox");
+  ASSERT_NE(category, nullptr);
+  TypeText(Window(), "Food");
+  PressKey(Window(), Qt::Key_Tab);
+  ASSERT_NE(FindItem(grid_, "AmountEditor"), nullptr);
+  TypeText(Window(), "-12.34");
+  EXPECT_EQ(journal_.ReadMain(), before);
+  PressKey(Window(), Qt::Key_Return);
+  ASSERT_TRUE(WaitUntil([&] { return Main().contains("2025-02-01 Grocer | weekly"); }))
+      << Main().toStdString();
+  EXPECT_TRUE(WaitForSaves());
+  EXPECT_EQ(journal_.Commits().size(), 1) << journal_.Commits().join(", ").toStdString();
+  EXPECT_TRUE(Main().contains("12.34")) << Main().toStdString();
+  EXPECT_FALSE(Main().contains(" 0.00")) << Main().toStdString();
+  EXPECT_EQ(journal_.Check().first, 0) << journal_.Check().second.toStdString();
+}
+
+// After the toolbar's delete button the confirming Delete works wherever the focus went; the
+// commit names one record as one.
+TEST_F(RecordsViewTest, TheToolbarDeleteIsConfirmedByDeleteWhateverHasFocus) {
+  ASSERT_TRUE(LoadDesktop());
+  ClickCell(3, 11);  // Grocer, selected without editing
+  Click(FindItem(view_, "DeleteButton"));
+  ASSERT_TRUE(view_model_->ShowDeleteBanner());
+  journal_.ClearCommits();
+  PressKey(Window(), Qt::Key_Delete);
+  ASSERT_TRUE(WaitUntil([&] { return !Main().contains("Grocer"); })) << Main().toStdString();
+  EXPECT_TRUE(WaitForSaves());
+  EXPECT_EQ(journal_.Commits(), (QStringList{"Delete 1 record"}));
+  EXPECT_FALSE(view_model_->ShowDeleteBanner());
 }
 
 TEST_F(RecordsViewTest, ASplitCategoryOpensTheSplitEditorAndEnterApprovesIt) {
