@@ -324,6 +324,26 @@ TEST_F(JournalMenuTest, ARememberedJournalOpensFromTheMenuAndIsListedFirstAfterw
   }));
 }
 
+// A choice in the journal menu closes it, whatever the choice then does; Escape closes it too,
+// also once the focus has gone elsewhere.
+TEST_F(JournalMenuTest, TheMenuClosesAfterAChoiceAndOnEscape) {
+  OpenMenu();
+  Click(FindAll("RecentJournal")[0]);
+  EXPECT_FALSE(IsOpen("OpenJournalFlyout"));
+  ASSERT_TRUE(WaitUntil([&] { return Main().IsJournalLoaded(); }));
+
+  OpenMenu();
+  Click("CloneFromRemoteButton");
+  EXPECT_FALSE(IsOpen("OpenJournalFlyout"));
+
+  OpenMenu();
+  view_->forceActiveFocus();
+  DrainEvents();
+  QTest::keyClick(&Window(), Qt::Key_Escape);
+  DrainEvents();
+  EXPECT_FALSE(IsOpen("OpenJournalFlyout"));
+}
+
 TEST_F(MainViewTest, ANewJournalGoesIntoTheFolderPickedInTheWindowAndACancelChangesNothing) {
   std::shared_ptr<TestModal<Option<FilesystemPick>>> picker;
   ModalDialogs dialogs;

@@ -12,6 +12,8 @@
 #include "Common/Bus/Commands.h"
 #include "Domain/Entities/RecordList.h"
 #include "Support/WaitFor.h"
+#include "Ui/Controls/AutoCompletePopulator.h"
+#include "Ui/ViewModels/AutoCompleteRow.h"
 #include "Ui/ViewModels/MainViewModel.h"
 #include "Ui/ViewModels/Register/RecordsViewModel.h"
 #include "Ui/ViewModels/Register/RegisterJournal.h"
@@ -430,6 +432,62 @@ TEST_F(RecordsViewModelTest, AnAmountEditOfAnExchangeIsRefusedVisibly) {
   WaitFor(spread->CommitChangesAsync());
   EXPECT_THAT(vm_->ErrorMessage().toStdString(), ::testing::HasSubstr("split editor"));
   EXPECT_EQ(journal_.ReadMain(), before);
+}
+
+// A changed amount is written the way the journal writes that commodity (its side, sign place,
+// decimals and digit groups), not in the program's own style; untouched amounts keep their text.
+TEST_F(RecordsViewModelTest, AnEditedAmountIsWrittenInTheJournalsStyle) {
+  Open(QByteArray("account Assets:Checking\naccount Expenses:Food\naccount Expenses:Games\n"
+                  "account Income:Salary\n\n"
+                  "2024-05-01 Shop\n    Assets:Checking    -$40.00\n    Expenses:Food    $40.00\n"
+                  "\n2024-05-02 Arcade\n    Assets:Checking    -20 WRLD\n"
+                  "    Expenses:Games    20 WRLD\n"
+                  "\n2024-05-03 Market\n    Expenses:Food    25.00 EUR\n    Assets:Checking\n"
+                  "\n2024-05-04 Employer\n    Assets:Checking    1,500.00 EUR\n"
+                  "    Income:Salary\n"));
+  struct Case {
+    const char* payee;
+    const char* amount;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {"Shop", "-45", "2024-05-01 Shop\n Assets:Checking -$45.00\n Expenses:Food $45.00\n"},
+      {"Arcade", "-25", "2024-05-02 Arcade\n Assets:Checking -25 WRLD\n Expenses:Games 25 WRLD\n"},
+      // The own amount is left out as before; the category's is written like it was.
+      {"Market", "-30.5", "2024-05-03 Market\n Expenses:Food 30.50 EUR\n Assets:Checking\n"},
+      {"Employer", "2250", "2024-05-04 Employer\n Assets:Checking 2,250.00 EUR\n Income:Salary\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.payee);
+    RecordRowViewModel* row = RowOf(c.payee);
+    ASSERT_NE(row, nullptr);
+    row->SetAmountText(c.amount);
+    WaitFor(row->CommitChangesAsync());
+    EXPECT_EQ(vm_->ErrorMessage(), "");
+    EXPECT_TRUE(Text().contains(c.expected)) << Text().toStdString();
+  }
+  EXPECT_EQ(journal_.Check().first, 0) << journal_.Check().second.toStdString();
+}
+
+// Payee suggestions come from a worker over a snapshot of the register's lists, and match what
+// the row works out on the spot.
+TEST_F(RecordsViewModelTest, PayeeSuggestionsPreparedOnAWorkerMatchTheRows) {
+  Open(kJournal);
+  RecordRowViewModel* row = RowOf("Cinema");
+  ASSERT_NE(row, nullptr);
+  for (const QString& text : {QString(), QStringLiteral("gro"), QStringLiteral("sav")}) {
+    SCOPED_TRACE(text.toStdString());
+    const QVariantList rows = WaitFor(row->PayeePopulator()->PopulateAsync(text));
+    EXPECT_EQ(rows, AutoCompleteRow::ToVariantList(row->PopulatePayeeOptions(text)));
+    EXPECT_FALSE(rows.isEmpty());
+  }
+  // A later save replaces the lists: the next search reads the new ones.
+  row->SetPayee("Cineplex");
+  WaitFor(row->CommitChangesAsync());
+  const QVariantList rows = WaitFor(RowOf("Grocer")->PayeePopulator()->PopulateAsync("cinep"));
+  bool found = false;
+  for (const QVariant& value : rows) found = found || value.value<AutoCompleteRow>().Text == "Cineplex";
+  EXPECT_TRUE(found);
 }
 
 // ---- status ----
