@@ -327,14 +327,13 @@ Item {
                 width: parent.width - 24
                 spacing: 6
 
-                TextField {
+                DatePicker {
                     objectName: "DateField"
                     Layout.fillWidth: true
-                    text: frame.record ? frame.record.dateText : ""
-                    inputMask: "9999-99-99"
-                    onEditingFinished: {
-                        if (frame.record && text !== frame.record.dateText)
-                            frame.record.dateText = text
+                    dateText: frame.record ? frame.record.dateText : ""
+                    onDateTextChanged: {
+                        if (frame.record && dateText.length > 0 && dateText !== frame.record.dateText)
+                            frame.record.dateText = dateText
                     }
                 }
                 PayeeAutoCompleteBox {

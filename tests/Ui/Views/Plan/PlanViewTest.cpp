@@ -335,6 +335,30 @@ TEST_F(PlanViewTest, TheMoveMoneyPopupOpensEmptyAndStaysOpenOnInvalidInput) {
   EXPECT_EQ(Visible("MoveAmountBox").value(0)->property("text").toString(), "");
 }
 
+// A category whose name holds "&" is listed in the move-money targets as its name, not as a
+// shortcut mark.
+TEST_F(PlanViewTest, MoveMoneyTargetsShowNamesAsText) {
+  Load(kMain, QByteArray(kAccounts) +
+                  "account Expenses:Bills:Phone & Internet\naccount Budget:Bills:Phone & Internet\n");
+  Show();
+  Click(PartOf(QStringLiteral("Groceries"), "AvailablePill"));
+  ASSERT_TRUE(WaitUntil([&] { return MoveMoneyShown(); }));
+  QQuickItem* target = Visible("MoveTargetBox").value(0);
+  ASSERT_NE(target, nullptr);
+  Click(target);
+  QQuickItem* option = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    for (QQuickItem* item : Visible("MoveTargetOption")) {
+      auto* text = item->property("contentItem").value<QQuickItem*>();
+      if (text != nullptr && text->property("text").toString().contains("Phone")) option = item;
+    }
+    return option != nullptr;
+  }));
+  auto* text = option->property("contentItem").value<QQuickItem*>();
+  EXPECT_EQ(text->property("text").toString(), "Bills:Phone & Internet");
+  EXPECT_EQ(text->property("textFormat").toInt(), Qt::PlainText);
+}
+
 TEST_F(PlanViewTest, ThePricesButtonShowsWithAFetcherAndExposures) {
   Load();
   Show();

@@ -334,6 +334,93 @@ TEST_F(RecordsViewTest, TheToolbarDeleteIsConfirmedByDeleteWhateverHasFocus) {
   EXPECT_FALSE(view_model_->ShowDeleteBanner());
 }
 
+// The date cell's picker: a day picked in its calendar is the row's date, Enter saves the row,
+// and the calendar does not go back before January 2020.
+TEST_F(RecordsViewTest, TheDateCellPicksADayFromItsCalendarFrom2020On) {
+  ASSERT_TRUE(LoadDesktop());
+  ClickCell(2, 4);  // Landlord, 2025-01-10
+  QQuickItem* editor = FindItem(grid_, "DateEditor");
+  ASSERT_NE(editor, nullptr);
+  auto* picker = editor->property("picker").value<QQuickItem*>();
+  ASSERT_NE(picker, nullptr);
+  Click(FindItem(picker, "CalendarButton"));
+  ASSERT_TRUE(WaitUntil([&] { return editor->property("isDropDownOpen").toBool(); }));
+  EXPECT_EQ(FindItem(picker, "MonthTitle")->property("text").toString(), "January 2025");
+  // Once the calendar is laid out: the 12th (a Sunday) stands right of the week's Monday.
+  QQuickItem* day = FindItem(picker, "Day_2025-01-12");
+  QQuickItem* monday = FindItem(picker, "Day_2025-01-06");
+  ASSERT_TRUE(WaitUntil([&] {
+    return day->width() > 0 && day->mapToScene(QPointF(0, 0)).x() > monday->mapToScene(QPointF(0, 0)).x();
+  }));
+  Click(day);
+  EXPECT_FALSE(editor->property("isDropDownOpen").toBool());
+  EXPECT_EQ(Row(2)->DateText(), "2025-01-12");
+  PressKey(Window(), Qt::Key_Return);
+  ASSERT_TRUE(WaitUntil([&] { return Main().contains("2025-01-12 Landlord"); }))
+      << Main().toStdString();
+  EXPECT_TRUE(WaitForSaves());
+
+  ClickCell(0, 4);
+  editor = FindItem(grid_, "DateEditor");
+  picker = editor->property("picker").value<QQuickItem*>();
+  auto* controller = picker->property("controller").value<QObject*>();
+  ASSERT_NE(controller, nullptr);
+  Click(FindItem(picker, "CalendarButton"));
+  QQuickItem* previous = FindItem(picker, "PreviousMonthButton");
+  for (int i = 0; i < 80 && previous->isEnabled(); ++i) Click(previous);
+  EXPECT_EQ(FindItem(picker, "MonthTitle")->property("text").toString(), "January 2020");
+  EXPECT_FALSE(previous->isEnabled());
+  PressKey(Window(), Qt::Key_Escape);
+  PressKey(Window(), Qt::Key_Escape);
+  EXPECT_FALSE(controller_->IsEditing());
+}
+
+// The bulk rename panel over the register: find a payee, pick it, type the new name and
+// rename; the register shows the renamed records.
+TEST_F(RecordsViewTest, TheBulkRenamePanelRenamesAPayee) {
+  ASSERT_TRUE(LoadDesktop());
+  Click(FindItem(view_, "RenameButton"));
+  QQuickItem* panel = FindItem(view_, "RenamePanel");
+  ASSERT_TRUE(panel->isVisible());
+  EXPECT_FALSE(FindItem(panel, "RenameConfirmButton")->isEnabled());
+  Click(FindItem(panel, "RenameFindBox"));
+  TypeText(Window(), "lord");
+  QQuickItem* suggestion = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    for (QQuickItem* item : FindItems(panel, "RenameSuggestion")) {
+      auto* text = item->property("contentItem").value<QQuickItem*>();
+      if (item->isVisible() && text != nullptr && text->property("text").toString() == "Landlord") {
+        suggestion = item;
+      }
+    }
+    return suggestion != nullptr;
+  }));
+  // Once the list is laid out.
+  QQuickItem* frame = FindItem(panel, "RenameSuggestions");
+  ASSERT_TRUE(WaitUntil([&] { return frame->width() > 0 && frame->height() >= suggestion->height(); }));
+  Click(suggestion);
+  ASSERT_TRUE(WaitUntil([&] {
+    return FindItem(panel, "RenameCount")->isVisible() &&
+           FindItems(panel, "RenamePreviewRow").size() == 1;
+  }));
+  EXPECT_EQ(FindItem(panel, "RenameChosenValue")->property("text").toString(), "Landlord");
+  EXPECT_EQ(FindItem(panel, "RenameCount")->property("text").toString(),
+            "1 records will be renamed");
+  Click(FindItem(panel, "RenameReplaceBox"));
+  TypeText(Window(), "Owner");
+  ASSERT_TRUE(FindItem(panel, "RenameConfirmButton")->isEnabled());
+  Click(FindItem(panel, "RenameConfirmButton"));
+  ASSERT_TRUE(WaitUntil([&] { return Main().contains("2025-01-10 Owner"); }))
+      << Main().toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return !panel->isVisible(); }));
+  ASSERT_TRUE(WaitUntil([&] {
+    for (int i = 0; i < view_model_->Records().rowCount(); ++i) {
+      if (Row(i)->Payee() == "Owner") return true;
+    }
+    return false;
+  }));
+}
+
 TEST_F(RecordsViewTest, ASplitCategoryOpensTheSplitEditorAndEnterApprovesIt) {
   ASSERT_TRUE(LoadDesktop());
   ASSERT_TRUE(Row(0)->IsSplit());
@@ -506,6 +593,67 @@ TEST_F(RecordsViewTest, APhoneShowsCardsWhoseEditorSavesOrRestores) {
   EXPECT_EQ(delete_button->property("iconColor").value<QColor>(), Theme().ContentMuted());
   EXPECT_FALSE(delete_button->isEnabled());
   EXPECT_FALSE(Main().contains("lost"));
+}
+
+// A journal that keeps a commodity of its own beside euros.
+constexpr char kWorldJournal[] = R"(account Assets:Checking
+account Assets:Wallet
+account Expenses:Food
+account Expenses:Games
+
+2025-01-05 Grocer
+    Expenses:Food     25.00 EUR
+    Assets:Checking
+
+2025-01-08 Arcade
+    Expenses:Games    20 WRLD
+    Assets:Wallet    -20 WRLD
+)";
+
+class WorldRecordsViewTest : public RecordsViewTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(journal_.Load(kWorldJournal));
+    view_model_ = std::make_unique<RecordsViewModel>(journal_.Records(), journal_.Accounts(),
+                                                     journal_.BulkRename(), nullptr, journal_.Bus());
+    WaitFor(view_model_->LoadAsync());
+    ASSERT_EQ(view_model_->Records().rowCount(), 2);
+  }
+};
+
+// A phone card shows an amount of another commodity with that commodity ("-20 WRLD"), and a
+// card edited and saved stays in the list with what was saved.
+TEST_F(WorldRecordsViewTest, APhoneCardShowsItsCommodityAndStaysAfterSave) {
+  QObject* view = LoadView(QStringLiteral("MobileRecordsView"), view_model_.get());
+  ASSERT_NE(view, nullptr);
+  DrainEvents();
+  const auto card_of = [&](const QString& payee) -> QQuickItem* {
+    for (QQuickItem* card : FindItems(view, "Card")) {
+      auto* item = card->property("item").value<RecordRowViewModel*>();
+      if (card->isVisible() && item != nullptr && item->Payee() == payee) return card;
+    }
+    return nullptr;
+  };
+  const auto amount_of = [&](const QString& payee) {
+    QQuickItem* card = card_of(payee);
+    return card != nullptr ? FindItem(card, "CardAmount")->property("text").toString() : QString();
+  };
+  EXPECT_EQ(amount_of("Arcade"), "-20 WRLD");
+  EXPECT_EQ(amount_of("Grocer"), "-25.00 EUR");
+
+  Click(card_of("Arcade"));
+  Click(FindItem(view, "AmountField"));
+  QQuickItem* amount = FindItem(view, "AmountField");
+  amount->setProperty("text", QString());
+  TypeText(Window(), "-30");
+  Click(FindItem(view, "SaveButton"));
+  ASSERT_TRUE(WaitUntil([&] { return Main().contains("-30 WRLD"); })) << Main().toStdString();
+  EXPECT_TRUE(WaitForSaves());
+  DrainEvents();
+  ASSERT_NE(card_of("Arcade"), nullptr) << "the saved card left the list";
+  EXPECT_EQ(amount_of("Arcade"), "-30 WRLD");
+  EXPECT_NE(card_of("Grocer"), nullptr);
+  EXPECT_EQ(journal_.Check().first, 0) << journal_.Check().second.toStdString();
 }
 
 // 250 records: the register makes rows for the newest 200 first.
