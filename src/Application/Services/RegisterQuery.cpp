@@ -64,8 +64,8 @@ Decimal RegisterQuery::RowAmount(const Record& record, const QString& row_accoun
   return -sum;
 }
 
-void RegisterQuery::SortByColumn(RegisterQueryResult& result, const QString& column,
-                                 bool ascending, const QString& row_account) {
+void RegisterQuery::SortByColumn(RegisterQueryResult& result, const QString& column, bool ascending,
+                                 const QString& row_account) {
   std::vector<std::uint32_t>& filtered = result.Filtered;
   const RecordList& list = *result.Source;
   if (column == QStringLiteral("Date")) {
@@ -83,9 +83,8 @@ void RegisterQuery::SortByColumn(RegisterQueryResult& result, const QString& col
     std::unordered_map<std::uint32_t, Decimal> keys;
     keys.reserve(filtered.size());
     for (std::uint32_t i : filtered) {
-      keys[i] = column == QStringLiteral("Status")
-                    ? Decimal(static_cast<int>(list[i].Status))
-                    : RowAmount(list[i], row_account);
+      keys[i] = column == QStringLiteral("Status") ? Decimal(static_cast<int>(list[i].Status))
+                                                   : RowAmount(list[i], row_account);
     }
     std::stable_sort(filtered.begin(), filtered.end(), order(keys));
     return;

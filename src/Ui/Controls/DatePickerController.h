@@ -34,7 +34,9 @@ class DatePickerController : public QObject {
 
   explicit DatePickerController(QObject* parent = nullptr);
 
-  QString DateText() const { return date_.isValid() ? date_.toString(QLatin1String(kFormat)) : QString(); }
+  QString DateText() const {
+    return date_.isValid() ? date_.toString(QLatin1String(kFormat)) : QString();
+  }
   // Text that is not a date in the format is ignored; empty text clears the date.
   void SetDateText(const QString& text);
   QString MinimumDateText() const;

@@ -201,8 +201,8 @@ TEST(BudgetCalculatorTest, NestedDeclaredCategoriesAddUpToTheCash) {
   for (const YearMonth& month : {Ym(2024, 1), Ym(2024, 2), Ym(2024, 3)}) {
     SCOPED_TRACE(month.ToString().toStdString());
     const Decimal cash = Decimal::Parse(month == Ym(2024, 1) ? u"945" : u"905");
-    for (const auto& categories : {std::vector<AccountPath>{kFood, snacks},
-                                   std::vector<AccountPath>{snacks, kFood}}) {
+    for (const auto& categories :
+         {std::vector<AccountPath>{kFood, snacks}, std::vector<AccountPath>{snacks, kFood}}) {
       const BudgetState state = Budget(records, month, categories);
       Decimal total = state.ReadyToAssign.Amount;
       for (const CategoryState& category : state.Categories) total += category.Available.Amount;

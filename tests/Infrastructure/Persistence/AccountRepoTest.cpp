@@ -194,9 +194,9 @@ TEST_F(AccountRepoTest, AnAddedDeclarationEndsTheFileWithALineBreak) {
     const char* before;
     const char* after;
   };
-  for (const Case& c : {Case{"account Assets:Bank", "account Assets:Bank\naccount Assets:Cash\n"},
-                        Case{"account Assets:Bank\r\n",
-                             "account Assets:Bank\r\naccount Assets:Cash\r\n"}}) {
+  for (const Case& c :
+       {Case{"account Assets:Bank", "account Assets:Bank\naccount Assets:Cash\n"},
+        Case{"account Assets:Bank\r\n", "account Assets:Bank\r\naccount Assets:Cash\r\n"}}) {
     SCOPED_TRACE(c.before);
     LoadWithDeclarations(c.before);
     Account cash;

@@ -1,10 +1,11 @@
 #include "Ui/ViewModels/Register/RecordRowViewModel.h"
 
+#include <qcoro/qcorofuture.h>
+
 #include <QFuture>
 #include <QLocale>
-#include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
 #include "Application/Services/FuzzySearchService.h"
@@ -131,8 +132,8 @@ std::optional<QString> AmountInStyleOf(QStringView example, const Decimal& examp
   const QChar group = *mark == u'.' ? u',' : u'.';
   const bool grouped = number.contains(group);
 
-  const QString fixed =
-      amount.Abs().ToFixed(std::max(decimals, amount.Abs().Scale()), MidpointRounding::AwayFromZero);
+  const QString fixed = amount.Abs().ToFixed(std::max(decimals, amount.Abs().Scale()),
+                                             MidpointRounding::AwayFromZero);
   const qsizetype dot = fixed.indexOf(u'.');
   const QString integer = dot < 0 ? fixed : fixed.first(dot);
   QString digits;
@@ -168,7 +169,8 @@ void SetAmountInJournalStyle(Posting& posting, const Money& amount,
     if (!text) continue;
     // Only a text that reads back as the amount is kept.
     const std::optional<Money> read = Money::TryParse(*text);
-    if (!read || read->Amount != amount.Amount || read->Commodity.Symbol != amount.Commodity.Symbol) {
+    if (!read || read->Amount != amount.Amount ||
+        read->Commodity.Symbol != amount.Commodity.Symbol) {
       continue;
     }
     QExplicitlySharedDataPointer<WrittenAmount> written = WrittenAmount::Create(*text);
@@ -393,10 +395,8 @@ void RecordRowViewModel::SyncTransferLines() {
       !CurrencyEquivalence::AreSame(lines[1]->Currency(), currency_)) {
     return;
   }
-  const std::size_t own = lines[1]->AccountName() == account_name_ &&
-                                  lines[0]->AccountName() != account_name_
-                              ? 1
-                              : 0;
+  const std::size_t own =
+      lines[1]->AccountName() == account_name_ && lines[0]->AccountName() != account_name_ ? 1 : 0;
   lines[own]->SetAmount(amount_);
   lines[1 - own]->SetAmount(-amount_);
 }
@@ -1451,9 +1451,10 @@ Record RecordRowViewModel::PatchSplitRecord() const {
     // The row's amount was changed outside the split editor: it is saved only when the lines
     // carry it.
     const auto& lines = split_lines_->Typed();
-    const bool carried = std::any_of(lines.begin(), lines.end(), [this](const SplitLineViewModel* line) {
-      return line->AccountName() == account_name_ && line->Amount() == amount_;
-    });
+    const bool carried =
+        std::any_of(lines.begin(), lines.end(), [this](const SplitLineViewModel* line) {
+          return line->AccountName() == account_name_ && line->Amount() == amount_;
+        });
     if (!carried) throw RecordEditRefusedException(kTransferAmount);
   }
   const std::vector<Posting>& old = *backing.Postings;

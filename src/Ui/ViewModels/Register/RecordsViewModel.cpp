@@ -452,8 +452,8 @@ QCoro::Task<> RecordsViewModel::RunQueryAsync(QueryUse use) {
   SetIsQuerying(true);
   // Amounts sort by what the rows show: the amount of the account a row is made for.
   const std::optional<QString> single = SingleSelectedAccountName();
-  QString row_account = single ? *single
-                               : (selected_accounts_.isEmpty() ? QString() : selected_accounts_.front());
+  QString row_account =
+      single ? *single : (selected_accounts_.isEmpty() ? QString() : selected_accounts_.front());
   RegisterQueryResult result = co_await WhileAlive(
       RunQueryOnPool(records, std::move(filter), std::move(index), std::move(accounts),
                      sort_column_, sort_ascending_, std::move(row_account)));

@@ -16,6 +16,13 @@ Item {
         viewModel: root.viewModel
     }
 
+    // The cards have no column headers to show a sort by, nor to undo one: they are listed in
+    // the register's own order, newest first.
+    Component.onCompleted: {
+        if (root.viewModel !== null && root.viewModel.sortColumn.length > 0)
+            root.viewModel.sortByColumn("", false)
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0

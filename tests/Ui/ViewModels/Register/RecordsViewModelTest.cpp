@@ -240,8 +240,8 @@ TEST_F(RecordsViewModelTest, SortingByAmountOrdersTheShownAmountsByValue) {
   EXPECT_TRUE(vm_->SortAscending());
   QStringList amounts;
   for (const RecordRowViewModel* row : vm_->Records().Typed()) amounts.append(row->AmountText());
-  EXPECT_THAT(amounts, ElementsAre("-100.00", "-40.00", "-30.00", "-12.50", "-7.00", "-5.00",
-                                   "1000.00"));
+  EXPECT_THAT(amounts,
+              ElementsAre("-100.00", "-40.00", "-30.00", "-12.50", "-7.00", "-5.00", "1000.00"));
   WaitFor(vm_->SortByColumnAsync("Amount", false));
   EXPECT_EQ(vm_->Records().At(0)->Payee(), "Opening");
   EXPECT_EQ(vm_->Records().At(vm_->Records().rowCount() - 1)->Payee(), "Transfer To: Savings");
@@ -379,10 +379,12 @@ TEST_F(RecordsViewModelTest, ATransfersAmountEditIsSavedOrRefusedVisibly) {
     const char* expected;
   };
   const std::vector<Case> cases = {
-      {"Transfer To: Savings", "-150", "2024-03-31 Move money\n Assets:Checking $-150.00\n"
-                                       " Assets:Savings $150.00\n"},
-      {"Transfer From: Checking", "175", "2024-03-31 Move money\n Assets:Checking $-175.00\n"
-                                         " Assets:Savings $175.00\n"},
+      {"Transfer To: Savings", "-150",
+       "2024-03-31 Move money\n Assets:Checking $-150.00\n"
+       " Assets:Savings $150.00\n"},
+      {"Transfer From: Checking", "175",
+       "2024-03-31 Move money\n Assets:Checking $-175.00\n"
+       " Assets:Savings $175.00\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.payee);
@@ -437,14 +439,15 @@ TEST_F(RecordsViewModelTest, AnAmountEditOfAnExchangeIsRefusedVisibly) {
 // A changed amount is written the way the journal writes that commodity (its side, sign place,
 // decimals and digit groups), not in the program's own style; untouched amounts keep their text.
 TEST_F(RecordsViewModelTest, AnEditedAmountIsWrittenInTheJournalsStyle) {
-  Open(QByteArray("account Assets:Checking\naccount Expenses:Food\naccount Expenses:Games\n"
-                  "account Income:Salary\n\n"
-                  "2024-05-01 Shop\n    Assets:Checking    -$40.00\n    Expenses:Food    $40.00\n"
-                  "\n2024-05-02 Arcade\n    Assets:Checking    -20 WRLD\n"
-                  "    Expenses:Games    20 WRLD\n"
-                  "\n2024-05-03 Market\n    Expenses:Food    25.00 EUR\n    Assets:Checking\n"
-                  "\n2024-05-04 Employer\n    Assets:Checking    1,500.00 EUR\n"
-                  "    Income:Salary\n"));
+  Open(
+      QByteArray("account Assets:Checking\naccount Expenses:Food\naccount Expenses:Games\n"
+                 "account Income:Salary\n\n"
+                 "2024-05-01 Shop\n    Assets:Checking    -$40.00\n    Expenses:Food    $40.00\n"
+                 "\n2024-05-02 Arcade\n    Assets:Checking    -20 WRLD\n"
+                 "    Expenses:Games    20 WRLD\n"
+                 "\n2024-05-03 Market\n    Expenses:Food    25.00 EUR\n    Assets:Checking\n"
+                 "\n2024-05-04 Employer\n    Assets:Checking    1,500.00 EUR\n"
+                 "    Income:Salary\n"));
   struct Case {
     const char* payee;
     const char* amount;
@@ -486,7 +489,8 @@ TEST_F(RecordsViewModelTest, PayeeSuggestionsPreparedOnAWorkerMatchTheRows) {
   WaitFor(row->CommitChangesAsync());
   const QVariantList rows = WaitFor(RowOf("Grocer")->PayeePopulator()->PopulateAsync("cinep"));
   bool found = false;
-  for (const QVariant& value : rows) found = found || value.value<AutoCompleteRow>().Text == "Cineplex";
+  for (const QVariant& value : rows)
+    found = found || value.value<AutoCompleteRow>().Text == "Cineplex";
   EXPECT_TRUE(found);
 }
 

@@ -338,8 +338,9 @@ TEST_F(PlanViewTest, TheMoveMoneyPopupOpensEmptyAndStaysOpenOnInvalidInput) {
 // A category whose name holds "&" is listed in the move-money targets as its name, not as a
 // shortcut mark.
 TEST_F(PlanViewTest, MoveMoneyTargetsShowNamesAsText) {
-  Load(kMain, QByteArray(kAccounts) +
-                  "account Expenses:Bills:Phone & Internet\naccount Budget:Bills:Phone & Internet\n");
+  Load(kMain,
+       QByteArray(kAccounts) +
+           "account Expenses:Bills:Phone & Internet\naccount Budget:Bills:Phone & Internet\n");
   Show();
   Click(PartOf(QStringLiteral("Groceries"), "AvailablePill"));
   ASSERT_TRUE(WaitUntil([&] { return MoveMoneyShown(); }));

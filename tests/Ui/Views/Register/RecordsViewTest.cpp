@@ -245,6 +245,15 @@ TEST_F(RecordsViewTest, AmountsSortByValueAndAStatusDotClickedTwiceStaysOnItsRec
   ASSERT_TRUE(LoadDesktop());
   EXPECT_EQ(grid_->property("sortColumn").toInt(), 9);
   EXPECT_FALSE(grid_->property("sortDescending").toBool());
+
+  // The phone's cards have no headers: they go back to the register's order, and a grid made
+  // after them shows the date arrow again.
+  ASSERT_NE(LoadView(QStringLiteral("MobileRecordsView"), view_model_.get()), nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return view_model_->SortColumn().isEmpty(); }));
+  ASSERT_TRUE(WaitUntil([&] { return Row(0)->Payee() == "Market"; }));
+  ASSERT_TRUE(LoadDesktop());
+  EXPECT_EQ(grid_->property("sortColumn").toInt(), 4);
+  EXPECT_TRUE(grid_->property("sortDescending").toBool());
 }
 
 // A new record typed with the keyboard alone: Tab goes from the date through payee, memo,
@@ -350,7 +359,8 @@ TEST_F(RecordsViewTest, TheDateCellPicksADayFromItsCalendarFrom2020On) {
   QQuickItem* day = FindItem(picker, "Day_2025-01-12");
   QQuickItem* monday = FindItem(picker, "Day_2025-01-06");
   ASSERT_TRUE(WaitUntil([&] {
-    return day->width() > 0 && day->mapToScene(QPointF(0, 0)).x() > monday->mapToScene(QPointF(0, 0)).x();
+    return day->width() > 0 &&
+           day->mapToScene(QPointF(0, 0)).x() > monday->mapToScene(QPointF(0, 0)).x();
   }));
   Click(day);
   EXPECT_FALSE(editor->property("isDropDownOpen").toBool());
@@ -397,7 +407,8 @@ TEST_F(RecordsViewTest, TheBulkRenamePanelRenamesAPayee) {
   }));
   // Once the list is laid out.
   QQuickItem* frame = FindItem(panel, "RenameSuggestions");
-  ASSERT_TRUE(WaitUntil([&] { return frame->width() > 0 && frame->height() >= suggestion->height(); }));
+  ASSERT_TRUE(
+      WaitUntil([&] { return frame->width() > 0 && frame->height() >= suggestion->height(); }));
   Click(suggestion);
   ASSERT_TRUE(WaitUntil([&] {
     return FindItem(panel, "RenameCount")->isVisible() &&
@@ -614,8 +625,8 @@ class WorldRecordsViewTest : public RecordsViewTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(journal_.Load(kWorldJournal));
-    view_model_ = std::make_unique<RecordsViewModel>(journal_.Records(), journal_.Accounts(),
-                                                     journal_.BulkRename(), nullptr, journal_.Bus());
+    view_model_ = std::make_unique<RecordsViewModel>(
+        journal_.Records(), journal_.Accounts(), journal_.BulkRename(), nullptr, journal_.Bus());
     WaitFor(view_model_->LoadAsync());
     ASSERT_EQ(view_model_->Records().rowCount(), 2);
   }
