@@ -417,6 +417,27 @@ TEST_F(RecordsViewModelTest, ATransfersAmountEditIsSavedOrRefusedVisibly) {
       << Text().toStdString();
 }
 
+// Sorted by amount, a transfer whose amount changes goes where its new amount sorts.
+TEST_F(RecordsViewModelTest, ASavedRowTakesItsPlaceInTheAmountSort) {
+  QByteArray text = kJournal;
+  for (int month = 5; month <= 9; ++month) {
+    text += "\n2024-0" + QByteArray::number(month) + "-02 * Transfer To: Savings\n"
+            "    Assets:Savings    $100.00\n    Assets:Checking    $-100.00\n";
+  }
+  Open(text);
+  vm_->SetFilterText("transfer");
+  WaitFor(vm_->RefreshRecordListAsync());
+  WaitFor(vm_->SortByColumnAsync("Amount", true));
+  ASSERT_EQ(vm_->Records().At(0)->AmountText(), "-100.00");
+  RecordRowViewModel* row = vm_->Records().At(0);
+  row->SetAmountText("-2000");
+  WaitFor(row->CommitChangesAsync());
+  ASSERT_EQ(vm_->ErrorMessage(), "");
+  QStringList amounts;
+  for (const RecordRowViewModel* each : vm_->Records().Typed()) amounts.append(each->AmountText());
+  EXPECT_EQ(vm_->Records().IndexOf(row), 0) << amounts.join(" ").toStdString();
+}
+
 // An exchange between two currencies: the row's one amount cannot say what the other side
 // becomes, so the edit is refused with a message and the file stays as it was.
 TEST_F(RecordsViewModelTest, AnAmountEditOfAnExchangeIsRefusedVisibly) {
