@@ -241,6 +241,16 @@ TEST_F(RecordsViewTest, AmountsSortByValueAndAStatusDotClickedTwiceStaysOnItsRec
   EXPECT_EQ(grocer->Status(), ClearedStatus::Cleared);
   EXPECT_FALSE(Main().contains("! Market") || Main().contains("* Market"));
 
+  // An amount typed in the sorted grid: the row goes where its new amount sorts.
+  ClickCell(1, 9);
+  TypeText(Window(), "-1000");
+  PressKey(Window(), Qt::Key_Return);
+  ASSERT_TRUE(WaitUntil([&] { return Main().contains("1000.00 EUR") || Main().contains("1,000.00 EUR"); }))
+      << Main().toStdString();
+  EXPECT_TRUE(WaitForSaves());
+  DrainEvents();
+  EXPECT_EQ(Row(0), grocer);
+
   // A grid made again (another width, a journal switch) shows the same sort.
   ASSERT_TRUE(LoadDesktop());
   EXPECT_EQ(grid_->property("sortColumn").toInt(), 9);
