@@ -245,8 +245,9 @@ TEST_F(RecordsViewTest, AmountsSortByValueAndAStatusDotClickedTwiceStaysOnItsRec
   ClickCell(1, 9);
   TypeText(Window(), "-1000");
   PressKey(Window(), Qt::Key_Return);
-  ASSERT_TRUE(WaitUntil([&] { return Main().contains("1000.00 EUR") || Main().contains("1,000.00 EUR"); }))
-      << Main().toStdString();
+  ASSERT_TRUE(WaitUntil([&] {
+    return Main().contains("1000.00 EUR") || Main().contains("1,000.00 EUR");
+  })) << Main().toStdString();
   EXPECT_TRUE(WaitForSaves());
   DrainEvents();
   EXPECT_EQ(Row(0), grocer);
