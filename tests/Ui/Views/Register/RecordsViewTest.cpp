@@ -678,6 +678,51 @@ TEST_F(WorldRecordsViewTest, APhoneCardShowsItsCommodityAndStaysAfterSave) {
   EXPECT_EQ(journal_.Check().first, 0) << journal_.Check().second.toStdString();
 }
 
+QByteArray TransferJournal() {
+  QByteArray text = "account Assets:Checking\naccount Assets:Savings\n";
+  for (int month = 1; month <= 6; ++month) {
+    text += "\n2025-0" + QByteArray::number(month) + "-02 * Transfer To: Savings\n" +
+            "    Assets:Savings    $800.00\n    Assets:Checking    $-800.00\n";
+  }
+  return text;
+}
+
+class TransferRecordsViewTest : public RecordsViewTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(journal_.Load(TransferJournal()));
+    view_model_ = std::make_unique<RecordsViewModel>(journal_.Records(), journal_.Accounts(),
+                                                     journal_.BulkRename(), nullptr, journal_.Bus());
+    WaitFor(view_model_->LoadAsync());
+    ASSERT_EQ(view_model_->Records().rowCount(), 12);
+  }
+};
+
+// Both sides of each transfer shown, sorted by amount: the newest transfer's amount typed in its
+// Checking row is saved on both sides and the row goes where its new amount sorts.
+TEST_F(TransferRecordsViewTest, ATransferEditedInTheSortedGridGoesWhereItsAmountSorts) {
+  ASSERT_TRUE(LoadDesktop());
+  const double x = controller_->columnX(9) + controller_->columnWidth(9) / 2;
+  QTest::mouseClick(&Window(), Qt::LeftButton, Qt::NoModifier,
+                    grid_->mapToScene(QPointF(x, 16)).toPoint());
+  ASSERT_TRUE(WaitUntil([&] { return view_model_->SortColumn() == "Amount"; }));
+  ASSERT_TRUE(WaitUntil([&] { return Row(0)->DateText() == "2025-06-02"; }));
+  RecordRowViewModel* edited = Row(0);
+  ASSERT_EQ(edited->AccountName(), "Checking");
+  ClickCell(0, 9);
+  TypeText(Window(), "-850");
+  PressKey(Window(), Qt::Key_Return);
+  ASSERT_TRUE(WaitUntil([&] { return Main().contains("$-850.00"); })) << Main().toStdString();
+  EXPECT_TRUE(WaitForSaves());
+  DrainEvents();
+  QStringList rows;
+  for (int i = 0; i < view_model_->Records().rowCount(); ++i) {
+    rows.append(Row(i)->DateText() + " " + Row(i)->AmountText());
+  }
+  EXPECT_EQ(Row(0), edited) << rows.join(", ").toStdString();
+  EXPECT_EQ(journal_.Check().first, 0) << journal_.Check().second.toStdString();
+}
+
 // 250 records: the register makes rows for the newest 200 first.
 QByteArray LongJournal() {
   QByteArray text = "account Assets:Checking\naccount Expenses:Food\n";
