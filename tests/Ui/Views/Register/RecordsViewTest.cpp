@@ -706,7 +706,9 @@ TEST_F(TransferRecordsViewTest, ATransferEditedInTheSortedGridGoesWhereItsAmount
   QTest::mouseClick(&Window(), Qt::LeftButton, Qt::NoModifier,
                     grid_->mapToScene(QPointF(x, 16)).toPoint());
   ASSERT_TRUE(WaitUntil([&] { return view_model_->SortColumn() == "Amount"; }));
-  ASSERT_TRUE(WaitUntil([&] { return Row(0)->DateText() == "2025-06-02"; }));
+  WaitFor(view_model_->WaitForQueriesAsync());
+  DrainEvents();
+  ASSERT_EQ(Row(0)->DateText(), "2025-06-02");
   RecordRowViewModel* edited = Row(0);
   ASSERT_EQ(edited->AccountName(), "Checking");
   ClickCell(0, 9);
