@@ -23,13 +23,6 @@ bool IsCategoryType(AccountType type) {
   return type == AccountType::Income() || type == AccountType::Expense();
 }
 
-std::optional<Decimal> FirstAmount(const Record& record) {
-  for (const Posting& posting : *record.Postings) {
-    if (!posting.IsVirtual() && posting.Amount) return posting.Amount->Amount;
-  }
-  return std::nullopt;
-}
-
 // The text a column sorts by, lower-cased once per record.
 QString TextKey(const Record& record, const QString& column) {
   if (column == QStringLiteral("Payee")) return record.Payee.toLower();
@@ -44,8 +37,35 @@ QString TextKey(const Record& record, const QString& column) {
 
 }  // namespace
 
-void RegisterQuery::SortByColumn(RegisterQueryResult& result, const QString& column,
-                                 bool ascending) {
+Decimal RegisterQuery::RowAmount(const Record& record, const QString& row_account) {
+  const std::vector<Posting>& postings = *record.Postings;
+  const Posting* primary = nullptr;
+  if (!row_account.isEmpty()) {
+    for (const Posting& posting : postings) {
+      if (posting.IsAssetOrLiability() && posting.Account.DisplayName() == row_account) {
+        primary = &posting;
+        break;
+      }
+    }
+  }
+  for (std::size_t i = 0; i < postings.size() && primary == nullptr; ++i) {
+    if (postings[i].IsAssetOrLiability()) primary = &postings[i];
+  }
+  for (std::size_t i = 0; i < postings.size() && primary == nullptr; ++i) {
+    if (!postings[i].IsVirtual() && postings[i].Amount) primary = &postings[i];
+  }
+  if (primary != nullptr && primary->Amount) return primary->Amount->Amount;
+  // An elided own amount: the other postings' total, turned round.
+  Decimal sum;
+  for (const Posting& posting : postings) {
+    if (&posting == primary || posting.IsVirtual() || !posting.Amount) continue;
+    sum += posting.Amount->Amount;
+  }
+  return -sum;
+}
+
+void RegisterQuery::SortByColumn(RegisterQueryResult& result, const QString& column, bool ascending,
+                                 const QString& row_account) {
   std::vector<std::uint32_t>& filtered = result.Filtered;
   const RecordList& list = *result.Source;
   if (column == QStringLiteral("Date")) {
@@ -63,9 +83,8 @@ void RegisterQuery::SortByColumn(RegisterQueryResult& result, const QString& col
     std::unordered_map<std::uint32_t, Decimal> keys;
     keys.reserve(filtered.size());
     for (std::uint32_t i : filtered) {
-      keys[i] = column == QStringLiteral("Status")
-                    ? Decimal(static_cast<int>(list[i].Status))
-                    : FirstAmount(list[i]).value_or(Decimal::Zero);
+      keys[i] = column == QStringLiteral("Status") ? Decimal(static_cast<int>(list[i].Status))
+                                                   : RowAmount(list[i], row_account);
     }
     std::stable_sort(filtered.begin(), filtered.end(), order(keys));
     return;

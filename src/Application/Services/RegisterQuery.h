@@ -108,7 +108,11 @@ class RegisterQuery final {
   // Orders the filtered records by a column the register shows ("Date", "Payee", "Memo",
   // "Account", "Category", "Amount", "Status"); equal values keep their newest-first order. An
   // unknown or empty column leaves the order as it is.
-  static void SortByColumn(RegisterQueryResult& result, const QString& column, bool ascending);
+  // Amounts sort by the amount a row made for `row_account` shows (that account's posting, else
+  // the record's first asset or liability posting), the way the rows read.
+  static void SortByColumn(RegisterQueryResult& result, const QString& column, bool ascending,
+                           const QString& row_account = {});
+  static Decimal RowAmount(const Record& record, const QString& row_account);
 };
 
 }  // namespace quintavel

@@ -382,7 +382,8 @@ struct AccountFacts {
   bool borrowed = false;
   // The first category whose budget account this is, or -1.
   int assigned_to = -1;
-  // The categories the account is or is below, in the categories' order.
+  // The deepest categories the account is or is below (more than one only when they differ in
+  // case alone), in the categories' order.
   std::vector<int> under;
   // The envelope a budget posting to this account allocates to, or -1.
   int allocation_key = -1;
@@ -430,8 +431,17 @@ class AccountFactsTable {
         break;
       }
     }
+    // Spending counts for the deepest declared category the account is or lies below: with
+    // Food and Food:Snacks both declared, Expenses:Food:Snacks is Food:Snacks' alone, so no
+    // amount is held twice and Ready to Assign and the categories add up to the cash.
+    qsizetype deepest = 0;
     for (std::size_t i = 0; i < segments_.size(); ++i) {
-      if (UnderSegments(path.Segments(), segments_[i])) facts.under.push_back(static_cast<int>(i));
+      if (!UnderSegments(path.Segments(), segments_[i])) continue;
+      if (segments_[i].size() > deepest) {
+        deepest = segments_[i].size();
+        facts.under.clear();
+      }
+      if (segments_[i].size() == deepest) facts.under.push_back(static_cast<int>(i));
     }
     if (path.IsVirtual() && text.startsWith(kBudgetPrefix, Qt::CaseInsensitive) &&
         text.endsWith(u']')) {

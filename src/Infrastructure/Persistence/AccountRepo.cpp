@@ -115,7 +115,12 @@ QCoro::Task<Result<Unit>> AccountRepo::AddAsyncInternal(Account account, bool pu
   }
   Result<QString> file = co_await FindAccountsFileAsync(ErrorCode::AccountRepo::Add, cancel);
   if (!file.IsOk()) co_return std::move(file).Error();
-  const QString line = QStringLiteral("\n") + serializer_->Serialize(account);
+  // The declaration goes on a line of its own and the file keeps ending in a line break.
+  Result<QByteArray> existing = co_await files_->ReadAllBytesAsync(file.Value(), cancel);
+  const bool ends_open = existing.IsOk() && !existing.Value().isEmpty() &&
+                         !existing.Value().endsWith('\n') && !existing.Value().endsWith('\r');
+  const QString line = (ends_open ? QStringLiteral("\n") : QString()) +
+                       serializer_->Serialize(account) + QStringLiteral("\n");
   Result<Unit> appended = co_await AppendInFileLineEndsAsync(*files_, file.Value(), line, cancel);
   if (!appended.IsOk()) co_return appended;
   Result<Unit> reloaded = co_await journal_->ReloadAsync(cancel);

@@ -722,8 +722,8 @@ QCoro::Task<Result<int>> RecordRepo::DeleteManyInTurnAsync(std::vector<RecordId>
     co_return Error{ErrorCode::RecordRepo::DeleteMany, errors.join(QStringLiteral("; "))};
   }
   if (publish) {
-    QString message =
-        QStringLiteral("Delete ") + QString::number(deleted) + QStringLiteral(" records");
+    QString message = QStringLiteral("Delete ") + QString::number(deleted) +
+                      (deleted == 1 ? QStringLiteral(" record") : QStringLiteral(" records"));
     co_await PublishAsync(std::move(message));
   }
   co_return deleted;

@@ -9,7 +9,8 @@ import Quintavel.Ui
 //
 // Keys while the drop-down is open: Down and Up move the selection (past either end to no
 // selection, and on from there), the text showing the selected row; Enter chooses the selected
-// row; Escape closes the drop-down and restores the typed text. Down opens a closed drop-down.
+// row; Escape closes the drop-down and restores the typed text; Tab closes it and goes on. Down
+// opens a closed drop-down.
 // A derived box handles keys first through `previewKeyPressed` (setting `event.accepted`).
 FocusScope {
     id: root
@@ -92,6 +93,14 @@ FocusScope {
                 event.accepted = true
             }
             break
+        case Qt.Key_Tab:
+        case Qt.Key_Backtab:
+            // The focus moves on: the list closes and the key goes on to whoever moves it.
+            if (root.isDropDownOpen) {
+                root.searchText = field.text
+                root.isDropDownOpen = false
+            }
+            break
         case Qt.Key_Escape:
             if (root.isDropDownOpen) {
                 root.showRow(-1)
@@ -124,7 +133,18 @@ FocusScope {
 
         populator: root.populator
         onPopulated: {
+            // Rows for a newer text can arrive after a row was chosen with the keys: the choice
+            // stays while the new rows still hold it.
+            const chosen = root.selectedItem !== undefined ? AutoCompleteItems.textOf(root.selectedItem) : ""
             root.selectedIndex = -1
+            if (chosen.length > 0 && chosen === field.text) {
+                for (let i = 0; i < root.items.length; ++i) {
+                    if (AutoCompleteItems.textOf(root.items[i]) === chosen) {
+                        root.selectedIndex = i
+                        break
+                    }
+                }
+            }
             if (root.items.length > 0 && (field.activeFocus || root.isDropDownOpen)) {
                 root.showingRows = true
                 root.isDropDownOpen = true

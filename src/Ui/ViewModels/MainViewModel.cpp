@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Common/Bus/Commands.h"
+#include "Common/Exceptions.h"
 
 Q_LOGGING_CATEGORY(lcShell, "quintavel.shell")
 
@@ -242,13 +243,19 @@ void MainViewModel::OnImportServiceChanged(const QString& name) {
   SetErrorMessage(import_service_->property("errorMessage").toString());
 }
 
-void MainViewModel::openTermsOfService() {
-  platform_->OpenUrl(QString::fromLatin1(kTermsOfServiceUrl));
+void MainViewModel::OpenLink(const QString& url) {
+  // A machine without a URL opener gets the reason in the error strip; an exception must not
+  // cross back into QML.
+  try {
+    platform_->OpenUrl(url);
+  } catch (const std::exception& error) {
+    SetErrorMessage(ExceptionMessage(error));
+  }
 }
 
-void MainViewModel::openPrivacyPolicy() {
-  platform_->OpenUrl(QString::fromLatin1(kPrivacyPolicyUrl));
-}
+void MainViewModel::openTermsOfService() { OpenLink(QString::fromLatin1(kTermsOfServiceUrl)); }
+
+void MainViewModel::openPrivacyPolicy() { OpenLink(QString::fromLatin1(kPrivacyPolicyUrl)); }
 
 QCoro::Task<> MainViewModel::UndoAsync() {
   if (!screens_->TryUndo) co_return;

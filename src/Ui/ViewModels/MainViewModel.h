@@ -242,6 +242,7 @@ class MainViewModel : public ViewModelBase {
   void importServiceChanged();
 
  private:
+  void OpenLink(const QString& url);
   void Show(const Screen& screen, const Section& section, const QString& title);
   void SetIsJournalLoaded(bool loaded);
   void SetJournalPath(QString path);

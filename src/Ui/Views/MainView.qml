@@ -66,6 +66,7 @@ Pane {
         spacing: 0
 
         ErrorBar {
+            id: errorStrip
             objectName: "ErrorStrip"
             Layout.fillWidth: true
             message: root.viewModel.errorMessage
@@ -210,6 +211,8 @@ Pane {
         objectName: "TermsOverlay"
 
         anchors.fill: parent
+        // The error strip stays in sight above it (a link that could not be opened says so).
+        anchors.topMargin: errorStrip.visible ? errorStrip.height : 0
         z: 100
         viewModel: root.viewModel
     }

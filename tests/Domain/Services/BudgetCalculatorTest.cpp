@@ -187,6 +187,42 @@ TEST(BudgetCalculatorTest, SpendingOnASubAccountIsChargedToItsCategoryOnce) {
   EXPECT_EQ(Budget(split, Ym(2024, 2), {kFood}).ReadyToAssign, M("860", "USD"));
 }
 
+// Food and Food:Snacks both declared: snacks are spent from Food:Snacks alone, so Ready to
+// Assign and every Available add up to the cash in every month, overspending included.
+TEST(BudgetCalculatorTest, NestedDeclaredCategoriesAddUpToTheCash) {
+  const AccountPath snacks(QStringLiteral("Expenses:Food:Snacks"));
+  const std::vector<Record> records{
+      Income("2024-01-02", "1000"),
+      Assign("2024-01-03", {{"[Budget:Food]", "100"}, {"[Budget:Food:Snacks]", "50"}}),
+      Spend("2024-01-10", "Expenses:Food:Snacks", "30"),
+      Spend("2024-01-11", "Expenses:Food", "20"),
+      Spend("2024-01-12", "Expenses:Food:Bakery", "5"),
+      Spend("2024-02-10", "Expenses:Food:Snacks", "40")};
+  for (const YearMonth& month : {Ym(2024, 1), Ym(2024, 2), Ym(2024, 3)}) {
+    SCOPED_TRACE(month.ToString().toStdString());
+    const Decimal cash = Decimal::Parse(month == Ym(2024, 1) ? u"945" : u"905");
+    for (const auto& categories :
+         {std::vector<AccountPath>{kFood, snacks}, std::vector<AccountPath>{snacks, kFood}}) {
+      const BudgetState state = Budget(records, month, categories);
+      Decimal total = state.ReadyToAssign.Amount;
+      for (const CategoryState& category : state.Categories) total += category.Available.Amount;
+      if (month == Ym(2024, 2)) {
+        // Snacks overspent by 20 in cash this month: it shows, and is not yet taken back.
+        EXPECT_EQ(state.Categories.value(snacks).Available, M("-20", "USD"));
+        EXPECT_EQ(total, cash);
+      } else if (month == Ym(2024, 1)) {
+        EXPECT_EQ(state.Categories.value(snacks).Available, M("20", "USD"));
+        EXPECT_EQ(state.Categories.value(kFood).Available, M("75", "USD"));
+        EXPECT_EQ(state.Categories.value(kFood).Activity, M("-25", "USD"));
+        EXPECT_EQ(total, cash);
+      } else {
+        EXPECT_EQ(state.Categories.value(snacks).Available, M("0", "USD"));
+        EXPECT_EQ(total, cash);
+      }
+    }
+  }
+}
+
 TEST(BudgetCalculatorTest, AllocationsMatchBudgetAccountsIgnoringCaseFirstCategoryWins) {
   const AccountPath food_lower(QStringLiteral("expenses:food"));
   const std::vector<Record> records{Assign("2024-03-01", {{"[budget:FOOD]", "40"}})};

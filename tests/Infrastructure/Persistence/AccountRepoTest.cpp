@@ -181,10 +181,29 @@ TEST_F(AccountRepoTest, AddingAppendsToAccountsJournalWhenItExists) {
   ASSERT_TRUE(WaitFor(repo_.AddAsync(cash)).IsOk());
 
   EXPECT_EQ(Text("accounts.journal"),
-            "account Assets:Bank\n\naccount Assets:Cash\naccount Assets:Cash");
+            "account Assets:Bank\naccount Assets:Cash\naccount Assets:Cash\n");
   EXPECT_EQ(Text("main.journal"), kRecords);
   EXPECT_THAT(commits_, ElementsAre("Add account: Assets:Cash", "Add account: Assets:Cash"));
   EXPECT_EQ(journal_->DeclaredAccounts()->size(), 3u) << "the journal was reloaded";
+}
+
+// Every declaration lands on a line of its own and the file ends in a line break, also when it
+// did not before.
+TEST_F(AccountRepoTest, AnAddedDeclarationEndsTheFileWithALineBreak) {
+  struct Case {
+    const char* before;
+    const char* after;
+  };
+  for (const Case& c :
+       {Case{"account Assets:Bank", "account Assets:Bank\naccount Assets:Cash\n"},
+        Case{"account Assets:Bank\r\n", "account Assets:Bank\r\naccount Assets:Cash\r\n"}}) {
+    SCOPED_TRACE(c.before);
+    LoadWithDeclarations(c.before);
+    Account cash;
+    cash.Path = AccountPath("Assets:Cash");
+    ASSERT_TRUE(WaitFor(repo_.AddAsync(cash)).IsOk());
+    EXPECT_EQ(Text("accounts.journal"), c.after);
+  }
 }
 
 TEST_F(AccountRepoTest, AddingAppendsToTheEntryFileWithoutAccountsJournal) {
@@ -195,7 +214,7 @@ TEST_F(AccountRepoTest, AddingAppendsToTheEntryFileWithoutAccountsJournal) {
 
   ASSERT_TRUE(WaitFor(repo_.AddAsync(cash)).IsOk());
 
-  EXPECT_EQ(Text("main.journal"), "account Assets:Bank\n\naccount Assets:Cash");
+  EXPECT_EQ(Text("main.journal"), "account Assets:Bank\naccount Assets:Cash\n");
   EXPECT_FALSE(Exists("accounts.journal"));
 }
 
@@ -242,7 +261,7 @@ TEST_F(AccountRepoTest, EnsureAccountDeclaredAddsOnlyWhatTheJournalDoesNotKnow) 
   ASSERT_TRUE(WaitFor(repo_.EnsureAccountDeclaredAsync(AccountPath("Assets:Safe"), true)).IsOk());
 
   EXPECT_EQ(Text("accounts.journal"),
-            "account Assets:Bank\n\naccount Assets:Wallet\naccount Assets:Safe");
+            "account Assets:Bank\naccount Assets:Wallet\naccount Assets:Safe\n");
   EXPECT_THAT(commits_, ElementsAre("Add account: Assets:Safe"));
 }
 
@@ -259,7 +278,7 @@ TEST_F(AccountRepoTest, EnsureBudgetCategoryDeclaresOnlyTheBudgetAccountOnce) {
   ASSERT_TRUE(WaitFor(repo_.EnsureBudgetCategoryExistsAsync("Travel", true)).IsOk());
   ASSERT_TRUE(WaitFor(repo_.EnsureBudgetCategoryExistsAsync("Travel", true)).IsOk());
 
-  EXPECT_EQ(Text("accounts.journal"), "account budget:dining\n\naccount Budget:Travel");
+  EXPECT_EQ(Text("accounts.journal"), "account budget:dining\naccount Budget:Travel\n");
   EXPECT_THAT(commits_, ElementsAre("Add account: Budget:Travel"));
 }
 

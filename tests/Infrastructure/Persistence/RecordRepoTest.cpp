@@ -697,7 +697,7 @@ TEST_F(RecordRepoTest, DeletingTheSameRecordTwiceInOneBatchNeverTakesItsNeighbou
   EXPECT_EQ(deleted.Value(), 1);
   EXPECT_EQ(WithPayee("Grocer").size(), 2u);
   EXPECT_EQ(WithPayee("Cafe").size(), 1u);
-  EXPECT_THAT(commits_, ElementsAre("Delete 1 records"));
+  EXPECT_THAT(commits_, ElementsAre("Delete 1 record"));
 }
 
 TEST_F(RecordRepoTest, DeletingManyReportsEachFailureAndDeletesNothingWhenAFileCannotBeWritten) {

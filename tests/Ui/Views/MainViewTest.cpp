@@ -324,6 +324,26 @@ TEST_F(JournalMenuTest, ARememberedJournalOpensFromTheMenuAndIsListedFirstAfterw
   }));
 }
 
+// A choice in the journal menu closes it, whatever the choice then does; Escape closes it too,
+// also once the focus has gone elsewhere.
+TEST_F(JournalMenuTest, TheMenuClosesAfterAChoiceAndOnEscape) {
+  OpenMenu();
+  Click(FindAll("RecentJournal")[0]);
+  EXPECT_FALSE(IsOpen("OpenJournalFlyout"));
+  ASSERT_TRUE(WaitUntil([&] { return Main().IsJournalLoaded(); }));
+
+  OpenMenu();
+  Click("CloneFromRemoteButton");
+  EXPECT_FALSE(IsOpen("OpenJournalFlyout"));
+
+  OpenMenu();
+  view_->forceActiveFocus();
+  DrainEvents();
+  QTest::keyClick(&Window(), Qt::Key_Escape);
+  DrainEvents();
+  EXPECT_FALSE(IsOpen("OpenJournalFlyout"));
+}
+
 TEST_F(MainViewTest, ANewJournalGoesIntoTheFolderPickedInTheWindowAndACancelChangesNothing) {
   std::shared_ptr<TestModal<Option<FilesystemPick>>> picker;
   ModalDialogs dialogs;
@@ -428,6 +448,27 @@ TEST_F(MainViewTest, TheTermsOverlayTakesTheAgreementBeforeContinuing) {
   ASSERT_TRUE(WaitUntil([&] { return !overlay->isVisible(); }));
   EXPECT_FALSE(Main().IsTermsAccepted()) << "the box is cleared again";
   EXPECT_TRUE(WaitFor(shell_.settings->LoadAsync()).TermsAccepted);
+}
+
+// Without a program to open links (no "xdg-open" on the path) a press on either link is
+// reported in the error strip, which stays in sight above the overlay.
+TEST_F(MainViewTest, ATermsLinkWithoutAURLOpenerIsReportedInTheErrorStrip) {
+  WaitFor(Main().InitializeAsync());
+  ASSERT_TRUE(Find("TermsOverlay")->isVisible());
+  QTemporaryDir empty;
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", empty.path().toUtf8());
+  for (const char* link : {"TermsOfServiceLink", "PrivacyPolicyLink"}) {
+    SCOPED_TRACE(link);
+    Main().SetErrorMessage(QString());
+    Click(link);
+    EXPECT_TRUE(Main().ErrorMessage().contains("xdg-open")) << Main().ErrorMessage().toStdString();
+    QQuickItem* strip = Find("ErrorStrip");
+    EXPECT_TRUE(strip->isVisible());
+    const QPointF strip_bottom = strip->mapToScene(QPointF(0, strip->height()));
+    EXPECT_LE(strip_bottom.y(), Find("TermsOverlay")->mapToScene(QPointF(0, 0)).y() + 0.5);
+  }
+  qputenv("PATH", path);
 }
 
 // Control+Z and Control+Y reach the history screen's undo and redo, except in a text box.

@@ -273,6 +273,7 @@ QCoro::Task<> PlanViewModel::LoadAsync() {
     }
     // The list the view shows lets go of the old rows before they are deleted, so no delegate
     // is left bound to a deleted row.
+    emit rowsReloading();
     flat_rows_->Clear();
     category_groups_->Reset(std::move(groups));
 
@@ -293,6 +294,7 @@ QCoro::Task<> PlanViewModel::LoadAsync() {
     } else if (selected_row_ && selected_row_ != uncategorized_row_) {
       SetSelectedRow(nullptr);
     }
+    emit rowsReloaded();
     SetIsLoading(false);
   } catch (const OperationCancelledException&) {
     throw;

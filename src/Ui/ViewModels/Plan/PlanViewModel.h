@@ -241,6 +241,9 @@ class PlanViewModel : public ViewModelBase {
   void isWideChanged();
   void isHeaderStackedChanged();
   void showPriceActionsChanged();
+  // Around a reload that replaces every row, so a view can keep its scroll position.
+  void rowsReloading();
+  void rowsReloaded();
 
  private:
   void SetReadyToAssign(const Money& value);

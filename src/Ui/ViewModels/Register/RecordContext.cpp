@@ -42,6 +42,16 @@ RecordContext::RecordContext(std::shared_ptr<const RegisterLists> lists,
   }
 }
 
+std::shared_ptr<const RecordContext> RecordContext::Snapshot() const {
+  if (snapshot_ && snapshot_->lists_->Records == lists_->Records &&
+      snapshot_->lists_->Accounts == lists_->Accounts) {
+    return snapshot_;
+  }
+  auto lists = std::make_shared<RegisterLists>(*lists_);
+  snapshot_ = std::make_shared<const RecordContext>(std::move(lists), CategoryNamesSource());
+  return snapshot_;
+}
+
 bool RecordContext::IsAccountCreditCard(const QString& name) const {
   if (name.isEmpty()) return false;
   for (const Account& account : Accounts()) {
@@ -51,6 +61,7 @@ bool RecordContext::IsAccountCreditCard(const QString& name) const {
 }
 
 bool RecordContext::IsCurrency(const QString& commodity) const {
+  const std::lock_guard<std::mutex> lock(cache_mutex_);
   if (!catalog_) {
     const auto formatter = CurrencyFormatConverter::Formatter();
     QString symbol = formatter ? formatter->Config().Symbol : QString();
@@ -171,6 +182,7 @@ std::vector<TransferPayee> RecordContext::GetTransferPayeeSuggestions(
 std::vector<RecordContext::ScoredAccount> RecordContext::ScoreTransferTargets(
     const QString& current, const std::vector<Account>& candidates, const QDate& today) const {
   const QString key = current.toLower();
+  const std::lock_guard<std::mutex> lock(cache_mutex_);
   if (scores_.Source != lists_->Records || scores_.Current != key || scores_.Today != today) {
     // Every account that shares a record with the current one, with the weight of those records.
     QHash<QString, double> scores;
@@ -201,6 +213,7 @@ std::vector<RecordContext::ScoredAccount> RecordContext::ScoreTransferTargets(
 QStringList RecordContext::GetAvailablePayees() const {
   // Every read would walk the whole record list; the list is immutable, so its answer is kept
   // until the register replaces the list.
+  const std::lock_guard<std::mutex> lock(cache_mutex_);
   if (payees_source_ == lists_->Records) return payees_;
   QSet<QString> seen;
   QStringList payees;
@@ -222,6 +235,7 @@ QStringList RecordContext::GetAvailablePayees() const {
 std::vector<KnownPayee> RecordContext::GetTopKnownPayees(int count, const QString& current,
                                                          const QDate& today) const {
   const QString key = current.toLower();
+  const std::lock_guard<std::mutex> lock(cache_mutex_);
   if (top_payees_.Source == lists_->Records && top_payees_.Current == key &&
       top_payees_.Today == today && top_payees_.Count == count) {
     return top_payees_.Payees;
@@ -268,6 +282,29 @@ std::vector<KnownPayee> RecordContext::GetAllKnownPayees() const {
   std::vector<KnownPayee> all;
   for (const QString& payee : GetAvailablePayees()) all.emplace_back(payee);
   return all;
+}
+
+std::optional<Posting> RecordContext::AmountStyleExample(const QString& commodity) const {
+  const std::lock_guard<std::mutex> lock(cache_mutex_);
+  if (styles_source_ != lists_->Records) {
+    styles_source_ = lists_->Records;
+    styles_.clear();
+  }
+  const auto found = styles_.constFind(commodity);
+  if (found != styles_.cend()) return *found;
+  std::optional<Posting> example;
+  const RecordList& records = Records();
+  for (std::size_t i = records.size(); i > 0 && !example; --i) {
+    for (const Posting& posting : *records[i - 1].Postings) {
+      if (posting.Amount && !posting.IsInferred && posting.KeepsWrittenAmount() &&
+          !posting.Price() && !posting.Cost() && posting.Amount->Commodity.Symbol == commodity) {
+        example = posting;
+        break;
+      }
+    }
+  }
+  styles_.insert(commodity, example);
+  return example;
 }
 
 QStringList RecordContext::GetAvailableAccountNames() const {

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -51,6 +52,11 @@ class RecordContext {
 
   RecordContext(std::shared_ptr<const RegisterLists> lists, CategoryNamesSource category_names);
 
+  // A context over the lists as they are now, which a worker thread can read while the
+  // register replaces its lists: the same one until they change (it keeps its answers). Only
+  // on the UI thread; the snapshot itself can be read on any thread.
+  std::shared_ptr<const RecordContext> Snapshot() const;
+
   const std::vector<Account>& Accounts() const { return *lists_->Accounts; }
   const RecordList& Records() const { return *lists_->Records; }
   const CategoryNamesSource& CategoryNames() const { return category_names_; }
@@ -83,6 +89,9 @@ class RecordContext {
   std::vector<KnownPayee> GetAllKnownPayees() const;
 
   QStringList GetAvailableAccountNames() const;
+  // A posting of the journal that wrote an amount of `commodity` (the latest one), whose text
+  // shows how the journal writes that commodity; nothing when none did.
+  std::optional<Posting> AmountStyleExample(const QString& commodity) const;
   std::optional<QString> GetAccountCommodity(const QString& name) const;
   QStringList GetAvailableCurrencies() const;
 
@@ -116,6 +125,11 @@ class RecordContext {
     std::vector<KnownPayee> Payees;
   };
   mutable TopPayeesCache top_payees_;
+  mutable std::shared_ptr<const RecordList> styles_source_;
+  mutable QHash<QString, std::optional<Posting>> styles_;
+  // Guards the kept answers above: a snapshot is read by workers, one search after another.
+  mutable std::mutex cache_mutex_;
+  mutable std::shared_ptr<const RecordContext> snapshot_;
 };
 
 }  // namespace quintavel

@@ -1,7 +1,11 @@
 #include "Ui/ViewModels/Register/RecordRowViewModel.h"
 
+#include <qcoro/qcorofuture.h>
+
+#include <QFuture>
 #include <QLocale>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
 #include "Application/Services/FuzzySearchService.h"
@@ -32,6 +36,9 @@ const QString kBalanceAssertion = QStringLiteral(
 const QString kNoCategoryPosting = QStringLiteral(
     "This record has no category posting, so a category cannot be set here without rewriting "
     "it. Edit it in the journal file.");
+const QString kTransferAmount = QStringLiteral(
+    "This record moves more than one amount, so the row's amount alone cannot say what to "
+    "change. Change its amounts in its split editor.");
 const QString kRestructure = QStringLiteral(
     "This record has more postings than its row shows; turning it into a transfer or a split "
     "here would lose some of them. Edit it in the journal file.");
@@ -55,8 +62,6 @@ class FlagGuard {
   bool saved_;
 };
 
-QCoro::Task<QVariantList> Ready(QVariantList rows) { co_return rows; }
-
 bool SameMoney(const std::optional<Money>& a, const std::optional<Money>& b) {
   if (!a || !b) return a.has_value() == b.has_value();
   return a->Amount == b->Amount && CurrencyEquivalence::AreSame(a->Commodity.Symbol,
@@ -64,6 +69,119 @@ bool SameMoney(const std::optional<Money>& a, const std::optional<Money>& b) {
 }
 
 QDate Today() { return QDate::currentDate(); }
+
+// The magnitude `number` (digits with "." and "," between them) read with `decimal_mark`, the
+// other mark grouping digits.
+std::optional<Decimal> ReadMagnitude(QString number, QChar decimal_mark) {
+  const QChar group = decimal_mark == u'.' ? u',' : u'.';
+  number.remove(group);
+  number.replace(decimal_mark, u'.');
+  if (number.count(u'.') > 1) return std::nullopt;
+  return Decimal::TryParse(number);
+}
+
+// `amount` written the way `example` (the text a journal wrote for `example_amount`) writes its
+// amount: the commodity on the same side with the same spacing, the sign in the same place, the
+// same decimal mark and digit grouping, and at least as many decimals. Nothing when the example
+// is not one plain amount.
+std::optional<QString> AmountInStyleOf(QStringView example, const Decimal& example_amount,
+                                       const Decimal& amount) {
+  const QString text = example.trimmed().toString();
+  qsizetype start = -1;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i].isDigit()) {
+      start = i;
+      break;
+    }
+  }
+  if (start < 0) return std::nullopt;
+  qsizetype end = start;
+  while (end < text.size() && (text[end].isDigit() || text[end] == u'.' || text[end] == u',')) {
+    ++end;
+  }
+  if (!text[end - 1].isDigit()) return std::nullopt;
+  QString prefix = text.first(start);
+  QString suffix = text.mid(end);
+  const QString number = text.mid(start, end - start);
+  // Where the example put its minus sign: before the commodity ("-$40.00") or before the digits.
+  bool sign_first = false;
+  if (prefix.endsWith(u'-')) {
+    prefix.chop(1);
+  } else if (prefix.startsWith(u'-')) {
+    prefix.remove(0, 1);
+    sign_first = !prefix.isEmpty();
+  }
+  if (prefix.contains(u'-') || suffix.contains(u'-') || prefix.contains(u'@') ||
+      suffix.contains(u'@') || suffix.contains(u'=') || suffix.contains(u'{') ||
+      prefix.contains(u'"') || suffix.contains(u'"')) {
+    return std::nullopt;
+  }
+  // The decimal mark is the one whose reading gives the example's amount back.
+  const qsizetype last_mark = std::max(number.lastIndexOf(u'.'), number.lastIndexOf(u','));
+  std::optional<QChar> mark;
+  for (const QChar candidate : {QChar(u'.'), QChar(u',')}) {
+    const std::optional<Decimal> read = ReadMagnitude(number, candidate);
+    if (read && *read == example_amount.Abs()) {
+      mark = candidate;
+      break;
+    }
+  }
+  if (!mark) return std::nullopt;
+  const bool has_decimals = last_mark >= 0 && number[last_mark] == *mark;
+  const int decimals = has_decimals ? static_cast<int>(number.size() - last_mark - 1) : 0;
+  const QChar group = *mark == u'.' ? u',' : u'.';
+  const bool grouped = number.contains(group);
+
+  const QString fixed = amount.Abs().ToFixed(std::max(decimals, amount.Abs().Scale()),
+                                             MidpointRounding::AwayFromZero);
+  const qsizetype dot = fixed.indexOf(u'.');
+  const QString integer = dot < 0 ? fixed : fixed.first(dot);
+  QString digits;
+  for (qsizetype i = 0; i < integer.size(); ++i) {
+    if (grouped && i > 0 && (integer.size() - i) % 3 == 0) digits += group;
+    digits += integer[i];
+  }
+  if (dot >= 0) digits += *mark + fixed.mid(dot + 1);
+  const bool negative = amount.Sign() < 0;
+  if (negative && sign_first) return u'-' + prefix + digits + suffix;
+  return prefix + (negative ? QStringLiteral("-") : QString()) + digits + suffix;
+}
+
+// The posting given `amount`, its amount text in the style the journal wrote `style_source`'s
+// amount (the posting's own, else another of the record in the same commodity): the journal's
+// style, not the program's, for a changed amount.
+void SetAmountInJournalStyle(Posting& posting, const Money& amount,
+                             const std::vector<const Posting*>& style_sources) {
+  posting.Amount = amount;
+  // An elided amount stays elided; the journal works it out again.
+  if (posting.IsInferred) return;
+  posting.Written = {};
+  for (const Posting* source : style_sources) {
+    if (source == nullptr || !source->Written || !source->Written->HasAmount ||
+        source->Written->Unread || !source->KeepsWrittenAmount() || !source->Amount ||
+        source->IsInferred || source->Price() || source->Cost() ||
+        (source->BalanceAssertion() && !source->BalanceAssertion()->isEmpty()) ||
+        source->Amount->Commodity.Symbol != amount.Commodity.Symbol) {
+      continue;
+    }
+    const std::optional<QString> text =
+        AmountInStyleOf(source->Written->Text(), source->Amount->Amount, amount.Amount);
+    if (!text) continue;
+    // Only a text that reads back as the amount is kept.
+    const std::optional<Money> read = Money::TryParse(*text);
+    if (!read || read->Amount != amount.Amount ||
+        read->Commodity.Symbol != amount.Commodity.Symbol) {
+      continue;
+    }
+    QExplicitlySharedDataPointer<WrittenAmount> written = WrittenAmount::Create(*text);
+    if (!written) return;
+    written->HasAmount = true;
+    written->Key = WrittenAmount::ReadKey(&*posting.Amount, posting.Price(), posting.Cost(),
+                                          posting.BalanceAssertion());
+    posting.Written = written;
+    return;
+  }
+}
 
 }  // namespace
 
@@ -263,7 +381,24 @@ void RecordRowViewModel::OnAmountChanged() {
   AnnouncePayeePopulator();
   if (is_loading_) return;
   MarkDirty();
+  if (is_split_ && !is_editing_split_ && mode_ == SplitMode::Balance) SyncTransferLines();
   if (is_editing_split_ || is_split_) RecalculateAmountRemaining();
+}
+
+void RecordRowViewModel::SyncTransferLines() {
+  // A transfer shown as one amount: the row's own line takes the amount and the other line its
+  // opposite. Anything else (an exchange, three accounts) is left for the split editor, and
+  // saving refuses the row's amount.
+  const std::vector<SplitLineViewModel*> lines = split_lines_->Typed();
+  if (lines.size() != 2) return;
+  if (!CurrencyEquivalence::AreSame(lines[0]->Currency(), currency_) ||
+      !CurrencyEquivalence::AreSame(lines[1]->Currency(), currency_)) {
+    return;
+  }
+  const std::size_t own =
+      lines[1]->AccountName() == account_name_ && lines[0]->AccountName() != account_name_ ? 1 : 0;
+  lines[own]->SetAmount(amount_);
+  lines[1 - own]->SetAmount(-amount_);
 }
 
 void RecordRowViewModel::AnnouncePayeePopulator() {
@@ -451,10 +586,22 @@ AutoCompletePopulator* RecordRowViewModel::PayeePopulator() {
   if (!payee_populator_) {
     QPointer<RecordRowViewModel> self(this);
     payee_populator_ = new AutoCompletePopulator(
-        [self](QString text, CancellationToken) {
-          QVariantList rows;
-          if (self) rows = AutoCompleteRow::ToVariantList(self->PopulatePayeeOptions(text));
-          return Ready(std::move(rows));
+        [self](QString text, CancellationToken cancel) -> QCoro::Task<QVariantList> {
+          if (!self || !self->context_) co_return QVariantList();
+          // The walks over the whole journal (payees, scores, the fuzzy search) run on a
+          // worker; the UI thread only takes the rows in.
+          std::shared_ptr<const RecordContext> context = self->context_->Snapshot();
+          const QString account = self->account_name_;
+          const std::optional<Decimal> amount =
+              self->amount_.IsZero() ? std::nullopt : std::optional<Decimal>(self->amount_);
+          const QDate today = Today();
+          auto work = [context = std::move(context), account, amount, text, today, cancel] {
+            if (cancel.IsCancellationRequested()) return std::vector<AutoCompleteRow>();
+            return PopulatePayeeOptions(*context, account, amount, text, today);
+          };
+          QFuture<std::vector<AutoCompleteRow>> future = QtConcurrent::run(std::move(work));
+          const std::vector<AutoCompleteRow> rows = co_await future;
+          co_return AutoCompleteRow::ToVariantList(rows);
         },
         this);
   }
@@ -462,13 +609,20 @@ AutoCompletePopulator* RecordRowViewModel::PayeePopulator() {
 }
 
 std::vector<AutoCompleteRow> RecordRowViewModel::PopulatePayeeOptions(const QString& text) const {
-  std::vector<AutoCompleteRow> rows;
-  if (!context_) return rows;
-  const bool searching = !IsBlank(text);
-  const QDate today = Today();
+  if (!context_) return {};
+  return PopulatePayeeOptions(*context_, account_name_,
+                              amount_.IsZero() ? std::nullopt : std::optional<Decimal>(amount_),
+                              text, Today());
+}
 
-  std::vector<TransferPayee> transfers = context_->GetTransferPayeeSuggestions(
-      account_name_, amount_.IsZero() ? std::nullopt : std::optional<Decimal>(amount_), today);
+std::vector<AutoCompleteRow> RecordRowViewModel::PopulatePayeeOptions(
+    const RecordContext& context, const QString& account, const std::optional<Decimal>& amount,
+    const QString& text, const QDate& today) {
+  std::vector<AutoCompleteRow> rows;
+  const bool searching = !IsBlank(text);
+
+  std::vector<TransferPayee> transfers =
+      context.GetTransferPayeeSuggestions(account, amount, today);
   if (searching) {
     transfers = FuzzySearchService::Search(
                     std::move(transfers), text,
@@ -487,13 +641,13 @@ std::vector<AutoCompleteRow> RecordRowViewModel::PopulatePayeeOptions(const QStr
   bool more = false;
   if (searching) {
     known = FuzzySearchService::Search(
-                context_->GetAllKnownPayees(), text,
+                context.GetAllKnownPayees(), text,
                 std::vector<FuzzyField<KnownPayee>>{[](const KnownPayee& row) { return row.Text; }})
                 .ToVector();
     if (known.empty()) return rows;
   } else {
-    known = context_->GetTopKnownPayees(25, account_name_, today);
-    more = context_->GetAvailablePayees().size() > 25;
+    known = context.GetTopKnownPayees(25, account, today);
+    more = context.GetAvailablePayees().size() > 25;
   }
   rows.push_back(PayeeGroup(QStringLiteral("Known Payees")));
   rows.insert(rows.end(), known.begin(), known.end());
@@ -1137,13 +1291,27 @@ Record RecordRowViewModel::BuildRecord() const {
     postings.push_back(Posting{.Account = category, .Amount = Money(-amount_, commodity)});
   }
 
+  postings = PreservePostingMetadata(std::move(postings));
+  // Amounts written anew take the journal's style for their commodity.
+  for (Posting& posting : postings) {
+    if (!posting.Amount || posting.IsInferred || posting.KeepsWrittenAmount() || !context_) {
+      continue;
+    }
+    std::vector<const Posting*> sources;
+    const std::optional<Posting> example =
+        context_->AmountStyleExample(posting.Amount->Commodity.Symbol);
+    if (example) sources.push_back(&*example);
+    if (!sources.empty() && !posting.Price() && !posting.Cost()) {
+      SetAmountInJournalStyle(posting, *posting.Amount, sources);
+    }
+  }
   Record record = backing_ ? *backing_ : Record{};
   record.Id = id_;
   record.Date = date_;
   record.Status = status_;
   record.Payee = payee;
   record.SetMemo(memo_.isEmpty() ? std::nullopt : std::optional<QString>(memo_));
-  return record.WithPostings(PreservePostingMetadata(std::move(postings)));
+  return record.WithPostings(std::move(postings));
 }
 
 Record RecordRowViewModel::WithHeader(Record record, const QString& payee) const {
@@ -1193,9 +1361,13 @@ std::vector<Posting> RecordRowViewModel::PatchAmount(std::vector<Posting> postin
   const bool counter_same_currency =
       counter.Amount && CurrencyEquivalence::AreSame(counter.Amount->Commodity.Symbol, currency_);
 
+  // The journal's style of each amount: the posting's own text, else the other posting's.
+  const Posting own_before = own;
+  const Posting counter_before = counter;
   if (!counter.Price() && counter_same_currency) {
     const QString counter_commodity = counter.Amount->Commodity.Symbol;
-    counter.Amount = Money(-amount_, Commodity(counter_commodity));
+    SetAmountInJournalStyle(counter, Money(-amount_, Commodity(counter_commodity)),
+                            {&counter_before, &own_before});
   } else if (counter.Price() && counter.Price()->IsTotal &&
              CurrencyEquivalence::AreSame(counter.Price()->Amount.Commodity.Symbol, currency_) &&
              amount_.Sign() == loaded_.Amount.Sign() && !amount_.IsZero()) {
@@ -1208,7 +1380,7 @@ std::vector<Posting> RecordRowViewModel::PatchAmount(std::vector<Posting> postin
   // An elided amount stays elided; the journal works it out again.
   const Money own_amount(amount_, Commodity(own_commodity));
   if (!SameMoney(own.Amount, own_amount)) {
-    own.Amount = own_amount;
+    SetAmountInJournalStyle(own, own_amount, {&own_before, &counter_before});
   }
   return postings;
 }
@@ -1275,6 +1447,16 @@ Record RecordRowViewModel::PatchPlainRecord() const {
 
 Record RecordRowViewModel::PatchSplitRecord() const {
   const Record& backing = *backing_;
+  if (mode_ == SplitMode::Balance && !is_editing_split_ && amount_ != loaded_.Amount) {
+    // The row's amount was changed outside the split editor: it is saved only when the lines
+    // carry it.
+    const auto& lines = split_lines_->Typed();
+    const bool carried =
+        std::any_of(lines.begin(), lines.end(), [this](const SplitLineViewModel* line) {
+          return line->AccountName() == account_name_ && line->Amount() == amount_;
+        });
+    if (!carried) throw RecordEditRefusedException(kTransferAmount);
+  }
   const std::vector<Posting>& old = *backing.Postings;
   const QString root = SplitRoot();
   bool changed = false;
@@ -1337,7 +1519,14 @@ Record RecordRowViewModel::PatchSplitRecord() const {
       continue;
     }
     Posting rebuilt = BuildSplitPosting(edited, root);
-    if (!SameMoney(rebuilt.Amount, old[i].Amount)) rebuilt.IsInferred = false;
+    if (!SameMoney(rebuilt.Amount, old[i].Amount)) {
+      rebuilt.IsInferred = false;
+      if (rebuilt.Amount && !rebuilt.Price() && !rebuilt.Cost()) {
+        std::vector<const Posting*> sources{&old[i]};
+        for (const Posting& other : old) sources.push_back(&other);
+        SetAmountInJournalStyle(rebuilt, *rebuilt.Amount, sources);
+      }
+    }
     if (rebuilt.IsInferred && rebuilt.Account != old[i].Account) rebuilt.IsInferred = false;
     postings.push_back(std::move(rebuilt));
     changed = true;
@@ -1351,7 +1540,9 @@ Record RecordRowViewModel::PatchSplitRecord() const {
   if (!changed) return WithHeader(backing, payee);
   if (mode_ == SplitMode::Balance) {
     postings = FreezeExchangeRate(std::move(postings));
-    if (payee_ == loaded_.Payee && (backing.IsTransfer() || RecordContext::IsTransferPayee(backing.Payee))) {
+    // A payee the program wrote for the transfer ("Transfer To: Savings") follows the
+    // accounts and the direction; one the user wrote stays.
+    if (payee_ == loaded_.Payee && RecordContext::IsTransferPayee(backing.Payee)) {
       const TransferPayeeResult resolved = ResolveTransferPayee(postings);
       if (const auto* transfer = std::get_if<ResolvedTransferPayee>(&resolved)) {
         payee = transfer->Payee;

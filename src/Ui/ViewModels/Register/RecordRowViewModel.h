@@ -268,6 +268,12 @@ class RecordRowViewModel : public ViewModelBase {
 
   // Payee suggestions for the text typed so far.
   std::vector<AutoCompleteRow> PopulatePayeeOptions(const QString& text) const;
+  // The same for a row in `account` with `amount` (none for 0); safe on a worker thread over a
+  // context snapshot.
+  static std::vector<AutoCompleteRow> PopulatePayeeOptions(const RecordContext& context,
+                                                           const QString& account,
+                                                           const std::optional<Decimal>& amount,
+                                                           const QString& text, const QDate& today);
   Q_INVOKABLE QVariantList populatePayeeOptions(const QString& text) const {
     return AutoCompleteRow::ToVariantList(PopulatePayeeOptions(text));
   }
@@ -381,6 +387,7 @@ class RecordRowViewModel : public ViewModelBase {
   void OnCategoryNameChanged();
   void OnAmountChanged();
   void AnnouncePayeePopulator();
+  void SyncTransferLines();
   void SetAmountRemaining(Decimal remaining);
   void OpenSplitEditor(SplitMode mode);
   void ClearSplitLines();

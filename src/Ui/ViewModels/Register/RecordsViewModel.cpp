@@ -34,11 +34,13 @@ bool IsCategoryType(AccountType type) {
 QCoro::Task<RegisterQueryResult> RunQueryOnPool(
     std::shared_ptr<const RecordList> records, RegisterFilter filter,
     std::shared_ptr<const FuzzySearchIndex> index,
-    std::shared_ptr<const RegisterAccountIndex> accounts, QString column, bool ascending) {
+    std::shared_ptr<const RegisterAccountIndex> accounts, QString column, bool ascending,
+    QString row_account) {
   auto work = [records = std::move(records), filter = std::move(filter), index = std::move(index),
-               accounts = std::move(accounts), column = std::move(column), ascending]() {
+               accounts = std::move(accounts), column = std::move(column), ascending,
+               row_account = std::move(row_account)]() {
     RegisterQueryResult result = RegisterQuery::Run(records, filter, index, accounts);
-    if (!column.isEmpty()) RegisterQuery::SortByColumn(result, column, ascending);
+    if (!column.isEmpty()) RegisterQuery::SortByColumn(result, column, ascending, row_account);
     return result;
   };
   QFuture<RegisterQueryResult> future = QtConcurrent::run(std::move(work));
@@ -448,9 +450,13 @@ QCoro::Task<> RecordsViewModel::RunQueryAsync(QueryUse use) {
       account_index_source_ == records ? account_index_ : nullptr;
   ++running_queries_;
   SetIsQuerying(true);
+  // Amounts sort by what the rows show: the amount of the account a row is made for.
+  const std::optional<QString> single = SingleSelectedAccountName();
+  QString row_account =
+      single ? *single : (selected_accounts_.isEmpty() ? QString() : selected_accounts_.front());
   RegisterQueryResult result = co_await WhileAlive(
       RunQueryOnPool(records, std::move(filter), std::move(index), std::move(accounts),
-                     sort_column_, sort_ascending_));
+                     sort_column_, sort_ascending_, std::move(row_account)));
   --running_queries_;
   const bool current = generation == query_generation_;
   if (current) {
@@ -566,8 +572,8 @@ void RecordsViewModel::LoadAllRecords() {
 }
 
 QCoro::Task<> RecordsViewModel::SortByColumnAsync(QString column, bool ascending) {
-  sort_column_ = column;
-  sort_ascending_ = ascending;
+  SetProperty(sort_column_, column, QStringLiteral("SortColumn"));
+  SetProperty(sort_ascending_, ascending, QStringLiteral("SortAscending"));
   ClearSelection();
   co_await WhileAlive(RunQueryAsync(QueryUse::Rematerialize));
 }
@@ -853,6 +859,7 @@ QCoro::Task<> RecordsViewModel::SaveRowAsync(QPointer<RecordRowViewModel> row) {
   co_await WhileAlive(EnsureEquityAccountsDeclaredAsync(updated, false));
   if (!row) co_return;
   const RecordId id = row->Id();
+  const std::optional<Record> replaced = row->BackingRecord();
   Result<Record> saved =
       co_await WhileAlive(record_repo_->UpdateAsync(updated, row->BackingRecord(), true));
   if (!saved.IsOk()) {
@@ -867,6 +874,14 @@ QCoro::Task<> RecordsViewModel::SaveRowAsync(QPointer<RecordRowViewModel> row) {
   }
   if (!row) co_return;
   finish(saved.Value());
+  // The other rows of the same record (a transfer shown from both sides) show what was saved.
+  for (RecordRowViewModel* other : records_->Typed()) {
+    if (other == row || !other->BackingRecord() || !replaced ||
+        other->BackingRecord()->Id != replaced->Id || other->IsDirty()) {
+      continue;
+    }
+    other->UpdateFromRecord(saved.Value());
+  }
   MoveRecordAfterReorder(row);
 }
 
@@ -882,17 +897,48 @@ void RecordsViewModel::moveRecordAfterReorder(QObject* row) {
   MoveRecordAfterReorder(qobject_cast<RecordRowViewModel*>(row));
 }
 
+bool RecordsViewModel::RowSortsBefore(const RecordRowViewModel& a,
+                                      const RecordRowViewModel& b) const {
+  // The rows' order follows the chosen column, so a saved row lands where a fresh sort would
+  // put it and a row whose sort value did not change stays where it is.
+  int order = 0;
+  const auto compare = [](const auto& left, const auto& right) {
+    return left < right ? -1 : (right < left ? 1 : 0);
+  };
+  const auto text = [](const QString& left, const QString& right) {
+    return QString::compare(left, right, Qt::CaseInsensitive);
+  };
+  if (sort_column_.isEmpty()) {
+    order = -compare(a.Date(), b.Date());
+  } else if (sort_column_ == QStringLiteral("Date")) {
+    order = compare(a.Date(), b.Date());
+  } else if (sort_column_ == QStringLiteral("Amount")) {
+    order = compare(a.Amount(), b.Amount());
+  } else if (sort_column_ == QStringLiteral("Status")) {
+    order = compare(a.StatusValue(), b.StatusValue());
+  } else if (sort_column_ == QStringLiteral("Payee")) {
+    order = text(a.Payee(), b.Payee());
+  } else if (sort_column_ == QStringLiteral("Memo")) {
+    order = text(a.Memo(), b.Memo());
+  } else if (sort_column_ == QStringLiteral("Account")) {
+    order = text(a.AccountName(), b.AccountName());
+  } else if (sort_column_ == QStringLiteral("Category")) {
+    order = text(a.CategoryName(), b.CategoryName());
+  }
+  if (!sort_column_.isEmpty() && !sort_ascending_) order = -order;
+  if (order != 0) return order < 0;
+  return a.OriginalOrder() < b.OriginalOrder();
+}
+
 int RecordsViewModel::SortedIndexOf(const RecordRowViewModel* row, int current) const {
   if (records_->IsEmpty()) return 0;
   int before = 0;
   const std::vector<RecordRowViewModel*> rows = records_->Typed();
   for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
     if (i == current) continue;
-    const RecordRowViewModel* other = rows[static_cast<std::size_t>(i)];
-    if ((other->Date() == row->Date() && other->OriginalOrder() < row->OriginalOrder()) ||
-        other->Date() > row->Date()) {
-      ++before;
-    }
+    const RecordRowViewModel& other = *rows[static_cast<std::size_t>(i)];
+    // Exact ties (the two rows of one transfer) keep their places.
+    if (RowSortsBefore(other, *row) || (i < current && !RowSortsBefore(*row, other))) ++before;
   }
   return before;
 }

@@ -68,6 +68,10 @@ class RecordsViewModel : public ViewModelBase {
   Q_PROPERTY(quintavel::RecordRowViewModel* editingRecord READ EditingRecord WRITE
                  SetEditingRecord NOTIFY editingRecordChanged FINAL)
   Q_PROPERTY(quintavel::ReportFilterBarViewModel* filterBar READ FilterBar CONSTANT FINAL)
+  // The column the rows are sorted by ("Date", "Amount", ...; empty for the register's own
+  // order, newest first) and its direction, for the views' header arrows.
+  Q_PROPERTY(QString sortColumn READ SortColumn NOTIFY sortColumnChanged FINAL)
+  Q_PROPERTY(bool sortAscending READ SortAscending NOTIFY sortAscendingChanged FINAL)
   Q_PROPERTY(QString filterText READ FilterText WRITE SetFilterText NOTIFY filterTextChanged FINAL)
   Q_PROPERTY(
       QString filterBannerText READ FilterBannerText NOTIFY filterBannerTextChanged FINAL)
@@ -159,6 +163,7 @@ class RecordsViewModel : public ViewModelBase {
   void UpdateAllRecord(const Record& replaced, const Record& replacement);
   void MoveRecordAfterReorder(RecordRowViewModel* row);
   int SortedIndexOf(const RecordRowViewModel* row, int current) const;
+  bool RowSortsBefore(const RecordRowViewModel& a, const RecordRowViewModel& b) const;
   void InsertTransferDualRows(const Record& record, RecordRowViewModel* row);
   RecordRowViewModel* AddRecord();
   void ShowRename();
@@ -227,6 +232,8 @@ class RecordsViewModel : public ViewModelBase {
   bool IsSaving() const { return is_saving_; }
   bool IsQuerying() const { return is_querying_; }
   QString ErrorMessage() const { return error_message_; }
+  QString SortColumn() const { return sort_column_; }
+  bool SortAscending() const { return sort_ascending_; }
   void SetErrorMessage(const QString& message);
   bool ShowDeleteBanner() const { return show_delete_banner_; }
   QString DeleteBannerText() const { return delete_banner_text_; }
@@ -287,6 +294,8 @@ class RecordsViewModel : public ViewModelBase {
   void isSingleAccountSelectedChanged();
   void filteredCountChanged();
   void scrollPercentChanged();
+  void sortColumnChanged();
+  void sortAscendingChanged();
 
  private:
   // What a filtering pass does with its result.

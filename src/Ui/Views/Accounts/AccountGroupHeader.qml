@@ -78,13 +78,13 @@ Item {
             }
             Text {
                 objectName: "GroupTotal"
-                Layout.preferredWidth: root.narrow ? -1 : 160
-                text: root.group.totalBalanceText
+                // Several commodities: one line each, never cut off.
+                Layout.preferredWidth: root.narrow ? -1 : Math.max(160, implicitWidth)
+                text: root.group.totalBalanceText.split(", ").join("\n")
                 font.pixelSize: root.narrow ? 16 : 14
                 font.bold: true
                 color: Theme.contentPrimary
                 horizontalAlignment: Text.AlignRight
-                elide: root.narrow ? Text.ElideNone : Text.ElideLeft
             }
         }
 

@@ -96,13 +96,13 @@ Item {
             }
             Text {
                 objectName: "AccountBalance"
-                Layout.preferredWidth: root.narrow ? -1 : 160
+                // Several commodities: one line each, never cut off.
+                Layout.preferredWidth: root.narrow ? -1 : Math.max(160, implicitWidth)
                 Layout.alignment: Qt.AlignVCenter
-                text: root.account.balanceText
+                text: root.account.balanceText.split(", ").join("\n")
                 font.pixelSize: root.narrow ? 16 : 13
                 color: Theme.contentPrimary
                 horizontalAlignment: Text.AlignRight
-                elide: root.narrow ? Text.ElideNone : Text.ElideLeft
             }
         }
 

@@ -35,5 +35,6 @@ Rectangle {
         font.pixelSize: root.fontSize
         font.weight: Font.DemiBold
         color: Theme.contentOnColor
+        horizontalAlignment: Text.AlignRight
     }
 }

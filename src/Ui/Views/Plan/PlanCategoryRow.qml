@@ -437,6 +437,25 @@ Item {
                 currentIndex: moveTarget.model.indexOf(root.value("moveTargetCategory"))
                 displayText: moveTarget.currentIndex < 0 ? "To category..." : moveTarget.currentText
                 onActivated: index => root.row && (root.row.moveTargetCategory = moveTarget.model[index])
+
+                // Names are shown as text: an "&" ("Phone & Internet") is no shortcut mark.
+                delegate: ItemDelegate {
+                    id: targetOption
+
+                    required property var modelData
+                    required property int index
+
+                    objectName: "MoveTargetOption"
+                    width: moveTarget.width
+                    highlighted: moveTarget.highlightedIndex === targetOption.index
+                    contentItem: Text {
+                        text: targetOption.modelData.fullName
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        color: Theme.contentPrimary
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                }
             }
             RowLayout {
                 Layout.alignment: Qt.AlignRight

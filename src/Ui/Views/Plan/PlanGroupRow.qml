@@ -185,8 +185,9 @@ Item {
             Text {
                 objectName: "GroupBudgeted"
                 visible: !root.narrow
-                Layout.preferredWidth: 120
-                text: root.value("totalBudgetedText")
+                // Several commodities: one line each, never cut off.
+                Layout.preferredWidth: Math.max(120, implicitWidth)
+                text: root.value("totalBudgetedText").split(" + ").join("\n")
                 font.weight: Font.DemiBold
                 color: Theme.contentPrimary
                 horizontalAlignment: Text.AlignRight
@@ -194,14 +195,15 @@ Item {
             Text {
                 objectName: "GroupActivity"
                 visible: !root.narrow
-                Layout.preferredWidth: 120
-                text: root.value("totalActivityText")
+                // Several commodities: one line each, never cut off.
+                Layout.preferredWidth: Math.max(120, implicitWidth)
+                text: root.value("totalActivityText").split(" + ").join("\n")
                 font.weight: Font.DemiBold
                 color: Theme.contentPrimary
                 horizontalAlignment: Text.AlignRight
             }
             Item {
-                Layout.preferredWidth: root.narrow ? pill.implicitWidth : 120
+                Layout.preferredWidth: root.narrow ? pill.implicitWidth : Math.max(120, pill.implicitWidth)
                 implicitHeight: pill.implicitHeight
                 Layout.alignment: Qt.AlignVCenter
 
@@ -212,7 +214,7 @@ Item {
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     amount: root.value("totalAvailable")
-                    text: root.value("totalAvailableText")
+                    text: root.value("totalAvailableText").split(" + ").join("\n")
                     horizontalPadding: root.narrow ? 10 : 8
                     verticalPadding: root.narrow ? 4 : 3
                 }

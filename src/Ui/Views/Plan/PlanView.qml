@@ -409,6 +409,36 @@ Item {
                 id: rowList
                 objectName: "RowList"
 
+                // A write reloads every row: the list stays where it was instead of going back
+                // to the top, and a row just added (a new group's first category, a new
+                // category) is brought into sight.
+                property real keptContentY: 0
+
+                function showNewRow() {
+                    const selected = root.viewModel ? root.viewModel.selectedRow : null
+                    if (selected === null || selected.isNew !== true)
+                        return
+                    const rows = root.viewModel.flatRows
+                    for (let i = 0; i < rows.count; ++i) {
+                        if (rows.get(i).item === selected) {
+                            rowList.positionViewAtIndex(i, ListView.Contain)
+                            return
+                        }
+                    }
+                }
+
+                Connections {
+                    target: root.viewModel
+                    function onRowsReloading() { rowList.keptContentY = rowList.contentY }
+                    function onRowsReloaded() {
+                        rowList.forceLayout()
+                        const bottom = Math.max(rowList.originY,
+                                                rowList.originY + rowList.contentHeight - rowList.height)
+                        rowList.contentY = Math.min(rowList.keptContentY, bottom)
+                    }
+                    function onSelectedRowChanged() { Qt.callLater(rowList.showNewRow) }
+                }
+
                 anchors.fill: parent
                 clip: true
                 model: root.viewModel.flatRows

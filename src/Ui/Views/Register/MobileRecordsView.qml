@@ -16,6 +16,13 @@ Item {
         viewModel: root.viewModel
     }
 
+    // The cards have no column headers to show a sort by, nor to undo one: they are listed in
+    // the register's own order, newest first.
+    Component.onCompleted: {
+        if (root.viewModel !== null && root.viewModel.sortColumn.length > 0)
+            root.viewModel.sortByColumn("", false)
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -213,7 +220,7 @@ Item {
                                 Text {
                                     objectName: "CardAmount"
                                     Layout.leftMargin: 8
-                                    text: RecordFormat.amount(card.row?.amount)
+                                    text: RecordFormat.amountIn(card.row?.amount, card.row?.currency ?? "")
                                     font.weight: Font.DemiBold
                                     font.pixelSize: 14
                                     color: card.row?.isOutflow ? Theme.destructiveLight
@@ -327,14 +334,13 @@ Item {
                 width: parent.width - 24
                 spacing: 6
 
-                TextField {
+                DatePicker {
                     objectName: "DateField"
                     Layout.fillWidth: true
-                    text: frame.record ? frame.record.dateText : ""
-                    inputMask: "9999-99-99"
-                    onEditingFinished: {
-                        if (frame.record && text !== frame.record.dateText)
-                            frame.record.dateText = text
+                    dateText: frame.record ? frame.record.dateText : ""
+                    onDateTextChanged: {
+                        if (frame.record && dateText.length > 0 && dateText !== frame.record.dateText)
+                            frame.record.dateText = dateText
                     }
                 }
                 PayeeAutoCompleteBox {

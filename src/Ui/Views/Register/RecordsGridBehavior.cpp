@@ -83,6 +83,14 @@ bool RecordsGridBehavior::eventFilter(QObject* watched, QEvent* event) {
       view_model_->CancelPendingDelete();
       return true;
     }
+    // The banner's "Press Delete to confirm" holds wherever the focus went (the toolbar's
+    // button, the filter bar), except in a text box, where Delete edits the text.
+    if (key->key() == Qt::Key_Delete && view_model_->HasPendingDelete() && window_ != nullptr &&
+        !isTextField(window_->activeFocusItem())) {
+      auto* command = view_model_->DeleteRecordCommand();
+      if (command->CanExecute()) command->Execute();
+      return true;
+    }
   }
   return QObject::eventFilter(watched, event);
 }
@@ -262,6 +270,12 @@ void RecordsGridBehavior::suggestionPicked(QQuickItem* box, const QString& heade
     } else if (header == QLatin1String("Payee")) {
       target->SetPayee(text);
     } else {
+      return;
+    }
+    // A record being typed in goes on to its next cell: it is saved on Enter or when the edit
+    // leaves the row, not before its amount is in.
+    if (target->IsNew()) {
+      grid->editNextCell(true);
       return;
     }
     grid->commitEdit();

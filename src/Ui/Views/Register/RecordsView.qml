@@ -13,6 +13,29 @@ Item {
 
     property RecordsViewModel viewModel
 
+    // The header arrow shows the register's sort, also for a grid made after it was chosen
+    // (another layout width, a journal switch).
+    function showSort() {
+        const column = root.viewModel ? root.viewModel.sortColumn : ""
+        let index = 4
+        for (let i = 0; i < recordGrid.columns.length && column.length > 0; ++i) {
+            if (recordGrid.columns[i].sortPath === column) {
+                index = i
+                break
+            }
+        }
+        recordGrid.sortColumn = index
+        recordGrid.sortDescending = column.length === 0 || !root.viewModel.sortAscending
+    }
+
+    Component.onCompleted: root.showSort()
+
+    Connections {
+        target: root.viewModel
+        function onSortColumnChanged() { root.showSort() }
+        function onSortAscendingChanged() { root.showSort() }
+    }
+
     RecordsGridBehavior {
         id: behavior
 
@@ -217,7 +240,7 @@ Item {
 
                 anchors.fill: parent
                 model: root.viewModel.records
-                // The register's own order: newest first.
+                // The register's own order (newest first) until root.showSort says otherwise.
                 sortColumn: 4
                 sortDescending: true
                 dragHandleColumn: 0
@@ -351,12 +374,12 @@ Item {
     }
 
     // 7. Bulk rename panel, over everything while open.
-    Rectangle {
+    BulkRenamePanel {
         objectName: "RenamePanel"
         anchors.fill: parent
         z: 10
         visible: root.viewModel.isRenameVisible
-        color: Theme.surfaceBg
+        dialog: root.viewModel.bulkRename
     }
 
     // Templates of the grid's cells (read `row`, `editing`, `selected` from their cell).
@@ -509,11 +532,37 @@ Item {
     Component {
         id: dateEditor
 
-        TextField {
+        Item {
             objectName: "DateEditor"
-            text: row.dateText
-            inputMask: "9999-99-99"
-            function commit() { if (text !== row.dateText) row.dateText = text }
+
+            readonly property alias textField: picker.textField
+            readonly property alias picker: picker
+            readonly property bool isDropDownOpen: picker.isDropDownOpen
+
+            function prepare() {
+                picker.textField.forceActiveFocus()
+                picker.textField.selectAll()
+            }
+            function commit() {
+                picker.commit()
+                if (picker.dateText.length > 0 && picker.dateText !== row.dateText)
+                    row.dateText = picker.dateText
+            }
+
+            DatePicker {
+                id: picker
+                objectName: "DatePicker"
+
+                anchors.fill: parent
+                dateText: row.dateText
+                // The register's calendar starts in 2020.
+                minimumDateText: "2020-01-01"
+                // A picked day shows in the row at once; the row is saved when its edit ends.
+                onPicked: {
+                    row.dateText = picker.dateText
+                    picker.textField.forceActiveFocus()
+                }
+            }
         }
     }
 
@@ -581,6 +630,8 @@ Item {
             objectName: "CategoryEditor"
 
             readonly property bool hasBox: !row.isTransfer && !row.isSplit && !row.isTrackingAccount
+            // The grid takes Tab from this box too (the next cell), not the focus chain.
+            readonly property Item textField: box.textField
             readonly property bool isDropDownOpen: box.isDropDownOpen
 
             function prepare() {

@@ -14,6 +14,15 @@ Popup {
             flyout.close();
     }
 
+    // Escape closes the flyout also when the focus has gone elsewhere (a screen that took it
+    // once a journal opened); with the focus inside, the popup's own handling closes it.
+    Shortcut {
+        sequence: "Escape"
+        enabled: flyout.opened
+        onActivated: flyout.close()
+        onActivatedAmbiguously: flyout.close()
+    }
+
     margins: 8
     padding: 6
     modal: false

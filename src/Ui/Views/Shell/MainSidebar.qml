@@ -184,6 +184,7 @@ ViewHeader {
 
                         OpenJournalMenu {
                             viewModel: sidebar.viewModel
+                            onChosen: openJournalMenu.close()
                         }
                     }
                 }
@@ -210,6 +211,7 @@ ViewHeader {
 
                         NewJournalMenu {
                             viewModel: sidebar.viewModel
+                            onChosen: newJournalMenu.close()
                         }
                     }
                 }

@@ -20,6 +20,9 @@ ColumnLayout {
         return command === undefined ? null : command;
     }
 
+    // An entry was chosen: the flyout holding the menu closes.
+    signal chosen()
+
     spacing: 2
 
     // Where journals live in one place of the platform's, the new journal is named here.
@@ -37,10 +40,14 @@ ColumnLayout {
         Button {
             text: "Create"
             enabled: menu.viewModel.journals.newJournalCommand.canExecute
-            onClicked: menu.viewModel.journals.newJournalCommand.execute()
+            onClicked: {
+                menu.chosen()
+                menu.viewModel.journals.newJournalCommand.execute()
+            }
         }
     }
     MenuEntry {
+        onClicked: menu.chosen()
         objectName: "NewJournalFromScratchButton"
         text: "From Scratch..."
         iconSpace: true
@@ -49,18 +56,21 @@ ColumnLayout {
     }
     FlyoutSeparator {}
     MenuEntry {
+        onClicked: menu.chosen()
         text: "From SimpleFIN..."
         glyph: "BankTransfer"
         toolTip: "Create a new journal from SimpleFIN bank data"
         command: menu.importCommand("newJournalFromSimpleFinCommand")
     }
     MenuEntry {
+        onClicked: menu.chosen()
         text: "From CSV/OFX..."
         iconSpace: true
         toolTip: "Create a new journal from a CSV, OFX, or QFX file"
         command: menu.importCommand("newJournalFromFileCommand")
     }
     MenuEntry {
+        onClicked: menu.chosen()
         text: "From hledger..."
         glyph: "AlphaHBoxOutline"
         toolTip: "Create a new journal from an hledger journal file"
@@ -68,18 +78,21 @@ ColumnLayout {
     }
     FlyoutSeparator {}
     MenuEntry {
+        onClicked: menu.chosen()
         text: "From nYNAB export..."
         glyph: "AlphaYBox"
         toolTip: "Create a new journal from a YNAB export file"
         command: menu.importCommand("importFromYnabCommand")
     }
     MenuEntry {
+        onClicked: menu.chosen()
         text: "From nYNAB API..."
         glyph: "AlphaYBox"
         toolTip: "Create a new journal from the YNAB API"
         command: menu.importCommand("importFromYnabApiCommand")
     }
     MenuEntry {
+        onClicked: menu.chosen()
         text: "From YNAB 4..."
         glyph: "Numeric4Box"
         toolTip: "Create a new journal from a YNAB 4 budget"

@@ -12,6 +12,9 @@ ColumnLayout {
     required property MainViewModel viewModel
     readonly property JournalUiService journals: menu.viewModel.journals
 
+    // A journal or command was chosen: the flyout holding the menu closes.
+    signal chosen()
+
     width: 280
     spacing: 4
 
@@ -47,7 +50,10 @@ ColumnLayout {
                 flat: true
                 text: row.item.displayName
                 enabled: row.item.exists && menu.journals.openStoredJournalCommand.canExecute
-                onClicked: menu.journals.openStoredJournalCommand.execute(row.item)
+                onClicked: {
+                    menu.chosen()
+                    menu.journals.openStoredJournalCommand.execute(row.item)
+                }
                 ToolTip.visible: openButton.hovered
                 ToolTip.text: row.item.displayName
                 ToolTip.delay: 500
@@ -110,17 +116,20 @@ ColumnLayout {
 
     MenuEntry {
         objectName: "OpenJournalFileButton"
+        onClicked: menu.chosen()
         text: "Open journal file..."
         command: menu.journals.pickJournalFileCommand
     }
     MenuEntry {
         objectName: "CloneFromRemoteButton"
+        onClicked: menu.chosen()
         text: "Clone from Remote..."
         command: menu.viewModel.navigateToCloneCommand
     }
     FlyoutSeparator {}
     MenuEntry {
         objectName: "LoadDemoButton"
+        onClicked: menu.chosen()
         text: "Load Demo"
         command: menu.journals.loadDemoCommand
     }

@@ -127,12 +127,14 @@ ViewHeader {
                     }
                     MenuEntry {
                         objectName: "MorePickFolderButton"
+                        onClicked: moreMenu.close()
                         text: "Pick Folder..."
                         command: bar.journals.pickJournalFileCommand
                     }
                     FlyoutSeparator {}
                     MenuEntry {
                         objectName: "MoreLoadDemoButton"
+                        onClicked: moreMenu.close()
                         text: "Load Demo"
                         command: bar.journals.loadDemoCommand
                     }
@@ -156,6 +158,10 @@ ViewHeader {
 
                             NewJournalMenu {
                                 viewModel: bar.viewModel
+                                onChosen: {
+                                    newJournalMenu.close()
+                                    moreMenu.close()
+                                }
                             }
                         }
                     }

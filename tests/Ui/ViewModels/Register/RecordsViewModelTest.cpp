@@ -12,6 +12,8 @@
 #include "Common/Bus/Commands.h"
 #include "Domain/Entities/RecordList.h"
 #include "Support/WaitFor.h"
+#include "Ui/Controls/AutoCompletePopulator.h"
+#include "Ui/ViewModels/AutoCompleteRow.h"
 #include "Ui/ViewModels/MainViewModel.h"
 #include "Ui/ViewModels/Register/RecordsViewModel.h"
 #include "Ui/ViewModels/Register/RegisterJournal.h"
@@ -225,6 +227,26 @@ TEST_F(RecordsViewModelTest, SortingByAColumnCoversEveryFilteredRecord) {
                           "Transfer From: Checking", "Opening"));
 }
 
+// Amounts sort by the value each row shows, whichever posting the record writes first and
+// whether or not the row's own amount is written out.
+TEST_F(RecordsViewModelTest, SortingByAmountOrdersTheShownAmountsByValue) {
+  Open(kJournal + QByteArray("\n2024-04-03 Florist\n    Expenses:Gifts    $30.00\n"
+                             "    Assets:Checking    $-30.00\n"
+                             "\n2024-04-04 Kiosk\n    Expenses:Fun    $7.00\n"
+                             "    Assets:Checking\n"));
+  SelectAccounts({"Checking"});
+  WaitFor(vm_->SortByColumnAsync("Amount", true));
+  EXPECT_EQ(vm_->SortColumn(), "Amount");
+  EXPECT_TRUE(vm_->SortAscending());
+  QStringList amounts;
+  for (const RecordRowViewModel* row : vm_->Records().Typed()) amounts.append(row->AmountText());
+  EXPECT_THAT(amounts,
+              ElementsAre("-100.00", "-40.00", "-30.00", "-12.50", "-7.00", "-5.00", "1000.00"));
+  WaitFor(vm_->SortByColumnAsync("Amount", false));
+  EXPECT_EQ(vm_->Records().At(0)->Payee(), "Opening");
+  EXPECT_EQ(vm_->Records().At(vm_->Records().rowCount() - 1)->Payee(), "Transfer To: Savings");
+}
+
 // ---- saving ----
 
 TEST_F(RecordsViewModelTest, AnEditRewritesTheRecordInPlaceWithOneCommit) {
@@ -345,6 +367,152 @@ TEST_F(RecordsViewModelTest, ANewRowIsAddedAndShownOnBothSidesOfATransfer) {
   EXPECT_EQ(vm_->Records().At(index + 1)->AccountName(), "Savings");
   EXPECT_EQ(vm_->Records().At(index + 1)->Payee(), "Transfer From: Checking");
   EXPECT_EQ(journal_.Check().first, 0) << journal_.Check().second.toStdString();
+}
+
+// A transfer's amount changed in its row is written on both sides, seen from either account;
+// one that the row cannot carry is refused with a message and the file stays as it was.
+TEST_F(RecordsViewModelTest, ATransfersAmountEditIsSavedOrRefusedVisibly) {
+  Open(kJournal);
+  struct Case {
+    const char* payee;
+    const char* amount;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {"Transfer To: Savings", "-150",
+       "2024-03-31 Move money\n Assets:Checking $-150.00\n"
+       " Assets:Savings $150.00\n"},
+      {"Transfer From: Checking", "175",
+       "2024-03-31 Move money\n Assets:Checking $-175.00\n"
+       " Assets:Savings $175.00\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.payee);
+    RecordRowViewModel* row = RowOf(c.payee);
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(row->IsTransfer());
+    row->SetAmountText(c.amount);
+    journal_.ClearCommits();
+    WaitFor(row->CommitChangesAsync());
+    EXPECT_EQ(vm_->ErrorMessage(), "");
+    EXPECT_FALSE(row->IsDirty());
+    EXPECT_THAT(journal_.Commits(), ElementsAre("Update record: Move money"));
+    EXPECT_TRUE(Text().contains(c.expected)) << Text().toStdString();
+    EXPECT_EQ(row->Amount(), Decimal::Parse(QString::fromLatin1(c.amount)));
+    EXPECT_EQ(journal_.Check().first, 0) << journal_.Check().second.toStdString();
+  }
+
+  // A new transfer, saved and then changed again in the same row.
+  RecordRowViewModel* added = vm_->AddRecord();
+  added->SetDate(QDate(2024, 6, 1));
+  added->SetAccountName("Checking");
+  added->SetPayee("Savings");
+  added->SetAmount(Decimal(-25));
+  WaitFor(added->CommitChangesAsync());
+  ASSERT_EQ(vm_->ErrorMessage(), "");
+  added->SetAmountText("-30");
+  WaitFor(added->CommitChangesAsync());
+  EXPECT_EQ(vm_->ErrorMessage(), "");
+  EXPECT_TRUE(Text().contains("Assets:Checking $-30.00\n Assets:Savings $30.00\n"))
+      << Text().toStdString();
+}
+
+// Sorted by amount, a transfer whose amount changes goes where its new amount sorts.
+TEST_F(RecordsViewModelTest, ASavedRowTakesItsPlaceInTheAmountSort) {
+  QByteArray text = kJournal;
+  for (int month = 5; month <= 9; ++month) {
+    text += "\n2024-0" + QByteArray::number(month) + "-02 * Transfer To: Savings\n"
+            "    Assets:Savings    $100.00\n    Assets:Checking    $-100.00\n";
+  }
+  Open(text);
+  vm_->SetFilterText("transfer");
+  WaitFor(vm_->RefreshRecordListAsync());
+  WaitFor(vm_->SortByColumnAsync("Amount", true));
+  ASSERT_EQ(vm_->Records().At(0)->AmountText(), "-100.00");
+  RecordRowViewModel* row = vm_->Records().At(0);
+  row->SetAmountText("-2000");
+  WaitFor(row->CommitChangesAsync());
+  ASSERT_EQ(vm_->ErrorMessage(), "");
+  QStringList amounts;
+  for (const RecordRowViewModel* each : vm_->Records().Typed()) amounts.append(each->AmountText());
+  EXPECT_EQ(vm_->Records().IndexOf(row), 0) << amounts.join(" ").toStdString();
+}
+
+// An exchange between two currencies: the row's one amount cannot say what the other side
+// becomes, so the edit is refused with a message and the file stays as it was.
+TEST_F(RecordsViewModelTest, AnAmountEditOfAnExchangeIsRefusedVisibly) {
+  Open(kJournal + QByteArray("\n2024-05-01 Change\n    Assets:Checking    $-110.00\n"
+                             "    Assets:Savings    100.00 EUR @@ $110.00\n"));
+  SelectAccounts({"Checking"});
+  RecordRowViewModel* spread = nullptr;
+  for (RecordRowViewModel* row : vm_->Records().Typed()) {
+    if (row->Date() == QDate(2024, 5, 1)) spread = row;
+  }
+  ASSERT_NE(spread, nullptr);
+  ASSERT_TRUE(spread->IsTransfer());
+  const QByteArray before = journal_.ReadMain();
+  spread->SetAmountText("-70");
+  WaitFor(spread->CommitChangesAsync());
+  EXPECT_THAT(vm_->ErrorMessage().toStdString(), ::testing::HasSubstr("split editor"));
+  EXPECT_EQ(journal_.ReadMain(), before);
+}
+
+// A changed amount is written the way the journal writes that commodity (its side, sign place,
+// decimals and digit groups), not in the program's own style; untouched amounts keep their text.
+TEST_F(RecordsViewModelTest, AnEditedAmountIsWrittenInTheJournalsStyle) {
+  Open(
+      QByteArray("account Assets:Checking\naccount Expenses:Food\naccount Expenses:Games\n"
+                 "account Income:Salary\n\n"
+                 "2024-05-01 Shop\n    Assets:Checking    -$40.00\n    Expenses:Food    $40.00\n"
+                 "\n2024-05-02 Arcade\n    Assets:Checking    -20 WRLD\n"
+                 "    Expenses:Games    20 WRLD\n"
+                 "\n2024-05-03 Market\n    Expenses:Food    25.00 EUR\n    Assets:Checking\n"
+                 "\n2024-05-04 Employer\n    Assets:Checking    1,500.00 EUR\n"
+                 "    Income:Salary\n"));
+  struct Case {
+    const char* payee;
+    const char* amount;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {"Shop", "-45", "2024-05-01 Shop\n Assets:Checking -$45.00\n Expenses:Food $45.00\n"},
+      {"Arcade", "-25", "2024-05-02 Arcade\n Assets:Checking -25 WRLD\n Expenses:Games 25 WRLD\n"},
+      // The own amount is left out as before; the category's is written like it was.
+      {"Market", "-30.5", "2024-05-03 Market\n Expenses:Food 30.50 EUR\n Assets:Checking\n"},
+      {"Employer", "2250", "2024-05-04 Employer\n Assets:Checking 2,250.00 EUR\n Income:Salary\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.payee);
+    RecordRowViewModel* row = RowOf(c.payee);
+    ASSERT_NE(row, nullptr);
+    row->SetAmountText(c.amount);
+    WaitFor(row->CommitChangesAsync());
+    EXPECT_EQ(vm_->ErrorMessage(), "");
+    EXPECT_TRUE(Text().contains(c.expected)) << Text().toStdString();
+  }
+  EXPECT_EQ(journal_.Check().first, 0) << journal_.Check().second.toStdString();
+}
+
+// Payee suggestions come from a worker over a snapshot of the register's lists, and match what
+// the row works out on the spot.
+TEST_F(RecordsViewModelTest, PayeeSuggestionsPreparedOnAWorkerMatchTheRows) {
+  Open(kJournal);
+  RecordRowViewModel* row = RowOf("Cinema");
+  ASSERT_NE(row, nullptr);
+  for (const QString& text : {QString(), QStringLiteral("gro"), QStringLiteral("sav")}) {
+    SCOPED_TRACE(text.toStdString());
+    const QVariantList rows = WaitFor(row->PayeePopulator()->PopulateAsync(text));
+    EXPECT_EQ(rows, AutoCompleteRow::ToVariantList(row->PopulatePayeeOptions(text)));
+    EXPECT_FALSE(rows.isEmpty());
+  }
+  // A later save replaces the lists: the next search reads the new ones.
+  row->SetPayee("Cineplex");
+  WaitFor(row->CommitChangesAsync());
+  const QVariantList rows = WaitFor(RowOf("Grocer")->PayeePopulator()->PopulateAsync("cinep"));
+  bool found = false;
+  for (const QVariant& value : rows)
+    found = found || value.value<AutoCompleteRow>().Text == "Cineplex";
+  EXPECT_TRUE(found);
 }
 
 // ---- status ----

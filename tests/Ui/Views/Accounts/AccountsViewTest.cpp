@@ -283,5 +283,50 @@ TEST_F(AccountsViewTest, TheRenameSurvivesASwitchToCards) {
             QStringList{QStringLiteral("Rename account: Assets:Cash → Assets:Pocket")});
 }
 
+// An account and a group holding several commodities: every amount shows whole, one per line,
+// however long, in the table and its group total.
+class MultiCommodityAccountsViewTest : public AccountsViewTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(screen_.Load(R"(account Assets:Bank
+account Assets:Cash
+
+2024-01-05 Salary
+    Assets:Bank  $1,234,567.89
+    Income:Salary
+
+2024-01-06 Prize
+    Assets:Bank  987,654.321 WRLD
+    Income:Prizes
+
+2024-01-07 Trip
+    Assets:Bank  12,345.67 EUR
+    Income:Refunds
+)"));
+    view_ = qobject_cast<QQuickItem*>(LoadView(QStringLiteral("AccountsView"), screen_.VmPtr()));
+    ASSERT_NE(view_, nullptr);
+  }
+};
+
+TEST_F(MultiCommodityAccountsViewTest, BalancesOfSeveralCommoditiesShowWhole) {
+  view_->setWidth(700);
+  DrainEvents();
+  for (const char* name : {"AccountBalance", "GroupTotal"}) {
+    SCOPED_TRACE(name);
+    QQuickItem* shown = nullptr;
+    for (QQuickItem* item : FindItems(view_, name)) {
+      if (item->isVisible() && item->property("text").toString().contains("WRLD")) shown = item;
+    }
+    ASSERT_NE(shown, nullptr);
+    const QStringList lines = shown->property("text").toString().split('\n');
+    EXPECT_EQ(lines.size(), 3) << shown->property("text").toString().toStdString();
+    // Nothing is cut off: the item is as wide as its longest line.
+    EXPECT_GE(shown->width() + 0.5, shown->property("implicitWidth").toDouble());
+    EXPECT_FALSE(shown->property("truncated").toBool());
+    const QPointF left = shown->mapToItem(view_, QPointF(0, 0));
+    EXPECT_GE(left.x(), 0.0);
+  }
+}
+
 }  // namespace
 }  // namespace quintavel::testing

@@ -100,6 +100,64 @@ class PlanViewTest : public PlanTest {
   std::unique_ptr<QQuickItem> view_;
 };
 
+// Forty categories, more than the window shows: a write reloads every row, and the list stays
+// where the user had scrolled it with the same row selected; a category added far down is
+// brought into sight.
+TEST_F(PlanViewTest, AWriteKeepsTheScrollPositionAndANewCategoryComesIntoSight) {
+  QByteArray accounts = kAccounts;
+  for (int i = 10; i < 50; ++i) {
+    accounts += "account Expenses:Bills:Bill " + QByteArray::number(i) + "\n";
+    accounts += "account Budget:Bills:Bill " + QByteArray::number(i) + "\n";
+  }
+  Load(kMain, accounts);
+  Show();
+  QQuickItem* list = Named("RowList");
+  ASSERT_GT(list->property("contentHeight").toDouble(), 2 * list->height());
+  list->setProperty("contentY", 900.0);
+  DrainEvents();
+  const double kept = list->property("contentY").toDouble();
+  ASSERT_GT(kept, 800.0);
+
+  // A category shown on screen now: its amount is written with Enter.
+  QQuickItem* name = nullptr;
+  QString shown;
+  for (QQuickItem* item : Visible("CategoryName")) {
+    const QPointF top = item->mapToItem(list, QPointF(0, 0));
+    if (top.y() > 40 && top.y() < list->height() - 80) {
+      name = item;
+      shown = item->property("text").toString();
+      break;
+    }
+  }
+  ASSERT_NE(name, nullptr);
+  Click(name);
+  QQuickItem* box = PartOf(shown, "AssignedAmountBox");
+  ASSERT_NE(box, nullptr);
+  Click(box);
+  Type(QStringLiteral("3"));
+  PressKey(Window(), Qt::Key_Return);
+  Settle();
+  ASSERT_EQ(budget_->Writes, 1);
+  DrainEvents();
+  EXPECT_NEAR(list->property("contentY").toDouble(), kept, 1.0);
+  ASSERT_NE(plan_->SelectedRow(), nullptr);
+  EXPECT_EQ(plan_->SelectedRow()->property("name").toString(), shown);
+
+  // Back at the top, a category added to the last group shows without scrolling by hand.
+  list->setProperty("contentY", 0.0);
+  DrainEvents();
+  plan_->AddCategoryToGroupCommand()->Execute(
+      QVariant::fromValue(static_cast<QObject*>(Group("Food"))));
+  DrainEvents();
+  ASSERT_TRUE(WaitUntil([&] {
+    for (QQuickItem* editor : Visible("RowNameEditor")) {
+      const QPointF top = editor->mapToItem(list, QPointF(0, 0));
+      if (top.y() >= 0 && top.y() + editor->height() <= list->height()) return true;
+    }
+    return false;
+  }));
+}
+
 TEST_F(PlanViewTest, TheWidthSetsTheNarrowAndStackedLayouts) {
   Load();
   Show();
@@ -275,6 +333,31 @@ TEST_F(PlanViewTest, TheMoveMoneyPopupOpensEmptyAndStaysOpenOnInvalidInput) {
   EXPECT_TRUE(Row("Food:Groceries")->IsMoveMoneyOpen());
   ASSERT_TRUE(WaitUntil([&] { return MoveMoneyShown(); }));
   EXPECT_EQ(Visible("MoveAmountBox").value(0)->property("text").toString(), "");
+}
+
+// A category whose name holds "&" is listed in the move-money targets as its name, not as a
+// shortcut mark.
+TEST_F(PlanViewTest, MoveMoneyTargetsShowNamesAsText) {
+  Load(kMain,
+       QByteArray(kAccounts) +
+           "account Expenses:Bills:Phone & Internet\naccount Budget:Bills:Phone & Internet\n");
+  Show();
+  Click(PartOf(QStringLiteral("Groceries"), "AvailablePill"));
+  ASSERT_TRUE(WaitUntil([&] { return MoveMoneyShown(); }));
+  QQuickItem* target = Visible("MoveTargetBox").value(0);
+  ASSERT_NE(target, nullptr);
+  Click(target);
+  QQuickItem* option = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    for (QQuickItem* item : Visible("MoveTargetOption")) {
+      auto* text = item->property("contentItem").value<QQuickItem*>();
+      if (text != nullptr && text->property("text").toString().contains("Phone")) option = item;
+    }
+    return option != nullptr;
+  }));
+  auto* text = option->property("contentItem").value<QQuickItem*>();
+  EXPECT_EQ(text->property("text").toString(), "Bills:Phone & Internet");
+  EXPECT_EQ(text->property("textFormat").toInt(), Qt::PlainText);
 }
 
 TEST_F(PlanViewTest, ThePricesButtonShowsWithAFetcherAndExposures) {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
+#include <QPointer>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -14,6 +15,7 @@
 #include "Ui/Controls/ControlTestSupport.h"
 #include "Ui/Controls/DataGridController.h"
 #include "Ui/Themes/Theme.h"
+#include "Ui/ViewModels/AutoCompleteRow.h"
 #include "Ui/ViewModels/Register/RecordsViewModel.h"
 #include "Ui/ViewModels/Register/RegisterJournal.h"
 
@@ -212,6 +214,235 @@ TEST_F(RecordsViewTest, AStatusDotClickCyclesTheRowOrTheWholeSelection) {
   EXPECT_EQ(SelectedPayees(), (QStringList{"Employer", "Landlord"}));
 }
 
+// Sorting by the Amount header orders the rows by the amounts they show, and a status dot
+// clicked twice changes the same record twice: the row stays under the pointer.
+TEST_F(RecordsViewTest, AmountsSortByValueAndAStatusDotClickedTwiceStaysOnItsRecord) {
+  ASSERT_TRUE(LoadDesktop());
+  const double x = controller_->columnX(9) + controller_->columnWidth(9) / 2;
+  QTest::mouseClick(&Window(), Qt::LeftButton, Qt::NoModifier,
+                    grid_->mapToScene(QPointF(x, 16)).toPoint());
+  ASSERT_TRUE(WaitUntil([&] { return view_model_->SortColumn() == "Amount"; }));
+  ASSERT_TRUE(WaitUntil([&] { return Row(0)->Payee() == "Landlord"; }));
+  QStringList amounts;
+  for (int i = 0; i < view_model_->Records().rowCount(); ++i) amounts.append(Row(i)->AmountText());
+  EXPECT_EQ(amounts, (QStringList{"-800.00", "-25.00", "-15.00", "2000.00"}));
+  EXPECT_EQ(grid_->property("sortColumn").toInt(), 9);
+  EXPECT_FALSE(grid_->property("sortDescending").toBool());
+
+  RecordRowViewModel* grocer = Row(1);
+  ASSERT_EQ(grocer->Payee(), "Grocer");
+  ClickCell(1, 1);
+  ASSERT_TRUE(WaitForSaves());
+  ClickCell(1, 1);
+  ASSERT_TRUE(WaitUntil([&] { return Main().contains("2025-01-05 * Grocer"); }))
+      << Main().toStdString();
+  EXPECT_TRUE(WaitForSaves());
+  EXPECT_EQ(Row(1), grocer);
+  EXPECT_EQ(grocer->Status(), ClearedStatus::Cleared);
+  EXPECT_FALSE(Main().contains("! Market") || Main().contains("* Market"));
+
+  // An amount typed in the sorted grid: the row goes where its new amount sorts.
+  ClickCell(1, 9);
+  TypeText(Window(), "-1000");
+  PressKey(Window(), Qt::Key_Return);
+  ASSERT_TRUE(WaitUntil([&] {
+    return Main().contains("1000.00 EUR") || Main().contains("1,000.00 EUR");
+  })) << Main().toStdString();
+  EXPECT_TRUE(WaitForSaves());
+  DrainEvents();
+  EXPECT_EQ(Row(0), grocer);
+
+  // A grid made again (another width, a journal switch) shows the same sort.
+  ASSERT_TRUE(LoadDesktop());
+  EXPECT_EQ(grid_->property("sortColumn").toInt(), 9);
+  EXPECT_FALSE(grid_->property("sortDescending").toBool());
+
+  // The phone's cards have no headers: they go back to the register's order, and a grid made
+  // after them shows the date arrow again.
+  ASSERT_NE(LoadView(QStringLiteral("MobileRecordsView"), view_model_.get()), nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return view_model_->SortColumn().isEmpty(); }));
+  ASSERT_TRUE(WaitUntil([&] { return Row(0)->Payee() == "Market"; }));
+  ASSERT_TRUE(LoadDesktop());
+  EXPECT_EQ(grid_->property("sortColumn").toInt(), 4);
+  EXPECT_TRUE(grid_->property("sortDescending").toBool());
+}
+
+// A new record typed with the keyboard alone: Tab goes from the date through payee, memo,
+// account and category to the amount, an open suggestion list closes on Tab, a picked
+// suggestion moves on without saving, and Enter saves the record once.
+TEST_F(RecordsViewTest, ANewRecordIsEnteredByKeyboardAndSavedOnceOnEnter) {
+  ASSERT_TRUE(LoadDesktop());
+  Click(FindItem(view_, "AddButton"));
+  ASSERT_EQ(view_model_->Records().rowCount(), 5);
+  RecordRowViewModel* added = Row(0);
+  ASSERT_TRUE(added->IsNew());
+  const QByteArray before = journal_.ReadMain();
+  journal_.ClearCommits();
+
+  ClickCell(0, 4);
+  ASSERT_NE(FindItem(grid_, "DateEditor"), nullptr);
+  TypeText(Window(), "2025-02-01");
+  PressKey(Window(), Qt::Key_Tab);
+  QQuickItem* payee = FindItem(grid_, "PayeeEditor");
+  ASSERT_NE(payee, nullptr);
+  EXPECT_EQ(added->DateText(), "2025-02-01");
+  TypeText(Window(), "Groc");
+  // The rows for "Groc" (prepared on a worker): Grocer, and no longer Landlord.
+  int grocer = -1;
+  ASSERT_TRUE(WaitUntil([&] {
+    const QVariantList items = payee->property("items").toList();
+    bool others = false;
+    for (int i = 0; i < items.size(); ++i) {
+      const QString text = items[i].value<AutoCompleteRow>().Text;
+      if (text == "Grocer") grocer = i;
+      others = others || text == "Landlord";
+    }
+    return grocer >= 0 && !others && payee->property("isDropDownOpen").toBool();
+  }));
+  for (int i = 0; i <= grocer && payee->property("text").toString() != "Grocer"; ++i) {
+    PressKey(Window(), Qt::Key_Down);
+  }
+  PressKey(Window(), Qt::Key_Return);  // picks "Grocer"
+  ASSERT_TRUE(WaitUntil([&] { return added->Payee() == "Grocer"; }));
+  DrainEvents();
+  EXPECT_EQ(journal_.ReadMain(), before) << "nothing is saved before the amount is typed";
+  ASSERT_NE(FindItem(grid_, "MemoEditor"), nullptr);
+  EXPECT_TRUE(FindItem(grid_, "MemoEditor")->hasActiveFocus());
+  TypeText(Window(), "weekly");
+  PressKey(Window(), Qt::Key_Tab);
+  QPointer<QQuickItem> account = FindItem(grid_, "AccountEditor");
+  ASSERT_NE(account, nullptr);
+  TypeText(Window(), "Checking");
+  ASSERT_TRUE(WaitUntil([&] { return account->property("isDropDownOpen").toBool(); }));
+  PressKey(Window(), Qt::Key_Tab);
+  EXPECT_TRUE(account.isNull() || !account->property("isDropDownOpen").toBool());
+  for (QObject* popup : Window().contentItem()->findChildren<QObject*>()) {
+    if (popup->inherits("QQuickPopup")) {
+      EXPECT_FALSE(popup->property("visible").toBool())
+          << "a list stays open: " << popup->objectName().toStdString();
+    }
+  }
+  QQuickItem* category = FindItem(grid_, "CategoryBox");
+  ASSERT_NE(category, nullptr);
+  TypeText(Window(), "Food");
+  PressKey(Window(), Qt::Key_Tab);
+  ASSERT_NE(FindItem(grid_, "AmountEditor"), nullptr);
+  TypeText(Window(), "-12.34");
+  EXPECT_EQ(journal_.ReadMain(), before);
+  PressKey(Window(), Qt::Key_Return);
+  ASSERT_TRUE(WaitUntil([&] { return Main().contains("2025-02-01 Grocer | weekly"); }))
+      << Main().toStdString();
+  EXPECT_TRUE(WaitForSaves());
+  EXPECT_EQ(journal_.Commits().size(), 1) << journal_.Commits().join(", ").toStdString();
+  EXPECT_TRUE(Main().contains("12.34")) << Main().toStdString();
+  EXPECT_FALSE(Main().contains(" 0.00")) << Main().toStdString();
+  EXPECT_EQ(journal_.Check().first, 0) << journal_.Check().second.toStdString();
+}
+
+// After the toolbar's delete button the confirming Delete works wherever the focus went; the
+// commit names one record as one.
+TEST_F(RecordsViewTest, TheToolbarDeleteIsConfirmedByDeleteWhateverHasFocus) {
+  ASSERT_TRUE(LoadDesktop());
+  ClickCell(3, 11);  // Grocer, selected without editing
+  Click(FindItem(view_, "DeleteButton"));
+  ASSERT_TRUE(view_model_->ShowDeleteBanner());
+  journal_.ClearCommits();
+  PressKey(Window(), Qt::Key_Delete);
+  ASSERT_TRUE(WaitUntil([&] { return !Main().contains("Grocer"); })) << Main().toStdString();
+  EXPECT_TRUE(WaitForSaves());
+  EXPECT_EQ(journal_.Commits(), (QStringList{"Delete 1 record"}));
+  EXPECT_FALSE(view_model_->ShowDeleteBanner());
+}
+
+// The date cell's picker: a day picked in its calendar is the row's date, Enter saves the row,
+// and the calendar does not go back before January 2020.
+TEST_F(RecordsViewTest, TheDateCellPicksADayFromItsCalendarFrom2020On) {
+  ASSERT_TRUE(LoadDesktop());
+  ClickCell(2, 4);  // Landlord, 2025-01-10
+  QQuickItem* editor = FindItem(grid_, "DateEditor");
+  ASSERT_NE(editor, nullptr);
+  auto* picker = editor->property("picker").value<QQuickItem*>();
+  ASSERT_NE(picker, nullptr);
+  Click(FindItem(picker, "CalendarButton"));
+  ASSERT_TRUE(WaitUntil([&] { return editor->property("isDropDownOpen").toBool(); }));
+  EXPECT_EQ(FindItem(picker, "MonthTitle")->property("text").toString(), "January 2025");
+  // Once the calendar is laid out: the 12th (a Sunday) stands right of the week's Monday.
+  QQuickItem* day = FindItem(picker, "Day_2025-01-12");
+  QQuickItem* monday = FindItem(picker, "Day_2025-01-06");
+  ASSERT_TRUE(WaitUntil([&] {
+    return day->width() > 0 &&
+           day->mapToScene(QPointF(0, 0)).x() > monday->mapToScene(QPointF(0, 0)).x();
+  }));
+  Click(day);
+  EXPECT_FALSE(editor->property("isDropDownOpen").toBool());
+  EXPECT_EQ(Row(2)->DateText(), "2025-01-12");
+  PressKey(Window(), Qt::Key_Return);
+  ASSERT_TRUE(WaitUntil([&] { return Main().contains("2025-01-12 Landlord"); }))
+      << Main().toStdString();
+  EXPECT_TRUE(WaitForSaves());
+
+  ClickCell(0, 4);
+  editor = FindItem(grid_, "DateEditor");
+  picker = editor->property("picker").value<QQuickItem*>();
+  auto* controller = picker->property("controller").value<QObject*>();
+  ASSERT_NE(controller, nullptr);
+  Click(FindItem(picker, "CalendarButton"));
+  QQuickItem* previous = FindItem(picker, "PreviousMonthButton");
+  for (int i = 0; i < 80 && previous->isEnabled(); ++i) Click(previous);
+  EXPECT_EQ(FindItem(picker, "MonthTitle")->property("text").toString(), "January 2020");
+  EXPECT_FALSE(previous->isEnabled());
+  PressKey(Window(), Qt::Key_Escape);
+  PressKey(Window(), Qt::Key_Escape);
+  EXPECT_FALSE(controller_->IsEditing());
+}
+
+// The bulk rename panel over the register: find a payee, pick it, type the new name and
+// rename; the register shows the renamed records.
+TEST_F(RecordsViewTest, TheBulkRenamePanelRenamesAPayee) {
+  ASSERT_TRUE(LoadDesktop());
+  Click(FindItem(view_, "RenameButton"));
+  QQuickItem* panel = FindItem(view_, "RenamePanel");
+  ASSERT_TRUE(panel->isVisible());
+  EXPECT_FALSE(FindItem(panel, "RenameConfirmButton")->isEnabled());
+  Click(FindItem(panel, "RenameFindBox"));
+  TypeText(Window(), "lord");
+  QQuickItem* suggestion = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    for (QQuickItem* item : FindItems(panel, "RenameSuggestion")) {
+      auto* text = item->property("contentItem").value<QQuickItem*>();
+      if (item->isVisible() && text != nullptr && text->property("text").toString() == "Landlord") {
+        suggestion = item;
+      }
+    }
+    return suggestion != nullptr;
+  }));
+  // Once the list is laid out.
+  QQuickItem* frame = FindItem(panel, "RenameSuggestions");
+  ASSERT_TRUE(
+      WaitUntil([&] { return frame->width() > 0 && frame->height() >= suggestion->height(); }));
+  Click(suggestion);
+  ASSERT_TRUE(WaitUntil([&] {
+    return FindItem(panel, "RenameCount")->isVisible() &&
+           FindItems(panel, "RenamePreviewRow").size() == 1;
+  }));
+  EXPECT_EQ(FindItem(panel, "RenameChosenValue")->property("text").toString(), "Landlord");
+  EXPECT_EQ(FindItem(panel, "RenameCount")->property("text").toString(),
+            "1 records will be renamed");
+  Click(FindItem(panel, "RenameReplaceBox"));
+  TypeText(Window(), "Owner");
+  ASSERT_TRUE(FindItem(panel, "RenameConfirmButton")->isEnabled());
+  Click(FindItem(panel, "RenameConfirmButton"));
+  ASSERT_TRUE(WaitUntil([&] { return Main().contains("2025-01-10 Owner"); }))
+      << Main().toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return !panel->isVisible(); }));
+  ASSERT_TRUE(WaitUntil([&] {
+    for (int i = 0; i < view_model_->Records().rowCount(); ++i) {
+      if (Row(i)->Payee() == "Owner") return true;
+    }
+    return false;
+  }));
+}
+
 TEST_F(RecordsViewTest, ASplitCategoryOpensTheSplitEditorAndEnterApprovesIt) {
   ASSERT_TRUE(LoadDesktop());
   ASSERT_TRUE(Row(0)->IsSplit());
@@ -384,6 +615,114 @@ TEST_F(RecordsViewTest, APhoneShowsCardsWhoseEditorSavesOrRestores) {
   EXPECT_EQ(delete_button->property("iconColor").value<QColor>(), Theme().ContentMuted());
   EXPECT_FALSE(delete_button->isEnabled());
   EXPECT_FALSE(Main().contains("lost"));
+}
+
+// A journal that keeps a commodity of its own beside euros.
+constexpr char kWorldJournal[] = R"(account Assets:Checking
+account Assets:Wallet
+account Expenses:Food
+account Expenses:Games
+
+2025-01-05 Grocer
+    Expenses:Food     25.00 EUR
+    Assets:Checking
+
+2025-01-08 Arcade
+    Expenses:Games    20 WRLD
+    Assets:Wallet    -20 WRLD
+)";
+
+class WorldRecordsViewTest : public RecordsViewTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(journal_.Load(kWorldJournal));
+    view_model_ = std::make_unique<RecordsViewModel>(
+        journal_.Records(), journal_.Accounts(), journal_.BulkRename(), nullptr, journal_.Bus());
+    WaitFor(view_model_->LoadAsync());
+    ASSERT_EQ(view_model_->Records().rowCount(), 2);
+  }
+};
+
+// A phone card shows an amount of another commodity with that commodity ("-20 WRLD"), and a
+// card edited and saved stays in the list with what was saved.
+TEST_F(WorldRecordsViewTest, APhoneCardShowsItsCommodityAndStaysAfterSave) {
+  QObject* view = LoadView(QStringLiteral("MobileRecordsView"), view_model_.get());
+  ASSERT_NE(view, nullptr);
+  DrainEvents();
+  const auto card_of = [&](const QString& payee) -> QQuickItem* {
+    for (QQuickItem* card : FindItems(view, "Card")) {
+      auto* item = card->property("item").value<RecordRowViewModel*>();
+      if (card->isVisible() && item != nullptr && item->Payee() == payee) return card;
+    }
+    return nullptr;
+  };
+  const auto amount_of = [&](const QString& payee) {
+    QQuickItem* card = card_of(payee);
+    return card != nullptr ? FindItem(card, "CardAmount")->property("text").toString() : QString();
+  };
+  EXPECT_EQ(amount_of("Arcade"), "-20 WRLD");
+  EXPECT_EQ(amount_of("Grocer"), "-25.00 EUR");
+
+  Click(card_of("Arcade"));
+  Click(FindItem(view, "AmountField"));
+  QQuickItem* amount = FindItem(view, "AmountField");
+  amount->setProperty("text", QString());
+  TypeText(Window(), "-30");
+  Click(FindItem(view, "SaveButton"));
+  ASSERT_TRUE(WaitUntil([&] { return Main().contains("-30 WRLD"); })) << Main().toStdString();
+  EXPECT_TRUE(WaitForSaves());
+  DrainEvents();
+  ASSERT_NE(card_of("Arcade"), nullptr) << "the saved card left the list";
+  EXPECT_EQ(amount_of("Arcade"), "-30 WRLD");
+  EXPECT_NE(card_of("Grocer"), nullptr);
+  EXPECT_EQ(journal_.Check().first, 0) << journal_.Check().second.toStdString();
+}
+
+QByteArray TransferJournal() {
+  QByteArray text = "account Assets:Checking\naccount Assets:Savings\n";
+  for (int month = 1; month <= 6; ++month) {
+    text += "\n2025-0" + QByteArray::number(month) + "-02 * Transfer To: Savings\n" +
+            "    Assets:Savings    $800.00\n    Assets:Checking    $-800.00\n";
+  }
+  return text;
+}
+
+class TransferRecordsViewTest : public RecordsViewTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(journal_.Load(TransferJournal()));
+    view_model_ = std::make_unique<RecordsViewModel>(journal_.Records(), journal_.Accounts(),
+                                                     journal_.BulkRename(), nullptr, journal_.Bus());
+    WaitFor(view_model_->LoadAsync());
+    ASSERT_EQ(view_model_->Records().rowCount(), 12);
+  }
+};
+
+// Both sides of each transfer shown, sorted by amount: the newest transfer's amount typed in its
+// Checking row is saved on both sides and the row goes where its new amount sorts.
+TEST_F(TransferRecordsViewTest, ATransferEditedInTheSortedGridGoesWhereItsAmountSorts) {
+  ASSERT_TRUE(LoadDesktop());
+  const double x = controller_->columnX(9) + controller_->columnWidth(9) / 2;
+  QTest::mouseClick(&Window(), Qt::LeftButton, Qt::NoModifier,
+                    grid_->mapToScene(QPointF(x, 16)).toPoint());
+  ASSERT_TRUE(WaitUntil([&] { return view_model_->SortColumn() == "Amount"; }));
+  WaitFor(view_model_->WaitForQueriesAsync());
+  DrainEvents();
+  ASSERT_EQ(Row(0)->DateText(), "2025-06-02");
+  RecordRowViewModel* edited = Row(0);
+  ASSERT_EQ(edited->AccountName(), "Checking");
+  ClickCell(0, 9);
+  TypeText(Window(), "-850");
+  PressKey(Window(), Qt::Key_Return);
+  ASSERT_TRUE(WaitUntil([&] { return Main().contains("$-850.00"); })) << Main().toStdString();
+  EXPECT_TRUE(WaitForSaves());
+  DrainEvents();
+  QStringList rows;
+  for (int i = 0; i < view_model_->Records().rowCount(); ++i) {
+    rows.append(Row(i)->DateText() + " " + Row(i)->AmountText());
+  }
+  EXPECT_EQ(Row(0), edited) << rows.join(", ").toStdString();
+  EXPECT_EQ(journal_.Check().first, 0) << journal_.Check().second.toStdString();
 }
 
 // 250 records: the register makes rows for the newest 200 first.
