@@ -50,6 +50,7 @@
 #include "Ui/Services/Navigator.h"
 #include "Ui/Services/ScreenRegistry.h"
 #include "Ui/ViewModels/Accounts/AccountsViewModel.h"
+#include "Ui/ViewModels/History/HistoryViewModel.h"
 #include "Ui/ViewModels/MainViewModel.h"
 #include "Ui/ViewModels/Plan/PlanViewModel.h"
 #include "Ui/ViewModels/Register/RecordsViewModel.h"
@@ -65,6 +66,8 @@ QCoro::Task<> LoadScreenAsync(const std::weak_ptr<T>& weak_screen) {
   if (std::shared_ptr<T> screen = weak_screen.lock()) return screen->LoadAsync();
   return CompletedTask();
 }
+
+QCoro::Task<bool> Nothing() { co_return false; }
 
 }  // namespace
 
@@ -236,6 +239,10 @@ void AddScreenModule(UiComposition& root) {
     return std::make_shared<AccountsViewModel>(r.Resolve<RecordRepo>(), r.Resolve<IAccountRepo>(),
                                                r.Resolve<IBus>());
   });
+  root.Add<HistoryViewModel>([](UiComposition& r) {
+    return std::make_shared<HistoryViewModel>(r.Resolve<IGitService>(), r.Resolve<JournalRepo>(),
+                                              r.Resolve<IBus>());
+  });
   // The sections without a screen of their own yet keep a placeholder.
   root.Add<ScreenRegistry>([](UiComposition& r) {
     ScreenRegistry screens = ScreenRegistry::Pending();
@@ -257,6 +264,17 @@ void AddScreenModule(UiComposition& root) {
     std::weak_ptr<AccountsViewModel> weak_accounts = accounts;
     screens.Accounts =
         Screen{accounts, [weak_accounts] { return LoadScreenAsync(weak_accounts); }};
+    std::shared_ptr<HistoryViewModel> history = r.Resolve<HistoryViewModel>();
+    std::weak_ptr<HistoryViewModel> weak_history = history;
+    screens.History = Screen{history, [weak_history] { return LoadScreenAsync(weak_history); }};
+    screens.TryUndo = [weak_history]() -> QCoro::Task<bool> {
+      const auto screen = weak_history.lock();
+      return screen ? screen->TryUndoAsync() : Nothing();
+    };
+    screens.TryRedo = [weak_history]() -> QCoro::Task<bool> {
+      const auto screen = weak_history.lock();
+      return screen ? screen->TryRedoAsync() : Nothing();
+    };
     return std::make_shared<ScreenRegistry>(std::move(screens));
   });
   root.Add<JournalUiService>([](UiComposition& r) {
