@@ -1,10 +1,11 @@
 // The history screen over a journal folder of 5,000 commits whose newest commit sorts a
 // 10,000-line year file: opening the list (the first page), paging through all of it, and the
 // diff of that commit. Each run also measures the longest time the UI thread went without
-// running its event loop (a 1 ms timer's longest gap), which must stay under a frame: the
-// history walk, the file texts and the diff are all made off the UI thread.
+// running its event loop (see UiThreadWatch), which must stay under a frame: the history walk,
+// the file texts and the diff are all made off the UI thread.
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -133,29 +135,68 @@ struct Screen {
   std::unique_ptr<HistoryViewModel> vm = std::make_unique<HistoryViewModel>(git, journal, bus);
 };
 
-// The longest gap between the ticks of a 1 ms timer on the UI thread while it runs.
+qint64 ThreadCpuNanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<qint64>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// How long the UI thread went between two ticks of a 1 ms timer while it runs: as wall time
+// (which also counts the time the system gave the thread's core to others, on a loaded machine)
+// and as the thread's own processor time, the work it did without going back to its event loop.
 class UiThreadWatch {
  public:
   UiThreadWatch() {
     timer_.setInterval(1);
     timer_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      longest_ = std::max(longest_, since_.nsecsElapsed());
-      since_.restart();
-    });
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
     since_.start();
+    cpu_since_ = ThreadCpuNanoseconds();
     timer_.start();
   }
-  double LongestMs() {
-    longest_ = std::max(longest_, since_.nsecsElapsed());
-    return static_cast<double>(longest_) / 1e6;
+  double LongestWallMs() {
+    Tick();
+    return static_cast<double>(longest_wall_) / 1e6;
+  }
+  double LongestBusyMs() {
+    Tick();
+    return static_cast<double>(longest_busy_) / 1e6;
   }
 
  private:
+  void Tick() {
+    longest_wall_ = std::max(longest_wall_, since_.nsecsElapsed());
+    const qint64 cpu = ThreadCpuNanoseconds();
+    longest_busy_ = std::max(longest_busy_, cpu - cpu_since_);
+    since_.restart();
+    cpu_since_ = cpu;
+  }
+
   QTimer timer_;
   QElapsedTimer since_;
-  qint64 longest_ = 0;
+  qint64 cpu_since_ = 0;
+  qint64 longest_wall_ = 0;
+  qint64 longest_busy_ = 0;
 };
+
+struct Longest {
+  double wall = 0;
+  double busy = 0;
+  void Take(UiThreadWatch& watch) {
+    wall = std::max(wall, watch.LongestWallMs());
+    busy = std::max(busy, watch.LongestBusyMs());
+  }
+  void Report(benchmark::State& state) const {
+    state.counters["ui_gap_ms"] = wall;
+    state.counters["ui_busy_ms"] = busy;
+  }
+};
+
+// Runs what earlier benchmarks left queued (deletions), so that it is not counted here.
+void Settle() {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+}
 
 struct Done {};
 
@@ -167,47 +208,73 @@ QCoro::Task<Done> Finished(QCoro::Task<> task) {
 void BM_HistoryOpen(benchmark::State& state) {
   TheFolder();
   Screen screen;
-  double longest = 0;
+  Settle();
+  Longest longest;
   for (auto _ : state) {
     UiThreadWatch watch;
     RunToEnd(Finished(screen.vm->LoadAsync()));
-    longest = std::max(longest, watch.LongestMs());
+    longest.Take(watch);
   }
   state.counters["rows"] = screen.vm->Commits().rowCount();
-  state.counters["ui_block_ms"] = longest;
+  longest.Report(state);
 }
 BENCHMARK(BM_HistoryOpen)->Unit(benchmark::kMillisecond);
 
-// Every page, as scrolling to the end fifty times would fetch them.
+// Every page after the first, as scrolling to the end fifty times would fetch them.
 void BM_HistoryAllPages(benchmark::State& state) {
   TheFolder();
   Screen screen;
-  double longest = 0;
+  Settle();
+  Longest longest;
   for (auto _ : state) {
-    UiThreadWatch watch;
+    state.PauseTiming();
     RunToEnd(Finished(screen.vm->LoadAsync()));
+    state.ResumeTiming();
+    UiThreadWatch watch;
     while (screen.vm->CanLoadMore()) RunToEnd(Finished(screen.vm->LoadMoreAsync()));
-    longest = std::max(longest, watch.LongestMs());
+    longest.Take(watch);
   }
   state.counters["rows"] = screen.vm->Commits().rowCount();
-  state.counters["ui_block_ms"] = longest;
+  longest.Report(state);
 }
 BENCHMARK(BM_HistoryAllPages)->Unit(benchmark::kMillisecond);
+
+// A reload (after an undo, say) once all 5,000 rows are listed: the first page replaces them.
+void BM_HistoryReloadAfterAllPages(benchmark::State& state) {
+  TheFolder();
+  Screen screen;
+  Settle();
+  Longest longest;
+  for (auto _ : state) {
+    state.PauseTiming();
+    RunToEnd(Finished(screen.vm->LoadAsync()));
+    while (screen.vm->CanLoadMore()) RunToEnd(Finished(screen.vm->LoadMoreAsync()));
+    state.ResumeTiming();
+    UiThreadWatch watch;
+    RunToEnd(Finished(screen.vm->LoadAsync()));
+    // The rows that went are deleted on the next turn of the event loop.
+    QCoreApplication::processEvents();
+    longest.Take(watch);
+  }
+  longest.Report(state);
+}
+BENCHMARK(BM_HistoryReloadAfterAllPages)->Unit(benchmark::kMillisecond);
 
 // The newest commit's diff: the year file sorted, 10,000 lines on each side.
 void BM_HistorySortedYearDiff(benchmark::State& state) {
   TheFolder();
   Screen screen;
+  Settle();
   RunToEnd(Finished(screen.vm->LoadAsync()));
   CommitRowViewModel* newest = screen.vm->Commits().At(0);
-  double longest = 0;
+  Longest longest;
   for (auto _ : state) {
     UiThreadWatch watch;
     RunToEnd(Finished(screen.vm->LoadDiffAsync(newest)));
-    longest = std::max(longest, watch.LongestMs());
+    longest.Take(watch);
   }
   state.counters["lines"] = screen.vm->DiffLineCount();
-  state.counters["ui_block_ms"] = longest;
+  longest.Report(state);
 }
 BENCHMARK(BM_HistorySortedYearDiff)->Unit(benchmark::kMillisecond);
 

@@ -57,7 +57,8 @@ HistoryViewModel::HistoryViewModel(std::shared_ptr<IGitService> git,
       git_(std::move(git)),
       journal_(std::move(journal)),
       bus_(std::move(bus)),
-      commits_(new ObjectList<CommitRowViewModel>(ObjectListModel::Ownership::Owning, this)),
+      commits_(new ObjectList<CommitRowViewModel>(ObjectListModel::Ownership::Borrowing, this)),
+      rows_owner_(new QObject(this)),
       diff_lines_(new ValueListModel<DiffLine>(
           {{"text", [](const DiffLine& line) { return QVariant(line.Text); }},
            {"lineType", [](const DiffLine& line) { return QVariant(line.LineTypeNumber()); }},
@@ -155,11 +156,13 @@ QCoro::Task<> HistoryViewModel::OnJournalLoaded(JournalLoadedEvent event) {
 }
 
 std::vector<CommitRowViewModel*> HistoryViewModel::MakeRows(
-    const std::vector<GitCommitInfo>& commits, std::size_t count) {
+    const std::vector<GitCommitInfo>& commits, std::size_t count, QObject* owner) {
   std::vector<CommitRowViewModel*> rows;
   const std::size_t shown = std::min(count, commits.size());
   rows.reserve(shown);
-  for (std::size_t i = 0; i < shown; ++i) rows.push_back(new CommitRowViewModel(commits[i]));
+  for (std::size_t i = 0; i < shown; ++i) {
+    rows.push_back(new CommitRowViewModel(commits[i], owner));
+  }
   return rows;
 }
 
@@ -186,7 +189,10 @@ QCoro::Task<> HistoryViewModel::LoadAsync() {
   diff_stop_.reset();
   SetIsDiffLoading(false);
   ShowDiff(nullptr, 0, true);
-  commits_->Reset(MakeRows(commits, kPageSize));
+  QObject* old_owner = std::exchange(rows_owner_, new QObject(this));
+  commits_->Reset(MakeRows(commits, kPageSize, rows_owner_));
+  // Later, so that the views let go of the old rows first.
+  old_owner->deleteLater();
   loaded_count_ = static_cast<int>(commits_->Items().size());
   AnnounceCanLoadMore();
   UpdateUndoRedoState();
@@ -201,7 +207,7 @@ QCoro::Task<> HistoryViewModel::LoadMoreAsync() {
   if (!page.IsOk()) co_return;
   const std::vector<GitCommitInfo>& commits = page.Value();
   can_load_more_ = static_cast<int>(commits.size()) > kPageSize;
-  for (CommitRowViewModel* row : MakeRows(commits, kPageSize)) commits_->Append(row);
+  for (CommitRowViewModel* row : MakeRows(commits, kPageSize, rows_owner_)) commits_->Append(row);
   loaded_count_ = static_cast<int>(commits_->Items().size());
   scroll_percent_ = 0;
   AnnounceCanLoadMore();

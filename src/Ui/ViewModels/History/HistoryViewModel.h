@@ -173,8 +173,9 @@ class HistoryViewModel : public ViewModelBase {
   void SetCanUndo(bool can_undo);
   void SetCanRedo(bool can_redo);
   void AnnounceCanLoadMore();
-  std::vector<CommitRowViewModel*> MakeRows(const std::vector<GitCommitInfo>& commits,
-                                            std::size_t count);
+  // Rows for the first `count` commits, children of `owner`.
+  static std::vector<CommitRowViewModel*> MakeRows(const std::vector<GitCommitInfo>& commits,
+                                                   std::size_t count, QObject* owner);
 
   std::shared_ptr<IGitService> git_;
   std::shared_ptr<JournalRepo> journal_;
@@ -185,6 +186,10 @@ class HistoryViewModel : public ViewModelBase {
   std::shared_ptr<AsyncLock> screen_lock_ = std::make_shared<AsyncLock>();
 
   ObjectList<CommitRowViewModel>* commits_;
+  // The parent of the listed rows. A full load gives its rows a new one and deletes the old one
+  // with all its rows at once: rows deleted one by one would each search the list's children,
+  // which grows with every page.
+  QObject* rows_owner_ = nullptr;
   QPointer<CommitRowViewModel> selected_commit_;
   ValueListModel<DiffLine>* diff_lines_;
   // The whole diff of the selection, of which diff_lines_ may show the first part.

@@ -36,6 +36,7 @@ Item {
 
                 Button {
                     objectName: "RestoreButton"
+                    opacity: enabled ? 1 : 0.5
                     text: root.viewModel.restoreButtonText
                     enabled: root.viewModel.canRestore
                     // Armed: the next press restores.
@@ -47,12 +48,14 @@ Item {
                 }
                 Button {
                     objectName: "UndoButton"
+                    opacity: enabled ? 1 : 0.5
                     text: "Undo"
                     enabled: root.viewModel.canUndo && root.viewModel.undoCommand.canExecute
                     onClicked: root.viewModel.undoCommand.execute()
                 }
                 Button {
                     objectName: "RedoButton"
+                    opacity: enabled ? 1 : 0.5
                     text: "Redo"
                     enabled: root.viewModel.canRedo && root.viewModel.redoCommand.canExecute
                     onClicked: root.viewModel.redoCommand.execute()
