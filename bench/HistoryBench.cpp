@@ -194,8 +194,10 @@ struct Longest {
 
 // Runs what earlier benchmarks left queued (deletions), so that it is not counted here.
 void Settle() {
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 50) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  QCoreApplication::processEvents();
 }
 
 struct Done {};
@@ -252,8 +254,10 @@ void BM_HistoryReloadAfterAllPages(benchmark::State& state) {
     state.ResumeTiming();
     UiThreadWatch watch;
     RunToEnd(Finished(screen.vm->LoadAsync()));
-    // The rows that went are deleted on the next turn of the event loop.
-    QCoreApplication::processEvents();
+    // The rows that went are deleted over the next turns of the event loop.
+    QElapsedTimer deleting;
+    deleting.start();
+    while (deleting.elapsed() < 30) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     longest.Take(watch);
   }
   longest.Report(state);

@@ -37,6 +37,8 @@ class FakeGitService final : public IGitService {
   QStringList calls;
   std::map<QString, std::vector<CommitFileChange>> changes;
   std::optional<TaskCompletionSource<>> gate;
+  // While set, holds every history page that skips commits until it is opened.
+  std::optional<TaskCompletionSource<>> page_gate;
   bool can_undo = true;
   bool can_redo = false;
   std::optional<Error> move_error;
@@ -54,6 +56,10 @@ class FakeGitService final : public IGitService {
   QCoro::Task<Result<std::vector<GitCommitInfo>>> GetHistoryAsync(int skip, int take,
                                                                   CancellationToken) override {
     history_calls.emplace_back(skip, take);
+    if (page_gate && skip > 0) {
+      TaskCompletionSource<> held = *page_gate;
+      co_await held.Task();
+    }
     if (fail_later_pages && skip > 0) {
       co_return Error{ErrorCode::GitService::GetHistory, QStringLiteral("page failed")};
     }

@@ -6,6 +6,7 @@
 #include <QFuture>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <functional>
@@ -46,6 +47,26 @@ QCoro::Task<CommitDiff> BuildDiffAsync(std::vector<CommitFileChange> changes,
   // Started apart from the wait: g++ 12 destroys a temporary inside co_await twice.
   QFuture<CommitDiff> future = QtConcurrent::run(std::move(work));
   co_return co_await future;
+}
+
+// Rows deleted per turn of the event loop when a load drops the rows before it.
+constexpr int kRowsDeletedPerTurn = 250;
+
+// Deletes `owner`'s rows a few hundred per turn of the event loop, oldest child first (each then
+// leaves its parent's list at the front, at no cost), and `owner` with the last of them: a reload
+// after thousands of rows were paged in never holds the UI thread for long. Starting at the next
+// turn also lets the views let go of the rows first.
+void DeleteRowsInTurns(QObject* owner) {
+  QTimer::singleShot(0, owner, [owner] {
+    const QObjectList rows = owner->children();
+    const int count = std::min(static_cast<int>(rows.size()), kRowsDeletedPerTurn);
+    for (int i = 0; i < count; ++i) delete rows[i];
+    if (owner->children().isEmpty()) {
+      delete owner;
+    } else {
+      DeleteRowsInTurns(owner);
+    }
+  });
 }
 
 }  // namespace
@@ -189,10 +210,10 @@ QCoro::Task<> HistoryViewModel::LoadAsync() {
   diff_stop_.reset();
   SetIsDiffLoading(false);
   ShowDiff(nullptr, 0, true);
+  ++list_generation_;
   QObject* old_owner = std::exchange(rows_owner_, new QObject(this));
   commits_->Reset(MakeRows(commits, kPageSize, rows_owner_));
-  // Later, so that the views let go of the old rows first.
-  old_owner->deleteLater();
+  DeleteRowsInTurns(old_owner);
   loaded_count_ = static_cast<int>(commits_->Items().size());
   AnnounceCanLoadMore();
   UpdateUndoRedoState();
@@ -202,9 +223,11 @@ QCoro::Task<> HistoryViewModel::LoadMoreAsync() {
   if (!can_load_more_ || is_loading_) co_return;
   SetIsLoading(true);
   AtEnd done(this, [this] { SetIsLoading(false); });
+  const int list = list_generation_;
   Result<std::vector<GitCommitInfo>> page =
       co_await WhileAlive(git_->GetHistoryAsync(loaded_count_, kPageSize + 1));
-  if (!page.IsOk()) co_return;
+  // A full load that finished meanwhile listed another history: this page does not follow it.
+  if (!page.IsOk() || list != list_generation_) co_return;
   const std::vector<GitCommitInfo>& commits = page.Value();
   can_load_more_ = static_cast<int>(commits.size()) > kPageSize;
   for (CommitRowViewModel* row : MakeRows(commits, kPageSize, rows_owner_)) commits_->Append(row);

@@ -187,8 +187,8 @@ class HistoryViewModel : public ViewModelBase {
 
   ObjectList<CommitRowViewModel>* commits_;
   // The parent of the listed rows. A full load gives its rows a new one and deletes the old one
-  // with all its rows at once: rows deleted one by one would each search the list's children,
-  // which grows with every page.
+  // with its rows a part at a time (rows deleted one by one from the list would each search the
+  // list's children, which grows with every page).
   QObject* rows_owner_ = nullptr;
   QPointer<CommitRowViewModel> selected_commit_;
   ValueListModel<DiffLine>* diff_lines_;
@@ -210,6 +210,8 @@ class HistoryViewModel : public ViewModelBase {
   double scroll_percent_ = 0;
   // Rows listed after the last list or page load: what the next page skips.
   int loaded_count_ = 0;
+  // Counts full loads: a page asked for before one of them is not appended after it.
+  int list_generation_ = 0;
   int pending_undo_count_ = 0;
   int pending_redo_count_ = 0;
   // A drain is waiting for or holding the screen lock.

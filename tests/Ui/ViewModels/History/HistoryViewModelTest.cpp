@@ -98,6 +98,25 @@ TEST(HistoryViewModelTest, AFullLoadStartsAgainWithoutSelectionOrDiff) {
   EXPECT_EQ(vm.Commits().At(0)->Message(), "c151");
 }
 
+TEST(HistoryViewModelTest, APageAskedForBeforeAFullLoadIsNotAppendedAfterIt) {
+  FakeHistoryScreen screen;
+  screen.git->commit_count = 150;
+  HistoryViewModel& vm = *screen.vm;
+  WaitFor(vm.LoadAsync());
+  screen.git->page_gate.emplace();
+  QCoro::Task<> page = vm.LoadMoreAsync();
+  DrainEvents();
+  screen.git->commit_count = 151;
+  TaskCompletionSource<> gate = *screen.git->page_gate;
+  screen.git->page_gate.reset();
+  WaitFor(vm.LoadAsync());
+  gate.SetResult();
+  WaitFor(std::move(page));
+  EXPECT_EQ(vm.Commits().rowCount(), 100);
+  EXPECT_EQ(vm.Commits().At(0)->Message(), "c151");
+  EXPECT_TRUE(vm.CanLoadMore());
+}
+
 TEST(HistoryViewModelTest, WithoutARepositoryOrAfterAFailedJournalLoadTheListStays) {
   FakeHistoryScreen screen;
   screen.git->commit_count = 3;
