@@ -5,7 +5,6 @@
 #include <QClipboard>
 #include <QFuture>
 #include <QGuiApplication>
-#include <QLocale>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -121,10 +120,9 @@ bool HistoryViewModel::IsDiffCapped() const {
 
 QString HistoryViewModel::DiffCapText() const {
   if (!IsDiffCapped()) return {};
-  const QLocale locale;
   return QStringLiteral("Showing the first %1 of %2 lines.")
-      .arg(locale.toString(static_cast<qlonglong>(diff_lines_->Rows().size())),
-           locale.toString(static_cast<qlonglong>(full_diff_->size())));
+      .arg(diff_lines_->Rows().size())
+      .arg(full_diff_->size());
 }
 
 void HistoryViewModel::SetScrollPercent(double percent) {

@@ -322,7 +322,7 @@ TEST(HistoryViewModelTest, AVeryLongDiffShowsItsFirstPartUntilAllIsAskedFor) {
   ASSERT_TRUE(WaitUntil([&] { return !vm.IsDiffLoading(); }));
   EXPECT_EQ(vm.DiffLineCount(), HistoryViewModel::kDiffLineCap);
   EXPECT_TRUE(vm.IsDiffCapped());
-  EXPECT_EQ(vm.DiffCapText(), "Showing the first 2,000 of 5,001 lines.");
+  EXPECT_EQ(vm.DiffCapText(), "Showing the first 2000 of 5001 lines.");
   EXPECT_EQ(vm.DiffLongestLine(), 15) << "\"--- all.journal\"";
 
   vm.ShowAllDiffCommand()->Execute();

@@ -172,7 +172,7 @@ TEST_F(HistoryViewTest, AVeryLongDiffOffersTheRest) {
   ASSERT_TRUE(WaitUntil([&] { return Vm().IsDiffCapped(); }));
   DrainEvents();
   EXPECT_EQ(Named("DiffCapText")->property("text").toString(),
-            "Showing the first 2,000 of 2,501 lines.");
+            "Showing the first 2000 of 2501 lines.");
   Click(Named("ShowAllDiffButton"));
   EXPECT_EQ(Vm().DiffLineCount(), 2501);
   EXPECT_FALSE(Visible("DiffCapStrip"));
