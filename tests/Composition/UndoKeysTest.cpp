@@ -49,6 +49,13 @@ class UndoKeysTest : public QmlViewTest {
     auto history = WaitFor(git_->GetHistoryAsync(0, 1));
     return history.IsOk() && !history.Value().empty() ? history.Value().front().Sha : QString();
   }
+  // The register's search box on show (a view being replaced may still hold its own).
+  QQuickItem* SearchBox() {
+    for (QQuickItem* item : view_->findChildren<QQuickItem*>(QStringLiteral("SearchBox"))) {
+      if (item->isVisible() && item->window() == &Window() && item->width() > 0) return item;
+    }
+    return nullptr;
+  }
   void Key(Qt::Key key) {
     QTest::keyClick(&Window(), key, Qt::ControlModifier);
     DrainEvents();
@@ -76,12 +83,15 @@ TEST_F(UndoKeysTest, TheKeysUndoAndRedoFromTheRegisterAndThePlanAndEditTextInATe
 
   // In the register's search box the keys are the box's own.
   main_->NavigateToRecords();
+  QQuickItem* box = nullptr;
+  ASSERT_TRUE(WaitUntil([&] { return (box = SearchBox()) != nullptr; }));
+  const QPointF centre = box->mapToScene(QPointF(box->width() / 2, box->height() / 2));
+  QTest::mouseClick(&Window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
   DrainEvents();
-  auto* box = view_->findChild<QQuickItem*>(QStringLiteral("SearchBox"));
-  ASSERT_NE(box, nullptr);
-  box->forceActiveFocus();
+  ASSERT_TRUE(box->hasActiveFocus());
   for (const char key : {'a', 'b'}) QTest::keyClick(&Window(), key);
   DrainEvents();
+  ASSERT_EQ(box->property("text").toString(), "ab");
   Key(Qt::Key_Z);
   EXPECT_NE(box->property("text").toString(), "ab") << "undone in the box";
   EXPECT_FALSE(git_->CanRedo());
