@@ -52,6 +52,7 @@
 #include "Ui/Services/Navigator.h"
 #include "Ui/Services/ScreenRegistry.h"
 #include "Ui/ViewModels/Accounts/AccountsViewModel.h"
+#include "Ui/ViewModels/History/HistoryViewModel.h"
 #include "Ui/ViewModels/MainViewModel.h"
 #include "Ui/ViewModels/Plan/PlanViewModel.h"
 #include "Ui/ViewModels/Register/RecordsViewModel.h"
@@ -68,6 +69,8 @@ QCoro::Task<> LoadScreenAsync(const std::weak_ptr<T>& weak_screen) {
   if (std::shared_ptr<T> screen = weak_screen.lock()) return screen->LoadAsync();
   return CompletedTask();
 }
+
+QCoro::Task<bool> Nothing() { co_return false; }
 
 }  // namespace
 
@@ -254,6 +257,10 @@ void AddScreenModule(UiComposition& root) {
                                             r.Resolve<RuleExecutionService>(),
                                             r.Resolve<RecordRepo>(), r.Resolve<IBus>());
   });
+  root.Add<HistoryViewModel>([](UiComposition& r) {
+    return std::make_shared<HistoryViewModel>(r.Resolve<IGitService>(), r.Resolve<JournalRepo>(),
+                                              r.Resolve<IBus>());
+  });
   // The sections without a screen of their own yet keep a placeholder.
   root.Add<ScreenRegistry>([](UiComposition& r) {
     ScreenRegistry screens = ScreenRegistry::Pending();
@@ -278,6 +285,17 @@ void AddScreenModule(UiComposition& root) {
     std::shared_ptr<RulesViewModel> rules = r.Resolve<RulesViewModel>();
     std::weak_ptr<RulesViewModel> weak_rules = rules;
     screens.Rules = Screen{rules, [weak_rules] { return LoadScreenAsync(weak_rules); }};
+    std::shared_ptr<HistoryViewModel> history = r.Resolve<HistoryViewModel>();
+    std::weak_ptr<HistoryViewModel> weak_history = history;
+    screens.History = Screen{history, [weak_history] { return LoadScreenAsync(weak_history); }};
+    screens.TryUndo = [weak_history]() -> QCoro::Task<bool> {
+      const auto screen = weak_history.lock();
+      return screen ? screen->TryUndoAsync() : Nothing();
+    };
+    screens.TryRedo = [weak_history]() -> QCoro::Task<bool> {
+      const auto screen = weak_history.lock();
+      return screen ? screen->TryRedoAsync() : Nothing();
+    };
     return std::make_shared<ScreenRegistry>(std::move(screens));
   });
   root.Add<JournalUiService>([](UiComposition& r) {

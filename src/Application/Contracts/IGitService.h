@@ -23,6 +23,8 @@ class IGitService {
  public:
   virtual ~IGitService() = default;
 
+  // Whether a repository is open.
+  virtual bool IsRepositoryOpen() const = 0;
   // The short name of the branch HEAD names; nothing while no repository is open.
   virtual std::optional<QString> CurrentBranch() const = 0;
   // HEAD's branch has a commit with a parent.
@@ -34,16 +36,18 @@ class IGitService {
   virtual QCoro::Task<Result<>> InitializeAsync(QString folder, CancellationToken cancel = {}) = 0;
   // Stages everything and commits when something changed or a merge is in progress.
   virtual QCoro::Task<Result<>> CommitAsync(QString message, CancellationToken cancel = {}) = 0;
-  // One page of the history, newest first.
+  // One page of the history, newest first. A page that starts where the previous one ended,
+  // with the same tip, goes on from there instead of walking the history again.
   virtual QCoro::Task<Result<std::vector<GitCommitInfo>>> GetHistoryAsync(
       int skip, int take, CancellationToken cancel = {}) = 0;
   // Moves the branch back by up to `steps` commits; answers the full paths of the changed files.
   virtual QCoro::Task<Result<QStringList>> UndoAsync(int steps, CancellationToken cancel = {}) = 0;
   // Moves the branch forward by up to `steps` redo tags; answers the full paths of changed files.
   virtual QCoro::Task<Result<QStringList>> RedoAsync(int steps, CancellationToken cancel = {}) = 0;
-  // Moves the branch to `sha`, keeping the left position as a redo tag.
-  virtual QCoro::Task<Result<>> RestoreToCommitAsync(QString sha,
-                                                     CancellationToken cancel = {}) = 0;
+  // Moves the branch to `sha`, keeping the left position as a redo tag; answers the full paths
+  // of the changed files.
+  virtual QCoro::Task<Result<QStringList>> RestoreToCommitAsync(QString sha,
+                                                                CancellationToken cancel = {}) = 0;
   // Points the remote "sync" at `address` and fetches; answers the remote-tracking branch to
   // merge when its tip differs from the local branch's, else nothing.
   virtual QCoro::Task<Result<std::optional<QString>>> FetchFromRemoteAsync(

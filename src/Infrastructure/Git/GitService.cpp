@@ -154,6 +154,11 @@ QString GitService::PendingPath() const {
   return JoinPath(WorkingFolder(), QStringLiteral(".git/") + QLatin1String(kPendingFileName));
 }
 
+bool GitService::IsRepositoryOpen() const {
+  std::lock_guard guard(state_mutex_);
+  return read_repository_ != nullptr;
+}
+
 std::optional<QString> GitService::CurrentBranch() const {
   std::lock_guard guard(state_mutex_);
   if (!read_repository_) return std::nullopt;
@@ -240,6 +245,8 @@ QCoro::Task<Result<>> GitService::InitializeAsync(QString folder, CancellationTo
       // Swapped under the operation lock, so no operation still works on the old repository.
       auto held = co_await lock_.LockAsync();
       std::lock_guard guard(state_mutex_);
+      // The walk of the old repository goes before it.
+      history_cursor_.reset();
       repository_ = std::move(opened->repository);
       read_repository_ = std::move(opened->read_repository);
     }
@@ -529,57 +536,88 @@ QCoro::Task<Result<QStringList>> GitService::RedoAsync(int steps, CancellationTo
   co_return co_await RunBlocking<QStringList>(ErrorCode::GitService::Redo, std::move(work));
 }
 
-QCoro::Task<Result<>> GitService::RestoreToCommitAsync(QString sha, CancellationToken cancel) {
+QCoro::Task<Result<QStringList>> GitService::RestoreToCommitAsync(QString sha,
+                                                                  CancellationToken cancel) {
   auto held = co_await lock_.LockAsync(cancel);
   git_repository* repository = Repository();
   if (!repository) co_return NotInitializedError(ErrorCode::GitService::Restore);
   const MoveContext context = co_await CreateMoveContextAsync();
-  std::function<Result<>()> work = [repository, sha, context]() -> Result<> {
+  std::function<Result<QStringList>()> work = [repository, sha,
+                                               context]() -> Result<QStringList> {
     if (!FindCommit(repository, sha)) {
       return Error{ErrorCode::GitService::Restore, QStringLiteral("Commit not found")};
     }
     PrepareMove(repository, context);
     // Looked up again: committing pending changes may have moved the tip.
     CommitPtr target = FindCommit(repository, sha);
-    if (CommitPtr tip = HeadCommit(repository)) PushRedoTag(repository, git_commit_id(tip.get()));
+    CommitPtr tip = HeadCommit(repository);
+    if (tip) PushRedoTag(repository, git_commit_id(tip.get()));
+    const QStringList changed = ChangedPaths(repository, tip ? CommitTree(tip.get()).get() : nullptr,
+                                             CommitTree(target.get()).get());
     HardReset(repository, target.get());
-    return {};
+    return FullPathsOnce(context.Folder, changed);
   };
-  co_return co_await RunBlocking<Unit>(ErrorCode::GitService::Restore, std::move(work));
+  co_return co_await RunBlocking<QStringList>(ErrorCode::GitService::Restore, std::move(work));
 }
+
+struct GitService::HistoryCursor {
+  RevwalkPtr Walk;
+  git_oid Tip{};
+  // Commits the walk has handed out.
+  int Position = 0;
+};
 
 QCoro::Task<Result<std::vector<GitCommitInfo>>> GitService::GetHistoryAsync(
     int skip, int take, CancellationToken cancel) {
   auto held = co_await lock_.LockAsync(cancel);
   git_repository* repository = Repository();
   if (!repository) co_return NotInitializedError(ErrorCode::GitService::GetHistory);
+  if (!history_cursor_) history_cursor_ = std::make_shared<HistoryCursor>();
   using History = std::vector<GitCommitInfo>;
-  std::function<Result<History>()> work = [repository, skip, take]() -> Result<History> {
+  std::function<Result<History>()> work = [repository, skip, take,
+                                           cursor = history_cursor_]() -> Result<History> {
     History history;
     CommitPtr tip = HeadCommit(repository);
-    if (!tip) return history;
+    if (!tip) {
+      cursor->Walk.reset();
+      return history;
+    }
     const git_oid tip_id = *git_commit_id(tip.get());
-    git_revwalk* walk = nullptr;
-    Check(git_revwalk_new(&walk, repository));
-    RevwalkPtr owned(walk);
-    Check(git_revwalk_sorting(walk, GIT_SORT_TIME));
-    Check(git_revwalk_push_head(walk));
-    git_oid id;
-    int index = 0;
-    while (static_cast<int>(history.size()) < take && git_revwalk_next(&id, walk) == 0) {
-      if (index++ < skip) continue;
-      CommitPtr commit = LookupCommit(repository, id);
-      if (!commit) Check(-1);
-      const git_signature* author = git_commit_author(commit.get());
-      const char* summary = git_commit_summary(commit.get());
-      GitCommitInfo info;
-      info.Sha = OidToSha(id);
-      info.Message = summary ? QString::fromUtf8(summary) : QString();
-      info.Timestamp = DateTimeOffset::FromQDateTime(QDateTime::fromSecsSinceEpoch(
-          author->when.time, Qt::OffsetFromUTC, author->when.offset * 60));
-      info.IsCurrent = git_oid_equal(&id, &tip_id);
-      info.Author = QString::fromUtf8(author->name);
-      history.push_back(std::move(info));
+    try {
+      // The same tip gives the same sequence: a page that starts at or after where the last one
+      // ended goes on with that walk; any other starts a new one from the tip.
+      if (!cursor->Walk || !git_oid_equal(&cursor->Tip, &tip_id) || skip < cursor->Position) {
+        cursor->Walk.reset();
+        git_revwalk* walk = nullptr;
+        Check(git_revwalk_new(&walk, repository));
+        cursor->Walk.reset(walk);
+        Check(git_revwalk_sorting(walk, GIT_SORT_TIME));
+        Check(git_revwalk_push(walk, &tip_id));
+        cursor->Tip = tip_id;
+        cursor->Position = 0;
+      }
+      git_revwalk* walk = cursor->Walk.get();
+      git_oid id;
+      while (cursor->Position < skip && git_revwalk_next(&id, walk) == 0) ++cursor->Position;
+      while (static_cast<int>(history.size()) < take && git_revwalk_next(&id, walk) == 0) {
+        ++cursor->Position;
+        CommitPtr commit = LookupCommit(repository, id);
+        if (!commit) Check(-1);
+        const git_signature* author = git_commit_author(commit.get());
+        const char* summary = git_commit_summary(commit.get());
+        GitCommitInfo info;
+        info.Sha = OidToSha(id);
+        info.Message = summary ? QString::fromUtf8(summary) : QString();
+        info.Timestamp = DateTimeOffset::FromQDateTime(QDateTime::fromSecsSinceEpoch(
+            author->when.time, Qt::OffsetFromUTC, author->when.offset * 60));
+        info.IsCurrent = git_oid_equal(&id, &tip_id);
+        info.Author = QString::fromUtf8(author->name);
+        history.push_back(std::move(info));
+      }
+    } catch (...) {
+      // A walk that failed half-way is not trusted for the next page.
+      cursor->Walk.reset();
+      throw;
     }
     return history;
   };

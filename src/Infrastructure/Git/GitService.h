@@ -39,6 +39,7 @@ class GitService final : public IGitService {
   GitService(const GitService&) = delete;
   GitService& operator=(const GitService&) = delete;
 
+  bool IsRepositoryOpen() const override;
   std::optional<QString> CurrentBranch() const override;
   bool CanUndo() const override;
   bool CanRedo() const override;
@@ -48,7 +49,8 @@ class GitService final : public IGitService {
       int skip, int take, CancellationToken cancel = {}) override;
   QCoro::Task<Result<QStringList>> UndoAsync(int steps, CancellationToken cancel = {}) override;
   QCoro::Task<Result<QStringList>> RedoAsync(int steps, CancellationToken cancel = {}) override;
-  QCoro::Task<Result<>> RestoreToCommitAsync(QString sha, CancellationToken cancel = {}) override;
+  QCoro::Task<Result<QStringList>> RestoreToCommitAsync(QString sha,
+                                                        CancellationToken cancel = {}) override;
   QCoro::Task<Result<std::optional<QString>>> FetchFromRemoteAsync(
       QString address, std::optional<QString> user_name, std::optional<QString> token,
       CancellationToken cancel = {}) override;
@@ -80,6 +82,9 @@ class GitService final : public IGitService {
   static constexpr const char* kPendingFileName = "quintavel-pending-commit";
 
  private:
+  // Where the last history page ended (see GetHistoryAsync); used under the lock only.
+  struct HistoryCursor;
+
   struct RepositoryDeleter {
     void operator()(git_repository* repository) const noexcept;
   };
@@ -153,6 +158,8 @@ class GitService final : public IGitService {
   // A second handle on the same repository for the lock-free properties, so that they never
   // share a libgit2 object with an operation running on another thread.
   RepositoryPtr read_repository_;
+  // Walks the open repository: declared after it, so that it goes first.
+  std::shared_ptr<HistoryCursor> history_cursor_;
 };
 
 }  // namespace quintavel

@@ -1,4 +1,5 @@
 #include <QFileInfo>
+#include <QProcess>
 #include <ostream>
 
 #include "GitServiceFixture.h"
@@ -25,8 +26,69 @@ class HistoryTest : public GitServiceFixture {
     return full;
   }
 
+  // Adds `count` commits on "main" through git fast-import, a minute apart, and checks them out.
+  void AddCommits(int count, int first_number) {
+    QByteArray stream;
+    for (int i = 0; i < count; ++i) {
+      const QByteArray number = QByteArray::number(first_number + i);
+      const QByteArray when = QByteArray::number(1767225600 + 60LL * (first_number + i)) + " +0000";
+      const QByteArray message = "Commit " + number;
+      const QByteArray content = "commit " + number + "\n";
+      stream += "commit refs/heads/main\nauthor T <t@example.invalid> " + when +
+                "\ncommitter T <t@example.invalid> " + when + "\ndata " +
+                QByteArray::number(message.size()) + "\n" + message + "\n";
+      if (i == 0 && first_number > 1) stream += "from refs/heads/main^0\n";
+      stream += "M 100644 inline main.journal\ndata " + QByteArray::number(content.size()) +
+                "\n" + content + "\n";
+    }
+    WriteJournalFile(".git/stream", stream);
+    QProcess git;
+    git.setWorkingDirectory(Journal());
+    git.setStandardInputFile(Journal(".git/stream"));
+    git.start(QStringLiteral("git"), {QStringLiteral("fast-import"), QStringLiteral("--quiet")});
+    ASSERT_TRUE(git.waitForFinished(60000));
+    ASSERT_EQ(git.exitCode(), 0) << git.readAllStandardError().toStdString();
+    Git({"reset", "-q", "--hard", "main"});
+  }
+
+  QStringList Page(int skip, int take) {
+    const auto page = WaitFor(service_->GetHistoryAsync(skip, take));
+    EXPECT_TRUE(page.IsOk());
+    QStringList messages;
+    if (page.IsOk()) {
+      for (const GitCommitInfo& commit : page.Value()) messages << commit.Message;
+    }
+    return messages;
+  }
+
+  static QStringList Newest(int from, int to) {
+    QStringList messages;
+    for (int i = from; i >= to; --i) messages << QStringLiteral("Commit %1").arg(i);
+    return messages;
+  }
+
   QString a_, b_, c_;
 };
+
+TEST_F(HistoryTest, PagesGoOnFromTheLastOneAndStartAgainWhenTheTipMoves) {
+  Initialize();
+  AddCommits(250, 1);
+  EXPECT_EQ(Page(0, 101), Newest(250, 150));
+  EXPECT_EQ(Page(100, 101), Newest(150, 50));
+  EXPECT_EQ(Page(200, 101), Newest(50, 1));
+  EXPECT_EQ(Page(250, 101), QStringList());
+  // Back to an earlier page, and a page that skips ahead.
+  EXPECT_EQ(Page(3, 2), Newest(247, 246));
+  EXPECT_EQ(Page(240, 5), Newest(10, 6));
+
+  // A new tip: the next page is counted from it, not from the old walk.
+  EXPECT_EQ(Page(0, 2), Newest(250, 249));
+  AddCommits(3, 251);
+  EXPECT_EQ(Page(2, 3), Newest(251, 249));
+  ASSERT_TRUE(WaitFor(service_->UndoAsync(2)).IsOk());
+  EXPECT_EQ(Page(0, 2), Newest(251, 250));
+  EXPECT_EQ(Page(2, 2), Newest(249, 248));
+}
 
 TEST_F(HistoryTest, ASingleCommitCannotBeUndone) {
   Initialize();
@@ -90,7 +152,9 @@ TEST_F(HistoryTest, ANewCommitAfterAnUndoClearsTheRedoTags) {
 
 TEST_F(HistoryTest, RestoreThenRedoReturnsToTheTip) {
   MakeABC();
-  ASSERT_TRUE(WaitFor(service_->RestoreToCommitAsync(a_)).IsOk());
+  const Result<QStringList> restored = WaitFor(service_->RestoreToCommitAsync(a_));
+  ASSERT_TRUE(restored.IsOk()) << restored.Error().Message.toStdString();
+  EXPECT_EQ(restored.Value(), Full({"main.journal"}));
   EXPECT_EQ(HeadSha(), a_);
   EXPECT_EQ(ReadJournalFile("main.journal"), "A\n");
   EXPECT_EQ(RedoTagTargets(), QStringList({c_}));

@@ -1,0 +1,14 @@
+import QtQuick
+import Quintavel.Ui
+
+// The text of a history grid cell: one line, centred vertically, cut with an ellipsis.
+Text {
+    objectName: "HistoryCellText"
+    anchors.fill: parent
+    leftPadding: 6
+    rightPadding: 6
+    color: Theme.contentPrimary
+    verticalAlignment: Text.AlignVCenter
+    elide: Text.ElideRight
+    textFormat: Text.PlainText
+}
