@@ -546,7 +546,9 @@ QCoro::Task<Result<int>> RecordRepo::ApplyChangesInTurnAsync(ChangeSet changes,
                     QStringLiteral("Nothing was changed: ") + failed.join(QStringLiteral("; "))};
       co_return co_await journal_->UndoOperationAsync(std::move(failure));
     }
-    const Result<Unit> reread = co_await journal_->ReloadChangedAsync(files, cancel);
+    // Appends after this end with a full reload, which reads these files too.
+    Result<Unit> reread = Unit::Value;
+    if (changes.Additions.empty()) reread = co_await journal_->ReloadChangedAsync(files, cancel);
     if (!reread.IsOk()) {
       Error failure{ErrorCode::RecordRepo::Update, reread.Error().Message};
       co_return co_await journal_->UndoOperationAsync(std::move(failure));
