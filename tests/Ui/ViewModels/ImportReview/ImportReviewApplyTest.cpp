@@ -405,5 +405,32 @@ TEST_F(ImportReviewApplyTest, AForeignConflictKeepsItsCommodity) {
   ExpectHledgerReads();
 }
 
+TEST_F(ImportReviewApplyTest, ANewRowBecomesTheOtherSideOfATransferOnlyWhileTransfersMatch) {
+  WriteFile(QStringLiteral("includes/2024.journal"),
+            "2024-03-08 To savings\n"
+            "    Assets:Savings    $50.00\n"
+            "    Expenses:Food    $-50.00\n");
+  ASSERT_TRUE(WaitFor(journal_->ReloadAsync()).IsOk());
+  const QByteArray before = Year(2024);
+  const BankRecord out = Row("2024-03-09", "-50.00", QStringLiteral("t1"), QStringLiteral("XFER"));
+
+  for (const bool match : {true, false}) {
+    WriteFile(QStringLiteral("includes/2024.journal"), before);
+    ASSERT_TRUE(WaitFor(journal_->ReloadAsync()).IsOk());
+    auto vm = Make({Review(T::BankOnly, out, std::nullopt)});
+    vm->SetMatchTransfers(match);
+
+    EXPECT_TRUE(WaitFor(vm->ApplyAsync()));
+
+    const QString text = Squeezed(QString::fromUtf8(Year(2024)));
+    // Merged: the savings side stays and the checking side takes the place of the expense.
+    EXPECT_EQ(text.contains(QStringLiteral("Expenses:Food")), !match) << text.toStdString();
+    EXPECT_EQ(text.contains(QStringLiteral("XFER")), !match) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Assets:Checking $-50.00 ; import:") + Tag(out)))
+        << text.toStdString();
+    ExpectHledgerReads();
+  }
+}
+
 }  // namespace
 }  // namespace quintavel
