@@ -393,7 +393,7 @@ QCoro::Task<Result<Record>> RecordRepo::AddInTurnAsync(Record record, bool publi
 }
 
 QCoro::Task<Result<int>> RecordRepo::AddManyInTurnAsync(std::vector<Record> records,
-                                                        CancellationToken cancel) {
+                                                        CancellationToken cancel, bool publish) {
   journal_->RequireWriteTurn("AddMany");
   if (records.empty()) co_return 0;
   if (!journal_->MainJournalPath()) {
@@ -452,12 +452,127 @@ QCoro::Task<Result<int>> RecordRepo::AddManyInTurnAsync(std::vector<Record> reco
   }
   const Result<Unit> reloaded = co_await journal_->ReloadAsync(cancel);
   if (!reloaded.IsOk()) co_return reloaded.Error();
-  if (written > 0) {
+  if (written > 0 && publish) {
     QString message =
         QStringLiteral("Import ") + QString::number(written) + QStringLiteral(" records");
     co_await PublishAsync(std::move(message));
   }
   co_return written;
+}
+
+QCoro::Task<Result<int>> RecordRepo::ApplyChangesInTurnAsync(ChangeSet changes,
+                                                             QString commit_message,
+                                                             CancellationToken cancel) {
+  journal_->RequireWriteTurn("ApplyChanges");
+  const int total = static_cast<int>(changes.Updates.size() + changes.Deletions.size() +
+                                     changes.Additions.size());
+  if (total == 0) co_return 0;
+  if (!journal_->MainJournalPath()) {
+    co_return Error{ErrorCode::RecordRepo::Update, QStringLiteral("No journal file loaded")};
+  }
+
+  // Everything is checked before the first write, so a refusal changes nothing.
+  QStringList problems;
+  for (const auto& [old, updated] : changes.Updates) {
+    if (!old.Source) {
+      problems.append(QStringLiteral("Record ") + old.Id.ToString() +
+                      QStringLiteral(" has no source location"));
+    } else if (std::optional<QString> problem = JournalSerializer::UnwritableAccounts(updated)) {
+      problems.append(*problem);
+    }
+  }
+  for (const Record& record : changes.Deletions) {
+    if (!record.Source) {
+      problems.append(QStringLiteral("Record ") + record.Id.ToString() +
+                      QStringLiteral(" has no source location"));
+    }
+  }
+  if (!problems.isEmpty()) {
+    co_return Error{ErrorCode::RecordRepo::Update, problems.join(QStringLiteral("; "))};
+  }
+  for (const Record& record : changes.Additions) {
+    if (std::optional<QString> problem = JournalSerializer::UnwritableAccounts(record)) {
+      if (!problems.contains(*problem)) problems.append(*problem);
+    }
+  }
+  if (!problems.isEmpty()) {
+    co_return Error{ErrorCode::RecordRepo::AddMany, problems.join(QStringLiteral("; "))};
+  }
+
+  struct Block {
+    SourceLocation Source;
+    QString Text;
+    QString Payee;
+  };
+  std::vector<Block> blocks;
+  blocks.reserve(changes.Updates.size() + changes.Deletions.size());
+  const auto marks = journal_->Snapshot()->DecimalMarks;
+  for (const auto& [old, updated] : changes.Updates) {
+    const Record written = AsWritten(updated).WithSource(*old.Source);
+    blocks.push_back(Block{*old.Source, serializer_->Serialize(written, marks), old.Payee});
+  }
+  for (const Record& record : changes.Deletions) {
+    blocks.push_back(Block{*record.Source, QString(), record.Payee});
+  }
+  // A block is changed once: a second change at the same offset would land on its neighbour.
+  std::set<std::pair<QString, std::int64_t>> seen;
+  for (const Block& block : blocks) {
+    if (!seen.emplace(FullPath(block.Source.File), block.Source.StartOffset).second) {
+      co_return Error{ErrorCode::RecordRepo::Update,
+                      QStringLiteral("Record ") + block.Payee +
+                          QStringLiteral(" is changed twice in one operation")};
+    }
+  }
+  // From the end of each file towards its start, so the offsets not yet used stay valid.
+  std::stable_sort(blocks.begin(), blocks.end(), [](const Block& left, const Block& right) {
+    return left.Source.StartOffset > right.Source.StartOffset;
+  });
+
+  if (!blocks.empty()) {
+    std::vector<JournalBlockWriter::Change> rewrites;
+    rewrites.reserve(blocks.size());
+    QStringList files;
+    for (const Block& block : blocks) {
+      rewrites.push_back(JournalBlockWriter::ReplaceRecord(block.Source, block.Text));
+      if (!files.contains(block.Source.File)) files.append(block.Source.File);
+    }
+    JournalBlockWriter writer(files_);
+    const std::vector<Result<Unit>> results =
+        co_await writer.RewriteAsync(std::move(rewrites), {}, {}, cancel);
+    for (const Result<Unit>& result : results) {
+      if (JournalBlockWriter::IsChangedOnDisk(result)) {
+        // Nothing was written; the journal is read again so the next attempt sees the files.
+        const Result<Unit> reloaded = co_await journal_->ReloadAsync(cancel);
+        if (!reloaded.IsOk()) co_return reloaded.Error();
+        co_return Error{ErrorCode::RecordRepo::Update, result.Error().Message};
+      }
+    }
+    QStringList failed;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+      if (results[i].IsOk()) continue;
+      failed.append(QStringLiteral("Failed to update ") + blocks[i].Payee + QStringLiteral(": ") +
+                    results[i].Error().Message);
+    }
+    if (!failed.isEmpty()) {
+      Error failure{ErrorCode::RecordRepo::Update,
+                    QStringLiteral("Nothing was changed: ") + failed.join(QStringLiteral("; "))};
+      co_return co_await journal_->UndoOperationAsync(std::move(failure));
+    }
+    // Appends after this end with a full reload, which reads these files too.
+    Result<Unit> reread = Unit::Value;
+    if (changes.Additions.empty()) reread = co_await journal_->ReloadChangedAsync(files, cancel);
+    if (!reread.IsOk()) {
+      Error failure{ErrorCode::RecordRepo::Update, reread.Error().Message};
+      co_return co_await journal_->UndoOperationAsync(std::move(failure));
+    }
+  }
+
+  // The appends are part of the same operation: a failed one takes the rewrites back too.
+  const Result<int> added =
+      co_await AddManyInTurnAsync(std::move(changes.Additions), cancel, /*publish=*/false);
+  if (!added.IsOk()) co_return added.Error();
+  co_await PublishAsync(std::move(commit_message));
+  co_return total;
 }
 
 // ---- updating and moving ----
@@ -846,6 +961,13 @@ QCoro::Task<Result<int>> RecordRepo::DeleteManyAsync(std::vector<RecordId> ids,
                                                      CancellationToken cancel) {
   JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
   co_return co_await DeleteManyInTurnAsync(std::move(ids), true, std::move(cancel));
+}
+
+QCoro::Task<Result<int>> RecordRepo::ApplyChangesAsync(ChangeSet changes, QString commit_message,
+                                                       CancellationToken cancel) {
+  JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
+  co_return co_await ApplyChangesInTurnAsync(std::move(changes), std::move(commit_message),
+                                             std::move(cancel));
 }
 
 QCoro::Task<Result<int>> RecordRepo::DeleteManyAsync(const JournalRepo::WriteTurn& /*turn*/,

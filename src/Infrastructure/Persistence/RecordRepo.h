@@ -99,6 +99,22 @@ class RecordRepo final {
   // comment blocks; writes nothing when they already are.
   QCoro::Task<Result<Unit>> SortFileByDateAsync(QString path, CancellationToken cancel = {});
 
+  // Changes to many records made as one operation: records rewritten in place (each the record
+  // as the loaded journal holds it, with its source location, and what to write there), records
+  // removed, and new records appended to the files of their years.
+  struct ChangeSet {
+    std::vector<std::pair<Record, Record>> Updates;
+    std::vector<Record> Deletions;
+    std::vector<Record> Additions;
+  };
+  // Writes the rewrites and removals with one write of each file, then appends the additions
+  // (one write per year), reloads, and publishes one JournalChangedEvent with `commit_message`;
+  // gives the number of records written. All of it lands or none of it does: a refusal before
+  // writing or a failure part-way leaves every file as it was. A failed rewrite or removal fails
+  // with RecordRepo.Update, a failed append with RecordRepo.AddMany.
+  QCoro::Task<Result<int>> ApplyChangesAsync(ChangeSet changes, QString commit_message,
+                                             CancellationToken cancel = {});
+
   // Removes records inside a write turn the caller already holds (an account removal).
   QCoro::Task<Result<int>> DeleteManyAsync(const JournalRepo::WriteTurn& turn,
                                            std::vector<RecordId> ids,
@@ -154,8 +170,10 @@ class RecordRepo final {
   QCoro::Task<Result<Unit>> AppendRecordInTurnAsync(Record record, QString path,
                                                     CancellationToken cancel);
   QCoro::Task<Result<Record>> AddInTurnAsync(Record record, bool publish, CancellationToken cancel);
-  QCoro::Task<Result<int>> AddManyInTurnAsync(std::vector<Record> records,
-                                              CancellationToken cancel);
+  QCoro::Task<Result<int>> AddManyInTurnAsync(std::vector<Record> records, CancellationToken cancel,
+                                              bool publish = true);
+  QCoro::Task<Result<int>> ApplyChangesInTurnAsync(ChangeSet changes, QString commit_message,
+                                                   CancellationToken cancel);
   QCoro::Task<Result<Record>> UpdateInTurnAsync(Record updated, std::optional<Record> old,
                                                 bool publish, std::optional<QString> commit_message,
                                                 CancellationToken cancel);

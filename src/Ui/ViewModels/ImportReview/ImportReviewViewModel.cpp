@@ -8,15 +8,27 @@
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <deque>
 #include <unordered_set>
 #include <utility>
+#include <variant>
 
 #include "Application/Contracts/IAccountRepo.h"
+#include "Application/Contracts/ICurrencyFormatter.h"
+#include "Application/Contracts/IFileSystem.h"
+#include "Common/Bus/Commands.h"
 #include "Common/Bus/Events.h"
 #include "Common/Exceptions.h"
 #include "Domain/ImportReview/FilterWindow.h"
 #include "Domain/ImportReview/ImportReconciler.h"
+#include "Domain/ImportReview/ImportTagGenerator.h"
+#include "Domain/Services/RecordMatcher.h"
+#include "Domain/Services/RecordModifier.h"
 #include "Domain/ValueObjects/CategoryPath.h"
+#include "Infrastructure/Import/ImportRecordBuilder.h"
+#include "Infrastructure/Persistence/RecordRepo.h"
+#include "Infrastructure/Persistence/RulesRepo.h"
+#include "Infrastructure/Persistence/SyncConfigRepo.h"
 
 namespace quintavel {
 namespace {
@@ -187,6 +199,10 @@ void ImportReviewViewModel::ShowReconciled(int index, Reconciled reconciled) {
         new ImportReviewRowViewModel((*reconciled.Rows)[i], static_cast<int>(i), window, this);
     AttachRowHandler(row);
     models.push_back(row);
+  }
+  // Rows made while rules are on show the rules' preview like the others.
+  if (apply_rules_) {
+    for (ImportReviewRowViewModel* row : models) ApplyRulesToRow(row);
   }
   ShowRowModels(std::move(reconciled.Rows), std::move(models));
   Recalculate();
@@ -533,21 +549,615 @@ void ImportReviewViewModel::SaveCollapseState() {
 void ImportReviewViewModel::AttachRowHandler(ImportReviewRowViewModel* row) {
   connect(row, &ViewModelBase::PropertyChanged, this,
           [this](const QString& name) { OnRowPropertyChanged(name); });
+  connect(row, &ImportReviewRowViewModel::RuleSuggestionRequested, this,
+          [this, row](ConditionField field, const QString& initial_value, const QString& new_value,
+                      const QString& initial_payee) {
+            OnRuleSuggestionRequested(row, field, initial_value, new_value, initial_payee);
+          });
 }
 
 void ImportReviewViewModel::DetachRowHandlers() {
-  for (ImportReviewRowViewModel* row : rows_.Typed()) {
-    disconnect(row, &ViewModelBase::PropertyChanged, this, nullptr);
-  }
+  // Both handlers go, so a row shown again from the cache is not answered twice.
+  for (ImportReviewRowViewModel* row : rows_.Typed()) disconnect(row, nullptr, this, nullptr);
 }
 
 void ImportReviewViewModel::OnRowPropertyChanged(const QString& name) {
   if (name == QLatin1String("Choice") || name == QLatin1String("EditableAmount")) Recalculate();
 }
 
+// ---- applying ----
+
+namespace {
+
+bool OnAccount(const Posting& posting, const QString& account) {
+  return posting.Account.ToString().compare(account, Qt::CaseInsensitive) == 0;
+}
+
+bool HasWrittenAmount(const Posting& posting) { return posting.Amount && !posting.IsInferred; }
+
+Posting WithAmount(Posting posting, Money amount) {
+  posting.Amount = std::move(amount);
+  posting.IsInferred = false;
+  // The text read from the file no longer says what the posting holds.
+  posting.Written.reset();
+  return posting;
+}
+
+QString Describe(const Record& record) {
+  return record.Payee + QStringLiteral(" on ") + record.Date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// The conflicting record with its posting on the account set to the bank amount and the first
+// other posting with an amount absorbing the difference, each posting in its own commodity; or
+// why that cannot be done without unbalancing the record.
+std::variant<Record, QString> RewriteConflict(const Record& record, const QString& account,
+                                              const Decimal& bank_amount,
+                                              const QString& fallback_commodity) {
+  std::vector<std::size_t> on_account;
+  for (std::size_t i = 0; i < record.Postings->size(); ++i) {
+    if (OnAccount((*record.Postings)[i], account)) on_account.push_back(i);
+  }
+  if (on_account.empty()) {
+    return Describe(record) + QStringLiteral(" has no posting on ") + account;
+  }
+  if (on_account.size() > 1) {
+    // One bank amount cannot be split between several postings without a guess.
+    return Describe(record) + QStringLiteral(" has several postings on ") + account +
+           QStringLiteral("; the bank amount cannot be divided between them");
+  }
+  std::vector<Posting> postings(record.Postings->begin(), record.Postings->end());
+  Posting& mine = postings[on_account.front()];
+  const Decimal journal_amount = mine.Amount ? mine.Amount->Amount : Decimal::Zero;
+  const Decimal difference = bank_amount - journal_amount;
+  Posting* other = nullptr;
+  for (std::size_t i = 0; i < postings.size(); ++i) {
+    if (i != on_account.front() && HasWrittenAmount(postings[i])) {
+      other = &postings[i];
+      break;
+    }
+  }
+  QString commodity = fallback_commodity;
+  if (mine.Amount) {
+    commodity = mine.Amount->Commodity.Symbol;
+  } else if (other) {
+    commodity = other->Amount->Commodity.Symbol;
+  }
+  if (other) {
+    if (other->Amount->Commodity.Symbol != commodity) {
+      return Describe(record) + QStringLiteral(" mixes ") + commodity + QStringLiteral(" and ") +
+             other->Amount->Commodity.Symbol +
+             QStringLiteral("; changing one side would unbalance it");
+    }
+    *other =
+        WithAmount(*other, Money(other->Amount->Amount - difference, other->Amount->Commodity));
+  }
+  mine = WithAmount(mine, Money(bank_amount, commodity));
+  return record.WithPostings(std::move(postings));
+}
+
+// The record's changes in this run, so that a record reviewed under two accounts is changed from
+// what the first change left.
+class PendingChanges {
+ public:
+  struct Entry {
+    Record Stored;
+    Record Current;
+    bool Changed = false;
+    bool Deleted = false;
+  };
+
+  Entry& For(const Record& stored) {
+    const QString key = KeyOf(stored);
+    const auto found = index_.constFind(key);
+    if (found != index_.constEnd()) return entries_[*found];
+    index_.insert(key, entries_.size());
+    entries_.push_back(Entry{stored, stored});
+    return entries_.back();
+  }
+  const Entry* Find(const Record& stored) const {
+    const auto found = index_.constFind(KeyOf(stored));
+    return found == index_.constEnd() ? nullptr : &entries_[*found];
+  }
+  const std::deque<Entry>& Entries() const { return entries_; }
+
+ private:
+  static QString KeyOf(const Record& record) {
+    if (!record.Source) return QStringLiteral("id:") + record.Id.ToString();
+    return QString::number(record.Source->StartOffset) + u'@' + record.Source->File;
+  }
+  QHash<QString, std::size_t> index_;
+  std::deque<Entry> entries_;
+};
+
+}  // namespace
+
+std::vector<std::vector<ImportReviewRowViewModel*>> ImportReviewViewModel::RowsToApply(
+    std::vector<std::unique_ptr<ImportReviewRowViewModel>>& made) {
+  std::vector<std::vector<ImportReviewRowViewModel*>> rows(accounts_.size());
+  for (std::size_t k = 0; k < accounts_.size(); ++k) {
+    const int index = static_cast<int>(k);
+    if (const auto cached = row_cache_.constFind(index); cached != row_cache_.constEnd()) {
+      rows[k] = cached->Models;
+      continue;
+    }
+    const AccountReviewData& data = accounts_[k];
+    // An importer's own classification stands here as on the screen.
+    Reconciled reconciled;
+    if (data.PreReconciledRows && *data.PreReconciledRows) {
+      reconciled.Rows = *data.PreReconciledRows;
+    } else {
+      reconciled = Reconcile(data, fuzzy_match_days_);
+      if (reconciled.Error) throw InvalidOperationException(*reconciled.Error);
+    }
+    const FilterWindow window{data.FilterStartDate, data.FilterEndDate};
+    for (std::size_t i = 0; i < reconciled.Rows->size(); ++i) {
+      made.push_back(std::make_unique<ImportReviewRowViewModel>((*reconciled.Rows)[i],
+                                                                static_cast<int>(i), window));
+      if (apply_rules_) ApplyRulesToRow(made.back().get());
+      rows[k].push_back(made.back().get());
+    }
+  }
+  return rows;
+}
+
+QCoro::Task<bool> ImportReviewViewModel::ApplyAsync() {
+  SetIsApplying(true);
+  SetErrorMessage(QString());
+  // What went wrong, in the words the user sees; none while all is well.
+  std::optional<QString> failure;
+  try {
+    // The shown account as the user left it (unless its rows are still being worked out).
+    if (!reconciling_ && !accounts_.empty()) {
+      row_cache_.insert(current_index_, CacheEntry{review_rows_, rows_.Typed()});
+    }
+    RecordRepo::SharedRecords journal_records;
+    if (record_repo_) {
+      QCoro::Task<Result<RecordRepo::SharedRecords>> read =
+          WhileAlive(record_repo_->GetAllAsync(LifetimeToken()));
+      const Result<RecordRepo::SharedRecords> records = co_await std::move(read);
+      if (records.IsOk()) journal_records = records.Value();
+    }
+    // Transfer candidates by day, built once when a row needs them.
+    std::optional<QHash<qint64, std::vector<const Record*>>> by_day;
+    const auto candidates_near = [&](const QDate& date) {
+      if (!by_day) {
+        by_day.emplace();
+        if (journal_records) {
+          for (const Record& record : *journal_records) {
+            (*by_day)[record.Date.toJulianDay()].push_back(&record);
+          }
+        }
+      }
+      std::vector<Record> near;
+      for (qint64 day = date.toJulianDay() - 3; day <= date.toJulianDay() + 3; ++day) {
+        const auto found = by_day->constFind(day);
+        if (found == by_day->constEnd()) continue;
+        for (const Record* record : *found) near.push_back(*record);
+      }
+      return near;
+    };
+
+    std::vector<std::unique_ptr<ImportReviewRowViewModel>> made;
+    const std::vector<std::vector<ImportReviewRowViewModel*>> all_rows = RowsToApply(made);
+    const QString symbol =
+        currency_formatter_ ? currency_formatter_->Config().Symbol : QStringLiteral("$");
+    PendingChanges pending;
+    std::vector<Record> additions;
+
+    for (std::size_t k = 0; k < accounts_.size() && !failure; ++k) {
+      const AccountReviewData& data = accounts_[k];
+      const QString& account_text = data.AccountPath;
+      const quintavel::AccountPath account(account_text, false);
+      for (ImportReviewRowViewModel* row : all_rows[k]) {
+        const ReviewRow& review = row->Row();
+        const bool accepted = row->Choice() == ResolveChoice::Bank;
+        switch (review.Classification) {
+          case RecordMergeType::Matched: {
+            if (!review.OurRecord || !review.BankRecord) break;
+            PendingChanges::Entry& entry = pending.For(*review.OurRecord);
+            if (entry.Deleted) break;
+            std::vector<Posting> postings(entry.Current.Postings->begin(),
+                                          entry.Current.Postings->end());
+            const auto mine = std::find_if(postings.begin(), postings.end(), [&](const Posting& p) {
+              return OnAccount(p, account_text);
+            });
+            if (mine == postings.end() || (mine->ImportTag() && !mine->ImportTag()->isEmpty())) {
+              break;
+            }
+            mine->SetImportTag(ImportTagGenerator::Generate(*review.BankRecord));
+            entry.Current = entry.Current.WithPostings(std::move(postings));
+            entry.Changed = true;
+            break;
+          }
+          case RecordMergeType::Conflict: {
+            if (!accepted || !review.OurRecord) break;
+            PendingChanges::Entry& entry = pending.For(*review.OurRecord);
+            if (entry.Deleted) break;
+            std::variant<Record, QString> rewritten =
+                RewriteConflict(entry.Current, account_text, row->EditableAmount(), symbol);
+            if (const QString* reason = std::get_if<QString>(&rewritten)) {
+              failure = QStringLiteral("Failed to update record: ") + *reason;
+              break;
+            }
+            entry.Current = std::get<Record>(std::move(rewritten));
+            entry.Changed = true;
+            break;
+          }
+          case RecordMergeType::OursOnly: {
+            if (!accepted || !review.OurRecord) break;
+            pending.For(*review.OurRecord).Deleted = true;
+            break;
+          }
+          case RecordMergeType::StatusChanged: {
+            if (!accepted || !review.OurRecord) break;
+            PendingChanges::Entry& entry = pending.For(*review.OurRecord);
+            if (entry.Deleted) break;
+            const bool is_pending =
+                review.BankRecord && review.BankRecord->IsPending.value_or(false);
+            entry.Current = entry.Current.WithStatus(is_pending ? ClearedStatus::Pending
+                                                                : ClearedStatus::Cleared);
+            entry.Changed = true;
+            break;
+          }
+          case RecordMergeType::BankOnly: {
+            if (!accepted || !review.BankRecord) break;
+            const BankRecord& bank = *review.BankRecord;
+            const Decimal bank_amount = row->EditableAmount();
+            const Decimal amount = bank_amount.Abs();
+            const bool is_outflow = bank_amount.Sign() < 0;
+            const QString tag = ImportTagGenerator::Generate(bank);
+            const QString commodity = bank.SourceCurrency.isEmpty() ? symbol : bank.SourceCurrency;
+            if (match_transfers_ && currency_formatter_) {
+              const std::vector<Record> near = candidates_near(bank.Date);
+              const std::vector<ReconcileOption> options{ReconcileOption::MatchTransfers{}};
+              std::optional<ImportRecordBuilder::TransferMerge> merge =
+                  ImportRecordBuilder::TryMergeTransfer(bank, account, amount, is_outflow, near,
+                                                        tag, *currency_formatter_, options);
+              // The other side must hold the row's own commodity, and be as the journal had it:
+              // a record another row already changed or removed takes no second merge.
+              if (merge) {
+                const PendingChanges::Entry* seen = pending.Find(merge->Matched);
+                bool usable = !seen || (!seen->Changed && !seen->Deleted);
+                for (const Posting& posting : *merge->Matched.Postings) {
+                  if (posting.Amount && !OnAccount(posting, account_text) &&
+                      posting.Account.InferType().IsTransferable() &&
+                      posting.Amount->Commodity.Symbol != commodity) {
+                    usable = false;
+                  }
+                }
+                if (usable) {
+                  std::vector<Posting> postings(merge->Merged.Postings->begin(),
+                                                merge->Merged.Postings->end());
+                  for (Posting& posting : postings) {
+                    if (OnAccount(posting, account_text) && posting.Amount) {
+                      posting = WithAmount(posting, Money(posting.Amount->Amount, commodity));
+                    }
+                  }
+                  PendingChanges::Entry& entry = pending.For(merge->Matched);
+                  entry.Current = merge->Merged.WithPostings(std::move(postings));
+                  entry.Changed = true;
+                  break;
+                }
+              }
+            }
+            std::vector<Posting> postings;
+            if (currency_formatter_) {
+              postings = ImportRecordBuilder::BuildPostings(bank, account, amount, is_outflow,
+                                                            *currency_formatter_);
+            } else {
+              postings = {Posting{.Account = account,
+                                  .Amount = Money(is_outflow ? -amount : amount, commodity)},
+                          Posting{.Account = quintavel::AccountPath(
+                                      is_outflow ? QStringLiteral("Expenses:Uncategorized")
+                                                 : QStringLiteral("Income:Ready to Assign"),
+                                      false),
+                                  .Amount = Money(is_outflow ? amount : -amount, commodity)}};
+            }
+            const std::optional<QString>& category = row->Category();
+            const std::optional<quintavel::AccountPath> category_account =
+                category && !category->isEmpty()
+                    ? std::optional<quintavel::AccountPath>(
+                          quintavel::AccountPath(EnsureCategoryPrefix(category), false))
+                    : std::nullopt;
+            for (Posting& posting : postings) {
+              if (posting.Amount)
+                posting = WithAmount(posting, Money(posting.Amount->Amount, commodity));
+              const AccountType type = posting.Account.InferType();
+              if (category_account && !posting.IsVirtual() &&
+                  (type == AccountType::Expense() || type == AccountType::Income())) {
+                posting.Account = *category_account;
+              }
+              if (!bank.SourceCurrency.isEmpty()) {
+                posting.SetComment(QStringLiteral("original: ") + bank.SourceCurrency);
+              }
+              if (OnAccount(posting, account_text)) posting.SetImportTag(tag);
+            }
+            Record record;
+            record.Id = RecordId::NewV7();
+            record.Date = row->Date();
+            record.Payee = row->Payee();
+            record.SetMemo(row->Memo());
+            record.Status = row->Status();
+            additions.push_back(record.WithPostings(std::move(postings)));
+            break;
+          }
+        }
+        if (failure) break;
+      }
+    }
+
+    if (!failure) {
+      RecordRepo::ChangeSet changes;
+      for (const PendingChanges::Entry& entry : pending.Entries()) {
+        if (entry.Deleted) {
+          changes.Deletions.push_back(entry.Stored);
+        } else if (entry.Changed) {
+          changes.Updates.emplace_back(entry.Stored, entry.Current);
+        }
+      }
+      changes.Additions = std::move(additions);
+      const std::size_t total =
+          changes.Updates.size() + changes.Deletions.size() + changes.Additions.size();
+      if (total > 0) {
+        if (!record_repo_) throw InvalidOperationException(QStringLiteral("No journal loaded"));
+        QString message =
+            QStringLiteral("Import ") + QString::number(total) + QStringLiteral(" records");
+        QCoro::Task<Result<int>> write =
+            WhileAlive(record_repo_->ApplyChangesAsync(std::move(changes), std::move(message)));
+        const Result<int> result = co_await std::move(write);
+        if (!result.IsOk()) {
+          const bool adding = result.Error().Code == ErrorCode::RecordRepo::AddMany;
+          failure = (adding ? QStringLiteral("Failed to add records: ")
+                            : QStringLiteral("Failed to update record: ")) +
+                    result.Error().Message;
+        }
+      }
+    }
+  } catch (const OperationCancelledException&) {
+    throw;
+  } catch (const std::exception& error) {
+    failure = QStringLiteral("Import failed: ") + ExceptionMessage(error);
+  }
+  if (failure) SetErrorMessage(*failure);
+  SetIsApplying(false);
+  co_return !failure;
+}
+
+void ImportReviewViewModel::SetIsApplying(bool value) {
+  SetProperty(is_applying_, value, QStringLiteral("IsApplying"));
+}
+
+// ---- automation rules ----
+
+QCoro::Task<> ImportReviewViewModel::LoadApplyRulesSettingAsync() {
+  if (!sync_config_repo_) co_return;
+  QCoro::Task<bool> read = WhileAlive(sync_config_repo_->LoadApplyRulesOnImportAsync());
+  const bool stored = co_await std::move(read);
+  if (stored == apply_rules_) co_return;
+  QCoro::Task<> toggle = ToggleApplyRulesAsync();
+  co_await std::move(toggle);
+}
+
+QCoro::Task<> ImportReviewViewModel::ToggleApplyRulesAsync() {
+  SetProperty(apply_rules_, !apply_rules_, QStringLiteral("ApplyRules"));
+  if (!apply_rules_) {
+    RevertRulesOnAllRows();
+  } else {
+    QCoro::Task<> load = LoadRulesAsync();
+    co_await std::move(load);
+    ApplyRulesToAllRows();
+  }
+  if (!sync_config_repo_) co_return;
+  // Its outcome changes nothing on the screen.
+  QCoro::Task<Result<Unit>> save =
+      WhileAlive(sync_config_repo_->SaveApplyRulesOnImportAsync(apply_rules_));
+  co_await std::move(save);
+}
+
 QCoro::Task<> ImportReviewViewModel::RefreshRulesAsync() {
   // The rules preview runs only while the user has rules applied.
   if (!apply_rules_) co_return;
+  QCoro::Task<> load = LoadRulesAsync();
+  co_await std::move(load);
+  if (!apply_rules_) co_return;
+  ApplyRulesToAllRows();
+}
+
+QCoro::Task<> ImportReviewViewModel::LoadRulesAsync() {
+  std::vector<AutomationRule> rules;
+  if (rules_repo_) {
+    try {
+      QCoro::Task<Result<std::vector<AutomationRule>>> load =
+          WhileAlive(rules_repo_->LoadAsync(LifetimeToken()));
+      Result<std::vector<AutomationRule>> loaded = co_await std::move(load);
+      if (loaded.IsOk()) rules = std::move(loaded).Value();
+    } catch (const OperationCancelledException&) {
+      throw;
+    } catch (const std::exception&) {
+      // Rules that cannot be read count as none.
+    }
+  }
+  loaded_rules_ = std::move(rules);
+}
+
+void ImportReviewViewModel::ApplyRulesToAllRows() {
+  for (ImportReviewRowViewModel* row : rows_.Typed()) ApplyRulesToRow(row);
+  // The shown account's rows may stand in the cache too; each row once.
+  const std::vector<ImportReviewRowViewModel*> shown = rows_.Typed();
+  const std::unordered_set<const ImportReviewRowViewModel*> done(shown.begin(), shown.end());
+  for (const CacheEntry& entry : row_cache_) {
+    for (ImportReviewRowViewModel* row : entry.Models) {
+      if (!done.contains(row)) ApplyRulesToRow(row);
+    }
+  }
+}
+
+void ImportReviewViewModel::RevertRulesOnAllRows() {
+  for (ImportReviewRowViewModel* row : rows_.Typed()) row->RevertRuleChanges();
+  // The shown account's rows may stand in the cache too; each row once.
+  const std::vector<ImportReviewRowViewModel*> shown = rows_.Typed();
+  const std::unordered_set<const ImportReviewRowViewModel*> done(shown.begin(), shown.end());
+  for (const CacheEntry& entry : row_cache_) {
+    for (ImportReviewRowViewModel* row : entry.Models) {
+      if (!done.contains(row)) row->RevertRuleChanges();
+    }
+  }
+}
+
+std::optional<Record> ImportReviewViewModel::BuildTemporaryRecord(
+    const ImportReviewRowViewModel& row) {
+  const ReviewRow& review = row.Row();
+  if (review.OurRecord) {
+    Record record = review.OurRecord->WithPayee(row.InitialPayee());
+    record.SetMemo(row.InitialMemo());
+    return record;
+  }
+  if (!review.BankRecord) return std::nullopt;
+  const QString category = review.BankRecord->Category.isEmpty()
+                               ? QStringLiteral("Expenses:Uncategorized")
+                               : EnsureCategoryPrefix(review.BankRecord->Category);
+  Record record;
+  record.Id = RecordId::NewV7();
+  record.Date = row.Date();
+  record.Payee = row.InitialPayee();
+  record.SetMemo(row.InitialMemo());
+  std::vector<Posting> postings{
+      Posting{.Account = quintavel::AccountPath(review.AccountPath, false),
+              .Amount = Money(row.BankAmount())},
+      Posting{.Account = quintavel::AccountPath(category, false),
+              .Amount = Money(-row.BankAmount())}};
+  return record.WithPostings(std::move(postings));
+}
+
+void ImportReviewViewModel::ApplyRulesToRow(ImportReviewRowViewModel* row) {
+  std::optional<Record> record = BuildTemporaryRecord(*row);
+  if (!record) return;
+  std::optional<QString> payee;
+  std::optional<QString> memo;
+  for (const AutomationRule& rule : loaded_rules_) {
+    if (!RecordMatcher::Matches(*record, rule.Conditions)) continue;
+    if (!rule.Actions) continue;
+    std::optional<Record> changed = RecordModifier::ApplyActions(*record, *rule.Actions);
+    if (!changed) continue;
+    if (changed->Payee != record->Payee) payee = changed->Payee;
+    if (changed->Memo().value_or(QString()) != record->Memo().value_or(QString())) {
+      memo = changed->Memo().value_or(QString());
+    }
+    record = std::move(changed);
+  }
+  std::optional<QString> category;
+  if (const std::optional<quintavel::AccountPath> account = record->CategoryAccount()) {
+    category = account->DisplayName();
+  }
+  if (!category || *category == QLatin1String("Uncategorized")) {
+    const ReviewRow& review = row->Row();
+    if (review.BankRecord && !review.BankRecord->Category.isEmpty()) {
+      category = review.BankRecord->Category;
+    } else {
+      category.reset();
+    }
+  }
+  row->ApplyRuleResults(payee, memo, category);
+}
+
+void ImportReviewViewModel::OnRuleSuggestionRequested(ImportReviewRowViewModel* /*row*/,
+                                                      ConditionField field,
+                                                      const QString& initial_value,
+                                                      const QString& new_value,
+                                                      const QString& initial_payee) {
+  // No rule action sets a memo: a memo correction has no rule to offer.
+  if (field == ConditionField::Memo) return;
+  auto* suggestion = new RuleCreationSuggestionViewModel(initial_value, new_value, field,
+                                                         rules_repo_, initial_payee, this);
+  connect(suggestion, &RuleCreationSuggestionViewModel::Saved, this,
+          [this](QObject*) { StartAsync(OnSuggestionSavedAsync()); });
+  connect(suggestion, &RuleCreationSuggestionViewModel::Dismissed, this,
+          [this, suggestion](QObject*) {
+            if (rule_suggestion_ == suggestion) SetRuleSuggestion(nullptr);
+          });
+  SetRuleSuggestion(suggestion);
+}
+
+void ImportReviewViewModel::SetRuleSuggestion(RuleCreationSuggestionViewModel* suggestion) {
+  if (rule_suggestion_ == suggestion) return;
+  OnPropertyChanging(QStringLiteral("RuleSuggestion"));
+  RuleCreationSuggestionViewModel* old = std::exchange(rule_suggestion_, suggestion);
+  OnPropertyChanged(QStringLiteral("HasRuleSuggestion"));
+  OnPropertyChanged(QStringLiteral("RuleSuggestion"));
+  // A replaced offer is forgotten once the view lets go of it.
+  if (old) old->deleteLater();
+}
+
+QCoro::Task<> ImportReviewViewModel::OnSuggestionSavedAsync() {
+  SetRuleSuggestion(nullptr);
+  if (bus_) {
+    const RulesChangedEvent changed;
+    QCoro::Task<> publish = WhileAlive(bus_->PublishCore(changed));
+    co_await std::move(publish);
+  }
+  if (!apply_rules_) co_return;
+  QCoro::Task<> load = LoadRulesAsync();
+  co_await std::move(load);
+  if (apply_rules_) ApplyRulesToAllRows();
+}
+
+QCoro::Task<> ImportReviewViewModel::EditRulesAsync() {
+  if (!bus_) co_return;
+  const NavigateToRules command;
+  QCoro::Task<> send = WhileAlive(bus_->SendAsync(command));
+  co_await std::move(send);
+}
+
+// ---- raw data ----
+
+void ImportReviewViewModel::ToggleRawData() {
+  if (is_raw_data_visible_) {
+    SetProperty(is_raw_data_visible_, false, QStringLiteral("IsRawDataVisible"));
+    return;
+  }
+  SetProperty(raw_data_save_message_, QString(), QStringLiteral("RawDataSaveMessage"));
+  if (!selected_raw_data_tab_ && !raw_data_tabs_.empty()) {
+    SetSelectedRawDataTab(raw_data_tabs_.front());
+  }
+  SetProperty(is_raw_data_visible_, true, QStringLiteral("IsRawDataVisible"));
+}
+
+void ImportReviewViewModel::SetSelectedRawDataTab(const std::optional<RawDataTab>& tab) {
+  if (selected_raw_data_tab_ == tab) return;
+  OnPropertyChanging(QStringLiteral("SelectedRawDataTab"));
+  selected_raw_data_tab_ = tab;
+  SetProperty(raw_data_text_, tab ? tab->Content : QString(), QStringLiteral("RawDataText"));
+  SetProperty(raw_data_save_message_, QString(), QStringLiteral("RawDataSaveMessage"));
+  OnPropertyChanged(QStringLiteral("SelectedRawDataTab"));
+}
+
+QStringList ImportReviewViewModel::RawDataTabNames() const {
+  QStringList names;
+  for (const RawDataTab& tab : raw_data_tabs_) names.append(tab.Name);
+  return names;
+}
+
+QString ImportReviewViewModel::RawDataFileName(const RawDataTab& tab, const QDateTime& utc) {
+  const QString stamp = utc.toUTC().toString(QStringLiteral("yyyy-MM-ddTHHmmss")) + u'Z';
+  const QString base = tab.Name.mid(tab.Name.lastIndexOf(u'/') + 1);
+  const qsizetype dot = base.lastIndexOf(u'.');
+  const QString extension = dot >= 0 ? base.mid(dot) : QStringLiteral(".json");
+  QString stem = dot >= 0 ? base.left(dot) : base;
+  for (QChar& c : stem) {
+    if (c.isSpace()) c = u'_';
+  }
+  return stamp + u'-' + stem + extension;
+}
+
+QCoro::Task<> ImportReviewViewModel::SaveRawDataAsync() {
+  if (!selected_raw_data_tab_ || !file_system_) co_return;
+  const RawDataTab tab = *selected_raw_data_tab_;
+  const QString name = RawDataFileName(tab, clock_->UtcNow().ToQDateTime());
+  // A failed write leaves the command with its exception, for the application's error handler.
+  QCoro::Task<QString> save = WhileAlive(file_system_->SaveFileToDeviceAsync(name, tab.Content));
+  const QString path = co_await std::move(save);
+  SetProperty(raw_data_save_message_, QStringLiteral("Saved to ") + path,
+              QStringLiteral("RawDataSaveMessage"));
 }
 
 // ---- properties ----
@@ -704,6 +1314,32 @@ Command* ImportReviewViewModel::IncreaseFuzzyDaysCommand() {
 
 Command* ImportReviewViewModel::DecreaseFuzzyDaysCommand() {
   return EnsureCommand(decrease_fuzzy_days_command_, [this] { DecreaseFuzzyDays(); });
+}
+
+Command* ImportReviewViewModel::ToggleRawDataCommand() {
+  return EnsureCommand(toggle_raw_data_command_, [this] { ToggleRawData(); });
+}
+
+Command* ImportReviewViewModel::SelectRawDataTabCommand() {
+  return EnsureCommand(select_raw_data_tab_command_, [this](const QVariant& index) {
+    bool ok = false;
+    const int at = index.toInt(&ok);
+    if (!ok || at < 0 || at >= static_cast<int>(raw_data_tabs_.size())) return;
+    SetSelectedRawDataTab(raw_data_tabs_[static_cast<std::size_t>(at)]);
+  });
+}
+
+Command* ImportReviewViewModel::SaveRawDataCommand() {
+  return EnsureAsyncCommand(save_raw_data_command_, [this] { return SaveRawDataAsync(); });
+}
+
+Command* ImportReviewViewModel::EditRulesCommand() {
+  return EnsureAsyncCommand(edit_rules_command_, [this] { return EditRulesAsync(); });
+}
+
+Command* ImportReviewViewModel::ToggleApplyRulesCommand() {
+  return EnsureAsyncCommand(toggle_apply_rules_command_,
+                            [this] { return ToggleApplyRulesAsync(); });
 }
 
 }  // namespace quintavel

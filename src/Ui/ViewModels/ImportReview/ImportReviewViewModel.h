@@ -3,6 +3,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 
+#include <QDateTime>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,7 @@
 
 #include "Common/Bus/IBus.h"
 #include "Common/Bus/Subscriber.h"
+#include "Common/Clock.h"
 #include "Common/Decimal.h"
 #include "Domain/Entities/Account.h"
 #include "Domain/Entities/AutomationRule.h"
@@ -25,6 +27,7 @@
 #include "Ui/Models/ObjectListModel.h"
 #include "Ui/ViewModels/ImportReview/ImportReviewRowViewModel.h"
 #include "Ui/ViewModels/ImportReview/ReviewPeriodViewModel.h"
+#include "Ui/ViewModels/ImportReview/RuleCreationSuggestionViewModel.h"
 #include "Ui/ViewModels/ViewModelBase.h"
 
 namespace quintavel {
@@ -107,6 +110,25 @@ class ImportReviewViewModel : public ViewModelBase {
   Q_PROPERTY(
       QString balanceColumnHeader READ BalanceColumnHeader NOTIFY balanceColumnHeaderChanged FINAL)
   Q_PROPERTY(bool hasRawData READ HasRawData CONSTANT FINAL)
+  Q_PROPERTY(QStringList rawDataTabNames READ RawDataTabNames CONSTANT FINAL)
+  Q_PROPERTY(bool isRawDataVisible READ IsRawDataVisible NOTIFY isRawDataVisibleChanged FINAL)
+  Q_PROPERTY(QString rawDataText READ RawDataText NOTIFY rawDataTextChanged FINAL)
+  // The name of the selected tab; empty when none is.
+  Q_PROPERTY(
+      QString selectedRawDataTab READ SelectedRawDataTabName NOTIFY selectedRawDataTabChanged FINAL)
+  Q_PROPERTY(
+      QString rawDataSaveMessage READ RawDataSaveMessage NOTIFY rawDataSaveMessageChanged FINAL)
+  Q_PROPERTY(quintavel::RuleCreationSuggestionViewModel* ruleSuggestion READ RuleSuggestion NOTIFY
+                 ruleSuggestionChanged FINAL)
+  Q_PROPERTY(bool hasRuleSuggestion READ HasRuleSuggestion NOTIFY hasRuleSuggestionChanged FINAL)
+  Q_PROPERTY(quintavel::Command* toggleRawDataCommand READ ToggleRawDataCommand CONSTANT FINAL)
+  // Parameter: the index of the tab in rawDataTabNames.
+  Q_PROPERTY(
+      quintavel::Command* selectRawDataTabCommand READ SelectRawDataTabCommand CONSTANT FINAL)
+  Q_PROPERTY(quintavel::Command* saveRawDataCommand READ SaveRawDataCommand CONSTANT FINAL)
+  Q_PROPERTY(quintavel::Command* editRulesCommand READ EditRulesCommand CONSTANT FINAL)
+  Q_PROPERTY(
+      quintavel::Command* toggleApplyRulesCommand READ ToggleApplyRulesCommand CONSTANT FINAL)
   Q_PROPERTY(quintavel::Command* setPeriodCommand READ SetPeriodCommand CONSTANT FINAL)
   Q_PROPERTY(quintavel::Command* nextOrApplyCommand READ NextOrApplyCommand CONSTANT FINAL)
   Q_PROPERTY(quintavel::Command* goBackCommand READ GoBackCommand CONSTANT FINAL)
@@ -137,6 +159,9 @@ class ImportReviewViewModel : public ViewModelBase {
   // "Expenses:" + the text when it is blank, else the category account the name gives
   // ("Groceries" -> "Expenses:Groceries", "Income:Salary" stays).
   static QString EnsureCategoryPrefix(const std::optional<QString>& text);
+
+  // The clock of the raw-data file names; the system clock unless set.
+  void SetClock(std::shared_ptr<IClock> clock) { clock_ = std::move(clock); }
 
   // Where work moves to the thread pool (0: always); tests and benchmarks lower or raise it.
   void SetBackgroundThreshold(int rows) { background_threshold_ = rows; }
@@ -180,6 +205,43 @@ class ImportReviewViewModel : public ViewModelBase {
   const std::vector<RawDataTab>& RawDataTabs() const { return raw_data_tabs_; }
   // Before the review is shown: HasRawData is not announced.
   void AddRawDataTab(RawDataTab tab) { raw_data_tabs_.push_back(std::move(tab)); }
+
+  // --- applying (one journal operation: all of it lands or none of it does) ---
+  // Writes every account's rows by their class and choice; true when the import was written.
+  // A failure leaves the journal as it was and says why in ErrorMessage.
+  QCoro::Task<bool> ApplyAsync();
+
+  // --- automation rules ---
+  QCoro::Task<> LoadApplyRulesSettingAsync();
+  QCoro::Task<> ToggleApplyRulesAsync();
+  QCoro::Task<> RefreshRulesAsync();
+  void ApplyRulesToAllRows();
+  void ApplyRulesToRow(ImportReviewRowViewModel* row);
+  void RevertRulesOnAllRows();
+  // The record the rules are tested on: built from the row's initial payee and memo, so applying
+  // them again gives the same result. None for a row with neither side.
+  static std::optional<Record> BuildTemporaryRecord(const ImportReviewRowViewModel& row);
+  void OnRuleSuggestionRequested(ImportReviewRowViewModel* row, ConditionField field,
+                                 const QString& initial_value, const QString& new_value,
+                                 const QString& initial_payee);
+  QCoro::Task<> EditRulesAsync();
+  RuleCreationSuggestionViewModel* RuleSuggestion() const { return rule_suggestion_; }
+  bool HasRuleSuggestion() const { return rule_suggestion_ != nullptr; }
+
+  // --- raw data ---
+  void ToggleRawData();
+  bool IsRawDataVisible() const { return is_raw_data_visible_; }
+  const std::optional<RawDataTab>& SelectedRawDataTab() const { return selected_raw_data_tab_; }
+  void SetSelectedRawDataTab(const std::optional<RawDataTab>& tab);
+  QString RawDataText() const { return raw_data_text_; }
+  QString RawDataSaveMessage() const { return raw_data_save_message_; }
+  QStringList RawDataTabNames() const;
+  QString SelectedRawDataTabName() const {
+    return selected_raw_data_tab_ ? selected_raw_data_tab_->Name : QString();
+  }
+  QCoro::Task<> SaveRawDataAsync();
+  // The file name a tab is saved under at `utc`: "yyyy-MM-ddTHHmmssZ-<stem><extension>".
+  static QString RawDataFileName(const RawDataTab& tab, const QDateTime& utc);
 
   void SetApplyCallback(ApplyCallbackType callback) { apply_callback_ = std::move(callback); }
   void SetBackCallback(BackCallbackType callback);
@@ -242,6 +304,11 @@ class ImportReviewViewModel : public ViewModelBase {
   Command* SetResolveCommand();
   Command* IncreaseFuzzyDaysCommand();
   Command* DecreaseFuzzyDaysCommand();
+  Command* ToggleRawDataCommand();
+  Command* SelectRawDataTabCommand();
+  Command* SaveRawDataCommand();
+  Command* EditRulesCommand();
+  Command* ToggleApplyRulesCommand();
 
   // QML spellings.
   int SelectedPeriodValue() const { return static_cast<int>(selected_period_); }
@@ -286,6 +353,12 @@ class ImportReviewViewModel : public ViewModelBase {
   void diffColumnWidthChanged();
   void amountColumnHeaderChanged();
   void balanceColumnHeaderChanged();
+  void isRawDataVisibleChanged();
+  void rawDataTextChanged();
+  void selectedRawDataTabChanged();
+  void rawDataSaveMessageChanged();
+  void ruleSuggestionChanged();
+  void hasRuleSuggestionChanged();
 
  private:
   using SharedRows = std::shared_ptr<const std::vector<ReviewRow>>;
@@ -327,7 +400,13 @@ class ImportReviewViewModel : public ViewModelBase {
   void OnRowPropertyChanged(const QString& name);
   // Sets every undecided row's choice with one recalculation at the end.
   void SetAllChoices(ResolveChoice choice);
-  QCoro::Task<> RefreshRulesAsync();
+  void SetIsApplying(bool value);
+  void SetRuleSuggestion(RuleCreationSuggestionViewModel* suggestion);
+  QCoro::Task<> OnSuggestionSavedAsync();
+  QCoro::Task<> LoadRulesAsync();
+  // The rows of every account as Apply writes them, by account index.
+  std::vector<std::vector<ImportReviewRowViewModel*>> RowsToApply(
+      std::vector<std::unique_ptr<ImportReviewRowViewModel>>& made);
 
   void SetIsNewAccount(bool value);
   void SetHasRunningBalance(bool value);
@@ -359,6 +438,12 @@ class ImportReviewViewModel : public ViewModelBase {
   ObjectList<ImportReviewRowViewModel> rows_{ObjectListModel::Ownership::Borrowing};
   ObjectList<ReviewPeriodViewModel> groups_{ObjectListModel::Ownership::Owning};
   std::vector<RawDataTab> raw_data_tabs_;
+  std::shared_ptr<IClock> clock_ = IClock::System();
+  RuleCreationSuggestionViewModel* rule_suggestion_ = nullptr;
+  bool is_raw_data_visible_ = false;
+  std::optional<RawDataTab> selected_raw_data_tab_;
+  QString raw_data_text_;
+  QString raw_data_save_message_;
 
   ReviewPeriod selected_period_ = ReviewPeriod::Day;
   int fuzzy_match_days_ = 3;
@@ -403,6 +488,11 @@ class ImportReviewViewModel : public ViewModelBase {
   Command* set_resolve_command_ = nullptr;
   Command* increase_fuzzy_days_command_ = nullptr;
   Command* decrease_fuzzy_days_command_ = nullptr;
+  Command* toggle_raw_data_command_ = nullptr;
+  Command* select_raw_data_tab_command_ = nullptr;
+  AsyncCommand* save_raw_data_command_ = nullptr;
+  AsyncCommand* edit_rules_command_ = nullptr;
+  AsyncCommand* toggle_apply_rules_command_ = nullptr;
 };
 
 }  // namespace quintavel

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Application/Contracts/ICurrencyFormatter.h"
+#include "Common/Bus/Events.h"
+#include "Common/Bus/LocalBus.h"
+#include "Infrastructure/FileSystem/DesktopFileSystem.h"
+#include "Infrastructure/Parsing/JournalParser.h"
+#include "Infrastructure/Parsing/JournalSerializer.h"
+#include "Infrastructure/Persistence/JournalRepo.h"
+#include "Infrastructure/Persistence/RecordRepo.h"
+#include "Support/TempDirTest.h"
+#include "Support/WaitFor.h"
+
+namespace quintavel {
+namespace {
+
+using testing::WaitFor;
+
+class DollarFormatter final : public ICurrencyFormatter {
+ public:
+  CurrencyConfig Config() const override { return config_; }
+  void SetConfig(CurrencyConfig config) override { config_ = std::move(config); }
+  QString Wrap(QStringView text) const override { return text.toString(); }
+  QString FormatDisplay(Decimal) const override { return {}; }
+  QString FormatSigned(Decimal) const override { return {}; }
+  QString FormatNoDecimals(Decimal) const override { return {}; }
+
+ private:
+  CurrencyConfig config_{"$", SymbolPosition::Before};
+};
+
+constexpr char kJournal[] =
+    "2024-03-01 Coffee\n"
+    "    Assets:Checking    $-4.50\n"
+    "    Expenses:Food\n"
+    "\n"
+    "2024-03-02 Grocer\n"
+    "    Assets:Checking    $-12.50\n"
+    "    Expenses:Food\n";
+
+class RecordRepoChangeSetTest : public testing::TempDirTest {
+ protected:
+  RecordRepoChangeSetTest() {
+    commits_subscription_ = bus_->Subscribe<JournalChangedEvent>(
+        [this](JournalChangedEvent changed) { commits_.append(changed.CommitMessage); });
+    WriteFile(QStringLiteral("main.journal"), kJournal);
+    EXPECT_TRUE(WaitFor(journal_->LoadAsync(Path(QStringLiteral("main.journal")))).IsOk());
+  }
+
+  Record Stored(const QString& payee) const {
+    for (const Record& record : *journal_->Records()) {
+      if (record.Payee == payee) return record;
+    }
+    return {};
+  }
+
+  std::shared_ptr<LocalBus> bus_ = std::make_shared<LocalBus>();
+  std::shared_ptr<DesktopFileSystem> files_ = std::make_shared<DesktopFileSystem>();
+  std::shared_ptr<JournalRepo> journal_ =
+      std::make_shared<JournalRepo>(files_, JournalParser(), bus_);
+  RecordRepo repo_{journal_, files_,
+                   std::make_shared<JournalSerializer>(std::make_shared<DollarFormatter>()), bus_};
+  QStringList commits_;
+  Subscriber commits_subscription_;
+};
+
+TEST_F(RecordRepoChangeSetTest, RewritesRemovesAndAppendsAsOneCommit) {
+  RecordRepo::ChangeSet changes;
+  const Record coffee = Stored(QStringLiteral("Coffee"));
+  changes.Updates.emplace_back(coffee, coffee.WithPayee(QStringLiteral("Cafe")));
+  changes.Deletions.push_back(Stored(QStringLiteral("Grocer")));
+  Record added = coffee.WithPayee(QStringLiteral("Market")).WithSource(std::nullopt);
+  added.Id = RecordId::NewV7();
+  changes.Additions.push_back(added.WithDate(QDate(2024, 3, 3)));
+
+  const Result<int> written = WaitFor(repo_.ApplyChangesAsync(changes, QStringLiteral("Import 3")));
+
+  ASSERT_TRUE(written.IsOk()) << written.Error().Message.toStdString();
+  EXPECT_EQ(written.Value(), 3);
+  const QString text = QString::fromUtf8(ReadFile(QStringLiteral("main.journal")));
+  EXPECT_TRUE(text.startsWith(QStringLiteral("2024-03-01 Cafe\n"))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("Grocer")));
+  EXPECT_TRUE(text.contains(QStringLiteral("2024-03-03 Market")));
+  EXPECT_EQ(commits_, QStringList{QStringLiteral("Import 3")});
+}
+
+TEST_F(RecordRepoChangeSetTest, RefusalsBeforeWritingChangeNothing) {
+  const Record coffee = Stored(QStringLiteral("Coffee"));
+  // The same block twice, and a block no longer where it was read: nothing is written either way.
+  RecordRepo::ChangeSet twice;
+  twice.Updates.emplace_back(coffee, coffee.WithPayee(QStringLiteral("Cafe")));
+  twice.Deletions.push_back(coffee);
+  const Result<int> refused = WaitFor(repo_.ApplyChangesAsync(twice, QStringLiteral("x")));
+  ASSERT_FALSE(refused.IsOk());
+  EXPECT_EQ(ReadFile(QStringLiteral("main.journal")), QByteArray(kJournal));
+
+  WriteFile(QStringLiteral("main.journal"), QByteArray("; edited elsewhere\n") + kJournal);
+  RecordRepo::ChangeSet stale;
+  stale.Updates.emplace_back(coffee, coffee.WithPayee(QStringLiteral("Cafe")));
+  const Result<int> changed = WaitFor(repo_.ApplyChangesAsync(stale, QStringLiteral("x")));
+  ASSERT_FALSE(changed.IsOk());
+  EXPECT_EQ(ReadFile(QStringLiteral("main.journal")),
+            QByteArray("; edited elsewhere\n") + kJournal);
+  EXPECT_TRUE(commits_.isEmpty());
+}
+
+}  // namespace
+}  // namespace quintavel
