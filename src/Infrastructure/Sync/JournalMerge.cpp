@@ -105,6 +105,30 @@ bool OnlyDateChanged(const QString& original, const QString& changed) {
          QStringView(original).mid(before.size()) == QStringView(changed).mid(after.size());
 }
 
+// Two edits of one record that changed different lines of it (one side its header, the other a
+// posting; or each side a different posting, as two renames of different accounts do) merged
+// line by line; nothing when a line was changed on both sides or a side added or removed lines.
+// Each side's version balances, and so did the ancestor, so the changes of one side add up to
+// nothing and the merged record balances too.
+std::optional<QString> MergeLines(const QString& ancestor, const QString& local,
+                                  const QString& remote) {
+  const QStringList a = ancestor.split(u'\n');
+  const QStringList l = local.split(u'\n');
+  const QStringList r = remote.split(u'\n');
+  if (a.size() != l.size() || a.size() != r.size()) return std::nullopt;
+  QStringList merged;
+  for (qsizetype i = 0; i < a.size(); ++i) {
+    if (l[i] == a[i]) {
+      merged.append(r[i]);
+    } else if (r[i] == a[i] || r[i] == l[i]) {
+      merged.append(l[i]);
+    } else {
+      return std::nullopt;
+    }
+  }
+  return merged.join(u'\n');
+}
+
 QString DeclaredAccount(const QString& text) {
   QString line = text.section(u'\n', 0, 0).mid(8);
   for (const QString& end : {QStringLiteral("  "), QStringLiteral("\t"), QStringLiteral(";")}) {
@@ -221,6 +245,12 @@ class Matcher {
         },
         true);
     RecordsByLikeness();
+    // A record changed in two ways (re-dated and renamed, say) is still found when it is the
+    // only one left on both sides with its amount and accounts, or with its date and accounts.
+    RecordsByUniqueKey([](const RecordFacts& facts) { return facts.amount + u'|' + facts.accounts; });
+    RecordsByUniqueKey([](const RecordFacts& facts) {
+      return (facts.date ? facts.date->toString(Qt::ISODate) : QString()) + u'|' + facts.accounts;
+    });
     DeclarationsByAccount();
     ByPlace(UnitKind::Declaration);
     ByPlace(UnitKind::Text);
@@ -361,6 +391,29 @@ class Matcher {
     std::sort(pairs.begin(), pairs.end());
     for (const auto& [score, distance, s, a] : pairs) {
       if (AncestorFree(a) && SideFree(s)) Pair(a, s);
+    }
+  }
+
+  template <typename Key>
+  void RecordsByUniqueKey(Key key) {
+    QHash<QString, std::pair<std::vector<int>, std::vector<int>>> groups;
+    for (std::size_t a = 0; a < a_.units.size(); ++a) {
+      if (!AncestorFree(static_cast<int>(a)) || a_.units[a].kind != UnitKind::Record) continue;
+      const RecordFacts& facts = af_.Of(static_cast<int>(a));
+      if (facts.allocation.isEmpty() && facts.postings > 0) {
+        groups[key(facts)].first.push_back(static_cast<int>(a));
+      }
+    }
+    if (groups.isEmpty()) return;
+    for (std::size_t s = 0; s < s_.units.size(); ++s) {
+      if (!SideFree(static_cast<int>(s)) || s_.units[s].kind != UnitKind::Record) continue;
+      const RecordFacts& facts = sf_.Of(static_cast<int>(s));
+      if (!facts.allocation.isEmpty() || facts.postings == 0) continue;
+      const auto found = groups.find(key(facts));
+      if (found != groups.end()) found->second.push_back(static_cast<int>(s));
+    }
+    for (const auto& [ancestors, sides] : groups) {
+      if (ancestors.size() == 1 && sides.size() == 1) Pair(ancestors.front(), sides.front());
     }
   }
 
@@ -554,6 +607,9 @@ std::vector<FileConflictAnalysis> JournalMerge::Analyze(
       } else if (record && OnlyDateChanged(at, *rt) && DateToken(*lt) == DateToken(at)) {
         piece.text = WithDate(*lt, DateToken(*rt));
         text_from = 2;
+      } else if (const std::optional<QString> merged =
+                     record ? MergeLines(at, *lt, *rt) : std::nullopt) {
+        piece.text = *merged;
       } else {
         piece.hunk = true;
         piece.type = ConflictHunkType::EditEdit;

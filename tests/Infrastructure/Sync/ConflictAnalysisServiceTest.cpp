@@ -278,6 +278,17 @@ INSTANTIATE_TEST_SUITE_P(
                                    {},
                                    File({kA, kC, Block("2024-01-09", "Books", "$21.00")}),
                                    File({kA, kC, Block("2024-01-09", "Books", "$21.00")})},
+                      ThreeWayCase{"EditsOfDifferentLinesOfOneRecordAreBothKept",
+                                   File({kA, kB}),
+                                   File({QString(kA).replace("Bakery", "Baker"), kB}),
+                                   File({QString(kA).replace("Checking", "Savings"), kB}),
+                                   {},
+                                   File({QString(kA).replace("Bakery", "Baker").replace(
+                                             "Checking", "Savings"),
+                                         kB}),
+                                   File({QString(kA).replace("Bakery", "Baker").replace(
+                                             "Checking", "Savings"),
+                                         kB})},
                       ThreeWayCase{"TwoAllocationsOfOneEnvelopeAndMonthAreAnAddAddHunk",
                                    File({kA}),
                                    File({kA, Allocation("2024-05", "Food", "300.00")}),

@@ -4,7 +4,8 @@
 // it was kept, hledger checks the journal (accounts included), and nothing is left uncommitted.
 //
 // The plain git remote and a folder store run always; the S3, WebDAV and SFTP stores run when
-// QUINTAVEL_LONG_SYNC_TESTS is set (they start local servers and take minutes).
+// QUINTAVEL_LONG_SYNC_TESTS is set (they start local servers and take minutes), which also makes
+// every run longer; QUINTAVEL_SYNC_SEED picks another seed.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -441,9 +443,15 @@ class TwoDeviceRandomSyncTest : public testing::BareRepositoryFixture,
   bool RandomEdit(Device& device) {
     const std::vector<Record> records = UserRecords(device);
     const int kind = static_cast<int>(random_.bounded(9));
+    // Half the picks go to a few records, so that both devices often change the same one.
     const auto pick_record = [&]() -> std::optional<Record> {
       if (records.empty()) return std::nullopt;
-      return records[random_.bounded(static_cast<int>(records.size()))];
+      std::vector<Record> hot = records;
+      std::sort(hot.begin(), hot.end(),
+                [](const Record& x, const Record& y) { return UidOf(x) < UidOf(y); });
+      hot.resize(std::min<std::size_t>(hot.size(), 6));
+      const std::vector<Record>& from = random_.bounded(2) == 0 ? hot : records;
+      return from[random_.bounded(static_cast<int>(from.size()))];
     };
     const auto update = [&](const Record& old, const Record& updated) {
       log_.append(device.name + QStringLiteral(": update ") + Content(old) +
@@ -691,8 +699,126 @@ class TwoDeviceRandomSyncTest : public testing::BareRepositoryFixture,
 
 TEST_P(TwoDeviceRandomSyncTest, EveryRoundEndsWithEqualCopiesAndEveryRecordOnce) {
   const bool long_run = !qEnvironmentVariableIsEmpty("QUINTAVEL_LONG_SYNC_TESTS");
-  RunRounds(20261218U + static_cast<quint32>(GetParam()), long_run ? 40 : 8);
+  bool given = false;
+  const int seed = qEnvironmentVariableIntValue("QUINTAVEL_SYNC_SEED", &given);
+  RunRounds(given ? static_cast<quint32>(seed) : 20261218U + static_cast<quint32>(GetParam()),
+            long_run ? 40 : 10);
 }
+
+// The cases the random runs first found, each through the repositories of two real copies.
+class TwoDeviceSyncCaseTest : public TwoDeviceRandomSyncTest {
+ protected:
+  // The first device syncs, the second merges with `choice` for every hunk, the first follows.
+  std::shared_ptr<testing::RecordingResolver> SyncAll(HunkChoice choice) {
+    auto resolver = std::make_shared<testing::RecordingResolver>();
+    resolver->answer = [choice](const std::vector<FileConflictAnalysis>& analyses) {
+      return testing::ChooseEverywhere(analyses, choice);
+    };
+    SyncOk(*a_, nullptr);
+    SyncOk(*b_, resolver);
+    SyncOk(*a_, nullptr);
+    Load(*a_);
+    Load(*b_);
+    EXPECT_EQ(RevParse(a_->folder, QStringLiteral("HEAD")),
+              RevParse(b_->folder, QStringLiteral("HEAD")));
+    return resolver;
+  }
+  QString Accounts(Device& device) {
+    return QString::fromUtf8(ReadFile(device.folder + QStringLiteral("/accounts.journal")));
+  }
+};
+
+TEST_P(TwoDeviceSyncCaseTest, RenamesOfDifferentAccountsOnBothDevicesAreBothKept) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth());
+  // Some records post to both accounts: each device rewrites a different line of them.
+  ASSERT_TRUE(WaitFor(a_->accounts->RenameAccountAsync(AccountPath(QStringLiteral("Assets:Checking")),
+                                                       AccountPath(QStringLiteral("Assets:Current")),
+                                                       std::nullopt))
+                  .IsOk());
+  ASSERT_TRUE(WaitFor(b_->accounts->RenameAccountAsync(AccountPath(QStringLiteral("Expenses:Travel")),
+                                                       AccountPath(QStringLiteral("Expenses:Trips")),
+                                                       std::nullopt))
+                  .IsOk());
+
+  const auto resolver = SyncAll(HunkChoice::KeepLocal);
+
+  EXPECT_TRUE(resolver->shown.empty());
+  const QString accounts = Accounts(*b_);
+  EXPECT_TRUE(accounts.contains(QStringLiteral("account Assets:Current\n")));
+  EXPECT_TRUE(accounts.contains(QStringLiteral("account Expenses:Trips\n")));
+  EXPECT_FALSE(accounts.contains(QStringLiteral("account Assets:Checking\n")));
+  EXPECT_FALSE(accounts.contains(QStringLiteral("account Expenses:Travel\n")));
+  for (const Record& record : b_->journal->Snapshot()->Records) {
+    for (const Posting& posting : *record.Postings) {
+      EXPECT_NE(posting.Account.ToString(), QStringLiteral("Assets:Checking"));
+      EXPECT_NE(posting.Account.ToString(), QStringLiteral("Expenses:Travel"));
+    }
+  }
+  EXPECT_EQ(UserRecords(*b_).size(), 8U);
+  ExpectHledgerChecks(*b_);
+}
+
+TEST_P(TwoDeviceSyncCaseTest, TwoRenamesOfOneAccountAreOneChoiceAndNoRecordIsLeftUndeclared) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth());
+  ASSERT_TRUE(WaitFor(a_->accounts->RenameAccountAsync(AccountPath(QStringLiteral("Expenses:Travel")),
+                                                       AccountPath(QStringLiteral("Expenses:Trips")),
+                                                       std::nullopt))
+                  .IsOk());
+  ASSERT_TRUE(WaitFor(b_->accounts->RenameAccountAsync(AccountPath(QStringLiteral("Expenses:Travel")),
+                                                       AccountPath(QStringLiteral("Expenses:Journeys")),
+                                                       std::nullopt))
+                  .IsOk());
+  // A record the first device adds meanwhile still names the old account.
+  Record added = NewRecord(*a_, QStringLiteral("late"), QDate(2024, 6, 1), QStringLiteral("Ferry"), 900);
+  std::vector<Posting> postings = *added.Postings;
+  postings[0].Account = AccountPath(QStringLiteral("Expenses:Trips"));
+  ASSERT_TRUE(WaitFor(a_->records->AddAsync(added.WithPostings(std::move(postings)))).IsOk());
+
+  const auto resolver = SyncAll(HunkChoice::KeepLocal);
+
+  // The declaration and every record on it: one hunk each, the local rename kept; the remote
+  // device's new record keeps its account, which stays declared.
+  ASSERT_EQ(resolver->shown.size(), 1U);
+  const QString accounts = Accounts(*b_);
+  EXPECT_TRUE(accounts.contains(QStringLiteral("account Expenses:Journeys\n")));
+  EXPECT_TRUE(accounts.contains(QStringLiteral("account Expenses:Trips\n")));
+  EXPECT_EQ(UserRecords(*b_).size(), 9U);
+  ExpectHledgerChecks(*b_);
+}
+
+TEST_P(TwoDeviceSyncCaseTest, TwoAllocationsOfOneEnvelopeAndMonthAreOneChoice) {
+  for (const HunkChoice choice : {HunkChoice::KeepLocal, HunkChoice::KeepRemote}) {
+    SCOPED_TRACE(choice == HunkChoice::KeepLocal ? "local" : "remote");
+    QDir(Path(QStringLiteral("a"))).removeRecursively();
+    QDir(Path(QStringLiteral("b"))).removeRecursively();
+    if (GetParam() == Transport::Git) {
+      QDir(Path(QStringLiteral("remote.git"))).removeRecursively();
+      bare_ = CreateBareRepository(QStringLiteral("remote.git"));
+    }
+    ASSERT_NO_FATAL_FAILURE(StartBoth());
+    const YearMonth may{2024, 5};
+    const AccountPath food(QStringLiteral("Expenses:Food"));
+    ASSERT_TRUE(WaitFor(a_->budget->SetAllocationAsync(may, food, Usd(30000))).IsOk());
+    ASSERT_TRUE(WaitFor(b_->budget->SetAllocationAsync(may, food, Usd(20000))).IsOk());
+
+    const auto resolver = SyncAll(choice);
+
+    ASSERT_EQ(resolver->shown.size(), 1U);
+    ASSERT_EQ(resolver->shown[0].size(), 1U);
+    ASSERT_EQ(resolver->shown[0][0].Hunks->size(), 1U);
+    EXPECT_EQ(resolver->shown[0][0].Hunks->front().Type, ConflictHunkType::AddAdd);
+    const Result<BudgetState> state = WaitFor(b_->budget->GetStateAsync(may, AsOfMode::EndOfMonth));
+    ASSERT_TRUE(state.IsOk());
+    EXPECT_EQ(state.Value().Categories.value(food).Budgeted.Amount,
+              Decimal(choice == HunkChoice::KeepLocal ? 200 : 300));
+    ExpectHledgerChecks(*b_);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainGit, TwoDeviceSyncCaseTest, ::testing::Values(Transport::Git),
+                         [](const ::testing::TestParamInfo<Transport>& info) {
+                           return std::string(Name(info.param));
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Transports, TwoDeviceRandomSyncTest,
                          ::testing::Values(Transport::Git, Transport::Folder, Transport::S3,
