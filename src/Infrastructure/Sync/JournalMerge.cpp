@@ -245,12 +245,20 @@ class Matcher {
         },
         true);
     RecordsByLikeness();
-    // A record changed in two ways (re-dated and renamed, say) is still found when it is the
-    // only one left on both sides with its amount and accounts, or with its date and accounts.
-    RecordsByUniqueKey([](const RecordFacts& facts) { return facts.amount + u'|' + facts.accounts; });
+    // A record changed in two ways (re-dated and moved to a renamed account, say) is still found
+    // when it is the only one left on both sides with two of its date, payee, amount and
+    // accounts.
+    const auto day = [](const RecordFacts& facts) {
+      return facts.date ? facts.date->toString(Qt::ISODate) : QString();
+    };
     RecordsByUniqueKey([](const RecordFacts& facts) {
-      return (facts.date ? facts.date->toString(Qt::ISODate) : QString()) + u'|' + facts.accounts;
+      return facts.description.isEmpty() ? QString() : facts.description + u'|' + facts.amount;
     });
+    RecordsByUniqueKey([](const RecordFacts& facts) { return facts.amount + u'|' + facts.accounts; });
+    RecordsByUniqueKey([&day](const RecordFacts& facts) {
+      return facts.description.isEmpty() ? QString() : day(facts) + u'|' + facts.description;
+    });
+    RecordsByUniqueKey([&day](const RecordFacts& facts) { return day(facts) + u'|' + facts.accounts; });
     DeclarationsByAccount();
     ByPlace(UnitKind::Declaration);
     ByPlace(UnitKind::Text);
@@ -400,16 +408,18 @@ class Matcher {
     for (std::size_t a = 0; a < a_.units.size(); ++a) {
       if (!AncestorFree(static_cast<int>(a)) || a_.units[a].kind != UnitKind::Record) continue;
       const RecordFacts& facts = af_.Of(static_cast<int>(a));
-      if (facts.allocation.isEmpty() && facts.postings > 0) {
-        groups[key(facts)].first.push_back(static_cast<int>(a));
-      }
+      if (!facts.allocation.isEmpty() || facts.postings == 0) continue;
+      const QString group = key(facts);
+      if (!group.isEmpty()) groups[group].first.push_back(static_cast<int>(a));
     }
     if (groups.isEmpty()) return;
     for (std::size_t s = 0; s < s_.units.size(); ++s) {
       if (!SideFree(static_cast<int>(s)) || s_.units[s].kind != UnitKind::Record) continue;
       const RecordFacts& facts = sf_.Of(static_cast<int>(s));
       if (!facts.allocation.isEmpty() || facts.postings == 0) continue;
-      const auto found = groups.find(key(facts));
+      const QString group = key(facts);
+      if (group.isEmpty()) continue;
+      const auto found = groups.find(group);
       if (found != groups.end()) found->second.push_back(static_cast<int>(s));
     }
     for (const auto& [ancestors, sides] : groups) {
