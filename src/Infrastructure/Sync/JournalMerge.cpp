@@ -247,7 +247,8 @@ class Matcher {
     RecordsByLikeness();
     // A record changed in two ways (re-dated and moved to a renamed account, say) is still found
     // when it is the only one left on both sides with two of its date, payee, amount and
-    // accounts.
+    // accounts; a pair that is alone on both sides is taken for one record changed, not for a
+    // deletion beside an addition.
     const auto day = [](const RecordFacts& facts) {
       return facts.date ? facts.date->toString(Qt::ISODate) : QString();
     };
@@ -259,6 +260,11 @@ class Matcher {
       return facts.description.isEmpty() ? QString() : day(facts) + u'|' + facts.description;
     });
     RecordsByUniqueKey([&day](const RecordFacts& facts) { return day(facts) + u'|' + facts.accounts; });
+    // Re-dated, renamed and moved to a renamed account, its amount alone still tells it.
+    RecordsByUniqueKey([](const RecordFacts& facts) {
+      return facts.amount.isEmpty() ? QString()
+                                    : facts.amount + u'|' + QString::number(facts.postings);
+    });
     DeclarationsByAccount();
     ByPlace(UnitKind::Declaration);
     ByPlace(UnitKind::Text);
