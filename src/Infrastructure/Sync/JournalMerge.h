@@ -18,15 +18,18 @@ struct JournalFileVersions {
 // The record-by-record merge of the journal files a sync merge touches, taken together so that a
 // record one side moved into another file (re-dated into another year) is still the same record.
 //
-// Each version is cut into units: a record (a block whose first line is dated), an `account`
-// declaration line, or a run of other lines (comments, directives). Units are paired with the
-// ancestor's by identity: first where they stand unchanged, then by the same text elsewhere, by
-// import tag, by the month and envelope of a budget allocation, and by the closest record of the
-// same date and payee or amount (or the same text apart from its date: a re-dated record);
-// declarations by their account, other text by place as a line merge would. Then each ancestor
-// unit takes the one side's change, or becomes a hunk when both changed it differently or one
-// deleted what the other changed; units added on either side are kept once, and two additions
-// that are versions of one thing (one bank row, one envelope's month, one account) are a hunk.
+// Each version is cut into units at every line that is not indented: a record (a dated line and
+// its postings; records are not always kept apart by blank lines), an `account` declaration, or
+// a run of other lines (comments, directives). Units are paired with the ancestor's by identity:
+// first where they stand unchanged, then by the same text elsewhere, by import tag, by the month
+// and envelope of a budget allocation, by the closest record of the same date and payee or
+// amount (or the same text apart from its date: a re-dated record), then by any two of date,
+// payee, amount and accounts (or the amount alone) where only one record on each side is left
+// with them; declarations by their account, other text by place as a line merge would. Then
+// each ancestor unit takes the one side's change; two edits of different lines of one record are
+// both kept; both sides changing it differently, or one deleting what the other changed, is a
+// hunk. Units added on either side are kept once, and two additions that are versions of one
+// thing (one bank row, one envelope's month, one account) are a hunk.
 class JournalMerge {
  public:
   // One analysis per file, in the order given; hunk indices count per file.
