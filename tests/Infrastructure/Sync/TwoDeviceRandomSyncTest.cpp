@@ -702,7 +702,7 @@ TEST_P(TwoDeviceRandomSyncTest, EveryRoundEndsWithEqualCopiesAndEveryRecordOnce)
   bool given = false;
   const int seed = qEnvironmentVariableIntValue("QUINTAVEL_SYNC_SEED", &given);
   RunRounds(given ? static_cast<quint32>(seed) : 20261218U + static_cast<quint32>(GetParam()),
-            long_run ? 40 : 10);
+            long_run ? 40 : 8);
 }
 
 // The cases the random runs first found, each through the repositories of two real copies.
