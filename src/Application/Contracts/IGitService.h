@@ -9,6 +9,7 @@
 
 #include "Application/Contracts/Roles/CommitFileChange.h"
 #include "Application/Contracts/Roles/GitCommitInfo.h"
+#include "Application/Contracts/Roles/PendingMerge.h"
 #include "Application/ValueObjects/ConflictFileContent.h"
 #include "Common/CancellationToken.h"
 #include "Common/Result.h"
@@ -60,6 +61,15 @@ class IGitService {
   // Merges the named branch; answers the conflicted paths, empty when the merge finished.
   virtual QCoro::Task<Result<QStringList>> MergeBranchAsync(QString branch_name,
                                                             CancellationToken cancel = {}) = 0;
+  // Merges the named branch without committing, so that the caller can merge journal files its
+  // own way first: nothing when there was nothing to merge (up to date, or fast-forwarded),
+  // else the merge in progress, which a commit finishes.
+  virtual QCoro::Task<Result<std::optional<PendingMerge>>> BeginMergeAsync(
+      QString branch_name, CancellationToken cancel = {}) = 0;
+  // The three versions of any path in the merge in progress: at the merge base, at HEAD and at
+  // the merged commit; a version is absent where the file does not exist.
+  virtual QCoro::Task<Result<ConflictFileContent>> GetMergeSidesAsync(
+      QString path, CancellationToken cancel = {}) = 0;
   // Leaves a merge in progress.
   virtual QCoro::Task<Result<>> AbortMergeAsync(CancellationToken cancel = {}) = 0;
   // Resolves a conflicted path with one side whole: ours, or theirs when `take_theirs`.

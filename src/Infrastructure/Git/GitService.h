@@ -59,6 +59,10 @@ class GitService final : public IGitService {
                                           CancellationToken cancel = {}) override;
   QCoro::Task<Result<QStringList>> MergeBranchAsync(QString branch_name,
                                                     CancellationToken cancel = {}) override;
+  QCoro::Task<Result<std::optional<PendingMerge>>> BeginMergeAsync(
+      QString branch_name, CancellationToken cancel = {}) override;
+  QCoro::Task<Result<ConflictFileContent>> GetMergeSidesAsync(
+      QString path, CancellationToken cancel = {}) override;
   QCoro::Task<Result<>> AbortMergeAsync(CancellationToken cancel = {}) override;
   QCoro::Task<Result<>> ResolveConflictAsync(QString path, bool take_theirs,
                                              CancellationToken cancel = {}) override;
@@ -142,6 +146,15 @@ class GitService final : public IGitService {
   static void ClearRedoTags(git_repository* repository);
 
   // Remote side (GitServiceRemote.cpp).
+  // Merges `branch_name` into HEAD: a clean merge is committed when `commit_clean`, else left in
+  // progress like a conflicted one; nothing when there was nothing to merge.
+  QCoro::Task<Result<std::optional<PendingMerge>>> MergeAsync(QString branch_name,
+                                                              bool commit_clean,
+                                                              CancellationToken cancel);
+  static Result<std::optional<PendingMerge>> MergeWork(git_repository* repository,
+                                                      const QString& branch_name,
+                                                      const CommitSignature& signature,
+                                                      bool commit_clean);
   static void EnsureRemote(git_repository* repository, const QString& address);
 
   std::shared_ptr<ISettingsService> settings_;

@@ -314,8 +314,154 @@ QCoro::Task<Result<>> GitService::PushToRemoteAsync(QString address,
   co_return co_await git::RunBlocking<Unit>(code, std::move(work));
 }
 
-QCoro::Task<Result<QStringList>> GitService::MergeBranchAsync(QString branch_name,
-                                                              CancellationToken cancel) {
+namespace {
+
+// A path's text in a commit's tree; nothing when the commit or the path is missing.
+std::optional<QString> TextAt(git_repository* repository, const git_commit* commit,
+                              const QString& path) {
+  if (!commit) return std::nullopt;
+  git_tree* raw_tree = nullptr;
+  Check(git_commit_tree(&raw_tree, commit));
+  git::TreePtr tree(raw_tree);
+  git_tree_entry* raw_entry = nullptr;
+  const int found = git_tree_entry_bypath(&raw_entry, tree.get(), path.toUtf8().constData());
+  if (found == GIT_ENOTFOUND) return std::nullopt;
+  Check(found);
+  const git_oid id = *git_tree_entry_id(raw_entry);
+  const bool is_blob = git_tree_entry_type(raw_entry) == GIT_OBJECT_BLOB;
+  git_tree_entry_free(raw_entry);
+  if (!is_blob) return std::nullopt;
+  git::BlobPtr blob = LookupBlob(repository, id);
+  if (!blob) return std::nullopt;
+  return git::DecodeText(git::BlobBytes(blob.get()));
+}
+
+// The commit where HEAD and `other` parted; nothing when they share no history.
+git::CommitPtr MergeBase(git_repository* repository, const git_oid& head, const git_oid& other) {
+  git_oid base;
+  const int found = git_merge_base(&base, repository, &head, &other);
+  if (found == GIT_ENOTFOUND) return nullptr;
+  Check(found);
+  return git::LookupCommit(repository, base);
+}
+
+// Every path whose content differs between the two commits (either may be missing: an empty
+// tree).
+void AddChangedPaths(git_repository* repository, const git_commit* from, const git_commit* to,
+                     QStringList& paths) {
+  git::TreePtr trees[2];
+  const git_commit* commits[2] = {from, to};
+  for (int i = 0; i < 2; ++i) {
+    if (!commits[i]) continue;
+    git_tree* raw = nullptr;
+    Check(git_commit_tree(&raw, commits[i]));
+    trees[i].reset(raw);
+  }
+  git_diff* raw_diff = nullptr;
+  Check(git_diff_tree_to_tree(&raw_diff, repository, trees[0].get(), trees[1].get(), nullptr));
+  git::DiffPtr diff(raw_diff);
+  const std::size_t count = git_diff_num_deltas(diff.get());
+  for (std::size_t i = 0; i < count; ++i) {
+    const git_diff_delta* delta = git_diff_get_delta(diff.get(), i);
+    for (const char* path : {delta->old_file.path, delta->new_file.path}) {
+      if (!path) continue;
+      const QString text = QString::fromUtf8(path);
+      if (!paths.contains(text)) paths.append(text);
+    }
+  }
+}
+
+}  // namespace
+
+Result<std::optional<PendingMerge>> GitService::MergeWork(git_repository* repository,
+                                                          const QString& branch_name,
+                                                          const CommitSignature& signature,
+                                                          bool commit_clean) {
+  git::ReferencePtr branch = FindBranch(repository, branch_name);
+  if (!branch) throw Exception(QStringLiteral("Branch '%1' not found").arg(branch_name));
+  git_annotated_commit* raw_head = nullptr;
+  Check(git_annotated_commit_from_ref(&raw_head, repository, branch.get()));
+  git::AnnotatedCommitPtr their_head(raw_head);
+  const git_annotated_commit* heads[] = {their_head.get()};
+
+  git_merge_analysis_t analysis = GIT_MERGE_ANALYSIS_NONE;
+  git_merge_preference_t preference = GIT_MERGE_PREFERENCE_NONE;
+  Check(git_merge_analysis(&analysis, &preference, repository, heads, 1));
+  if (analysis & GIT_MERGE_ANALYSIS_UP_TO_DATE) return std::optional<PendingMerge>();
+
+  const bool may_fast_forward = !(preference & GIT_MERGE_PREFERENCE_NO_FASTFORWARD);
+  if ((analysis & GIT_MERGE_ANALYSIS_UNBORN) ||
+      ((analysis & GIT_MERGE_ANALYSIS_FASTFORWARD) && may_fast_forward)) {
+    const git_oid* target = git_annotated_commit_id(their_head.get());
+    git::CommitPtr commit = git::LookupCommit(repository, *target);
+    if (!commit) throw Exception(QStringLiteral("The merged commit is missing"));
+    git_checkout_options checkout = GIT_CHECKOUT_OPTIONS_INIT;
+    checkout.checkout_strategy = GIT_CHECKOUT_SAFE;
+    Check(git_checkout_tree(repository, reinterpret_cast<const git_object*>(commit.get()),
+                            &checkout));
+    const QByteArray local = (QStringLiteral("refs/heads/") + HeadBranchName(repository)).toUtf8();
+    git_reference* moved = nullptr;
+    Check(git_reference_create(&moved, repository, local.constData(), target, 1,
+                               "merge: fast-forward"));
+    git::ReferencePtr owned(moved);
+    return std::optional<PendingMerge>();
+  }
+
+  PendingMerge pending;
+  if (!commit_clean) {
+    // What each side changed since the two parted, read before the merge touches anything.
+    git::CommitPtr ours = git::HeadCommit(repository);
+    git::CommitPtr theirs =
+        git::LookupCommit(repository, *git_annotated_commit_id(their_head.get()));
+    git::CommitPtr base = ours && theirs ? MergeBase(repository, *git_commit_id(ours.get()),
+                                                     *git_commit_id(theirs.get()))
+                                         : nullptr;
+    AddChangedPaths(repository, base.get(), ours.get(), pending.Changed);
+    AddChangedPaths(repository, base.get(), theirs.get(), pending.Changed);
+  }
+
+  git_merge_options merge = GIT_MERGE_OPTIONS_INIT;
+  merge.file_flags = GIT_MERGE_FILE_STYLE_MERGE;
+  git_checkout_options checkout = GIT_CHECKOUT_OPTIONS_INIT;
+  checkout.checkout_strategy =
+      GIT_CHECKOUT_SAFE | GIT_CHECKOUT_ALLOW_CONFLICTS | GIT_CHECKOUT_CONFLICT_STYLE_MERGE;
+  Check(git_merge(repository, heads, 1, &merge, &checkout));
+
+  git::IndexPtr index = OpenIndex(repository);
+  if (!git_index_has_conflicts(index.get())) {
+    if (!commit_clean) return std::optional<PendingMerge>(std::move(pending));
+    git_buf message = GIT_BUF_INIT;
+    QString text;
+    if (git_repository_message(&message, repository) == 0) {
+      text = QString::fromUtf8(message.ptr, static_cast<qsizetype>(message.size));
+    }
+    git_buf_dispose(&message);
+    if (text.isEmpty()) {
+      text = QStringLiteral("Merge branch '%1'").arg(branch_name);
+    }
+    StageAndCommit(repository, text, signature);
+    return std::optional<PendingMerge>();
+  }
+
+  git_index_conflict_iterator* raw_iterator = nullptr;
+  Check(git_index_conflict_iterator_new(&raw_iterator, index.get()));
+  git::ConflictIteratorPtr iterator(raw_iterator);
+  const git_index_entry* ancestor = nullptr;
+  const git_index_entry* ours = nullptr;
+  const git_index_entry* theirs = nullptr;
+  int result = 0;
+  while ((result = git_index_conflict_next(&ancestor, &ours, &theirs, iterator.get())) == 0) {
+    const git_index_entry* side = ours ? ours : theirs ? theirs : ancestor;
+    const QString path = side && side->path ? QString::fromUtf8(side->path) : QString();
+    if (!path.isEmpty()) pending.Conflicted.append(path);
+  }
+  if (result != GIT_ITEROVER) Check(result);
+  return std::optional<PendingMerge>(std::move(pending));
+}
+
+QCoro::Task<Result<std::optional<PendingMerge>>> GitService::MergeAsync(QString branch_name,
+                                                                        bool commit_clean,
+                                                                        CancellationToken cancel) {
   const ErrorCode code = ErrorCode::GitService::Merge;
   auto held = co_await lock_.LockAsync(cancel);
   git_repository* repository = Repository();
@@ -337,78 +483,54 @@ QCoro::Task<Result<QStringList>> GitService::MergeBranchAsync(QString branch_nam
     co_return Error::FromException(std::current_exception(), code);
   }
 
-  std::function<Result<QStringList>()> work = [repository, branch_name,
-                                               signature]() -> Result<QStringList> {
-    git::ReferencePtr branch = FindBranch(repository, branch_name);
-    if (!branch) throw Exception(QStringLiteral("Branch '%1' not found").arg(branch_name));
-    git_annotated_commit* raw_head = nullptr;
-    Check(git_annotated_commit_from_ref(&raw_head, repository, branch.get()));
-    git::AnnotatedCommitPtr their_head(raw_head);
-    const git_annotated_commit* heads[] = {their_head.get()};
-
-    git_merge_analysis_t analysis = GIT_MERGE_ANALYSIS_NONE;
-    git_merge_preference_t preference = GIT_MERGE_PREFERENCE_NONE;
-    Check(git_merge_analysis(&analysis, &preference, repository, heads, 1));
-    if (analysis & GIT_MERGE_ANALYSIS_UP_TO_DATE) return QStringList();
-
-    const bool may_fast_forward = !(preference & GIT_MERGE_PREFERENCE_NO_FASTFORWARD);
-    if ((analysis & GIT_MERGE_ANALYSIS_UNBORN) ||
-        ((analysis & GIT_MERGE_ANALYSIS_FASTFORWARD) && may_fast_forward)) {
-      const git_oid* target = git_annotated_commit_id(their_head.get());
-      git::CommitPtr commit = git::LookupCommit(repository, *target);
-      if (!commit) throw Exception(QStringLiteral("The merged commit is missing"));
-      git_checkout_options checkout = GIT_CHECKOUT_OPTIONS_INIT;
-      checkout.checkout_strategy = GIT_CHECKOUT_SAFE;
-      Check(git_checkout_tree(repository, reinterpret_cast<const git_object*>(commit.get()),
-                              &checkout));
-      const QByteArray local =
-          (QStringLiteral("refs/heads/") + HeadBranchName(repository)).toUtf8();
-      git_reference* moved = nullptr;
-      Check(git_reference_create(&moved, repository, local.constData(), target, 1,
-                                 "merge: fast-forward"));
-      git::ReferencePtr owned(moved);
-      return QStringList();
-    }
-
-    git_merge_options merge = GIT_MERGE_OPTIONS_INIT;
-    merge.file_flags = GIT_MERGE_FILE_STYLE_MERGE;
-    git_checkout_options checkout = GIT_CHECKOUT_OPTIONS_INIT;
-    checkout.checkout_strategy =
-        GIT_CHECKOUT_SAFE | GIT_CHECKOUT_ALLOW_CONFLICTS | GIT_CHECKOUT_CONFLICT_STYLE_MERGE;
-    Check(git_merge(repository, heads, 1, &merge, &checkout));
-
-    git::IndexPtr index = OpenIndex(repository);
-    if (!git_index_has_conflicts(index.get())) {
-      git_buf message = GIT_BUF_INIT;
-      QString text;
-      if (git_repository_message(&message, repository) == 0) {
-        text = QString::fromUtf8(message.ptr, static_cast<qsizetype>(message.size));
-      }
-      git_buf_dispose(&message);
-      if (text.isEmpty()) {
-        text = QStringLiteral("Merge branch '%1'").arg(branch_name);
-      }
-      StageAndCommit(repository, text, signature);
-      return QStringList();
-    }
-
-    QStringList paths;
-    git_index_conflict_iterator* raw_iterator = nullptr;
-    Check(git_index_conflict_iterator_new(&raw_iterator, index.get()));
-    git::ConflictIteratorPtr iterator(raw_iterator);
-    const git_index_entry* ancestor = nullptr;
-    const git_index_entry* ours = nullptr;
-    const git_index_entry* theirs = nullptr;
-    int result = 0;
-    while ((result = git_index_conflict_next(&ancestor, &ours, &theirs, iterator.get())) == 0) {
-      const git_index_entry* side = ours ? ours : theirs ? theirs : ancestor;
-      const QString path = side && side->path ? QString::fromUtf8(side->path) : QString();
-      if (!path.isEmpty()) paths.append(path);
-    }
-    if (result != GIT_ITEROVER) Check(result);
-    return paths;
+  std::function<Result<std::optional<PendingMerge>>()> work =
+      [repository, branch_name, signature,
+       commit_clean]() -> Result<std::optional<PendingMerge>> {
+    return MergeWork(repository, branch_name, signature, commit_clean);
   };
-  co_return co_await git::RunBlocking<QStringList>(code, std::move(work));
+  co_return co_await git::RunBlocking<std::optional<PendingMerge>>(code, std::move(work));
+}
+
+QCoro::Task<Result<QStringList>> GitService::MergeBranchAsync(QString branch_name,
+                                                              CancellationToken cancel) {
+  Result<std::optional<PendingMerge>> merged = co_await MergeAsync(branch_name, true, cancel);
+  if (!merged.IsOk()) co_return merged.Error();
+  if (!merged.Value()) co_return QStringList();
+  co_return merged.Value()->Conflicted;
+}
+
+QCoro::Task<Result<std::optional<PendingMerge>>> GitService::BeginMergeAsync(
+    QString branch_name, CancellationToken cancel) {
+  co_return co_await MergeAsync(branch_name, false, cancel);
+}
+
+QCoro::Task<Result<ConflictFileContent>> GitService::GetMergeSidesAsync(
+    QString path, CancellationToken cancel) {
+  const ErrorCode code = ErrorCode::GitService::GetConflictContent;
+  auto held = co_await lock_.LockAsync(cancel);
+  git_repository* repository = Repository();
+  if (!repository) co_return git::NotInitializedError(code);
+
+  std::function<Result<ConflictFileContent>()> work = [repository, path,
+                                                       code]() -> Result<ConflictFileContent> {
+    std::optional<git_oid> merged;
+    auto first = [](const git_oid* oid, void* payload) {
+      auto* target = static_cast<std::optional<git_oid>*>(payload);
+      if (!*target) *target = *oid;
+      return 0;
+    };
+    const int found = git_repository_mergehead_foreach(repository, first, &merged);
+    if (found != GIT_ENOTFOUND) Check(found);
+    if (!merged) return Error{code, QStringLiteral("No merge in progress")};
+    git::CommitPtr ours = git::HeadCommit(repository);
+    git::CommitPtr theirs = git::LookupCommit(repository, *merged);
+    if (!ours || !theirs) throw Exception(QStringLiteral("The merged commits are missing"));
+    git::CommitPtr base = MergeBase(repository, *git_commit_id(ours.get()), *merged);
+    return ConflictFileContent{TextAt(repository, base.get(), path),
+                               TextAt(repository, ours.get(), path),
+                               TextAt(repository, theirs.get(), path)};
+  };
+  co_return co_await git::RunBlocking<ConflictFileContent>(code, std::move(work));
 }
 
 QCoro::Task<Result<>> GitService::AbortMergeAsync(CancellationToken cancel) {

@@ -12,15 +12,16 @@
 #include "Application/ValueObjects/FileConflictAnalysis.h"
 #include "Application/ValueObjects/HunkChoice.h"
 #include "Application/ValueObjects/ParsedBlock.h"
+#include "Infrastructure/Sync/JournalMerge.h"
 
 namespace quintavel {
 
-// The three-way analysis of a file that a sync merge left in conflict. A journal file is cut into
-// blocks at blank lines (one record per block); each side is aligned against the common ancestor,
-// a block only one side changed is taken at once (also where the other side moved it), blocks
-// the two sides added are all kept (the same one once), and only two different versions of one
-// record become a numbered hunk for the user. Reconstruct rebuilds the file from the user's
-// choices. Holds no state; any thread may call it.
+// The three-way analysis of the files a sync merge changed on both sides. Journal files are merged
+// record by record (JournalMerge): a record is paired with its ancestor by identity, wherever
+// either side moved it, a change only one side made is taken at once, and only what both sides
+// changed differently (or one deleted and the other changed) becomes a numbered hunk for the
+// user. Other files are one hunk each. Reconstruct rebuilds a file from the user's choices.
+// Holds no state; any thread may call it.
 class ConflictAnalysisService {
  public:
   // How one side changed the ancestor's blocks.
@@ -38,6 +39,10 @@ class ConflictAnalysisService {
   // ancestor (a file created on both sides) counts as an empty one.
   FileConflictAnalysis AnalyzeJournal(QString relative_path,
                                       const ConflictFileContent& content) const;
+  // The same for several journal files at once, so that a record moved from one file into
+  // another (re-dated into another year) is still one record; one analysis per file, in order.
+  std::vector<FileConflictAnalysis> AnalyzeJournals(
+      const std::vector<JournalFileVersions>& files) const;
   // The whole file as one EditEdit hunk without parsed blocks.
   static FileConflictAnalysis CreateFileLevelAnalysis(QString relative_path, bool is_journal,
                                                       const ConflictFileContent& content);

@@ -587,14 +587,16 @@ QCoro::Task<Result<>> SyncService::MergeAndResolveAsync(QString branch,
                                                         ProgressSink progress,
                                                         CancellationToken cancel) {
   Report(progress, "Merging remote changes");
-  Result<QStringList> merged = co_await git_->MergeBranchAsync(branch, cancel);
+  // Git merges lines, which can keep one record twice or join halves of two edits; journal
+  // files are merged record by record instead, so the merge is left open for that.
+  Result<std::optional<PendingMerge>> merged = co_await git_->BeginMergeAsync(branch, cancel);
   if (!merged.IsOk()) co_return merged.Error();
-  if (merged.Value().isEmpty()) co_return Result<>();
+  if (!merged.Value()) co_return Result<>();
 
   std::exception_ptr error;
   Result<> resolved;
   try {
-    resolved = co_await ResolveConflictsDetailedAsync(merged.Value(), resolver, cancel);
+    resolved = co_await ResolveConflictsDetailedAsync(*merged.Value(), resolver, cancel);
   } catch (...) {
     error = std::current_exception();
   }
@@ -607,53 +609,75 @@ QCoro::Task<Result<>> SyncService::MergeAndResolveAsync(QString branch,
   co_return resolved;
 }
 
+namespace {
+
+bool IsJournalPath(const QString& path) {
+  return path.endsWith(QStringLiteral(".journal"), Qt::CaseInsensitive);
+}
+
+// The merged text of a journal file, or nothing when the file is to be gone. A merge that comes
+// out as exactly one side's blocks takes that side's text as it is (its line ends, its blank
+// lines), or its absence.
+std::optional<QString> MergedJournalText(const FileConflictAnalysis& analysis,
+                                         const std::vector<ConflictChoice>& choices,
+                                         const ConflictFileContent& sides) {
+  const QString text = ConflictAnalysisService::Reconstruct(analysis, choices);
+  const QStringList blocks = ConflictAnalysisService::SplitIntoBlocks(text);
+  for (const std::optional<QString>* side : {&sides.Ours, &sides.Theirs}) {
+    if (ConflictAnalysisService::SplitIntoBlocks(*side) == blocks) return *side;
+  }
+  return text;
+}
+
+}  // namespace
+
 QCoro::Task<Result<>> SyncService::ResolveConflictsDetailedAsync(
-    QStringList paths, std::shared_ptr<IConflictResolver> resolver, CancellationToken cancel) {
-  QStringList collected;
-  for (const QString& path : paths) {
+    PendingMerge merge, std::shared_ptr<IConflictResolver> resolver, CancellationToken cancel) {
+  QStringList whole_files;
+  for (const QString& path : merge.Conflicted) {
     if (path == QStringView(kConfigFileName)) {
       // The journal folder's own settings: this machine's version wins without asking.
       Result<> kept = co_await git_->ResolveConflictAsync(path, false, cancel);
       if (!kept.IsOk()) co_return kept;
-    } else {
-      collected.append(path);
+    } else if (!IsJournalPath(path)) {
+      whole_files.append(path);
     }
   }
-  const QString merge_message = QString::fromUtf16(kMergeCommitMessage);
-  if (collected.isEmpty()) {
-    co_await git_->CommitAsync(merge_message, cancel);
-    co_return Result<>();
+  // Every journal file either side changed, taken together: a record one side moved into
+  // another file is still the record the other side edited.
+  QStringList journals;
+  for (const QString& path : merge.Changed) {
+    if (IsJournalPath(path) && !journals.contains(path)) journals.append(path);
+  }
+  for (const QString& path : merge.Conflicted) {
+    if (IsJournalPath(path) && !journals.contains(path)) journals.append(path);
   }
 
-  std::vector<FileConflictAnalysis> analyses;
-  std::vector<bool> whole_file;  // analysed as one hunk, resolved with one side's exact bytes
-  analyses.reserve(static_cast<std::size_t>(collected.size()));
-  for (const QString& path : collected) {
+  std::vector<JournalFileVersions> versions;
+  versions.reserve(static_cast<std::size_t>(journals.size()));
+  for (const QString& path : journals) {
+    Result<ConflictFileContent> sides = co_await git_->GetMergeSidesAsync(path, cancel);
+    if (!sides.IsOk()) co_return sides.Error();
+    versions.push_back(JournalFileVersions{path, sides.Value()});
+  }
+  std::vector<FileConflictAnalysis> analyses = conflict_analysis_->AnalyzeJournals(versions);
+  const std::size_t journal_count = analyses.size();
+  for (const QString& path : whole_files) {
     Result<ConflictFileContent> content = co_await git_->GetConflictContentAsync(path, cancel);
     if (!content.IsOk()) co_return content.Error();
-    const bool is_journal = path.endsWith(QStringLiteral(".journal"), Qt::CaseInsensitive);
-    // A journal created on both sides (the new year's file) has no ancestor: merged block by
-    // block against an empty one, so that both sides' records are kept.
-    const ConflictFileContent& sides = content.Value();
-    const bool by_blocks =
-        is_journal && (sides.Ancestor.has_value() || (sides.Ours && sides.Theirs));
-    analyses.push_back(by_blocks ? conflict_analysis_->AnalyzeJournal(path, content.Value())
-                                 : ConflictAnalysisService::CreateFileLevelAnalysis(
-                                       path, is_journal, content.Value()));
-    whole_file.push_back(!by_blocks);
+    analyses.push_back(
+        ConflictAnalysisService::CreateFileLevelAnalysis(path, false, content.Value()));
   }
 
   // Every hunk keeps the local side unless the resolver chose otherwise; that includes the
   // files of a resolution that leaves some out, which would otherwise stay half-merged.
   std::vector<std::vector<ConflictChoice>> choices;
+  std::vector<FileConflictAnalysis> shown;
   for (const FileConflictAnalysis& analysis : analyses) {
     choices.emplace_back(analysis.Hunks->size(), ConflictChoice::KeepLocal);
+    if (!analysis.Hunks->empty()) shown.push_back(analysis);
   }
-  const bool any_hunk =
-      std::any_of(analyses.begin(), analyses.end(),
-                  [](const FileConflictAnalysis& a) { return !a.Hunks->empty(); });
-  if (any_hunk && resolver) {
-    std::vector<FileConflictAnalysis> shown = analyses;
+  if (!shown.empty() && resolver) {
     const std::vector<FileConflictResolution> resolutions =
         co_await resolver->ResolveDetailedAsync(std::move(shown), cancel);
     for (const FileConflictResolution& resolution : resolutions) {
@@ -681,20 +705,33 @@ QCoro::Task<Result<>> SyncService::ResolveConflictsDetailedAsync(
     }
   }
 
+  std::vector<std::optional<QString>> journal_texts;
+  for (std::size_t i = 0; i < journal_count; ++i) {
+    journal_texts.push_back(MergedJournalText(analyses[i], choices[i], versions[i].Content));
+  }
+  JournalMerge::KeepPostedAccountsDeclared(versions, journal_texts);
+
   for (std::size_t i = 0; i < analyses.size(); ++i) {
     const QString path = analyses[i].RelativePath;
     Result<> written;
-    if (whole_file[i]) {
+    if (i >= journal_count) {
       // The chosen version exactly as committed: no text decoding (a binary file stays intact),
       // no added line break, and a side without the file deletes it.
       const bool take_remote = !choices[i].empty() && choices[i][0] == ConflictChoice::KeepRemote;
       written = co_await git_->ResolveConflictAsync(path, take_remote, cancel);
     } else {
-      const QString text = ConflictAnalysisService::Reconstruct(analyses[i], choices[i]);
-      written = co_await git_->ResolveConflictWithContentAsync(path, text, cancel);
+      const ConflictFileContent& sides = versions[i].Content;
+      const std::optional<QString>& text = journal_texts[i];
+      if (text) {
+        written = co_await git_->ResolveConflictWithContentAsync(path, *text, cancel);
+      } else if (merge.Conflicted.contains(path)) {
+        // Gone: the side that no longer has the file.
+        written = co_await git_->ResolveConflictAsync(path, sides.Ours.has_value(), cancel);
+      }
     }
     if (!written.IsOk()) co_return written;
   }
+  const QString merge_message = QString::fromUtf16(kMergeCommitMessage);
   co_await git_->CommitAsync(merge_message, cancel);
   co_return Result<>();
 }

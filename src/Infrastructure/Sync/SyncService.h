@@ -118,7 +118,10 @@ class SyncService final : public ISyncService {
   QCoro::Task<Result<>> MergeAndResolveAsync(QString branch,
                                              std::shared_ptr<IConflictResolver> resolver,
                                              ProgressSink progress, CancellationToken cancel);
-  QCoro::Task<Result<>> ResolveConflictsDetailedAsync(QStringList paths,
+  // Finishes a merge left open: the configuration keeps the local side, journal files merge
+  // record by record, other conflicted files are one hunk each; the user chooses where a hunk
+  // is left, then the merge is committed.
+  QCoro::Task<Result<>> ResolveConflictsDetailedAsync(PendingMerge merge,
                                                       std::shared_ptr<IConflictResolver> resolver,
                                                       CancellationToken cancel);
   // A credential typed into a plain git address goes to the secret store, under the key the

@@ -41,6 +41,19 @@ const QString kT = Imported("2024-01-02", "$9.00");
 const QString kT1 = Imported("2024-01-02", "$9.50");
 const QString kT2 = Imported("2024-01-02", "$10.00");
 
+// A budget allocation as the budget writes it: virtual postings only.
+QString Allocation(const char* month, const char* envelope, const char* amount) {
+  return QStringLiteral(
+             "%1-01 * Budget allocation\n    [Budget:%2]    $%3\n    [Income:Ready to Assign]    $-%3")
+      .arg(QLatin1String(month), QLatin1String(envelope), QLatin1String(amount));
+}
+
+// A record added on one device with the same date as kB.
+const QString kN = Block("2024-01-02", "Newsagent", "$7.00");
+const QString kB2 = Block("2024-01-02", "Books", "$22.00");
+const QString kAccounts = QStringLiteral(
+    "; Accounts\naccount Assets:Bank\naccount Expenses:Food\naccount Expenses:Fun");
+
 // A journal text of blocks, one blank line between them and a final line break.
 QString File(std::initializer_list<QString> blocks) {
   return blocks.size() == 0 ? QString() : QStringList(blocks).join(QStringLiteral("\n\n")) + u'\n';
@@ -235,6 +248,105 @@ INSTANTIATE_TEST_SUITE_P(
                                    {EditEdit},
                                    File({kA1, kB1}),
                                    File({kA2, kB1})},
+                      // Found by two devices syncing random edits: blocks paired by place
+                      // inside one gap lost or doubled records.
+                      ThreeWayCase{"AnAdditionBeforeAnEditedRecordIsNotTakenForIt",
+                                   File({kA, kB, kC}),
+                                   File({kA, kN, kB1, kC}),
+                                   File({kA, kB2, kC}),
+                                   {EditEdit},
+                                   File({kA, kN, kB1, kC}),
+                                   File({kA, kN, kB2, kC})},
+                      ThreeWayCase{"ADeletionBesideAnEditKeepsTheEdit",
+                                   File({kA, kB, kC}),
+                                   File({kB1, kC}),
+                                   File({kA1, kB, kC}),
+                                   {DeleteEdit},
+                                   File({kB1, kC}),
+                                   File({kA1, kB1, kC})},
+                      ThreeWayCase{"ASwapWithAnEditKeepsEveryRecordOnce",
+                                   File({kA, kB, kC}),
+                                   File({kB1, kA, kC}),
+                                   File({kA1, kB, kC}),
+                                   {},
+                                   File({kB1, kA1, kC}),
+                                   File({kB1, kA1, kC})},
+                      ThreeWayCase{"ARedatedRecordTakesTheOtherSidesEdit",
+                                   File({kA, kB, kC}),
+                                   File({kA, kC, Block("2024-01-09", "Books", "$20.00")}),
+                                   File({kA, kB1, kC}),
+                                   {},
+                                   File({kA, kC, Block("2024-01-09", "Books", "$21.00")}),
+                                   File({kA, kC, Block("2024-01-09", "Books", "$21.00")})},
+                      ThreeWayCase{"EditsOfDifferentLinesOfOneRecordAreBothKept",
+                                   File({kA, kB}),
+                                   File({QString(kA).replace("Bakery", "Baker"), kB}),
+                                   File({QString(kA).replace("Checking", "Savings"), kB}),
+                                   {},
+                                   File({QString(kA).replace("Bakery", "Baker").replace(
+                                             "Checking", "Savings"),
+                                         kB}),
+                                   File({QString(kA).replace("Bakery", "Baker").replace(
+                                             "Checking", "Savings"),
+                                         kB})},
+                      ThreeWayCase{"TwoAllocationsOfOneEnvelopeAndMonthAreAnAddAddHunk",
+                                   File({kA}),
+                                   File({kA, Allocation("2024-05", "Food", "300.00")}),
+                                   File({kA, Allocation("2024-05", "Food", "200.00"),
+                                         Allocation("2024-05", "Fun", "50.00")}),
+                                   {AddAdd},
+                                   File({kA, Allocation("2024-05", "Food", "300.00"),
+                                         Allocation("2024-05", "Fun", "50.00")}),
+                                   File({kA, Allocation("2024-05", "Food", "200.00"),
+                                         Allocation("2024-05", "Fun", "50.00")})},
+                      ThreeWayCase{"AllocationsOfOtherMonthsOrEnvelopesAreNotOneRecord",
+                                   File({kA, Allocation("2024-05", "Food", "100.00")}),
+                                   File({kA, Allocation("2024-05", "Food", "120.00"),
+                                         Allocation("2024-06", "Food", "100.00")}),
+                                   File({kA, Allocation("2024-05", "Fun", "100.00"),
+                                         Allocation("2024-05", "Food", "100.00")}),
+                                   {},
+                                   File({kA, Allocation("2024-05", "Fun", "100.00"),
+                                         Allocation("2024-05", "Food", "120.00"),
+                                         Allocation("2024-06", "Food", "100.00")}),
+                                   File({kA, Allocation("2024-05", "Fun", "100.00"),
+                                         Allocation("2024-05", "Food", "120.00"),
+                                         Allocation("2024-06", "Food", "100.00")})},
+                      ThreeWayCase{"RenamesOfDifferentAccountsAreBothKept",
+                                   File({kAccounts}),
+                                   File({QString(kAccounts).replace("Assets:Bank", "Assets:Checking")}),
+                                   File({QString(kAccounts).replace("Expenses:Fun", "Expenses:Leisure")}),
+                                   {},
+                                   File({QString(kAccounts)
+                                             .replace("Assets:Bank", "Assets:Checking")
+                                             .replace("Expenses:Fun", "Expenses:Leisure")}),
+                                   File({QString(kAccounts)
+                                             .replace("Assets:Bank", "Assets:Checking")
+                                             .replace("Expenses:Fun", "Expenses:Leisure")})},
+                      ThreeWayCase{"AccountsAddedOnBothSidesAreAllDeclaredOnce",
+                                   File({kAccounts}),
+                                   File({kAccounts, QStringLiteral("account Expenses:Pets"),
+                                         QStringLiteral("account Expenses:Gifts")}),
+                                   File({kAccounts, QStringLiteral("account Expenses:Gifts"),
+                                         QStringLiteral("account Expenses:Travel")}),
+                                   {},
+                                   File({kAccounts, QStringLiteral("account Expenses:Pets"),
+                                         QStringLiteral("account Expenses:Gifts"),
+                                         QStringLiteral("account Expenses:Travel")}),
+                                   File({kAccounts, QStringLiteral("account Expenses:Pets"),
+                                         QStringLiteral("account Expenses:Gifts"),
+                                         QStringLiteral("account Expenses:Travel")})},
+                      ThreeWayCase{"TwoRenamesOfOneAccountAreOneHunk",
+                                   File({kAccounts}),
+                                   File({QString(kAccounts).replace("Food", "Groceries")}),
+                                   File({QString(kAccounts).replace("Food", "Meals")}),
+                                   {EditEdit},
+                                   File({QStringLiteral("; Accounts\naccount Assets:Bank"),
+                                         QStringLiteral("account Expenses:Groceries"),
+                                         QStringLiteral("account Expenses:Fun")}),
+                                   File({QStringLiteral("; Accounts\naccount Assets:Bank"),
+                                         QStringLiteral("account Expenses:Meals"),
+                                         QStringLiteral("account Expenses:Fun")})},
                       ThreeWayCase{"EveryDeletedSideGivesTheEmptyText",
                                    File({kA}),
                                    QString(),
@@ -400,6 +512,80 @@ TEST(ConflictAnalysisServiceTest, BlocksParseAsTransactionsDeclarationsOrNothing
   ASSERT_TRUE(pending && pending->Transaction);
   EXPECT_EQ(pending->Transaction->Status, QStringLiteral("Pending"));
   EXPECT_EQ(pending->Transaction->Postings->front().Amount, QStringLiteral("$1,200.00"));
+}
+
+// A record re-dated into next year's file on one device and edited on the other is one record:
+// the edit lands in the new file, and the old file loses it without a hunk.
+TEST(ConflictAnalysisServiceTest, ARecordMovedIntoAnotherFileKeepsTheOtherSidesEdit) {
+  const QString moved = Block("2025-01-03", "Books", "$20.00");
+  const QString next_year = Block("2025-01-01", "Gym", "$30.00");
+  const std::vector<JournalFileVersions> files{
+      {QStringLiteral("includes/2024.journal"),
+       ConflictFileContent{File({kA, kB, kC}), File({kA, kC}), File({kA, kB1, kC})}},
+      {QStringLiteral("includes/2025.journal"),
+       ConflictFileContent{File({next_year}), File({next_year, moved}), File({next_year})}}};
+
+  const std::vector<FileConflictAnalysis> analyses = ConflictAnalysisService().AnalyzeJournals(files);
+
+  ASSERT_EQ(analyses.size(), 2U);
+  EXPECT_EQ(analyses[0].RelativePath, QStringLiteral("includes/2024.journal"));
+  EXPECT_TRUE(analyses[0].Hunks->empty());
+  EXPECT_TRUE(analyses[1].Hunks->empty());
+  EXPECT_EQ(ConflictAnalysisService::Reconstruct(analyses[0], {}), File({kA, kC}));
+  EXPECT_EQ(ConflictAnalysisService::Reconstruct(analyses[1], {}),
+            File({next_year, Block("2025-01-03", "Books", "$21.00")}));
+
+  // Deleted on the other device instead: the re-date meets the deletion in the new file.
+  const std::vector<JournalFileVersions> deleted{
+      {files[0].RelativePath, ConflictFileContent{File({kA, kB, kC}), File({kA, kC}), File({kA, kC})}},
+      {files[1].RelativePath,
+       ConflictFileContent{File({next_year}), File({next_year, moved}), File({next_year})}}};
+  const std::vector<FileConflictAnalysis> gone = ConflictAnalysisService().AnalyzeJournals(deleted);
+  EXPECT_TRUE(gone[0].Hunks->empty());
+  EXPECT_EQ(Types(gone[1]), std::vector<ConflictHunkType>{EditDelete});
+  EXPECT_EQ(ConflictAnalysisService::Reconstruct(gone[0], {}), File({kA, kC}));
+  EXPECT_EQ(ConflictAnalysisService::Reconstruct(gone[1], {}), File({next_year, moved}));
+  EXPECT_EQ(ConflictAnalysisService::Reconstruct(gone[1], {ConflictChoice::KeepRemote}),
+            File({next_year}));
+}
+
+// The same bank row imported into different year files on the two devices is one record to
+// choose, not two.
+TEST(ConflictAnalysisServiceTest, OneBankRowAddedToTwoFilesIsOneHunk) {
+  const std::vector<JournalFileVersions> files{
+      {QStringLiteral("a.journal"), ConflictFileContent{File({kA}), File({kA, kT1}), File({kA})}},
+      {QStringLiteral("b.journal"), ConflictFileContent{File({kC}), File({kC}), File({kC, kT2})}}};
+  const std::vector<FileConflictAnalysis> analyses = ConflictAnalysisService().AnalyzeJournals(files);
+  ASSERT_EQ(analyses[0].Hunks->size(), 1U);
+  EXPECT_EQ(analyses[0].Hunks->front().Type, AddAdd);
+  EXPECT_TRUE(analyses[1].Hunks->empty());
+  EXPECT_EQ(ConflictAnalysisService::Reconstruct(analyses[0], {ConflictChoice::KeepRemote}),
+            File({kA, kT2}));
+  EXPECT_EQ(ConflictAnalysisService::Reconstruct(analyses[1], {}), File({kC}));
+}
+
+// A rename on one device while the other still posts to the old account, or the rename the
+// user did not keep, leaves no record on an undeclared account.
+TEST(ConflictAnalysisServiceTest, ADroppedDeclarationStillPostedToComesBack) {
+  const QString accounts_before = QStringLiteral("account Assets:Bank\naccount Expenses:Food\n");
+  const QString accounts_after = QStringLiteral("account Assets:Checking\naccount Expenses:Food\n");
+  const QString on_bank =
+      QStringLiteral("2024-01-09 Cafe\n    Expenses:Food    $4.00\n    Assets:Bank\n");
+  const std::vector<JournalFileVersions> files{
+      {QStringLiteral("accounts.journal"),
+       ConflictFileContent{accounts_before, accounts_after, accounts_before}},
+      {QStringLiteral("main.journal"), ConflictFileContent{File({}), File({}), on_bank}}};
+  std::vector<std::optional<QString>> merged{accounts_after, on_bank};
+
+  JournalMerge::KeepPostedAccountsDeclared(files, merged);
+
+  EXPECT_EQ(merged[0], accounts_after + QStringLiteral("\naccount Assets:Bank\n"));
+  EXPECT_EQ(merged[1], on_bank);
+
+  // Nothing posts to it any more: the rename stands alone.
+  std::vector<std::optional<QString>> unused{accounts_after, QString()};
+  JournalMerge::KeepPostedAccountsDeclared(files, unused);
+  EXPECT_EQ(unused[0], accounts_after);
 }
 
 // The table walk of the alignment, written out plainly: a full table of numbers and the backward

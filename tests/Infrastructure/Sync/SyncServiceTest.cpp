@@ -474,6 +474,7 @@ struct TwoDeviceCase {
   Files second;  // the device that merges: the local side
   RecordsByFile expected;
   RecordsByFile kept_with_local;  // added to `expected` when the user keeps the local side
+  RecordsByFile kept_with_remote = {};  // added when the user keeps the remote side
 };
 
 void PrintTo(const TwoDeviceCase& c, std::ostream* out) { *out << c.name; }
@@ -482,6 +483,15 @@ const QString kMain = QStringLiteral("main.journal");
 const QString kYear = QStringLiteral("2025.journal");
 const QByteArray kBooksEdited = WithAmount(kBooks, "$20.00", "$22.00");
 const QByteArray kBakeryEdited = WithAmount(kBakery, "$3.00", "$3.50");
+const QByteArray kBooksLocal = WithAmount(kBooks, "$20.00", "$25.00");
+const QByteArray kNewsagent =
+    "2024-01-02 Newsagent\n    Expenses:Books    $7.00\n    Assets:Checking\n";
+QByteArray FoodBudget(const char* amount) {
+  return QByteArray("2024-01-01 * Budget allocation\n    [Budget:Food]    $") + amount +
+         "\n    [Income:Ready to Assign]    $-" + amount + "\n";
+}
+const QByteArray kFoodBudget300 = FoodBudget("300.00");
+const QByteArray kFoodBudget200 = FoodBudget("200.00");
 
 const TwoDeviceCase kTwoDeviceCases[] = {
     {"AddAddAtTheEnd",
@@ -514,6 +524,33 @@ const TwoDeviceCase kTwoDeviceCases[] = {
      {{kMain, Journal({kBakery, kCinema, kElectric})}},
      {{kMain, {kBakery, kCinema, kDentist, kElectric}}},
      {}},
+    // One device adds a record just before the one both edit: the addition is no version of it.
+    {"AnAdditionBeforeAnEditedRecord",
+     {{kMain, Journal({kBakery, kBooksEdited, kCinema})}},
+     {{kMain, Journal({kBakery, kNewsagent, kBooksLocal, kCinema})}},
+     {{kMain, {kBakery, kNewsagent, kCinema}}},
+     {{kMain, {kBooksLocal}}},
+     {{kMain, {kBooksEdited}}}},
+    // One device deletes a record and edits the next, the other edits the deleted one.
+    {"ADeletionBesideAnEdit",
+     {{kMain, Journal({kBakeryEdited, kBooks, kCinema})}},
+     {{kMain, Journal({kBooksLocal, kCinema})}},
+     {{kMain, {kBooksLocal, kCinema}}},
+     {},
+     {{kMain, {kBakeryEdited}}}},
+    // One device swaps two records and edits one, the other edits the other.
+    {"ASwapWithAnEdit",
+     {{kMain, Journal({kBakeryEdited, kBooks, kCinema})}},
+     {{kMain, Journal({kBooksLocal, kBakery, kCinema})}},
+     {{kMain, {kBakeryEdited, kBooksLocal, kCinema}}},
+     {}},
+    // Both devices assign the same envelope for the same month.
+    {"TwoAllocationsOfOneEnvelopeAndMonth",
+     {{kMain, Journal({kBakery, kBooks, kCinema, kFoodBudget300})}},
+     {{kMain, Journal({kBakery, kBooks, kCinema, kFoodBudget200})}},
+     {{kMain, {kBakery, kBooks, kCinema}}},
+     {{kMain, {kFoodBudget200}}},
+     {{kMain, {kFoodBudget300}}}},
 };
 
 class TwoDeviceSyncTest
@@ -562,10 +599,9 @@ TEST_P(TwoDeviceSyncTest, BothCopiesHoldEveryRecordOnce) {
   SyncOk(*a);
 
   RecordsByFile expected = c.expected;
-  if (choice == HunkChoice::KeepLocal) {
-    for (const auto& [path, records] : c.kept_with_local) {
-      expected[path].insert(expected[path].end(), records.begin(), records.end());
-    }
+  for (const auto& [path, records] :
+       choice == HunkChoice::KeepLocal ? c.kept_with_local : c.kept_with_remote) {
+    expected[path].insert(expected[path].end(), records.begin(), records.end());
   }
   for (Client* client : {a.get(), b.get()}) {
     SCOPED_TRACE(client->folder.toStdString());

@@ -1,0 +1,861 @@
+#include "Infrastructure/Sync/JournalMerge.h"
+
+#include <QDate>
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <tuple>
+#include <utility>
+#include <variant>
+
+#include "Infrastructure/Parsing/JournalParser.h"
+#include "Infrastructure/Sync/ConflictAnalysisService.h"
+
+namespace quintavel {
+
+namespace {
+
+enum class UnitKind { Record, Declaration, Text };
+
+// A piece of one version of one file: a record block, one `account` declaration (with its
+// indented lines), or a run of other lines.
+struct Unit {
+  UnitKind kind = UnitKind::Text;
+  QString text;
+  // A blank line (or the start of the file) comes before it.
+  bool opens_block = true;
+  int file = 0;
+  // Its place among the units of its file in its version.
+  int index = 0;
+};
+
+// One version of every file, cut into units.
+struct Version {
+  std::vector<Unit> units;
+  std::vector<std::vector<int>> by_file;
+};
+
+bool IsDeclarationLine(const QString& line) {
+  return line.startsWith(QLatin1String("account ")) || line.startsWith(QLatin1String("account\t"));
+}
+
+// A transaction's header starts with its date.
+bool IsRecordBlock(const QString& block) { return !block.isEmpty() && block.at(0).isDigit(); }
+
+bool IsIndented(const QString& line) {
+  return !line.isEmpty() && (line.at(0) == u' ' || line.at(0) == u'\t');
+}
+
+void AppendUnits(const std::optional<QString>& text, int file, Version& version) {
+  std::vector<int>& mine = version.by_file[static_cast<std::size_t>(file)];
+  const auto push = [&](UnitKind kind, QString unit_text, bool opens) {
+    mine.push_back(static_cast<int>(version.units.size()));
+    version.units.push_back(
+        Unit{kind, std::move(unit_text), opens, file, static_cast<int>(mine.size()) - 1});
+  };
+  // A unit starts at every line that is not indented: a dated one starts a record, an `account`
+  // line a declaration, any other a run of other lines; indented lines belong to the unit above.
+  // Records are not always kept apart by blank lines, so a block may hold several.
+  for (const QString& block : ConflictAnalysisService::SplitIntoBlocks(text)) {
+    bool opens = true;
+    UnitKind kind = UnitKind::Text;
+    QStringList lines;
+    const auto flush = [&] {
+      if (lines.isEmpty()) return;
+      push(kind, lines.join(u'\n'), opens);
+      opens = false;
+      lines.clear();
+    };
+    for (const QString& line : block.split(u'\n')) {
+      if (IsIndented(line)) {
+        lines.append(line);
+        continue;
+      }
+      const UnitKind starts = IsRecordBlock(line)      ? UnitKind::Record
+                              : IsDeclarationLine(line) ? UnitKind::Declaration
+                                                        : UnitKind::Text;
+      if (starts != UnitKind::Text || kind != UnitKind::Text) flush();
+      kind = starts;
+      lines.append(line);
+    }
+    flush();
+  }
+}
+
+QString DateToken(const QString& text) {
+  qsizetype end = 0;
+  while (end < text.size() && !text.at(end).isSpace()) ++end;
+  return text.left(end);
+}
+
+// The text with its leading date replaced.
+QString WithDate(const QString& text, const QString& date) {
+  return date + text.mid(DateToken(text).size());
+}
+
+// `changed` is `original` with only its date changed.
+bool OnlyDateChanged(const QString& original, const QString& changed) {
+  const QString before = DateToken(original);
+  const QString after = DateToken(changed);
+  return before != after &&
+         QStringView(original).mid(before.size()) == QStringView(changed).mid(after.size());
+}
+
+// Two edits of one record that changed different lines of it (one side its header, the other a
+// posting; or each side a different posting, as two renames of different accounts do) merged
+// line by line; nothing when a line was changed on both sides or a side added or removed lines.
+// Each side's version balances, and so did the ancestor, so the changes of one side add up to
+// nothing and the merged record balances too.
+std::optional<QString> MergeLines(const QString& ancestor, const QString& local,
+                                  const QString& remote) {
+  const QStringList a = ancestor.split(u'\n');
+  const QStringList l = local.split(u'\n');
+  const QStringList r = remote.split(u'\n');
+  if (a.size() != l.size() || a.size() != r.size()) return std::nullopt;
+  QStringList merged;
+  for (qsizetype i = 0; i < a.size(); ++i) {
+    if (l[i] == a[i]) {
+      merged.append(r[i]);
+    } else if (r[i] == a[i] || r[i] == l[i]) {
+      merged.append(l[i]);
+    } else {
+      return std::nullopt;
+    }
+  }
+  return merged.join(u'\n');
+}
+
+QString DeclaredAccount(const QString& text) {
+  QString line = text.section(u'\n', 0, 0).mid(8);
+  for (const QString& end : {QStringLiteral("  "), QStringLiteral("\t"), QStringLiteral(";")}) {
+    const qsizetype at = line.indexOf(end);
+    if (at >= 0) line.truncate(at);
+  }
+  return line.trimmed();
+}
+
+QString BareAccount(QString account) {
+  if (account.startsWith(u'[') || account.startsWith(u'(')) account.remove(0, 1);
+  if (account.endsWith(u']') || account.endsWith(u')')) account.chop(1);
+  return account;
+}
+
+// What tells one record from another when its text changed.
+struct RecordFacts {
+  QString header;  // the first line
+  QString rest;    // the text after the date
+  std::optional<QDate> date;
+  QString description;  // payee and memo; empty when both are
+  QString amount;       // the first amount written
+  QString accounts;
+  int postings = 0;
+  QStringList import_tags;
+  // Month and envelopes of a budget allocation; empty for any other record.
+  QString allocation;
+};
+
+RecordFacts ReadFacts(const QString& text) {
+  RecordFacts facts;
+  facts.header = text.section(u'\n', 0, 0);
+  facts.rest = text.mid(DateToken(text).size());
+  const QByteArray bytes = (text + u'\n').toUtf8();
+  JournalParser::Parse(bytes, QStringLiteral("conflict.journal"), [&facts](ParseResult&& result) {
+    const auto* parsed = std::get_if<RecordParseResult>(&result);
+    if (!parsed) return true;
+    const Record& record = parsed->Record;
+    facts.date = record.Date;
+    const QString memo = record.Memo() ? *record.Memo() : QString();
+    if (!record.Payee.isEmpty() || !memo.isEmpty()) facts.description = record.Payee + u'|' + memo;
+    QStringList accounts;
+    QStringList envelopes;
+    bool all_virtual = true;
+    for (const Posting& posting : *record.Postings) {
+      ++facts.postings;
+      const QString account = posting.Account.ToString();
+      accounts.append(account);
+      if (facts.amount.isEmpty() && posting.Amount) facts.amount = posting.Amount->ToHledger();
+      if (posting.ImportTag() && !posting.ImportTag()->isEmpty()) {
+        facts.import_tags.append(*posting.ImportTag());
+      }
+      if (!posting.IsVirtual()) all_virtual = false;
+      const QString bare = BareAccount(account);
+      if (bare.startsWith(QLatin1String("Budget:"), Qt::CaseInsensitive)) {
+        envelopes.append(bare.toCaseFolded());
+      }
+    }
+    facts.accounts = accounts.join(u'|');
+    if (all_virtual && !envelopes.isEmpty()) {
+      envelopes.sort();
+      envelopes.removeDuplicates();
+      facts.allocation =
+          record.Date.toString(QStringLiteral("yyyy-MM")) + u'|' + envelopes.join(u'|');
+    }
+    return false;
+  });
+  return facts;
+}
+
+// Facts of a version's record units, read when first asked for.
+class FactsCache {
+ public:
+  explicit FactsCache(const Version& version) : version_(version), facts_(version.units.size()) {}
+  const RecordFacts& Of(int unit) {
+    std::optional<RecordFacts>& slot = facts_[static_cast<std::size_t>(unit)];
+    if (!slot) slot = ReadFacts(version_.units[static_cast<std::size_t>(unit)].text);
+    return *slot;
+  }
+
+ private:
+  const Version& version_;
+  std::vector<std::optional<RecordFacts>> facts_;
+};
+
+// How one side's units pair with the ancestor's.
+struct Matching {
+  std::vector<int> of_ancestor;  // ancestor unit -> side unit, -1 when the side deleted it
+  std::vector<int> of_side;      // side unit -> ancestor unit, -1 when the side added it
+  std::vector<char> in_place;    // side unit left unchanged where it stood
+  // Side unit -> the ancestor position of its file it stands before.
+  std::vector<int> side_gap;
+  std::vector<int> ancestor_gap;  // the same for the ancestor units the side did not keep
+};
+
+class Matcher {
+ public:
+  Matcher(const Version& ancestor, FactsCache& ancestor_facts, const Version& side,
+          FactsCache& side_facts)
+      : a_(ancestor), af_(ancestor_facts), s_(side), sf_(side_facts) {}
+
+  Matching Run() {
+    m_.of_ancestor.assign(a_.units.size(), -1);
+    m_.ancestor_gap.assign(a_.units.size(), 0);
+    m_.of_side.assign(s_.units.size(), -1);
+    m_.in_place.assign(s_.units.size(), 0);
+    m_.side_gap.assign(s_.units.size(), 0);
+    Align();
+    BySameText();
+    RecordsByKey([](const RecordFacts& facts) { return facts.import_tags; }, false);
+    RecordsByKey(
+        [](const RecordFacts& facts) {
+          return facts.allocation.isEmpty() ? QStringList() : QStringList{facts.allocation};
+        },
+        true);
+    RecordsByLikeness();
+    // A record changed in two ways (re-dated and moved to a renamed account, say) is still found
+    // when it is the only one left on both sides with two of its date, payee, amount and
+    // accounts; a pair that is alone on both sides is taken for one record changed, not for a
+    // deletion beside an addition.
+    const auto day = [](const RecordFacts& facts) {
+      return facts.date ? facts.date->toString(Qt::ISODate) : QString();
+    };
+    RecordsByUniqueKey([](const RecordFacts& facts) {
+      return facts.description.isEmpty() ? QString() : facts.description + u'|' + facts.amount;
+    });
+    RecordsByUniqueKey([](const RecordFacts& facts) { return facts.amount + u'|' + facts.accounts; });
+    RecordsByUniqueKey([&day](const RecordFacts& facts) {
+      return facts.description.isEmpty() ? QString() : day(facts) + u'|' + facts.description;
+    });
+    RecordsByUniqueKey([&day](const RecordFacts& facts) { return day(facts) + u'|' + facts.accounts; });
+    // Re-dated, renamed and moved to a renamed account, its amount alone still tells it.
+    RecordsByUniqueKey([](const RecordFacts& facts) {
+      return facts.amount.isEmpty() ? QString()
+                                    : facts.amount + u'|' + QString::number(facts.postings);
+    });
+    DeclarationsByAccount();
+    ByPlace(UnitKind::Declaration);
+    ByPlace(UnitKind::Text);
+    return std::move(m_);
+  }
+
+ private:
+  void Pair(int a, int s) {
+    m_.of_ancestor[static_cast<std::size_t>(a)] = s;
+    m_.of_side[static_cast<std::size_t>(s)] = a;
+  }
+  bool AncestorFree(int a) const { return m_.of_ancestor[static_cast<std::size_t>(a)] < 0; }
+  bool SideFree(int s) const { return m_.of_side[static_cast<std::size_t>(s)] < 0; }
+  const Unit& A(int a) const { return a_.units[static_cast<std::size_t>(a)]; }
+  const Unit& S(int s) const { return s_.units[static_cast<std::size_t>(s)]; }
+
+  // Nearer is smaller: the same file first, then the distance of the places.
+  long long Distance(int a, int s) const {
+    const Unit& au = A(a);
+    const Unit& su = S(s);
+    return (au.file == su.file ? 0LL : 1'000'000'000LL) + std::abs(au.index - su.index);
+  }
+  int Nearest(const std::vector<int>& candidates, int s, UnitKind kind) const {
+    int best = -1;
+    for (const int a : candidates) {
+      if (!AncestorFree(a) || A(a).kind != kind) continue;
+      if (best < 0 || Distance(a, s) < Distance(best, s)) best = a;
+    }
+    return best;
+  }
+
+  // Units left unchanged in their place, file by file, by the longest common subsequence.
+  void Align() {
+    for (std::size_t f = 0; f < a_.by_file.size(); ++f) {
+      const std::vector<int>& au = a_.by_file[f];
+      const std::vector<int>& su = s_.by_file[f];
+      QStringList at;
+      QStringList st;
+      for (const int a : au) at.append(A(a).text);
+      for (const int s : su) st.append(S(s).text);
+      std::vector<std::pair<int, int>> anchors = ConflictAnalysisService::ComputeLcs(at, st);
+      for (const auto& [ai, si] : anchors) {
+        const int a = au[static_cast<std::size_t>(ai)];
+        const int s = su[static_cast<std::size_t>(si)];
+        Pair(a, s);
+        m_.in_place[static_cast<std::size_t>(s)] = 1;
+      }
+      anchors.insert(anchors.begin(), {-1, -1});
+      anchors.emplace_back(static_cast<int>(au.size()), static_cast<int>(su.size()));
+      for (std::size_t k = 0; k + 1 < anchors.size(); ++k) {
+        const auto [a0, s0] = anchors[k];
+        const auto [a1, s1] = anchors[k + 1];
+        for (int i = a0 + 1; i < a1; ++i) m_.ancestor_gap[static_cast<std::size_t>(au[i])] = a1;
+        for (int j = s0 + 1; j < s1; ++j) m_.side_gap[static_cast<std::size_t>(su[j])] = a1;
+      }
+    }
+  }
+
+  // Moved unchanged, within its file or into another.
+  void BySameText() {
+    QHash<QString, std::vector<int>> loose;
+    for (std::size_t a = 0; a < a_.units.size(); ++a) {
+      if (AncestorFree(static_cast<int>(a))) loose[a_.units[a].text].push_back(static_cast<int>(a));
+    }
+    if (loose.isEmpty()) return;
+    for (std::size_t s = 0; s < s_.units.size(); ++s) {
+      if (!SideFree(static_cast<int>(s))) continue;
+      const auto found = loose.constFind(s_.units[s].text);
+      if (found == loose.cend()) continue;
+      const int a = Nearest(*found, static_cast<int>(s), s_.units[s].kind);
+      if (a >= 0) Pair(a, static_cast<int>(s));
+    }
+  }
+
+  // Records that name one thing whatever else changed: a bank row's import tag, an envelope's
+  // allocation of a month. Allocations pair with allocations only.
+  template <typename Keys>
+  void RecordsByKey(Keys keys, bool allocations) {
+    QHash<QString, std::vector<int>> loose;
+    for (std::size_t a = 0; a < a_.units.size(); ++a) {
+      if (!AncestorFree(static_cast<int>(a)) || a_.units[a].kind != UnitKind::Record) continue;
+      for (const QString& key : keys(af_.Of(static_cast<int>(a)))) {
+        loose[key].push_back(static_cast<int>(a));
+      }
+    }
+    if (loose.isEmpty()) return;
+    for (std::size_t s = 0; s < s_.units.size(); ++s) {
+      if (!SideFree(static_cast<int>(s)) || s_.units[s].kind != UnitKind::Record) continue;
+      const RecordFacts& facts = sf_.Of(static_cast<int>(s));
+      if (allocations != !facts.allocation.isEmpty()) continue;
+      std::vector<int> candidates;
+      for (const QString& key : keys(facts)) {
+        const auto found = loose.constFind(key);
+        if (found != loose.cend()) candidates.insert(candidates.end(), found->begin(), found->end());
+      }
+      const int a = Nearest(candidates, static_cast<int>(s), UnitKind::Record);
+      if (a >= 0) Pair(a, static_cast<int>(s));
+    }
+  }
+
+  // Edited records: the same text apart from the date (re-dated), or the same date with the same
+  // payee or amount, the most alike and nearest pairs first.
+  void RecordsByLikeness() {
+    QHash<qint64, std::vector<int>> by_day;
+    QHash<QString, std::vector<int>> by_rest;
+    for (std::size_t a = 0; a < a_.units.size(); ++a) {
+      if (!AncestorFree(static_cast<int>(a)) || a_.units[a].kind != UnitKind::Record) continue;
+      const RecordFacts& facts = af_.Of(static_cast<int>(a));
+      if (!facts.allocation.isEmpty() || !facts.date) continue;
+      by_day[facts.date->toJulianDay()].push_back(static_cast<int>(a));
+      by_rest[facts.rest].push_back(static_cast<int>(a));
+    }
+    if (by_day.isEmpty()) return;
+    std::vector<std::tuple<int, long long, int, int>> pairs;  // -score, distance, s, a
+    for (std::size_t s = 0; s < s_.units.size(); ++s) {
+      const int si = static_cast<int>(s);
+      if (!SideFree(si) || s_.units[s].kind != UnitKind::Record) continue;
+      const RecordFacts& side = sf_.Of(si);
+      if (!side.allocation.isEmpty() || !side.date) continue;
+      if (const auto found = by_rest.constFind(side.rest); found != by_rest.cend()) {
+        for (const int a : *found) pairs.emplace_back(-100, Distance(a, si), si, a);
+      }
+      const auto found = by_day.constFind(side.date->toJulianDay());
+      if (found == by_day.cend()) continue;
+      for (const int a : *found) {
+        const RecordFacts& original = af_.Of(a);
+        const bool same_header = original.header == side.header;
+        const bool same_description =
+            !side.description.isEmpty() && original.description == side.description;
+        const bool same_amount = !side.amount.isEmpty() && original.amount == side.amount;
+        if (!same_header && !same_description && !same_amount) continue;
+        const int score = (same_header ? 8 : 0) + (same_description ? 4 : 0) +
+                          (same_amount ? 4 : 0) + (original.accounts == side.accounts ? 2 : 0) +
+                          (original.postings == side.postings ? 1 : 0);
+        pairs.emplace_back(-score, Distance(a, si), si, a);
+      }
+    }
+    std::sort(pairs.begin(), pairs.end());
+    for (const auto& [score, distance, s, a] : pairs) {
+      if (AncestorFree(a) && SideFree(s)) Pair(a, s);
+    }
+  }
+
+  template <typename Key>
+  void RecordsByUniqueKey(Key key) {
+    QHash<QString, std::pair<std::vector<int>, std::vector<int>>> groups;
+    for (std::size_t a = 0; a < a_.units.size(); ++a) {
+      if (!AncestorFree(static_cast<int>(a)) || a_.units[a].kind != UnitKind::Record) continue;
+      const RecordFacts& facts = af_.Of(static_cast<int>(a));
+      if (!facts.allocation.isEmpty() || facts.postings == 0) continue;
+      const QString group = key(facts);
+      if (!group.isEmpty()) groups[group].first.push_back(static_cast<int>(a));
+    }
+    if (groups.isEmpty()) return;
+    for (std::size_t s = 0; s < s_.units.size(); ++s) {
+      if (!SideFree(static_cast<int>(s)) || s_.units[s].kind != UnitKind::Record) continue;
+      const RecordFacts& facts = sf_.Of(static_cast<int>(s));
+      if (!facts.allocation.isEmpty() || facts.postings == 0) continue;
+      const QString group = key(facts);
+      if (group.isEmpty()) continue;
+      const auto found = groups.find(group);
+      if (found != groups.end()) found->second.push_back(static_cast<int>(s));
+    }
+    for (const auto& [ancestors, sides] : groups) {
+      if (ancestors.size() == 1 && sides.size() == 1) Pair(ancestors.front(), sides.front());
+    }
+  }
+
+  // A declaration whose line changed but names the same account.
+  void DeclarationsByAccount() {
+    QHash<QString, std::vector<int>> loose;
+    for (std::size_t a = 0; a < a_.units.size(); ++a) {
+      if (AncestorFree(static_cast<int>(a)) && a_.units[a].kind == UnitKind::Declaration) {
+        loose[DeclaredAccount(a_.units[a].text)].push_back(static_cast<int>(a));
+      }
+    }
+    if (loose.isEmpty()) return;
+    for (std::size_t s = 0; s < s_.units.size(); ++s) {
+      if (!SideFree(static_cast<int>(s)) || s_.units[s].kind != UnitKind::Declaration) continue;
+      const auto found = loose.constFind(DeclaredAccount(s_.units[s].text));
+      if (found == loose.cend()) continue;
+      const int a = Nearest(*found, static_cast<int>(s), UnitKind::Declaration);
+      if (a >= 0) Pair(a, static_cast<int>(s));
+    }
+  }
+
+  // What is left of a kind pairs by place between the same unchanged neighbours: a renamed
+  // declaration, an edited comment.
+  void ByPlace(UnitKind kind) {
+    for (std::size_t f = 0; f < a_.by_file.size(); ++f) {
+      QHash<int, std::vector<int>> loose;  // gap -> ancestor units, in order
+      for (const int a : a_.by_file[f]) {
+        if (AncestorFree(a) && A(a).kind == kind) {
+          loose[m_.ancestor_gap[static_cast<std::size_t>(a)]].push_back(a);
+        }
+      }
+      if (loose.isEmpty()) continue;
+      QHash<int, std::size_t> next;
+      for (const int s : s_.by_file[f]) {
+        if (!SideFree(s) || S(s).kind != kind) continue;
+        const int gap = m_.side_gap[static_cast<std::size_t>(s)];
+        const auto found = loose.constFind(gap);
+        if (found == loose.cend()) continue;
+        std::size_t& at = next[gap];
+        while (at < found->size() && !AncestorFree((*found)[at])) ++at;
+        if (at < found->size()) Pair((*found)[at++], s);
+      }
+    }
+  }
+
+  const Version& a_;
+  FactsCache& af_;
+  const Version& s_;
+  FactsCache& sf_;
+  Matching m_;
+};
+
+// One piece of the merged text of a file: a unit's text or a hunk.
+struct Piece {
+  bool hunk = false;
+  ConflictHunkType type = ConflictHunkType::EditEdit;
+  std::optional<QString> ancestor;
+  std::optional<QString> ours;
+  std::optional<QString> theirs;
+  QString text;
+  bool opens_block = true;
+  UnitKind kind = UnitKind::Text;
+};
+
+Piece TextPiece(const Unit& unit) {
+  Piece piece;
+  piece.text = unit.text;
+  piece.opens_block = unit.opens_block;
+  piece.kind = unit.kind;
+  return piece;
+}
+
+// Collects the slots and hunks of one file's analysis in file order; consecutive units of one
+// block stay one slot.
+class FileBuilder {
+ public:
+  void Add(const Piece& piece) {
+    if (piece.hunk) {
+      Flush();
+      const auto index = static_cast<std::int32_t>(hunks_.size());
+      std::optional<ParsedBlock> ours = ConflictAnalysisService::TryParseBlock(piece.ours);
+      std::optional<ParsedBlock> theirs = ConflictAnalysisService::TryParseBlock(piece.theirs);
+      hunks_.push_back(ConflictHunk{index, piece.type, piece.ancestor, piece.ours, piece.theirs,
+                                    std::move(ours), std::move(theirs)});
+      slots_.push_back(AlignmentSlot{AlignmentSlotKind::Conflict, std::nullopt, index});
+      return;
+    }
+    // A record is a block of its own; other lines join the block they stood in.
+    if (!block_.isEmpty() && !piece.opens_block && piece.kind != UnitKind::Record &&
+        !block_is_record_) {
+      block_ += u'\n' + piece.text;
+      return;
+    }
+    Flush();
+    block_ = piece.text;
+    block_is_record_ = piece.kind == UnitKind::Record;
+  }
+  FileConflictAnalysis Build(QString relative_path) {
+    Flush();
+    return FileConflictAnalysis{
+        std::move(relative_path), true,
+        std::make_shared<const std::vector<ConflictHunk>>(std::move(hunks_)),
+        std::make_shared<const std::vector<AlignmentSlot>>(std::move(slots_))};
+  }
+
+ private:
+  void Flush() {
+    if (block_.isEmpty()) return;
+    slots_.push_back(AlignmentSlot{AlignmentSlotKind::AutoResolved, block_, std::nullopt});
+    block_.clear();
+  }
+
+  std::vector<ConflictHunk> hunks_;
+  std::vector<AlignmentSlot> slots_;
+  QString block_;
+  bool block_is_record_ = false;
+};
+
+// Keys under which two additions are versions of one thing.
+QStringList AdditionKeys(const Unit& unit, FactsCache& facts, int id) {
+  QStringList keys;
+  if (unit.kind == UnitKind::Declaration) {
+    keys.append(QStringLiteral("account:") + DeclaredAccount(unit.text));
+  } else if (unit.kind == UnitKind::Record) {
+    const RecordFacts& f = facts.Of(id);
+    for (const QString& tag : f.import_tags) keys.append(QStringLiteral("import:") + tag);
+    if (!f.allocation.isEmpty()) keys.append(QStringLiteral("allocation:") + f.allocation);
+  }
+  return keys;
+}
+
+}  // namespace
+
+std::vector<FileConflictAnalysis> JournalMerge::Analyze(
+    const std::vector<JournalFileVersions>& files) {
+  const std::size_t file_count = files.size();
+  Version ancestor;
+  Version local;
+  Version remote;
+  for (Version* version : {&ancestor, &local, &remote}) version->by_file.resize(file_count);
+  for (std::size_t f = 0; f < file_count; ++f) {
+    const int file = static_cast<int>(f);
+    AppendUnits(files[f].Content.Ancestor, file, ancestor);
+    AppendUnits(files[f].Content.Ours, file, local);
+    AppendUnits(files[f].Content.Theirs, file, remote);
+  }
+  FactsCache ancestor_facts(ancestor);
+  FactsCache local_facts(local);
+  FactsCache remote_facts(remote);
+  const Matching lm = Matcher(ancestor, ancestor_facts, local, local_facts).Run();
+  const Matching rm = Matcher(ancestor, ancestor_facts, remote, remote_facts).Run();
+
+  std::vector<Piece> pieces;
+  std::vector<int> at_local(local.units.size(), -1);
+  std::vector<int> at_remote(remote.units.size(), -1);
+  std::vector<int> in_place(ancestor.units.size(), -1);
+
+  // Every ancestor unit as the two sides left it.
+  for (std::size_t a = 0; a < ancestor.units.size(); ++a) {
+    const Unit& original = ancestor.units[a];
+    const QString& at = original.text;
+    const int l = lm.of_ancestor[a];
+    const int r = rm.of_ancestor[a];
+    const std::optional<QString> lt =
+        l >= 0 ? std::optional<QString>(local.units[static_cast<std::size_t>(l)].text)
+               : std::nullopt;
+    const std::optional<QString> rt =
+        r >= 0 ? std::optional<QString>(remote.units[static_cast<std::size_t>(r)].text)
+               : std::nullopt;
+    const bool record = original.kind == UnitKind::Record;
+
+    Piece piece;
+    piece.kind = original.kind;
+    int text_from = 0;  // 1 local, 2 remote
+    if (lt == at) {
+      if (!rt) continue;
+      piece.text = *rt;
+      text_from = *rt == at ? 0 : 2;
+    } else if (rt == at) {
+      if (!lt) continue;
+      piece.text = *lt;
+      text_from = 1;
+    } else if (lt && rt) {
+      if (*lt == *rt) {
+        piece.text = *lt;
+        text_from = 1;
+      } else if (record && OnlyDateChanged(at, *lt) && DateToken(*rt) == DateToken(at)) {
+        // One side only re-dated the record: it keeps the other side's edit.
+        piece.text = WithDate(*rt, DateToken(*lt));
+        text_from = 1;
+      } else if (record && OnlyDateChanged(at, *rt) && DateToken(*lt) == DateToken(at)) {
+        piece.text = WithDate(*lt, DateToken(*rt));
+        text_from = 2;
+      } else if (const std::optional<QString> merged =
+                     record ? MergeLines(at, *lt, *rt) : std::nullopt) {
+        piece.text = *merged;
+      } else {
+        piece.hunk = true;
+        piece.type = ConflictHunkType::EditEdit;
+      }
+    } else if (lt) {
+      piece.hunk = true;
+      piece.type = ConflictHunkType::EditDelete;
+    } else if (rt) {
+      piece.hunk = true;
+      piece.type = ConflictHunkType::DeleteEdit;
+    } else {
+      continue;
+    }
+    if (piece.hunk) {
+      piece.ancestor = at;
+      piece.ours = lt;
+      piece.theirs = rt;
+    }
+
+    // Where it goes: where a side moved it (into another file first, then re-dated, then moved
+    // within its file); else, for an edit where the record stood, where the side whose text it
+    // takes has it, the local side's order first.
+    const auto movement = [&](const Version& version, const Matching& matching, int unit) {
+      if (unit < 0 || matching.in_place[static_cast<std::size_t>(unit)]) return 0;
+      const Unit& placed = version.units[static_cast<std::size_t>(unit)];
+      if (placed.file != original.file) return 3;
+      if (record && DateToken(placed.text) != DateToken(at)) return 2;
+      return matching.side_gap[static_cast<std::size_t>(unit)] != matching.ancestor_gap[a] ? 1 : 0;
+    };
+    const int local_move = movement(local, lm, l);
+    const int remote_move = movement(remote, rm, r);
+    const bool local_loose = l >= 0 && !lm.in_place[static_cast<std::size_t>(l)];
+    const bool remote_loose = r >= 0 && !rm.in_place[static_cast<std::size_t>(r)];
+    int home = 0;  // 0 in place, 1 local, 2 remote
+    if (local_move > 0 || remote_move > 0) {
+      home = local_move >= remote_move ? 1 : 2;
+    } else if (local_loose && text_from != 2) {
+      home = 1;
+    } else if (remote_loose && (l < 0 || !lm.in_place[static_cast<std::size_t>(l)])) {
+      home = 2;
+    } else if (local_loose) {
+      home = 1;
+    }
+    const int id = static_cast<int>(pieces.size());
+    if (home == 1) {
+      piece.opens_block = local.units[static_cast<std::size_t>(l)].opens_block;
+      at_local[static_cast<std::size_t>(l)] = id;
+    } else if (home == 2) {
+      piece.opens_block = remote.units[static_cast<std::size_t>(r)].opens_block;
+      at_remote[static_cast<std::size_t>(r)] = id;
+    } else {
+      piece.opens_block = original.opens_block;
+      in_place[a] = id;
+    }
+    pieces.push_back(std::move(piece));
+  }
+
+  // Additions: the same text on both sides once; two versions of one thing a hunk.
+  {
+    std::vector<char> local_used(local.units.size(), 0);
+    std::vector<char> remote_used(remote.units.size(), 0);
+    QHash<QString, std::vector<int>> local_by_text;
+    for (std::size_t l = 0; l < local.units.size(); ++l) {
+      if (lm.of_side[l] < 0) local_by_text[local.units[l].text].push_back(static_cast<int>(l));
+    }
+    const auto add = [&](Piece piece, bool on_local, int unit) {
+      const int id = static_cast<int>(pieces.size());
+      (on_local ? at_local : at_remote)[static_cast<std::size_t>(unit)] = id;
+      pieces.push_back(std::move(piece));
+    };
+    for (std::size_t r = 0; r < remote.units.size(); ++r) {
+      if (rm.of_side[r] >= 0) continue;
+      const auto found = local_by_text.constFind(remote.units[r].text);
+      if (found == local_by_text.cend()) continue;
+      for (const int l : *found) {
+        if (local_used[static_cast<std::size_t>(l)]) continue;
+        local_used[static_cast<std::size_t>(l)] = 1;
+        remote_used[r] = 1;
+        const Unit& unit = local.units[static_cast<std::size_t>(l)];
+        add(TextPiece(unit), true, l);
+        break;
+      }
+    }
+    QHash<QString, std::vector<int>> local_by_key;
+    for (std::size_t l = 0; l < local.units.size(); ++l) {
+      if (lm.of_side[l] >= 0 || local_used[l]) continue;
+      for (const QString& key : AdditionKeys(local.units[l], local_facts, static_cast<int>(l))) {
+        local_by_key[key].push_back(static_cast<int>(l));
+      }
+    }
+    for (std::size_t r = 0; r < remote.units.size(); ++r) {
+      if (rm.of_side[r] >= 0 || remote_used[r]) continue;
+      if (local_by_key.isEmpty()) break;
+      const Unit& theirs = remote.units[r];
+      for (const QString& key : AdditionKeys(theirs, remote_facts, static_cast<int>(r))) {
+        const auto found = local_by_key.constFind(key);
+        if (found == local_by_key.cend()) continue;
+        int partner = -1;
+        for (const int l : *found) {
+          if (!local_used[static_cast<std::size_t>(l)] &&
+              local.units[static_cast<std::size_t>(l)].kind == theirs.kind) {
+            partner = l;
+            break;
+          }
+        }
+        if (partner < 0) continue;
+        local_used[static_cast<std::size_t>(partner)] = 1;
+        remote_used[r] = 1;
+        Piece piece;
+        piece.kind = theirs.kind;
+        piece.hunk = true;
+        piece.type = ConflictHunkType::AddAdd;
+        piece.ours = local.units[static_cast<std::size_t>(partner)].text;
+        piece.theirs = theirs.text;
+        add(std::move(piece), true, partner);
+        break;
+      }
+    }
+    for (std::size_t l = 0; l < local.units.size(); ++l) {
+      if (lm.of_side[l] >= 0 || local_used[l]) continue;
+      const Unit& unit = local.units[l];
+      add(TextPiece(unit), true, static_cast<int>(l));
+    }
+    for (std::size_t r = 0; r < remote.units.size(); ++r) {
+      if (rm.of_side[r] >= 0 || remote_used[r]) continue;
+      const Unit& unit = remote.units[r];
+      add(TextPiece(unit), false, static_cast<int>(r));
+    }
+  }
+
+  // Each file in order: before each ancestor unit what the local side, then the remote side put
+  // there, then the unit itself when it stays where it stood.
+  std::vector<FileConflictAnalysis> analyses;
+  analyses.reserve(file_count);
+  for (std::size_t f = 0; f < file_count; ++f) {
+    FileBuilder builder;
+    const std::vector<int>& ancestor_units = ancestor.by_file[f];
+    const std::vector<int>& local_units = local.by_file[f];
+    const std::vector<int>& remote_units = remote.by_file[f];
+    std::size_t next_local = 0;
+    std::size_t next_remote = 0;
+    const auto emit_side = [&](const std::vector<int>& units, std::size_t& next,
+                               const Matching& matching, const std::vector<int>& homes, int p) {
+      for (; next < units.size(); ++next) {
+        const auto unit = static_cast<std::size_t>(units[next]);
+        if (matching.in_place[unit]) {
+          if (matching.of_side[unit] >= 0 &&
+              ancestor.units[static_cast<std::size_t>(matching.of_side[unit])].index >= p) {
+            break;
+          }
+          continue;
+        }
+        if (matching.side_gap[unit] > p) break;
+        if (homes[unit] >= 0) builder.Add(pieces[static_cast<std::size_t>(homes[unit])]);
+      }
+    };
+    const int m = static_cast<int>(ancestor_units.size());
+    for (int p = 0; p <= m; ++p) {
+      emit_side(local_units, next_local, lm, at_local, p);
+      emit_side(remote_units, next_remote, rm, at_remote, p);
+      if (p == m) break;
+      const int a = ancestor_units[static_cast<std::size_t>(p)];
+      if (in_place[static_cast<std::size_t>(a)] >= 0) {
+        builder.Add(pieces[static_cast<std::size_t>(in_place[static_cast<std::size_t>(a)])]);
+      }
+    }
+    analyses.push_back(builder.Build(files[f].RelativePath));
+  }
+  return analyses;
+}
+
+namespace {
+
+// The account a posting line posts to, without the brackets of a virtual posting; nothing for a
+// comment line.
+std::optional<QString> PostedAccount(QStringView line) {
+  QStringView text = line.trimmed();
+  if (text.isEmpty() || text.startsWith(u';') || text.startsWith(u'#')) return std::nullopt;
+  if (text.startsWith(u'*') || text.startsWith(u'!')) text = text.mid(1).trimmed();
+  for (const QStringView end : {QStringView(u"  "), QStringView(u"\t"), QStringView(u";")}) {
+    const qsizetype at = text.indexOf(end);
+    if (at >= 0) text = text.left(at);
+  }
+  QString account = BareAccount(text.trimmed().toString());
+  if (account.isEmpty()) return std::nullopt;
+  return account;
+}
+
+void ReadAccounts(const std::optional<QString>& text, QSet<QString>* declared,
+                  QSet<QString>* posted) {
+  if (!text) return;
+  bool in_record = false;
+  for (const QString& line : text->split(u'\n')) {
+    if (!IsIndented(line)) {
+      in_record = IsRecordBlock(line);
+      if (IsDeclarationLine(line)) declared->insert(DeclaredAccount(line));
+      continue;
+    }
+    if (!in_record) continue;
+    if (const std::optional<QString> account = PostedAccount(line)) posted->insert(*account);
+  }
+}
+
+}  // namespace
+
+void JournalMerge::KeepPostedAccountsDeclared(const std::vector<JournalFileVersions>& files,
+                                              std::vector<std::optional<QString>>& merged) {
+  QSet<QString> declared;
+  QSet<QString> posted;
+  for (const std::optional<QString>& text : merged) ReadAccounts(text, &declared, &posted);
+  for (std::size_t f = 0; f < files.size() && f < merged.size(); ++f) {
+    const ConflictFileContent& content = files[f].Content;
+    for (const std::optional<QString>* version :
+         {&content.Ancestor, &content.Ours, &content.Theirs}) {
+      if (!*version) continue;
+      {
+        for (QString line : (*version)->split(u'\n')) {
+          while (line.endsWith(u'\r')) line.chop(1);
+          if (!IsDeclarationLine(line)) continue;
+          const QString account = DeclaredAccount(line);
+          if (declared.contains(account) || !posted.contains(account)) continue;
+          declared.insert(account);
+          QString& text = merged[f] ? *merged[f] : merged[f].emplace();
+          if (!text.isEmpty() && !text.endsWith(u'\n')) text += u'\n';
+          if (!text.isEmpty()) text += u'\n';
+          text += line + u'\n';
+        }
+      }
+    }
+  }
+}
+
+}  // namespace quintavel
