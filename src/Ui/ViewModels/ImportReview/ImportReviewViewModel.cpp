@@ -706,4 +706,50 @@ Command* ImportReviewViewModel::DecreaseFuzzyDaysCommand() {
   return EnsureCommand(decrease_fuzzy_days_command_, [this] { DecreaseFuzzyDays(); });
 }
 
+// ---- stand-ins for the page ----
+
+void ImportReviewViewModel::ToggleRawData() {
+  if (is_raw_data_visible_) {
+    SetProperty(is_raw_data_visible_, false, QStringLiteral("IsRawDataVisible"));
+    return;
+  }
+  if (selected_raw_data_tab_.isEmpty() && !raw_data_tabs_.empty()) SelectRawDataTab(0);
+  SetProperty(is_raw_data_visible_, true, QStringLiteral("IsRawDataVisible"));
+}
+
+void ImportReviewViewModel::SelectRawDataTab(int index) {
+  if (index < 0 || index >= static_cast<int>(raw_data_tabs_.size())) return;
+  const RawDataTab& tab = raw_data_tabs_[static_cast<std::size_t>(index)];
+  SetProperty(selected_raw_data_tab_, tab.Name, QStringLiteral("SelectedRawDataTab"));
+  SetProperty(raw_data_text_, tab.Content, QStringLiteral("RawDataText"));
+}
+
+void ImportReviewViewModel::SetRuleSuggestion(QObject* suggestion) {
+  if (rule_suggestion_ == suggestion) return;
+  rule_suggestion_ = suggestion;
+  OnPropertyChanged(QStringLiteral("HasRuleSuggestion"));
+  OnPropertyChanged(QStringLiteral("RuleSuggestion"));
+}
+
+Command* ImportReviewViewModel::ToggleRawDataCommand() {
+  return EnsureCommand(toggle_raw_data_command_, [this] { ToggleRawData(); });
+}
+
+Command* ImportReviewViewModel::SelectRawDataTabCommand() {
+  return EnsureCommand(select_raw_data_tab_command_,
+                       [this](const QVariant& index) { SelectRawDataTab(index.toInt()); });
+}
+
+Command* ImportReviewViewModel::SaveRawDataCommand() {
+  return EnsureCommand(save_raw_data_command_, [] {});
+}
+
+Command* ImportReviewViewModel::EditRulesCommand() {
+  return EnsureCommand(edit_rules_command_, [] {});
+}
+
+Command* ImportReviewViewModel::ToggleApplyRulesCommand() {
+  return EnsureCommand(toggle_apply_rules_command_, [] {});
+}
+
 }  // namespace quintavel

@@ -4,6 +4,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QHash>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -107,6 +108,25 @@ class ImportReviewViewModel : public ViewModelBase {
   Q_PROPERTY(
       QString balanceColumnHeader READ BalanceColumnHeader NOTIFY balanceColumnHeaderChanged FINAL)
   Q_PROPERTY(bool hasRawData READ HasRawData CONSTANT FINAL)
+  // --- stand-ins for the page, until the raw-data panel and the rules during review land ---
+  Q_PROPERTY(QStringList rawDataTabNames READ RawDataTabNames CONSTANT FINAL)
+  Q_PROPERTY(bool isRawDataVisible READ IsRawDataVisible NOTIFY isRawDataVisibleChanged FINAL)
+  Q_PROPERTY(QString rawDataText READ RawDataText NOTIFY rawDataTextChanged FINAL)
+  Q_PROPERTY(
+      QString selectedRawDataTab READ SelectedRawDataTabName NOTIFY selectedRawDataTabChanged FINAL)
+  Q_PROPERTY(
+      QString rawDataSaveMessage READ RawDataSaveMessage NOTIFY rawDataSaveMessageChanged FINAL)
+  Q_PROPERTY(QObject* ruleSuggestion READ RuleSuggestion NOTIFY ruleSuggestionChanged FINAL)
+  Q_PROPERTY(bool hasRuleSuggestion READ HasRuleSuggestion NOTIFY hasRuleSuggestionChanged FINAL)
+  Q_PROPERTY(quintavel::Command* toggleRawDataCommand READ ToggleRawDataCommand CONSTANT FINAL)
+  // Parameter: the index of the tab in rawDataTabNames.
+  Q_PROPERTY(
+      quintavel::Command* selectRawDataTabCommand READ SelectRawDataTabCommand CONSTANT FINAL)
+  Q_PROPERTY(quintavel::Command* saveRawDataCommand READ SaveRawDataCommand CONSTANT FINAL)
+  Q_PROPERTY(quintavel::Command* editRulesCommand READ EditRulesCommand CONSTANT FINAL)
+  Q_PROPERTY(
+      quintavel::Command* toggleApplyRulesCommand READ ToggleApplyRulesCommand CONSTANT FINAL)
+  // --- end of the stand-ins ---
   Q_PROPERTY(quintavel::Command* setPeriodCommand READ SetPeriodCommand CONSTANT FINAL)
   Q_PROPERTY(quintavel::Command* nextOrApplyCommand READ NextOrApplyCommand CONSTANT FINAL)
   Q_PROPERTY(quintavel::Command* goBackCommand READ GoBackCommand CONSTANT FINAL)
@@ -180,6 +200,28 @@ class ImportReviewViewModel : public ViewModelBase {
   const std::vector<RawDataTab>& RawDataTabs() const { return raw_data_tabs_; }
   // Before the review is shown: HasRawData is not announced.
   void AddRawDataTab(RawDataTab tab) { raw_data_tabs_.push_back(std::move(tab)); }
+
+  // --- stand-ins for the page (see the properties) ---
+  QStringList RawDataTabNames() const {
+    QStringList names;
+    for (const RawDataTab& tab : raw_data_tabs_) names.append(tab.Name);
+    return names;
+  }
+  void ToggleRawData();
+  void SelectRawDataTab(int index);
+  bool IsRawDataVisible() const { return is_raw_data_visible_; }
+  QString RawDataText() const { return raw_data_text_; }
+  QString SelectedRawDataTabName() const { return selected_raw_data_tab_; }
+  QString RawDataSaveMessage() const { return raw_data_save_message_; }
+  QObject* RuleSuggestion() const { return rule_suggestion_; }
+  bool HasRuleSuggestion() const { return rule_suggestion_ != nullptr; }
+  void SetRuleSuggestion(QObject* suggestion);
+  Command* ToggleRawDataCommand();
+  Command* SelectRawDataTabCommand();
+  Command* SaveRawDataCommand();
+  Command* EditRulesCommand();
+  Command* ToggleApplyRulesCommand();
+  // --- end of the stand-ins ---
 
   void SetApplyCallback(ApplyCallbackType callback) { apply_callback_ = std::move(callback); }
   void SetBackCallback(BackCallbackType callback);
@@ -286,6 +328,12 @@ class ImportReviewViewModel : public ViewModelBase {
   void diffColumnWidthChanged();
   void amountColumnHeaderChanged();
   void balanceColumnHeaderChanged();
+  void isRawDataVisibleChanged();
+  void rawDataTextChanged();
+  void selectedRawDataTabChanged();
+  void rawDataSaveMessageChanged();
+  void ruleSuggestionChanged();
+  void hasRuleSuggestionChanged();
 
  private:
   using SharedRows = std::shared_ptr<const std::vector<ReviewRow>>;
@@ -359,6 +407,17 @@ class ImportReviewViewModel : public ViewModelBase {
   ObjectList<ImportReviewRowViewModel> rows_{ObjectListModel::Ownership::Borrowing};
   ObjectList<ReviewPeriodViewModel> groups_{ObjectListModel::Ownership::Owning};
   std::vector<RawDataTab> raw_data_tabs_;
+  // Stand-ins for the page.
+  bool is_raw_data_visible_ = false;
+  QString raw_data_text_;
+  QString selected_raw_data_tab_;
+  QString raw_data_save_message_;
+  QPointer<QObject> rule_suggestion_;
+  Command* toggle_raw_data_command_ = nullptr;
+  Command* select_raw_data_tab_command_ = nullptr;
+  Command* save_raw_data_command_ = nullptr;
+  Command* edit_rules_command_ = nullptr;
+  Command* toggle_apply_rules_command_ = nullptr;
 
   ReviewPeriod selected_period_ = ReviewPeriod::Day;
   int fuzzy_match_days_ = 3;
