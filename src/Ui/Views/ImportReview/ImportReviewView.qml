@@ -192,8 +192,8 @@ Item {
     component StatusBar: Rectangle {
         default property alias content: barRow.data
 
+        width: parent ? parent.width : 0
         implicitHeight: barRow.implicitHeight + 16
-        Layout.fillWidth: true
 
         Rectangle {
             anchors.left: parent.left
@@ -570,11 +570,12 @@ Item {
                         }
                     }
 
-                    ColumnLayout {
+                    // Columns rather than layouts: they shrink at once when a bar hides.
+                    Column {
                         objectName: "Screenshot_StatusBarRoot"
 
                         Layout.fillWidth: true
-                        spacing: 0
+                        Layout.preferredHeight: implicitHeight
 
                         StatusBar {
                             objectName: "WarningBar"
@@ -623,23 +624,23 @@ Item {
                             objectName: "RuleSuggestionCard"
                             visible: root.viewModel.hasRuleSuggestion
                             suggestion: root.viewModel.ruleSuggestion
-                            Layout.fillWidth: true
+                            width: parent.width
                         }
                     }
 
                     // Column headers, kept clear of the rows' scroll bar so they stand over them.
-                    ColumnLayout {
+                    Column {
                         objectName: "Screenshot_ColumnHeadersRoot"
 
                         Layout.fillWidth: true
+                        Layout.preferredHeight: implicitHeight
                         Layout.rightMargin: rowsScrollBar.visible ? rowsScrollBar.width : 0
-                        spacing: 0
 
                         Rectangle {
                             objectName: "ColumnGroupRow"
 
                             visible: root.viewModel.hasRunningBalance
-                            Layout.fillWidth: true
+                            width: parent.width
                             implicitHeight: 20
                             color: Theme.surfaceBg
 
@@ -700,7 +701,7 @@ Item {
                         Rectangle {
                             objectName: "ColumnLabelRow"
 
-                            Layout.fillWidth: true
+                            width: parent.width
                             implicitHeight: 27
                             color: Theme.surfaceBg
 

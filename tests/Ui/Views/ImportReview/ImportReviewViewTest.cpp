@@ -212,6 +212,10 @@ TEST_F(ImportReviewViewTest, ColumnsLineUpFromTheHeaderDownAndShrinkWithoutRunni
   for (QQuickItem* item : {row, band, footer, divider}) {
     EXPECT_DOUBLE_EQ(SceneX(Part(item, "AccentMark")), accent) << item->objectName().toStdString();
   }
+  // The headers stand right on top of the rows, whatever bars show above them.
+  const auto bottom = [](QQuickItem* item) { return item->mapToScene(QPointF(0, item->height())).y(); };
+  const auto top = [](QQuickItem* item) { return item->mapToScene(QPointF(0, 0)).y(); };
+  EXPECT_DOUBLE_EQ(bottom(header), top(Named("DataScroll")));
   EXPECT_EQ(Named("AmountHeader")->property("text").toString(), "QV");
   EXPECT_TRUE(Named("ColumnGroupRow")->isVisible());
 
@@ -229,6 +233,9 @@ TEST_F(ImportReviewViewTest, ColumnsLineUpFromTheHeaderDownAndShrinkWithoutRunni
   EXPECT_DOUBLE_EQ(Part(row, "OurAmountText")->width(), 80);
   EXPECT_DOUBLE_EQ(Part(row, "OurBalanceText")->width(), 90);
   EXPECT_DOUBLE_EQ(SceneX(Part(row, "AccentMark")), SceneX(Part(header, "AccentMark")));
+  EXPECT_DOUBLE_EQ(bottom(header), top(Named("DataScroll")));
+  // No bar shows here: the headers follow the counters at once.
+  EXPECT_DOUBLE_EQ(top(header), bottom(Named("Screenshot_SummaryBarRoot")));
   EXPECT_EQ(Named("AmountHeader")->property("text").toString(), "AMOUNT");
   EXPECT_EQ(Named("BalanceHeader")->property("text").toString(), "BALANCE");
   EXPECT_FALSE(Named("ColumnGroupRow")->isVisible());
