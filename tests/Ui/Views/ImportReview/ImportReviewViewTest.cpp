@@ -6,6 +6,8 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <qcoro/qcorosignal.h>
 #include <memory>
 
 #include "Common/Bus/LocalBus.h"
@@ -427,6 +429,51 @@ TEST_F(ImportReviewViewTest, ViewDataCoversTheRowsWithTheChosenTab) {
   EXPECT_EQ(Named("RawDataText")->property("text").toString(), "[]");
   Click(Named("ViewDataButton"));
   EXPECT_FALSE(Named("RawDataPanel")->isVisible());
+}
+
+TEST_F(ImportReviewViewTest, EnterDoesNothingWhileTheApplyRuns) {
+  Show();
+  QTimer gate;
+  gate.setSingleShot(true);
+  int applies = 0;
+  review_->SetApplyCallback([&]() -> QCoro::Task<> {
+    ++applies;
+    co_await qCoro(&gate, &QTimer::timeout);
+  });
+  Key(Qt::Key_Return);
+  ASSERT_EQ(review_->CurrentAccountNumber(), 2);
+  Key(Qt::Key_Return);
+  EXPECT_EQ(applies, 1);
+  ASSERT_FALSE(review_->NextOrApplyCommand()->CanExecute());
+  Key(Qt::Key_Return);
+  Settle();
+  EXPECT_EQ(applies, 1) << "a second Enter does not apply again";
+  gate.start(0);
+  ASSERT_TRUE(WaitUntil([&] { return review_->NextOrApplyCommand()->CanExecute(); }));
+}
+
+TEST_F(ImportReviewViewTest, TheAccountPickerSwitchesOnAChoiceAndOnLeavingATypedPath) {
+  Show();
+  ASSERT_TRUE(WaitUntil([&] { return !review_->AvailableAccountNames().isEmpty(); }));
+  QQuickItem* picker = Named("AccountPicker");
+  QQuickItem* field = Part(picker, "TextBox");
+  Click(field);
+  QTest::keyClick(&Window(), Qt::Key_A, Qt::ControlModifier);
+  Type(QStringLiteral("sav"));
+  ASSERT_TRUE(WaitUntil([&] { return picker->property("isDropDownOpen").toBool(); }));
+  Key(Qt::Key_Down);
+  Key(Qt::Key_Return);
+  Settle();
+  EXPECT_EQ(review_->AccountPath(), kSavings) << "a chosen account switches at once";
+  EXPECT_EQ(review_->CurrentAccountNumber(), 1) << "Enter in the picker does not go on";
+
+  QTest::keyClick(&Window(), Qt::Key_A, Qt::ControlModifier);
+  Type(QStringLiteral("Assets:Cash"));
+  EXPECT_EQ(review_->AccountPath(), kSavings) << "typing alone switches nothing";
+  Key(Qt::Key_Tab);
+  Settle();
+  EXPECT_EQ(review_->AccountPath(), "Assets:Cash");
+  EXPECT_TRUE(Named("NewAccountBadge")->isVisible());
 }
 
 }  // namespace
