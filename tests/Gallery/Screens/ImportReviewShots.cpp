@@ -27,11 +27,11 @@ ImportReviewViewModel* ShowReview(ShotContext& shot, bool with_raw_data = false)
       shot.Root.Resolve<IAccountRepo>(), shot.Root.Resolve<IBus>(), nullptr, nullptr, nullptr,
       nullptr, &shot.Main);
   if (with_raw_data) {
-    review->AddRawDataTab({QStringLiteral("statement.csv"),
-                           QStringLiteral("Date,Payee,Amount,Balance\n"
-                                          "2024-03-01,Payroll,1500.00,2500.00\n"
-                                          "2024-03-02,Electric Co,-85.40,2414.60\n"
-                                          "2024-03-05,Fuel Stop,-42.50,2372.10\n")});
+    review->AddRawDataTab(
+        {QStringLiteral("statement.csv"), QStringLiteral("Date,Payee,Amount,Balance\n"
+                                                         "2024-03-01,Payroll,1500.00,2500.00\n"
+                                                         "2024-03-02,Electric Co,-85.40,2414.60\n"
+                                                         "2024-03-05,Fuel Stop,-42.50,2372.10\n")});
     review->AddRawDataTab({QStringLiteral("Bank records"), QStringLiteral("[]")});
   }
   Current() = review;
@@ -41,8 +41,7 @@ ImportReviewViewModel* ShowReview(ShotContext& shot, bool with_raw_data = false)
 }
 
 QUINTAVEL_GALLERY_SHOTS(ImportReviewShots) {
-  return {{QStringLiteral("import-review-checking"),
-           [](ShotContext& shot) { ShowReview(shot); }},
+  return {{QStringLiteral("import-review-checking"), [](ShotContext& shot) { ShowReview(shot); }},
           {QStringLiteral("import-review-savings"),
            [](ShotContext& shot) {
              ImportReviewViewModel* review = ShowReview(shot);

@@ -19,9 +19,9 @@ inline const QString kSavings = QStringLiteral("Assets:Savings");
 
 inline BankRecord BankRow(const QDate& date, const char* amount, const char* payee,
                           const char* balance, int order, const char* category = "") {
-  BankRecord row = WithBalance(Bank(date, amount, QStringLiteral("b%1").arg(order),
-                                    QString::fromUtf8(payee)),
-                               balance, order);
+  BankRecord row =
+      WithBalance(Bank(date, amount, QStringLiteral("b%1").arg(order), QString::fromUtf8(payee)),
+                  balance, order);
   row.Category = QString::fromUtf8(category);
   return row;
 }
@@ -65,10 +65,10 @@ inline std::vector<AccountReviewData> TwoAccounts() {
       Row(T::OursOnly, std::nullopt, Ours(d7, "-60.00", "Gym")),
   };
   std::vector<ReviewRow> savings{
-      Row(T::BankOnly, Bank(Day(2024, 3, 3), "250.00", QStringLiteral("s1"),
-                            QStringLiteral("Transfer in"))),
-      Row(T::Matched, Bank(Day(2024, 3, 8), "1.20", QStringLiteral("s2"),
-                           QStringLiteral("Interest")),
+      Row(T::BankOnly,
+          Bank(Day(2024, 3, 3), "250.00", QStringLiteral("s1"), QStringLiteral("Transfer in"))),
+      Row(T::Matched,
+          Bank(Day(2024, 3, 8), "1.20", QStringLiteral("s2"), QStringLiteral("Interest")),
           Ours(Day(2024, 3, 8), "1.20", "Interest", kSavings)),
   };
   return {Reviewed(kChecking, "1000.00", std::move(checking)),

@@ -25,6 +25,12 @@ QString ReviewFormat::signedDollars(const QVariant& amount) {
   return (value.Sign() < 0 ? QStringLiteral("-$") : QStringLiteral("+$")) + magnitude;
 }
 
+bool ReviewFormat::showsAsNonZero(const QVariant& amount) {
+  static const Decimal kHalfCent = Decimal::Parse(u"0.005");
+  return amount.metaType() == QMetaType::fromType<Decimal>() &&
+         amount.value<Decimal>().Abs() >= kHalfCent;
+}
+
 QString ReviewFormat::monthDay(const QDate& date) {
   return date.isValid() ? date.toString(QStringLiteral("MM-dd")) : QString();
 }

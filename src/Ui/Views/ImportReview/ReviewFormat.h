@@ -25,6 +25,8 @@ class ReviewFormat : public QObject {
   Q_INVOKABLE static QString number(const QVariant& amount);
   // A Decimal as "+$1,234.50", "-$1,234.50" or "$0.00".
   Q_INVOKABLE static QString signedDollars(const QVariant& amount);
+  // Whether a Decimal shows as a cent or more in two decimals (its magnitude is at least 0.005).
+  Q_INVOKABLE static bool showsAsNonZero(const QVariant& amount);
   // "MM-dd" ("03-05").
   Q_INVOKABLE static QString monthDay(const QDate& date);
   // "MMM d" ("Mar 5"), English month names.

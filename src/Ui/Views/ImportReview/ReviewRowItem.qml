@@ -48,7 +48,7 @@ Item {
                 width: pillText.implicitWidth + 10
                 height: pillText.implicitHeight + 2
                 radius: 3
-                color: rowItem.pageStyle.pillBackground.convert(rowItem.row?.classification).color
+                color: rowItem.pageStyle.pillBackground(rowItem.row?.classification ?? -1)
 
                 Text {
                     id: pillText
@@ -58,7 +58,7 @@ Item {
                     font.pixelSize: 10
                     font.weight: Font.DemiBold
                     font.letterSpacing: 0.5
-                    color: rowItem.pageStyle.pillForeground.convert(rowItem.row?.classification).color
+                    color: rowItem.pageStyle.pillForeground(rowItem.row?.classification ?? -1)
                 }
                 HoverHandler {
                     id: pillHover
@@ -77,7 +77,7 @@ Item {
                 width: 10
                 height: 10
                 radius: 5
-                color: rowItem.pageStyle.statusDot.convert(rowItem.row?.status).color
+                color: rowItem.pageStyle.statusDot(rowItem.row?.status ?? -1)
 
                 HoverHandler {
                     id: dotHover
@@ -197,7 +197,7 @@ Item {
                 anchors.fill: parent
                 amount: rowItem.row?.diff
                 font.weight: Font.DemiBold
-                color: rowItem.pageStyle.difference.convert(rowItem.row?.diff).color
+                color: rowItem.pageStyle.difference(rowItem.row?.diff)
             }
         }
         ReviewCell {

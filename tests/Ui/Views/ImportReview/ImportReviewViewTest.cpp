@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <qcoro/qcorosignal.h>
 
 #include <QColor>
 #include <QCoreApplication>
@@ -7,13 +8,13 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-#include <qcoro/qcorosignal.h>
 #include <memory>
 
 #include "Common/Bus/LocalBus.h"
 #include "Support/QmlViewTest.h"
 #include "Support/WaitFor.h"
 #include "Ui/Controls/ControlTestSupport.h"
+#include "Ui/Fixtures/FakeRuleSuggestion.h"
 #include "Ui/Fixtures/ImportReviewAccounts.h"
 #include "Ui/Fixtures/LoadedJournal.h"
 #include "Ui/ViewModels/ImportReview/ImportReviewViewModel.h"
@@ -38,8 +39,8 @@ class ImportReviewViewTest : public QmlViewTest {
   ImportReviewViewTest() {
     EXPECT_TRUE(journal_.Load(kJournalText));
     review_ = std::make_unique<ImportReviewViewModel>(TwoAccounts(), journal_.Records(),
-                                                      journal_.Accounts(), bus_, nullptr,
-                                                      nullptr, nullptr, nullptr);
+                                                      journal_.Accounts(), bus_, nullptr, nullptr,
+                                                      nullptr, nullptr);
     review_->AddRawDataTab({QStringLiteral("statement.csv"), QStringLiteral("Date,Amount")});
     review_->AddRawDataTab({QStringLiteral("Bank records"), QStringLiteral("[]")});
     DrainEvents();
@@ -215,7 +216,9 @@ TEST_F(ImportReviewViewTest, ColumnsLineUpFromTheHeaderDownAndShrinkWithoutRunni
     EXPECT_DOUBLE_EQ(SceneX(Part(item, "AccentMark")), accent) << item->objectName().toStdString();
   }
   // The headers stand right on top of the rows, whatever bars show above them.
-  const auto bottom = [](QQuickItem* item) { return item->mapToScene(QPointF(0, item->height())).y(); };
+  const auto bottom = [](QQuickItem* item) {
+    return item->mapToScene(QPointF(0, item->height())).y();
+  };
   const auto top = [](QQuickItem* item) { return item->mapToScene(QPointF(0, 0)).y(); };
   EXPECT_DOUBLE_EQ(bottom(header), top(Named("DataScroll")));
   EXPECT_EQ(Named("AmountHeader")->property("text").toString(), "QV");
@@ -474,6 +477,28 @@ TEST_F(ImportReviewViewTest, TheAccountPickerSwitchesOnAChoiceAndOnLeavingATyped
   Settle();
   EXPECT_EQ(review_->AccountPath(), "Assets:Cash");
   EXPECT_TRUE(Named("NewAccountBadge")->isVisible());
+}
+
+TEST_F(ImportReviewViewTest, TheRuleCardShowsTheSuggestionAndRunsItsCommands) {
+  Show();
+  EXPECT_FALSE(Named("RuleSuggestionCard")->isVisible());
+  FakeRuleSuggestion suggestion;
+  review_->SetRuleSuggestion(&suggestion);
+  DrainEvents();
+  ASSERT_TRUE(Named("RuleSuggestionCard")->isVisible());
+  EXPECT_EQ(Named("ConditionFieldText")->property("text").toString(), "payee");
+  EXPECT_EQ(Named("ConditionValueText")->property("text").toString(), "\"Coffee Cart\"");
+  EXPECT_EQ(Named("ActionText")->property("text").toString(), "set category to \"Dining\"");
+  EXPECT_EQ(Named("OperatorButton")->property("text").toString(), "contains");
+  Click(Named("OperatorButton"));
+  Click(Named("SaveRuleButton"));
+  Click(Named("DismissRuleButton"));
+  EXPECT_EQ(suggestion.cycles, 1);
+  EXPECT_EQ(suggestion.saves, 1);
+  EXPECT_EQ(suggestion.dismissals, 1);
+  review_->SetRuleSuggestion(nullptr);
+  DrainEvents();
+  EXPECT_FALSE(Named("RuleSuggestionCard")->isVisible());
 }
 
 }  // namespace
