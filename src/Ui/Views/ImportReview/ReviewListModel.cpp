@@ -12,9 +12,11 @@ void ReviewListModel::SetReview(ImportReviewViewModel* review) {
   if (review_ == review) return;
   if (review_) {
     disconnect(review_->GroupsModel(), nullptr, this, nullptr);
+    disconnect(review_, nullptr, this, nullptr);
     for (ReviewPeriodViewModel* period : review_->Groups().Typed()) {
       disconnect(period, nullptr, this, nullptr);
     }
+    watched_.clear();
   }
   review_ = review;
   if (review_) {
@@ -36,10 +38,11 @@ void ReviewListModel::SetReview(ImportReviewViewModel* review) {
 }
 
 void ReviewListModel::Watch(ReviewPeriodViewModel* period) {
-  connect(period, &ReviewPeriodViewModel::isCollapsedChanged, this, &ReviewListModel::Refresh,
-          Qt::UniqueConnection);
-  connect(period, &ReviewPeriodViewModel::batchesChanged, this, &ReviewListModel::Refresh,
-          Qt::UniqueConnection);
+  if (watched_.contains(period)) return;
+  watched_.insert(period);
+  connect(period, &ReviewPeriodViewModel::isCollapsedChanged, this, &ReviewListModel::Refresh);
+  connect(period, &ReviewPeriodViewModel::batchesChanged, this, &ReviewListModel::Refresh);
+  connect(period, &QObject::destroyed, this, [this](QObject* gone) { watched_.remove(gone); });
 }
 
 std::vector<ReviewListModel::Entry> ReviewListModel::Build() {

@@ -4,6 +4,7 @@
 
 #include <QAbstractListModel>
 #include <QPointer>
+#include <QSet>
 #include <vector>
 
 namespace quintavel {
@@ -54,6 +55,8 @@ class ReviewListModel : public QAbstractListModel {
 
   QPointer<ImportReviewViewModel> review_;
   std::vector<Entry> entries_;
+  // The periods whose opening, closing and batches this model follows.
+  QSet<const QObject*> watched_;
 };
 
 }  // namespace quintavel
