@@ -1,0 +1,71 @@
+import QtQuick
+import QtQuick.Controls
+import Quintavel.Ui
+
+// The head of an open period: its label; a click collapses it.
+Rectangle {
+    id: header
+    objectName: "PeriodHeader"
+
+    required property ReviewPeriodViewModel period
+    required property ReviewGrid grid
+
+    implicitHeight: 36
+    color: Theme.surfaceRaised
+
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        height: 2
+        color: Theme.borderSubtle
+    }
+
+    AbstractButton {
+        objectName: "PeriodToggle"
+
+        anchors.fill: parent
+        anchors.topMargin: 2
+        onClicked: header.period.toggleCollapseCommand.execute()
+        HoverHandler {
+            cursorShape: Qt.PointingHandCursor
+        }
+        background: Item {}
+        contentItem: Item {
+            ReviewCell {
+                grid: header.grid
+                column: 0
+                lastColumn: 4
+                clip: true
+                Row {
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: 6
+                    spacing: 6
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "▼"
+                        font.pixelSize: 10
+                        color: Theme.contentFaded
+                    }
+                    Text {
+                        objectName: "PeriodLabel"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: header.period?.label ?? ""
+                        font.pixelSize: 13
+                        font.weight: Font.DemiBold
+                        color: Theme.contentPrimary
+                        HoverHandler {
+                            id: labelHover
+                        }
+                        ToolTip.visible: labelHover.hovered && (header.period?.labelTooltip ?? "") !== ""
+                        ToolTip.text: header.period?.labelTooltip ?? ""
+                        ToolTip.delay: 500
+                    }
+                }
+            }
+        }
+    }
+
+    ReviewAccentMark {
+        grid: header.grid
+    }
+}
