@@ -35,6 +35,7 @@
 #include "Infrastructure/Pricing/PriceRepo.h"
 #include "Infrastructure/Pricing/PricesJournalWriter.h"
 #include "Infrastructure/Pricing/TwelveDataFetcher.h"
+#include "Infrastructure/Harrowmint/HarrowmintService.h"
 #include "Infrastructure/Security/HarrowmintCredentialStore.h"
 #include "Infrastructure/Security/HarrowmintExecutablePath.h"
 #include "Infrastructure/Security/PlatformKeychain.h"
@@ -56,6 +57,8 @@
 #include "Ui/ViewModels/Plan/PlanViewModel.h"
 #include "Ui/ViewModels/Register/RecordsViewModel.h"
 #include "Ui/ViewModels/Rules/RulesViewModel.h"
+#include "Ui/ViewModels/Settings/SettingsViewModel.h"
+#include "Ui/Themes/ThemeService.h"
 
 namespace quintavel {
 
@@ -151,12 +154,21 @@ void AddGitSyncModule(UiComposition& root) {
 void AddPriceModule(UiComposition& root) {
   root.Add<IHttpClientFactory>(
       [](UiComposition&) { return CompositionDefaults::DefaultHttpClientFactory(); });
+  root.Add<IHarrowmintService>([](UiComposition& r) {
+    return std::make_shared<HarrowmintService>(r.Resolve<ISettingsService>(),
+                                               r.Resolve<IHttpClientFactory>(),
+                                               r.Resolve<ApplicationFolder>()->Path);
+  });
   root.Add<ICredentialStore>([](UiComposition& r) {
-    // The companion tool's own service will give its configured location; until then its
-    // default place in the application folder.
+    // Bank logins go through the companion tool wherever the user has put it.
+    std::weak_ptr<IHarrowmintService> weak_tool = r.Resolve<IHarrowmintService>();
     const QString folder = r.Resolve<ApplicationFolder>()->Path;
     return std::make_shared<HarrowmintCredentialStore>(
-        [folder] { return HarrowmintExecutablePath(std::nullopt, folder); },
+        [weak_tool, folder] {
+          const auto tool = weak_tool.lock();
+          return tool ? tool->EffectiveExecutablePath()
+                      : HarrowmintExecutablePath(std::nullopt, folder);
+        },
         CreatePlatformKeychain());
   });
   root.Add<IPriceRepo>([](UiComposition& r) {
@@ -254,6 +266,15 @@ void AddScreenModule(UiComposition& root) {
                                             r.Resolve<RuleExecutionService>(),
                                             r.Resolve<RecordRepo>(), r.Resolve<IBus>());
   });
+  root.Add<SettingsViewModel>([](UiComposition& r) {
+    return std::make_shared<SettingsViewModel>(
+        r.Resolve<IDialogService>(), r.Resolve<IPlatformService>(), r.Resolve<ISettingsService>(),
+        r.Resolve<IUpdateService>(), r.Resolve<IHarrowmintService>(),
+        r.Resolve<ICurrencyFormatter>(), r.Resolve<IJournalConfigService>(),
+        r.Resolve<IGitService>(), r.Resolve<IBus>(), r.Resolve<ICredentialStore>(),
+        JournalStorageModel{},
+        [](const QString& theme) { ThemeService::Current().ApplyTheme(theme); });
+  });
   // The sections without a screen of their own yet keep a placeholder.
   root.Add<ScreenRegistry>([](UiComposition& r) {
     ScreenRegistry screens = ScreenRegistry::Pending();
@@ -278,6 +299,10 @@ void AddScreenModule(UiComposition& root) {
     std::shared_ptr<RulesViewModel> rules = r.Resolve<RulesViewModel>();
     std::weak_ptr<RulesViewModel> weak_rules = rules;
     screens.Rules = Screen{rules, [weak_rules] { return LoadScreenAsync(weak_rules); }};
+    std::shared_ptr<SettingsViewModel> settings = r.Resolve<SettingsViewModel>();
+    std::weak_ptr<SettingsViewModel> weak_settings = settings;
+    screens.Settings =
+        Screen{settings, [weak_settings] { return LoadScreenAsync(weak_settings); }};
     return std::make_shared<ScreenRegistry>(std::move(screens));
   });
   root.Add<JournalUiService>([](UiComposition& r) {
