@@ -131,6 +131,11 @@ Item {
         scroller.contentItem.contentY = Math.max(0, y);
     }
 
+    // A view made while the highlight is on (the section was just switched to) scrolls too.
+    Component.onCompleted: {
+        if (root.viewModel.highlightHarrowmint) Qt.callLater(root.revealHarrowmint);
+    }
+
     Connections {
         target: root.viewModel
         function onHighlightHarrowmintChanged() {
@@ -323,12 +328,18 @@ Item {
                                     onClicked: Qt.openUrlExternally("https://twelvedata.com/pricing")
                                 }
                                 RowLayout {
+                                    Layout.fillWidth: true
                                     FieldLabel { text: "API key:" }
                                     RowLayout {
+                                        Layout.fillWidth: true
                                         visible: !root.viewModel.hasTwelveDataKey
                                         spacing: 8
                                         TextField {
                                             objectName: "ApiKeyBox"
+                                            // Narrower on a phone, so "Save" stays in view.
+                                            Layout.fillWidth: true
+                                            Layout.minimumWidth: 80
+                                            Layout.maximumWidth: 220
                                             Layout.preferredWidth: 220
                                             echoMode: TextInput.Password
                                             passwordCharacter: "*"
@@ -358,7 +369,10 @@ Item {
                                         enabled: root.viewModel.clearTwelveDataKeyCommand.canExecute
                                         onClicked: root.viewModel.clearTwelveDataKeyCommand.execute()
                                     }
-                                    Item { Layout.fillWidth: true }
+                                    Item {
+                                        Layout.fillWidth: true
+                                        visible: root.viewModel.hasTwelveDataKey
+                                    }
                                 }
                             }
                         }
