@@ -485,6 +485,29 @@ QCoro::Task<> SettingsViewModel::SetToolLocationAsync(std::optional<QString> pat
   co_await WhileAlive(RunOnPool(std::move(work)));
 }
 
+void SettingsViewModel::EnqueueToolLocation(std::optional<QString> path) {
+  // One queued write: a Reset clicked while a Browse is still checking the tool lands after it.
+  std::shared_ptr<IHarrowmintService> tool = harrowmint_;
+  std::shared_ptr<ISettingsService> settings = settings_;
+  Enqueue([tool, settings, path]() -> QCoro::Task<> {
+    return [](std::shared_ptr<IHarrowmintService> service,
+              std::shared_ptr<ISettingsService> store,
+              std::optional<QString> location) -> QCoro::Task<> {
+      if (service->CustomExecutablePath() != location) {
+        // The installation check runs the tool to read its version: never on the UI thread.
+        std::function<void()> work = [service, location] {
+          service->SetCustomExecutablePath(location);
+        };
+        QCoro::Task<> checking = RunOnPool(std::move(work));
+        co_await std::move(checking);
+      }
+      Settings current = co_await store->LoadAsync();
+      current.HarrowmintLocation = location;
+      co_await store->SaveAsync(std::move(current));
+    }(tool, settings, path);
+  });
+}
+
 QCoro::Task<> SettingsViewModel::InstallHarrowmintAsync() {
   SetErrorMessage({});
   std::optional<QString> failure;
@@ -523,24 +546,14 @@ QCoro::Task<> SettingsViewModel::BrowseHarrowmintLocationAsync() {
   if (!picked.IsOk() || !picked.Value()) co_return;
   const QString path = picked.Value()->Path;
   SetHarrowmintLocation(path);
-  if (harrowmint_->CustomExecutablePath() != std::optional<QString>(path)) {
-    co_await SetToolLocationAsync(path);
-  }
-  EnqueueSettingsChange([path](Settings settings) {
-    settings.HarrowmintLocation = path;
-    return settings;
-  });
+  EnqueueToolLocation(path);
   co_await FlushAsync();
   OnPropertyChanged(QStringLiteral("IsUsingCustomHarrowmintLocation"));
 }
 
 QCoro::Task<> SettingsViewModel::ResetHarrowmintLocationAsync() {
   SetHarrowmintLocation(harrowmint_->DefaultExecutablePath());
-  if (harrowmint_->CustomExecutablePath()) co_await SetToolLocationAsync(std::nullopt);
-  EnqueueSettingsChange([](Settings settings) {
-    settings.HarrowmintLocation = std::nullopt;
-    return settings;
-  });
+  EnqueueToolLocation(std::nullopt);
   co_await FlushAsync();
   OnPropertyChanged(QStringLiteral("IsUsingCustomHarrowmintLocation"));
 }

@@ -277,6 +277,9 @@ class SettingsViewModel : public ViewModelBase {
   // Points the companion tool at `path` (none: the default) and checks the installation again,
   // on the thread pool.
   QCoro::Task<> SetToolLocationAsync(std::optional<QString> path);
+  // Queues pointing the companion tool at `path` (none: the default), its installation check on
+  // the thread pool, and storing the location in the settings, as one write.
+  void EnqueueToolLocation(std::optional<QString> path);
   void OnUpdateStateChanged();
   void OnHarrowmintStateChanged();
 

@@ -94,8 +94,9 @@ TEST_F(SettingsViewModelTest, QuickChangesAreStoredInTheOrderMadeAndTypingSavesA
   Vm().SetSelectedTheme(QStringLiteral("Midnight"));
   Vm().SetSelectedTheme(QStringLiteral("Slate"));
   Vm().SetSelectedTheme(QStringLiteral("Midnight"));
-  // Nothing of the name is written while typing goes on.
-  EXPECT_EQ(screen_.StoredSettings().UserName, std::nullopt);
+  // Nothing of the name is written while typing goes on (read without running the event loop,
+  // which would let the pause end).
+  EXPECT_FALSE(screen_.Read(QStringLiteral("app/config.json")).contains("A1"));
   ASSERT_TRUE(WaitUntil([this] { return screen_.StoredSettings().UserName.has_value(); }));
   WaitFor(Vm().FlushAsync());
   const Settings stored = screen_.StoredSettings();

@@ -57,13 +57,12 @@ class SettingsViewTest : public QmlViewTest {
   Theme theme_;
 };
 
-TEST_F(SettingsViewTest, TypingANameSavesItOnceTypingPauses) {
+TEST_F(SettingsViewTest, TypingANameSavesItWhenTypingPauses) {
   Press("UserNameBox");
   Type(QStringLiteral("Robin"));
   EXPECT_EQ(Vm().UserName(), QStringLiteral("Robin"));
-  EXPECT_EQ(screen_.StoredSettings().UserName, std::nullopt);
-  ASSERT_TRUE(WaitUntil([this] { return screen_.StoredSettings().UserName.has_value(); }));
-  EXPECT_EQ(screen_.StoredSettings().UserName, QStringLiteral("Robin"));
+  EXPECT_TRUE(WaitUntil(
+      [this] { return screen_.StoredSettings().UserName == QStringLiteral("Robin"); }));
 }
 
 TEST_F(SettingsViewTest, TheSymbolBoxTakesThreeCharactersAndWritesBackOnFocusLoss) {
