@@ -67,11 +67,13 @@ class FakeHarrowmint final : public IHarrowmintService {
     SetState(HarrowmintState::InstalledState{QStringLiteral("1.3.0")});
     co_return;
   }
-  QCoro::Task<SyncResult> SyncAsync(std::vector<BankAccount>, LineSink, CancellationToken) override {
+  QCoro::Task<SyncResult> SyncAsync(std::vector<BankAccount>, LineSink,
+                                    CancellationToken) override {
     co_return SyncResult{};
   }
   void CancelSync() override {}
-  QCoro::Task<TeachResult> TeachAsync(QString, QString, bool, LineSink, CancellationToken) override {
+  QCoro::Task<TeachResult> TeachAsync(QString, QString, bool, LineSink,
+                                      CancellationToken) override {
     co_return TeachResult{};
   }
   QCoro::Task<RunScriptResult> RunScriptAsync(QString, QString, LineSink,
@@ -239,7 +241,9 @@ class SettingsScreen {
     return file.write(text) == text.size();
   }
   Settings StoredSettings() { return WaitFor(shell_.settings->LoadAsync()); }
-  void StoreSettings(Settings settings) { WaitFor(shell_.settings->SaveAsync(std::move(settings))); }
+  void StoreSettings(Settings settings) {
+    WaitFor(shell_.settings->SaveAsync(std::move(settings)));
+  }
 
   SettingsViewModel& Vm() { return *view_model_; }
   SettingsViewModel* VmPtr() { return view_model_.get(); }

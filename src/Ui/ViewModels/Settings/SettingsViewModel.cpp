@@ -9,9 +9,9 @@
 
 #include "Application/CurrencyChangedEvent.h"
 #include "Common/Bus/Commands.h"
+#include "Common/Bus/EventWrapper.h"
 #include "Common/Exceptions.h"
 #include "Common/Tasks.h"
-#include "Common/Bus/EventWrapper.h"
 #include "Ui/ViewModels/ShowSectionRequested.h"
 
 namespace quintavel {
@@ -44,8 +44,7 @@ SettingsViewModel::SettingsViewModel(
     std::shared_ptr<IHarrowmintService> harrowmint, std::shared_ptr<ICurrencyFormatter> formatter,
     std::shared_ptr<IJournalConfigService> config, std::shared_ptr<IGitService> git,
     std::shared_ptr<IBus> bus, std::shared_ptr<ICredentialStore> secrets,
-    JournalStorageModel storage, std::function<void(const QString&)> apply_theme,
-    QObject* parent)
+    JournalStorageModel storage, std::function<void(const QString&)> apply_theme, QObject* parent)
     : ViewModelBase(parent),
       dialogs_(std::move(dialogs)),
       platform_(std::move(platform)),
@@ -61,8 +60,8 @@ SettingsViewModel::SettingsViewModel(
       apply_theme_(std::move(apply_theme)),
       name_save_timer_(new QTimer(this)),
       selected_theme_(QString::fromUtf16(u"Roastwood")) {
-  available_themes_ = {"Breeze", "Roastwood", "Cotton", "Harvest",  "HoHoHo",
-                       "Midnight", "Slate",   "Stone",  "Tropical", "Valentine"};
+  available_themes_ = {"Breeze",   "Roastwood", "Cotton", "Harvest",  "HoHoHo",
+                       "Midnight", "Slate",     "Stone",  "Tropical", "Valentine"};
   for (const CurrencyConfig::Preset& preset : CurrencyConfig::Presets()) {
     currency_preset_labels_.append(preset.Label);
   }
@@ -193,7 +192,8 @@ QCoro::Task<> SettingsViewModel::LoadAsync() {
     SetProperty(selected_currency_preset_index_, preset,
                 QStringLiteral("SelectedCurrencyPresetIndex"));
 
-    SetHarrowmintLocation(settings.HarrowmintLocation.value_or(harrowmint_->DefaultExecutablePath()));
+    SetHarrowmintLocation(
+        settings.HarrowmintLocation.value_or(harrowmint_->DefaultExecutablePath()));
     if (harrowmint_->CustomExecutablePath() != settings.HarrowmintLocation) {
       co_await SetToolLocationAsync(settings.HarrowmintLocation);
     }
@@ -458,8 +458,8 @@ QString SettingsViewModel::HarrowmintStatusText() const {
 
 bool SettingsViewModel::IsUsingCustomHarrowmintLocation() const {
   if (!harrowmint_location_ || harrowmint_location_->trimmed().isEmpty()) return false;
-  return harrowmint_location_->compare(harrowmint_->DefaultExecutablePath(),
-                                       Qt::CaseInsensitive) != 0;
+  return harrowmint_location_->compare(harrowmint_->DefaultExecutablePath(), Qt::CaseInsensitive) !=
+         0;
 }
 
 void SettingsViewModel::OnHarrowmintStateChanged() {
@@ -490,8 +490,7 @@ void SettingsViewModel::EnqueueToolLocation(std::optional<QString> path) {
   std::shared_ptr<IHarrowmintService> tool = harrowmint_;
   std::shared_ptr<ISettingsService> settings = settings_;
   Enqueue([tool, settings, path]() -> QCoro::Task<> {
-    return [](std::shared_ptr<IHarrowmintService> service,
-              std::shared_ptr<ISettingsService> store,
+    return [](std::shared_ptr<IHarrowmintService> service, std::shared_ptr<ISettingsService> store,
               std::optional<QString> location) -> QCoro::Task<> {
       if (service->CustomExecutablePath() != location) {
         // The installation check runs the tool to read its version: never on the UI thread.
@@ -581,8 +580,8 @@ QCoro::Task<> SettingsViewModel::ChangeStorageLocationAsync() {
   } catch (const OperationCancelledException&) {
     throw;
   } catch (...) {
-    failure = QStringLiteral("Failed to change storage: ") +
-              ExceptionMessage(std::current_exception());
+    failure =
+        QStringLiteral("Failed to change storage: ") + ExceptionMessage(std::current_exception());
   }
   co_await LoadAsync();
   if (failure) SetErrorMessage(*failure);
@@ -650,7 +649,8 @@ Command* SettingsViewModel::ClearTwelveDataKeyCommand() {
                             [this] { return ClearTwelveDataKeyAsync(); });
 }
 Command* SettingsViewModel::ToggleAutoUpdateCommand() {
-  return EnsureAsyncCommand(toggle_auto_update_command_, [this] { return ToggleAutoUpdateAsync(); });
+  return EnsureAsyncCommand(toggle_auto_update_command_,
+                            [this] { return ToggleAutoUpdateAsync(); });
 }
 Command* SettingsViewModel::CheckForUpdatesCommand() {
   return EnsureAsyncCommand(check_for_updates_command_, [this] { return CheckForUpdatesAsync(); });

@@ -48,8 +48,8 @@ class SettingsViewModel : public ViewModelBase {
   Q_PROPERTY(bool isLoading READ IsLoading NOTIFY isLoadingChanged FINAL)
   Q_PROPERTY(QString userName READ UserNameText WRITE SetUserNameText NOTIFY userNameChanged FINAL)
   Q_PROPERTY(QStringList availableThemes READ AvailableThemes CONSTANT FINAL)
-  Q_PROPERTY(
-      QString selectedTheme READ SelectedTheme WRITE SetSelectedTheme NOTIFY selectedThemeChanged FINAL)
+  Q_PROPERTY(QString selectedTheme READ SelectedTheme WRITE SetSelectedTheme NOTIFY
+                 selectedThemeChanged FINAL)
   Q_PROPERTY(QStringList currencyPresetLabels READ CurrencyPresetLabels CONSTANT FINAL)
   Q_PROPERTY(int selectedCurrencyPresetIndex READ SelectedCurrencyPresetIndex WRITE
                  SetSelectedCurrencyPresetIndex NOTIFY selectedCurrencyPresetIndexChanged FINAL)
@@ -59,9 +59,9 @@ class SettingsViewModel : public ViewModelBase {
   Q_PROPERTY(int selectedPositionIndex READ SelectedPositionIndex WRITE SetSelectedPositionIndex
                  NOTIFY selectedPositionIndexChanged FINAL)
   Q_PROPERTY(QStringList autoFetchIntervals READ AutoFetchIntervals CONSTANT FINAL)
-  Q_PROPERTY(int selectedAutoFetchIntervalIndex READ SelectedAutoFetchIntervalIndex WRITE
-                 SetSelectedAutoFetchIntervalIndex NOTIFY selectedAutoFetchIntervalIndexChanged
-                     FINAL)
+  Q_PROPERTY(
+      int selectedAutoFetchIntervalIndex READ SelectedAutoFetchIntervalIndex WRITE
+          SetSelectedAutoFetchIntervalIndex NOTIFY selectedAutoFetchIntervalIndexChanged FINAL)
   Q_PROPERTY(bool hasTwelveDataKey READ HasTwelveDataKey NOTIFY hasTwelveDataKeyChanged FINAL)
   Q_PROPERTY(QString twelveDataApiKeyInput READ TwelveDataApiKeyInputText WRITE
                  SetTwelveDataApiKeyInputText NOTIFY twelveDataApiKeyInputChanged FINAL)
@@ -70,18 +70,20 @@ class SettingsViewModel : public ViewModelBase {
   Q_PROPERTY(bool autoUpdateEnabled READ AutoUpdateEnabled WRITE SetAutoUpdateEnabled NOTIFY
                  autoUpdateEnabledChanged FINAL)
   Q_PROPERTY(bool isUpdateAvailable READ IsUpdateAvailable NOTIFY isUpdateAvailableChanged FINAL)
-  Q_PROPERTY(QString availableVersion READ AvailableVersionText NOTIFY availableVersionChanged FINAL)
+  Q_PROPERTY(
+      QString availableVersion READ AvailableVersionText NOTIFY availableVersionChanged FINAL)
   Q_PROPERTY(bool isUpdateReady READ IsUpdateReady NOTIFY isUpdateReadyChanged FINAL)
   Q_PROPERTY(
       bool isCheckingForUpdates READ IsCheckingForUpdates NOTIFY isCheckingForUpdatesChanged FINAL)
   Q_PROPERTY(QString harrowmintState READ HarrowmintStateText NOTIFY harrowmintStateChanged FINAL)
+  Q_PROPERTY(bool isHarrowmintInstalled READ IsHarrowmintInstalled NOTIFY
+                 isHarrowmintInstalledChanged FINAL)
   Q_PROPERTY(
-      bool isHarrowmintInstalled READ IsHarrowmintInstalled NOTIFY isHarrowmintInstalledChanged FINAL)
-  Q_PROPERTY(QString harrowmintVersion READ HarrowmintVersionText NOTIFY harrowmintVersionChanged FINAL)
+      QString harrowmintVersion READ HarrowmintVersionText NOTIFY harrowmintVersionChanged FINAL)
   Q_PROPERTY(bool isHarrowmintUpdateAvailable READ IsHarrowmintUpdateAvailable NOTIFY
                  isHarrowmintUpdateAvailableChanged FINAL)
-  Q_PROPERTY(
-      QString harrowmintStatusText READ HarrowmintStatusText NOTIFY harrowmintStatusTextChanged FINAL)
+  Q_PROPERTY(QString harrowmintStatusText READ HarrowmintStatusText NOTIFY
+                 harrowmintStatusTextChanged FINAL)
   Q_PROPERTY(bool isHarrowmintDownloading READ IsHarrowmintDownloading NOTIFY
                  isHarrowmintDownloadingChanged FINAL)
   Q_PROPERTY(double harrowmintDownloadProgress READ HarrowmintDownloadProgress NOTIFY
@@ -90,7 +92,8 @@ class SettingsViewModel : public ViewModelBase {
       QString harrowmintLocation READ HarrowmintLocationText NOTIFY harrowmintLocationChanged FINAL)
   Q_PROPERTY(bool isUsingCustomHarrowmintLocation READ IsUsingCustomHarrowmintLocation NOTIFY
                  isUsingCustomHarrowmintLocationChanged FINAL)
-  Q_PROPERTY(bool highlightHarrowmint READ HighlightHarrowmint NOTIFY highlightHarrowmintChanged FINAL)
+  Q_PROPERTY(
+      bool highlightHarrowmint READ HighlightHarrowmint NOTIFY highlightHarrowmintChanged FINAL)
   Q_PROPERTY(bool showStorageSection READ ShowStorageSection CONSTANT FINAL)
   Q_PROPERTY(QString androidStorageLocationDisplay READ AndroidStorageLocationDisplay NOTIFY
                  androidStorageLocationDisplayChanged FINAL)
@@ -100,7 +103,8 @@ class SettingsViewModel : public ViewModelBase {
       quintavel::Command* saveTwelveDataKeyCommand READ SaveTwelveDataKeyCommand CONSTANT FINAL)
   Q_PROPERTY(
       quintavel::Command* clearTwelveDataKeyCommand READ ClearTwelveDataKeyCommand CONSTANT FINAL)
-  Q_PROPERTY(quintavel::Command* toggleAutoUpdateCommand READ ToggleAutoUpdateCommand CONSTANT FINAL)
+  Q_PROPERTY(
+      quintavel::Command* toggleAutoUpdateCommand READ ToggleAutoUpdateCommand CONSTANT FINAL)
   Q_PROPERTY(quintavel::Command* checkForUpdatesCommand READ CheckForUpdatesCommand CONSTANT FINAL)
   Q_PROPERTY(quintavel::Command* applyUpdateCommand READ ApplyUpdateCommand CONSTANT FINAL)
   Q_PROPERTY(
@@ -128,10 +132,9 @@ class SettingsViewModel : public ViewModelBase {
                     std::shared_ptr<IUpdateService> updates,
                     std::shared_ptr<IHarrowmintService> harrowmint,
                     std::shared_ptr<ICurrencyFormatter> formatter,
-                    std::shared_ptr<IJournalConfigService> config,
-                    std::shared_ptr<IGitService> git, std::shared_ptr<IBus> bus,
-                    std::shared_ptr<ICredentialStore> secrets, JournalStorageModel storage,
-                    std::function<void(const QString&)> apply_theme,
+                    std::shared_ptr<IJournalConfigService> config, std::shared_ptr<IGitService> git,
+                    std::shared_ptr<IBus> bus, std::shared_ptr<ICredentialStore> secrets,
+                    JournalStorageModel storage, std::function<void(const QString&)> apply_theme,
                     QObject* parent = nullptr);
   ~SettingsViewModel() override;
 

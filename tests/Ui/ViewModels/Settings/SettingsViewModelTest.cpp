@@ -25,8 +25,8 @@ TEST_F(SettingsViewModelTest, AStoredCurrencyLoadsAsItsPresetAndLoadingSavesNoth
     int preset;
     int position_index;
   };
-  const Case cases[] = {{"€", "after", 1, 1}, {"¥", "none", 5, 2}, {"£", "before", 3, 0},
-                        {"C$", "AFTER", 4, 1}};
+  const Case cases[] = {
+      {"€", "after", 1, 1}, {"¥", "none", 5, 2}, {"£", "before", 3, 0}, {"C$", "AFTER", 4, 1}};
   for (const Case& c : cases) {
     ASSERT_TRUE(
         WaitFor(screen_.Config()->SaveCurrencyAsync(QString::fromUtf8(c.symbol), c.position))
@@ -90,7 +90,8 @@ TEST_F(SettingsViewModelTest, WithoutAJournalTheCurrencyFailsAndNothingIsCommitt
 
 TEST_F(SettingsViewModelTest, QuickChangesAreStoredInTheOrderMadeAndTypingSavesAfterAPause) {
   Load();
-  for (int i = 1; i <= 10; ++i) Vm().SetUserName(QStringLiteral("Alex").left(1) + QString::number(i));
+  for (int i = 1; i <= 10; ++i)
+    Vm().SetUserName(QStringLiteral("Alex").left(1) + QString::number(i));
   Vm().SetSelectedTheme(QStringLiteral("Midnight"));
   Vm().SetSelectedTheme(QStringLiteral("Slate"));
   Vm().SetSelectedTheme(QStringLiteral("Midnight"));
@@ -103,8 +104,8 @@ TEST_F(SettingsViewModelTest, QuickChangesAreStoredInTheOrderMadeAndTypingSavesA
   EXPECT_EQ(stored.UserName, QStringLiteral("A10"));
   EXPECT_EQ(stored.Theme, QStringLiteral("Midnight"));
   EXPECT_EQ(screen_.AppliedThemes(),
-            QStringList({QStringLiteral("Midnight"), QStringLiteral("Slate"),
-                         QStringLiteral("Midnight")}));
+            QStringList(
+                {QStringLiteral("Midnight"), QStringLiteral("Slate"), QStringLiteral("Midnight")}));
 }
 
 TEST_F(SettingsViewModelTest, ANameTypedJustBeforeTheScreenReloadsIsKept) {

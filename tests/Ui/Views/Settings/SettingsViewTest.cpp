@@ -61,8 +61,8 @@ TEST_F(SettingsViewTest, TypingANameSavesItWhenTypingPauses) {
   Press("UserNameBox");
   Type(QStringLiteral("Robin"));
   EXPECT_EQ(Vm().UserName(), QStringLiteral("Robin"));
-  EXPECT_TRUE(WaitUntil(
-      [this] { return screen_.StoredSettings().UserName == QStringLiteral("Robin"); }));
+  EXPECT_TRUE(
+      WaitUntil([this] { return screen_.StoredSettings().UserName == QStringLiteral("Robin"); }));
 }
 
 TEST_F(SettingsViewTest, TheSymbolBoxTakesThreeCharactersAndWritesBackOnFocusLoss) {
@@ -169,12 +169,18 @@ TEST_F(SettingsViewTest, ANavigationRequestScrollsToTheHighlightedToolCard) {
   ASSERT_TRUE(Vm().HighlightHarrowmint());
   ASSERT_TRUE(WaitUntil([flickable] { return flickable->property("contentY").toDouble() > 0; }));
   Layout();
-  EXPECT_EQ(Named("HarrowmintSection")->property("border").value<QObject*>()->property("color")
+  EXPECT_EQ(Named("HarrowmintSection")
+                ->property("border")
+                .value<QObject*>()
+                ->property("color")
                 .value<QColor>(),
             theme_.AccentSecondary());
   WaitFor(std::move(navigation));
   Layout();
-  EXPECT_EQ(Named("HarrowmintSection")->property("border").value<QObject*>()->property("color")
+  EXPECT_EQ(Named("HarrowmintSection")
+                ->property("border")
+                .value<QObject*>()
+                ->property("color")
                 .value<QColor>()
                 .alpha(),
             0);
