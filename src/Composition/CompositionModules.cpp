@@ -35,6 +35,7 @@
 #include "Infrastructure/Pricing/PriceRepo.h"
 #include "Infrastructure/Pricing/PricesJournalWriter.h"
 #include "Infrastructure/Pricing/TwelveDataFetcher.h"
+#include "Infrastructure/Harrowmint/HarrowmintService.h"
 #include "Infrastructure/Security/HarrowmintCredentialStore.h"
 #include "Infrastructure/Security/HarrowmintExecutablePath.h"
 #include "Infrastructure/Security/PlatformKeychain.h"
@@ -57,6 +58,8 @@
 #include "Ui/ViewModels/Plan/PlanViewModel.h"
 #include "Ui/ViewModels/Register/RecordsViewModel.h"
 #include "Ui/ViewModels/Rules/RulesViewModel.h"
+#include "Ui/ViewModels/Settings/SettingsViewModel.h"
+#include "Ui/Themes/ThemeService.h"
 
 namespace quintavel {
 
@@ -154,12 +157,21 @@ void AddGitSyncModule(UiComposition& root) {
 void AddPriceModule(UiComposition& root) {
   root.Add<IHttpClientFactory>(
       [](UiComposition&) { return CompositionDefaults::DefaultHttpClientFactory(); });
+  root.Add<IHarrowmintService>([](UiComposition& r) {
+    return std::make_shared<HarrowmintService>(r.Resolve<ISettingsService>(),
+                                               r.Resolve<IHttpClientFactory>(),
+                                               r.Resolve<ApplicationFolder>()->Path);
+  });
   root.Add<ICredentialStore>([](UiComposition& r) {
-    // The companion tool's own service will give its configured location; until then its
-    // default place in the application folder.
+    // Bank logins go through the companion tool wherever the user has put it.
+    std::weak_ptr<IHarrowmintService> weak_tool = r.Resolve<IHarrowmintService>();
     const QString folder = r.Resolve<ApplicationFolder>()->Path;
     return std::make_shared<HarrowmintCredentialStore>(
-        [folder] { return HarrowmintExecutablePath(std::nullopt, folder); },
+        [weak_tool, folder] {
+          const auto tool = weak_tool.lock();
+          return tool ? tool->EffectiveExecutablePath()
+                      : HarrowmintExecutablePath(std::nullopt, folder);
+        },
         CreatePlatformKeychain());
   });
   root.Add<IPriceRepo>([](UiComposition& r) {
@@ -261,6 +273,15 @@ void AddScreenModule(UiComposition& root) {
     return std::make_shared<HistoryViewModel>(r.Resolve<IGitService>(), r.Resolve<JournalRepo>(),
                                               r.Resolve<IBus>());
   });
+  root.Add<SettingsViewModel>([](UiComposition& r) {
+    return std::make_shared<SettingsViewModel>(
+        r.Resolve<IDialogService>(), r.Resolve<IPlatformService>(), r.Resolve<ISettingsService>(),
+        r.Resolve<IUpdateService>(), r.Resolve<IHarrowmintService>(),
+        r.Resolve<ICurrencyFormatter>(), r.Resolve<IJournalConfigService>(),
+        r.Resolve<IGitService>(), r.Resolve<IBus>(), r.Resolve<ICredentialStore>(),
+        JournalStorageModel{},
+        [](const QString& theme) { ThemeService::Current().ApplyTheme(theme); });
+  });
   // The sections without a screen of their own yet keep a placeholder.
   root.Add<ScreenRegistry>([](UiComposition& r) {
     ScreenRegistry screens = ScreenRegistry::Pending();
@@ -296,6 +317,10 @@ void AddScreenModule(UiComposition& root) {
       const auto screen = weak_history.lock();
       return screen ? screen->TryRedoAsync() : Nothing();
     };
+    std::shared_ptr<SettingsViewModel> settings = r.Resolve<SettingsViewModel>();
+    std::weak_ptr<SettingsViewModel> weak_settings = settings;
+    screens.Settings =
+        Screen{settings, [weak_settings] { return LoadScreenAsync(weak_settings); }};
     return std::make_shared<ScreenRegistry>(std::move(screens));
   });
   root.Add<JournalUiService>([](UiComposition& r) {

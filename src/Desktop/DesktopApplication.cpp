@@ -11,6 +11,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QThread>
+#include <QThreadPool>
 #include <QUrl>
 #include <QtGlobal>
 #include <exception>
@@ -21,6 +22,7 @@
 #include "Common/Tasks.h"
 #include "Composition/UiComposition.h"
 #include "Infrastructure/Platform/DesktopDialogService.h"
+#include "Application/Contracts/IHarrowmintService.h"
 #include "Application/Contracts/IUpdateService.h"
 #include "Infrastructure/Pricing/AutoPriceFetcher.h"
 #include "Infrastructure/Updates/ReleaseFolderUpdater.h"
@@ -190,6 +192,17 @@ QCoro::Task<> DesktopApplication::CompleteStartupAsync() {
   const Settings settings = co_await settings_service->LoadAsync();
   ThemeService::Current().ApplyTheme(
       settings.Theme.value_or(QString::fromUtf16(ThemeService::kDefaultTheme)));
+  // The companion tool's installation check runs the tool for its version: on the pool, so it
+  // never holds up the window.
+  std::shared_ptr<IHarrowmintService> tool = composition_->Resolve<IHarrowmintService>();
+  const std::optional<QString> tool_location = settings.HarrowmintLocation;
+  QThreadPool::globalInstance()->start([tool, tool_location] {
+    if (tool->CustomExecutablePath() != tool_location) {
+      tool->SetCustomExecutablePath(tool_location);
+    } else {
+      tool->CheckInstallation();
+    }
+  });
   if (view_model) co_await view_model->InitializeAsync();
   // Does nothing unless the program runs from a release it installed itself.
   if (settings.AutoUpdateEnabled) composition_->Resolve<IUpdateService>()->StartBackgroundUpdates();
