@@ -97,6 +97,14 @@ class FakeGitService final : public IGitService {
   QCoro::Task<Result<QStringList>> MergeBranchAsync(QString, CancellationToken) override {
     co_return QStringList();
   }
+  QCoro::Task<Result<std::optional<PendingMerge>>> BeginMergeAsync(QString,
+                                                                   CancellationToken) override {
+    co_return std::optional<PendingMerge>();
+  }
+  QCoro::Task<Result<ConflictFileContent>> GetMergeSidesAsync(QString,
+                                                              CancellationToken) override {
+    co_return ConflictFileContent{};
+  }
   QCoro::Task<Result<>> AbortMergeAsync(CancellationToken) override { co_return {}; }
   QCoro::Task<Result<>> ResolveConflictAsync(QString, bool, CancellationToken) override {
     co_return {};
