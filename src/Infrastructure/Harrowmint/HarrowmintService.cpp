@@ -7,7 +7,9 @@
 #include <QSaveFile>
 #include <QSysInfo>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 #include <nlohmann/json.hpp>
+#include <qcoro/qcorofuture.h>
 
 #include "Common/Exceptions.h"
 #include "Common/TaskCompletionSource.h"
@@ -262,6 +264,17 @@ void HarrowmintService::EnsureExecutable(const QString& path) {
   if ((bits & all_execute) != all_execute) QFile::setPermissions(full, bits | all_execute);
 }
 
+QCoro::Task<HarrowmintState> HarrowmintService::StateOfInstallationAsync() const {
+  QFuture<HarrowmintState> state = QtConcurrent::run([this] { return StateOfInstallation(); });
+  co_return co_await state;
+}
+
+QCoro::Task<std::optional<QString>> HarrowmintService::InstalledVersionAsync() const {
+  QFuture<std::optional<QString>> version =
+      QtConcurrent::run([this] { return GetInstalledVersion(); });
+  co_return co_await version;
+}
+
 std::optional<QString> HarrowmintService::GetInstalledVersion() const {
   const QString path = EffectiveExecutablePath();
   if (!QFileInfo(path).isFile()) return std::nullopt;
@@ -365,7 +378,7 @@ QCoro::Task<> HarrowmintService::CheckForUpdatesAsync(CancellationToken cancel) 
       throw FormatException(QStringLiteral("The release manifest's \"version\" is not a string."));
     }
     const QString latest = QString::fromStdString(manifest["version"].get<std::string>()).trimmed();
-    const std::optional<QString> installed = GetInstalledVersion();
+    const std::optional<QString> installed = co_await InstalledVersionAsync();
     if (!latest.isEmpty() &&
         (!installed || installed->compare(latest, Qt::CaseInsensitive) != 0)) {
       SetState(HState::UpdateAvailable{installed.value_or(QStringLiteral("unknown")), latest});
@@ -450,7 +463,8 @@ QCoro::Task<> HarrowmintService::FreshInstallAsync(HarrowmintState previous,
     }
     // What is really at the effective path: a custom location without a file is not an
     // installation, whatever was downloaded to the default one.
-    SetState(StateOfInstallation());
+    const HarrowmintState installed = co_await StateOfInstallationAsync();
+    SetState(installed);
   } catch (...) {
     failure = ExceptionMessage(std::current_exception());
   }
@@ -610,7 +624,8 @@ QCoro::Task<> HarrowmintService::SelfUpdateAsync(HarrowmintState previous,
         }
       }
     }
-    SetState(HState::InstalledState{GetInstalledVersion()});
+    const std::optional<QString> version = co_await InstalledVersionAsync();
+    SetState(HState::InstalledState{version});
   } catch (const OperationCancelledException&) {
     cancelled = true;
   } catch (...) {
@@ -794,7 +809,8 @@ QCoro::Task<SyncResult> HarrowmintService::SyncAsync(std::vector<BankAccount> ac
     if (failed) {
       SetState(HState::ErrorOver(output, previous));
     } else {
-      SetState(HState::InstalledState{GetInstalledVersion()});
+      const std::optional<QString> version = co_await InstalledVersionAsync();
+      SetState(HState::InstalledState{version});
     }
     result = SyncResult{!failed, std::move(rows),
                         failed ? std::optional<QString>(QStringLiteral("Harrowmint failed"))

@@ -105,6 +105,10 @@ class HarrowmintService final : public IHarrowmintService {
   bool ExecutableExists() const;
   // InstalledState with the version when the effective path holds a file, else NotInstalled.
   HarrowmintState StateOfInstallation() const;
+  // The same two, asking the tool for its version on the thread pool: running it waits for a
+  // child process, which a coroutine resumed on the UI thread must not do there.
+  QCoro::Task<HarrowmintState> StateOfInstallationAsync() const;
+  QCoro::Task<std::optional<QString>> InstalledVersionAsync() const;
   QUrl ReleaseFileUrl(const QString& file) const;
   void SetCurrent(const std::shared_ptr<ToolProcess>& process);
 
