@@ -114,6 +114,8 @@ struct BudgetRepo::BlockEdit {
   Record Current;
   bool Remove = false;
   std::optional<QString> Replacement;
+  // The record as it was read, so the lines the edit leaves alone keep their bytes.
+  Record Original;
 };
 
 BudgetRepo::BudgetRepo(std::shared_ptr<JournalRepo> journal, std::shared_ptr<IAccountRepo> accounts,
@@ -397,7 +399,7 @@ QCoro::Task<Result<Unit>> BudgetRepo::CommitAllocationsInTurnAsync(
         return edit;
       }
     }
-    edits.push_back(BlockEdit{*record.Source, record, false, std::nullopt});
+    edits.push_back(BlockEdit{*record.Source, record, false, std::nullopt, record});
     return edits.back();
   };
   QStringList appends;
@@ -432,15 +434,18 @@ QCoro::Task<Result<Unit>> BudgetRepo::CommitAllocationsInTurnAsync(
 
   std::vector<JournalBlockWriter::Change> block_changes;
   block_changes.reserve(edits.size());
+  const auto marks = journal_->Snapshot()->DecimalMarks;
   for (const BlockEdit& edit : edits) {
     QString text;
+    QString read_as;
     if (edit.Replacement) {
       text = *edit.Replacement;
     } else if (!edit.Remove) {
-      text = serializer_->Serialize(edit.Current.WithSource(edit.Source),
-                                    journal_->Snapshot()->DecimalMarks);
+      text = serializer_->Serialize(edit.Current.WithSource(edit.Source), marks);
     }
-    block_changes.push_back(JournalBlockWriter::ReplaceRecord(edit.Source, std::move(text)));
+    if (!edit.Remove) read_as = serializer_->Serialize(edit.Original.WithSource(edit.Source), marks);
+    block_changes.push_back(
+        JournalBlockWriter::ReplaceRecord(edit.Source, std::move(text), std::move(read_as)));
   }
   std::stable_sort(block_changes.begin(), block_changes.end(),
                    [](const auto& a, const auto& b) { return a.Offset > b.Offset; });

@@ -288,6 +288,24 @@ TEST_F(BudgetRepoTest, HandWrittenRecordForSeveralCategoriesKeepsTheOthers) {
   ExpectHledgerReadsIt();
 }
 
+TEST_F(BudgetRepoTest, AnAssignmentKeepsTheBytesOfTheLinesItLeavesAlone) {
+  Load(QByteArray(kHead) +
+       "\n"
+       "2024/5/1 * Budget allocation  ; by hand\n"
+       "    [Budget:Food:Groceries]    $100.00\n"
+       "    [Budget:Bills:Rent]          $800.00 ; rent \xe9t\xe9\n"
+       "    [Income:Ready to Assign]    $-900.00\n");
+
+  ASSERT_TRUE(WaitFor(repo_.SetAllocationAsync(kMay, kGroceries, Usd("150.00"))).IsOk());
+
+  const QByteArray text = ReadFile("main.journal");
+  EXPECT_TRUE(text.contains("2024/5/1 * Budget allocation  ; by hand\n")) << text.toStdString();
+  EXPECT_TRUE(text.contains("    [Budget:Bills:Rent]          $800.00 ; rent \xe9t\xe9\n"))
+      << text.toStdString();
+  EXPECT_EQ(Budgeted(kGroceries), Decimal(150));
+  EXPECT_EQ(Budgeted(kRent), Decimal(800));
+}
+
 TEST_F(BudgetRepoTest, SeveralCategoryRecordWithInferredReadyToAssignStaysBalanced) {
   Load(QByteArray(kHead) +
        "\n"
