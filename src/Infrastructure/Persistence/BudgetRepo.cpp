@@ -458,7 +458,7 @@ QCoro::Task<Result<Unit>> BudgetRepo::CommitAllocationsInTurnAsync(
   if (!block_changes.empty()) {
     JournalBlockWriter writer(files_);
     const std::vector<Result<Unit>> results =
-        co_await writer.RewriteAsync(block_changes, {}, {}, cancel);
+        co_await writer.RewriteAsync(block_changes, cancel);
     for (std::size_t i = 0; i < results.size(); ++i) {
       if (results[i].IsOk()) {
         note_written(block_changes[i].File);

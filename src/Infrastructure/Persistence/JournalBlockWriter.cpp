@@ -212,6 +212,15 @@ struct JournalBlockWriter::FileWork {
 };
 
 QCoro::Task<std::vector<Result<Unit>>> JournalBlockWriter::RewriteAsync(std::vector<Change> changes,
+                                                                        CancellationToken cancel) {
+  BeforeFile before_file;
+  Written written;
+  QCoro::Task<std::vector<Result<Unit>>> rewrite =
+      RewriteAsync(std::move(changes), std::move(before_file), std::move(written), cancel);
+  co_return co_await std::move(rewrite);
+}
+
+QCoro::Task<std::vector<Result<Unit>>> JournalBlockWriter::RewriteAsync(std::vector<Change> changes,
                                                                         BeforeFile before_file,
                                                                         Written written,
                                                                         CancellationToken cancel) {

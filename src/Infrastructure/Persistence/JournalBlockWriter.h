@@ -70,6 +70,10 @@ class JournalBlockWriter {
                                                       BeforeFile before_file = {},
                                                       Written written = {},
                                                       CancellationToken cancel = {});
+  // The same without the per-file hooks: callers then await it without building any argument in
+  // the awaited expression.
+  QCoro::Task<std::vector<Result<Unit>>> RewriteAsync(std::vector<Change> changes,
+                                                      CancellationToken cancel);
 
   // The in-memory part: `body` (a file's bytes after any byte-order mark) with `changes` applied
   // in order; `results` receives one entry per change. Linear in the size of the file when the

@@ -135,7 +135,7 @@ QCoro::Task<Result<int>> PostingRewriter::RewritePostingsAsync(Remap remap, Erro
         serializer_->Serialize(*record, marks)));
   }
   const std::vector<Result<Unit>> results =
-      co_await writer_.RewriteAsync(std::move(changes), {}, {}, cancel);
+      co_await writer_.RewriteAsync(std::move(changes), cancel);
 
   for (const Result<Unit>& result : results) {
     if (JournalBlockWriter::IsChangedOnDisk(result)) {

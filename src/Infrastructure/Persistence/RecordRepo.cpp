@@ -538,7 +538,7 @@ QCoro::Task<Result<int>> RecordRepo::ApplyChangesInTurnAsync(ChangeSet changes,
     }
     JournalBlockWriter writer(files_);
     const std::vector<Result<Unit>> results =
-        co_await writer.RewriteAsync(std::move(rewrites), {}, {}, cancel);
+        co_await writer.RewriteAsync(std::move(rewrites), cancel);
     for (const Result<Unit>& result : results) {
       if (JournalBlockWriter::IsChangedOnDisk(result)) {
         // Nothing was written; the journal is read again so the next attempt sees the files.
@@ -804,7 +804,7 @@ QCoro::Task<Result<int>> RecordRepo::DeleteManyInTurnAsync(std::vector<RecordId>
   }
   JournalBlockWriter writer(files_);
   const std::vector<Result<Unit>> results =
-      co_await writer.RewriteAsync(std::move(cuts), {}, {}, cancel);
+      co_await writer.RewriteAsync(std::move(cuts), cancel);
   int deleted = 0;
   for (const Result<Unit>& result : results) {
     if (JournalBlockWriter::IsChangedOnDisk(result)) {
@@ -848,7 +848,7 @@ QCoro::Task<Result<Unit>> RecordRepo::WriteBlocksAsync(
     std::vector<JournalBlockWriter::Change> changes, CancellationToken cancel) {
   JournalBlockWriter writer(files_);
   const std::vector<Result<Unit>> results =
-      co_await writer.RewriteAsync(std::move(changes), {}, {}, cancel);
+      co_await writer.RewriteAsync(std::move(changes), cancel);
   for (const Result<Unit>& result : results) {
     if (!result.IsOk()) {
       if (JournalBlockWriter::IsChangedOnDisk(result)) {

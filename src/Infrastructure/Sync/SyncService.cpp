@@ -387,7 +387,9 @@ QCoro::Task<Result<RemoteSyncResult>> SyncService::SyncViaFileStoreAsync(
     co_await remote->DeleteAsync(path, cancel);
     co_return Result<>();  // a file that stays behind breaks nothing
   };
-  co_await ForEachInParallelAsync<QString>(std::move(stale), std::move(remove), {}, cancel);
+  std::function<void(const QString&, int)> no_report;
+  co_await ForEachInParallelAsync<QString>(std::move(stale), std::move(remove),
+                                           std::move(no_report), cancel);
 
   const int count = uploaded.Value();
   if (progress)

@@ -331,11 +331,13 @@ QCoro::Task<> AttachmentViewModel::SaveRemovalAsync(Attachment removed) {
 }
 
 QCoro::Task<> AttachmentViewModel::AttachAsync() {
-  co_await ApplyAddAsync(static_cast<int>(AddKind::Pick), {});
+  QStringList no_paths;  // the picker asks for them
+  co_await ApplyAddAsync(static_cast<int>(AddKind::Pick), std::move(no_paths));
 }
 
 QCoro::Task<> AttachmentViewModel::SnapPhotoAsync() {
-  co_await ApplyAddAsync(static_cast<int>(AddKind::Snap), {});
+  QStringList no_paths;  // the camera makes the file
+  co_await ApplyAddAsync(static_cast<int>(AddKind::Snap), std::move(no_paths));
 }
 
 QCoro::Task<> AttachmentViewModel::AttachStorageFilesAsync(QStringList paths) {

@@ -1173,7 +1173,8 @@ QCoro::Task<> RecordsViewModel::BatchUpdateStatusAsync(std::vector<RecordRowView
 
 QCoro::Task<> RecordsViewModel::ReloadAndRematchAsync(std::vector<RecordRowViewModel*> rows,
                                                       std::optional<ClearedStatus> status) {
-  co_await WhileAlive(RematchAsync(std::move(rows), status, {}));
+  QSet<RecordId> none_used;
+  co_await WhileAlive(RematchAsync(std::move(rows), status, std::move(none_used)));
 }
 
 QCoro::Task<> RecordsViewModel::RematchAsync(std::vector<RecordRowViewModel*> rows,
