@@ -169,6 +169,21 @@ JsonWriter& JsonWriter::Null() {
   return *this;
 }
 
+JsonWriter& JsonWriter::MemberOrNull(QStringView name, const QString& value) {
+  Key(name);
+  return value.isNull() ? Null() : String(value);
+}
+
+JsonWriter& JsonWriter::MemberOrNull(QStringView name, const std::optional<QString>& value) {
+  Key(name);
+  return value ? String(*value) : Null();
+}
+
+JsonWriter& JsonWriter::NumberOrNull(QStringView name, const std::optional<Decimal>& value) {
+  Key(name);
+  return value ? Number(*value) : Null();
+}
+
 JsonWriter& JsonWriter::Integer(std::int64_t value) {
   Scalar(QByteArray::number(static_cast<qlonglong>(value)));
   return *this;

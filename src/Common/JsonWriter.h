@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "Common/Exceptions.h"
@@ -52,6 +53,10 @@ class JsonWriter {
 
   // Key and value in one call, for the common case inside an object.
   JsonWriter& Member(QStringView name, QStringView value) { return Key(name).String(value); }
+  // A member written as null when its value is absent (for a QString: a null one).
+  JsonWriter& MemberOrNull(QStringView name, const QString& value);
+  JsonWriter& MemberOrNull(QStringView name, const std::optional<QString>& value);
+  JsonWriter& NumberOrNull(QStringView name, const std::optional<Decimal>& value);
 
   // True once one complete value has been written at the top level.
   bool IsComplete() const { return complete_; }

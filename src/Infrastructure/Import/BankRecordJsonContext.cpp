@@ -17,42 +17,24 @@ using Json = nlohmann::json;
 
 constexpr int kMaxDepth = 64;
 
-void WriteText(JsonWriter& writer, QStringView name, const QString& value) {
-  writer.Key(name);
-  if (value.isNull()) {
-    writer.Null();
-  } else {
-    writer.String(value);
-  }
-}
-
-void WriteDecimal(JsonWriter& writer, QStringView name, const std::optional<Decimal>& value) {
-  writer.Key(name);
-  if (value) {
-    writer.Number(*value);
-  } else {
-    writer.Null();
-  }
-}
-
 void WriteRecord(JsonWriter& writer, const BankRecord& record) {
   writer.BeginObject();
-  WriteText(writer, u"BankId", record.BankId);
+  writer.MemberOrNull(u"BankId", record.BankId);
   writer.Member(u"Date", record.Date.toString(QStringLiteral("yyyy-MM-dd")));
-  WriteText(writer, u"Payee", record.Payee);
-  WriteText(writer, u"Memo", record.Memo);
-  WriteDecimal(writer, u"Outflow", record.Outflow);
-  WriteDecimal(writer, u"Inflow", record.Inflow);
-  WriteDecimal(writer, u"RunningBalance", record.RunningBalance);
+  writer.MemberOrNull(u"Payee", record.Payee);
+  writer.MemberOrNull(u"Memo", record.Memo);
+  writer.NumberOrNull(u"Outflow", record.Outflow);
+  writer.NumberOrNull(u"Inflow", record.Inflow);
+  writer.NumberOrNull(u"RunningBalance", record.RunningBalance);
   writer.Key(u"IsPending");
   if (record.IsPending) {
     writer.Bool(*record.IsPending);
   } else {
     writer.Null();
   }
-  WriteText(writer, u"Category", record.Category);
+  writer.MemberOrNull(u"Category", record.Category);
   writer.Key(u"Order").Integer(record.Order);
-  WriteText(writer, u"SourceCurrency", record.SourceCurrency);
+  writer.MemberOrNull(u"SourceCurrency", record.SourceCurrency);
   writer.EndObject();
 }
 

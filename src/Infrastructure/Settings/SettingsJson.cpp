@@ -15,34 +15,16 @@ using Json = nlohmann::ordered_json;
 // The reader's nesting limit, the same as the configuration file's.
 constexpr int kMaxDepth = 64;
 
-void WriteText(JsonWriter& writer, QStringView name, const QString& value) {
-  writer.Key(name);
-  if (value.isNull()) {
-    writer.Null();
-  } else {
-    writer.String(value);
-  }
-}
-
-void WriteText(JsonWriter& writer, QStringView name, const std::optional<QString>& value) {
-  writer.Key(name);
-  if (value) {
-    writer.String(*value);
-  } else {
-    writer.Null();
-  }
-}
-
 void WriteLocation(JsonWriter& writer, const JournalLocation& location) {
   writer.BeginObject();
   writer.Member(u"$type", QString(location.Tag()));
   if (const auto* local = location.As<JournalLocation::LocalPath>()) {
-    WriteText(writer, u"Path", local->Path);
+    writer.MemberOrNull(u"Path", local->Path);
   } else if (const auto* app_private = location.As<JournalLocation::AppPrivate>()) {
-    WriteText(writer, u"RelativePath", app_private->RelativePath);
+    writer.MemberOrNull(u"RelativePath", app_private->RelativePath);
   } else if (const auto* external = location.As<JournalLocation::External>()) {
-    WriteText(writer, u"Handle", external->Handle);
-    WriteText(writer, u"DisplayName", external->DisplayName);
+    writer.MemberOrNull(u"Handle", external->Handle);
+    writer.MemberOrNull(u"DisplayName", external->DisplayName);
   }
   writer.EndObject();
 }
@@ -164,12 +146,12 @@ QByteArray SettingsJson::Serialize(const Settings& settings) {
   writer.BeginObject();
   writer.Key(u"TermsAccepted").Bool(settings.TermsAccepted);
   writer.Key(u"AutoUpdateEnabled").Bool(settings.AutoUpdateEnabled);
-  WriteText(writer, u"HarrowmintLocation", settings.HarrowmintLocation);
-  WriteText(writer, u"Theme", settings.Theme);
+  writer.MemberOrNull(u"HarrowmintLocation", settings.HarrowmintLocation);
+  writer.MemberOrNull(u"Theme", settings.Theme);
   writer.Key(u"BufferingLookbackMonths").Integer(settings.BufferingLookbackMonths);
   writer.Key(u"BufferingExcludeCreditCards").Bool(settings.BufferingExcludeCreditCards);
-  WriteText(writer, u"UserName", settings.UserName);
-  WriteText(writer, u"StorageRoot", settings.StorageRoot);
+  writer.MemberOrNull(u"UserName", settings.UserName);
+  writer.MemberOrNull(u"StorageRoot", settings.StorageRoot);
   writer.Key(u"RecentJournals");
   if (settings.RecentJournals) {
     writer.BeginArray();

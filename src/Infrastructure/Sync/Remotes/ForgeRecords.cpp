@@ -5,23 +5,10 @@
 
 namespace quintavel {
 
-namespace {
-
-void TextOrNull(JsonWriter& writer, QStringView name, const std::optional<QString>& value) {
-  writer.Key(name);
-  if (value) {
-    writer.String(*value);
-  } else {
-    writer.Null();
-  }
-}
-
-}  // namespace
-
 QByteArray ForgeJsonContext::Write(const ForgeCreateFileRequest& request) {
   JsonWriter writer(JsonWriter::Style::Compact);
   writer.BeginObject().Member(u"message", request.Message).Member(u"content", request.Content);
-  TextOrNull(writer, u"sha", request.Sha);
+  writer.MemberOrNull(u"sha", request.Sha);
   writer.EndObject();
   return writer.ToUtf8();
 }
