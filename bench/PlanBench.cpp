@@ -22,7 +22,7 @@
 #include "Infrastructure/Pricing/PricesJournalWriter.h"
 #include "JournalGenerator.h"
 #include "RunToEnd.h"
-#include "Ui/Services/CurrencyFormatter.h"
+#include "Application/Services/CurrencyFormatter.h"
 #include "Ui/ViewModels/Plan/PlanViewModel.h"
 
 namespace quintavel {

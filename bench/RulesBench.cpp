@@ -22,7 +22,7 @@
 #include "Infrastructure/Persistence/SyncConfigRepo.h"
 #include "JournalGenerator.h"
 #include "RunToEnd.h"
-#include "Ui/Services/CurrencyFormatter.h"
+#include "Application/Services/CurrencyFormatter.h"
 #include "Ui/ViewModels/Rules/RulesViewModel.h"
 
 namespace quintavel {

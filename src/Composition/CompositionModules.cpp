@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "Application/Services/ReportCurrencyContext.h"
 #include "Application/Contracts/IJournalService.h"
 #include "Common/Bus/EventWrapper.h"
 #include "Common/Bus/LocalBus.h"
@@ -45,7 +46,7 @@
 #include "Infrastructure/Settings/SettingsService.h"
 #include "Infrastructure/Updates/ReleaseFolderUpdater.h"
 #include "Infrastructure/Updates/UpdateService.h"
-#include "Ui/Services/CurrencyFormatter.h"
+#include "Application/Services/CurrencyFormatter.h"
 #include "Ui/Services/CurrencyService.h"
 #include "Ui/Services/JournalUiService.h"
 #include "Ui/Services/ModalService.h"
@@ -178,6 +179,11 @@ void AddPriceModule(UiComposition& root) {
     return std::make_shared<PriceRepo>(
         r.Resolve<JournalRepo>(), r.Resolve<IBus>(),
         std::make_shared<PricesJournalWriter>(r.Resolve<IFileSystem>()));
+  });
+  // One context for every report: each load asks it for a fresh currency and rate source.
+  root.Add<ReportCurrencyContext>([](UiComposition& r) {
+    return std::make_shared<ReportCurrencyContext>(r.Resolve<IPriceRepo>(),
+                                                   r.Resolve<ICurrencyFormatter>());
   });
   root.Add<IPriceFetchService>([](UiComposition& r) {
     std::vector<std::shared_ptr<IPriceFetcher>> fetchers{

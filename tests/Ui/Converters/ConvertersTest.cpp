@@ -27,7 +27,7 @@
 #include "Ui/Converters/NonZeroToBrushConverter.h"
 #include "Ui/Converters/ScrollBarMarginConverter.h"
 #include "Ui/Converters/SizeToWidthConverter.h"
-#include "Ui/Services/CurrencyFormatter.h"
+#include "Application/Services/CurrencyFormatter.h"
 
 namespace quintavel {
 namespace {

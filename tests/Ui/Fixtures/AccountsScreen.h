@@ -23,7 +23,7 @@
 #include "Infrastructure/Settings/SettingsService.h"
 #include "Support/WaitFor.h"
 #include "Ui/Converters/CurrencyFormatConverter.h"
-#include "Ui/Services/CurrencyFormatter.h"
+#include "Application/Services/CurrencyFormatter.h"
 #include "Ui/ViewModels/Accounts/AccountsViewModel.h"
 
 namespace quintavel::testing {

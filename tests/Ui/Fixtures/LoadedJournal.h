@@ -14,7 +14,7 @@
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
 #include "Support/WaitFor.h"
-#include "Ui/Services/CurrencyFormatter.h"
+#include "Application/Services/CurrencyFormatter.h"
 
 namespace quintavel::testing {
 

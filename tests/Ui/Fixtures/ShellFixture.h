@@ -14,7 +14,7 @@
 #include "Infrastructure/Platform/DesktopPlatformService.h"
 #include "Infrastructure/Settings/NullJournalStore.h"
 #include "Infrastructure/Settings/SettingsService.h"
-#include "Ui/Services/CurrencyFormatter.h"
+#include "Application/Services/CurrencyFormatter.h"
 #include "Ui/Services/CurrencyService.h"
 #include "Ui/Services/JournalUiService.h"
 #include "Ui/Services/ModalPickers.h"

@@ -15,7 +15,7 @@
 #include "Support/WaitFor.h"
 #include "Ui/Converters/CurrencyFormatConverter.h"
 #include "Ui/Converters/CurrencySignedConverter.h"
-#include "Ui/Services/CurrencyFormatter.h"
+#include "Application/Services/CurrencyFormatter.h"
 #include "Ui/Services/CurrencyService.h"
 
 namespace quintavel {

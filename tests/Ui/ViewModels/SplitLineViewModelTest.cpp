@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "Ui/Converters/CurrencyFormatConverter.h"
-#include "Ui/Services/CurrencyFormatter.h"
+#include "Application/Services/CurrencyFormatter.h"
 #include "Ui/ViewModels/SplitLineViewModel.h"
 
 namespace quintavel::testing {

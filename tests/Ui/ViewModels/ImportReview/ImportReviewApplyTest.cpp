@@ -22,7 +22,7 @@
 #include "Infrastructure/Persistence/RecordingFileSystem.h"
 #include "Support/TempDirTest.h"
 #include "Support/WaitFor.h"
-#include "Ui/Services/CurrencyFormatter.h"
+#include "Application/Services/CurrencyFormatter.h"
 #include "Ui/ViewModels/ImportReview/ImportReviewViewModel.h"
 
 namespace quintavel {

@@ -24,7 +24,7 @@
 #include "Support/TempDirTest.h"
 #include "Support/WaitFor.h"
 #include "Ui/Converters/CurrencyFormatConverter.h"
-#include "Ui/Services/CurrencyFormatter.h"
+#include "Application/Services/CurrencyFormatter.h"
 #include "Ui/ViewModels/Plan/PlanViewModel.h"
 
 namespace quintavel::testing {

@@ -6,7 +6,7 @@
 
 #include "Support/WaitFor.h"
 #include "Ui/Converters/CurrencyFormatConverter.h"
-#include "Ui/Services/CurrencyFormatter.h"
+#include "Application/Services/CurrencyFormatter.h"
 #include "Ui/ViewModels/Plan/CategoryGroupViewModel.h"
 #include "Ui/ViewModels/Plan/CategoryRowViewModel.h"
 #include "Ui/ViewModels/Plan/CurrencyExposureViewModel.h"

@@ -1,4 +1,4 @@
-#include "Ui/Services/CurrencyFormatter.h"
+#include "Application/Services/CurrencyFormatter.h"
 
 #include <utility>
 

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <thread>
 
-#include "Ui/Services/CurrencyFormatter.h"
+#include "Application/Services/CurrencyFormatter.h"
 
 namespace quintavel {
 namespace {
