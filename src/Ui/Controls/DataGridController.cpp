@@ -28,6 +28,12 @@ void DataGridController::SetModel(QAbstractItemModel* model) {
                   emit rowCountChanged();
                   emit currentChanged();
                 }),
+        // A new filter or sort pass remakes the rows: an edit still open is committed while its
+        // row and cell editor exist, so what was typed is saved rather than dropped with the row.
+        connect(model_, &QAbstractItemModel::modelAboutToBeReset, this,
+                [this] {
+                  if (editing_item_ != nullptr || row_edit_item_ != nullptr) commitEdit();
+                }),
         connect(model_, &QAbstractItemModel::modelReset, this, [this] { OnModelReset(); }),
         connect(model_, &QAbstractItemModel::layoutChanged, this,
                 [this] { emit currentChanged(); }),

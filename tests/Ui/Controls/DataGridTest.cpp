@@ -133,6 +133,24 @@ TEST_F(DataGridControllerSelectionTest, EditingAnotherRowEndsTheRowEditOnlyOnce)
   EXPECT_EQ(controller_.EditingColumn(), 3);
 }
 
+// Remaking the rows (a new sort or filter pass) commits the open edit first, cell then row,
+// while the row still exists, so the screen saves what was typed.
+TEST_F(DataGridControllerSelectionTest, AResetOfTheRowsCommitsTheOpenEditFirst) {
+  QStringList events;
+  QObject::connect(&controller_, &DataGridController::cellEditEnding, [&](bool commit) {
+    events.append(commit ? "cell commit" : "cell cancel");
+  });
+  QObject::connect(fixture_.Rows(), &QAbstractItemModel::modelReset, [&] { events.append("reset"); });
+  ASSERT_TRUE(controller_.beginEdit(2, 1));
+  fixture_.TypedRows().Reset({new GridFixtureRow("Other", 0, QDate(2025, 1, 1), 0)});
+  EXPECT_EQ(events, (QStringList{"cell commit", "reset"}));
+  EXPECT_EQ(ends_, (QStringList{"commit Row 2"}));
+  EXPECT_FALSE(controller_.IsEditing());
+  // Without an open edit a reset ends nothing.
+  fixture_.TypedRows().Reset({new GridFixtureRow("Again", 0, QDate(2025, 1, 1), 0)});
+  EXPECT_EQ(ends_, (QStringList{"commit Row 2"}));
+}
+
 TEST_F(DataGridControllerSelectionTest, RowsThatLeaveTheListLeaveTheSelection) {
   controller_.select(1);
   controller_.toggle(2);

@@ -488,7 +488,9 @@ void RecordsViewModel::ApplyQueryResult(RegisterQueryResult result, QueryUse use
     rematerialize_pending_ = false;
     materialized_count_ = 0;
     std::vector<RecordRowViewModel*> rows = MaterializeBatch();
+    remaking_rows_ = true;
     records_->Reset(std::move(rows));
+    remaking_rows_ = false;
     OnPropertyChanged(QStringLiteral("Records"));
     OnPropertyChanged(QStringLiteral("CanLoadMore"));
     UpdateFilterBanner();
@@ -798,8 +800,42 @@ bool RecordsViewModel::IsRowAlive(const RecordRowViewModel* row) const {
   return row && records_->IndexOf(row) >= 0;
 }
 
+// Keeps a row alive while its save runs: a filter or sort pass that remakes the rows meanwhile
+// releases the old row objects, and the save still needs the row's values and writes them back.
+// A row that is no longer listed once its last save ends is deleted then.
+class RecordsViewModel::RowHold {
+ public:
+  RowHold(RecordsViewModel* owner, RecordRowViewModel* row) : owner_(owner), row_(row) {
+    if (!row_) return;
+    if (owner_->held_rows_[row_]++ == 0 && row_->parent() == owner_->records_) {
+      row_->setParent(owner_);
+    }
+  }
+  RowHold(const RowHold&) = delete;
+  RowHold& operator=(const RowHold&) = delete;
+  ~RowHold() {
+    if (!owner_ || !row_) return;
+    if (--owner_->held_rows_[row_] > 0) return;
+    owner_->held_rows_.remove(row_);
+    if (row_->parent() != owner_) return;
+    if (owner_->records_->IndexOf(row_) >= 0) {
+      row_->setParent(owner_->records_);
+    } else {
+      row_->deleteLater();
+    }
+  }
+
+ private:
+  QPointer<RecordsViewModel> owner_;
+  QPointer<RecordRowViewModel> row_;
+};
+
 QCoro::Task<> RecordsViewModel::SaveRecordAsync(RecordRowViewModel* row) {
   QPointer<RecordRowViewModel> guarded(row);
+  const RowHold hold(this, row);
+  // Committed while the rows are being remade (a sort or filter pass ends the open edit): the
+  // save goes on once the new rows are in place, never touching the list in its reset.
+  if (remaking_rows_) co_await WhileAlive(Delay(std::chrono::milliseconds(0)));
   // Saves wait for the writes asked for before them (the journal's one write path takes them
   // in order); none is dropped.
   std::shared_ptr<void> slot = co_await WhileAlive(BeginWriteAsync());
@@ -839,6 +875,11 @@ QCoro::Task<> RecordsViewModel::SaveRowAsync(QPointer<RecordRowViewModel> row) {
     co_await WhileAlive(TakeJournalRecordsAsync());
     if (!row) co_return;
     finish(saved.Value());
+    if (records_->IndexOf(row) < 0) {
+      // The rows were remade while it saved: the new record gets its row from a fresh pass.
+      RefreshRecordList();
+      co_return;
+    }
     MoveRecordAfterReorder(row);
     InsertTransferDualRows(saved.Value(), row);
     co_return;
@@ -874,13 +915,19 @@ QCoro::Task<> RecordsViewModel::SaveRowAsync(QPointer<RecordRowViewModel> row) {
   }
   if (!row) co_return;
   finish(saved.Value());
-  // The other rows of the same record (a transfer shown from both sides) show what was saved.
+  // The other rows of the same record (a transfer shown from both sides, or the row a sort or
+  // filter pass made while this one was saving) show what was saved.
+  std::vector<RecordRowViewModel*> others;
   for (RecordRowViewModel* other : records_->Typed()) {
     if (other == row || !other->BackingRecord() || !replaced ||
         other->BackingRecord()->Id != replaced->Id || other->IsDirty()) {
       continue;
     }
     other->UpdateFromRecord(saved.Value());
+    others.push_back(other);
+  }
+  if (records_->IndexOf(row) < 0) {
+    for (RecordRowViewModel* other : others) MoveRecordAfterReorder(other);
   }
   MoveRecordAfterReorder(row);
 }

@@ -4,6 +4,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QDate>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -155,6 +156,7 @@ class RecordsViewModel : public ViewModelBase {
   QCoro::Task<> SortByColumnAsync(QString column, bool ascending);
 
   // ---- saving, deleting, status, attachments ----
+  class RowHold;
   QCoro::Task<> SaveRecordAsync(RecordRowViewModel* row);
   QCoro::Task<> AddCategoryIfNewAsync(QString name, bool publish);
   QCoro::Task<> CleanupUnusedCategoriesAsync(QStringList names, bool publish,
@@ -352,6 +354,10 @@ class RecordsViewModel : public ViewModelBase {
   ObjectList<RecordRowViewModel>* selected_records_;
   QPointer<RecordRowViewModel> selected_record_;
   QPointer<RecordRowViewModel> editing_record_;
+  // Rows whose saves are running, with how many; see RowHold.
+  QHash<const RecordRowViewModel*, int> held_rows_;
+  // True while a filter or sort pass swaps the rows in.
+  bool remaking_rows_ = false;
   ReportFilterBarViewModel* filter_bar_ = nullptr;
 
   // The filtered records, newest first (positions in filtered_source_), and how many have rows.

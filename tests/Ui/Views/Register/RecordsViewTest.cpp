@@ -193,6 +193,39 @@ TEST_F(RecordsViewTest, AnAmountTypedKeyByKeyIsSavedAsTyped) {
   EXPECT_EQ(Row(2)->AmountText(), "-812.50");
 }
 
+// A sort or a new filter remakes the rows; a memo still being typed is saved, not dropped with
+// its row, and the rows made afterwards show it.
+TEST_F(RecordsViewTest, AnEditOpenWhileTheRowsAreRemadeIsSaved) {
+  ASSERT_TRUE(LoadDesktop());
+  for (const char* memo : {"rent for january", "paid by card"}) {
+    SCOPED_TRACE(memo);
+    int row = -1;
+    for (int i = 0; i < view_model_->Records().rowCount(); ++i) {
+      if (Row(i)->Payee() == "Landlord") row = i;
+    }
+    ASSERT_GE(row, 0);
+    ClickCell(row, 6);  // Landlord's memo
+    ASSERT_NE(FindItem(grid_, "MemoEditor"), nullptr);
+    TypeText(Window(), memo);
+    ASSERT_TRUE(controller_->IsEditing());
+    // The sort is asked for while the cell editor still holds the text.
+    const bool ascending = QByteArray(memo).startsWith("rent");
+    view_model_->sortByColumn(QStringLiteral("Payee"), ascending);
+    ASSERT_TRUE(WaitUntil([&] { return Main().contains(QString::fromUtf8(memo)); }))
+        << Main().toStdString();
+    EXPECT_TRUE(WaitForSaves());
+    WaitFor(view_model_->WaitForQueriesAsync());
+    DrainEvents();
+    EXPECT_FALSE(controller_->IsEditing());
+    bool shown = false;
+    for (RecordRowViewModel* r : view_model_->Records().Typed()) {
+      if (r->Payee() == "Landlord") shown = r->Memo() == QString::fromUtf8(memo) && !r->IsDirty();
+    }
+    EXPECT_TRUE(shown);
+  }
+  EXPECT_EQ(journal_.Check().first, 0) << journal_.Check().second.toStdString();
+}
+
 TEST_F(RecordsViewTest, AStatusDotClickCyclesTheRowOrTheWholeSelection) {
   ASSERT_TRUE(LoadDesktop());
   ClickCell(3, 1);
