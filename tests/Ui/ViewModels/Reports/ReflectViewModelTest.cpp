@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <array>
 #include <exception>
 #include <memory>
@@ -10,6 +12,9 @@
 #include "Common/Bus/Events.h"
 #include "Common/Bus/LocalBus.h"
 #include "Common/Exceptions.h"
+#include "Infrastructure/FileSystem/DesktopFileSystem.h"
+#include "Infrastructure/Parsing/JournalParser.h"
+#include "Infrastructure/Persistence/JournalRepo.h"
 #include "Support/WaitFor.h"
 #include "Ui/Commands/UnhandledUiException.h"
 #include "Ui/ViewModels/Reports/ReflectViewModel.h"
@@ -138,6 +143,23 @@ TEST_F(ReflectViewModelTest, AReportThatThrowsShowsItsErrorAndTheJournalLoadGoes
   EXPECT_TRUE(hub_->ActiveReportError().isEmpty());
   EXPECT_EQ(reports_[0]->loads, 2);
   EXPECT_TRUE(unhandled_.isEmpty()) << unhandled_.join('\n').toStdString();
+}
+
+TEST_F(ReflectViewModelTest, AJournalStillLoadsWhenTheReportOnScreenThrows) {
+  QTemporaryDir folder;
+  const QString path = folder.filePath(QStringLiteral("main.journal"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("2026-03-01 Employer\n    Assets:Bank    $1000.00\n    Income:Salary\n");
+  file.close();
+  JournalRepo journal(std::make_shared<DesktopFileSystem>(), JournalParser(), bus_);
+  reports_[0]->fails = true;
+
+  const Result<Unit> loaded = WaitFor(journal.LoadAsync(path));
+  EXPECT_TRUE(loaded.IsOk());
+  EXPECT_EQ(journal.Records()->size(), 1u);
+  EXPECT_EQ(reports_[0]->loads, 1);
+  EXPECT_EQ(hub_->ActiveReportError(), "The chart fell over");
 }
 
 TEST_F(ReflectViewModelTest, AReportPickedThatThrowsShowsItsErrorRatherThanTheErrorStrip) {
