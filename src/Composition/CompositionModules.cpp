@@ -58,6 +58,7 @@
 #include "Ui/ViewModels/MainViewModel.h"
 #include "Ui/ViewModels/Plan/PlanViewModel.h"
 #include "Ui/ViewModels/Register/RecordsViewModel.h"
+#include "Ui/ViewModels/Reports/CashFlowViewModel.h"
 #include "Ui/ViewModels/Rules/RulesViewModel.h"
 #include "Ui/ViewModels/Settings/SettingsViewModel.h"
 #include "Ui/Themes/ThemeService.h"
@@ -287,6 +288,16 @@ void AddScreenModule(UiComposition& root) {
         r.Resolve<IGitService>(), r.Resolve<IBus>(), r.Resolve<ICredentialStore>(),
         JournalStorageModel{},
         [](const QString& theme) { ThemeService::Current().ApplyTheme(theme); });
+  });
+  // The reports. The hub, once all seven exist, is
+  //   std::make_shared<ReflectViewModel>(net worth, spending breakdown, spending trends,
+  //                                      income vs expense, cash flow, buffer days, gain/loss,
+  //                                      r.Resolve<IBus>())
+  // (each report a shared_ptr of its view model) and becomes screens.Reflect with
+  // LoadScreenAsync as its refresh; MainViewModel::NavigateToReports already starts that.
+  root.Add<CashFlowViewModel>([](UiComposition& r) {
+    return std::make_shared<CashFlowViewModel>(r.Resolve<RecordRepo>(), r.Resolve<IAccountRepo>(),
+                                               r.Resolve<ReportCurrencyContext>());
   });
   // The sections without a screen of their own yet keep a placeholder.
   root.Add<ScreenRegistry>([](UiComposition& r) {
