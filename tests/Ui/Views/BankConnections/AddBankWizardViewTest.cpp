@@ -108,6 +108,31 @@ TEST_F(AddBankWizardViewTest, TeachFromTheViewShowsTheCapturedPrompt) {
   EXPECT_EQ(Named("PromptBox")->property("text").toString(), QStringLiteral("the prompt"));
 }
 
+TEST_F(AddBankWizardViewTest, WhileTeachingSkipCancelAndBackStayUsable) {
+  const QString pids = wizard_.Path(QStringLiteral("teach.pids"));
+  wizard_.env_.Set("STANDIN_RUN_HANG", QFile::encodeName(pids));
+  Vm().SetBankName(QStringLiteral("b"));
+  WaitFor(Vm().GoNextAsync());
+  Press("TeachButton");
+  EXPECT_TRUE(WaitUntil([&] { return QFileInfo(pids).size() > 0; }));
+  EXPECT_TRUE(Shown("TeachProgressRow"));
+  EXPECT_EQ(Text("TeachStatusText"), QStringLiteral("Running teach session..."));
+  EXPECT_EQ(Text("TeachButton"), QStringLiteral("Teaching..."));
+  EXPECT_FALSE(Named("TeachButton")->isEnabled());
+  EXPECT_FALSE(Named("DebugCheckBox")->isEnabled());
+  EXPECT_TRUE(Named("SkipButton")->isEnabled());
+  EXPECT_TRUE(Named("BackButton")->isEnabled());
+  EXPECT_TRUE(Named("CancelButton")->isEnabled());
+
+  QSignalSpy closed(&Vm(), &AddBankWizardViewModel::CloseRequested);
+  Press("CancelButton");
+  EXPECT_EQ(closed.count(), 1);
+  EXPECT_TRUE(WaitUntil([&] { return !Vm().IsRecording(); }));
+  EXPECT_FALSE(Shown("TeachProgressRow"));
+  EXPECT_EQ(Text("RecordingErrorText"), QStringLiteral("Recording was cancelled"));
+  EXPECT_TRUE(Shown("RecordingErrorText"));
+}
+
 TEST_F(AddBankWizardViewTest, EnterInAMultiLineBoxIsALineBreak) {
   Vm().SetBankName(QStringLiteral("b"));
   Vm().SkipRecording();
