@@ -28,6 +28,7 @@ class AddBankWizardViewTest : public QmlViewTest {
     using AddBankWizardFixture::Path;
     using AddBankWizardFixture::ToTestStep;
     using AddBankWizardFixture::Vm;
+    std::shared_ptr<HarrowmintService> Service() { return service_; }
   };
 
   void SetUp() override {
@@ -250,6 +251,23 @@ TEST_F(AddBankWizardViewTest, ErrorsShowAboveTheButtons) {
   EXPECT_TRUE(Shown("ErrorArea"));
   EXPECT_EQ(Text("ErrorText"), QStringLiteral("A bank ID cannot contain \"/\", \"\\\" or \"..\"."));
   EXPECT_FALSE(Named("NextButton")->isEnabled());
+}
+
+TEST_F(AddBankWizardViewTest, ANewModelStartsTheViewAfreshAndNoneLeavesItEmpty) {
+  Vm().SetBankName(QStringLiteral("b"));
+  WaitFor(Vm().GoNextAsync());
+  EXPECT_TRUE(Shown("Step2Panel"));
+  // The host opens the wizard again: a new model, back on step 1.
+  AddBankWizardViewModel next(wizard_.Service());
+  view_->setProperty("viewModel", QVariant::fromValue<QObject*>(&next));
+  EXPECT_TRUE(Shown("Step1Panel"));
+  EXPECT_FALSE(Shown("Step2Panel"));
+  EXPECT_EQ(Text("BankNameBox"), QString());
+  // No model at all (before the host sets one): nothing shows, Enter does nothing.
+  view_->setProperty("viewModel", QVariant::fromValue<AddBankWizardViewModel*>(nullptr));
+  Layout();
+  EXPECT_FALSE(Shown("Step1Panel"));
+  Enter();
 }
 
 TEST(ScriptTestResultColorConverterTest, OnlyABooleanTrueIsGreen) {
