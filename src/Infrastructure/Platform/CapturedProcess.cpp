@@ -36,8 +36,7 @@ struct RunState {
 
 }  // namespace
 
-QCoro::Task<CapturedProcessOutput> RunCapturedProcessAsync(QString program,
-                                                           QStringList arguments,
+QCoro::Task<CapturedProcessOutput> RunCapturedProcessAsync(QString program, QStringList arguments,
                                                            CancellationToken cancel,
                                                            std::chrono::milliseconds stop_grace) {
   cancel.ThrowIfCancellationRequested();
@@ -67,15 +66,14 @@ QCoro::Task<CapturedProcessOutput> RunCapturedProcessAsync(QString program,
                      state->output.ExitCode = status == QProcess::NormalExit ? exit_code : -1;
                      state->done.TrySetResult(state->output);
                    });
-  QObject::connect(process, &QProcess::errorOccurred, process,
-                   [state](QProcess::ProcessError error) {
-                     if (error != QProcess::FailedToStart) return;
-                     const QString reason = state->process ? state->process->errorString()
-                                                           : QStringLiteral("unknown reason");
-                     if (state->process) state->process->deleteLater();
-                     state->done.TrySetException(
-                         std::make_exception_ptr(ProcessStartException(reason)));
-                   });
+  QObject::connect(
+      process, &QProcess::errorOccurred, process, [state](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart) return;
+        const QString reason =
+            state->process ? state->process->errorString() : QStringLiteral("unknown reason");
+        if (state->process) state->process->deleteLater();
+        state->done.TrySetException(std::make_exception_ptr(ProcessStartException(reason)));
+      });
   process->start();
   if (process->state() != QProcess::NotRunning) state->group = process->processId();
 
@@ -83,8 +81,8 @@ QCoro::Task<CapturedProcessOutput> RunCapturedProcessAsync(QString program,
   CancellationTokenRegistration registration = cancel.Register([state] {
     // A local copy: ending the wait may end this registration, and this callback with it.
     std::shared_ptr<RunState> keep = state;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [keep] { keep->Stop(); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [keep] { keep->Stop(); }, Qt::QueuedConnection);
     keep->done.TrySetCancelled();
   });
   QCoro::Task<CapturedProcessOutput> finished = state->done.Task();

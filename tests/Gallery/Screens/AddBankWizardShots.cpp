@@ -97,8 +97,7 @@ void ShowWizard(ShotContext& shot, const std::function<void(AddBankWizardViewMod
   if (overlay == nullptr) {
     delete created;
     delete wizard;
-    throw Exception(QStringLiteral("the wizard overlay did not load: ") +
-                    component.errorString());
+    throw Exception(QStringLiteral("the wizard overlay did not load: ") + component.errorString());
   }
   // Both go with the main view; the model after its view.
   overlay->setParent(&shot.View);

@@ -70,8 +70,8 @@ class AddBankWizardFixture : public TempDirTest {
     HarrowmintService::Options options;
     // The stand-in ignores the interrupt signal when told to hang: the kill comes soon.
     options.StopGrace = std::chrono::milliseconds(300);
-    service_ = std::make_shared<HarrowmintService>(
-        settings_, std::make_shared<HttpClientFactory>(), Path(QStringLiteral("app")), options);
+    service_ = std::make_shared<HarrowmintService>(settings_, std::make_shared<HttpClientFactory>(),
+                                                   Path(QStringLiteral("app")), options);
     InstallStandIn();
     service_->CheckInstallation();
     vm_ = std::make_unique<AddBankWizardViewModel>(service_);
@@ -81,8 +81,7 @@ class AddBankWizardFixture : public TempDirTest {
   AddBankWizardViewModel& Vm() { return *vm_; }
 
   void InstallStandIn() {
-    QFile source(
-        TestDataPath(QStringLiteral("Infrastructure/Harrowmint/harrowmint-standin.sh")));
+    QFile source(TestDataPath(QStringLiteral("Infrastructure/Harrowmint/harrowmint-standin.sh")));
     if (!source.open(QIODevice::ReadOnly)) throw std::runtime_error("stand-in script missing");
     WriteScript(service_->DefaultExecutablePath(), source.readAll());
   }
@@ -96,8 +95,7 @@ class AddBankWizardFixture : public TempDirTest {
     }
     file.write(text);
     file.close();
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                        QFileDevice::ExeOwner);
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   }
 
   // What the wizard has left in the temporary folder.

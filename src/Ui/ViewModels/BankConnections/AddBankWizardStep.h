@@ -33,12 +33,13 @@ class AddBankWizardStep {
     bool operator==(const Complete&) const = default;
   };
 
-  using Case = std::variant<EnterBankName, RecordInteraction, GenerateScript, TestScraper, Complete>;
+  using Case =
+      std::variant<EnterBankName, RecordInteraction, GenerateScript, TestScraper, Complete>;
 
   AddBankWizardStep() = default;
   template <class T>
-    requires std::is_constructible_v<Case, T&&>
-  AddBankWizardStep(T&& value) : case_(std::forward<T>(value)) {}  // NOLINT: each case converts
+  requires std::is_constructible_v<Case, T&&> AddBankWizardStep(T&& value)
+      : case_(std::forward<T>(value)) {}  // NOLINT: each case converts
 
   template <class T>
   bool Is() const noexcept {

@@ -23,8 +23,7 @@ namespace quintavel {
 
 namespace {
 
-const QString kBankIdMessage =
-    QStringLiteral("A bank ID cannot contain \"/\", \"\\\" or \"..\".");
+const QString kBankIdMessage = QStringLiteral("A bank ID cannot contain \"/\", \"\\\" or \"..\".");
 
 bool IsBlank(const QString& text) { return text.trimmed().isEmpty(); }
 bool IsBlank(const std::optional<QString>& text) { return !text || IsBlank(*text); }
@@ -51,8 +50,8 @@ void WritePrivateFile(const QString& path, const QByteArray& bytes, bool replace
 }
 
 void MakePrivateFolder(const QString& path) {
-  if (!QDir().mkdir(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                              QFileDevice::ExeOwner)) {
+  if (!QDir().mkdir(path,
+                    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
     throw Exception(QStringLiteral("Could not create the folder %1").arg(path));
   }
 }
@@ -120,8 +119,8 @@ class LinePump : public std::enable_shared_from_this<LinePump> {
     if (!post) return;
     // The application object outlives every run; the owner is checked on the UI thread.
     std::shared_ptr<LinePump> self = shared_from_this();
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [self] { self->Flush(); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [self] { self->Flush(); }, Qt::QueuedConnection);
   }
 
   QPointer<QObject> owner_;
@@ -146,8 +145,8 @@ AddBankWizardViewModel::AddBankWizardViewModel(std::shared_ptr<IHarrowmintServic
            {"tooltip",
             [](const LlmPreset& preset) { return QVariant(preset.Tooltip.value_or(QString())); }}},
           this)),
-      environment_variables_(new ObjectList<EnvironmentVariableEntry>(
-          ObjectListModel::Ownership::Owning, this)) {
+      environment_variables_(
+          new ObjectList<EnvironmentVariableEntry>(ObjectListModel::Ownership::Owning, this)) {
   llm_presets_->Reset(LlmPreset::Defaults());
   selected_llm_preset_ = llm_presets_->At(0);
   custom_llm_command_ = selected_llm_preset_->CommandTemplate;
@@ -169,9 +168,9 @@ void AddBankWizardViewModel::SetCurrentStep(AddBankWizardStep step) {
   emit PropertyChanging(QStringLiteral("CurrentStep"));
   current_step_ = std::move(step);
   emit PropertyChanged(QStringLiteral("CurrentStep"));
-  for (const char* name : {"CanGoBack", "CanGoNext", "CurrentStepNumber", "NextButtonText",
-                           "StepDescription", "IsStep1", "IsStep2", "IsStep3", "IsStep4",
-                           "IsStep5"}) {
+  for (const char* name :
+       {"CanGoBack", "CanGoNext", "CurrentStepNumber", "NextButtonText", "StepDescription",
+        "IsStep1", "IsStep2", "IsStep3", "IsStep4", "IsStep5"}) {
     OnPropertyChanged(QString::fromLatin1(name));
   }
 }
@@ -375,9 +374,8 @@ QCoro::Task<> AddBankWizardViewModel::StartRecordingAsync(CancellationToken canc
   SetRecordingError(std::nullopt);
   SetTeachOutput(QString());
   SetTeachStatus(QStringLiteral("Running teach session..."));
-  auto pump = std::make_shared<LinePump>(this, [this](const QStringList& lines) {
-    OnTeachLines(lines);
-  });
+  auto pump =
+      std::make_shared<LinePump>(this, [this](const QStringList& lines) { OnTeachLines(lines); });
   TeachResult result;
   bool cancelled = false;
   std::optional<QString> failure;
@@ -636,9 +634,8 @@ QCoro::Task<> AddBankWizardViewModel::TestScriptAsync(CancellationToken cancel) 
   SetTestOutput(QString());
   SetTestSucceeded(false);
   SetErrorMessage(std::nullopt);
-  auto pump = std::make_shared<LinePump>(this, [this](const QStringList& lines) {
-    OnTestLines(lines);
-  });
+  auto pump =
+      std::make_shared<LinePump>(this, [this](const QStringList& lines) { OnTestLines(lines); });
   RunScriptResult result;
   bool cancelled = false;
   std::optional<QString> failure;
@@ -779,9 +776,8 @@ Command* AddBankWizardViewModel::CopyPromptToClipboardCommand() {
 }
 
 AsyncCommand* AddBankWizardViewModel::RunLlmCommandCommand() {
-  return EnsureAsyncCommand(run_llm_command_, [this](CancellationToken cancel) {
-    return RunLlmCommandAsync(cancel);
-  });
+  return EnsureAsyncCommand(
+      run_llm_command_, [this](CancellationToken cancel) { return RunLlmCommandAsync(cancel); });
 }
 
 AsyncCommand* AddBankWizardViewModel::RunTestCommand() {

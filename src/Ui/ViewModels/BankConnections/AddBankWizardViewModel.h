@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
-
 #include <qcoro/qcorotask.h>
 
 #include <QAbstractItemModel>
@@ -49,11 +48,11 @@ class AddBankWizardViewModel final : public ViewModelBase {
   Q_PROPERTY(QString nextButtonText READ NextButtonText NOTIFY nextButtonTextChanged FINAL)
   Q_PROPERTY(QString bankName READ BankName WRITE SetBankName NOTIFY bankNameChanged FINAL)
   Q_PROPERTY(QString bankId READ BankId WRITE SetBankId NOTIFY bankIdChanged FINAL)
-  Q_PROPERTY(bool bankIdManuallyEdited READ BankIdManuallyEdited NOTIFY
-                 bankIdManuallyEditedChanged FINAL)
+  Q_PROPERTY(
+      bool bankIdManuallyEdited READ BankIdManuallyEdited NOTIFY bankIdManuallyEditedChanged FINAL)
   Q_PROPERTY(bool isRecording READ IsRecording NOTIFY isRecordingChanged FINAL)
-  Q_PROPERTY(QString recordingButtonText READ RecordingButtonText NOTIFY
-                 recordingButtonTextChanged FINAL)
+  Q_PROPERTY(
+      QString recordingButtonText READ RecordingButtonText NOTIFY recordingButtonTextChanged FINAL)
   Q_PROPERTY(bool showDebugInfo READ ShowDebugInfo WRITE SetShowDebugInfo NOTIFY
                  showDebugInfoChanged FINAL)
   Q_PROPERTY(QString teachStatus READ TeachStatus NOTIFY teachStatusChanged FINAL)
@@ -64,15 +63,15 @@ class AddBankWizardViewModel final : public ViewModelBase {
   // False while the prompt is null (no teach session has captured one, nothing typed).
   Q_PROPERTY(bool hasPromptContent READ HasPromptContent NOTIFY promptContentChanged FINAL)
   Q_PROPERTY(QAbstractItemModel* llmPresets READ LlmPresetsModel CONSTANT FINAL)
-  Q_PROPERTY(int selectedLlmPresetIndex READ SelectedLlmPresetIndex WRITE
-                 SetSelectedLlmPresetIndex NOTIFY selectedLlmPresetChanged FINAL)
+  Q_PROPERTY(int selectedLlmPresetIndex READ SelectedLlmPresetIndex WRITE SetSelectedLlmPresetIndex
+                 NOTIFY selectedLlmPresetChanged FINAL)
   Q_PROPERTY(QString customLlmCommand READ CustomLlmCommand WRITE SetCustomLlmCommand NOTIFY
                  customLlmCommandChanged FINAL)
-  Q_PROPERTY(bool showAdvancedLlmOptions READ ShowAdvancedLlmOptions WRITE
-                 SetShowAdvancedLlmOptions NOTIFY showAdvancedLlmOptionsChanged FINAL)
+  Q_PROPERTY(bool showAdvancedLlmOptions READ ShowAdvancedLlmOptions WRITE SetShowAdvancedLlmOptions
+                 NOTIFY showAdvancedLlmOptionsChanged FINAL)
   Q_PROPERTY(bool isRunningLlm READ IsRunningLlm NOTIFY isRunningLlmChanged FINAL)
-  Q_PROPERTY(QString llmResponse READ LlmResponse WRITE SetLlmResponse NOTIFY llmResponseChanged
-                 FINAL)
+  Q_PROPERTY(
+      QString llmResponse READ LlmResponse WRITE SetLlmResponse NOTIFY llmResponseChanged FINAL)
   Q_PROPERTY(quintavel::ObjectListModel* environmentVariables READ EnvironmentVariablesModel
                  CONSTANT FINAL)
   Q_PROPERTY(bool isTesting READ IsTesting NOTIFY isTestingChanged FINAL)

@@ -61,8 +61,9 @@ TEST_F(AddBankWizardViewModelTest, TheIdFollowsTheNameUntilTheUserTypesOne) {
     const char* name;
     const char* id;
   };
-  for (const Case& c : {Case{"  My Bank  ", "my-bank"}, Case{"First\tNational", "first-national"},
-                        Case{"Bank of X!", "bank-of-x!"}, Case{"Crédit  Agricole", "crédit-agricole"}}) {
+  for (const Case& c :
+       {Case{"  My Bank  ", "my-bank"}, Case{"First\tNational", "first-national"},
+        Case{"Bank of X!", "bank-of-x!"}, Case{"Crédit  Agricole", "crédit-agricole"}}) {
     EXPECT_EQ(AddBankWizardViewModel::GenerateBankId(QString::fromUtf8(c.name)),
               QString::fromUtf8(c.id))
         << c.name;
@@ -111,12 +112,12 @@ TEST_F(AddBankWizardViewModelTest, EachStepHasItsNumberTextsAndButtons) {
     bool can_go_back;
   };
   const ScriptInfo script{"b", "B", "Custom script", "/s/b.csx"};
-  for (const Case& c : {Case{Step::EnterBankName{}, 1, "Enter Bank Name", "Next", false},
-                        Case{Step::RecordInteraction{"b"}, 2, "Record Browser Interaction", "Next",
-                             true},
-                        Case{Step::GenerateScript{"p"}, 3, "Generate Script", "Next", true},
-                        Case{Step::TestScraper{"s"}, 4, "Test Script", "Approve & Install", true},
-                        Case{Step::Complete{script}, 5, "Complete", "Done", false}}) {
+  for (const Case& c :
+       {Case{Step::EnterBankName{}, 1, "Enter Bank Name", "Next", false},
+        Case{Step::RecordInteraction{"b"}, 2, "Record Browser Interaction", "Next", true},
+        Case{Step::GenerateScript{"p"}, 3, "Generate Script", "Next", true},
+        Case{Step::TestScraper{"s"}, 4, "Test Script", "Approve & Install", true},
+        Case{Step::Complete{script}, 5, "Complete", "Done", false}}) {
     Vm().SetCurrentStep(c.step);
     EXPECT_EQ(Vm().CurrentStepNumber(), c.number);
     EXPECT_EQ(Vm().StepDescription(), QLatin1String(c.description));
@@ -306,11 +307,12 @@ class LlmCommandTest : public AddBankWizardViewModelTest,
     WriteFile(QStringLiteral("home/.bashrc"), "export FAKE_RC=from-bashrc\n");
     // The fake language model: its arguments and input, where its prompt file is and how
     // private it is, and the start-up file's mark.
-    WriteScript(Path(QStringLiteral("bin/fake-llm")),
-                "#!/bin/sh\n"
-                "for a in \"$@\"; do printf 'arg=%s mode=%s\\n' \"$a\" \"$(stat -c %a \"$a\")\"; done\n"
-                "if [ $# -eq 0 ]; then printf 'stdin=%s\\n' \"$(cat)\"; fi\n"
-                "printf 'rc=%s\\n' \"$FAKE_RC\"\n");
+    WriteScript(
+        Path(QStringLiteral("bin/fake-llm")),
+        "#!/bin/sh\n"
+        "for a in \"$@\"; do printf 'arg=%s mode=%s\\n' \"$a\" \"$(stat -c %a \"$a\")\"; done\n"
+        "if [ $# -eq 0 ]; then printf 'stdin=%s\\n' \"$(cat)\"; fi\n"
+        "printf 'rc=%s\\n' \"$FAKE_RC\"\n");
     Vm().SetPromptContent(QStringLiteral("Write a scraper ✓"));
   }
   QString Fake() { return Path(QStringLiteral("bin/fake-llm")); }
@@ -330,8 +332,8 @@ TEST_P(LlmCommandTest, ThePromptReachesTheCommandAndItsOutputIsTheScript) {
   RunLlm();
   const QStringList lines = Vm().LlmResponse().split(u'\n', Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 3) << Vm().LlmResponse().toStdString();
-  const QString expected_start = QStringLiteral("arg=") + Path(QStringLiteral("tmp")) +
-                                 QStringLiteral("/quintavel-prompt-");
+  const QString expected_start =
+      QStringLiteral("arg=") + Path(QStringLiteral("tmp")) + QStringLiteral("/quintavel-prompt-");
   for (int i = 0; i < 2; ++i) {
     EXPECT_TRUE(lines[i].startsWith(expected_start)) << lines[i].toStdString();
     EXPECT_TRUE(lines[i].endsWith(QStringLiteral(".md mode=600"))) << lines[i].toStdString();
@@ -459,14 +461,14 @@ TEST_F(AddBankWizardViewModelTest, APassingTestInstallsTheScript) {
   EXPECT_TRUE(Vm().CanGoNext());
   ASSERT_TRUE(Vm().ScratchFolder());
   const QString script_path = *Vm().ScratchFolder() + QStringLiteral("/my-bank.csx");
-  EXPECT_EQ(Calls().last(), QStringLiteral("[run][") + script_path + QStringLiteral("][--outdir][") +
-                                *Vm().ScratchFolder() + u']');
+  EXPECT_EQ(Calls().last(), QStringLiteral("[run][") + script_path +
+                                QStringLiteral("][--outdir][") + *Vm().ScratchFolder() + u']');
   const QString env = QString::fromUtf8(ReadFile(QStringLiteral("run.env")));
   EXPECT_TRUE(env.contains(QStringLiteral("STANDIN_PAIR_USER=robin\n"))) << env.toStdString();
   EXPECT_TRUE(env.contains(QStringLiteral("outdir-mode=700"))) << env.toStdString();
-  EXPECT_EQ(QFileInfo(script_path).permissions(),
-            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
-                QFileDevice::WriteUser);
+  EXPECT_EQ(QFileInfo(script_path).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ReadUser |
+                                                      QFileDevice::WriteUser);
 
   QSignalSpy closed(&Vm(), &AddBankWizardViewModel::CloseRequested);
   WaitFor(Vm().GoNextCommand()->ExecuteAsync());

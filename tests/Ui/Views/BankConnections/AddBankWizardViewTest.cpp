@@ -228,7 +228,8 @@ TEST_F(AddBankWizardViewTest, WhileATestRunsOnlyStopAndNavigationAreOffered) {
   wizard_.env_.Set("STANDIN_RUN_HANG", QFile::encodeName(wizard_.Path(QStringLiteral("run.pids"))));
   wizard_.ToTestStep(QStringLiteral("script"));
   Press("RunTestButton");
-  EXPECT_TRUE(WaitUntil([&] { return QFileInfo(wizard_.Path(QStringLiteral("run.pids"))).size() > 0; }));
+  EXPECT_TRUE(
+      WaitUntil([&] { return QFileInfo(wizard_.Path(QStringLiteral("run.pids"))).size() > 0; }));
   EXPECT_TRUE(Shown("TestingRow"));
   EXPECT_FALSE(Shown("TestResultRow"));
   EXPECT_FALSE(Shown("FeedbackPanel"));
