@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Quintavel.Ui
 
 // The add-bank wizard: a title and step line, the panel of the current step (name the bank,
@@ -106,12 +107,24 @@ Item {
     Keys.onPressed: (event) => {
         if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter)
             return;
-        const model = root.viewModel;
-        if (!model || !model.canGoNext)
-            return;
         // A multi-line box takes Enter as its own (a read-only one too).
         const focused = root.Window.activeFocusItem;
         if (focused && focused instanceof TextEdit)
+            return;
+        // A button with the focus is pressed by Enter, as on the desktop platforms; it never
+        // runs Next in its place (Enter on Cancel cancels).
+        if (focused && focused instanceof T.AbstractButton) {
+            if (focused.enabled && focused.checkable) {
+                focused.toggle();
+                focused.toggled();
+            } else if (focused.enabled) {
+                focused.clicked();
+            }
+            event.accepted = true;
+            return;
+        }
+        const model = root.viewModel;
+        if (!model || !model.canGoNext)
             return;
         if (!model.goNextCommand.canExecute)
             return;

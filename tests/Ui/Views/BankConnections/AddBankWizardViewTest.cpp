@@ -93,6 +93,10 @@ TEST_F(AddBankWizardViewTest, TypingANameFillsTheIdAndEnterGoesOn) {
   Press("DebugCheckBox");
   EXPECT_TRUE(Vm().ShowDebugInfo());
   EXPECT_TRUE(Shown("TeachOutputBox"));
+  // Enter on the focused check box toggles it.
+  Enter();
+  EXPECT_FALSE(Vm().ShowDebugInfo());
+  EXPECT_TRUE(Vm().IsStep2());
 }
 
 TEST_F(AddBankWizardViewTest, TeachFromTheViewShowsTheCapturedPrompt) {
@@ -145,6 +149,15 @@ TEST_F(AddBankWizardViewTest, EnterInAMultiLineBoxIsALineBreak) {
   Enter();
   EXPECT_TRUE(Vm().IsStep3());
   EXPECT_EQ(Vm().LlmResponse(), QStringLiteral("script\n"));
+
+  // A focused button takes Enter as a press of its own.
+  QGuiApplication::clipboard()->setText(QString());
+  Vm().SetPromptContent(QStringLiteral("p"));
+  Press("CopyPromptButton");
+  QGuiApplication::clipboard()->setText(QString());
+  Enter();
+  EXPECT_TRUE(Vm().IsStep3());
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("p"));
 
   // The single-line command box hands Enter to the wizard.
   Press("LlmExpander");
