@@ -146,6 +146,30 @@ TEST_F(NetWorthReportTest, PlainHistoryHasThirteenMonthEndsNewestFirstAndChangeO
   EXPECT_EQ(report->ReportingCurrency(), "USD");
 }
 
+// Without prices shares cannot be added to dollars: the dollars are the figures and the shares
+// are named as having no price.
+TEST_F(NetWorthReportTest, PlainHistoryAddsUpTheReportingCurrencyAndNamesTheRest) {
+  auto report = Loaded(
+      "2025-11-20 Opening\n"
+      "    Assets:Bank:Checking    $1000.00\n"
+      "    Assets:Broker    10 XYZ\n"
+      "    Equity:Opening    $-1000.00\n"
+      "    Equity:Opening    -10 XYZ\n");
+  EXPECT_EQ(report->CurrentNetWorth(), Decimal(1000));
+  EXPECT_THAT(report->UnpricedCommodities(), ElementsAre("XYZ"));
+  EXPECT_FALSE(report->ShowBreakdown());
+  EXPECT_FALSE(report->HasCurrencyChange());
+
+  // A journal held in one other commodity is added up in that one.
+  ASSERT_TRUE(
+      Load("2025-11-20 Opening\n"
+           "    Assets:Bank:Euro    500.00 EUR\n"
+           "    Equity:Opening\n"));
+  WaitFor(report->LoadAsync());
+  EXPECT_EQ(report->CurrentNetWorth(), Decimal(500));
+  EXPECT_FALSE(report->HasUnpricedCommodities());
+}
+
 TEST_F(NetWorthReportTest, ChartRunsFromTheOldestMonthWithThreeSeries) {
   auto report = Loaded(kPlainJournal);
 
