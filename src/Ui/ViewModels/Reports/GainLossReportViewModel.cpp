@@ -151,8 +151,10 @@ GainLossReportResult GainLossReportResult::Compute(std::shared_ptr<const RecordL
                                                    QDate start, QDate end,
                                                    const ReportCurrency& currency,
                                                    const CostBasisMethod& method) {
-  const std::shared_ptr<const RecordList> counted =
-      ReportPostingFilter::Apply(std::move(records), accounts);
+  // Shares moved to an unticked account leave the ticked one; cash a sale pays into an unticked
+  // account still makes it a sale.
+  const std::shared_ptr<const RecordList> counted = ReportPostingFilter::Apply(
+      std::move(records), accounts, ReportPostingFilter::UntickedLegs::DropSameCommodity);
   // The gains report values with the journal's rates whether or not there are any.
   const GainLossReport report =
       GainLossCalculator::Calculate(*counted, currency.ReportingCurrency.Symbol, *currency.Rates,

@@ -1,6 +1,7 @@
 #include "Ui/ViewModels/Reports/ReportPostingFilter.h"
 
 #include <QHash>
+#include <QSet>
 #include <utility>
 #include <vector>
 
@@ -18,7 +19,8 @@ ReportAccountSelection ReportAccountSelection::From(const ReportFilterBarViewMod
 }
 
 std::shared_ptr<const RecordList> ReportPostingFilter::Apply(
-    std::shared_ptr<const RecordList> records, const ReportAccountSelection& selection) {
+    std::shared_ptr<const RecordList> records, const ReportAccountSelection& selection,
+    UntickedLegs unticked) {
   if (!records) return std::make_shared<const RecordList>();
   if (selection.All) return records;
 
@@ -37,8 +39,13 @@ std::shared_ptr<const RecordList> ReportPostingFilter::Apply(
     return *found;
   };
 
+  auto commodity_of = [](const Posting& posting) {
+    return posting.Amount ? posting.Amount->Commodity.Symbol : QString();
+  };
+
   std::vector<Record> kept;
   std::vector<Posting> postings;
+  QSet<QString> ticked_commodities;
   for (const Record& record : *records) {
     bool any_ticked = false;
     bool any_unticked = false;
@@ -52,9 +59,19 @@ std::shared_ptr<const RecordList> ReportPostingFilter::Apply(
       kept.push_back(record);
       continue;
     }
+    ticked_commodities.clear();
+    if (unticked == UntickedLegs::DropSameCommodity) {
+      for (const Posting& posting : *record.Postings) {
+        if (kind_of(posting.Account) == Kind::Ticked)
+          ticked_commodities.insert(commodity_of(posting));
+      }
+    }
     postings.clear();
     for (const Posting& posting : *record.Postings) {
-      if (kind_of(posting.Account) != Kind::Unticked) postings.push_back(posting);
+      const bool dropped =
+          kind_of(posting.Account) == Kind::Unticked &&
+          (unticked == UntickedLegs::Drop || ticked_commodities.contains(commodity_of(posting)));
+      if (!dropped) postings.push_back(posting);
     }
     kept.push_back(record.WithPostings(postings));
   }

@@ -28,11 +28,23 @@ class ReportPostingFilter {
  public:
   ReportPostingFilter() = delete;
 
-  // Each record keeps its postings to ticked accounts and to accounts the bar does not offer
-  // (income, expenses, equity); a record left without a posting to a ticked account goes. A record
-  // that keeps every posting is passed on as it is. Any thread.
+  // What becomes of a posting to an unticked account in a record that also touches a ticked one.
+  enum class UntickedLegs {
+    // Dropped: balances count the ticked accounts alone.
+    Drop,
+    // Dropped when it moves a commodity that a ticked posting of the record also moves (the other
+    // side of a transfer), kept otherwise: the cash a sale brings into an unticked account still
+    // makes it a sale rather than shares given away.
+    DropSameCommodity,
+  };
+
+  // Each record keeps its postings to ticked accounts, to accounts the bar does not offer
+  // (income, expenses, equity) and, as `unticked` says, to unticked ones; a record without a
+  // posting to a ticked account goes. A record that keeps every posting is passed on as it is.
+  // Any thread.
   static std::shared_ptr<const RecordList> Apply(std::shared_ptr<const RecordList> records,
-                                                 const ReportAccountSelection& selection);
+                                                 const ReportAccountSelection& selection,
+                                                 UntickedLegs unticked = UntickedLegs::Drop);
 };
 
 }  // namespace quintavel

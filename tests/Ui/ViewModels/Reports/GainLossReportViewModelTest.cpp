@@ -193,6 +193,38 @@ TEST_F(GainLossReportTest, TheBarShowsNeitherCategoriesNorTheTableSwitchAndItsCh
   EXPECT_EQ(report->Rows().rowCount(), 0);
 }
 
+// Only the first brokerage account ticked: the sale paid into the unticked bank is still a sale,
+// and the shares moved to the unticked second account leave the first.
+TEST_F(GainLossReportTest, TickedAccountsCountTheirOwnLegs) {
+  auto report = Loaded(
+      "P 2026-12-01 ABC $20.00\n"
+      "\n"
+      "2026-01-10 Buy\n"
+      "    Assets:Broker:A    2 ABC {$10.00}\n"
+      "    Assets:Bank:Checking    $-20.00\n"
+      "\n"
+      "2026-06-10 Sell\n"
+      "    Assets:Broker:A    -1 ABC @ $15.00\n"
+      "    Assets:Bank:Checking    $15.00\n"
+      "\n"
+      "2026-07-01 Move\n"
+      "    Assets:Broker:B    0.5 ABC\n"
+      "    Assets:Broker:A    -0.5 ABC\n");
+  ASSERT_EQ(report->Rows().rowCount(), 1);
+  EXPECT_EQ(report->Rows().At(0)->HeldDisplay(), "1.0000");
+
+  report->FilterBar()->UnselectAllAccounts();
+  for (FilterItem* item : report->FilterBar()->AvailableAccounts().Typed()) {
+    if (item->Name() == "Broker:A") item->SetIsSelected(true);
+  }
+  WaitFor(report->LoadAsync());
+
+  ASSERT_EQ(report->Rows().rowCount(), 1);
+  EXPECT_EQ(report->TotalRealized(), Decimal(5));
+  EXPECT_EQ(report->Rows().At(0)->HeldDisplay(), "0.5000");
+  EXPECT_FALSE(report->IsLoading());
+}
+
 TEST_F(GainLossReportTest, AFailureInsideTheLoadIsShownAndNeverThrown) {
   auto report = Loaded(kLotsJournal);
   prices_->FailWith(QStringLiteral("The prices could not be read."));

@@ -58,6 +58,30 @@ TEST(ReportPostingFilterTest, KeepsTheTickedAccountsPostingsAndWhatTheBarDoesNot
   EXPECT_EQ((*kept)[1].Payee, "Grocer");
 }
 
+TEST(ReportPostingFilterTest, KeepingCounterLegsDropsOnlyTheOtherSideOfATransfer) {
+  const auto records = Parse(
+      "2026-01-01 Move shares\n"
+      "    Assets:Broker:B    1 ABC\n"
+      "    Assets:Broker:A    -1 ABC\n"
+      "\n"
+      "2026-01-02 Sell\n"
+      "    Assets:Broker:A    -1 ABC @ $15.00\n"
+      "    Assets:Bank:Checking    $15.00\n");
+  ReportAccountSelection broker;
+  broker.All = false;
+  broker.Names = {QStringLiteral("Broker:A")};
+
+  const auto kept = ReportPostingFilter::Apply(
+      records, broker, ReportPostingFilter::UntickedLegs::DropSameCommodity);
+
+  ASSERT_EQ(kept->size(), 2u);
+  EXPECT_THAT(Accounts((*kept)[0]), ElementsAre("Assets:Broker:A"));
+  EXPECT_THAT(Accounts((*kept)[1]), ElementsAre("Assets:Broker:A", "Assets:Bank:Checking"));
+  // Dropping every unticked leg leaves the sale without its cash.
+  EXPECT_THAT(Accounts((*ReportPostingFilter::Apply(records, broker))[1]),
+              ElementsAre("Assets:Broker:A"));
+}
+
 TEST(ReportPostingFilterTest, EveryAccountTickedPassesTheSameList) {
   const auto records = Parse(kJournal);
   EXPECT_EQ(ReportPostingFilter::Apply(records, ReportAccountSelection{}), records);
