@@ -306,6 +306,17 @@ TEST_F(NetWorthReportTest, AnOlderLoadFinishingLastDoesNotReplaceTheNewerFigures
   EXPECT_FALSE(report->IsLoading());
 }
 
+TEST_F(NetWorthReportTest, AReportDestroyedDuringItsLoadEndsTheLoadQuietly) {
+  ASSERT_TRUE(Load(kPlainJournal));
+  auto report = MakeReport();
+  prices_->HoldNext();
+  QCoro::Task<> load = report->LoadAsync();
+  ASSERT_TRUE(WaitUntil([&] { return prices_->IsHolding(); }));
+  report.reset();
+  prices_->Release();
+  WaitFor(std::move(load));
+}
+
 TEST_F(NetWorthReportTest, AFailureInsideTheLoadIsShownAndNeverThrown) {
   auto report = Loaded(kPlainJournal);
   prices_->FailWith(QStringLiteral("The prices could not be read."));
