@@ -58,7 +58,11 @@
 #include "Ui/ViewModels/MainViewModel.h"
 #include "Ui/ViewModels/Plan/PlanViewModel.h"
 #include "Ui/ViewModels/Register/RecordsViewModel.h"
+#include "Ui/ViewModels/Reports/BufferDaysViewModel.h"
 #include "Ui/ViewModels/Reports/CashFlowViewModel.h"
+#include "Ui/ViewModels/Reports/GainLossReportViewModel.h"
+#include "Ui/ViewModels/Reports/NetWorthReportViewModel.h"
+#include "Ui/ViewModels/Reports/ReportFilterBarViewModel.h"
 #include "Ui/ViewModels/Rules/RulesViewModel.h"
 #include "Ui/ViewModels/Settings/SettingsViewModel.h"
 #include "Ui/Themes/ThemeService.h"
@@ -358,12 +362,34 @@ void AddScreenModule(UiComposition& root) {
   });
 }
 
+void AddBalanceReportsModule(UiComposition& root) {
+  root.Add<NetWorthReportViewModel>([](UiComposition& r) {
+    return std::make_shared<NetWorthReportViewModel>(
+        r.Resolve<RecordRepo>(), r.Resolve<IAccountRepo>(), r.Resolve<ReportCurrencyContext>(),
+        r.Resolve<IPriceFetchService>(), r.Resolve<IBus>());
+  });
+  root.Add<GainLossReportViewModel>([](UiComposition& r) {
+    auto filter_bar = std::make_unique<ReportFilterBarViewModel>(r.Resolve<RecordRepo>(),
+                                                                 r.Resolve<IAccountRepo>());
+    return std::make_shared<GainLossReportViewModel>(
+        r.Resolve<RecordRepo>(), r.Resolve<IJournalConfigService>(),
+        r.Resolve<ReportCurrencyContext>(), r.Resolve<IPriceFetchService>(), std::move(filter_bar),
+        r.Resolve<IBus>());
+  });
+  root.Add<BufferDaysViewModel>([](UiComposition& r) {
+    return std::make_shared<BufferDaysViewModel>(
+        r.Resolve<RecordRepo>(), r.Resolve<IAccountRepo>(), r.Resolve<ISettingsService>(),
+        r.Resolve<ReportCurrencyContext>());
+  });
+}
+
 void AddApplicationModules(UiComposition& root) {
   AddJournalModule(root);
   AddGitSyncModule(root);
   AddPriceModule(root);
   AddUpdateModule(root);
   AddScreenModule(root);
+  AddBalanceReportsModule(root);
 }
 
 }  // namespace quintavel

@@ -14,6 +14,8 @@ void AddPriceModule(UiComposition& root);
 // The application's self-update: the release-folder updater and the update service.
 void AddUpdateModule(UiComposition& root);
 void AddScreenModule(UiComposition& root);
+// The net-worth, gain and loss, and days-of-buffering reports.
+void AddBalanceReportsModule(UiComposition& root);
 void AddApplicationModules(UiComposition& root);
 
 // The folder of the settings file, the demo journal and the companion tool

@@ -1,0 +1,223 @@
+#include "Ui/ViewModels/Reports/BufferDaysViewModel.h"
+
+#include <qcoro/qcorofuture.h>
+
+#include <QFuture>
+#include <QLocale>
+#include <QtConcurrent/QtConcurrentRun>
+#include <array>
+#include <functional>
+#include <utility>
+
+#include "Application/Services/CurrencyFormatter.h"
+#include "Common/Exceptions.h"
+#include "Infrastructure/Persistence/RecordRepo.h"
+#include "Ui/ViewModels/Reports/ReportAmountText.h"
+
+namespace quintavel {
+
+namespace {
+
+struct LookbackOption {
+  const char* text;
+  int months;
+};
+
+constexpr std::array<LookbackOption, 5> kLookbackOptions{{
+    {"All Time", 0},
+    {"1 Year", 12},
+    {"6 Months", 6},
+    {"3 Months", 3},
+    {"1 Month", 1},
+}};
+
+// The first entry with that many months; "All Time" for a number no entry has.
+int IndexForMonths(int months) {
+  for (std::size_t i = 0; i < kLookbackOptions.size(); ++i) {
+    if (kLookbackOptions[i].months == months) return static_cast<int>(i);
+  }
+  return 0;
+}
+
+struct BufferingInputs {
+  RecordRepo::SharedRecords records;
+  std::shared_ptr<const std::vector<Account>> accounts;
+  QDate today;
+  int months = 0;
+  bool exclude_credit_cards = false;
+  ReportCurrency currency;
+};
+
+QCoro::Task<std::optional<BufferingResult>> CalculateAsync(BufferingInputs inputs) {
+  auto work = [inputs = std::move(inputs)] {
+    static const RecordList kNoRecords;
+    static const std::vector<Account> kNoAccounts;
+    // Converted only when the journal has prices; otherwise only the reporting currency counts.
+    const ReportCurrency& currency = inputs.currency;
+    return BufferingCalculator::Calculate(
+        inputs.records ? *inputs.records : kNoRecords,
+        inputs.accounts ? *inputs.accounts : kNoAccounts, inputs.today, inputs.months,
+        inputs.exclude_credit_cards, currency.HasHistoricalRates, currency.ReportingCurrency.Symbol,
+        currency.ValuationRates());
+  };
+  // Started apart from the wait: g++ 12 destroys a temporary inside co_await twice.
+  QFuture<std::optional<BufferingResult>> future = QtConcurrent::run(std::move(work));
+  co_return co_await future;
+}
+
+}  // namespace
+
+BufferDaysViewModel::BufferDaysViewModel(std::shared_ptr<RecordRepo> records,
+                                         std::shared_ptr<IAccountRepo> accounts,
+                                         std::shared_ptr<ISettingsService> settings,
+                                         std::shared_ptr<ReportCurrencyContext> currency,
+                                         std::shared_ptr<IClock> clock, QObject* parent)
+    : ViewModelBase(parent),
+      records_(std::move(records)),
+      accounts_(std::move(accounts)),
+      settings_(std::move(settings)),
+      currency_(std::move(currency)),
+      clock_(clock ? std::move(clock) : IClock::System()) {}
+
+BufferDaysViewModel::~BufferDaysViewModel() = default;
+
+int BufferDaysViewModel::MonthsFor(int index) {
+  if (index < 0 || index >= static_cast<int>(kLookbackOptions.size())) return 0;
+  return kLookbackOptions[static_cast<std::size_t>(index)].months;
+}
+
+QString BufferDaysViewModel::DetailFor(const BufferingResult& result,
+                                       const ICurrencyFormatter& formatter) {
+  const QLocale locale;
+  return QStringLiteral("Total outflow: ") + formatter.FormatDisplay(result.TotalOutflow) +
+         QStringLiteral("\nDays analyzed: ") +
+         ReportAmountText::FormatNumber(Decimal(result.TotalDays), 0, locale) +
+         QStringLiteral("\nAvg daily outflow: ") +
+         formatter.FormatDisplay(result.AverageDailyOutflow) +
+         QStringLiteral("\nMoney runs out: ") +
+         locale.toString(result.DateOfBuffering, QStringLiteral("MMM d, yyyy"));
+}
+
+QStringList BufferDaysViewModel::LookbackOptions() const {
+  QStringList texts;
+  for (const LookbackOption& option : kLookbackOptions)
+    texts.append(QString::fromUtf8(option.text));
+  return texts;
+}
+
+void BufferDaysViewModel::SetSelectedLookbackIndex(int index) {
+  if (selected_lookback_index_ == index) return;
+  OnPropertyChanging(QStringLiteral("SelectedLookbackIndex"));
+  selected_lookback_index_ = index;
+  OnChoiceChanged();
+  OnPropertyChanged(QStringLiteral("SelectedLookbackIndex"));
+}
+
+void BufferDaysViewModel::SetExcludeCreditCards(bool exclude) {
+  if (exclude_credit_cards_ == exclude) return;
+  OnPropertyChanging(QStringLiteral("ExcludeCreditCards"));
+  exclude_credit_cards_ = exclude;
+  OnChoiceChanged();
+  OnPropertyChanged(QStringLiteral("ExcludeCreditCards"));
+}
+
+void BufferDaysViewModel::OnChoiceChanged() {
+  if (loading_settings_) return;
+  StartAsync(
+      SaveSettingsAndRecalculateAsync(MonthsFor(selected_lookback_index_), exclude_credit_cards_));
+}
+
+void BufferDaysViewModel::ShowChoices(int lookback_index, bool exclude) {
+  const bool was_loading = loading_settings_;
+  loading_settings_ = true;
+  SetSelectedLookbackIndex(lookback_index);
+  SetExcludeCreditCards(exclude);
+  loading_settings_ = was_loading;
+}
+
+void BufferDaysViewModel::SetIsLoading(bool loading) {
+  SetProperty(is_loading_, loading, QStringLiteral("IsLoading"));
+}
+
+void BufferDaysViewModel::SetErrorMessage(const QString& message) {
+  SetProperty(error_message_, message, QStringLiteral("ErrorMessage"));
+}
+
+QCoro::Task<> BufferDaysViewModel::LoadAsync() {
+  const int generation = ++load_generation_;
+  try {
+    SetIsLoading(true);
+    SetErrorMessage(QString());
+    co_await LoadSettingsAsync();
+    co_await CalculateBufferingAsync();
+  } catch (const OperationCancelledException&) {
+    // The report is gone; nothing is left to show the outcome on.
+    co_return;
+  } catch (...) {
+    SetErrorMessage(ExceptionMessage(std::current_exception()));
+  }
+  if (generation == load_generation_) SetIsLoading(false);
+}
+
+QCoro::Task<> BufferDaysViewModel::LoadSettingsAsync() {
+  const Settings settings = co_await WhileAlive(settings_->LoadAsync(LifetimeToken()));
+  const int index = IndexForMonths(settings.BufferingLookbackMonths);
+  stored_lookback_index_ = index;
+  stored_exclude_credit_cards_ = settings.BufferingExcludeCreditCards;
+  // A choice the user has just made is on its way to the file; what was read may be older.
+  if (changes_in_flight_ == 0) ShowChoices(index, settings.BufferingExcludeCreditCards);
+}
+
+QCoro::Task<> BufferDaysViewModel::SaveSettingsAndRecalculateAsync(int months, bool exclude) {
+  ++changes_in_flight_;
+  SetErrorMessage(QString());
+  bool saved = false;
+  try {
+    std::function<Settings(Settings)> change = [months, exclude](Settings settings) {
+      settings.BufferingLookbackMonths = months;
+      settings.BufferingExcludeCreditCards = exclude;
+      return settings;
+    };
+    co_await WhileAlive(settings_->UpdateAsync(std::move(change), LifetimeToken()));
+    saved = true;
+    stored_lookback_index_ = IndexForMonths(months);
+    stored_exclude_credit_cards_ = exclude;
+    co_await CalculateBufferingAsync();
+  } catch (const OperationCancelledException&) {
+    co_return;
+  } catch (...) {
+    SetErrorMessage(ExceptionMessage(std::current_exception()));
+    // The screen goes back to what the settings file holds, so what it shows is what is stored.
+    if (!saved) ShowChoices(stored_lookback_index_, stored_exclude_credit_cards_);
+  }
+  --changes_in_flight_;
+}
+
+QCoro::Task<> BufferDaysViewModel::CalculateBufferingAsync() {
+  const int generation = ++calculation_generation_;
+  Result<RecordRepo::SharedRecords> records =
+      co_await WhileAlive(records_->GetAllAsync(LifetimeToken()));
+  if (!records.IsOk()) {
+    if (generation == calculation_generation_) SetErrorMessage(records.Error().Message);
+    co_return;
+  }
+  BufferingInputs inputs;
+  inputs.records = records.Value();
+  inputs.accounts = co_await WhileAlive(accounts_->GetAllAsync(LifetimeToken()));
+  inputs.months = MonthsFor(selected_lookback_index_);
+  inputs.exclude_credit_cards = exclude_credit_cards_;
+  inputs.currency = co_await WhileAlive(currency_->LoadAsync(LifetimeToken()));
+  inputs.today = clock_->UtcNow().ToQDateTime().toLocalTime().date();
+  std::shared_ptr<ICurrencyFormatter> formatter = currency_->Formatter();
+  if (!formatter) formatter = std::make_shared<CurrencyFormatter>();
+  const std::optional<BufferingResult> result =
+      co_await WhileAlive(CalculateAsync(std::move(inputs)));
+  // A calculation for newer choices has started meanwhile: its figures are the ones to show.
+  if (generation != calculation_generation_) co_return;
+  SetProperty(has_buffering_data_, result.has_value(), QStringLiteral("HasBufferingData"));
+  if (!result) co_return;
+  SetProperty(days_of_buffering_, result->DaysOfBuffering, QStringLiteral("DaysOfBuffering"));
+  SetProperty(buffering_detail_, DetailFor(*result, *formatter), QStringLiteral("BufferingDetail"));
+}
+
+}  // namespace quintavel

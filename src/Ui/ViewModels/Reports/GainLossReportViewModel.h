@@ -1,0 +1,277 @@
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+#include <qcoro/qcorotask.h>
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Application/Contracts/IJournalConfigService.h"
+#include "Application/Contracts/IPriceFetchService.h"
+#include "Application/Services/ReportCurrencyContext.h"
+#include "Common/Bus/IBus.h"
+#include "Common/Decimal.h"
+#include "Domain/Entities/RecordList.h"
+#include "Domain/Services/CostBasisMethod.h"
+#include "Domain/Services/GainLossReport.h"
+#include "Ui/Models/ObjectListModel.h"
+#include "Ui/ViewModels/Reports/IReportViewModel.h"
+#include "Ui/ViewModels/Reports/ReportPostingFilter.h"
+#include "Ui/ViewModels/ViewModelBase.h"
+
+namespace quintavel {
+
+class RecordRepo;
+class ReportFilterBarViewModel;
+
+// A lot still held; its texts are made when read.
+class OpenLotRowViewModel : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("Made by the gain and loss report")
+  Q_PROPERTY(QString acquired READ Acquired CONSTANT FINAL)
+  Q_PROPERTY(QString quantity READ Quantity CONSTANT FINAL)
+  Q_PROPERTY(QString unitCost READ UnitCost CONSTANT FINAL)
+  Q_PROPERTY(QString marketValue READ MarketValue CONSTANT FINAL)
+  Q_PROPERTY(QString gainLoss READ GainLoss CONSTANT FINAL)
+
+ public:
+  explicit OpenLotRowViewModel(OpenLot lot, QObject* parent = nullptr)
+      : QObject(parent), lot_(std::move(lot)) {}
+
+  const OpenLot& Lot() const { return lot_; }
+  QString Acquired() const;
+  QString Quantity() const;
+  QString UnitCost() const;
+  QString MarketValue() const;
+  QString GainLoss() const;
+
+ private:
+  OpenLot lot_;
+};
+
+// One sale; its texts are made when read.
+class RealizedEventRowViewModel : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("Made by the gain and loss report")
+  Q_PROPERTY(QString date READ Date CONSTANT FINAL)
+  Q_PROPERTY(QString quantity READ Quantity CONSTANT FINAL)
+  Q_PROPERTY(QString cost READ Cost CONSTANT FINAL)
+  Q_PROPERTY(QString proceeds READ Proceeds CONSTANT FINAL)
+  Q_PROPERTY(QString gain READ Gain CONSTANT FINAL)
+  Q_PROPERTY(QString consumedLots READ ConsumedLots CONSTANT FINAL)
+
+ public:
+  explicit RealizedEventRowViewModel(RealizedEvent sale, QObject* parent = nullptr)
+      : QObject(parent), sale_(std::move(sale)) {}
+
+  const RealizedEvent& Sale() const { return sale_; }
+  QString Date() const;
+  QString Quantity() const;
+  QString Cost() const;
+  QString Proceeds() const;
+  QString Gain() const;
+  // "from 1.0000 @ $10.00, 2.0000 @ $12.00".
+  QString ConsumedLots() const;
+
+ private:
+  RealizedEvent sale_;
+};
+
+// One commodity of the report, fixed once built.
+class CommodityGainLossRowViewModel : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("Made by the gain and loss report")
+  Q_PROPERTY(QString commodity READ Commodity CONSTANT FINAL)
+  Q_PROPERTY(QString heldDisplay READ HeldDisplay CONSTANT FINAL)
+  Q_PROPERTY(QString realizedDisplay READ RealizedDisplay CONSTANT FINAL)
+  Q_PROPERTY(QString basisDisplay READ BasisDisplay CONSTANT FINAL)
+  Q_PROPERTY(QString marketValueDisplay READ MarketValueDisplay CONSTANT FINAL)
+  Q_PROPERTY(QString unrealizedDisplay READ UnrealizedDisplay CONSTANT FINAL)
+  Q_PROPERTY(bool hasOpenLots READ HasOpenLots CONSTANT FINAL)
+  Q_PROPERTY(bool hasRealizedEvents READ HasRealizedEvents CONSTANT FINAL)
+  Q_PROPERTY(quintavel::ObjectListModel* openLots READ OpenLotsModel CONSTANT FINAL)
+  Q_PROPERTY(quintavel::ObjectListModel* realizedEvents READ RealizedEventsModel CONSTANT FINAL)
+
+ public:
+  explicit CommodityGainLossRowViewModel(const CommodityGainLoss& row, QObject* parent = nullptr);
+
+  QString Commodity() const { return commodity_; }
+  Decimal HeldQuantity() const { return held_quantity_; }
+  Decimal Realized() const { return realized_; }
+  Decimal Basis() const { return basis_; }
+  std::optional<Decimal> MarketValue() const { return market_value_; }
+  std::optional<Decimal> Unrealized() const { return unrealized_; }
+  QString HeldDisplay() const;
+  QString RealizedDisplay() const;
+  QString BasisDisplay() const;
+  QString MarketValueDisplay() const;
+  QString UnrealizedDisplay() const;
+  bool HasOpenLots() const { return !open_lots_->IsEmpty(); }
+  bool HasRealizedEvents() const { return !realized_events_->IsEmpty(); }
+  ObjectList<OpenLotRowViewModel>& OpenLots() { return *open_lots_; }
+  ObjectList<RealizedEventRowViewModel>& RealizedEvents() { return *realized_events_; }
+  ObjectListModel* OpenLotsModel() const { return open_lots_; }
+  ObjectListModel* RealizedEventsModel() const { return realized_events_; }
+
+ private:
+  QString commodity_;
+  Decimal held_quantity_;
+  Decimal realized_;
+  Decimal basis_;
+  std::optional<Decimal> market_value_;
+  std::optional<Decimal> unrealized_;
+  ObjectList<OpenLotRowViewModel>* open_lots_;
+  ObjectList<RealizedEventRowViewModel>* realized_events_;
+};
+
+// What one load of the gain and loss report works out, on a worker thread.
+struct GainLossReportResult {
+  // In display order: cost-based commodities first, then priced before unpriced, then by name
+  // (ordinal).
+  std::vector<CommodityGainLoss> Rows;
+  Decimal TotalRealized;
+  Decimal TotalUnrealized;
+  // The unpriced commodities in the calculator's order.
+  QStringList Unpriced;
+
+  // Narrows `records` to the ticked accounts' postings and matches lots in asset and tracking
+  // accounts. Any thread.
+  static GainLossReportResult Compute(std::shared_ptr<const RecordList> records,
+                                      const ReportAccountSelection& accounts, QDate start,
+                                      QDate end, const ReportCurrency& currency,
+                                      const CostBasisMethod& method);
+};
+
+// The gain and loss report: per commodity held, the quantity, realised gains of the sales in the
+// range, and the unrealised gain at its end, with lots matched by the method stored in the
+// journal folder's configuration.
+//
+// Loads compute on a worker thread; a newer load supersedes an older one, and a load never
+// throws: what goes wrong is shown in ErrorMessage.
+class GainLossReportViewModel : public ViewModelBase, public IReportViewModel {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("Made by the composition root")
+  Q_PROPERTY(quintavel::ReportFilterBarViewModel* filterBar READ FilterBar CONSTANT FINAL)
+  Q_PROPERTY(QStringList costBasisMethods READ CostBasisMethods CONSTANT FINAL)
+  Q_PROPERTY(int selectedCostBasisMethodIndex READ SelectedCostBasisMethodIndex WRITE
+                 SetSelectedCostBasisMethodIndex NOTIFY selectedCostBasisMethodIndexChanged FINAL)
+  Q_PROPERTY(bool isLoading READ IsLoading NOTIFY isLoadingChanged FINAL)
+  Q_PROPERTY(QString errorMessage READ ErrorMessage NOTIFY errorMessageChanged FINAL)
+  Q_PROPERTY(QString fetchStatus READ FetchStatus NOTIFY fetchStatusChanged FINAL)
+  Q_PROPERTY(QStringList unpricedCommodities READ UnpricedCommodities NOTIFY
+                 unpricedCommoditiesChanged FINAL)
+  Q_PROPERTY(QString unpricedCommoditiesText READ UnpricedCommoditiesText NOTIFY
+                 unpricedCommoditiesTextChanged FINAL)
+  Q_PROPERTY(bool hasUnpricedCommodities READ HasUnpricedCommodities NOTIFY
+                 hasUnpricedCommoditiesChanged FINAL)
+  Q_PROPERTY(
+      bool isPriceStatusWarning READ IsPriceStatusWarning NOTIFY isPriceStatusWarningChanged FINAL)
+  Q_PROPERTY(QString priceStatus READ PriceStatus NOTIFY priceStatusChanged FINAL)
+  Q_PROPERTY(bool hasPriceStatus READ HasPriceStatus NOTIFY hasPriceStatusChanged FINAL)
+  Q_PROPERTY(QVariant totalRealized READ TotalRealizedValue NOTIFY totalRealizedChanged FINAL)
+  Q_PROPERTY(QVariant totalUnrealized READ TotalUnrealizedValue NOTIFY totalUnrealizedChanged FINAL)
+  // CommodityGainLossRowViewModel items.
+  Q_PROPERTY(quintavel::ObjectListModel* rows READ RowsModel CONSTANT FINAL)
+  Q_PROPERTY(quintavel::AsyncCommand* fetchPricesCommand READ FetchPricesCommand CONSTANT FINAL)
+  Q_PROPERTY(quintavel::AsyncCommand* addPriceCommand READ AddPriceCommand CONSTANT FINAL)
+
+ public:
+  // Takes the filter bar over: hides its category filter and table switch and makes this report
+  // its listener. `prices` may be null (no fetching).
+  GainLossReportViewModel(std::shared_ptr<RecordRepo> records,
+                          std::shared_ptr<IJournalConfigService> config,
+                          std::shared_ptr<ReportCurrencyContext> currency,
+                          std::shared_ptr<IPriceFetchService> prices,
+                          std::unique_ptr<ReportFilterBarViewModel> filter_bar,
+                          std::shared_ptr<IBus> bus, QObject* parent = nullptr);
+  ~GainLossReportViewModel() override;
+
+  QCoro::Task<> LoadAsync() override;
+  // Stores the selected method and reloads.
+  QCoro::Task<> ChangeCostBasisMethodAsync();
+  QCoro::Task<> FetchPrices();
+  QCoro::Task<> AddPrice();
+
+  ReportFilterBarViewModel* FilterBar() const { return filter_bar_; }
+  // "FIFO", "LIFO", "HIFO", "Average cost".
+  QStringList CostBasisMethods() const;
+  int SelectedCostBasisMethodIndex() const { return selected_cost_basis_method_index_; }
+  // 0 to 3: a different method is stored and the report reloads. Anything else (a selector that
+  // lost its selection) changes nothing but is announced, so the selector shows the method again.
+  void SetSelectedCostBasisMethodIndex(int index);
+  bool IsLoading() const { return is_loading_; }
+  QString ErrorMessage() const { return error_message_; }
+  QString FetchStatus() const { return fetch_status_; }
+  QStringList UnpricedCommodities() const { return unpriced_commodities_; }
+  QString UnpricedCommoditiesText() const;
+  bool HasUnpricedCommodities() const { return !unpriced_commodities_.isEmpty(); }
+  bool IsPriceStatusWarning() const { return HasUnpricedCommodities(); }
+  QString PriceStatus() const;
+  bool HasPriceStatus() const { return !PriceStatus().isEmpty(); }
+  Decimal TotalRealized() const { return total_realized_; }
+  Decimal TotalUnrealized() const { return total_unrealized_; }
+  QVariant TotalRealizedValue() const { return QVariant::fromValue(total_realized_); }
+  QVariant TotalUnrealizedValue() const { return QVariant::fromValue(total_unrealized_); }
+  ObjectList<CommodityGainLossRowViewModel>& Rows() { return *rows_; }
+  ObjectListModel* RowsModel() const { return rows_; }
+  // The currency of the last load ("USD" before the first).
+  QString ReportingCurrency() const { return reporting_currency_; }
+
+  AsyncCommand* FetchPricesCommand();
+  AsyncCommand* AddPriceCommand();
+
+ signals:
+  void selectedCostBasisMethodIndexChanged();
+  void isLoadingChanged();
+  void errorMessageChanged();
+  void fetchStatusChanged();
+  void unpricedCommoditiesChanged();
+  void unpricedCommoditiesTextChanged();
+  void hasUnpricedCommoditiesChanged();
+  void isPriceStatusWarningChanged();
+  void priceStatusChanged();
+  void hasPriceStatusChanged();
+  void totalRealizedChanged();
+  void totalUnrealizedChanged();
+
+ private:
+  void SetIsLoading(bool loading);
+  void SetErrorMessage(const QString& message);
+  void SetFetchStatus(const QString& status);
+  void SetUnpricedCommodities(const QStringList& commodities);
+  // Shows the stored method without saving it again.
+  void ShowStoredMethod(const CostBasisMethod& method);
+  void Apply(GainLossReportResult result);
+
+  std::shared_ptr<RecordRepo> records_;
+  std::shared_ptr<IJournalConfigService> config_;
+  std::shared_ptr<ReportCurrencyContext> currency_;
+  std::shared_ptr<IPriceFetchService> prices_;
+  std::shared_ptr<IBus> bus_;
+  ReportFilterBarViewModel* filter_bar_;
+  ObjectList<CommodityGainLossRowViewModel>* rows_;
+  QString reporting_currency_ = QStringLiteral("USD");
+  int load_generation_ = 0;
+
+  int selected_cost_basis_method_index_ = 0;
+  bool is_loading_ = false;
+  QString error_message_;
+  QString fetch_status_;
+  QStringList unpriced_commodities_;
+  Decimal total_realized_;
+  Decimal total_unrealized_;
+
+  AsyncCommand* fetch_prices_command_ = nullptr;
+  AsyncCommand* add_price_command_ = nullptr;
+};
+
+}  // namespace quintavel
