@@ -58,6 +58,9 @@
 #include "Ui/ViewModels/MainViewModel.h"
 #include "Ui/ViewModels/Plan/PlanViewModel.h"
 #include "Ui/ViewModels/Register/RecordsViewModel.h"
+#include "Ui/ViewModels/Reports/IncomeExpenseViewModel.h"
+#include "Ui/ViewModels/Reports/SpendingBreakdownViewModel.h"
+#include "Ui/ViewModels/Reports/SpendingTrendsViewModel.h"
 #include "Ui/ViewModels/Rules/RulesViewModel.h"
 #include "Ui/ViewModels/Settings/SettingsViewModel.h"
 #include "Ui/Themes/ThemeService.h"
@@ -287,6 +290,21 @@ void AddScreenModule(UiComposition& root) {
         r.Resolve<IGitService>(), r.Resolve<IBus>(), r.Resolve<ICredentialStore>(),
         JournalStorageModel{},
         [](const QString& theme) { ThemeService::Current().ApplyTheme(theme); });
+  });
+  // The spending breakdown, spending trends and income-versus-expense reports.
+  root.Add<SpendingBreakdownViewModel>([](UiComposition& r) {
+    return std::make_shared<SpendingBreakdownViewModel>(
+        r.Resolve<RecordRepo>(), r.Resolve<IAccountRepo>(), r.Resolve<IBus>(),
+        r.Resolve<ReportCurrencyContext>());
+  });
+  root.Add<SpendingTrendsViewModel>([](UiComposition& r) {
+    return std::make_shared<SpendingTrendsViewModel>(
+        r.Resolve<RecordRepo>(), r.Resolve<IAccountRepo>(), r.Resolve<ReportCurrencyContext>());
+  });
+  root.Add<IncomeExpenseViewModel>([](UiComposition& r) {
+    return std::make_shared<IncomeExpenseViewModel>(r.Resolve<RecordRepo>(),
+                                                    r.Resolve<IAccountRepo>(), r.Resolve<IBus>(),
+                                                    r.Resolve<ReportCurrencyContext>());
   });
   // The sections without a screen of their own yet keep a placeholder.
   root.Add<ScreenRegistry>([](UiComposition& r) {
