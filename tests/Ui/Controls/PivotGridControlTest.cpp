@@ -202,6 +202,18 @@ TEST_F(PivotGridControlTest, AmountsAndLabelsRunTheCommandWithTheirMonth) {
   EXPECT_EQ(screen_.Filtered.size(), 2u);
 }
 
+TEST_F(PivotGridControlTest, AnEmptyPeriodShowsTheHeadersAndATotalLineOfZeros) {
+  Show();
+  ReportScreenJournal::SetRange(*vm_.FilterBar(), QDate(2026, 5, 1), QDate(2026, 5, 31));
+  WaitFor(vm_.LoadAsync());
+  ASSERT_TRUE(WaitUntil([&] { return !vm_.IsLoading(); }));
+  DrainEvents();
+  EXPECT_EQ(Text(0, 1), "May 26");
+  EXPECT_THAT(LineLabels(), ElementsAre("Total Expenses"));
+  EXPECT_EQ(Text(1, 1), "$0");
+  EXPECT_EQ(Text(1, 2), "$0");
+}
+
 TEST(PivotGridSortTest, ChildLinesBeforeAnyGroupAreLeftOutAndMissingMonthsSortAsZero) {
   PivotRowViewModel orphan(QStringLiteral("Orphan"), {Decimal(5)}, Decimal(5), 1);
   PivotRowViewModel short_line(QStringLiteral("Short"), {}, Decimal(1), 0);

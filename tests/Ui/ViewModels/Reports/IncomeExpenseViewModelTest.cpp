@@ -188,6 +188,17 @@ TEST_F(IncomeExpenseViewModelTest, ExpensesAboveIncomeGiveANegativeNet) {
   EXPECT_THAT(vm_->IncomeTotalRow()->MonthlyAmounts(), ElementsAre(D("0")));
 }
 
+TEST_F(IncomeExpenseViewModelTest, APeriodWithoutPostingsHasItsMonthsAndZeroTotals) {
+  ReportScreenJournal::SetRange(*vm_->FilterBar(), QDate(2026, 5, 1), QDate(2026, 6, 30));
+  Reload();
+  EXPECT_THAT(vm_->MonthHeaders(), ElementsAre("May 26", "Jun 26"));
+  EXPECT_TRUE(vm_->IncomeFlatRows()->IsEmpty());
+  EXPECT_TRUE(vm_->ExpenseFlatRows()->IsEmpty());
+  EXPECT_EQ(vm_->Net(), D("0"));
+  EXPECT_FALSE(vm_->IsNetNegative());
+  EXPECT_THAT(vm_->ExpenseTotalRow()->MonthlyAmounts(), ElementsAre(D("0"), D("0")));
+}
+
 TEST_F(IncomeExpenseViewModelTest, TheLatestLoadWinsAndLoadingLastsUntilTheLastEnds) {
   LoadQuarter();
   // The next computation waits until the test lets it go.

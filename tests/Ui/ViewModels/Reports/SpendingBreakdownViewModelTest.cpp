@@ -129,6 +129,21 @@ TEST_F(SpendingBreakdownViewModelTest, ARefundLeavesNoRowAndEightHalves) {
   EXPECT_FALSE(Names(vm_->ChartSeries()).contains("Everything Else"));
 }
 
+TEST_F(SpendingBreakdownViewModelTest, RefundsAboveTheSpendingGiveNoSharesAndSevenSlices) {
+  QByteArray journal = Spending({10, 10, 10, 10, 10, 10, 10, 10});
+  journal +=
+      "2026-03-20 Return\n"
+      "    Expenses:Refunded    $-200.00\n"
+      "    Assets:Bank\n";
+  Load(journal);
+  EXPECT_EQ(vm_->TotalSpending(), D("-120"));
+  ASSERT_EQ(vm_->Categories().Count(), 8);
+  EXPECT_EQ(vm_->Categories().At(0).Percentage, D("0"));
+  ASSERT_EQ(vm_->ChartSeries().size(), 8u);
+  EXPECT_EQ(vm_->ChartSeries().back().Name, "Everything Else");
+  EXPECT_EQ(vm_->ChartSeries().back().Values, QList<double>{10});
+}
+
 TEST_F(SpendingBreakdownViewModelTest, NoSpendingGivesNoRowsAndNoSlices) {
   Load("2026-03-01 Employer\n    Assets:Bank    $10.00\n    Income:Salary\n");
   EXPECT_EQ(vm_->TotalSpending(), D("0"));
