@@ -254,8 +254,8 @@ void PivotGridModel::BuildPivotGrid(const QStringList& months,
     cells.append(Cell(0, total_row_->Label(), kHeaderWeight, false, "header", false));
     const std::vector<Decimal>& amounts = total_row_->MonthlyAmounts();
     for (int j = 0; j < month_count && j < static_cast<int>(amounts.size()); ++j) {
-      cells.append(Cell(j + 1, DecimalCurrencyExtensions::FormatCurrency(amounts[j]),
-                        kHeaderWeight, true, "header", false));
+      cells.append(Cell(j + 1, DecimalCurrencyExtensions::FormatCurrency(amounts[j]), kHeaderWeight,
+                        true, "header", false));
     }
     cells.append(Cell(total_column, DecimalCurrencyExtensions::FormatCurrency(total_row_->Total()),
                       kHeaderWeight, true, "header", false));

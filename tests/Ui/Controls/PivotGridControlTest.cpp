@@ -60,8 +60,8 @@ class PivotGridControlTest : public QmlViewTest {
     return view_;
   }
   QQuickItem* CellAt(int line, int column) {
-    const QByteArray name = "PivotCell_" + QByteArray::number(line) + "_" +
-                            QByteArray::number(column);
+    const QByteArray name =
+        "PivotCell_" + QByteArray::number(line) + "_" + QByteArray::number(column);
     // In the item tree only: the cells of an earlier build stay QObject children until deleted.
     const QList<QQuickItem*> found = FindItems(view_, name.constData());
     EXPECT_EQ(found.size(), 1) << name.constData();
@@ -219,8 +219,8 @@ TEST(PivotGridSortTest, ChildLinesBeforeAnyGroupAreLeftOutAndMissingMonthsSortAs
   PivotRowViewModel short_line(QStringLiteral("Short"), {}, Decimal(1), 0);
   PivotRowViewModel negative(QStringLiteral("Negative"), {Decimal(-3)}, Decimal(-3), 0);
   PivotRowViewModel child(QStringLiteral("Child"), {Decimal(2)}, Decimal(2), 1);
-  const std::vector<PivotRowViewModel*> sorted = PivotGridModel::SortRows(
-      {&orphan, &short_line, &negative, &child}, 1, 1, true);
+  const std::vector<PivotRowViewModel*> sorted =
+      PivotGridModel::SortRows({&orphan, &short_line, &negative, &child}, 1, 1, true);
   ASSERT_EQ(sorted.size(), 3u);
   EXPECT_EQ(sorted[0], &negative);
   EXPECT_EQ(sorted[1], &child);

@@ -31,9 +31,10 @@ IncomeExpenseViewModel::IncomeExpenseViewModel(std::shared_ptr<RecordRepo> recor
       bus_(std::move(bus)),
       currency_(std::move(currency)),
       filter_bar_(new ReportFilterBarViewModel(
-          std::move(records), std::move(accounts), [this] { return LoadAsync(); },
-          std::move(clock), this)),
-      income_flat_rows_(new ObjectList<PivotRowViewModel>(ObjectListModel::Ownership::Owning, this)),
+          std::move(records), std::move(accounts), [this] { return LoadAsync(); }, std::move(clock),
+          this)),
+      income_flat_rows_(
+          new ObjectList<PivotRowViewModel>(ObjectListModel::Ownership::Owning, this)),
       expense_flat_rows_(
           new ObjectList<PivotRowViewModel>(ObjectListModel::Ownership::Owning, this)) {}
 
@@ -72,8 +73,7 @@ void IncomeExpenseViewModel::SetMonthHeaders(QStringList headers) {
 }
 
 void IncomeExpenseViewModel::ReplaceList(ObjectList<PivotRowViewModel>*& field,
-                                         ObjectList<PivotRowViewModel>* rows,
-                                         const QString& name) {
+                                         ObjectList<PivotRowViewModel>* rows, const QString& name) {
   if (field == rows) return;
   OnPropertyChanging(name);
   ObjectList<PivotRowViewModel>* old = field;
@@ -194,8 +194,8 @@ void IncomeExpenseViewModel::Apply(Tables tables) {
 
   RebuildExpenseFlatRows();
   SetExpenseTotalRow(new PivotRowViewModel(QStringLiteral("Total Expenses"),
-                                           expense_table_->MonthTotals,
-                                           expense_table_->GrandTotal, 0, this));
+                                           expense_table_->MonthTotals, expense_table_->GrandTotal,
+                                           0, this));
 }
 
 void IncomeExpenseViewModel::RebuildExpenseFlatRows() {

@@ -50,18 +50,18 @@ class IncomeExpenseViewModel : public ViewModelBase, public IReportViewModel {
   Q_PROPERTY(QVariant net READ NetValue NOTIFY netChanged FINAL)
   Q_PROPERTY(bool isNetNegative READ IsNetNegative NOTIFY isNetNegativeChanged FINAL)
   Q_PROPERTY(QStringList monthHeaders READ MonthHeaders NOTIFY monthHeadersChanged FINAL)
-  Q_PROPERTY(
-      quintavel::ObjectListModel* incomeFlatRows READ IncomeFlatRows NOTIFY incomeFlatRowsChanged FINAL)
+  Q_PROPERTY(quintavel::ObjectListModel* incomeFlatRows READ IncomeFlatRows NOTIFY
+                 incomeFlatRowsChanged FINAL)
   Q_PROPERTY(quintavel::PivotRowViewModel* incomeTotalRow READ IncomeTotalRow NOTIFY
                  incomeTotalRowChanged FINAL)
   Q_PROPERTY(quintavel::ObjectListModel* expenseFlatRows READ ExpenseFlatRows NOTIFY
                  expenseFlatRowsChanged FINAL)
   Q_PROPERTY(quintavel::PivotRowViewModel* expenseTotalRow READ ExpenseTotalRow NOTIFY
                  expenseTotalRowChanged FINAL)
-  Q_PROPERTY(quintavel::Command* incomeCellClickedCommand READ IncomeCellClickedCommand CONSTANT
-                 FINAL)
-  Q_PROPERTY(quintavel::Command* expenseCellClickedCommand READ ExpenseCellClickedCommand CONSTANT
-                 FINAL)
+  Q_PROPERTY(
+      quintavel::Command* incomeCellClickedCommand READ IncomeCellClickedCommand CONSTANT FINAL)
+  Q_PROPERTY(
+      quintavel::Command* expenseCellClickedCommand READ ExpenseCellClickedCommand CONSTANT FINAL)
 
  public:
   // `clock` gives the filter bar its today (the system clock when absent).
@@ -102,7 +102,9 @@ class IncomeExpenseViewModel : public ViewModelBase, public IReportViewModel {
   Command* IncomeCellClickedCommand();
   Command* ExpenseCellClickedCommand();
 
-  void SetComputeObserver(ReportComputeObserver observer) { compute_observer_ = std::move(observer); }
+  void SetComputeObserver(ReportComputeObserver observer) {
+    compute_observer_ = std::move(observer);
+  }
 
  signals:
   void isLoadingChanged();

@@ -53,8 +53,8 @@ SpendingBreakdownViewModel::SpendingBreakdownViewModel(
             [](const CategorySpendingViewModel& row) { return row.Percentage.ToDouble(); }}},
           this)),
       filter_bar_(new ReportFilterBarViewModel(
-          std::move(records), std::move(accounts), [this] { return LoadAsync(); },
-          std::move(clock), this)) {
+          std::move(records), std::move(accounts), [this] { return LoadAsync(); }, std::move(clock),
+          this)) {
   filter_bar_->SetGroupModeOptions(
       {QStringLiteral("Category"), QStringLiteral("Group"), QStringLiteral("Payee")});
   filter_bar_->SetShowTableViewToggle(true);
@@ -117,11 +117,13 @@ QCoro::Task<> SpendingBreakdownViewModel::LoadAsync() {
         Computed computed;
         switch (mode) {
           case kByGroup:
-            computed.Entries = SpendingCalculator::CalculateByGroup(records, start, end, code, rates);
+            computed.Entries =
+                SpendingCalculator::CalculateByGroup(records, start, end, code, rates);
             computed.GroupCategories = BuildGroupToCategoryMap(records);
             break;
           case kByPayee:
-            computed.Entries = SpendingCalculator::CalculateByPayee(records, start, end, code, rates);
+            computed.Entries =
+                SpendingCalculator::CalculateByPayee(records, start, end, code, rates);
             break;
           case kByCategory:
             computed.Entries =

@@ -52,8 +52,8 @@ class SpendingBreakdownViewModel : public ViewModelBase, public IReportViewModel
   Q_PROPERTY(QString errorMessage READ ErrorMessage NOTIFY errorMessageChanged FINAL)
   // SpendingChartSeries values.
   Q_PROPERTY(QVariantList chartSeries READ ChartSeriesList NOTIFY chartSeriesChanged FINAL)
-  Q_PROPERTY(quintavel::Command* navigateToCategoryCommand READ NavigateToCategoryCommand CONSTANT
-                 FINAL)
+  Q_PROPERTY(
+      quintavel::Command* navigateToCategoryCommand READ NavigateToCategoryCommand CONSTANT FINAL)
 
  public:
   static constexpr int kMinimumSlices = 7;
@@ -83,7 +83,9 @@ class SpendingBreakdownViewModel : public ViewModelBase, public IReportViewModel
   QCoro::Task<> NavigateToCategory(QString name);
   Command* NavigateToCategoryCommand();
 
-  void SetComputeObserver(ReportComputeObserver observer) { compute_observer_ = std::move(observer); }
+  void SetComputeObserver(ReportComputeObserver observer) {
+    compute_observer_ = std::move(observer);
+  }
 
   // Each group's categories (display names) in the order the records first name them.
   static QHash<QString, QStringList> BuildGroupToCategoryMap(const RecordList& records);

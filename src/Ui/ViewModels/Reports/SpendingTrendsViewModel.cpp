@@ -63,8 +63,8 @@ SpendingTrendsViewModel::SpendingTrendsViewModel(std::shared_ptr<RecordRepo> rec
             }}},
           this)),
       filter_bar_(new ReportFilterBarViewModel(
-          std::move(records), std::move(accounts), [this] { return LoadAsync(); },
-          std::move(clock), this)) {
+          std::move(records), std::move(accounts), [this] { return LoadAsync(); }, std::move(clock),
+          this)) {
   filter_bar_->SetGroupModeOptions({QStringLiteral("Category"), QStringLiteral("Group")});
   filter_bar_->SetShowTableViewToggle(true);
 }
@@ -102,10 +102,10 @@ QCoro::Task<> SpendingTrendsViewModel::LoadAsync() {
             valuation ? SpendingCalculator::Currency::Some(valuation->Symbol)
                       : SpendingCalculator::Currency::None();
         const IRateSource* rates = currency.ValuationRates();
-        return by_group ? SpendingCalculator::CalculateMonthlyTrendsByGroup(records, start, end,
-                                                                            code, rates)
-                        : SpendingCalculator::CalculateMonthlyTrends(records, start, end, code,
-                                                                     rates);
+        return by_group
+                   ? SpendingCalculator::CalculateMonthlyTrendsByGroup(records, start, end, code,
+                                                                       rates)
+                   : SpendingCalculator::CalculateMonthlyTrends(records, start, end, code, rates);
       };
       QCoro::Task<std::vector<MonthlySpendingSnapshot>> computing =
           ComputeOnPoolAsync(std::move(work), compute_observer_);
@@ -138,8 +138,9 @@ void SpendingTrendsViewModel::Apply(const std::vector<MonthlySpendingSnapshot>& 
   std::vector<SpendingTrendRowViewModel> rows;
   rows.reserve(snapshots.size());
   for (const MonthlySpendingSnapshot& snapshot : snapshots) {
-    rows.push_back(SpendingTrendRowViewModel{locale.toString(snapshot.Date, QStringLiteral("MMM yyyy")),
-                                             snapshot.Total, snapshot.Total - average});
+    rows.push_back(
+        SpendingTrendRowViewModel{locale.toString(snapshot.Date, QStringLiteral("MMM yyyy")),
+                                  snapshot.Total, snapshot.Total - average});
   }
   trend_rows_->Reset(std::move(rows));
   BuildChart(snapshots);
@@ -223,8 +224,7 @@ void SpendingTrendsViewModel::BuildChart(const std::vector<MonthlySpendingSnapsh
       Decimal stack;
       for (const std::vector<Decimal>& column : columns) stack += column[month];
       const Decimal value = columns[s][month];
-      const double share =
-          stack.IsZero() ? 0.0 : (value / stack * Decimal(100)).ToDouble();
+      const double share = stack.IsZero() ? 0.0 : (value / stack * Decimal(100)).ToDouble();
       const QString amount = formatter ? formatter->FormatDisplay(value) : value.ToString();
       tips.append(amount + QStringLiteral(" (") + locale.toString(share, 'f', 1) +
                   QStringLiteral("%)"));

@@ -85,7 +85,9 @@ class SpendingTrendsViewModel : public ViewModelBase, public IReportViewModel {
   // keeps the previous chart and rows.
   QCoro::Task<> LoadAsync() override;
 
-  void SetComputeObserver(ReportComputeObserver observer) { compute_observer_ = std::move(observer); }
+  void SetComputeObserver(ReportComputeObserver observer) {
+    compute_observer_ = std::move(observer);
+  }
 
  signals:
   void errorMessageChanged();

@@ -61,9 +61,8 @@ class IncomeExpenseViewModelTest : public ::testing::Test {
  protected:
   IncomeExpenseViewModelTest() {
     EXPECT_TRUE(screen_.Load(kJournal));
-    vm_ = std::make_unique<IncomeExpenseViewModel>(screen_.Records(), screen_.Accounts(),
-                                                   screen_.Bus(), screen_.Currency(),
-                                                   screen_.Clock());
+    vm_ = std::make_unique<IncomeExpenseViewModel>(
+        screen_.Records(), screen_.Accounts(), screen_.Bus(), screen_.Currency(), screen_.Clock());
     vm_->SetComputeObserver(threads_.Observer());
   }
 
@@ -142,11 +141,10 @@ TEST_F(IncomeExpenseViewModelTest, ClicksOpenTheRegisterOnTheMonthAndThePayeeOrC
       {false, "Home:Tools", -1, std::nullopt, std::nullopt, QStringList{"Home:Tools"},
        std::nullopt},
       // A two-segment account names both its group and its category: the group's list.
-      {false, "Rent", 0, QDate(2026, 1, 1), QDate(2026, 1, 31), QStringList{"Rent"},
-       std::nullopt},
+      {false, "Rent", 0, QDate(2026, 1, 1), QDate(2026, 1, 31), QStringList{"Rent"}, std::nullopt},
       // Beyond the table: all dates.
-      {false, "Food", 3, std::nullopt, std::nullopt,
-       QStringList{"Food:Groceries", "Food:Dining"}, std::nullopt},
+      {false, "Food", 3, std::nullopt, std::nullopt, QStringList{"Food:Groceries", "Food:Dining"},
+       std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.label) + " " + std::to_string(c.month));

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDate>
 #include <QLocale>
-#include <QCoreApplication>
 #include <QThread>
 #include <QThreadPool>
 #include <atomic>
@@ -101,8 +101,8 @@ class ReportScreenJournal {
   LoadedJournal journal_;
   std::shared_ptr<LocalBus> bus_ = std::make_shared<LocalBus>();
   std::shared_ptr<ReportPrices> prices_ = std::make_shared<ReportPrices>();
-  std::shared_ptr<ReportCurrencyContext> currency_ = std::make_shared<ReportCurrencyContext>(
-      prices_, std::make_shared<CurrencyFormatter>());
+  std::shared_ptr<ReportCurrencyContext> currency_ =
+      std::make_shared<ReportCurrencyContext>(prices_, std::make_shared<CurrencyFormatter>());
   std::shared_ptr<FakeClock> clock_ = std::make_shared<FakeClock>(
       DateTimeOffset(QDate(2026, 12, 15), 12, 0, 0, 0, std::chrono::minutes(0)));
   Subscriber filtered_;

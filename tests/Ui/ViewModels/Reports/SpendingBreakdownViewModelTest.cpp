@@ -21,8 +21,8 @@ QByteArray Spending(const std::vector<int>& amounts) {
   for (std::size_t i = 0; i < amounts.size(); ++i) {
     text += "2026-03-" + QByteArray::number(static_cast<int>(i % 28) + 1) + " Shop " +
             QByteArray::number(static_cast<int>(i + 1)) + "\n    Expenses:C" +
-            QByteArray::number(static_cast<int>(i + 1)) + "    $" +
-            QByteArray::number(amounts[i]) + ".00\n    Assets:Bank\n\n";
+            QByteArray::number(static_cast<int>(i + 1)) + "    $" + QByteArray::number(amounts[i]) +
+            ".00\n    Assets:Bank\n\n";
   }
   return text;
 }
@@ -55,9 +55,8 @@ class SpendingBreakdownViewModelTest : public ::testing::Test {
  protected:
   void Load(const QByteArray& journal, int mode = 0) {
     ASSERT_TRUE(screen_.Load(journal));
-    vm_ = std::make_unique<SpendingBreakdownViewModel>(screen_.Records(), screen_.Accounts(),
-                                                       screen_.Bus(), screen_.Currency(),
-                                                       screen_.Clock());
+    vm_ = std::make_unique<SpendingBreakdownViewModel>(
+        screen_.Records(), screen_.Accounts(), screen_.Bus(), screen_.Currency(), screen_.Clock());
     vm_->SetComputeObserver(threads_.Observer());
     vm_->FilterBar()->SetSelectedGroupModeIndex(mode);
     ReportScreenJournal::SetRange(*vm_->FilterBar(), QDate(2026, 3, 1), QDate(2026, 3, 31));

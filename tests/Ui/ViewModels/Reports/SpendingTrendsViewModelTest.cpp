@@ -65,8 +65,8 @@ TEST_F(SpendingTrendsViewModelTest, MonthsAreComparedWithTheAverageMonth) {
   const std::vector<SpendingChartSeries>& series = vm_->ChartSeries();
   EXPECT_THAT(Names(series), ElementsAre("Food", "Rent", "Total"));
   EXPECT_EQ(series[0].Values, (QList<double>{300, 0, 200}));
-  EXPECT_EQ(series[0].ToolTips, (QStringList{"$300.00 (100.0%)", "$0.00 (0.0%)",
-                                             "$200.00 (33.3%)"}));
+  EXPECT_EQ(series[0].ToolTips,
+            (QStringList{"$300.00 (100.0%)", "$0.00 (0.0%)", "$200.00 (33.3%)"}));
   EXPECT_EQ(series[0].MaxBarWidth, 30);
   EXPECT_EQ(series[2].Kind, SpendingChartSeries::SeriesKind::Line);
   EXPECT_EQ(series[2].Values, (QList<double>{300, 0, 600}));
