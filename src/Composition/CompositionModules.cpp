@@ -61,8 +61,12 @@
 #include "Ui/ViewModels/Reports/BufferDaysViewModel.h"
 #include "Ui/ViewModels/Reports/CashFlowViewModel.h"
 #include "Ui/ViewModels/Reports/GainLossReportViewModel.h"
+#include "Ui/ViewModels/Reports/IncomeExpenseViewModel.h"
 #include "Ui/ViewModels/Reports/NetWorthReportViewModel.h"
+#include "Ui/ViewModels/Reports/ReflectViewModel.h"
 #include "Ui/ViewModels/Reports/ReportFilterBarViewModel.h"
+#include "Ui/ViewModels/Reports/SpendingBreakdownViewModel.h"
+#include "Ui/ViewModels/Reports/SpendingTrendsViewModel.h"
 #include "Ui/ViewModels/Rules/RulesViewModel.h"
 #include "Ui/ViewModels/Settings/SettingsViewModel.h"
 #include "Ui/Themes/ThemeService.h"
@@ -293,15 +297,33 @@ void AddScreenModule(UiComposition& root) {
         JournalStorageModel{},
         [](const QString& theme) { ThemeService::Current().ApplyTheme(theme); });
   });
-  // The reports. The hub, once all seven exist, is
-  //   std::make_shared<ReflectViewModel>(net worth, spending breakdown, spending trends,
-  //                                      income vs expense, cash flow, buffer days, gain/loss,
-  //                                      r.Resolve<IBus>())
-  // (each report a shared_ptr of its view model) and becomes screens.Reflect with
-  // LoadScreenAsync as its refresh; MainViewModel::NavigateToReports already starts that.
+  // The spending breakdown, spending trends and income-versus-expense reports.
+  root.Add<SpendingBreakdownViewModel>([](UiComposition& r) {
+    return std::make_shared<SpendingBreakdownViewModel>(
+        r.Resolve<RecordRepo>(), r.Resolve<IAccountRepo>(), r.Resolve<IBus>(),
+        r.Resolve<ReportCurrencyContext>());
+  });
+  root.Add<SpendingTrendsViewModel>([](UiComposition& r) {
+    return std::make_shared<SpendingTrendsViewModel>(
+        r.Resolve<RecordRepo>(), r.Resolve<IAccountRepo>(), r.Resolve<ReportCurrencyContext>());
+  });
+  root.Add<IncomeExpenseViewModel>([](UiComposition& r) {
+    return std::make_shared<IncomeExpenseViewModel>(r.Resolve<RecordRepo>(),
+                                                    r.Resolve<IAccountRepo>(), r.Resolve<IBus>(),
+                                                    r.Resolve<ReportCurrencyContext>());
+  });
+  // The reports (net worth, gains and buffering come from AddBalanceReportsModule).
   root.Add<CashFlowViewModel>([](UiComposition& r) {
     return std::make_shared<CashFlowViewModel>(r.Resolve<RecordRepo>(), r.Resolve<IAccountRepo>(),
                                                r.Resolve<ReportCurrencyContext>());
+  });
+  // The Reflect section: the seven reports in the order of its selector.
+  root.Add<ReflectViewModel>([](UiComposition& r) {
+    return std::make_shared<ReflectViewModel>(
+        r.Resolve<NetWorthReportViewModel>(), r.Resolve<SpendingBreakdownViewModel>(),
+        r.Resolve<SpendingTrendsViewModel>(), r.Resolve<IncomeExpenseViewModel>(),
+        r.Resolve<CashFlowViewModel>(), r.Resolve<BufferDaysViewModel>(),
+        r.Resolve<GainLossReportViewModel>(), r.Resolve<IBus>());
   });
   // The sections without a screen of their own yet keep a placeholder.
   root.Add<ScreenRegistry>([](UiComposition& r) {
@@ -324,6 +346,9 @@ void AddScreenModule(UiComposition& root) {
     std::weak_ptr<AccountsViewModel> weak_accounts = accounts;
     screens.Accounts =
         Screen{accounts, [weak_accounts] { return LoadScreenAsync(weak_accounts); }};
+    std::shared_ptr<ReflectViewModel> reflect = r.Resolve<ReflectViewModel>();
+    std::weak_ptr<ReflectViewModel> weak_reflect = reflect;
+    screens.Reflect = Screen{reflect, [weak_reflect] { return LoadScreenAsync(weak_reflect); }};
     std::shared_ptr<RulesViewModel> rules = r.Resolve<RulesViewModel>();
     std::weak_ptr<RulesViewModel> weak_rules = rules;
     screens.Rules = Screen{rules, [weak_rules] { return LoadScreenAsync(weak_rules); }};

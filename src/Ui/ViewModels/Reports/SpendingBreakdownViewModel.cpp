@@ -1,0 +1,235 @@
+#include "Ui/ViewModels/Reports/SpendingBreakdownViewModel.h"
+
+#include <exception>
+#include <optional>
+#include <utility>
+
+#include "Application/Services/ReportCurrencyContext.h"
+#include "Common/Bus/Commands.h"
+#include "Common/Exceptions.h"
+#include "Infrastructure/Persistence/RecordRepo.h"
+#include "Ui/ViewModels/Reports/CategoryPostingSelection.h"
+
+namespace quintavel {
+
+namespace {
+
+const QString kEverythingElse = QStringLiteral("Everything Else");
+const QString kNoPayee = QStringLiteral("(No Payee)");
+
+enum GroupMode { kByCategory = 0, kByGroup = 1, kByPayee = 2 };
+
+GroupMode ModeOf(int index) {
+  return index == kByGroup ? kByGroup : index == kByPayee ? kByPayee : kByCategory;
+}
+
+SpendingChartSeries Slice(QString name, const Decimal& amount, QString tooltip) {
+  SpendingChartSeries slice;
+  slice.Kind = SpendingChartSeries::SeriesKind::Pie;
+  slice.Values = {amount.ToDouble()};
+  slice.DataLabel = name;
+  slice.Name = std::move(name);
+  slice.MaxRadialColumnWidth = 140;
+  slice.DataLabelsSize = 12;
+  slice.ToolTips = {std::move(tooltip)};
+  return slice;
+}
+
+}  // namespace
+
+SpendingBreakdownViewModel::SpendingBreakdownViewModel(
+    std::shared_ptr<RecordRepo> records, std::shared_ptr<IAccountRepo> accounts,
+    std::shared_ptr<IBus> bus, std::shared_ptr<ReportCurrencyContext> currency,
+    std::shared_ptr<IClock> clock, QObject* parent)
+    : ViewModelBase(parent),
+      records_(records),
+      bus_(std::move(bus)),
+      currency_(std::move(currency)),
+      categories_(new ValueListModel<CategorySpendingViewModel>(
+          {{"categoryName", [](const CategorySpendingViewModel& row) { return row.CategoryName; }},
+           {"amount",
+            [](const CategorySpendingViewModel& row) { return QVariant::fromValue(row.Amount); }},
+           {"percentage",
+            [](const CategorySpendingViewModel& row) { return row.Percentage.ToDouble(); }}},
+          this)),
+      filter_bar_(new ReportFilterBarViewModel(
+          std::move(records), std::move(accounts), [this] { return LoadAsync(); }, std::move(clock),
+          this)) {
+  filter_bar_->SetGroupModeOptions(
+      {QStringLiteral("Category"), QStringLiteral("Group"), QStringLiteral("Payee")});
+  filter_bar_->SetShowTableViewToggle(true);
+}
+
+void SpendingBreakdownViewModel::SetIsLoading(bool loading) {
+  SetProperty(is_loading_, loading, QStringLiteral("IsLoading"));
+}
+
+void SpendingBreakdownViewModel::SetErrorMessage(QString message) {
+  SetProperty(error_message_, std::move(message), QStringLiteral("ErrorMessage"));
+}
+
+void SpendingBreakdownViewModel::SetTotalSpending(Decimal total) {
+  SetProperty(total_spending_, total, QStringLiteral("TotalSpending"));
+}
+
+QHash<QString, QStringList> SpendingBreakdownViewModel::BuildGroupToCategoryMap(
+    const RecordList& records) {
+  QHash<QString, QStringList> map;
+  for (const Record& record : records) {
+    for (const Posting& posting : *record.Postings) {
+      if (posting.IsVirtual() || !posting.Amount ||
+          posting.Account.InferType() != AccountType::Expense()) {
+        continue;
+      }
+      const QString category = posting.Account.DisplayName();
+      QStringList& categories = map[SpendingCalculator::GetGroupName(posting.Account)];
+      if (!categories.contains(category)) categories.append(category);
+    }
+  }
+  return map;
+}
+
+QCoro::Task<> SpendingBreakdownViewModel::LoadAsync() {
+  const int generation = ++load_generation_;
+  ++running_loads_;
+  SetIsLoading(true);
+  SetErrorMessage({});
+  try {
+    co_await WhileAlive(filter_bar_->LoadFilterOptionsAsync());
+    Result<RecordRepo::SharedRecords> all = co_await WhileAlive(records_->GetAllAsync());
+    if (!all.IsOk()) {
+      if (generation == load_generation_) SetErrorMessage(all.Error().Message);
+    } else {
+      std::vector<Record> kept = filter_bar_->FilterRecords(*all.Value(), true);
+      const QDate start = filter_bar_->EffectiveStartDate();
+      const QDate end = filter_bar_->EffectiveEndDate();
+      CategoryPostingSelection selection = CategoryPostingSelection::Of(*filter_bar_);
+      const ReportCurrency currency = co_await WhileAlive(currency_->LoadAsync());
+      const GroupMode mode = ModeOf(filter_bar_->SelectedGroupModeIndex());
+      auto work = [kept = std::move(kept), selection = std::move(selection), start, end, currency,
+                   mode]() mutable {
+        const RecordList records = selection.Narrow(std::move(kept));
+        const std::optional<Commodity> valuation = currency.ValuationCurrency();
+        const SpendingCalculator::Currency code =
+            valuation ? SpendingCalculator::Currency::Some(valuation->Symbol)
+                      : SpendingCalculator::Currency::None();
+        const IRateSource* rates = currency.ValuationRates();
+        Computed computed;
+        switch (mode) {
+          case kByGroup:
+            computed.Entries =
+                SpendingCalculator::CalculateByGroup(records, start, end, code, rates);
+            computed.GroupCategories = BuildGroupToCategoryMap(records);
+            break;
+          case kByPayee:
+            computed.Entries =
+                SpendingCalculator::CalculateByPayee(records, start, end, code, rates);
+            break;
+          case kByCategory:
+            computed.Entries =
+                SpendingCalculator::CalculateByCategory(records, start, end, code, rates);
+            break;
+        }
+        return computed;
+      };
+      QCoro::Task<Computed> computing = ComputeOnPoolAsync(std::move(work), compute_observer_);
+      Computed computed = co_await WhileAlive(std::move(computing));
+      if (generation == load_generation_) Apply(std::move(computed));
+    }
+  } catch (const OperationCancelledException&) {
+    // Destroyed meanwhile: nothing of this view model may be touched.
+    throw;
+  } catch (...) {
+    if (generation == load_generation_) SetErrorMessage(ExceptionMessage(std::current_exception()));
+  }
+  EndLoad();
+}
+
+void SpendingBreakdownViewModel::EndLoad() {
+  if (--running_loads_ == 0) SetIsLoading(false);
+}
+
+void SpendingBreakdownViewModel::Apply(Computed computed) {
+  group_categories_ = std::move(computed.GroupCategories);
+  Decimal total;
+  for (const CategorySpending& entry : computed.Entries) total += entry.Amount;
+  SetTotalSpending(total);
+
+  std::vector<CategorySpending> positive;
+  std::vector<CategorySpendingViewModel> rows;
+  const Decimal hundred(100);
+  for (const CategorySpending& entry : computed.Entries) {
+    if (entry.Amount <= Decimal()) continue;
+    positive.push_back(entry);
+    const Decimal percentage = total > Decimal() ? entry.Amount / total * hundred : Decimal();
+    rows.push_back(CategorySpendingViewModel{entry.CategoryName, entry.Amount, percentage});
+  }
+  categories_->Reset(std::move(rows));
+  BuildChart(positive);
+}
+
+void SpendingBreakdownViewModel::BuildChart(const std::vector<CategorySpending>& positive) {
+  const std::size_t count = positive.size();
+  std::size_t shown = kMinimumSlices;
+  if (total_spending_ > Decimal() && count > shown) {
+    // More slices until what is left for "Everything Else" is at most a third of the total.
+    const Decimal limit = total_spending_ / Decimal(3);
+    while (true) {
+      Decimal rest;
+      for (std::size_t i = shown; i < count; ++i) rest += positive[i].Amount;
+      if (rest <= limit) break;
+      if (++shown == count) break;
+    }
+  }
+  const std::shared_ptr<ICurrencyFormatter> formatter = currency_->Formatter();
+  auto tooltip = [&formatter](const Decimal& amount) {
+    return formatter ? formatter->FormatDisplay(amount) : amount.ToString();
+  };
+  std::vector<SpendingChartSeries> series;
+  for (std::size_t i = 0; i < count && i < shown; ++i) {
+    SpendingChartSeries slice =
+        Slice(positive[i].CategoryName, positive[i].Amount, tooltip(positive[i].Amount));
+    slice.PaletteIndex = static_cast<int>(i % kChartPaletteSize);
+    series.push_back(std::move(slice));
+  }
+  if (count > shown) {
+    Decimal rest;
+    for (std::size_t i = shown; i < count; ++i) rest += positive[i].Amount;
+    SpendingChartSeries slice = Slice(kEverythingElse, rest, tooltip(rest));
+    slice.Fill = QColor::fromRgba(kChartRestColor);
+    series.push_back(std::move(slice));
+  }
+  OnPropertyChanging(QStringLiteral("ChartSeries"));
+  chart_series_ = std::move(series);
+  OnPropertyChanged(QStringLiteral("ChartSeries"));
+}
+
+QCoro::Task<> SpendingBreakdownViewModel::NavigateToCategory(QString name) {
+  if (name == kEverythingElse) co_return;
+  const GroupMode mode = ModeOf(filter_bar_->SelectedGroupModeIndex());
+  if (mode == kByPayee) {
+    if (name == kNoPayee) co_return;
+    NavigateToRecordsFiltered command;
+    command.StartDate = filter_bar_->EffectiveStartDate();
+    command.EndDate = filter_bar_->EffectiveEndDate();
+    command.FilterText = name;
+    co_await WhileAlive(bus_->SendAsync(command));
+    co_return;
+  }
+  const auto group = group_categories_.constFind(name);
+  if (mode == kByGroup && group != group_categories_.cend()) {
+    const NavigateToRecordsWithCategoriesFilter command(MakeTextList(*group));
+    co_await WhileAlive(bus_->SendAsync(command));
+    co_return;
+  }
+  const NavigateToRecordsWithCategoryFilter command(name);
+  co_await WhileAlive(bus_->SendAsync(command));
+}
+
+Command* SpendingBreakdownViewModel::NavigateToCategoryCommand() {
+  return EnsureAsyncCommand(navigate_to_category_command_, [this](QVariant parameter) {
+    return NavigateToCategory(parameter.toString());
+  });
+}
+
+}  // namespace quintavel

@@ -1,0 +1,267 @@
+#include "Ui/ViewModels/Reports/SpendingTrendsViewModel.h"
+
+#include <QHash>
+#include <QLocale>
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <utility>
+
+#include "Application/Services/ReportCurrencyContext.h"
+#include "Common/Exceptions.h"
+#include "Infrastructure/Persistence/RecordRepo.h"
+#include "Ui/Converters/CurrencyFormatConverter.h"
+#include "Ui/ViewModels/Reports/CategoryPostingSelection.h"
+
+namespace quintavel {
+
+namespace {
+
+const QString kOther = QStringLiteral("Other");
+
+// A chart value as an amount: through its shortest exact text, so 0.1 stays 0.1.
+Decimal ToDecimal(double value) {
+  return Decimal::TryParse(QString::number(value, 'f', 10)).value_or(Decimal());
+}
+
+// The Y axis's text of a value: the shared formatter's whole amount, else the culture's.
+QString AmountLabel(double value) {
+  if (const std::shared_ptr<ICurrencyFormatter> formatter = CurrencyFormatConverter::Formatter()) {
+    return formatter->FormatNoDecimals(ToDecimal(value));
+  }
+  const QLocale locale;
+  return locale.toCurrencyString(value, locale.currencySymbol(), 0);
+}
+
+SpendingChartSeries Column(QString name, QList<double> values) {
+  SpendingChartSeries column;
+  column.Kind = SpendingChartSeries::SeriesKind::StackedColumn;
+  column.Name = std::move(name);
+  column.Values = std::move(values);
+  column.MaxBarWidth = 30;
+  return column;
+}
+
+}  // namespace
+
+SpendingTrendsViewModel::SpendingTrendsViewModel(std::shared_ptr<RecordRepo> records,
+                                                 std::shared_ptr<IAccountRepo> accounts,
+                                                 std::shared_ptr<ReportCurrencyContext> currency,
+                                                 std::shared_ptr<IClock> clock, QObject* parent)
+    : ViewModelBase(parent),
+      records_(records),
+      currency_(std::move(currency)),
+      trend_rows_(new ValueListModel<SpendingTrendRowViewModel>(
+          {{"month", [](const SpendingTrendRowViewModel& row) { return row.Month; }},
+           {"totalSpending",
+            [](const SpendingTrendRowViewModel& row) {
+              return QVariant::fromValue(row.TotalSpending);
+            }},
+           {"comparedToAverage",
+            [](const SpendingTrendRowViewModel& row) {
+              return QVariant::fromValue(row.ComparedToAverage);
+            }}},
+          this)),
+      filter_bar_(new ReportFilterBarViewModel(
+          std::move(records), std::move(accounts), [this] { return LoadAsync(); }, std::move(clock),
+          this)) {
+  filter_bar_->SetGroupModeOptions({QStringLiteral("Category"), QStringLiteral("Group")});
+  filter_bar_->SetShowTableViewToggle(true);
+}
+
+void SpendingTrendsViewModel::SetIsLoading(bool loading) {
+  SetProperty(is_loading_, loading, QStringLiteral("IsLoading"));
+}
+
+void SpendingTrendsViewModel::SetErrorMessage(QString message) {
+  SetProperty(error_message_, std::move(message), QStringLiteral("ErrorMessage"));
+}
+
+QCoro::Task<> SpendingTrendsViewModel::LoadAsync() {
+  const int generation = ++load_generation_;
+  ++running_loads_;
+  SetIsLoading(true);
+  SetErrorMessage({});
+  try {
+    co_await WhileAlive(filter_bar_->LoadFilterOptionsAsync());
+    Result<RecordRepo::SharedRecords> all = co_await WhileAlive(records_->GetAllAsync());
+    if (!all.IsOk()) {
+      if (generation == load_generation_) SetErrorMessage(all.Error().Message);
+    } else {
+      std::vector<Record> kept = filter_bar_->FilterRecords(*all.Value(), true);
+      const QDate start = filter_bar_->EffectiveStartDate();
+      const QDate end = filter_bar_->EffectiveEndDate();
+      CategoryPostingSelection selection = CategoryPostingSelection::Of(*filter_bar_);
+      const ReportCurrency currency = co_await WhileAlive(currency_->LoadAsync());
+      const bool by_group = filter_bar_->SelectedGroupModeIndex() == 1;
+      auto work = [kept = std::move(kept), selection = std::move(selection), start, end, currency,
+                   by_group]() mutable {
+        const RecordList records = selection.Narrow(std::move(kept));
+        const std::optional<Commodity> valuation = currency.ValuationCurrency();
+        const SpendingCalculator::Currency code =
+            valuation ? SpendingCalculator::Currency::Some(valuation->Symbol)
+                      : SpendingCalculator::Currency::None();
+        const IRateSource* rates = currency.ValuationRates();
+        return by_group
+                   ? SpendingCalculator::CalculateMonthlyTrendsByGroup(records, start, end, code,
+                                                                       rates)
+                   : SpendingCalculator::CalculateMonthlyTrends(records, start, end, code, rates);
+      };
+      QCoro::Task<std::vector<MonthlySpendingSnapshot>> computing =
+          ComputeOnPoolAsync(std::move(work), compute_observer_);
+      const std::vector<MonthlySpendingSnapshot> snapshots =
+          co_await WhileAlive(std::move(computing));
+      if (generation == load_generation_) Apply(snapshots);
+    }
+  } catch (const OperationCancelledException&) {
+    // Destroyed meanwhile: nothing of this view model may be touched.
+    throw;
+  } catch (...) {
+    if (generation == load_generation_) SetErrorMessage(ExceptionMessage(std::current_exception()));
+  }
+  EndLoad();
+}
+
+void SpendingTrendsViewModel::EndLoad() {
+  if (--running_loads_ == 0) SetIsLoading(false);
+}
+
+void SpendingTrendsViewModel::Apply(const std::vector<MonthlySpendingSnapshot>& snapshots) {
+  Decimal total;
+  for (const MonthlySpendingSnapshot& snapshot : snapshots) total += snapshot.Total;
+  SetProperty(total_spending_, total, QStringLiteral("TotalSpending"));
+  const Decimal average =
+      snapshots.empty() ? Decimal() : total / Decimal(static_cast<std::int64_t>(snapshots.size()));
+  SetProperty(average_monthly_spending_, average, QStringLiteral("AverageMonthlySpending"));
+
+  const QLocale locale;
+  std::vector<SpendingTrendRowViewModel> rows;
+  rows.reserve(snapshots.size());
+  for (const MonthlySpendingSnapshot& snapshot : snapshots) {
+    rows.push_back(
+        SpendingTrendRowViewModel{locale.toString(snapshot.Date, QStringLiteral("MMM yyyy")),
+                                  snapshot.Total, snapshot.Total - average});
+  }
+  trend_rows_->Reset(std::move(rows));
+  BuildChart(snapshots);
+}
+
+void SpendingTrendsViewModel::BuildChart(const std::vector<MonthlySpendingSnapshot>& snapshots) {
+  // The names with the most spending over the whole range; equal sums keep first-met order.
+  struct Named {
+    QString Name;
+    Decimal Sum;
+  };
+  std::vector<Named> names;
+  QHash<QString, std::size_t> index;
+  for (const MonthlySpendingSnapshot& snapshot : snapshots) {
+    for (const CategorySpending& entry : snapshot.Categories) {
+      auto found = index.constFind(entry.CategoryName);
+      if (found == index.cend()) {
+        found = index.insert(entry.CategoryName, names.size());
+        names.push_back(Named{entry.CategoryName, Decimal()});
+      }
+      names[*found].Sum += entry.Amount;
+    }
+  }
+  std::stable_sort(names.begin(), names.end(),
+                   [](const Named& a, const Named& b) { return a.Sum > b.Sum; });
+  if (names.size() > static_cast<std::size_t>(kChartPaletteSize)) names.resize(kChartPaletteSize);
+
+  const QLocale locale;
+  QStringList labels;
+  for (const MonthlySpendingSnapshot& snapshot : snapshots) {
+    labels.append(locale.toString(snapshot.Date, QStringLiteral("MMM yy")));
+  }
+
+  // The amount of `name` in each month (its first entry; 0 when the month has none).
+  auto amount_in = [](const MonthlySpendingSnapshot& snapshot, const QString& name) {
+    for (const CategorySpending& entry : snapshot.Categories) {
+      if (entry.CategoryName == name) return entry.Amount;
+    }
+    return Decimal();
+  };
+
+  std::vector<SpendingChartSeries> series;
+  std::vector<std::vector<Decimal>> columns;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    QList<double> values;
+    std::vector<Decimal> amounts;
+    for (const MonthlySpendingSnapshot& snapshot : snapshots) {
+      amounts.push_back(amount_in(snapshot, names[i].Name));
+      values.append(amounts.back().ToDouble());
+    }
+    SpendingChartSeries column = Column(names[i].Name, std::move(values));
+    column.PaletteIndex = static_cast<int>(i % kChartPaletteSize);
+    series.push_back(std::move(column));
+    columns.push_back(std::move(amounts));
+  }
+  // The rest of each month, worked out exactly: in floating point a month whose entries are all
+  // shown could leave a crumb and draw an "Other" of nothing.
+  std::vector<Decimal> rest;
+  bool any_rest = false;
+  for (std::size_t month = 0; month < snapshots.size(); ++month) {
+    Decimal left = snapshots[month].Total;
+    for (const std::vector<Decimal>& column : columns) left -= column[month];
+    if (left <= Decimal()) left = Decimal();
+    any_rest = any_rest || left > Decimal();
+    rest.push_back(left);
+  }
+  if (any_rest) {
+    QList<double> values;
+    for (const Decimal& amount : rest) values.append(amount.ToDouble());
+    SpendingChartSeries other = Column(kOther, std::move(values));
+    other.Fill = QColor::fromRgba(kChartRestColor);
+    series.push_back(std::move(other));
+    columns.push_back(rest);
+  }
+
+  // Tooltips of the columns: the amount and its share of the month's stack.
+  const std::shared_ptr<ICurrencyFormatter> formatter = currency_->Formatter();
+  for (std::size_t s = 0; s < columns.size(); ++s) {
+    QStringList tips;
+    for (std::size_t month = 0; month < snapshots.size(); ++month) {
+      Decimal stack;
+      for (const std::vector<Decimal>& column : columns) stack += column[month];
+      const Decimal value = columns[s][month];
+      const double share = stack.IsZero() ? 0.0 : (value / stack * Decimal(100)).ToDouble();
+      const QString amount = formatter ? formatter->FormatDisplay(value) : value.ToString();
+      tips.append(amount + QStringLiteral(" (") + locale.toString(share, 'f', 1) +
+                  QStringLiteral("%)"));
+    }
+    series[s].ToolTips = std::move(tips);
+  }
+
+  SpendingChartSeries line;
+  line.Kind = SpendingChartSeries::SeriesKind::Line;
+  line.Name = QStringLiteral("Total");
+  for (const MonthlySpendingSnapshot& snapshot : snapshots) {
+    line.Values.append(snapshot.Total.ToDouble());
+  }
+  line.Stroke = QColor::fromRgba(0xFFFFFFFF);
+  line.StrokeThickness = 2;
+  line.GeometrySize = 4;
+  line.IsHoverable = false;
+  series.push_back(std::move(line));
+
+  OnPropertyChanging(QStringLiteral("ChartSeries"));
+  chart_series_ = std::move(series);
+  OnPropertyChanged(QStringLiteral("ChartSeries"));
+
+  SpendingChartAxis x;
+  x.Labels = std::move(labels);
+  x.LabelsRotation = 0;
+  x.TextSize = 11;
+  OnPropertyChanging(QStringLiteral("XAxes"));
+  x_axes_ = {std::move(x)};
+  OnPropertyChanged(QStringLiteral("XAxes"));
+
+  SpendingChartAxis y;
+  y.TextSize = 11;
+  y.Labeler = &AmountLabel;
+  OnPropertyChanging(QStringLiteral("YAxes"));
+  y_axes_ = {std::move(y)};
+  OnPropertyChanged(QStringLiteral("YAxes"));
+}
+
+}  // namespace quintavel
