@@ -17,6 +17,16 @@ Item {
 
     required property HarrowmintViewModel viewModel
 
+    // The first of Consolas, Menlo and the system's monospace font that is installed.
+    readonly property string monospaceFamily: {
+        const installed = Qt.fontFamilies();
+        for (const family of ["Consolas", "Menlo"]) {
+            if (installed.indexOf(family) >= 0)
+                return family;
+        }
+        return "monospace";
+    }
+
     // The width the responsive layout last used (set by width changes, not by the first load).
     property real lastLayoutWidth: 0
     property bool compact: false
@@ -527,7 +537,7 @@ Item {
                                         text: root.viewModel.syncOutput
                                         readOnly: true
                                         wrapMode: TextEdit.Wrap
-                                        font.family: "Consolas,Menlo,monospace"
+                                        font.family: root.monospaceFamily
                                         font.pixelSize: 12
                                         background: null
                                         color: Theme.contentPrimary
@@ -571,6 +581,9 @@ Item {
 
                                         text: "+"
                                         font.bold: true
+                                        font.pixelSize: 16
+                                        implicitWidth: 36
+                                        flat: true
                                         enabled: root.viewModel.isHarrowmintInstalled
                                         ToolTip.text: "Add account"
                                         ToolTip.visible: addButton.hovered
