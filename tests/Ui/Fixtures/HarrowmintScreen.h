@@ -87,7 +87,7 @@ class HarrowmintScreen {
         rules_(std::make_shared<RulesRepo>(journal_, files_, config_)),
         settings_(std::make_shared<SettingsService>(AppFolder())),
         tool_(std::make_shared<HarrowmintService>(settings_, std::make_shared<HttpClientFactory>(),
-                                                  AppFolder())),
+                                                  AppFolder(), ToolOptions())),
         credentials_(std::make_shared<HarrowmintCredentialStore>(
             [tool = std::weak_ptr<HarrowmintService>(tool_)] {
               const auto service = tool.lock();
@@ -126,6 +126,13 @@ class HarrowmintScreen {
         qunsetenv(it->first.constData());
       }
     }
+  }
+
+  // A stopped tool gets half a second before its tree is killed.
+  static HarrowmintService::Options ToolOptions() {
+    HarrowmintService::Options options;
+    options.StopGrace = std::chrono::milliseconds(500);
+    return options;
   }
 
   // A path inside the test's temporary folder.

@@ -225,7 +225,9 @@ QCoro::Task<> HarrowmintViewModel::LoadAsync() {
     SetIgnoreAfterDate(today);
     SetIgnoreAfterEnabled(true);
 
-    // The edited row goes with the others; the form then adds what it holds.
+    // The rows are made anew; an open edit follows its link to the new row.
+    const int edited_index = editing_account_ ? accounts_.IndexOf(editing_account_) : -1;
+    const QString edited_id = editing_account_ ? editing_account_->Id() : QString();
     SetEditingAccount(nullptr);
     accounts_.Clear();
     ++credential_check_generation_;
@@ -241,6 +243,14 @@ QCoro::Task<> HarrowmintViewModel::LoadAsync() {
       row->SetHasMultipleAccounts(!IsBlank(map.AccountFilter));
       row->SetScriptPath(map.ScriptPath);
       accounts_.Append(row);
+    }
+    if (edited_index >= 0) {
+      if (edited_index < static_cast<int>(accounts_.Items().size()) &&
+          accounts_.At(edited_index)->Id() == edited_id) {
+        SetEditingAccount(accounts_.At(edited_index));
+      } else {
+        CancelForm();
+      }
     }
     if (accounts_.Items().size() == 1) accounts_.At(0)->SetIsSelected(true);
     if (!accounts_.IsEmpty()) StartAsync(CheckCredentialsAsync());

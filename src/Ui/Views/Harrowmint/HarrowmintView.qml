@@ -731,6 +731,16 @@ Item {
                                                 root.viewModel.bankSearchText = text;
                                         }
                                         onItemChosen: item => root.viewModel.pickSuggestion(item)
+
+                                        // A pick writes the box's text itself, which ends the
+                                        // binding above: later changes of the model come here.
+                                        Connections {
+                                            target: root.viewModel
+                                            function onBankSearchTextChanged() {
+                                                if (bankBox.text !== root.viewModel.bankSearchText)
+                                                    bankBox.text = root.viewModel.bankSearchText;
+                                            }
+                                        }
                                     }
                                     Button {
                                         objectName: "BrowseScriptButton"
@@ -749,7 +759,16 @@ Item {
 
                                 FormLabel { text: "Account:" }
                                 AutoCompleteBox {
+                                    id: accountBox
                                     objectName: "AccountBox"
+
+                                    Connections {
+                                        target: root.viewModel
+                                        function onFormQuintavelAccountChanged() {
+                                            if (accountBox.text !== root.viewModel.formQuintavelAccount)
+                                                accountBox.text = root.viewModel.formQuintavelAccount;
+                                        }
+                                    }
 
                                     Layout.fillWidth: true
                                     placeholderText: "Type or select account..."

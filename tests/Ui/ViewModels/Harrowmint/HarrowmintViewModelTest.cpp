@@ -243,6 +243,12 @@ TEST_F(HarrowmintViewModelTest, ALoginIsStoredOnlyWithBothFieldsAndThePasswordOn
   WaitFor(Vm().SaveFormAsync());
   EXPECT_TRUE(screen_.Row(0)->HasCredentials());
   EXPECT_TRUE(screen_.CallsStartingWith("[credential]").isEmpty());
+
+  // A new visit rebuilds the rows; an open edit follows its link.
+  Vm().EditAccount(screen_.Row(0));
+  Load();
+  EXPECT_EQ(Vm().EditingAccount(), screen_.Row(0));
+  EXPECT_EQ(Vm().FormTitle(), "Edit Bank Account");
 }
 
 TEST_F(HarrowmintViewModelTest, AConfigurationThatCannotBeSavedIsShownNotAnnouncedAsSaved) {

@@ -150,6 +150,21 @@ TEST_F(HarrowmintViewTest, TypingInTheBankBoxOffersScriptsAndPickingOneSelectsIt
   EXPECT_EQ(Vm().SelectedScript()->Id, "first-national");
   EXPECT_EQ(Vm().BankSearchText(), "First National");
 
+  // A script found through its bank id alone fills the box with its name.
+  Vm().OnBankAdded(ScriptInfo{"fnb-x1", "Harbour Savings", "Custom script", "/s/h.csx"});
+  Vm().SetBankSearchText(QString());
+  Press("BankAutoCompleteBox");
+  Type(QStringLiteral("FNB"));
+  ASSERT_TRUE(WaitUntil([&] {
+    return box->property("isDropDownOpen").toBool() &&
+           box->property("items").toList().size() == 1;
+  }));
+  PressKey(Window(), Qt::Key_Down);
+  PressKey(Window(), Qt::Key_Return);
+  EXPECT_EQ(Vm().SelectedScript()->Id, "fnb-x1");
+  EXPECT_EQ(Vm().BankSearchText(), "Harbour Savings");
+  EXPECT_EQ(box->property("text").toString(), "Harbour Savings");
+
   Press("CancelFormButton");
   EXPECT_FALSE(Shown("AccountForm"));
   EXPECT_TRUE(Shown("AccountListCard"));
