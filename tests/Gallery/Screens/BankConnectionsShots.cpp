@@ -98,8 +98,8 @@ HarrowmintViewModel* ShowScreen(ShotContext& shot, bool installed) {
   shot.Main.NavigateToHarrowmint();
   testing::WaitFor(screen->LoadAsync());
   testing::WaitUntil([&] {
-    return !installed || (screen->Accounts().Items().size() == 3 &&
-                          screen->Accounts().At(0)->HasCredentials());
+    return !installed ||
+           (screen->Accounts().Items().size() == 3 && screen->Accounts().At(0)->HasCredentials());
   });
   shot.Settle();
   return screen;

@@ -127,7 +127,8 @@ TEST_F(HarrowmintCredentialStoreTest, OneListingAnswersEveryKeyInOrder) {
   ListReply(R"({"credentials": [{"bankId": "Alpha"}, {"bankId": "beta"}]})");
   auto store = Store();
   const QStringList keys{"alpha_userid", "gamma_userid", "not-a-key", "BETA_password"};
-  EXPECT_EQ(WaitFor(store.HasCredentialsAsync(keys)), std::vector<bool>({true, false, false, true}));
+  EXPECT_EQ(WaitFor(store.HasCredentialsAsync(keys)),
+            std::vector<bool>({true, false, false, true}));
   EXPECT_EQ(Calls(), QStringList({"credential list"}));
 }
 
@@ -136,9 +137,10 @@ TEST_F(HarrowmintCredentialStoreTest, ListingChecksAreAllFalseWhenTheToolFails) 
   auto store = Store();
   EXPECT_EQ(WaitFor(store.HasCredentialsAsync(QStringList{"alpha_userid", "alpha_password"})),
             std::vector<bool>({false, false}));
-  EXPECT_EQ(WaitFor(Store(Path(QStringLiteral("missing"))).HasCredentialsAsync(
-                QStringList{"alpha_userid"})),
-            std::vector<bool>({false}));
+  EXPECT_EQ(
+      WaitFor(
+          Store(Path(QStringLiteral("missing"))).HasCredentialsAsync(QStringList{"alpha_userid"})),
+      std::vector<bool>({false}));
 }
 
 TEST_F(HarrowmintCredentialStoreTest, HasCredentialIgnoresLetterCaseOfTheBankId) {

@@ -42,8 +42,10 @@ namespace quintavel::testing {
 // records the titles and file types it was asked for.
 class QueuedFilePicker final : public IDialogService {
  public:
-  QCoro::Task<Result<std::optional<PickedLocation>>> PickFileAsync(
-      QString title, QStringList extensions, std::optional<QString>, CancellationToken) override {
+  QCoro::Task<Result<std::optional<PickedLocation>>> PickFileAsync(QString title,
+                                                                   QStringList extensions,
+                                                                   std::optional<QString>,
+                                                                   CancellationToken) override {
     asked.append(title + QStringLiteral(" [") + extensions.join(u',') + u']');
     if (answers.empty()) co_return Result<std::optional<PickedLocation>>(std::nullopt);
     Result<std::optional<PickedLocation>> answer = std::move(answers.front());
@@ -109,9 +111,9 @@ class HarrowmintScreen {
           ++settings_shown_;
           co_return;
         });
-    view_model_ = std::make_unique<HarrowmintViewModel>(tool_, credentials_, records_, accounts_,
-                                                        bus_, formatter_, picker_, rules_, config_,
-                                                        files_);
+    view_model_ =
+        std::make_unique<HarrowmintViewModel>(tool_, credentials_, records_, accounts_, bus_,
+                                              formatter_, picker_, rules_, config_, files_);
   }
   ~HarrowmintScreen() {
     view_model_.reset();
@@ -153,9 +155,9 @@ class HarrowmintScreen {
     QFile source(TestDataPath(QStringLiteral("Infrastructure/Harrowmint/harrowmint-standin.sh")));
     EXPECT_TRUE(source.open(QIODevice::ReadOnly));
     WriteFile(tool_->DefaultExecutablePath(), source.readAll());
-    QFile::setPermissions(tool_->DefaultExecutablePath(),
-                          QFile::permissions(tool_->DefaultExecutablePath()) |
-                              QFileDevice::ExeOwner);
+    QFile::setPermissions(
+        tool_->DefaultExecutablePath(),
+        QFile::permissions(tool_->DefaultExecutablePath()) | QFileDevice::ExeOwner);
     tool_->CheckInstallation();
   }
 

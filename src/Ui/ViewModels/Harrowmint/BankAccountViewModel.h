@@ -18,11 +18,12 @@ class BankAccountViewModel : public ViewModelBase {
   QML_ELEMENT
   QML_UNCREATABLE("Rows are made by the bank connections screen")
   Q_PROPERTY(QString id READ Id WRITE SetId NOTIFY idChanged FINAL)
-  Q_PROPERTY(QString quintavelAccount READ QuintavelAccountText NOTIFY quintavelAccountChanged FINAL)
+  Q_PROPERTY(
+      QString quintavelAccount READ QuintavelAccountText NOTIFY quintavelAccountChanged FINAL)
   Q_PROPERTY(bool isSelected READ IsSelected WRITE SetIsSelected NOTIFY isSelectedChanged FINAL)
   Q_PROPERTY(bool hasCredentials READ HasCredentials NOTIFY hasCredentialsChanged FINAL)
-  Q_PROPERTY(bool hasMultipleAccounts READ HasMultipleAccounts NOTIFY hasMultipleAccountsChanged
-                 FINAL)
+  Q_PROPERTY(
+      bool hasMultipleAccounts READ HasMultipleAccounts NOTIFY hasMultipleAccountsChanged FINAL)
   Q_PROPERTY(QString accountFilter READ AccountFilter NOTIFY accountFilterChanged FINAL)
   Q_PROPERTY(QString scriptPath READ ScriptPathText NOTIFY scriptPathChanged FINAL)
   Q_PROPERTY(bool isRemoveArmed READ IsRemoveArmed NOTIFY isRemoveArmedChanged FINAL)

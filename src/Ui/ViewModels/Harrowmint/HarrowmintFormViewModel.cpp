@@ -65,8 +65,9 @@ void HarrowmintViewModel::SetEditingAccount(BankAccountViewModel* row) {
 }
 
 void HarrowmintViewModel::SetHasExistingCredentials(bool has) {
-  SetProperty(has_existing_credentials_, has, QStringLiteral("HasExistingCredentials"),
-              {QStringLiteral("FormUsernamePlaceholder"), QStringLiteral("FormPasswordPlaceholder")});
+  SetProperty(
+      has_existing_credentials_, has, QStringLiteral("HasExistingCredentials"),
+      {QStringLiteral("FormUsernamePlaceholder"), QStringLiteral("FormPasswordPlaceholder")});
 }
 
 QVariantList HarrowmintViewModel::AvailableScriptsValue() const {
@@ -137,8 +138,8 @@ void HarrowmintViewModel::PopulateAvailableScriptsFromAccounts() {
     const bool known = std::any_of(scripts.begin(), scripts.end(),
                                    [&](const ScriptInfo& s) { return s.Id == row->Id(); });
     if (known) continue;
-    scripts.push_back(ScriptInfo{row->Id(), DisplayNameOf(row->Id()), kCustomScript,
-                                 *row->ScriptPath()});
+    scripts.push_back(
+        ScriptInfo{row->Id(), DisplayNameOf(row->Id()), kCustomScript, *row->ScriptPath()});
   }
   SetAvailableScripts(std::move(scripts));
 }
@@ -302,9 +303,8 @@ QCoro::Task<> HarrowmintViewModel::ClearCredentialsAsync() {
 
 QCoro::Task<> HarrowmintViewModel::PickScriptFileAsync() {
   const QStringList types{QStringLiteral("csx")};
-  QCoro::Task<Result<std::optional<PickedLocation>>> picking =
-      WhileAlive(dialogs_->PickFileAsync(QStringLiteral("Select a .csx script"), types,
-                                         std::nullopt, LifetimeToken()));
+  QCoro::Task<Result<std::optional<PickedLocation>>> picking = WhileAlive(dialogs_->PickFileAsync(
+      QStringLiteral("Select a .csx script"), types, std::nullopt, LifetimeToken()));
   const Result<std::optional<PickedLocation>> picked = co_await std::move(picking);
   if (!picked.IsOk() || !picked.Value()) co_return;
   const QFileInfo file(picked.Value()->Path);

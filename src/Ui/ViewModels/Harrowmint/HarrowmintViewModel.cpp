@@ -119,8 +119,8 @@ std::optional<QString> HarrowmintViewModel::SyncingOperation() const {
 }
 
 void HarrowmintViewModel::OnStateChanged() {
-  for (const char* name : {"IsHarrowmintInstalled", "IsNotInstalled", "IsSyncing",
-                           "SyncingOperation"}) {
+  for (const char* name :
+       {"IsHarrowmintInstalled", "IsNotInstalled", "IsSyncing", "SyncingOperation"}) {
     OnPropertyChanged(QLatin1String(name));
   }
 }
@@ -273,8 +273,7 @@ void HarrowmintViewModel::UpdateAvailableAccountNames() {
                      const int rank_a = TypeRank(a->Type());
                      const int rank_b = TypeRank(b->Type());
                      if (rank_a != rank_b) return rank_a < rank_b;
-                     return QString::localeAwareCompare(a->Path.ToString(), b->Path.ToString()) <
-                            0;
+                     return QString::localeAwareCompare(a->Path.ToString(), b->Path.ToString()) < 0;
                    });
   QStringList names;
   for (const Account* account : transferable) names.append(account->Path.ToString());
@@ -430,7 +429,8 @@ void HarrowmintViewModel::FlushSyncOutput() {
 
 QCoro::Task<> HarrowmintViewModel::SyncSelectedAsync() {
   if (!IsHarrowmintInstalled()) {
-    SetErrorMessage(QStringLiteral("Harrowmint is not installed. Please install it from Settings."));
+    SetErrorMessage(
+        QStringLiteral("Harrowmint is not installed. Please install it from Settings."));
     co_return;
   }
   std::vector<BankAccount> links;
@@ -496,9 +496,10 @@ QCoro::Task<> HarrowmintViewModel::SyncSelectedAsync() {
       co_return;
     }
     if (!result.Success) {
-      SetErrorMessage(result.ErrorMessage && !result.ErrorMessage->isEmpty()
-                          ? *result.ErrorMessage
-                          : QStringLiteral("Some banks failed. Importing the ones that succeeded."));
+      SetErrorMessage(
+          result.ErrorMessage && !result.ErrorMessage->isEmpty()
+              ? *result.ErrorMessage
+              : QStringLiteral("Some banks failed. Importing the ones that succeeded."));
       SetIsSyncOutputVisible(true);
     }
 
@@ -525,8 +526,8 @@ QCoro::Task<> HarrowmintViewModel::SyncSelectedAsync() {
                                                 journal.Value(), start, end, 3));
     }
     if (inputs.empty()) {
-      SetSuccessMessage(QStringLiteral("No new transactions to review from %1 account(s).")
-                            .arg(selected_count));
+      SetSuccessMessage(
+          QStringLiteral("No new transactions to review from %1 account(s).").arg(selected_count));
       co_return;
     }
 
@@ -591,8 +592,8 @@ QCoro::Task<> HarrowmintViewModel::ApplyReviewAsync(int selected_count) {
   co_await WhileAlive(bus_->PublishCore(changed));
   const NavigateToRecordsAfterImport show_register;
   co_await WhileAlive(bus_->SendAsync(show_register));
-  SetSuccessMessage(QStringLiteral("Reviewed and imported records from %1 account(s).")
-                        .arg(selected_count));
+  SetSuccessMessage(
+      QStringLiteral("Reviewed and imported records from %1 account(s).").arg(selected_count));
   CloseReview();
 }
 

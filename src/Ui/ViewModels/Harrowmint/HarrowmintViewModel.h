@@ -56,8 +56,8 @@ class HarrowmintViewModel : public ViewModelBase {
                  availableAccountNamesChanged FINAL)
   Q_PROPERTY(bool ignoreBeforeEnabled READ IgnoreBeforeEnabled WRITE SetIgnoreBeforeEnabled NOTIFY
                  ignoreBeforeEnabledChanged FINAL)
-  Q_PROPERTY(QString ignoreBeforeDate READ IgnoreBeforeDateText WRITE SetIgnoreBeforeDateText
-                 NOTIFY ignoreBeforeDateChanged FINAL)
+  Q_PROPERTY(QString ignoreBeforeDate READ IgnoreBeforeDateText WRITE SetIgnoreBeforeDateText NOTIFY
+                 ignoreBeforeDateChanged FINAL)
   Q_PROPERTY(bool ignoreAfterEnabled READ IgnoreAfterEnabled WRITE SetIgnoreAfterEnabled NOTIFY
                  ignoreAfterEnabledChanged FINAL)
   Q_PROPERTY(QString ignoreAfterDate READ IgnoreAfterDateText WRITE SetIgnoreAfterDateText NOTIFY
@@ -69,7 +69,8 @@ class HarrowmintViewModel : public ViewModelBase {
                  isHarrowmintInstalledChanged FINAL)
   Q_PROPERTY(bool isNotInstalled READ IsNotInstalled NOTIFY isNotInstalledChanged FINAL)
   Q_PROPERTY(bool isSyncing READ IsSyncing NOTIFY isSyncingChanged FINAL)
-  Q_PROPERTY(QString syncingOperation READ SyncingOperationText NOTIFY syncingOperationChanged FINAL)
+  Q_PROPERTY(
+      QString syncingOperation READ SyncingOperationText NOTIFY syncingOperationChanged FINAL)
   Q_PROPERTY(
       bool hasSelectedAccounts READ HasSelectedAccounts NOTIFY hasSelectedAccountsChanged FINAL)
   // The form.
@@ -84,10 +85,10 @@ class HarrowmintViewModel : public ViewModelBase {
                  bankSearchTextChanged FINAL)
   Q_PROPERTY(QString formQuintavelAccount READ FormQuintavelAccount WRITE SetFormQuintavelAccount
                  NOTIFY formQuintavelAccountChanged FINAL)
-  Q_PROPERTY(QString formUsername READ FormUsername WRITE SetFormUsername NOTIFY
-                 formUsernameChanged FINAL)
-  Q_PROPERTY(QString formPassword READ FormPassword WRITE SetFormPassword NOTIFY
-                 formPasswordChanged FINAL)
+  Q_PROPERTY(
+      QString formUsername READ FormUsername WRITE SetFormUsername NOTIFY formUsernameChanged FINAL)
+  Q_PROPERTY(
+      QString formPassword READ FormPassword WRITE SetFormPassword NOTIFY formPasswordChanged FINAL)
   Q_PROPERTY(QString formUsernamePlaceholder READ FormUsernamePlaceholder NOTIFY
                  formUsernamePlaceholderChanged FINAL)
   Q_PROPERTY(QString formPasswordPlaceholder READ FormPasswordPlaceholder NOTIFY
@@ -101,17 +102,16 @@ class HarrowmintViewModel : public ViewModelBase {
   Q_PROPERTY(quintavel::ViewModelBase* wizardViewModel READ WizardViewModel NOTIFY
                  wizardViewModelChanged FINAL)
   Q_PROPERTY(bool isWizardOpen READ IsWizardOpen NOTIFY isWizardOpenChanged FINAL)
-  Q_PROPERTY(
-      bool isWizardPlaceholder READ IsWizardPlaceholder NOTIFY wizardViewModelChanged FINAL)
+  Q_PROPERTY(bool isWizardPlaceholder READ IsWizardPlaceholder NOTIFY wizardViewModelChanged FINAL)
   // The review.
   Q_PROPERTY(quintavel::ImportReviewViewModel* reviewViewModel READ ReviewViewModel NOTIFY
                  reviewViewModelChanged FINAL)
   Q_PROPERTY(bool isReviewOpen READ IsReviewOpen NOTIFY isReviewOpenChanged FINAL)
   // Commands.
-  Q_PROPERTY(quintavel::Command* selectAllAccountsCommand READ SelectAllAccountsCommand CONSTANT
-                 FINAL)
-  Q_PROPERTY(quintavel::Command* unselectAllAccountsCommand READ UnselectAllAccountsCommand
-                 CONSTANT FINAL)
+  Q_PROPERTY(
+      quintavel::Command* selectAllAccountsCommand READ SelectAllAccountsCommand CONSTANT FINAL)
+  Q_PROPERTY(
+      quintavel::Command* unselectAllAccountsCommand READ UnselectAllAccountsCommand CONSTANT FINAL)
   Q_PROPERTY(quintavel::Command* syncSelectedCommand READ SyncSelectedCommand CONSTANT FINAL)
   Q_PROPERTY(quintavel::Command* cancelSyncCommand READ CancelSyncCommand CONSTANT FINAL)
   Q_PROPERTY(quintavel::Command* goToSettingsHarrowmintCommand READ GoToSettingsHarrowmintCommand

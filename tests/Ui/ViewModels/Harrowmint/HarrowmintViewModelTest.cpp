@@ -72,7 +72,8 @@ TEST_F(HarrowmintViewModelTest, LoadShowsTheLinksWithLoginMarksFromOneListing) {
   screen_.StoreLinks({MakeLink("ally", QStringLiteral("Assets:Ally"), "/s/ally.csx", " "),
                       MakeLink("chase", std::nullopt, "/s/chase.csx", "Checking"),
                       MakeLink("citi", QStringLiteral("Assets:Citi"), "/s/citi.csx")});
-  screen_.Env("STANDIN_CREDENTIALS", R"({"credentials": [{"bankId": "ALLY"}, {"bankId": "citi"}]})");
+  screen_.Env("STANDIN_CREDENTIALS",
+              R"({"credentials": [{"bankId": "ALLY"}, {"bankId": "citi"}]})");
 
   Load();
 
@@ -232,7 +233,8 @@ TEST_F(HarrowmintViewModelTest, ALoginIsStoredOnlyWithBothFieldsAndThePasswordOn
   EXPECT_TRUE(screen_.Row(0)->HasCredentials());
   EXPECT_EQ(Vm().SuccessMessage(), QStringLiteral("Account Assets:Ally saved"));
   const QStringList calls = screen_.CallsStartingWith("[credential]");
-  EXPECT_TRUE(calls.contains("[credential][add][my-bank][-u][robin]")) << calls.join(' ').toStdString();
+  EXPECT_TRUE(calls.contains("[credential][add][my-bank][-u][robin]"))
+      << calls.join(' ').toStdString();
   EXPECT_FALSE(screen_.Calls().join(' ').contains("s3cret")) << "never among the arguments";
 
   // Editing again with empty fields keeps the login.

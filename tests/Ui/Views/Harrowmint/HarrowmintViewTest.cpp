@@ -156,8 +156,7 @@ TEST_F(HarrowmintViewTest, TypingInTheBankBoxOffersScriptsAndPickingOneSelectsIt
   Press("BankAutoCompleteBox");
   Type(QStringLiteral("FNB"));
   ASSERT_TRUE(WaitUntil([&] {
-    return box->property("isDropDownOpen").toBool() &&
-           box->property("items").toList().size() == 1;
+    return box->property("isDropDownOpen").toBool() && box->property("items").toList().size() == 1;
   }));
   PressKey(Window(), Qt::Key_Down);
   PressKey(Window(), Qt::Key_Return);
@@ -171,8 +170,8 @@ TEST_F(HarrowmintViewTest, TypingInTheBankBoxOffersScriptsAndPickingOneSelectsIt
 }
 
 TEST(BankScriptSuggestionsTest, OffersScriptsByNameOrElseByIdIgnoringCase) {
-  const QVariant script = QVariant::fromValue(
-      ScriptInfo{"fnb-x1", "First National", "Custom script", "/s/fnb.csx"});
+  const QVariant script =
+      QVariant::fromValue(ScriptInfo{"fnb-x1", "First National", "Custom script", "/s/fnb.csx"});
   EXPECT_TRUE(BankScriptSuggestions::Matches("national", script));
   EXPECT_TRUE(BankScriptSuggestions::Matches("FNB", script)) << "found through its id";
   EXPECT_TRUE(BankScriptSuggestions::Matches("", script));
