@@ -710,15 +710,20 @@ Item {
                                 columnSpacing: 0
 
                                 FormLabel { text: "Bank:" }
-                                RowLayout {
+                                // On a narrow screen the buttons go under the box, which would
+                                // otherwise have no room left.
+                                GridLayout {
                                     Layout.fillWidth: true
-                                    spacing: 8
+                                    columns: root.compact ? 2 : 3
+                                    rowSpacing: 8
+                                    columnSpacing: 8
 
                                     AutoCompleteBox {
                                         id: bankBox
                                         objectName: "BankAutoCompleteBox"
 
                                         Layout.fillWidth: true
+                                        Layout.columnSpan: root.compact ? 2 : 1
                                         enabled: root.viewModel.isHarrowmintInstalled
                                         placeholderText: "Search for a bank..."
                                         minimumPrefixLength: 1
