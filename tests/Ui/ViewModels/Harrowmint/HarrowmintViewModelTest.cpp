@@ -253,6 +253,47 @@ TEST_F(HarrowmintViewModelTest, ALoginIsStoredOnlyWithBothFieldsAndThePasswordOn
   EXPECT_EQ(Vm().FormTitle(), "Edit Bank Account");
 }
 
+TEST_F(HarrowmintViewModelTest, AnEditTakesTheScriptsIdUnlessOnlyItsLetterCaseDiffers) {
+  screen_.InstallTool();
+  ASSERT_TRUE(screen_.LoadJournal(JournalWithRecordsAt(3)));
+  const QString script = screen_.Script("ally.csx");
+  screen_.StoreLinks({MakeLink("Ally", std::nullopt, script)});
+  Load();
+  const auto edit_with = [&](const QString& id) {
+    Vm().EditAccount(screen_.Row(0));
+    Vm().OnBankAdded(ScriptInfo{id, id, "Custom script", script});
+    WaitFor(Vm().SaveFormAsync());
+  };
+
+  edit_with(QStringLiteral("ALLY"));
+  EXPECT_EQ(screen_.Row(0)->Id(), "Ally");
+  EXPECT_EQ(Vm().SuccessMessage(), QStringLiteral("Account Ally saved")) << "no account: the id";
+  edit_with(QStringLiteral("ally-2"));
+  EXPECT_EQ(screen_.Row(0)->Id(), "ally-2");
+  EXPECT_EQ(screen_.StoredLinks().front().SourceAccountKey, "ally-2");
+}
+
+TEST_F(HarrowmintViewModelTest, ClearingALoginClearsItForEveryLinkOfTheBank) {
+  screen_.InstallTool();
+  ASSERT_TRUE(screen_.LoadJournal(JournalWithRecordsAt(3)));
+  screen_.StoreLinks({MakeLink("ally", QStringLiteral("Assets:Ally"), "/s/ally.csx"),
+                      MakeLink("ally", QStringLiteral("Assets:Savings"), "/s/ally.csx")});
+  screen_.Env("STANDIN_CREDENTIALS", R"({"credentials": [{"bankId": "ally"}]})");
+  Load();
+  ASSERT_TRUE(WaitUntil([&] { return screen_.Row(1)->HasCredentials(); }));
+  WaitFor(Vm().ClearCredentialsAsync());  // not editing: nothing
+  EXPECT_TRUE(screen_.CallsStartingWith("[credential][remove]").isEmpty());
+
+  Vm().EditAccount(screen_.Row(0));
+  WaitFor(Vm().ClearCredentialsAsync());
+  EXPECT_EQ(screen_.CallsStartingWith("[credential][remove]"),
+            QStringList({"[credential][remove][ally]", "[credential][remove][ally]"}));
+  EXPECT_FALSE(Vm().HasExistingCredentials());
+  EXPECT_FALSE(screen_.Row(0)->HasCredentials());
+  EXPECT_FALSE(screen_.Row(1)->HasCredentials());
+  EXPECT_EQ(Vm().SuccessMessage(), QStringLiteral("Saved credentials cleared"));
+}
+
 TEST_F(HarrowmintViewModelTest, AConfigurationThatCannotBeSavedIsShownNotAnnouncedAsSaved) {
   screen_.InstallTool();
   Load();  // no journal: the configuration file has nowhere to go
