@@ -54,6 +54,7 @@
 #include "Ui/Services/Navigator.h"
 #include "Ui/Services/ScreenRegistry.h"
 #include "Ui/ViewModels/Accounts/AccountsViewModel.h"
+#include "Ui/ViewModels/Harrowmint/HarrowmintViewModel.h"
 #include "Ui/ViewModels/History/HistoryViewModel.h"
 #include "Ui/ViewModels/MainViewModel.h"
 #include "Ui/ViewModels/Plan/PlanViewModel.h"
@@ -325,6 +326,13 @@ void AddScreenModule(UiComposition& root) {
         r.Resolve<CashFlowViewModel>(), r.Resolve<BufferDaysViewModel>(),
         r.Resolve<GainLossReportViewModel>(), r.Resolve<IBus>());
   });
+  root.Add<HarrowmintViewModel>([](UiComposition& r) {
+    return std::make_shared<HarrowmintViewModel>(
+        r.Resolve<IHarrowmintService>(), r.Resolve<ICredentialStore>(), r.Resolve<RecordRepo>(),
+        r.Resolve<IAccountRepo>(), r.Resolve<IBus>(), r.Resolve<ICurrencyFormatter>(),
+        r.Resolve<IDialogService>(), r.Resolve<RulesRepo>(), r.Resolve<IJournalConfigService>(),
+        r.Resolve<IFileSystem>());
+  });
   // The sections without a screen of their own yet keep a placeholder.
   root.Add<ScreenRegistry>([](UiComposition& r) {
     ScreenRegistry screens = ScreenRegistry::Pending();
@@ -363,6 +371,10 @@ void AddScreenModule(UiComposition& root) {
       const auto screen = weak_history.lock();
       return screen ? screen->TryRedoAsync() : Nothing();
     };
+    std::shared_ptr<HarrowmintViewModel> harrowmint = r.Resolve<HarrowmintViewModel>();
+    std::weak_ptr<HarrowmintViewModel> weak_harrowmint = harrowmint;
+    screens.Harrowmint =
+        Screen{harrowmint, [weak_harrowmint] { return LoadScreenAsync(weak_harrowmint); }};
     std::shared_ptr<SettingsViewModel> settings = r.Resolve<SettingsViewModel>();
     std::weak_ptr<SettingsViewModel> weak_settings = settings;
     screens.Settings =

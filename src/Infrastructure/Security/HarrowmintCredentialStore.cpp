@@ -97,22 +97,42 @@ QCoro::Task<> HarrowmintCredentialStore::DeleteCredentialAsync(QString key,
   co_await RunChildProcessAsync(std::move(start), cancel);
 }
 
-QCoro::Task<bool> HarrowmintCredentialStore::HasCredentialAsync(QString key,
-                                                                CancellationToken cancel) {
-  const std::optional<BankLoginKey> parsed = ParseKey(key);
-  if (!parsed) co_return false;
+QCoro::Task<std::optional<QStringList>> HarrowmintCredentialStore::ListBankIdsAsync(
+    CancellationToken cancel) {
   const std::optional<QString> tool = GetExecutablePath();
-  if (!tool) co_return false;
+  if (!tool) co_return std::nullopt;
   ChildProcessStart start{*tool, {QStringLiteral("credential"), QStringLiteral("list")}};
   const ChildProcessOutcome outcome = co_await RunChildProcessAsync(std::move(start), cancel);
-  if (outcome.ExitCode != 0) co_return false;
+  if (outcome.ExitCode != 0) co_return std::nullopt;
   const std::optional<CredentialListResult> list =
       HarrowmintJsonContext::ReadCredentialList(outcome.Output);
-  if (!list) co_return false;
-  for (const CredentialListEntry& entry : list->Credentials) {
-    if (entry.BankId.compare(parsed->BankId, Qt::CaseInsensitive) == 0) co_return true;
+  if (!list) co_return std::nullopt;
+  QStringList bank_ids;
+  for (const CredentialListEntry& entry : list->Credentials) bank_ids.append(entry.BankId);
+  co_return bank_ids;
+}
+
+QCoro::Task<bool> HarrowmintCredentialStore::HasCredentialAsync(QString key,
+                                                                CancellationToken cancel) {
+  QStringList keys{std::move(key)};
+  const std::vector<bool> answers = co_await HasCredentialsAsync(std::move(keys), cancel);
+  co_return answers.front();
+}
+
+QCoro::Task<std::vector<bool>> HarrowmintCredentialStore::HasCredentialsAsync(
+    QStringList keys, CancellationToken cancel) {
+  std::vector<bool> answers(static_cast<std::size_t>(keys.size()), false);
+  bool any_key = false;
+  for (const QString& key : keys) any_key = any_key || ParseKey(key).has_value();
+  if (!any_key) co_return answers;
+  const std::optional<QStringList> listed = co_await ListBankIdsAsync(cancel);
+  if (!listed) co_return answers;
+  for (qsizetype i = 0; i < keys.size(); ++i) {
+    const std::optional<BankLoginKey> parsed = ParseKey(keys[i]);
+    answers[static_cast<std::size_t>(i)] =
+        parsed && listed->contains(parsed->BankId, Qt::CaseInsensitive);
   }
-  co_return false;
+  co_return answers;
 }
 
 QCoro::Task<bool> HarrowmintCredentialStore::SetBankCredentialAsync(QString bank_id,

@@ -46,6 +46,9 @@ class HarrowmintCredentialStore final : public ICredentialStore {
 
   QCoro::Task<> DeleteCredentialAsync(QString key, CancellationToken cancel = {}) override;
   QCoro::Task<bool> HasCredentialAsync(QString key, CancellationToken cancel = {}) override;
+  // One credential listing of the tool answers every key.
+  QCoro::Task<std::vector<bool>> HasCredentialsAsync(QStringList keys,
+                                                     CancellationToken cancel = {}) override;
   QCoro::Task<bool> SetBankCredentialAsync(QString bank_id, QString user_name, QString password,
                                            CancellationToken cancel = {}) override;
   QCoro::Task<bool> SetSecretAsync(QString key, QString value,
@@ -64,6 +67,8 @@ class HarrowmintCredentialStore final : public ICredentialStore {
  private:
   // The tool's executable, or nothing when no file exists at its path.
   std::optional<QString> GetExecutablePath() const;
+  // The bank ids the tool lists logins for; nothing when it is missing or fails.
+  QCoro::Task<std::optional<QStringList>> ListBankIdsAsync(CancellationToken cancel);
   QCoro::Task<bool> SetSecretMacOsAsync(QString key, QString value, CancellationToken cancel);
   QCoro::Task<std::optional<QString>> GetSecretMacOsAsync(QString key, CancellationToken cancel);
 

@@ -123,6 +123,26 @@ TEST_F(HarrowmintCredentialStoreTest, HasCredentialAsksTheToolAboutTheKeysBank) 
   EXPECT_EQ(Calls(), QStringList({"credential list", "credential list"}));
 }
 
+TEST_F(HarrowmintCredentialStoreTest, OneListingAnswersEveryKeyInOrder) {
+  ListReply(R"({"credentials": [{"bankId": "Alpha"}, {"bankId": "beta"}]})");
+  auto store = Store();
+  const QStringList keys{"alpha_userid", "gamma_userid", "not-a-key", "BETA_password"};
+  EXPECT_EQ(WaitFor(store.HasCredentialsAsync(keys)),
+            std::vector<bool>({true, false, false, true}));
+  EXPECT_EQ(Calls(), QStringList({"credential list"}));
+}
+
+TEST_F(HarrowmintCredentialStoreTest, ListingChecksAreAllFalseWhenTheToolFails) {
+  ListReply(R"({"credentials": [{"bankId": "alpha"}]})", 2);
+  auto store = Store();
+  EXPECT_EQ(WaitFor(store.HasCredentialsAsync(QStringList{"alpha_userid", "alpha_password"})),
+            std::vector<bool>({false, false}));
+  EXPECT_EQ(
+      WaitFor(
+          Store(Path(QStringLiteral("missing"))).HasCredentialsAsync(QStringList{"alpha_userid"})),
+      std::vector<bool>({false}));
+}
+
 TEST_F(HarrowmintCredentialStoreTest, HasCredentialIgnoresLetterCaseOfTheBankId) {
   ListReply(R"({"credentials": [{"bankId": "MyBank", "extra": 1}], "version": "2"})");
   auto store = Store();
