@@ -37,6 +37,8 @@
 #include "Infrastructure/Pricing/PricesJournalWriter.h"
 #include "Infrastructure/Pricing/TwelveDataFetcher.h"
 #include "Infrastructure/Harrowmint/HarrowmintService.h"
+#include "Infrastructure/Import/CsvImporter.h"
+#include "Infrastructure/Import/OfxImporter.h"
 #include "Infrastructure/Security/HarrowmintCredentialStore.h"
 #include "Infrastructure/Security/HarrowmintExecutablePath.h"
 #include "Infrastructure/Security/PlatformKeychain.h"
@@ -56,6 +58,8 @@
 #include "Ui/ViewModels/Accounts/AccountsViewModel.h"
 #include "Ui/ViewModels/Harrowmint/HarrowmintViewModel.h"
 #include "Ui/ViewModels/History/HistoryViewModel.h"
+#include "Ui/ViewModels/Import/BankFileImportViewModel.h"
+#include "Ui/ViewModels/Import/ImportService.h"
 #include "Ui/ViewModels/MainViewModel.h"
 #include "Ui/ViewModels/Plan/PlanViewModel.h"
 #include "Ui/ViewModels/Register/RecordsViewModel.h"
@@ -390,12 +394,33 @@ void AddScreenModule(UiComposition& root) {
     return std::make_shared<CurrencyService>(r.Resolve<IJournalConfigService>(),
                                              r.Resolve<ICurrencyFormatter>(), r.Resolve<IBus>());
   });
+  // The bank-file import and the import service behind the import menus.
+  root.Add<ICsvImporter>(
+      [](UiComposition& r) { return std::make_shared<CsvImporter>(r.Resolve<IFileSystem>()); });
+  root.Add<IOfxImporter>(
+      [](UiComposition& r) { return std::make_shared<OfxImporter>(r.Resolve<IFileSystem>()); });
+  root.Add<BankFileImportViewModel>([](UiComposition& r) {
+    auto config = std::dynamic_pointer_cast<SyncConfigRepo>(r.Resolve<IJournalConfigService>());
+    return std::make_shared<BankFileImportViewModel>(
+        r.Resolve<ICsvImporter>(), r.Resolve<IOfxImporter>(), r.Resolve<IDialogService>(),
+        r.Resolve<RecordRepo>(), r.Resolve<IAccountRepo>(), r.Resolve<IBus>(),
+        r.Resolve<ICurrencyFormatter>(), r.Resolve<RulesRepo>(), std::move(config),
+        r.Resolve<IFileSystem>());
+  });
+  root.Add<ImportService>([](UiComposition& r) {
+    return std::make_shared<ImportService>(r.Resolve<Navigator>(), r.Resolve<IBus>(),
+                                           r.Resolve<IJournalService>(),
+                                           r.Resolve<ICurrencyFormatter>(),
+                                           r.Resolve<BankFileImportViewModel>());
+  });
   root.Add<MainViewModel>([](UiComposition& r) {
-    return std::make_shared<MainViewModel>(
+    auto main = std::make_shared<MainViewModel>(
         r.Resolve<IPlatformService>(), r.Resolve<JournalRepo>(), r.Resolve<ISettingsService>(),
         r.Resolve<IGitService>(), r.Resolve<IModalService>(), r.Resolve<ScreenRegistry>(),
         r.Resolve<JournalUiService>(), r.Resolve<CurrencyService>(), r.Resolve<Navigator>(),
         r.Resolve<IBus>());
+    main->SetImportService(r.Resolve<ImportService>());
+    return main;
   });
 }
 

@@ -160,11 +160,11 @@ QString DecodeEntities(QStringView text) {
   return out;
 }
 
-// The trimmed first value of `tag`, entities decoded; nothing without one.
+// The trimmed first value of `tag`; nothing without one.
 std::optional<QString> TextValue(QStringView text, QStringView tag) {
-  const auto raw = OfxStatementParser::FindRawValue(text, tag);
-  if (!raw) return std::nullopt;
-  return DecodeEntities(raw->trimmed());
+  auto value = OfxStatementParser::FindValue(text, tag);
+  if (value) *value = value->trimmed();
+  return value;
 }
 
 // The next occurrence of a tag at or after a position that only moves forward, remembered so
@@ -242,16 +242,37 @@ QString OfxStatementParser::DecodeOfxBytes(QByteArrayView bytes) {
   return QString::fromUtf8(bytes);
 }
 
-std::optional<QStringView> OfxStatementParser::FindRawValue(QStringView text, QStringView tag) {
+std::optional<QString> OfxStatementParser::FindValue(QStringView text, QStringView tag) {
+  static constexpr char16_t kCdataOpen[] = u"<![CDATA[";
+  static constexpr char16_t kCdataClose[] = u"]]>";
   qsizetype from = 0;
   while (true) {
     const qsizetype at = text.indexOf(tag, from, Qt::CaseInsensitive);
     if (at < 0) return std::nullopt;
-    const qsizetype start = at + tag.size();
-    qsizetype end = start;
-    while (end < text.size() && text[end] != u'<' && text[end] != u'\n') ++end;
-    if (end > start) return text.mid(start, end - start);
-    from = start;
+    qsizetype position = at + tag.size();
+    // OFX 2.x writers may put the value on a line of its own between the two tags.
+    while (position < text.size() && text[position].isSpace()) ++position;
+    QString value;
+    bool any = false;
+    while (position < text.size()) {
+      if (text.mid(position).startsWith(kCdataOpen)) {
+        const qsizetype start = position + QStringView(kCdataOpen).size();
+        const qsizetype close = text.indexOf(kCdataClose, start);
+        const qsizetype end = close < 0 ? text.size() : close;
+        value += text.mid(start, end - start);
+        any = true;
+        position = close < 0 ? text.size() : close + QStringView(kCdataClose).size();
+        continue;
+      }
+      qsizetype end = position;
+      while (end < text.size() && text[end] != u'<' && text[end] != u'\n') ++end;
+      if (end == position) break;
+      value += DecodeEntities(text.mid(position, end - position));
+      any = true;
+      position = end;
+    }
+    if (any) return value;
+    from = at + tag.size();
   }
 }
 
@@ -281,8 +302,8 @@ std::optional<OfxAccountInfo> OfxStatementParser::ParseAccountInfo(QStringView t
                       .BankId = TextValue(text, kBankId),
                       .Organization = TextValue(text, kOrg),
                       .Currency = TextValue(text, kCurDef)};
-  if (const auto start = FindRawValue(text, kStartDate)) info.StartDate = TryParseOfxDate(*start);
-  if (const auto end = FindRawValue(text, kEndDate)) info.EndDate = TryParseOfxDate(*end);
+  if (const auto start = FindValue(text, kStartDate)) info.StartDate = TryParseOfxDate(*start);
+  if (const auto end = FindValue(text, kEndDate)) info.EndDate = TryParseOfxDate(*end);
   if (!info.AccountId && !info.AccountType && !info.BankId && !info.Organization &&
       !info.Currency) {
     return std::nullopt;
@@ -295,7 +316,7 @@ OfxParsedTransaction OfxStatementParser::ParseTransaction(QStringView block, int
   OfxParsedTransaction row{.RowNumber = row_number};
   row.TransactionType = TextValue(block, kTrnType);
 
-  const auto posted = FindRawValue(block, kDatePosted);
+  const auto posted = FindValue(block, kDatePosted);
   if (!posted) {
     row.Error = QStringLiteral("Missing date");
     row.TransactionType.reset();
@@ -303,13 +324,13 @@ OfxParsedTransaction OfxStatementParser::ParseTransaction(QStringView block, int
   }
   const auto date = TryParseOfxDate(posted->trimmed());
   if (!date) {
-    row.Error = QStringLiteral("Invalid date: ") + posted->toString();
+    row.Error = QStringLiteral("Invalid date: ") + *posted;
     row.TransactionType.reset();
     return row;
   }
   row.Date = *date;
 
-  const auto amount_text = FindRawValue(block, kAmount);
+  const auto amount_text = FindValue(block, kAmount);
   if (!amount_text) {
     row.Error = QStringLiteral("Missing amount");
     row.TransactionType.reset();
@@ -318,7 +339,7 @@ OfxParsedTransaction OfxStatementParser::ParseTransaction(QStringView block, int
   // OFX allows a decimal comma: "12,50" is 12.50.
   const auto amount = bank_text::ParseNumber(amount_text->trimmed(), bank_text::LoneComma::Decimal);
   if (!amount) {
-    row.Error = QStringLiteral("Invalid amount: ") + amount_text->toString();
+    row.Error = QStringLiteral("Invalid amount: ") + *amount_text;
     row.TransactionType.reset();
     return row;
   }

@@ -52,10 +52,12 @@ class OfxStatementParser {
   // shorter or other values through the free-form date forms.
   static std::optional<QDate> TryParseOfxDate(QStringView value);
 
-  // The first value of `tag` in `text`: the run of characters after the tag up to a "<" or a line
-  // feed, as written (not trimmed). An occurrence directly followed by "<" or a line feed is
-  // skipped. Nothing when the tag has no value.
-  static std::optional<QStringView> FindRawValue(QStringView text, QStringView tag);
+  // The first value of `tag` in `text`, not trimmed: after the tag, white space (line feeds too,
+  // as OFX 2.x writers may wrap a value onto its own line) is passed over, then the run of
+  // characters up to a "<" or a line feed is taken with its entities decoded, and a CDATA section
+  // is taken as written, across lines. An occurrence with no value is skipped. Nothing when the
+  // tag has no value.
+  static std::optional<QString> FindValue(QStringView text, QStringView tag);
 };
 
 }  // namespace quintavel

@@ -225,6 +225,30 @@ TEST(OfxStatementParserTest, NameAndMemoFallBack) {
   EXPECT_EQ(value_then_tag.TransactionId, "id 7");
 }
 
+TEST(OfxStatementParserTest, ValuesWrappedOntoTheirOwnLineAndCdataRead) {
+  const auto wrapped = OnlyRow(
+      "<STMTTRN>\n<TRNTYPE>\nDEBIT\n</TRNTYPE>\n<DTPOSTED>\n20240115\n</DTPOSTED>\n"
+      "<TRNAMT>\n-5.00\n</TRNAMT>\n<FITID>\n  F-9\n</FITID>\n<NAME>\nBakery\n</NAME>\n"
+      "<MEMO><![CDATA[Tom & Jerry <3]]></MEMO>\n</STMTTRN>");
+  EXPECT_FALSE(wrapped.Error.has_value()) << wrapped.Error.value_or(QString()).toStdString();
+  EXPECT_EQ(wrapped.Date, QDate(2024, 1, 15));
+  EXPECT_EQ(wrapped.Amount, Decimal::Parse(u"-5.00"));
+  EXPECT_EQ(wrapped.TransactionId, "F-9");
+  EXPECT_EQ(wrapped.Name, "Bakery");
+  EXPECT_EQ(wrapped.Memo, QStringLiteral("Tom & Jerry <3"));
+  EXPECT_EQ(wrapped.TransactionType, "DEBIT");
+
+  // A CDATA section may span lines and sit among plain text; entities inside it stay as written.
+  const auto cdata = OnlyRow(
+      "<STMTTRN><DTPOSTED>20240115<TRNAMT>1<NAME>A &amp; <![CDATA[B &amp;\nC]]> D</NAME>"
+      "</STMTTRN>");
+  EXPECT_EQ(cdata.Name, QStringLiteral("A & B &amp;\nC D"));
+  // In the SGML form an element left empty at the end of its line still gives way to a later one.
+  const auto sgml_empty =
+      OnlyRow("<STMTTRN>\n<NAME>\n<DTPOSTED>20240115\n<TRNAMT>1\n<NAME>Later\n</STMTTRN>");
+  EXPECT_EQ(sgml_empty.Name, "Later");
+}
+
 struct OfxDateCase {
   const char* name;
   QString value;
@@ -309,12 +333,12 @@ TEST(OfxStatementParserTest, BlockErrorsBecomeRowsAndListLines) {
   EXPECT_EQ(rows[1], (OfxParsedTransaction{.RowNumber = 2, .Error = "Missing date"}));
   EXPECT_EQ(rows[2], (OfxParsedTransaction{
                          .RowNumber = 3, .Date = QDate(2024, 1, 16), .Error = "Missing amount"}));
-  EXPECT_EQ(rows[3].Error, "Invalid date:  20241315 ");
+  EXPECT_EQ(rows[3].Error, "Invalid date: 20241315 ");
   EXPECT_TRUE(rows[4].IsValid());
   EXPECT_EQ(rows[4].RowNumber, 5);
   EXPECT_EQ(*parsed.Value().Errors,
             (QStringList{"Transaction 2: Missing date", "Transaction 3: Missing amount",
-                         "Transaction 4: Invalid date:  20241315 "}));
+                         "Transaction 4: Invalid date: 20241315 "}));
 }
 
 TEST(OfxStatementParserTest, UnclosedBlockEndsWhereTheNextOneStarts) {

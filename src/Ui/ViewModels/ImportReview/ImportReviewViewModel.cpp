@@ -195,8 +195,17 @@ void ImportReviewViewModel::ShowReconciled(int index, Reconciled reconciled) {
   std::vector<ImportReviewRowViewModel*> models;
   models.reserve(reconciled.Rows->size());
   for (std::size_t i = 0; i < reconciled.Rows->size(); ++i) {
-    auto* row =
-        new ImportReviewRowViewModel((*reconciled.Rows)[i], static_cast<int>(i), window, this);
+    const ReviewRow& review_row = (*reconciled.Rows)[i];
+    auto* row = new ImportReviewRowViewModel(review_row, static_cast<int>(i), window, this);
+    // A journal record whose bank row may be one the importer could not read is not taken for
+    // gone: deleting it is left to the user.
+    if (review_row.Classification == RecordMergeType::OursOnly && review_row.OurRecord &&
+        std::any_of(data.UnreadBankRows.begin(), data.UnreadBankRows.end(),
+                    [&](const UnreadBankRow& unread) {
+                      return unread.MayFallOn(review_row.OurRecord->Date, fuzzy_match_days_);
+                    })) {
+      row->SetChoice(ResolveChoice::Ours);
+    }
     AttachRowHandler(row);
     models.push_back(row);
   }

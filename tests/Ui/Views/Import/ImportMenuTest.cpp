@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "Support/QmlViewTest.h"
+#include "Support/WaitFor.h"
+#include "Ui/Controls/ControlTestSupport.h"
+#include "Ui/Fixtures/BankFileImportScreen.h"
+#include "Ui/Fixtures/ShellFixture.h"
+
+namespace quintavel::testing {
+namespace {
+
+// The import menu over a main view model that has the import service.
+class ImportMenuTest : public QmlViewTest {
+ protected:
+  void SetUp() override {
+    std::shared_ptr<MainViewModel> main = shell_.Make();
+    main->SetImportService(screen_.service);
+    menu_ = qobject_cast<QQuickItem*>(LoadView(QStringLiteral("ImportMenu"), main.get()));
+    ASSERT_NE(menu_, nullptr);
+    menu_->setWidth(260);
+    DrainEvents();
+  }
+  void TearDown() override { QmlViewTest::TearDown(); }
+
+  QQuickItem* Entry(const char* name) {
+    QQuickItem* item = FindItem(menu_, name);
+    // A later source's entry is the button inside its tooltip area.
+    if (item != nullptr && !item->inherits("QQuickAbstractButton")) {
+      for (QQuickItem* child : item->childItems()) {
+        if (child->inherits("QQuickAbstractButton")) return child;
+      }
+    }
+    return item;
+  }
+
+  QTemporaryDir folder_;
+  ShellFixture shell_{folder_.path()};
+  BankFileImportScreen screen_;
+  QQuickItem* menu_ = nullptr;
+};
+
+TEST_F(ImportMenuTest, TheBankFileEntryRunsAndTheLaterSourcesWaitWithATooltip) {
+  const QStringList texts{"From Harrowmint...", "From SimpleFIN...", "From CSV/OFX...",
+                          "From hledger...", "From nYNAB export...", "From nYNAB API...",
+                          "From YNAB 4..."};
+  const char* names[] = {"ImportFromHarrowmint", "ImportFromSimpleFin", "ImportFromBankFile",
+                         "ImportFromHledger", "ImportFromYnabExport", "ImportFromYnabApi",
+                         "ImportFromYnab4"};
+  for (int i = 0; i < 7; ++i) {
+    QQuickItem* entry = Entry(names[i]);
+    ASSERT_NE(entry, nullptr) << names[i];
+    EXPECT_EQ(entry->property("text").toString(), texts[i]);
+    EXPECT_TRUE(entry->isVisible());
+  }
+  EXPECT_TRUE(Entry("ImportFromBankFile")->isEnabled());
+  EXPECT_TRUE(Entry("ImportFromHarrowmint")->isEnabled());
+  for (const char* later : {"ImportFromSimpleFin", "ImportFromHledger", "ImportFromYnabExport",
+                            "ImportFromYnabApi", "ImportFromYnab4"}) {
+    EXPECT_FALSE(Entry(later)->isEnabled()) << later;
+  }
+
+  // Resting the pointer on a later source says why it is off.
+  QQuickItem* hledger = FindItem(menu_, "ImportFromHledger");
+  QTest::mouseMove(&Window(), hledger->mapToScene(QPointF(40, hledger->height() / 2)).toPoint());
+  QObject* tip = hledger->findChild<QObject*>(QStringLiteral("DisabledToolTip"));
+  ASSERT_NE(tip, nullptr);
+  EXPECT_TRUE(WaitUntil([&] { return tip->property("visible").toBool(); }));
+  EXPECT_EQ(tip->property("text").toString(), "Not available in this version yet");
+
+  // From CSV/OFX... with the picker cancelled ends on the register.
+  QQuickItem* bank_file = Entry("ImportFromBankFile");
+  QTest::mouseClick(&Window(), Qt::LeftButton, {},
+                    bank_file->mapToScene(QPointF(40, bank_file->height() / 2)).toPoint());
+  EXPECT_TRUE(WaitUntil([&] { return screen_.sections == QStringList({"Records"}); }));
+  EXPECT_EQ(screen_.dialogs->calls, 1);
+}
+
+}  // namespace
+}  // namespace quintavel::testing
