@@ -663,8 +663,21 @@ QCoro::Task<> SyncRemoteItemViewModel::SyncNowAsync() {
                     QStringLiteral("): ") + ExceptionMessage(error));
   }
   if (sync_cancel_ == cancel) sync_cancel_.reset();
+  // A question the run no longer waits for (the run was cancelled or failed meanwhile) goes.
+  ClearQuestion();
   SetIsSyncing(false);
   SetStatus({});
+}
+
+void SyncRemoteItemViewModel::ClearQuestion() {
+  if (pending_answer_) {
+    TaskCompletionSource<std::vector<FileConflictResolution>> slot = *pending_answer_;
+    pending_answer_.reset();
+    slot.TrySetCancelled();
+  }
+  pending_registration_.Dispose();
+  SetIsConflictCancelArmed(false);
+  SetHasDetailedConflicts(false);
 }
 
 void SyncRemoteItemViewModel::CancelSync() {

@@ -383,6 +383,8 @@ class SyncRemoteItemViewModel : public ViewModelBase, public IConflictResolver {
   void SetUntrustedHostKey(QString fingerprint, std::optional<SyncConfig> config, Action action);
   void SetHasDetailedConflicts(bool value);
   void ShowQuestion(std::vector<FileConflictAnalysis> analyses);
+  // Ends an open question as cancelled and hides it.
+  void ClearQuestion();
   // The secret-store keys this remote may have written.
   QStringList SecretKeys() const;
   void AnnounceKind();

@@ -33,6 +33,9 @@ class ScriptedSyncService final : public ISyncService {
   int tests = 0;
   int syncs = 0;
   std::shared_ptr<IConflictResolver> last_resolver;
+  // When set, the run asks the resolver this question and keeps the answer.
+  std::optional<std::vector<FileConflictAnalysis>> question;
+  std::optional<std::vector<FileConflictResolution>> answer;
 
   QCoro::Task<Result<>> ConfigureRemotesAsync(std::vector<SyncConfig>, CancellationToken) override {
     co_return Result<>();
@@ -49,6 +52,10 @@ class ScriptedSyncService final : public ISyncService {
     if (progress) {
       progress->Report(
           SyncProgress{QStringLiteral("Uploading"), QStringLiteral("main.journal"), 1, 3});
+    }
+    if (question) {
+      const std::vector<FileConflictAnalysis> asked = *question;
+      answer = co_await r->ResolveDetailedAsync(asked, cancel);
     }
     if (gate) {
       TaskCompletionSource<> held = *gate;
@@ -465,6 +472,28 @@ TEST_F(SyncCardTest, CancelArmsFirstAndThenEndsTheQuestionAsCancelled) {
   card->CancelConflictResolution();
   EXPECT_FALSE(card->HasDetailedConflicts());
   EXPECT_THROW(WaitFor(std::move(question)), OperationCancelledException);
+}
+
+TEST_F(SyncCardTest, CancellingTheSyncDuringTheQuestionHidesItAndEndsQuietly) {
+  auto card = Card(GenericGitSyncConfig{.Id = "remote_abc123", .RemoteUrl = {"file:///x"}});
+  sync_->question = std::vector<FileConflictAnalysis>{Analysis("a.journal", {0})};
+  card->SyncNowCommand()->Execute();
+  ASSERT_TRUE(WaitUntil([&] { return card->HasDetailedConflicts(); }));
+  EXPECT_FALSE(card->ShowSyncProgress());
+
+  card->CancelSyncCommand()->Execute();
+
+  ASSERT_TRUE(WaitUntil([&] { return !card->IsSyncing(); }));
+  EXPECT_FALSE(card->HasDetailedConflicts());
+  EXPECT_EQ(card->ErrorMessage(), QString());
+  EXPECT_FALSE(sync_->answer.has_value());
+  // The next question is answered as usual.
+  card->SyncNowCommand()->Execute();
+  ASSERT_TRUE(WaitUntil([&] { return card->HasDetailedConflicts(); }));
+  card->SubmitDetailedConflictResolutions();
+  ASSERT_TRUE(WaitUntil([&] { return !card->IsSyncing(); }));
+  ASSERT_TRUE(sync_->answer.has_value());
+  EXPECT_EQ(card->SuccessMessage(), QStringLiteral("Sync complete"));
 }
 
 TEST_F(SyncCardTest, ASecondQuestionReplacesTheFirstAndTheRemoteChoiceIsAnswered) {
