@@ -259,7 +259,9 @@ QCoro::Task<> SyncViewModel::OnChildClone(SyncRemoteItemViewModel* card) {
   // Never over files that are already there: the picked folder when it is empty, else a new
   // subfolder of it.
   QString folder = resolved.Value().Path;
-  if (location->Is<JournalLocation::LocalPath>() || location->Is<JournalLocation::AppPrivate>()) {
+  const bool by_path =
+      location->Is<JournalLocation::LocalPath>() || location->Is<JournalLocation::AppPrivate>();
+  if (by_path) {
     const std::pair<std::optional<QString>, QString> target = CloneTargetIn(folder, config);
     if (!target.first) {
       resolved.Value().Access->Dispose();
@@ -273,6 +275,8 @@ QCoro::Task<> SyncViewModel::OnChildClone(SyncRemoteItemViewModel* card) {
   }
 
   const std::shared_ptr<JournalAccess> access = resolved.Value().Access;
+  const bool folder_was_missing = !QFileInfo::exists(folder);
+  bool keep_folder = false;
   guarded->SetIsSyncing(true);
   try {
     auto progress = std::make_shared<Progress<SyncProgress>>([guarded](SyncProgress report) {
@@ -282,6 +286,10 @@ QCoro::Task<> SyncViewModel::OnChildClone(SyncRemoteItemViewModel* card) {
     const std::shared_ptr<ISyncService> sync = services_.Sync;
     Result<> cloned = co_await WhileAlive(
         sync->CloneFromRemoteAsync(config, folder, std::move(progress), LifetimeToken()));
+    // The engine refuses a folder that is not empty (filled since it was checked): its files
+    // are not the clone's to remove.
+    keep_folder =
+        cloned.IsOk() || cloned.Error().Code == ErrorCode::Clone::Code(QStringLiteral("NotEmpty"));
     if (!guarded) throw OperationCancelledException();
     if (!cloned.IsOk()) {
       guarded->ShowFailure(cloned.Error(), config, SyncRemoteItemViewModel::Action::Clone);
@@ -304,11 +312,32 @@ QCoro::Task<> SyncViewModel::OnChildClone(SyncRemoteItemViewModel* card) {
                                ExceptionMessage(std::current_exception()));
     }
   }
+  // A clone that broke off leaves the folder as empty as it was found, so that it can be tried
+  // again there.
+  if (by_path && !keep_folder) RemoveFailedClone(folder, folder_was_missing);
   if (guarded) {
     guarded->SetIsSyncing(false);
     guarded->SetStatus({});
   }
   access->Dispose();
+}
+
+void SyncViewModel::RemoveFailedClone(const QString& folder, bool folder_was_missing) {
+  QDir dir(folder);
+  if (!dir.exists()) return;
+  if (folder_was_missing) {
+    dir.removeRecursively();
+    return;
+  }
+  // The folder was empty before the clone: whatever is in it now, the clone wrote.
+  for (const QFileInfo& entry :
+       dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+    if (entry.isDir() && !entry.isSymLink()) {
+      QDir(entry.filePath()).removeRecursively();
+    } else {
+      QFile::remove(entry.filePath());
+    }
+  }
 }
 
 QCoro::Task<std::pair<bool, std::optional<QString>>> SyncViewModel::ChooseClonedEntryAsync(

@@ -106,6 +106,8 @@ class SyncViewModel : public ViewModelBase {
 
  private:
   SyncRemoteItemViewModel* MakeCard(std::optional<SyncConfig> config, QString id);
+  // Empties the folder of a clone that did not finish (it was empty, or missing, before).
+  static void RemoveFailedClone(const QString& folder, bool folder_was_missing);
   // Writes the configuration of every card that has a kind.
   QCoro::Task<Result<>> WriteRemotesAsync();
 
