@@ -66,6 +66,12 @@ TEST_F(SyncViewTest, TwoClicksOnDeleteRemoveTheCard) {
   EXPECT_EQ(remove->property("text").toString(), QStringLiteral("Confirm delete"));
   Click(remove);
   ASSERT_TRUE(WaitUntil([&] { return device_->screen->Remotes().rowCount() == 0; }));
+  // The emptied list is stored and committed.
+  ASSERT_TRUE(WaitUntil([&] {
+    return RunGit(device_->folder, {QStringLiteral("log"), QStringLiteral("-1"),
+                                    QStringLiteral("--format=%s")}) ==
+           QStringLiteral("Update sync settings");
+  }));
 }
 
 }  // namespace
