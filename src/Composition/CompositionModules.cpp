@@ -46,6 +46,8 @@
 #include "Infrastructure/Settings/JournalLocationResolver.h"
 #include "Infrastructure/Settings/NullJournalStore.h"
 #include "Infrastructure/Settings/SettingsService.h"
+#include "Infrastructure/Sync/SyncRemoteFactory.h"
+#include "Infrastructure/Sync/SyncService.h"
 #include "Infrastructure/Updates/ReleaseFolderUpdater.h"
 #include "Infrastructure/Updates/UpdateService.h"
 #include "Application/Services/CurrencyFormatter.h"
@@ -74,6 +76,7 @@
 #include "Ui/ViewModels/Reports/SpendingTrendsViewModel.h"
 #include "Ui/ViewModels/Rules/RulesViewModel.h"
 #include "Ui/ViewModels/Settings/SettingsViewModel.h"
+#include "Ui/ViewModels/Sync/SyncViewModel.h"
 #include "Ui/Themes/ThemeService.h"
 
 namespace quintavel {
@@ -337,6 +340,30 @@ void AddScreenModule(UiComposition& root) {
         r.Resolve<IDialogService>(), r.Resolve<RulesRepo>(), r.Resolve<IJournalConfigService>(),
         r.Resolve<IFileSystem>());
   });
+  root.Add<SyncService>([](UiComposition& r) {
+    auto config = std::dynamic_pointer_cast<SyncConfigRepo>(r.Resolve<IJournalConfigService>());
+    auto factory = std::make_shared<SyncRemoteFactory>(
+        r.Resolve<IHttpClientFactory>(), r.Resolve<ICredentialStore>(),
+        std::make_shared<ConfigService>(r.Resolve<IBus>()));
+    return std::make_shared<SyncService>(r.Resolve<ICredentialStore>(), std::move(config),
+                                         r.Resolve<IGitService>(), r.Resolve<IFileSystem>(),
+                                         std::move(factory),
+                                         std::make_shared<ConflictAnalysisService>());
+  });
+  root.Add<SyncViewModel>([](UiComposition& r) {
+    SyncViewModel::Services services;
+    services.Sync = r.Resolve<SyncService>();
+    services.Secrets = r.Resolve<ICredentialStore>();
+    services.Dialogs = r.Resolve<IDialogService>();
+    services.Platform = r.Resolve<IPlatformService>();
+    services.Config = std::make_shared<ConfigService>(r.Resolve<IBus>());
+    services.Locations = r.Resolve<JournalLocationResolver>();
+    services.Journals = r.Resolve<IJournalService>();
+    services.Files = r.Resolve<IFileSystem>();
+    services.Bus = r.Resolve<IBus>();
+    services.Remotes = std::dynamic_pointer_cast<SyncConfigRepo>(r.Resolve<IJournalConfigService>());
+    return std::make_shared<SyncViewModel>(std::move(services));
+  });
   // The sections without a screen of their own yet keep a placeholder.
   root.Add<ScreenRegistry>([](UiComposition& r) {
     ScreenRegistry screens = ScreenRegistry::Pending();
@@ -383,6 +410,23 @@ void AddScreenModule(UiComposition& root) {
     std::weak_ptr<SettingsViewModel> weak_settings = settings;
     screens.Settings =
         Screen{settings, [weak_settings] { return LoadScreenAsync(weak_settings); }};
+    std::shared_ptr<SyncViewModel> sync = r.Resolve<SyncViewModel>();
+    std::weak_ptr<SyncViewModel> weak_sync = sync;
+    screens.Sync = Screen{sync, [weak_sync] { return LoadScreenAsync(weak_sync); }};
+    screens.SetSyncCloneMode = [weak_sync](bool clone_mode,
+                                           ScreenRegistry::CloneCompletion on_cloned) {
+      const auto screen = weak_sync.lock();
+      if (!screen) return;
+      if (on_cloned) {
+        // A chosen entry file is opened as the journal's location itself.
+        screen->SetOnJournalCloned(
+            [on_cloned](JournalLocation location, std::optional<QString> entry) {
+              if (entry) location = JournalLocation::LocalPath{*entry};
+              return on_cloned(std::move(location));
+            });
+      }
+      screen->SetIsCloneMode(clone_mode);
+    };
     return std::make_shared<ScreenRegistry>(std::move(screens));
   });
   root.Add<JournalUiService>([](UiComposition& r) {

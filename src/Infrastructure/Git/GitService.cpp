@@ -26,11 +26,6 @@ const QString kConflictsBlockCommit =
 const QString kConflictsBlockMove =
     QStringLiteral("Cannot move through the history while merge conflicts remain unresolved");
 
-QCoro::Task<> CommitStepAsync(GitService* service, QString message) {
-  // The scheduler does not look at the outcome: a failed commit leaves the changes in the folder
-  // for the next commit to record.
-  co_await service->CommitAsync(std::move(message));
-}
 
 std::optional<QByteArray> ReadFileBytes(const QString& path) {
   QFile file(path);
@@ -252,6 +247,24 @@ QCoro::Task<Result<>> GitService::InitializeAsync(QString folder, CancellationTo
     }
     if (!opened->has_commits) co_return Result<>();
 
+    // A sync that ended while its merge was open (the program quit while the conflict question
+    // waited): the merge is undone, so that neither its conflict markers nor a half-merged
+    // journal are read or committed; the next sync merges again. Edits outside the merge stay.
+    {
+      auto held = co_await lock_.LockAsync(cancel);
+      git_repository* repository = Repository();
+      std::function<Result<>()> restore = [repository, folder]() -> Result<> {
+        // Only a merge the sync left open; one the user began with git is theirs to finish.
+        if (QFileInfo::exists(SyncMergeMarkerPath(repository))) {
+          RestoreBeforeMerge(repository, folder);
+        }
+        return {};
+      };
+      Result<> restored =
+          co_await RunBlocking<Unit>(ErrorCode::GitService::Initialize, std::move(restore));
+      if (!restored.IsOk()) co_return restored;
+    }
+
     const QString pending_path = PendingPath();
     const std::optional<QByteArray> pending = ReadFileBytes(pending_path);
     const QString message =
@@ -341,6 +354,7 @@ bool GitService::StageAndCommit(git_repository* repository, const QString& messa
                           message_bytes.constData(), tree, parent_pointers.size(),
                           parent_pointers.data()));
   Check(git_repository_state_cleanup(repository));
+  QFile::remove(SyncMergeMarkerPath(repository));
   ClearRedoTags(repository);
   return true;
 }
@@ -401,6 +415,18 @@ void GitService::ClearRedoTags(git_repository* repository) {
 }
 
 QCoro::Task<Result<>> GitService::CommitAsync(QString message, CancellationToken cancel) {
+  return CommitCoreAsync(std::move(message), false, std::move(cancel));
+}
+
+QCoro::Task<> GitService::AutomaticCommitStepAsync(QString message) {
+  // The scheduler does not look at the outcome: a failed commit leaves the changes in the folder
+  // (and the pending message in place) for the next commit to record.
+  Result<> committed = co_await CommitCoreAsync(std::move(message), true, CancellationToken());
+  last_automatic_commit_ok_ = committed.IsOk();
+}
+
+QCoro::Task<Result<>> GitService::CommitCoreAsync(QString message, bool automatic,
+                                                  CancellationToken cancel) {
   QString text = message.trimmed();
   if (text.isEmpty()) text = QString::fromLatin1(kDefaultCommitMessage);
   auto held = co_await lock_.LockAsync(cancel);
@@ -421,7 +447,15 @@ QCoro::Task<Result<>> GitService::CommitAsync(QString message, CancellationToken
   } catch (...) {
     co_return Error::FromException(std::current_exception(), ErrorCode::GitService::Commit);
   }
-  std::function<Result<>()> work = [repository, text, signature]() -> Result<> {
+  std::function<Result<>()> work = [repository, text, signature, automatic]() -> Result<> {
+    // While a sync's merge is open, a journal edit is not committed on its own: that would end
+    // the merge with whatever the folder holds (conflict markers, a half-merged journal). The
+    // merge's own commit takes the edit along.
+    if (automatic && QFileInfo::exists(SyncMergeMarkerPath(repository))) {
+      return Error{ErrorCode::GitService::Commit,
+                   QStringLiteral("A sync's merge is in progress; the change will be committed "
+                                  "with it.")};
+    }
     StageAndCommit(repository, text, signature);
     return {};
   };
@@ -436,14 +470,15 @@ QCoro::Task<> GitService::OnJournalChanged(JournalChangedEvent event) {
 CommitScheduler& GitService::Scheduler() {
   if (!scheduler_) {
     scheduler_ = std::make_unique<CommitScheduler>(
-        [this](QString message) { return CommitStepAsync(this, std::move(message)); },
+        [this](QString message) { return AutomaticCommitStepAsync(std::move(message)); },
         [this](QString message) {
           WriteFileBytes(PendingPath(), message.toUtf8());
           return CompletedTask();
         },
         [this]() {
+          // A refused commit keeps its message for the commit that takes the change along.
           const QString path = PendingPath();
-          if (QFileInfo::exists(path)) QFile::remove(path);
+          if (last_automatic_commit_ok_ && QFileInfo::exists(path)) QFile::remove(path);
           return CompletedTask();
         });
   }

@@ -84,6 +84,10 @@ class GitService final : public IGitService {
   static constexpr const char* kSyncRemoteName = "sync";
   // Inside ".git": the message of an automatic commit requested and not yet made.
   static constexpr const char* kPendingFileName = "quintavel-pending-commit";
+  // Inside ".git": present while a merge begun for a sync (BeginMergeAsync) is open.
+  static constexpr const char* kSyncMergeFileName = "quintavel-sync-merge";
+  // The marker's path for a repository.
+  static QString SyncMergeMarkerPath(git_repository* repository);
 
  private:
   // Where the last history page ended (see GetHistoryAsync); used under the lock only.
@@ -108,6 +112,9 @@ class GitService final : public IGitService {
   };
 
   QCoro::Task<> OnJournalChanged(JournalChangedEvent event);
+  // An automatic commit (`automatic`) is refused while a merge is in progress.
+  QCoro::Task<Result<>> CommitCoreAsync(QString message, bool automatic, CancellationToken cancel);
+  QCoro::Task<> AutomaticCommitStepAsync(QString message);
   QCoro::Task<CommitSignature> CreateSignatureAsync();
   CommitScheduler& Scheduler();
   QString PendingPath() const;
@@ -156,12 +163,18 @@ class GitService final : public IGitService {
                                                       const CommitSignature& signature,
                                                       bool commit_clean);
   static void EnsureRemote(git_repository* repository, const QString& address);
+  // Leaves a merge in progress: every path the merge touched (conflicted or staged) gets HEAD's
+  // version back in the folder and the index; other changes in the folder stay. False when no
+  // merge was in progress. Removes the sync-merge marker either way.
+  static bool RestoreBeforeMerge(git_repository* repository, const QString& folder);
 
   std::shared_ptr<ISettingsService> settings_;
   std::shared_ptr<IBus> bus_;
   Subscriber journal_changed_;
   AsyncLock lock_;
   std::unique_ptr<CommitScheduler> scheduler_;
+  // Whether the scheduler's last commit went through (touched on the scheduler's thread only).
+  bool last_automatic_commit_ok_ = true;
 
   // Swapped by InitializeAsync while it holds lock_; guarded by state_mutex_ so that the
   // properties read a consistent pair without the lock.

@@ -10,6 +10,7 @@
 
 #include "Infrastructure/Git/GitInternals.h"
 #include "Infrastructure/Git/GitRemoteAddress.h"
+#include "Infrastructure/Git/GitTransferStream.h"
 #include "Infrastructure/Git/GitService.h"
 #include "Infrastructure/Git/NativeLibGit2Loader.h"
 
@@ -219,9 +220,11 @@ QCoro::Task<Result<std::optional<QString>>> GitService::FetchFromRemoteAsync(
   git_repository* repository = Repository();
   if (!repository) co_return git::NotInitializedError(code);
 
+  const std::stop_token stop = cancel.StopToken();
   std::function<Result<std::optional<QString>>()> work =
-      [repository, address, user_name, token, code]() -> Result<std::optional<QString>> {
+      [repository, address, user_name, token, code, stop]() -> Result<std::optional<QString>> {
     try {
+      const git::ScopedTransferLimits limits(git::TransferStallTimeout(), stop);
       if (!token.value_or(QString()).isEmpty() && !git::MaySendToken(address)) {
         return Error{code, git::TokenRefusedMessage(address)};
       }
@@ -258,7 +261,11 @@ QCoro::Task<Result<std::optional<QString>>> GitService::FetchFromRemoteAsync(
       return Error{code, TransferMessage(exception, QStringLiteral("Fetch"))};
     }
   };
-  co_return co_await git::RunBlocking<std::optional<QString>>(code, std::move(work));
+  Result<std::optional<QString>> fetched =
+      co_await git::RunBlocking<std::optional<QString>>(code, std::move(work));
+  // A transfer the caller cancelled ends as a cancellation, not as a failure to show.
+  cancel.ThrowIfCancellationRequested();
+  co_return fetched;
 }
 
 QCoro::Task<Result<>> GitService::PushToRemoteAsync(QString address,
@@ -270,9 +277,11 @@ QCoro::Task<Result<>> GitService::PushToRemoteAsync(QString address,
   git_repository* repository = Repository();
   if (!repository) co_return git::NotInitializedError(code);
 
-  std::function<Result<>()> work = [repository, address, user_name, token, force,
-                                    code]() -> Result<> {
+  const std::stop_token stop = cancel.StopToken();
+  std::function<Result<>()> work = [repository, address, user_name, token, force, code,
+                                    stop]() -> Result<> {
     try {
+      const git::ScopedTransferLimits limits(git::TransferStallTimeout(), stop);
       const QString branch = HeadBranchName(repository);
       const QString reference = QStringLiteral("refs/heads/") + branch;
       if (!ReferenceTarget(repository, reference)) {
@@ -311,7 +320,9 @@ QCoro::Task<Result<>> GitService::PushToRemoteAsync(QString address,
       return Error{code, TransferMessage(exception, QStringLiteral("Push"))};
     }
   };
-  co_return co_await git::RunBlocking<Unit>(code, std::move(work));
+  Result<> pushed = co_await git::RunBlocking<Unit>(code, std::move(work));
+  cancel.ThrowIfCancellationRequested();
+  co_return pushed;
 }
 
 namespace {
@@ -426,6 +437,14 @@ Result<std::optional<PendingMerge>> GitService::MergeWork(git_repository* reposi
   checkout.checkout_strategy =
       GIT_CHECKOUT_SAFE | GIT_CHECKOUT_ALLOW_CONFLICTS | GIT_CHECKOUT_CONFLICT_STYLE_MERGE;
   Check(git_merge(repository, heads, 1, &merge, &checkout));
+  if (!commit_clean) {
+    // The merge stays open for the sync's own resolution: until it is committed or undone, no
+    // automatic commit may end it, and a start after a crash undoes it.
+    QFile marker(SyncMergeMarkerPath(repository));
+    if (!marker.open(QIODevice::WriteOnly)) {
+      throw Exception(QStringLiteral("Cannot write '%1'").arg(marker.fileName()));
+    }
+  }
 
   git::IndexPtr index = OpenIndex(repository);
   if (!git_index_has_conflicts(index.get())) {
@@ -533,18 +552,83 @@ QCoro::Task<Result<ConflictFileContent>> GitService::GetMergeSidesAsync(
   co_return co_await git::RunBlocking<ConflictFileContent>(code, std::move(work));
 }
 
+QString GitService::SyncMergeMarkerPath(git_repository* repository) {
+  return QString::fromUtf8(git_repository_path(repository)) + QLatin1String(kSyncMergeFileName);
+}
+
+bool GitService::RestoreBeforeMerge(git_repository* repository, const QString& folder) {
+  QFile::remove(SyncMergeMarkerPath(repository));
+  if (git_repository_state(repository) != GIT_REPOSITORY_STATE_MERGE) return false;
+  git::CommitPtr head = git::HeadCommit(repository);
+  if (!head) throw Exception(QStringLiteral("The branch has no commit to return to"));
+  git_tree* raw_tree = nullptr;
+  Check(git_commit_tree(&raw_tree, head.get()));
+  git::TreePtr head_tree(raw_tree);
+  git::IndexPtr index = OpenIndex(repository);
+  Check(git_index_read(index.get(), 0));
+
+  // What the merge touched: the conflicted paths and what it staged beyond HEAD. Everything
+  // else in the folder (an edit made while the merge waited) stays as it is.
+  QStringList paths;
+  git_index_conflict_iterator* raw_iterator = nullptr;
+  Check(git_index_conflict_iterator_new(&raw_iterator, index.get()));
+  git::ConflictIteratorPtr iterator(raw_iterator);
+  const git_index_entry* sides[3] = {nullptr, nullptr, nullptr};
+  int next = 0;
+  while ((next = git_index_conflict_next(&sides[0], &sides[1], &sides[2], iterator.get())) == 0) {
+    for (const git_index_entry* side : sides) {
+      if (side && side->path) {
+        const QString path = QString::fromUtf8(side->path);
+        if (!paths.contains(path)) paths.append(path);
+        break;
+      }
+    }
+  }
+  if (next != GIT_ITEROVER) Check(next);
+  iterator.reset();
+  git_diff* raw_diff = nullptr;
+  Check(git_diff_tree_to_index(&raw_diff, repository, head_tree.get(), index.get(), nullptr));
+  git::DiffPtr diff(raw_diff);
+  for (size_t i = 0; i < git_diff_num_deltas(diff.get()); ++i) {
+    const git_diff_delta* delta = git_diff_get_delta(diff.get(), i);
+    for (const char* raw : {delta->old_file.path, delta->new_file.path}) {
+      if (!raw) continue;
+      const QString path = QString::fromUtf8(raw);
+      if (!paths.contains(path)) paths.append(path);
+    }
+  }
+
+  for (const QString& path : paths) {
+    const QString full_path = PathInside(folder, path);
+    git_tree_entry* raw_entry = nullptr;
+    const int found = git_tree_entry_bypath(&raw_entry, head_tree.get(), path.toUtf8().constData());
+    if (found == GIT_ENOTFOUND) {
+      if (QFileInfo::exists(full_path) && !QFile::remove(full_path)) {
+        throw Exception(QStringLiteral("Cannot delete '%1'").arg(path));
+      }
+    } else {
+      Check(found);
+      const git_oid id = *git_tree_entry_id(raw_entry);
+      git_tree_entry_free(raw_entry);
+      if (git::BlobPtr blob = LookupBlob(repository, id)) {
+        WriteBytes(full_path, git::BlobBytes(blob.get()));
+      }
+    }
+    StagePath(index.get(), full_path, path);
+  }
+  Check(git_repository_state_cleanup(repository));
+  return true;
+}
+
 QCoro::Task<Result<>> GitService::AbortMergeAsync(CancellationToken cancel) {
   const ErrorCode code = ErrorCode::GitService::AbortMerge;
   auto held = co_await lock_.LockAsync(cancel);
   git_repository* repository = Repository();
   if (!repository) co_return Result<>();
 
-  std::function<Result<>()> work = [repository]() -> Result<> {
-    if (git_repository_state(repository) != GIT_REPOSITORY_STATE_MERGE) return Result<>();
-    git::CommitPtr head = git::HeadCommit(repository);
-    if (!head) throw Exception(QStringLiteral("The branch has no commit to return to"));
-    HardReset(repository, head.get());
-    Check(git_repository_state_cleanup(repository));
+  const QString folder = WorkingFolder();
+  std::function<Result<>()> work = [repository, folder]() -> Result<> {
+    RestoreBeforeMerge(repository, folder);
     return Result<>();
   };
   co_return co_await git::RunBlocking<Unit>(code, std::move(work));

@@ -2,11 +2,18 @@
 
 #include <git2.h>
 
+#include "Infrastructure/Git/GitTransferStream.h"
+
 namespace quintavel {
 
 void NativeLibGit2Loader::EnsureLoaded() {
   // Never shut down: the library stays initialised for the life of the process.
-  static const int initialised = git_libgit2_init();
+  static const int initialised = [] {
+    const int count = git_libgit2_init();
+    // Transfers to a server that stops answering end, and can be cancelled.
+    git::RegisterTimedSocketStream();
+    return count;
+  }();
   (void)initialised;
 }
 

@@ -15,6 +15,8 @@
 #include "Infrastructure/Sync/DesktopFileStoreSyncStrategy.h"
 #include "Infrastructure/Sync/RemoteAddress.h"
 #include "Infrastructure/Sync/RemotePathSafety.h"
+#include "Infrastructure/Sync/Remotes/GitForgeRemoteBase.h"
+#include "Infrastructure/Sync/Remotes/SftpRemote.h"
 
 namespace quintavel {
 
@@ -245,9 +247,76 @@ QCoro::Task<Result<>> SyncService::TestConnectionAsync(SyncConfig config,
   config = (co_await MoveAddressCredentialAsync(config, cancel)).Config;
   const std::shared_ptr<ISyncRemote> remote = remote_factory_->Create(config);
   Result<> initialized = co_await remote->InitializeAsync(config, cancel);
-  if (!initialized.IsOk()) co_return initialized;
+  if (!initialized.IsOk()) co_return NoteRefusedHostKey(*remote, initialized.Error());
   Result<> tested = co_await remote->TestConnectionAsync(cancel);
+  if (!tested.IsOk()) co_return NoteRefusedHostKey(*remote, tested.Error());
   co_return tested;
+}
+
+Error SyncService::NoteRefusedHostKey(const ISyncRemote& remote, Error error) {
+  const auto* sftp = dynamic_cast<const SftpRemote*>(&remote);
+  if (!sftp) return error;
+  const std::optional<SftpHostKey> key = sftp->LastRefusedHostKey();
+  if (!key) return error;
+  std::lock_guard lock(host_keys_mutex_);
+  const QString where = key->Host + u':' + QString::number(key->Port);
+  if (key->Changed) {
+    refused_host_keys_.remove(where);
+    error.Code = UntrustedHostKey::ChangedKeyCode();
+  } else {
+    refused_host_keys_.insert(where, *key);
+    error.Code = UntrustedHostKey::UnknownKeyCode();
+  }
+  return error;
+}
+
+namespace {
+
+// The server an SFTP configuration names, as its refused keys are filed.
+std::optional<QString> SftpEndpoint(const SyncConfig& config) {
+  const auto* sftp = config.As<SftpSyncConfig>();
+  if (!sftp) return std::nullopt;
+  const int port = sftp->Port.Value > 0 ? sftp->Port.Value : 22;
+  return sftp->Host.Value.trimmed() + u':' + QString::number(port);
+}
+
+}  // namespace
+
+std::optional<UntrustedHostKey> SyncService::UntrustedHostKeyFor(const SyncConfig& config) const {
+  const std::optional<QString> where = SftpEndpoint(config);
+  if (!where) return std::nullopt;
+  std::lock_guard lock(host_keys_mutex_);
+  const auto found = refused_host_keys_.constFind(*where);
+  if (found == refused_host_keys_.constEnd()) return std::nullopt;
+  return UntrustedHostKey{found->Host, found->Port, found->Fingerprint};
+}
+
+QCoro::Task<Result<>> SyncService::TrustHostKeyAsync(SyncConfig config, QString fingerprint,
+                                                     CancellationToken /*cancel*/) {
+  const std::optional<QString> where = SftpEndpoint(config);
+  std::optional<SftpHostKey> key;
+  if (where) {
+    std::lock_guard lock(host_keys_mutex_);
+    const auto found = refused_host_keys_.constFind(*where);
+    if (found != refused_host_keys_.constEnd()) key = *found;
+  }
+  // Only the very key the user was shown, and never one that replaces a trusted key.
+  if (!key || key->Changed || key->Fingerprint.isEmpty() || key->Fingerprint != fingerprint) {
+    co_return Error{ErrorCode::Sftp::TestFailed,
+                    QStringLiteral("This host key was not offered for trust; connect again to "
+                                   "see the server's key.")};
+  }
+  const std::shared_ptr<ISyncRemote> remote = remote_factory_->Create(config);
+  const auto* sftp = dynamic_cast<const SftpRemote*>(remote.get());
+  if (!sftp) {
+    co_return Error{ErrorCode::Sftp::TestFailed, QStringLiteral("Not an SFTP remote")};
+  }
+  Result<> trusted = sftp->TrustHostKey(*key);
+  if (trusted.IsOk()) {
+    std::lock_guard lock(host_keys_mutex_);
+    refused_host_keys_.remove(*where);
+  }
+  co_return trusted;
 }
 
 QCoro::Task<Result<RemoteSyncResult>> SyncService::SyncAsync(
@@ -271,10 +340,10 @@ QCoro::Task<Result<RemoteSyncResult>> SyncService::SyncAsync(
 
   const std::shared_ptr<ISyncRemote> remote = remote_factory_->Create(config);
   Result<> initialized = co_await remote->InitializeAsync(config, cancel);
-  if (!initialized.IsOk()) co_return initialized.Error();
+  if (!initialized.IsOk()) co_return NoteRefusedHostKey(*remote, initialized.Error());
   Report(progress, "Preparing");
   Result<> ensured = co_await remote->EnsureRemoteExistsAsync(cancel);
-  if (!ensured.IsOk()) co_return ensured.Error();
+  if (!ensured.IsOk()) co_return NoteRefusedHostKey(*remote, ensured.Error());
 
   if (config.IsGitBacked()) {
     Result<RemoteSyncResult> result =
@@ -409,9 +478,9 @@ QCoro::Task<Result<>> SyncService::CloneFromRemoteAsync(SyncConfig config, QStri
 
   const std::shared_ptr<ISyncRemote> remote = remote_factory_->Create(config);
   Result<> initialized = co_await remote->InitializeAsync(config, cancel);
-  if (!initialized.IsOk()) co_return initialized;
+  if (!initialized.IsOk()) co_return NoteRefusedHostKey(*remote, initialized.Error());
   Result<> ensured = co_await remote->EnsureRemoteExistsAsync(cancel);
-  if (!ensured.IsOk()) co_return ensured;
+  if (!ensured.IsOk()) co_return NoteRefusedHostKey(*remote, ensured.Error());
 
   // One temporary repository at a time: a file-store sync waits for this clone.
   AsyncLock::Releaser held = co_await file_store_->RunLock().LockAsync(cancel);
@@ -532,7 +601,14 @@ QCoro::Task<Result<RemoteSyncResult>> SyncService::SyncViaGitAsync(
   if (branch.isEmpty()) {
     co_return Error{ErrorCode::Sync::NoBranch, QStringLiteral("No current branch detected")};
   }
-  const GitCredentials credentials = co_await BuildGitCredentialsAsync(config, cancel);
+  GitCredentials credentials = co_await BuildGitCredentialsAsync(config, cancel);
+  // One credential choice for git and the forge's own requests: the token the initialised remote
+  // settled on (a refreshed OAuth token, or the personal token after a refresh failed) and the
+  // user name its probes send with that token.
+  if (const auto* forge = dynamic_cast<const GitForgeRemoteBase*>(remote.get())) {
+    credentials.Token = forge->AccessToken();
+    credentials.UserName = forge->GetGitUsername();
+  }
   co_await remote->PrepareForPushAsync(branch, cancel);
   Result<RemoteSyncResult> result =
       co_await SyncViaGitCoreAsync(config, credentials.Address, credentials.UserName,

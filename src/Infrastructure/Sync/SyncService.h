@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -18,6 +19,7 @@
 #include "Common/Tasks.h"
 #include "Infrastructure/Persistence/SyncConfigRepo.h"
 #include "Infrastructure/Sync/ConflictAnalysisService.h"
+#include "Infrastructure/Sync/Remotes/SftpClient.h"
 
 namespace quintavel {
 
@@ -72,6 +74,9 @@ class SyncService final : public ISyncService {
   QCoro::Task<Result<>> CloneFromRemoteAsync(SyncConfig config, QString folder,
                                              std::shared_ptr<IProgress<SyncProgress>> progress,
                                              CancellationToken cancel = {}) override;
+  std::optional<UntrustedHostKey> UntrustedHostKeyFor(const SyncConfig& config) const override;
+  QCoro::Task<Result<>> TrustHostKeyAsync(SyncConfig config, QString fingerprint,
+                                          CancellationToken cancel = {}) override;
 
   // Runs `operation` for every item, at most kMaxParallelTransfers at a time, and answers the
   // number of successes; `on_success` gets each succeeded item with the count so far. The first
@@ -141,6 +146,10 @@ class SyncService final : public ISyncService {
   QCoro::Task<> WriteMarkerAsync(SyncConfig config, QString sha, CancellationToken cancel);
   QCoro::Task<std::optional<QString>> ReadBranchTipAsync(QString branch, CancellationToken cancel);
 
+  // An SFTP remote's refused host key is kept (by host and port) for the screen to offer; the
+  // failure's code tells an unknown key from a changed one.
+  Error NoteRefusedHostKey(const ISyncRemote& remote, Error error);
+
   std::shared_ptr<ICredentialStore> secrets_;
   std::shared_ptr<SyncConfigRepo> config_repo_;
   std::shared_ptr<IGitService> git_;
@@ -149,6 +158,8 @@ class SyncService final : public ISyncService {
   std::shared_ptr<ConflictAnalysisService> conflict_analysis_;
   std::shared_ptr<IFileStoreSyncStrategy> file_store_;
   QString github_site_url_ = QString::fromLatin1(kGitHubSiteUrl);
+  mutable std::mutex host_keys_mutex_;
+  QHash<QString, SftpHostKey> refused_host_keys_;
 };
 
 namespace detail {

@@ -1,5 +1,7 @@
 #include "Infrastructure/Sync/Remotes/GenericGitRemote.h"
 
+#include "Infrastructure/Git/GitTransferStream.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -147,9 +149,11 @@ QCoro::Task<Result<>> GenericGitRemote::InitializeAsync(SyncConfig config,
   co_return Result<>();
 }
 
-QCoro::Task<Result<>> GenericGitRemote::TestConnectionAsync(CancellationToken /*cancel*/) {
+QCoro::Task<Result<>> GenericGitRemote::TestConnectionAsync(CancellationToken cancel) {
   const std::shared_ptr<State> state = state_;
-  std::function<Result<>()> work = [state]() -> Result<> {
+  const std::stop_token stop = cancel.StopToken();
+  std::function<Result<>()> work = [state, stop]() -> Result<> {
+    const git::ScopedTransferLimits limits(git::TransferStallTimeout(), stop);
     const QString url = state->remote_url;
     const QString folder =
         QDir(QDir::tempPath()).filePath(QStringLiteral("quintavel-test-") + RandomFolderName());
@@ -176,7 +180,10 @@ QCoro::Task<Result<>> GenericGitRemote::TestConnectionAsync(CancellationToken /*
     QDir(folder).removeRecursively();
     return outcome;
   };
-  co_return co_await git::RunBlocking<Unit>(ErrorCode::Git::TestFailed, std::move(work));
+  Result<> tested = co_await git::RunBlocking<Unit>(ErrorCode::Git::TestFailed, std::move(work));
+  // A test the caller cancelled ends as a cancellation, not as a failure to show.
+  cancel.ThrowIfCancellationRequested();
+  co_return tested;
 }
 
 void GenericGitRemote::EnsureCloned(State& state) {
@@ -366,14 +373,19 @@ QCoro::Task<Result<>> GenericGitRemote::DeleteAsync(QString relative_path,
   co_return co_await git::RunBlocking<Unit>(ErrorCode::Git::Delete, std::move(work));
 }
 
-QCoro::Task<Result<>> GenericGitRemote::EnsureRemoteExistsAsync(CancellationToken /*cancel*/) {
+QCoro::Task<Result<>> GenericGitRemote::EnsureRemoteExistsAsync(CancellationToken cancel) {
   const std::shared_ptr<State> state = state_;
-  std::function<Result<>()> work = [state]() -> Result<> {
+  const std::stop_token stop = cancel.StopToken();
+  std::function<Result<>()> work = [state, stop]() -> Result<> {
+    const git::ScopedTransferLimits limits(git::TransferStallTimeout(), stop);
     std::lock_guard lock(state->mutex);
     EnsureCloned(*state);
     return Result<>();
   };
-  co_return co_await git::RunBlocking<Unit>(ErrorCode::Git::EnsureRemote, std::move(work));
+  Result<> ensured =
+      co_await git::RunBlocking<Unit>(ErrorCode::Git::EnsureRemote, std::move(work));
+  cancel.ThrowIfCancellationRequested();
+  co_return ensured;
 }
 
 QCoro::Task<Result<>> GenericGitRemote::InitializeClonedRepoAsync(QString folder,

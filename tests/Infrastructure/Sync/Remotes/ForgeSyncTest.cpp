@@ -178,6 +178,24 @@ TEST_P(ForgeSyncTest, TwoWorkingCopiesEndEqual) {
             RevParse(a->folder, QStringLiteral("HEAD")));
 }
 
+TEST_P(ForgeSyncTest, AfterAFailedRefreshGitUsesTheTokenTheRemoteFellBackTo) {
+  // A signed-in remote whose access token has expired and cannot be refreshed (no refresh token):
+  // the remote falls back to the personal token, and git must get that one too.
+  auto a = MakeDevice(QStringLiteral("a"));
+  a->secrets->secrets.insert(QStringLiteral("sync_%1_oauth_access_token").arg(kRemoteId),
+                             QStringLiteral("expired-token"));
+  a->secrets->secrets.insert(QStringLiteral("sync_%1_oauth_access_token_expiry").arg(kRemoteId),
+                             QStringLiteral("2000-01-01T00:00:00.0000000+00:00"));
+  Write(*a, kBakery + '\n' + kBooks);
+  Open(*a);
+
+  SyncOk(*a);
+
+  const QString bare = Path(QStringLiteral("served/")) + QString::fromLatin1(GetParam().repository);
+  EXPECT_EQ(RevParse(bare, QStringLiteral("refs/heads/main")),
+            RevParse(a->folder, QStringLiteral("HEAD")));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Forges, ForgeSyncTest,
     ::testing::Values(ForgeCase{"GitHub",

@@ -12,6 +12,7 @@
 #include "Common/Tasks.h"
 #include "Infrastructure/Sync/Remotes/SftpRemote.h"
 #include "Infrastructure/Sync/Remotes/SshServer.h"
+#include "Infrastructure/Sync/SyncService.h"
 #include "Infrastructure/Sync/SyncTestDoubles.h"
 #include "Support/TempDirTest.h"
 #include "Support/WaitFor.h"
@@ -354,6 +355,80 @@ TEST_F(SftpServerTest, WithATrustedKeyThePasswordIsSentAndTheServerLogsIt) {
   ASSERT_FALSE(tested.IsOk());
   EXPECT_THAT(tested.Error().Message.toStdString(), HasSubstr("Authentication"));
   EXPECT_THAT(NewLog().toStdString(), HasSubstr("Failed password"));
+}
+
+// The sync engine's side of a refused key: what a screen offers, and what it may trust.
+class SftpHostKeyThroughTheEngineTest : public SftpServerTest {
+ protected:
+  // Makes SFTP remotes that check keys against the test's known-hosts file and sign in with the
+  // test's key once the server's key is trusted.
+  class Factory final : public ISyncRemoteFactory {
+   public:
+    Factory(QString known_hosts, QString key) : known_hosts_(known_hosts), key_(key) {}
+    std::shared_ptr<ISyncRemote> Create(const SyncConfig&) override {
+      SftpRemote::ClientFactory factory = [key = key_](SftpClient::Settings settings) {
+        settings.IdentityFile = key;
+        return std::make_unique<SftpClient>(std::move(settings));
+      };
+      return std::make_shared<SftpRemote>(Password(QStringLiteral("pw")),
+                                          SftpRemote::HostKeyFiles{known_hosts_, QString()},
+                                          std::move(factory));
+    }
+
+   private:
+    QString known_hosts_;
+    QString key_;
+  };
+
+  std::shared_ptr<SyncService> Engine() {
+    return std::make_shared<SyncService>(
+        Password(QStringLiteral("pw")), nullptr, nullptr, nullptr,
+        std::make_shared<Factory>(known_hosts_, server_->ClientKeyFile()),
+        std::make_shared<ConflictAnalysisService>());
+  }
+  SyncConfig Config() const {
+    return SftpSyncConfig{.Id = kId,
+                          .Host = {"127.0.0.1"},
+                          .Port = {server_->Port()},
+                          .Path = {base_},
+                          .Username = {server_->User()}};
+  }
+};
+
+TEST_F(SftpHostKeyThroughTheEngineTest, AnUnknownKeyIsOfferedAndOnlyThatKeyCanBeTrusted) {
+  TrustServer(QByteArray());
+  const std::shared_ptr<SyncService> engine = Engine();
+
+  const Result<> refused = WaitFor(engine->TestConnectionAsync(Config()));
+
+  ASSERT_FALSE(refused.IsOk());
+  EXPECT_EQ(refused.Error().Code, UntrustedHostKey::UnknownKeyCode());
+  const std::optional<UntrustedHostKey> offered = engine->UntrustedHostKeyFor(Config());
+  ASSERT_TRUE(offered.has_value());
+  EXPECT_EQ(offered->Fingerprint, server_->HostKeyFingerprint());
+  EXPECT_FALSE(WaitFor(engine->TrustHostKeyAsync(Config(), QStringLiteral("SHA256:other"))).IsOk());
+  EXPECT_FALSE(WaitFor(engine->TestConnectionAsync(Config())).IsOk());
+
+  const Result<> trusted = WaitFor(engine->TrustHostKeyAsync(Config(), offered->Fingerprint));
+  ASSERT_TRUE(trusted.IsOk()) << trusted.Error().Message.toStdString();
+
+  const Result<> connected = WaitFor(engine->TestConnectionAsync(Config()));
+  EXPECT_TRUE(connected.IsOk()) << connected.Error().Message.toStdString();
+  EXPECT_FALSE(engine->UntrustedHostKeyFor(Config()).has_value());
+}
+
+TEST_F(SftpHostKeyThroughTheEngineTest, AChangedKeyIsNeverOffered) {
+  TrustServer(server_->OtherKeyKnownHostsLine());
+  const std::shared_ptr<SyncService> engine = Engine();
+
+  const Result<> refused = WaitFor(engine->TestConnectionAsync(Config()));
+
+  ASSERT_FALSE(refused.IsOk());
+  EXPECT_EQ(refused.Error().Code, UntrustedHostKey::ChangedKeyCode());
+  EXPECT_FALSE(engine->UntrustedHostKeyFor(Config()).has_value());
+  EXPECT_FALSE(
+      WaitFor(engine->TrustHostKeyAsync(Config(), server_->HostKeyFingerprint())).IsOk());
+  EXPECT_FALSE(WaitFor(engine->TestConnectionAsync(Config())).IsOk());
 }
 
 }  // namespace
