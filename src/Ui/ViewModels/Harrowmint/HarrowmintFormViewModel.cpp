@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Common/Exceptions.h"
+#include "Ui/ViewModels/BankConnections/AddBankWizardViewModel.h"
 #include "Ui/Services/ScreenRegistry.h"
 #include "Ui/ViewModels/Harrowmint/HarrowmintViewModel.h"
 
@@ -322,10 +323,16 @@ QCoro::Task<> HarrowmintViewModel::PickScriptFileAsync() {
 // ---- the add-bank wizard ----
 
 HarrowmintViewModel::Wizard HarrowmintViewModel::MakeWizard() {
-  // The one place the add-bank wizard joins this screen: make its model here (over harrowmint_),
-  // connect its close request to OnWizardClosed with the script it installed, and hand its
-  // clean-up along. Until then a placeholder holds the overlay.
-  return Wizard{new PendingScreenViewModel(QStringLiteral("AddBankWizardViewModel"), this), {}};
+  // The one place the add-bank wizard joins this screen: its close request hands back the script
+  // it installed (none when cancelled), and closing it cleans up its scratch files.
+  auto* wizard = new AddBankWizardViewModel(harrowmint_, this);
+  const QPointer<AddBankWizardViewModel> guarded(wizard);
+  connect(wizard, &AddBankWizardViewModel::CloseRequested, this, [this, guarded] {
+    if (guarded) OnWizardClosed(guarded->CreatedScraper());
+  });
+  return Wizard{wizard, [guarded] {
+                  if (guarded) guarded->Cleanup();
+                }};
 }
 
 void HarrowmintViewModel::OpenAddBankWizard() {

@@ -190,7 +190,9 @@ TEST_F(HarrowmintViewTest, TheWizardCoversAllButTheHeaderAndClosingItWithoutAScr
   EXPECT_FALSE(Named("HarrowmintMainGrid")->isEnabled());
   EXPECT_TRUE(Shown("HarrowmintViewHeader"));
 
-  Press("CloseWizardPlaceholderButton");
+  EXPECT_NE(FindItem(Named("WizardOverlay"), "AddBankWizardView"), nullptr);
+  Click(FindItem(Named("WizardOverlay"), "CancelButton"));
+  Layout();
   EXPECT_FALSE(Vm().IsWizardOpen());
   EXPECT_FALSE(Shown("WizardOverlay"));
   EXPECT_FALSE(Vm().IsFormOpen());
