@@ -1,13 +1,60 @@
-// journal-gen [--plain] N [SEED]: writes a generated journal of N transactions to standard output;
-// --plain writes the plain shape (see JournalGenerator.h).
+// journal-gen [--folder DIR] [--plain] N [SEED]: writes a generated journal of N transactions to
+// standard output; --plain writes the plain shape (see JournalGenerator.h). With --folder, the
+// same journal goes into DIR laid out as the program keeps one: DIR/main.journal holds the
+// directives and prices and includes one file per year, DIR/includes/<year>.journal.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 
 #include "JournalGenerator.h"
 
+namespace {
+
+// Cuts `text` at its blank lines: dated blocks go to their year's file, the rest to the entry
+// file, which includes the year files in order after it.
+bool WriteFolder(const std::string& text, const std::filesystem::path& folder) {
+  std::string entry;
+  std::map<int, std::string> years;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find("\n\n", start);
+    end = end == std::string::npos ? text.size() : end + 2;
+    const std::string_view block(text.data() + start, end - start);
+    start = end;
+    if (block.size() >= 4 && block[0] >= '0' && block[0] <= '9') {
+      years[std::stoi(std::string(block.substr(0, 4)))] += block;
+    } else {
+      entry += block;
+    }
+  }
+  std::error_code error;
+  std::filesystem::create_directories(folder / "includes", error);
+  if (error) return false;
+  for (const auto& [year, records] : years) {
+    const std::string name = "includes/" + std::to_string(year) + ".journal";
+    entry += "include " + name + "\n";
+    std::ofstream out(folder / name, std::ios::binary);
+    out << records;
+    if (!out) return false;
+  }
+  std::ofstream out(folder / "main.journal", std::ios::binary);
+  out << entry;
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  const char* folder = nullptr;
+  if (argc > 2 && std::strcmp(argv[1], "--folder") == 0) {
+    folder = argv[2];
+    argc -= 2;
+    argv += 2;
+  }
   bool plain = false;
   if (argc > 1 && std::strcmp(argv[1], "--plain") == 0) {
     plain = true;
@@ -15,7 +62,7 @@ int main(int argc, char** argv) {
     ++argv;
   }
   if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: journal-gen [--plain] N [SEED]\n");
+    std::fprintf(stderr, "usage: journal-gen [--folder DIR] [--plain] N [SEED]\n");
     return 2;
   }
   char* end = nullptr;
@@ -33,6 +80,15 @@ int main(int argc, char** argv) {
     }
   }
   quintavel::bench::JournalGenerator generator(seed);
+  if (folder) {
+    const std::string text = plain ? generator.GeneratePlain(static_cast<int>(count))
+                                   : generator.Generate(static_cast<int>(count));
+    if (!WriteFolder(text, folder)) {
+      std::perror("journal-gen");
+      return 1;
+    }
+    return 0;
+  }
   bool failed = false;
   const auto write = [&failed](std::string_view chunk) {
     if (!failed && std::fwrite(chunk.data(), 1, chunk.size(), stdout) != chunk.size()) {

@@ -42,8 +42,8 @@ void WriteBytes(const QString& path, const QByteArray& bytes) {
 // includes/<yyyy>.journal, and an entry file with the commodity directives and the includes.
 class YearFolder {
  public:
-  YearFolder() {
-    const std::string generated = bench::JournalGenerator(11).Generate(kTransactions);
+  explicit YearFolder(int transactions = kTransactions) {
+    const std::string generated = bench::JournalGenerator(11).Generate(transactions);
     const QByteArray text(generated.data(), static_cast<qsizetype>(generated.size()));
     QByteArray entry, accounts, prices;
     QMap<int, QByteArray> years;
@@ -85,6 +85,25 @@ const YearFolder& Folder() {
   static const YearFolder folder;
   return folder;
 }
+
+// A million transactions in ten year files of about 100k each.
+const YearFolder& MillionFolder() {
+  static const YearFolder folder(1'000'000);
+  return folder;
+}
+
+// The generated journal in one file.
+class SingleFile {
+ public:
+  explicit SingleFile(int transactions) {
+    const std::string generated = bench::JournalGenerator(11).Generate(transactions);
+    WriteBytes(Entry(), QByteArray(generated.data(), static_cast<qsizetype>(generated.size())));
+  }
+  QString Entry() const { return dir_.filePath("main.journal"); }
+
+ private:
+  QTemporaryDir dir_;
+};
 
 class DollarFormatter final : public ICurrencyFormatter {
  public:
@@ -131,6 +150,21 @@ void BM_ReparseOneYearFile100k(benchmark::State& state) {
 }
 BENCHMARK(BM_ReparseOneYearFile100k)->Unit(benchmark::kMillisecond);
 
+// The first record from `from` on that has a look-alike in its file: another record of the same
+// date and payee. The generated journals hold several records a day, often of one payee; an
+// edit of such a record is the case the partial re-read of a file once gave up on.
+std::size_t LookAlikeFrom(const RecordList& records, std::size_t from) {
+  for (std::size_t i = from; i + 1 < records.size(); ++i) {
+    for (std::size_t j = i + 1; j < records.size() && records[j].Date == records[i].Date; ++j) {
+      if (records[j].Payee == records[i].Payee && records[j].Source && records[i].Source &&
+          records[j].Source->File == records[i].Source->File) {
+        return i;
+      }
+    }
+  }
+  return from;
+}
+
 // Loads the journal whose entry file is `entry`, then times one edit per iteration through the
 // record repository: a memo change of a record in the middle of the journal, written in place.
 // With `one_at_a_time`, the work an edit leaves to the thread pool (letting go of the snapshot
@@ -148,7 +182,7 @@ void TimeEditsOfTheMiddleRecord(benchmark::State& state, const QString& entry,
   RecordRepo records(journal, files,
                      std::make_shared<const JournalSerializer>(std::make_shared<DollarFormatter>()),
                      bus);
-  const std::size_t middle = journal->Records()->size() / 2;
+  const std::size_t middle = LookAlikeFrom(*journal->Records(), journal->Records()->size() / 2);
   int edit = 0;
   for (auto _ : state) {
     const Record stored = journal->Records()->at(middle);
@@ -189,6 +223,53 @@ void BM_EditOneRecordInSingleFile100k(benchmark::State& state) {
   TimeEditsOfTheMiddleRecord(state, entry);
 }
 BENCHMARK(BM_EditOneRecordInSingleFile100k)->Unit(benchmark::kMillisecond);
+
+// An edit in a folder of a million records, 100k a year.
+void BM_EditOneRecordInYearFolder1M(benchmark::State& state) {
+  TimeEditsOfTheMiddleRecord(state, MillionFolder().Entry());
+}
+BENCHMARK(BM_EditOneRecordInYearFolder1M)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The same edit in one file of a million records (about 150 MB).
+void BM_EditOneRecordInSingleFile1M(benchmark::State& state) {
+  const SingleFile file(1'000'000);
+  TimeEditsOfTheMiddleRecord(state, file.Entry());
+}
+BENCHMARK(BM_EditOneRecordInSingleFile1M)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The first edit after the journal is opened: each iteration opens it again (not timed) and
+// times one edit, which should cost what the later ones do.
+void BM_FirstEditInSingleFile100k(benchmark::State& state) {
+  const SingleFile file(kTransactions);
+  auto files = std::make_shared<DesktopFileSystem>();
+  int edit = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto bus = std::make_shared<LocalBus>();
+    auto journal = std::make_shared<JournalRepo>(files, JournalParser(), bus);
+    if (!RunToEnd(journal->LoadAsync(file.Entry())).IsOk()) {
+      state.SkipWithError("load failed");
+      break;
+    }
+    RecordRepo records(
+        journal, files,
+        std::make_shared<const JournalSerializer>(std::make_shared<DollarFormatter>()), bus);
+    const std::size_t middle = LookAlikeFrom(*journal->Records(), journal->Records()->size() / 2);
+    const Record stored = journal->Records()->at(middle);
+    const Record updated = stored.WithMemo(QStringLiteral("first %1").arg(++edit));
+    QThreadPool::globalInstance()->waitForDone();
+    state.ResumeTiming();
+    const Result<Record> written = RunToEnd(records.UpdateAsync(updated, stored));
+    state.PauseTiming();
+    if (!written.IsOk()) {
+      state.SkipWithError(qUtf8Printable(written.Error().Message));
+      break;
+    }
+    journal->Dispose();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FirstEditInSingleFile100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 }  // namespace quintavel

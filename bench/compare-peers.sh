@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times journal-load (the program's reader) against `hledger stats` and `ledger bal` on generated
-# journals of each shape, and prints a table of the median wall times and the peak memory (largest
+# journals of each shape and layout, and prints a table of the median wall times, journal-load's
+# median processor time (it reads on every core, the peers on one) and the peak memory (largest
 # resident set) of each tool.
 #
 #   BUILD_TYPE=Release BUILD_DIR=build-release scripts/build
@@ -8,7 +9,9 @@
 #
 # Settings (environment): SIZES (transaction counts, default "10000 100000 1000000"), SHAPES
 # (journal-gen's shapes: "plain" for date, payee and two postings in one currency, "generated" for
-# its default with prices, costs, tags and virtual postings; default "plain generated"), RUNS (runs
+# its default with prices, costs, tags and virtual postings; default "plain generated"), LAYOUTS
+# ("file" for one file, "folder" for the folder the program keeps: main.journal with the
+# directives, including includes/<year>.journal; default "file folder"), RUNS (runs
 # per tool, size and shape, default 3), PEER_TIMEOUT (seconds one run of a tool may take before it
 # is stopped and the tool skipped for larger sizes of that shape, default 300), SEED (default 1).
 set -euo pipefail
@@ -18,6 +21,7 @@ build_dir="${BUILD_DIR:-$root/build-release}"
 case "$build_dir" in /*) ;; *) build_dir="$root/$build_dir" ;; esac
 sizes="${SIZES:-10000 100000 1000000}"
 shapes="${SHAPES:-plain generated}"
+layouts="${LAYOUTS:-file folder}"
 runs="${RUNS:-3}"
 cap="${PEER_TIMEOUT:-300}"
 seed="${SEED:-1}"
@@ -41,36 +45,46 @@ for shape in $shapes; do
     echo "SHAPES: unknown shape \"$shape\" (plain or generated)" >&2; exit 2 ;;
   esac
 done
+for layout in $layouts; do
+  case "$layout" in file | folder) ;; *)
+    echo "LAYOUTS: unknown layout \"$layout\" (file or folder)" >&2; exit 2 ;;
+  esac
+done
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# RUNS runs of the command: prints "SECONDS MEGABYTES", the median wall time and the largest peak
-# resident set of the runs; "timeout -" when one run exceeds the cap, "failed -" when one fails.
+# RUNS runs of the command: prints "SECONDS CPU MEGABYTES", the median wall time, the median
+# processor time (user and system) and the largest peak resident set of the runs; "timeout - -"
+# when one run exceeds the cap, "failed - -" when one fails.
 measure() {
-  local times=() peak=0 start end status rss
+  local times=() cpus=() peak=0 start end status rss
   for ((i = 0; i < runs; i++)); do
     start=$EPOCHREALTIME
     status=0
-    timeout "$cap" "$gnu_time" -f %M -o "$work/rss" "$@" >/dev/null 2>"$work/stderr" || status=$?
+    timeout "$cap" "$gnu_time" -f "%U %S %M" -o "$work/rss" "$@" >/dev/null 2>"$work/stderr" ||
+      status=$?
     end=$EPOCHREALTIME
     if ((status == 124)); then
-      echo timeout -
+      echo timeout - -
       return
     elif ((status != 0)); then
       echo "failed: $* (exit $status): $(head -c 300 "$work/stderr")" >&2
-      echo failed -
+      echo failed - -
       return
     fi
     times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }')")
     # The last line: GNU time puts a note on the lines before it when the command failed.
-    rss="$(tail -n 1 "$work/rss")"
+    read -r user sys rss <<<"$(tail -n 1 "$work/rss")"
+    cpus+=("$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')")
     if [[ $rss =~ ^[0-9]+$ ]] && ((rss > peak)); then peak=$rss; fi
   done
-  local median
+  local median cpu
   median="$(printf '%s\n' "${times[@]}" | sort -n |
     awk '{ t[NR] = $1 } END { printf "%.3f", t[int((NR + 1) / 2)] }')"
-  awk -v t="$median" -v kb="$peak" 'BEGIN { printf "%s %.1f\n", t, kb / 1024 }'
+  cpu="$(printf '%s\n' "${cpus[@]}" | sort -n |
+    awk '{ t[NR] = $1 } END { printf "%.2f", t[int((NR + 1) / 2)] }')"
+  awk -v t="$median" -v c="$cpu" -v kb="$peak" 'BEGIN { printf "%s %s %.1f\n", t, c, kb / 1024 }'
 }
 
 # Whether journal-load's totals equal hledger's (zero balances left out: hledger hides them).
@@ -93,55 +107,68 @@ ratio() {
   }'
 }
 
-row='%-9s %9s %6s | %8s %8s %8s %8s %8s | %8s %8s %8s %8s\n'
-printf "$row" shape records size "load s" "hledger" "ledger" "hl/ours" "led/ours" \
+row='%-9s %-6s %9s %6s | %8s %8s %8s %8s %8s %8s | %8s %8s %8s %8s\n'
+printf "$row" shape layout records size "load s" "cpu s" "hledger" "ledger" "hl/ours" "led/ours" \
   "load MB" "hledger" "ledger" "ours/led"
 
 first="${sizes%% *}"
 declare -A skip=()
 for n in $sizes; do
   for shape in $shapes; do
-    file="$work/$shape-$n.journal"
-    if [[ $shape == plain ]]; then
-      "$gen" --plain "$n" "$seed" >"$file"
-    else
-      "$gen" "$n" "$seed" >"$file"
-    fi
-    size="$(du -h "$file" | cut -f1)"
-    read -r ours_t ours_m <<<"$(measure "$load" "$file")"
-    times=() memory=()
-    for peer in hledger ledger; do
-      if [[ -n "${skip[$peer-$shape]:-}" ]]; then
-        times+=(skipped) memory+=(-)
-        continue
-      fi
-      if [[ $peer == hledger ]]; then
-        read -r t m <<<"$(measure hledger -f "$file" stats)"
+    for layout in $layouts; do
+      flag=()
+      [[ $shape == plain ]] && flag=(--plain)
+      if [[ $layout == file ]]; then
+        file="$work/$shape-$n.journal"
+        "$gen" "${flag[@]}" "$n" "$seed" >"$file"
+        size="$(du -h "$file" | cut -f1)"
       else
-        read -r t m <<<"$(measure ledger -f "$file" bal)"
+        rm -rf "$work/$shape-$n"
+        "$gen" --folder "$work/$shape-$n" "${flag[@]}" "$n" "$seed"
+        file="$work/$shape-$n/main.journal"
+        size="$(du -sh "$work/$shape-$n" | cut -f1)"
       fi
-      [[ $t == timeout || $t == failed ]] && skip[$peer-$shape]=1
-      times+=("$t") memory+=("$m")
+      read -r ours_t ours_c ours_m <<<"$(measure "$load" "$file")"
+      times=() memory=()
+      for peer in hledger ledger; do
+        if [[ -n "${skip[$peer-$shape-$layout]:-}" ]]; then
+          times+=(skipped) memory+=(-)
+          continue
+        fi
+        if [[ $peer == hledger ]]; then
+          read -r t c m <<<"$(measure hledger -f "$file" stats)"
+        else
+          read -r t c m <<<"$(measure ledger -f "$file" bal)"
+        fi
+        [[ $t == timeout || $t == failed ]] && skip[$peer-$shape-$layout]=1
+        times+=("$t") memory+=("$m")
+      done
+      printf "$row" "$shape" "$layout" "$n" "$size" "$ours_t" "$ours_c" "${times[0]}" \
+        "${times[1]}" "$(ratio "${times[0]}" "$ours_t")" "$(ratio "${times[1]}" "$ours_t")" \
+        "$ours_m" "${memory[0]}" "${memory[1]}" "$(ratio "$ours_m" "${memory[1]}")"
+      # Only the smallest journals are kept, for the totals check.
+      if [[ $n != "$first" ]]; then rm -rf "$work/$shape-$n.journal" "$work/$shape-$n"; fi
     done
-    printf "$row" "$shape" "$n" "$size" "$ours_t" "${times[0]}" "${times[1]}" \
-      "$(ratio "${times[0]}" "$ours_t")" "$(ratio "${times[1]}" "$ours_t")" \
-      "$ours_m" "${memory[0]}" "${memory[1]}" "$(ratio "$ours_m" "${memory[1]}")"
-    # Only the smallest journals are kept, for the totals check.
-    [[ $n == "$first" ]] || rm -f "$file"
   done
 done
 echo "(time: median wall seconds of $runs runs each, a run over ${cap}s is stopped: timeout;"
+echo " cpu s: journal-load's median processor time, user and system, over all its threads;"
 echo " memory: the largest peak resident set of the runs, in MB; hl/ours and led/ours: how many"
 echo " times longer the peer took; ours/led: journal-load's peak memory over ledger's)"
 
 status=0
 for shape in $shapes; do
-  if totals_agree "$work/$shape-$first.journal"; then
-    echo "journal-load totals equal hledger's on the $first-transaction $shape journal"
-  else
-    echo "journal-load totals DIFFER from hledger's on the $first-transaction $shape journal:" >&2
-    diff "$work/ours" "$work/theirs" | head -20 >&2
-    status=1
-  fi
+  for layout in $layouts; do
+    file="$work/$shape-$first.journal"
+    [[ $layout == folder ]] && file="$work/$shape-$first/main.journal"
+    if totals_agree "$file"; then
+      echo "journal-load totals equal hledger's on the $first-transaction $shape $layout journal"
+    else
+      echo "journal-load totals DIFFER from hledger's on the $first-transaction $shape $layout" \
+        "journal:" >&2
+      diff "$work/ours" "$work/theirs" | head -20 >&2
+      status=1
+    fi
+  done
 done
 exit "$status"

@@ -27,6 +27,9 @@ namespace quintavel {
 
 namespace {
 
+// The parser reads a text this long or longer in parts side by side on the thread pool.
+constexpr qsizetype kReadInPartsFrom = 512 * 1024;
+
 #if defined(Q_OS_UNIX)
 // Reads `size` bytes of the open file `fd` from `start` into `into`, in stretches side by side:
 // mapping in the fresh block and copying into it, a long file's read is mostly page faults,
@@ -124,47 +127,61 @@ QCoro::Task<Result<Unit>> JournalFileWalker::WalkFileAsync(QString path, std::in
     later.push_back(std::move(result));
     return true;
   };
-  if (ahead) {
+  QByteArray bytes;
+  if (ahead && ahead->Parsing) {
     if (observer_) observer_(full_path, ahead->Bytes);
-    std::vector<ParseResult> results = co_await ahead->Results;
+    // Awaited as a future of nothing: awaiting the results themselves would copy them.
+    const QFuture<void> parsed = ahead->Parsed;
+    co_await parsed;
+    std::vector<ParseResult> results = std::move(ahead->Results);
     ahead.reset();
     for (ParseResult& result : results) {
       if (!take(std::move(result))) break;
     }
   } else {
-    Result<bool> exists = co_await files_->FileExistsAsync(path, cancel);
-    if (!exists.IsOk()) co_return std::move(exists).Error();
-    if (!exists.Value()) {
-      if (depth > 0 && leave_out_unreadable_) {
-        // hledger would stop here; the other files are still worth seeing, with the gap named.
-        problems_.append(QStringLiteral("The included file %1 was not found, so its records are "
-                                        "not shown.")
-                             .arg(path));
-        co_return Unit{};
+    if (ahead) {
+      bytes = std::move(ahead->Bytes);
+      ahead.reset();
+    } else {
+      Result<bool> exists = co_await files_->FileExistsAsync(path, cancel);
+      if (!exists.IsOk()) co_return std::move(exists).Error();
+      if (!exists.Value()) {
+        if (depth > 0 && leave_out_unreadable_) {
+          // hledger would stop here; the other files are still worth seeing, with the gap named.
+          problems_.append(QStringLiteral("The included file %1 was not found, so its records "
+                                          "are not shown.")
+                               .arg(path));
+          co_return Unit{};
+        }
+        co_return Error{ErrorCode::JournalRepo::Load, QStringLiteral("File not found: ") + path};
       }
-      co_return Error{ErrorCode::JournalRepo::Load, QStringLiteral("File not found: ") + path};
-    }
-    Result<QByteArray> bytes = co_await ReadBytesAsync(path, cancel);
-    if (!bytes.IsOk()) {
-      if (depth > 0 && leave_out_unreadable_) {
-        problems_.append(QStringLiteral("The included file %1 could not be read, so its records "
-                                        "are not shown: %2")
-                             .arg(path, bytes.Error().Message));
-        co_return Unit{};
+      Result<QByteArray> read = co_await ReadBytesAsync(path, cancel);
+      if (!read.IsOk()) {
+        if (depth > 0 && leave_out_unreadable_) {
+          problems_.append(QStringLiteral("The included file %1 could not be read, so its records "
+                                          "are not shown: %2")
+                               .arg(path, read.Error().Message));
+          co_return Unit{};
+        }
+        co_return std::move(read).Error();
       }
-      co_return std::move(bytes).Error();
+      bytes = std::move(read).Value();
     }
-    if (observer_) observer_(full_path, bytes.Value());
+    if (observer_) observer_(full_path, bytes);
     // Handed over: the parser gives back what it has read of a long file as it goes.
-    parser_.ParseFile(std::move(bytes).Value(), path, take);
+    parser_.ParseFile(std::move(bytes), path, take);
   }
   if (!failure.IsOk()) co_return failure;
 
-  // The included files are read now and parsed side by side on the thread pool; they still
-  // reach the visitor one after the other, each at the place of its include line.
+  // The included files are walked one after the other, each at the place of its include line,
+  // as this one was: a long file is read in parts side by side, its results handed on as they
+  // come. Short files (read in one part) are read a few ahead of their turn and parsed on the
+  // thread pool meanwhile, so a folder of short files keeps the cores busy too; only those few
+  // files' bytes and results wait.
   const QString folder = FolderOf(path);
   std::vector<Result<QStringList>> resolved;
-  std::map<QString, std::shared_ptr<ReadAhead>> read_ahead;
+  // The files of the includes, in the order they come up.
+  std::vector<QString> coming;
   for (const ParseResult& result : later) {
     const auto* include = std::get_if<IncludeParseResult>(&result);
     if (!include) continue;
@@ -174,40 +191,40 @@ QCoro::Task<Result<Unit>> JournalFileWalker::WalkFileAsync(QString path, std::in
         co_await IncludeResolver::ResolveAsync(include->Path, folder, files_, cancel);
     resolved.push_back(std::move(files));
     if (!resolved.back().IsOk() || depth + 1 > max_include_depth_) continue;
-    for (const QString& file : resolved.back().Value()) {
-      const QString file_key = FullPath(file).toCaseFolded();
-      if (visited_keys_.contains(file_key) || read_ahead.count(file_key) > 0) continue;
-      // Whatever fails here fails again, and is reported, when the file's turn comes.
-      const Result<bool> exists = co_await files_->FileExistsAsync(file, cancel);
-      if (!exists.IsOk() || !exists.Value()) continue;
-      Result<QByteArray> bytes = co_await ReadBytesAsync(file, cancel);
-      if (!bytes.IsOk()) continue;
-      auto ahead_of_turn = std::make_shared<ReadAhead>();
-      ahead_of_turn->Bytes = std::move(bytes).Value();
-      ahead_of_turn->Results =
-          QtConcurrent::run([parser = parser_, bytes = ahead_of_turn->Bytes, file]() {
-            std::vector<ParseResult> results;
-            parser.ParseFile(bytes, file, [&results](ParseResult&& result) {
-              results.push_back(std::move(result));
-              return true;
-            });
-            return results;
-          });
-      read_ahead.emplace(file_key, std::move(ahead_of_turn));
-    }
+    for (const QString& file : resolved.back().Value()) coming.push_back(file);
   }
-
+  std::map<QString, std::shared_ptr<ReadAhead>> read_ahead;
+  std::size_t next_ahead = 0;
+  qint64 ahead_bytes = 0;
+  const std::size_t most_ahead =
+      static_cast<std::size_t>(std::max(2, QThreadPool::globalInstance()->maxThreadCount()));
   std::size_t include_index = 0;
+  std::size_t walked_files = 0;
   for (ParseResult& result : later) {
     if (std::holds_alternative<IncludeParseResult>(result)) {
       Result<QStringList>& files = resolved[include_index++];
       if (!files.IsOk()) co_return std::move(files).Error();
       for (const QString& file : files.Value()) {
+        if (depth + 1 <= max_include_depth_) {
+          next_ahead = std::max(next_ahead, walked_files);
+          while (next_ahead < coming.size() && next_ahead < walked_files + most_ahead &&
+                 ahead_bytes < kReadAheadBytes) {
+            const QString coming_file = coming[next_ahead++];
+            QString coming_key = FullPath(coming_file).toCaseFolded();
+            if (visited_keys_.contains(coming_key) || read_ahead.count(coming_key) > 0) continue;
+            std::shared_ptr<ReadAhead> early = co_await ReadAheadAsync(coming_file, cancel);
+            if (!early) continue;
+            ahead_bytes += early->Bytes.size();
+            read_ahead.emplace(std::move(coming_key), std::move(early));
+          }
+          ++walked_files;
+        }
         std::shared_ptr<ReadAhead> ahead_of_turn;
         if (const auto found = read_ahead.find(FullPath(file).toCaseFolded());
             found != read_ahead.end()) {
           ahead_of_turn = std::move(found->second);
           read_ahead.erase(found);
+          ahead_bytes -= ahead_of_turn->Bytes.size();
         }
         Result<Unit> walked =
             co_await WalkFileAsync(file, depth + 1, visitor, cancel, std::move(ahead_of_turn));
@@ -219,6 +236,29 @@ QCoro::Task<Result<Unit>> JournalFileWalker::WalkFileAsync(QString path, std::in
     }
   }
   co_return Unit{};
+}
+
+QCoro::Task<std::shared_ptr<JournalFileWalker::ReadAhead>> JournalFileWalker::ReadAheadAsync(
+    QString path, CancellationToken cancel) {
+  // Whatever fails here fails again, and is reported, when the file's turn comes.
+  const Result<bool> exists = co_await files_->FileExistsAsync(path, cancel);
+  if (!exists.IsOk() || !exists.Value()) co_return std::shared_ptr<ReadAhead>();
+  Result<QByteArray> bytes = co_await ReadBytesAsync(path, cancel);
+  if (!bytes.IsOk()) co_return std::shared_ptr<ReadAhead>();
+  auto early = std::make_shared<ReadAhead>();
+  early->Bytes = std::move(bytes).Value();
+  if (early->Bytes.size() < kReadInPartsFrom) {
+    early->Parsing = true;
+    // The job keeps the entry it fills, so a walk that ends before the file's turn (a failure,
+    // the file reached first through another include) may drop it.
+    early->Parsed = QtConcurrent::run([parser = parser_, into = early, path]() {
+      parser.ParseFile(into->Bytes, path, [&into](ParseResult&& result) {
+        into->Results.push_back(std::move(result));
+        return true;
+      });
+    });
+  }
+  co_return early;
 }
 
 QCoro::Task<Result<QByteArray>> JournalFileWalker::ReadBytesAsync(QString path,

@@ -36,6 +36,8 @@ class JournalFileWalker {
   // The largest file read: a journal file is held in memory whole, several times over while it
   // is read, so a larger one is refused rather than exhausting the memory.
   static constexpr qint64 kMaxFileBytes = qint64{1} << 30;
+  // At most this many bytes of included files are read ahead of their turn.
+  static constexpr qint64 kReadAheadBytes = qint64{8} << 20;
 
   // Walks `entry_path` (at depth 0) and everything it includes. The first failure anywhere in
   // the tree is the result, unchanged; but see SetLeaveOutUnreadableIncludes. The results of an
@@ -60,16 +62,22 @@ class JournalFileWalker {
   void SetFileObserver(FileObserver observer) { observer_ = std::move(observer); }
 
  private:
-  // A file read ahead of its turn and being parsed on the thread pool.
+  // A file read ahead of its turn. A short one is parsed on the thread pool meanwhile, into
+  // Results (Parsed finishes when they are in); a long one waits to be read in parts side by side
+  // at its turn, as the entry file is.
   struct ReadAhead {
     QByteArray Bytes;
-    QFuture<std::vector<ParseResult>> Results;
+    bool Parsing = false;
+    QFuture<void> Parsed;
+    std::vector<ParseResult> Results;
   };
 
   QCoro::Task<Result<Unit>> WalkFileAsync(QString path, std::int32_t depth,
                                           std::shared_ptr<Visitor> visitor,
                                           CancellationToken cancel,
                                           std::shared_ptr<ReadAhead> ahead = nullptr);
+  // Reads `path` ahead of its turn; none when it cannot be read now (its turn reports why).
+  QCoro::Task<std::shared_ptr<ReadAhead>> ReadAheadAsync(QString path, CancellationToken cancel);
   QCoro::Task<Result<QByteArray>> ReadBytesAsync(QString path, CancellationToken cancel);
 
   std::shared_ptr<IFileSystem> files_;

@@ -14,6 +14,7 @@
 #include "Common/Bus/LocalBus.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
+#include "Infrastructure/Persistence/PartialReparse.h"
 #include "Support/TempDirTest.h"
 #include "Support/WaitFor.h"
 
@@ -92,7 +93,12 @@ std::vector<std::string> Describe(const JournalSnapshot& snapshot) {
 // A year file as a list of blocks of text, changed at random.
 class YearText {
  public:
-  YearText(QRandomGenerator& random, bool crlf, int records = 40) : random_(random), crlf_(crlf) {
+  // With `look_alikes`, the records fall on three days with two payees and two amounts, so most
+  // have records of the same date and payee beside them and many have twins of the same
+  // content; some carry lines the program reports as not read; and the changes are only those
+  // to records and comments, which never need the whole file read again.
+  YearText(QRandomGenerator& random, bool crlf, int records = 40, bool look_alikes = false)
+      : random_(random), crlf_(crlf), look_alikes_(look_alikes) {
     for (int i = 0; i < records; ++i) blocks_.push_back(NewRecord());
   }
 
@@ -107,7 +113,10 @@ class YearText {
   void Change() {
     const int at = Pick(static_cast<int>(blocks_.size()) + 1);
     const int existing = blocks_.empty() ? -1 : Pick(static_cast<int>(blocks_.size()));
-    switch (Pick(14)) {
+    int kind = Pick(14);
+    // A comment block, a periodic transaction or a directive.
+    while (look_alikes_ && (kind == 10 || kind == 11 || kind == 13)) kind = Pick(14);
+    switch (kind) {
       case 0:
       case 1:  // rewrite a record in place (amount, payee, date, status)
         if (existing >= 0) blocks_[existing] = NewRecord();
@@ -161,6 +170,7 @@ class YearText {
   int Pick(int below) { return static_cast<int>(random_.bounded(below)); }
 
   QByteArray NewRecord(const QByteArray& account = {}) {
+    if (look_alikes_) return NewLookAlike(account);
     static const char* const kPayees[] = {"Grocer", "Rent", "Cafe", "Salary", "Fuel"};
     static const char* const kAccounts[] = {"Expenses:Food", "Expenses:Rent", "Income:Salary",
                                             "Expenses:Fuel"};
@@ -180,15 +190,39 @@ class YearText {
     return text;
   }
 
+  QByteArray NewLookAlike(const QByteArray& account) {
+    QByteArray text = "2024-03-0" + QByteArray::number(1 + Pick(3));
+    text += Pick(2) == 0 ? " Grocer" : " Cafe";
+    if (Pick(8) == 0) text += " | memo";
+    text += "\n    " + (account.isEmpty() ? QByteArray("Expenses:Food") : account);
+    switch (Pick(12)) {
+      case 0:  // read, and reported as hledger reads the comma otherwise
+        text += "  $1,000\n";
+        break;
+      case 1:  // reported: a virtual posting that does not balance
+        text += "  $1.00\n    (Budget:Food)  $-1.00\n";
+        break;
+      default:
+        text += Pick(2) == 0 ? "  $1.00\n" : "  $2.00\n";
+        break;
+    }
+    text += "    Assets:Bank\n";
+    if (Pick(6) != 0) text += '\n';
+    return text;
+  }
+
   QRandomGenerator& random_;
   bool crlf_;
+  bool look_alikes_;
   std::vector<QByteArray> blocks_;
 };
 
 class JournalPartialReparseTest : public testing::TempDirTest {
  protected:
   // Changes the year file at random, comparing each reading with reading everything again.
-  void ChangeAtRandom(std::uint32_t first_seed, std::uint32_t last_seed, int records, int steps);
+  // With `look_alikes`, see YearText; each change must then be read in part.
+  void ChangeAtRandom(std::uint32_t first_seed, std::uint32_t last_seed, int records, int steps,
+                      bool look_alikes = false);
 
   std::unique_ptr<JournalRepo> NewJournal() {
     return std::make_unique<JournalRepo>(files_, JournalParser(), std::make_shared<LocalBus>());
@@ -206,8 +240,14 @@ TEST_F(JournalPartialReparseTest, EveryChangeToALargeFileReadsAsReadingEverythin
   ChangeAtRandom(17, 22, 300, 15);
 }
 
+// Records of the same date and payee, many of them twins, and lines reported as not read: the
+// file is still read only around each change.
+TEST_F(JournalPartialReparseTest, ChangesAmongLookAlikesAndReportedLinesAreReadInPart) {
+  ChangeAtRandom(23, 38, 40, 30, true);
+}
+
 void JournalPartialReparseTest::ChangeAtRandom(std::uint32_t first_seed, std::uint32_t last_seed,
-                                           int records, int steps) {
+                                               int records, int steps, bool look_alikes) {
   for (std::uint32_t seed = first_seed; seed <= last_seed; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     QRandomGenerator random(seed);
@@ -218,7 +258,7 @@ void JournalPartialReparseTest::ChangeAtRandom(std::uint32_t first_seed, std::ui
     const bool with_mark = seed % 3 != 0;
     // A byte-order mark is not counted by the offsets.
     const QByteArray bom = seed % 5 == 0 ? QByteArray("\xEF\xBB\xBF") : QByteArray();
-    YearText year(random, crlf, records);
+    YearText year(random, crlf, records, look_alikes);
     QByteArray head =
         "account Assets:Bank\naccount Expenses:Food\naccount Expenses:Rent\n"
         "account Income:Salary\naccount Expenses:Fuel\n";
@@ -248,6 +288,18 @@ void JournalPartialReparseTest::ChangeAtRandom(std::uint32_t first_seed, std::ui
       SCOPED_TRACE("step " + std::to_string(step));
       year.Change();
       write();
+      if (look_alikes) {
+        // Read in part, unless more lines were reported than the journal keeps of a file (it
+        // cannot tell which of those it did not keep the change took out).
+        const std::shared_ptr<const JournalSnapshot> last = journal->Snapshot();
+        const QByteArray bytes = ReadFile(changed);
+        const auto digest = std::make_shared<const FileDigest>(FileDigest::Of(bytes));
+        const bool in_part = PartialReparse::Run(*last, Path(changed), bytes, digest,
+                                                 JournalParser::Options{.InferAmounts = true})
+                                 .has_value();
+        EXPECT_TRUE(in_part ||
+                    last->SkippedLineCount() > JournalSnapshot::kSkippedLinesKeptPerFile);
+      }
       ASSERT_TRUE(WaitFor(journal->ReparseFileAsync(Path(changed))).IsOk());
 
       std::unique_ptr<JournalRepo> fresh = NewJournal();
