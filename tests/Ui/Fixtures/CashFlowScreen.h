@@ -1,6 +1,9 @@
 #pragma once
 
+#include <qcoro/qcorosignal.h>
+
 #include <QByteArray>
+#include <QTimer>
 #include <memory>
 
 #include "Application/Contracts/IPriceRepo.h"
@@ -34,10 +37,18 @@ inline constexpr char kCashFlowJournal[] =
     "    Expenses:Home:Rent    $600.00\n"
     "    Assets:Bank\n";
 
-// No prices, or a failure to read them while `failure` is set.
+// No prices, or a failure to read them while `failure` is set. While `held`, a read waits until
+// `gate` fires (`gate.start(0)` once `waiting`).
 class FailingPrices final : public IPriceRepo {
  public:
+  FailingPrices() { gate.setSingleShot(true); }
+
   QCoro::Task<std::shared_ptr<const std::vector<Price>>> GetPricesAsync() override {
+    if (held) {
+      waiting = true;
+      co_await qCoro(&gate, &QTimer::timeout);
+      waiting = false;
+    }
     if (!failure.isEmpty()) throw InvalidOperationException(failure);
     co_return std::make_shared<const std::vector<Price>>();
   }
@@ -46,6 +57,9 @@ class FailingPrices final : public IPriceRepo {
   }
 
   QString failure;
+  bool held = false;
+  bool waiting = false;
+  QTimer gate;
 };
 
 // A cash-flow report over a real journal, with the real formatter behind the currency

@@ -142,12 +142,16 @@ TEST_F(CashFlowViewTest, AFailedLoadShowsItsMessageAboveTheTotalsAndKeepsTheFigu
 
 TEST_F(CashFlowViewTest, WhileLoadingTheBarRunsOverTheTopOfTheDiagram) {
   Show();
+  screen_.prices->held = true;
   QCoro::Task<> load = Vm().LoadAsync();
-  const bool shown_while_loading = Visible("LoadingBar");
-  EXPECT_EQ(AmountText("IncomeCard"), "$1,200.00");
+  ASSERT_TRUE(WaitUntil([&] { return screen_.prices->waiting; }));
+  DrainEvents();
+  EXPECT_TRUE(Visible("LoadingBar"));
+  EXPECT_EQ(AmountText("IncomeCard"), "$1,200.00") << "the figures stay while loading";
+  EXPECT_FALSE(chart_->Nodes().isEmpty());
+  screen_.prices->gate.start(0);
   WaitFor(std::move(load));
   DrainEvents();
-  EXPECT_TRUE(shown_while_loading);
   EXPECT_FALSE(Visible("LoadingBar"));
   EXPECT_EQ(FindItem(view_, "LoadingBar")->y(), 0);
 }
