@@ -8,6 +8,7 @@
 #include <array>
 #include <utility>
 
+#include "Ui/Charts/ChartTheme.h"
 #include "Ui/Converters/CurrencyFormatConverter.h"
 #include "Ui/Themes/AppResources.h"
 
@@ -128,22 +129,8 @@ void SankeyDiagramControl::SetLinksValue(const QVariantList& values) {
 
 const std::vector<QColor>& SankeyDiagramControl::Palette() {
   static const std::vector<QColor> palette = [] {
-    std::vector<QColor> colors;
-    for (int i = 1; i <= 8; ++i) {
-      const SolidColorBrush* brush =
-          AppResources::Current().FindBrush(QStringLiteral("Chart%1").arg(i));
-      if (brush == nullptr) {
-        colors.clear();
-        break;
-      }
-      colors.push_back(brush->Color());
-    }
-    if (colors.empty()) {
-      colors = {QColor(75, 135, 220), QColor(240, 120, 60), QColor(80, 180, 100),
-                QColor(160, 90, 200), QColor(220, 190, 50), QColor(60, 180, 180),
-                QColor(220, 70, 80),  QColor(140, 140, 140)};
-    }
-    return colors;
+    const ChartTheme::PaletteColors& colors = ChartTheme::Palette();
+    return std::vector<QColor>(colors.begin(), colors.end());
   }();
   return palette;
 }
@@ -281,6 +268,12 @@ void SankeyDiagramControl::DrawNode(QPainter& painter, const PositionedNode& nod
 }
 
 // ---- pointer ----
+
+// The pointer may enter straight onto a band: that counts as a move.
+void SankeyDiagramControl::hoverEnterEvent(QHoverEvent* event) {
+  PointerMoved(event->position());
+  QQuickPaintedItem::hoverEnterEvent(event);
+}
 
 void SankeyDiagramControl::hoverMoveEvent(QHoverEvent* event) {
   PointerMoved(event->position());

@@ -79,8 +79,7 @@ class SankeyDiagramControl : public QQuickPaintedItem {
   void PointerMoved(const QPointF& position);
   void PointerExited();
 
-  // The palette shared by every diagram, made on first use from the chart colours of the
-  // application resources ("Chart1" to "Chart8"), or eight fixed colours when one is missing.
+  // The chart palette (ChartTheme), shared by every diagram.
   static const std::vector<QColor>& Palette();
   // The band outline: a Bézier curve along the top, straight down at the target, back along the
   // bottom; `expansion` grows it on both sides.
@@ -97,6 +96,7 @@ class SankeyDiagramControl : public QQuickPaintedItem {
   void hoveredLinkIndexChanged();
 
  protected:
+  void hoverEnterEvent(QHoverEvent* event) override;
   void hoverMoveEvent(QHoverEvent* event) override;
   void hoverLeaveEvent(QHoverEvent* event) override;
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "Ui/Charts/ChartTheme.h"
 #include "Ui/Services/ViewLocator.h"
 
 namespace quintavel {
@@ -68,6 +69,8 @@ void ViewRegistry::Register() {
   for (const Pair& pair : kPhone) {
     ViewLocator::RegisterMobile(ClassName(pair.view_model), QLatin1String(pair.view));
   }
+  // Before the main window shows anything, so no chart draws without its colours.
+  ChartTheme::Configure();
 }
 
 }  // namespace quintavel

@@ -1,0 +1,7 @@
+import QtQuick
+
+// The wide view of a fixture report.
+Item {
+    property QtObject viewModel
+    readonly property string kind: "wide"
+}
