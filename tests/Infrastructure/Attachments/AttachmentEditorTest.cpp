@@ -6,6 +6,7 @@
 #include <QImage>
 #include <memory>
 
+#include "Application/Services/CurrencyFormatter.h"
 #include "Application/Contracts/ICurrencyFormatter.h"
 #include "Common/Bus/Events.h"
 #include "Common/Bus/LocalBus.h"
@@ -53,16 +54,6 @@ std::shared_ptr<QIODevice> Stream(const QByteArray& bytes) {
   buffer->open(QIODevice::ReadOnly);
   return buffer;
 }
-
-class DollarFormatter final : public ICurrencyFormatter {
- public:
-  CurrencyConfig Config() const override { return {"$", SymbolPosition::Before}; }
-  void SetConfig(CurrencyConfig) override {}
-  QString Wrap(QStringView text) const override { return text.toString(); }
-  QString FormatDisplay(Decimal) const override { return {}; }
-  QString FormatSigned(Decimal) const override { return {}; }
-  QString FormatNoDecimals(Decimal) const override { return {}; }
-};
 
 // A camera that hands out one prepared photo file.
 class FixedCamera final : public ICamera {
@@ -124,7 +115,7 @@ class AttachmentEditorTest : public testing::TempDirTest {
   std::shared_ptr<JournalRepo> journal_ =
       std::make_shared<JournalRepo>(files_, JournalParser(), bus_);
   std::shared_ptr<RecordRepo> records_ = std::make_shared<RecordRepo>(
-      journal_, files_, std::make_shared<JournalSerializer>(std::make_shared<DollarFormatter>()),
+      journal_, files_, std::make_shared<JournalSerializer>(std::make_shared<CurrencyFormatter>()),
       bus_);
   std::shared_ptr<AttachmentService> attachments_ = std::make_shared<AttachmentService>(
       files_, journal_, std::make_shared<SkiaImageResizer>(2048, 82));

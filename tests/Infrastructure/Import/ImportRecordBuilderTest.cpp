@@ -7,28 +7,13 @@
 #include <utility>
 #include <vector>
 
+#include "Application/Services/CurrencyFormatter.h"
 #include "Application/Contracts/ICurrencyFormatter.h"
 #include "Domain/ImportReview/ImportTagGenerator.h"
 #include "Infrastructure/Import/ImportRecordBuilder.h"
 
 namespace quintavel {
 namespace {
-
-// The builder reads nothing of the formatter but its symbol.
-class SymbolFormatter final : public ICurrencyFormatter {
- public:
-  explicit SymbolFormatter(QString symbol = "$") : config_{std::move(symbol)} {}
-
-  CurrencyConfig Config() const override { return config_; }
-  void SetConfig(CurrencyConfig config) override { config_ = std::move(config); }
-  QString Wrap(QStringView text) const override { return text.toString(); }
-  QString FormatDisplay(Decimal) const override { return {}; }
-  QString FormatSigned(Decimal) const override { return {}; }
-  QString FormatNoDecimals(Decimal) const override { return {}; }
-
- private:
-  CurrencyConfig config_;
-};
 
 // Name lists are sorted by the default locale's collation; the tests fix it to US English.
 class ScopedDefaultLocale {
@@ -137,7 +122,7 @@ TEST(ImportRecordBuilderTest, BuildPostingsPicksStandardOrTransferPostingsByTheC
        false,
        {L("Assets:Checking", "7.5"), L("Income:Ready to Assign", "-7.5")}},
   };
-  const SymbolFormatter formatter;
+  const CurrencyFormatter formatter;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const BankRecord row = Row({2024, 3, 5}, "Shop", {}, {}, c.category);
@@ -148,7 +133,7 @@ TEST(ImportRecordBuilderTest, BuildPostingsPicksStandardOrTransferPostingsByTheC
 }
 
 TEST(ImportRecordBuilderTest, PostingsAreInTheFormattersCommodity) {
-  const SymbolFormatter formatter("EUR");
+  const CurrencyFormatter formatter(CurrencyConfig{"EUR", SymbolPosition::Before});
   const BankRecord row = Row({2024, 3, 5}, "Shop", {}, {}, "Assets:Savings");
   EXPECT_EQ(
       Lines(ImportRecordBuilder::BuildPostings(row, AccountPath("Assets:Checking"), D("3"), true,
@@ -182,7 +167,7 @@ Record SavingsDeposit(QDate date = {2024, 3, 3}) {
 std::optional<ImportRecordBuilder::TransferMerge> Merge(
     const std::vector<Record>& records,
     const std::optional<std::vector<ReconcileOption>>& options = std::nullopt) {
-  const SymbolFormatter formatter;
+  const CurrencyFormatter formatter;
   return ImportRecordBuilder::TryMergeTransfer(CheckingOutflow(), kChecking, D("200"), true,
                                                records, kTag, formatter, options);
 }
@@ -226,7 +211,7 @@ TEST(ImportRecordBuilderTest, MergeIntoACardPaymentIsAPayment) {
 TEST(ImportRecordBuilderTest, MergeOfAnInflowWritesTheSignedAmountInTheFormattersCommodity) {
   const Record withdrawal = SavingsDeposit().WithPostings(
       std::vector<Posting>{P("Assets:Savings", "-80.00"), P("Expenses:Uncategorized", "80")});
-  const SymbolFormatter formatter("€");
+  const CurrencyFormatter formatter(CurrencyConfig{"€", SymbolPosition::Before});
   const auto merge = ImportRecordBuilder::TryMergeTransfer(
       Row({2024, 3, 5}, "In", {}, D("80")), kChecking, D("80"), false, std::vector{withdrawal},
       kTag, formatter);
@@ -333,7 +318,7 @@ TEST(ImportRecordBuilderTest, NewJournalGetsOneTaggedRecordPerRow) {
   card.SourceCurrency = "EUR";
 
   const ScopedDefaultLocale english(QLocale(QLocale::English, QLocale::UnitedStates));
-  const SymbolFormatter formatter;
+  const CurrencyFormatter formatter;
   const auto result = ImportRecordBuilder::ConvertBankRecordsForNewJournal(
       {{"Assets:Checking", {coffee, salary, to_savings, zero}},
        {"Liabilities:CreditCard:Visa", {card}},

@@ -1,3 +1,4 @@
+#include "Application/Services/CurrencyFormatter.h"
 #include "Infrastructure/Journal/JournalService.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,7 @@ class JournalServiceTest : public TempDirTest {
   std::shared_ptr<LocalBus> bus_ = std::make_shared<LocalBus>();
   std::shared_ptr<RecordingFileSystem> files_ = std::make_shared<RecordingFileSystem>();
   std::shared_ptr<DesktopDialogService> dialogs_ = std::make_shared<DesktopDialogService>();
-  std::shared_ptr<PlainCurrencyFormatter> formatter_ = std::make_shared<PlainCurrencyFormatter>();
+  std::shared_ptr<CurrencyFormatter> formatter_ = std::make_shared<CurrencyFormatter>();
   std::shared_ptr<SettingsService> settings_;
   std::shared_ptr<GitService> git_;
   std::shared_ptr<JournalRepo> journal_;

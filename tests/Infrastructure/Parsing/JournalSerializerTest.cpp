@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "Application/Services/CurrencyFormatter.h"
 #include "Application/Contracts/ICurrencyFormatter.h"
 #include "Common/Decimal.h"
 #include "Infrastructure/Parsing/JournalParser.h"
@@ -10,22 +11,6 @@
 
 namespace quintavel {
 namespace {
-
-// Answers with whatever configuration the test sets; the serializer only reads the position.
-class FakeCurrencyFormatter final : public ICurrencyFormatter {
- public:
-  explicit FakeCurrencyFormatter(SymbolPosition position) : config_{"$", position} {}
-
-  CurrencyConfig Config() const override { return config_; }
-  void SetConfig(CurrencyConfig config) override { config_ = std::move(config); }
-  QString Wrap(QStringView text) const override { return text.toString(); }
-  QString FormatDisplay(Decimal) const override { return {}; }
-  QString FormatSigned(Decimal) const override { return {}; }
-  QString FormatNoDecimals(Decimal) const override { return {}; }
-
- private:
-  CurrencyConfig config_;
-};
 
 Money M(const char* amount, const char* commodity = "$") {
   return Money(Decimal::Parse(QString::fromLatin1(amount)), Commodity(commodity));
@@ -54,8 +39,8 @@ QString Spaces(int count) { return QString(count, u' '); }
 
 class JournalSerializerTest : public ::testing::Test {
  protected:
-  std::shared_ptr<FakeCurrencyFormatter> formatter_ =
-      std::make_shared<FakeCurrencyFormatter>(SymbolPosition::Before);
+  std::shared_ptr<CurrencyFormatter> formatter_ =
+      std::make_shared<CurrencyFormatter>(CurrencyConfig{"$", SymbolPosition::Before});
   JournalSerializer serializer_{formatter_};
 };
 

@@ -23,6 +23,7 @@
 #include <variant>
 #include <vector>
 
+#include "Application/Services/CurrencyFormatter.h"
 #include "Application/Contracts/ICurrencyFormatter.h"
 #include "Common/Decimal.h"
 #include "Domain/Entities/Record.h"
@@ -34,20 +35,6 @@
 
 namespace quintavel {
 namespace {
-
-class FixedFormatter final : public ICurrencyFormatter {
- public:
-  explicit FixedFormatter(SymbolPosition position) : config_{"$", position} {}
-  CurrencyConfig Config() const override { return config_; }
-  void SetConfig(CurrencyConfig config) override { config_ = std::move(config); }
-  QString Wrap(QStringView text) const override { return text.toString(); }
-  QString FormatDisplay(Decimal) const override { return {}; }
-  QString FormatSigned(Decimal) const override { return {}; }
-  QString FormatNoDecimals(Decimal) const override { return {}; }
-
- private:
-  CurrencyConfig config_;
-};
 
 // (account, commodity) -> quantity, zero totals left out: both peers hide them.
 using Totals = std::map<std::pair<QString, QString>, Decimal>;
@@ -305,7 +292,7 @@ class PeerCrossCheckTest : public testing::TempDirTest,
 
 TEST_P(PeerCrossCheckTest, PeersAcceptTheWrittenJournalAndAgreeOnTotals) {
   const Case& test = GetParam();
-  const JournalSerializer serializer(std::make_shared<FixedFormatter>(test.position));
+  const JournalSerializer serializer(std::make_shared<CurrencyFormatter>(CurrencyConfig{"$", test.position}));
   QString text;
   Totals expected;
   if (test.text) text = test.text(serializer);
@@ -342,7 +329,7 @@ using WrittenAssertionTest = testing::TempDirTest;
 TEST_F(WrittenAssertionTest, PeersRefuseAFalseAssertion) {
   Posting spent = P("Assets:Cash", M("-20.00"));
   spent.SetBalanceAssertion("= $-25.00");
-  const JournalSerializer serializer(std::make_shared<FixedFormatter>(SymbolPosition::Before));
+  const JournalSerializer serializer(std::make_shared<CurrencyFormatter>(CurrencyConfig{"$", SymbolPosition::Before}));
   WriteFile("main.journal",
             serializer.Serialize(R(10, "Kiosk", {spent, P("Expenses:Food", M("20.00"))})).toUtf8());
   const QString file = Path("main.journal");

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "Application/Services/CurrencyFormatter.h"
 #include "Application/Contracts/ICurrencyFormatter.h"
 #include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
@@ -13,23 +14,8 @@
 namespace quintavel {
 namespace {
 
-class FixedPositionFormatter final : public ICurrencyFormatter {
- public:
-  explicit FixedPositionFormatter(SymbolPosition position) : config_{"$", position} {}
-
-  CurrencyConfig Config() const override { return config_; }
-  void SetConfig(CurrencyConfig config) override { config_ = std::move(config); }
-  QString Wrap(QStringView text) const override { return text.toString(); }
-  QString FormatDisplay(Decimal) const override { return {}; }
-  QString FormatSigned(Decimal) const override { return {}; }
-  QString FormatNoDecimals(Decimal) const override { return {}; }
-
- private:
-  CurrencyConfig config_;
-};
-
 JournalSerializer SerializerFor(SymbolPosition position) {
-  return JournalSerializer(std::make_shared<FixedPositionFormatter>(position));
+  return JournalSerializer(std::make_shared<CurrencyFormatter>(CurrencyConfig{"$", position}));
 }
 
 Money M(const char* amount, const char* commodity = "$") {

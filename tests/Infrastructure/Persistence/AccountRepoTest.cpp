@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "Application/Services/CurrencyFormatter.h"
 #include "Common/Bus/Events.h"
 #include "Common/Bus/LocalBus.h"
 #include "Infrastructure/Parsing/JournalParser.h"
@@ -20,7 +21,6 @@
 namespace quintavel {
 namespace {
 
-using ::quintavel::testing::PlainCurrencyFormatter;
 using ::quintavel::testing::RecordingFileSystem;
 using ::quintavel::testing::WaitFor;
 using ::testing::ElementsAre;
@@ -116,7 +116,7 @@ class AccountRepoTest : public testing::TempDirTest {
   std::shared_ptr<JournalRepo> journal_ =
       std::make_shared<JournalRepo>(files_, JournalParser(), bus_);
   std::shared_ptr<const JournalSerializer> serializer_ =
-      std::make_shared<JournalSerializer>(std::make_shared<PlainCurrencyFormatter>());
+      std::make_shared<JournalSerializer>(std::make_shared<CurrencyFormatter>());
   std::shared_ptr<RecordRepo> records_ =
       std::make_shared<RecordRepo>(journal_, files_, serializer_, bus_);
   AccountRepo repo_{journal_, files_, serializer_, records_, bus_};

@@ -2,6 +2,7 @@
 
 #include <QProcess>
 
+#include "Application/Services/CurrencyFormatter.h"
 #include "Common/Bus/Events.h"
 #include "Common/Bus/LocalBus.h"
 #include "Infrastructure/Parsing/JournalParser.h"
@@ -28,19 +29,6 @@ Money Usd(const char* amount) { return Money(Decimal::Parse(QString::fromLatin1(
 const AccountPath kGroceries(QStringLiteral("Expenses:Food:Groceries"));
 const AccountPath kRent(QStringLiteral("Expenses:Bills:Rent"));
 const YearMonth kMay{2024, 5};
-
-// "$" before the number, two decimals: what the commit messages show.
-class DollarFormatter final : public ICurrencyFormatter {
- public:
-  CurrencyConfig Config() const override { return {"$", SymbolPosition::Before}; }
-  void SetConfig(CurrencyConfig) override {}
-  QString Wrap(QStringView text) const override { return u'$' + text.toString(); }
-  QString FormatDisplay(Decimal amount) const override {
-    return Wrap(amount.ToFixed(2, MidpointRounding::AwayFromZero));
-  }
-  QString FormatSigned(Decimal amount) const override { return FormatDisplay(amount); }
-  QString FormatNoDecimals(Decimal amount) const override { return Wrap(amount.ToFixed(0, {})); }
-};
 
 constexpr char kDeclarations[] =
     "account Assets:Bank\n"
@@ -94,7 +82,7 @@ class BudgetRepoTest : public testing::TempDirTest {
   std::shared_ptr<RecordingFileSystem> files_ = std::make_shared<RecordingFileSystem>();
   std::shared_ptr<JournalRepo> journal_ =
       std::make_shared<JournalRepo>(files_, JournalParser(), bus_);
-  std::shared_ptr<DollarFormatter> formatter_ = std::make_shared<DollarFormatter>();
+  std::shared_ptr<CurrencyFormatter> formatter_ = std::make_shared<CurrencyFormatter>();
   std::shared_ptr<const JournalSerializer> serializer_ =
       std::make_shared<JournalSerializer>(formatter_);
   std::shared_ptr<RecordRepo> records_ =

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "Application/Services/CurrencyFormatter.h"
 #include "Common/Bus/Events.h"
 #include "Common/Bus/LocalBus.h"
 #include "Infrastructure/Persistence/BulkRenameService.h"
@@ -74,7 +75,7 @@ class BulkRenameServiceTest : public testing::TempDirTest {
       std::make_shared<JournalRepo>(files_, JournalParser(), bus_);
   std::shared_ptr<BulkWriteService> bulk_ = std::make_shared<BulkWriteService>(
       journal_, files_,
-      std::make_shared<JournalSerializer>(std::make_shared<testing::PlainCurrencyFormatter>()),
+      std::make_shared<JournalSerializer>(std::make_shared<CurrencyFormatter>()),
       bus_);
   BulkRenameService rename_{journal_, bulk_};
   Subscriber subscription_;

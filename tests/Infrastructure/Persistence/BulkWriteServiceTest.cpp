@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "Application/Services/CurrencyFormatter.h"
 #include "Common/Bus/Events.h"
 #include "Common/Bus/LocalBus.h"
 #include "Common/Exceptions.h"
@@ -67,7 +68,7 @@ class BulkWriteServiceTest : public testing::TempDirTest {
   std::shared_ptr<JournalRepo> journal_ =
       std::make_shared<JournalRepo>(files_, JournalParser(), bus_);
   std::shared_ptr<const JournalSerializer> serializer_ =
-      std::make_shared<JournalSerializer>(std::make_shared<testing::PlainCurrencyFormatter>());
+      std::make_shared<JournalSerializer>(std::make_shared<CurrencyFormatter>());
   std::shared_ptr<BulkWriteService> bulk_ =
       std::make_shared<BulkWriteService>(journal_, files_, serializer_, bus_);
   Subscriber changed_subscription_;

@@ -1,3 +1,4 @@
+#include "Application/Services/CurrencyFormatter.h"
 #include "Infrastructure/Persistence/CrashScenario.h"
 
 #include <QDir>
@@ -154,12 +155,12 @@ CrashWorld::CrashWorld(QString folder)
       bus_(std::make_shared<LocalBus>()),
       files_(std::make_shared<DesktopFileSystem>()),
       journal_(std::make_shared<JournalRepo>(files_, JournalParser(), bus_)),
-      serializer_(std::make_shared<JournalSerializer>(std::make_shared<PlainCurrencyFormatter>())),
+      serializer_(std::make_shared<JournalSerializer>(std::make_shared<CurrencyFormatter>())),
       records_(std::make_shared<RecordRepo>(journal_, files_, serializer_, bus_)),
       bulk_(std::make_shared<BulkWriteService>(journal_, files_, serializer_, bus_)),
       rename_(std::make_unique<BulkRenameService>(journal_, bulk_)),
       accounts_(std::make_shared<AccountRepo>(journal_, files_, serializer_, records_, bus_)) {
-  auto formatter = std::make_shared<PlainCurrencyFormatter>();
+  auto formatter = std::make_shared<CurrencyFormatter>();
   auto prices =
       std::make_shared<PriceRepo>(journal_, bus_, std::make_shared<PricesJournalWriter>(files_));
   budget_ = std::make_shared<BudgetRepo>(journal_, accounts_, records_, files_, serializer_, bus_,

@@ -15,6 +15,7 @@
 #include <QStringEncoder>
 #include <csignal>
 
+#include "Application/Services/CurrencyFormatter.h"
 #include "Infrastructure/FileSystem/WriteFaults.h"
 #include "Infrastructure/Persistence/CrashScenario.h"
 #include "Infrastructure/Persistence/JournalIntent.h"
@@ -158,7 +159,7 @@ struct Writers {
   std::shared_ptr<JournalRepo> journal = std::make_shared<JournalRepo>(files, JournalParser(), bus);
   std::shared_ptr<RecordRepo> records = std::make_shared<RecordRepo>(
       journal, files,
-      std::make_shared<JournalSerializer>(std::make_shared<testing::PlainCurrencyFormatter>()),
+      std::make_shared<JournalSerializer>(std::make_shared<CurrencyFormatter>()),
       bus);
   ~Writers() { journal->Dispose(); }
 
@@ -324,7 +325,7 @@ class JournalConfinementTest : public testing::TempDirTest {
       std::make_shared<JournalRepo>(files_, JournalParser(), bus_);
   std::shared_ptr<RecordRepo> records_ = std::make_shared<RecordRepo>(
       journal_, files_,
-      std::make_shared<JournalSerializer>(std::make_shared<testing::PlainCurrencyFormatter>()),
+      std::make_shared<JournalSerializer>(std::make_shared<CurrencyFormatter>()),
       bus_);
 };
 

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "Application/Services/CurrencyFormatter.h"
 #include "Common/Bus/LocalBus.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/Import/HledgerImportPeer.h"
@@ -200,7 +201,7 @@ class JournalRewritePeerTest : public testing::TempDirTest,
   std::shared_ptr<JournalRepo> journal_ =
       std::make_shared<JournalRepo>(files_, JournalParser(), bus_);
   std::shared_ptr<const JournalSerializer> serializer_ =
-      std::make_shared<JournalSerializer>(std::make_shared<testing::PlainCurrencyFormatter>());
+      std::make_shared<JournalSerializer>(std::make_shared<CurrencyFormatter>());
   std::shared_ptr<RecordRepo> records_ =
       std::make_shared<RecordRepo>(journal_, files_, serializer_, bus_);
   AccountRepo accounts_{journal_, files_, serializer_, records_, bus_};

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "Application/Services/CurrencyFormatter.h"
 #include "Common/Bus/Events.h"
 #include "Common/Bus/LocalBus.h"
 #include "Common/Exceptions.h"
@@ -117,8 +118,8 @@ class JournalWriteQueueTest : public testing::TempDirTest {
       std::make_shared<testing::RecordingFileSystem>();
   std::shared_ptr<JournalRepo> journal_ =
       std::make_shared<JournalRepo>(files_, JournalParser(), bus_);
-  std::shared_ptr<testing::PlainCurrencyFormatter> formatter_ =
-      std::make_shared<testing::PlainCurrencyFormatter>();
+  std::shared_ptr<CurrencyFormatter> formatter_ =
+      std::make_shared<CurrencyFormatter>();
   std::shared_ptr<const JournalSerializer> serializer_ =
       std::make_shared<JournalSerializer>(formatter_);
   std::shared_ptr<RecordRepo> records_ =

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Application/Services/CurrencyFormatter.h"
 #include "Common/Bus/Events.h"
 #include "Common/Bus/LocalBus.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
@@ -73,7 +74,7 @@ class PostingRewriterTest : public testing::TempDirTest {
       std::make_shared<JournalRepo>(files_, JournalParser(), bus_);
   PostingRewriter rewriter_{
       journal_, files_,
-      std::make_shared<JournalSerializer>(std::make_shared<testing::PlainCurrencyFormatter>())};
+      std::make_shared<JournalSerializer>(std::make_shared<CurrencyFormatter>())};
   // The rewrites run inside a write turn their caller holds.
   JournalRepo::WriteTurn turn_ = WaitFor(journal_->BeginWriteAsync());
   Subscriber subscription_;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "Application/Services/CurrencyFormatter.h"
 #include "Application/Contracts/ICurrencyFormatter.h"
 #include "Common/Bus/Events.h"
 #include "Common/Bus/LocalBus.h"
@@ -17,19 +18,6 @@ namespace quintavel {
 namespace {
 
 using testing::WaitFor;
-
-class DollarFormatter final : public ICurrencyFormatter {
- public:
-  CurrencyConfig Config() const override { return config_; }
-  void SetConfig(CurrencyConfig config) override { config_ = std::move(config); }
-  QString Wrap(QStringView text) const override { return text.toString(); }
-  QString FormatDisplay(Decimal) const override { return {}; }
-  QString FormatSigned(Decimal) const override { return {}; }
-  QString FormatNoDecimals(Decimal) const override { return {}; }
-
- private:
-  CurrencyConfig config_{"$", SymbolPosition::Before};
-};
 
 constexpr char kJournal[] =
     "2024-03-01 Coffee\n"
@@ -61,7 +49,7 @@ class RecordRepoChangeSetTest : public testing::TempDirTest {
   std::shared_ptr<JournalRepo> journal_ =
       std::make_shared<JournalRepo>(files_, JournalParser(), bus_);
   RecordRepo repo_{journal_, files_,
-                   std::make_shared<JournalSerializer>(std::make_shared<DollarFormatter>()), bus_};
+                   std::make_shared<JournalSerializer>(std::make_shared<CurrencyFormatter>()), bus_};
   QStringList commits_;
   Subscriber commits_subscription_;
 };

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "Application/Services/CurrencyFormatter.h"
 #include "Application/Contracts/ICurrencyFormatter.h"
 #include "Common/Bus/Events.h"
 #include "Common/Bus/LocalBus.h"
@@ -28,19 +29,6 @@ using ::quintavel::testing::WaitFor;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-
-class FixedCurrencyFormatter final : public ICurrencyFormatter {
- public:
-  CurrencyConfig Config() const override { return config_; }
-  void SetConfig(CurrencyConfig config) override { config_ = std::move(config); }
-  QString Wrap(QStringView text) const override { return text.toString(); }
-  QString FormatDisplay(Decimal) const override { return {}; }
-  QString FormatSigned(Decimal) const override { return {}; }
-  QString FormatNoDecimals(Decimal) const override { return {}; }
-
- private:
-  CurrencyConfig config_{"$", SymbolPosition::Before};
-};
 
 // The real file system, with writes counted per file name and failures injected on request.
 class ScriptedFileSystem final : public IFileSystem {
@@ -234,7 +222,7 @@ class RecordRepoTest : public testing::TempDirTest {
   std::shared_ptr<JournalRepo> journal_ =
       std::make_shared<JournalRepo>(files_, JournalParser(), bus_);
   std::shared_ptr<const JournalSerializer> serializer_ =
-      std::make_shared<JournalSerializer>(std::make_shared<FixedCurrencyFormatter>());
+      std::make_shared<JournalSerializer>(std::make_shared<CurrencyFormatter>());
   RecordRepo repo_{journal_, files_, serializer_, bus_};
   QStringList commits_;
   int loads_ = 0;

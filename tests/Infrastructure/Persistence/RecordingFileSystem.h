@@ -121,18 +121,4 @@ class RecordingFileSystem final : public IFileSystem {
   std::function<void(const QString&)> hook_;
 };
 
-// The serializer reads only the symbol position.
-class PlainCurrencyFormatter final : public ICurrencyFormatter {
- public:
-  CurrencyConfig Config() const override { return config_; }
-  void SetConfig(CurrencyConfig config) override { config_ = std::move(config); }
-  QString Wrap(QStringView text) const override { return text.toString(); }
-  QString FormatDisplay(Decimal) const override { return {}; }
-  QString FormatSigned(Decimal) const override { return {}; }
-  QString FormatNoDecimals(Decimal) const override { return {}; }
-
- private:
-  CurrencyConfig config_{"$", SymbolPosition::Before};
-};
-
 }  // namespace quintavel::testing

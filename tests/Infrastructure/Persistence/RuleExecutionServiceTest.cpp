@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "Application/Services/CurrencyFormatter.h"
 #include "Common/Bus/Events.h"
 #include "Common/Bus/LocalBus.h"
 #include "Common/Exceptions.h"
@@ -68,7 +69,7 @@ class RuleExecutionServiceTest : public testing::TempDirTest {
       std::make_shared<JournalRepo>(files_, JournalParser(), bus_);
   std::shared_ptr<BulkWriteService> bulk_ = std::make_shared<BulkWriteService>(
       journal_, files_,
-      std::make_shared<JournalSerializer>(std::make_shared<testing::PlainCurrencyFormatter>()),
+      std::make_shared<JournalSerializer>(std::make_shared<CurrencyFormatter>()),
       bus_);
   RuleExecutionService service_{journal_, bulk_};
   Subscriber subscription_;

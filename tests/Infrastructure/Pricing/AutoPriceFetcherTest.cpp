@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Application/Services/CurrencyFormatter.h"
 #include "Common/Bus/Events.h"
 #include "Common/Bus/LocalBus.h"
 #include "Common/TaskCompletionSource.h"
@@ -28,7 +29,6 @@ using testing::CannedResponse;
 using testing::DrainEvents;
 using testing::FakeClock;
 using testing::LocalHttpServer;
-using testing::PlainCurrencyFormatter;
 using testing::RecordingFileSystem;
 using testing::WaitFor;
 using testing::WaitUntil;
@@ -209,7 +209,7 @@ TEST_F(AutoPriceFetcherTest, FetchAfterALoadCommitsOnceWithoutDeadlock) {
   LocalHttpServer frankfurter;
   frankfurter.Respond(CannedResponse::Json(
       R"({"amount":1.0,"base":"USD","date":"2024-05-01","rates":{"EUR":0.93}})"));
-  auto formatter = std::make_shared<PlainCurrencyFormatter>();
+  auto formatter = std::make_shared<CurrencyFormatter>();
   auto records = std::make_shared<RecordRepo>(journal_, files_,
                                               std::make_shared<JournalSerializer>(formatter), bus_);
   auto prices =

@@ -2,6 +2,7 @@
 
 #include <QUrlQuery>
 
+#include "Application/Services/CurrencyFormatter.h"
 #include "Common/Bus/Events.h"
 #include "Common/Bus/LocalBus.h"
 #include "Infrastructure/Http/HttpClientFactory.h"
@@ -27,7 +28,6 @@ using testing::CannedResponse;
 using testing::FakeClock;
 using testing::LocalHttpServer;
 using testing::MemorySecretStore;
-using testing::PlainCurrencyFormatter;
 using testing::RecordingFileSystem;
 using testing::ScriptedPriceFetcher;
 using testing::WaitFor;
@@ -60,7 +60,7 @@ class PriceFetchServiceTest : public testing::TempDirTest {
   std::shared_ptr<RecordingFileSystem> files_ = std::make_shared<RecordingFileSystem>();
   std::shared_ptr<JournalRepo> journal_ =
       std::make_shared<JournalRepo>(files_, JournalParser(), bus_);
-  std::shared_ptr<PlainCurrencyFormatter> formatter_ = std::make_shared<PlainCurrencyFormatter>();
+  std::shared_ptr<CurrencyFormatter> formatter_ = std::make_shared<CurrencyFormatter>();
   std::shared_ptr<RecordRepo> records_ = std::make_shared<RecordRepo>(
       journal_, files_, std::make_shared<JournalSerializer>(formatter_), bus_);
   std::shared_ptr<PriceRepo> prices_ =

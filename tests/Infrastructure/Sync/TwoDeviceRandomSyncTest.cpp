@@ -21,6 +21,7 @@
 #include <memory>
 #include <set>
 
+#include "Application/Services/CurrencyFormatter.h"
 #include "Application/ConfigService.h"
 #include "Application/ValueObjects/SyncCredentialKeys.h"
 #include "Common/Bus/LocalBus.h"
@@ -74,19 +75,6 @@ const char* Name(Transport transport) {
   }
   return "";
 }
-
-// "$" before the number, two decimals.
-class DollarFormatter final : public ICurrencyFormatter {
- public:
-  CurrencyConfig Config() const override { return {"$", SymbolPosition::Before}; }
-  void SetConfig(CurrencyConfig) override {}
-  QString Wrap(QStringView text) const override { return u'$' + text.toString(); }
-  QString FormatDisplay(Decimal amount) const override {
-    return Wrap(amount.ToFixed(2, MidpointRounding::AwayFromZero));
-  }
-  QString FormatSigned(Decimal amount) const override { return FormatDisplay(amount); }
-  QString FormatNoDecimals(Decimal amount) const override { return Wrap(amount.ToFixed(0, {})); }
-};
 
 const QStringList kCategories{"Expenses:Food", "Expenses:Fun", "Expenses:Rent"};
 const QStringList kPayees{"Bakery", "Books", "Cinema", "Dentist", "Grocer", "Taxi", "Cafe"};
@@ -154,7 +142,7 @@ struct Device {
   std::shared_ptr<LocalBus> bus = std::make_shared<LocalBus>();
   std::shared_ptr<DesktopFileSystem> files = std::make_shared<DesktopFileSystem>();
   std::shared_ptr<JournalRepo> journal;
-  std::shared_ptr<DollarFormatter> formatter = std::make_shared<DollarFormatter>();
+  std::shared_ptr<CurrencyFormatter> formatter = std::make_shared<CurrencyFormatter>();
   std::shared_ptr<const JournalSerializer> serializer;
   std::shared_ptr<RecordRepo> records;
   std::shared_ptr<AccountRepo> accounts;

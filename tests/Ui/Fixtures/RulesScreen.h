@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "Application/Services/CurrencyFormatter.h"
 #include "Common/Bus/Events.h"
 #include "Common/Bus/LocalBus.h"
 #include "Infrastructure/Parsing/JournalParser.h"
@@ -35,7 +36,7 @@ class RulesScreen {
         files_(std::make_shared<RecordingFileSystem>()),
         journal_(std::make_shared<JournalRepo>(files_, JournalParser(), bus_)),
         serializer_(
-            std::make_shared<JournalSerializer>(std::make_shared<PlainCurrencyFormatter>())),
+            std::make_shared<JournalSerializer>(std::make_shared<CurrencyFormatter>())),
         records_(std::make_shared<RecordRepo>(journal_, files_, serializer_, bus_)),
         config_(std::make_shared<SyncConfigRepo>(
             [journal = journal_] { return journal->MainJournalPath().value_or(QString()); },

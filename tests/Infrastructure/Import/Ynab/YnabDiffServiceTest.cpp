@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "Application/Services/CurrencyFormatter.h"
 #include "Common/Bus/LocalBus.h"
 #include "Infrastructure/Import/Ynab/YnabDiffService.h"
 #include "Infrastructure/Import/Ynab/YnabTestSupport.h"
@@ -47,8 +48,8 @@ class YnabDiffServiceTest : public ::testing::Test {
                                 journal, journal_accounts, journal_categories);
   }
 
-  std::shared_ptr<testing::SymbolFormatter> formatter_ =
-      std::make_shared<testing::SymbolFormatter>();
+  std::shared_ptr<CurrencyFormatter> formatter_ =
+      std::make_shared<CurrencyFormatter>();
   YnabDiffService service_{std::make_shared<JournalSerializer>(formatter_)};
 };
 
@@ -282,8 +283,8 @@ class YnabDiffJournalTest : public testing::TempDirTest {
   std::shared_ptr<IFileSystem> files_ = std::make_shared<DesktopFileSystem>();
   std::shared_ptr<JournalRepo> journal_ =
       std::make_shared<JournalRepo>(files_, JournalParser(), bus_);
-  std::shared_ptr<testing::SymbolFormatter> formatter_ =
-      std::make_shared<testing::SymbolFormatter>();
+  std::shared_ptr<CurrencyFormatter> formatter_ =
+      std::make_shared<CurrencyFormatter>();
   std::shared_ptr<const JournalSerializer> serializer_ =
       std::make_shared<JournalSerializer>(formatter_);
   std::shared_ptr<RecordRepo> records_ =

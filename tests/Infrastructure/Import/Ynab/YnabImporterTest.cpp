@@ -3,6 +3,7 @@
 #include <QFile>
 #include <memory>
 
+#include "Application/Services/CurrencyFormatter.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/Import/Ynab/YnabImporter.h"
 #include "Infrastructure/Import/Ynab/YnabTestSupport.h"
@@ -93,8 +94,8 @@ class YnabImporterTest : public testing::TempDirTest {
     return result.IsOk() ? result.Value() : YnabImportResult();
   }
 
-  std::shared_ptr<testing::SymbolFormatter> formatter_ =
-      std::make_shared<testing::SymbolFormatter>();
+  std::shared_ptr<CurrencyFormatter> formatter_ =
+      std::make_shared<CurrencyFormatter>();
   YnabImporter importer_{std::make_shared<DesktopFileSystem>(), formatter_};
 };
 

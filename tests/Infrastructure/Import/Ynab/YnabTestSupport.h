@@ -19,23 +19,6 @@
 
 namespace quintavel::testing {
 
-// The journal's currency setting as the readers see it; only the symbol matters to them.
-class SymbolFormatter final : public ICurrencyFormatter {
- public:
-  explicit SymbolFormatter(QString symbol = QStringLiteral("$")) : symbol_(std::move(symbol)) {}
-  CurrencyConfig Config() const override { return {symbol_, SymbolPosition::Before}; }
-  void SetConfig(CurrencyConfig config) override { symbol_ = config.Symbol; }
-  QString Wrap(QStringView text) const override { return symbol_ + text.toString(); }
-  QString FormatDisplay(Decimal amount) const override {
-    return Wrap(amount.ToFixed(2, MidpointRounding::AwayFromZero));
-  }
-  QString FormatSigned(Decimal amount) const override { return FormatDisplay(amount); }
-  QString FormatNoDecimals(Decimal amount) const override { return Wrap(amount.ToFixed(0, {})); }
-
- private:
-  QString symbol_;
-};
-
 // A ZIP archive with the given entries, in order, stored compressed.
 inline QByteArray MakeZip(const std::vector<std::pair<QString, QByteArray>>& entries) {
   zip_error_t error;

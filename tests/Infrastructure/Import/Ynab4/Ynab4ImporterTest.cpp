@@ -3,6 +3,7 @@
 #include <QDir>
 #include <memory>
 
+#include "Application/Services/CurrencyFormatter.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/Import/Ynab/YnabTestSupport.h"
 #include "Infrastructure/Import/Ynab4/Ynab4Importer.h"
@@ -67,8 +68,8 @@ class Ynab4ImporterTest : public testing::TempDirTest {
     return result.Accounts->isEmpty() ? QString() : result.Accounts->front();
   }
 
-  std::shared_ptr<testing::SymbolFormatter> formatter_ =
-      std::make_shared<testing::SymbolFormatter>();
+  std::shared_ptr<CurrencyFormatter> formatter_ =
+      std::make_shared<CurrencyFormatter>();
   Ynab4Importer importer_{std::make_shared<DesktopFileSystem>(), formatter_};
 };
 

@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <memory>
 
+#include "Application/Services/CurrencyFormatter.h"
 #include "Common/Bus/LocalBus.h"
 #include "Infrastructure/Http/HttpClientFactory.h"
 #include "Infrastructure/Import/Ynab/YnabDiffService.h"
@@ -132,8 +133,8 @@ class YnabApiServiceTest : public ::testing::Test {
   QMap<QString, CannedResponse> answers_;
   QMap<QString, qint64> arrivals_;
   QElapsedTimer clock_;
-  std::shared_ptr<testing::SymbolFormatter> formatter_ =
-      std::make_shared<testing::SymbolFormatter>();
+  std::shared_ptr<CurrencyFormatter> formatter_ =
+      std::make_shared<CurrencyFormatter>();
   YnabApiService service_{std::make_shared<HttpClientFactory>(), formatter_, server_.Url("/v1")};
 };
 

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <memory>
 
+#include "Application/Services/CurrencyFormatter.h"
 #include "Application/Contracts/ICurrencyFormatter.h"
 #include "Application/Contracts/IOpensAttachments.h"
 #include "Application/Contracts/IRevealsFiles.h"
@@ -38,16 +39,6 @@ inline QByteArray PngBytes(int width = 40, int height = 30) {
   image.save(&buffer, "PNG");
   return bytes;
 }
-
-class DollarFormatter final : public ICurrencyFormatter {
- public:
-  CurrencyConfig Config() const override { return {"$", SymbolPosition::Before}; }
-  void SetConfig(CurrencyConfig) override {}
-  QString Wrap(QStringView text) const override { return text.toString(); }
-  QString FormatDisplay(Decimal) const override { return {}; }
-  QString FormatSigned(Decimal) const override { return {}; }
-  QString FormatNoDecimals(Decimal) const override { return {}; }
-};
 
 // Notes what it was asked to open or reveal.
 class RecordingOpener final : public IOpensAttachments, public IRevealsFiles {
@@ -145,7 +136,7 @@ class AttachmentFixture {
   std::shared_ptr<JournalRepo> journal_ =
       std::make_shared<JournalRepo>(files_, JournalParser(), bus_);
   std::shared_ptr<RecordRepo> records_ = std::make_shared<RecordRepo>(
-      journal_, files_, std::make_shared<JournalSerializer>(std::make_shared<DollarFormatter>()),
+      journal_, files_, std::make_shared<JournalSerializer>(std::make_shared<CurrencyFormatter>()),
       bus_);
   std::shared_ptr<AttachmentService> attachments_ = std::make_shared<AttachmentService>(
       files_, journal_, std::make_shared<SkiaImageResizer>(2048, 82));
