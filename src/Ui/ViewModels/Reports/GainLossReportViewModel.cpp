@@ -232,11 +232,8 @@ QString GainLossReportViewModel::UnpricedCommoditiesText() const {
 
 QString GainLossReportViewModel::PriceStatus() const {
   if (!fetch_status_.isEmpty()) return fetch_status_;
-  if (HasUnpricedCommodities()) {
-    return QStringLiteral("Missing price for: ") + UnpricedCommoditiesText() +
-           QStringLiteral(". Fetch prices or add them manually.");
-  }
-  return QString();
+  return HasUnpricedCommodities() ? ReportAmountText::MissingPrices(UnpricedCommoditiesText())
+                                  : QString();
 }
 
 void GainLossReportViewModel::SetIsLoading(bool loading) {
@@ -331,21 +328,9 @@ QCoro::Task<> GainLossReportViewModel::FetchPrices() {
     SetIsLoading(false);
     throw;
   }
-  if (!fetched.StillUnpriced.isEmpty()) {
-    SetFetchStatus(QStringLiteral("Added ") + QString::number(fetched.Added) +
-                   QStringLiteral("; missing price for ") +
-                   fetched.StillUnpriced.join(QStringLiteral(", ")) + u'.');
-  } else if (fetched.Added != 0) {
-    SetFetchStatus(QStringLiteral("Added ") + QString::number(fetched.Added) +
-                   QStringLiteral(" price(s)."));
-  } else {
-    SetFetchStatus(QStringLiteral("Prices are up to date."));
-  }
-  if (!fetched.Errors.empty()) {
-    QStringList messages;
-    for (const Error& error : fetched.Errors) messages.append(error.Message);
-    SetErrorMessage(messages.join(QStringLiteral("; ")));
-  }
+  SetFetchStatus(ReportAmountText::FetchOutcome(fetched));
+  // Prices that could not be stored, or a service that could not be asked, are said plainly.
+  if (!fetched.Errors.empty()) SetErrorMessage(ReportAmountText::FetchErrors(fetched));
   SetIsLoading(false);
 }
 

@@ -199,11 +199,8 @@ QString NetWorthReportViewModel::UnpricedCommoditiesText() const {
 
 QString NetWorthReportViewModel::PriceStatus() const {
   if (!fetch_status_.isEmpty()) return fetch_status_;
-  if (HasUnpricedCommodities()) {
-    return QStringLiteral("Missing price for: ") + UnpricedCommoditiesText() +
-           QStringLiteral(". Fetch prices or add them manually.");
-  }
-  return QString();
+  return HasUnpricedCommodities() ? ReportAmountText::MissingPrices(UnpricedCommoditiesText())
+                                  : QString();
 }
 
 void NetWorthReportViewModel::SetIsLoading(bool loading) {
@@ -355,22 +352,9 @@ QCoro::Task<> NetWorthReportViewModel::FetchPrices() {
     SetIsLoading(false);
     throw;
   }
-  if (!fetched.StillUnpriced.isEmpty()) {
-    SetFetchStatus(QStringLiteral("Added ") + QString::number(fetched.Added) +
-                   QStringLiteral("; missing price for ") +
-                   JoinedCommodities(fetched.StillUnpriced) + u'.');
-  } else if (fetched.Added != 0) {
-    SetFetchStatus(QStringLiteral("Added ") + QString::number(fetched.Added) +
-                   QStringLiteral(" price(s)."));
-  } else {
-    SetFetchStatus(QStringLiteral("Prices are up to date."));
-  }
+  SetFetchStatus(ReportAmountText::FetchOutcome(fetched));
   // Prices that could not be stored, or a service that could not be asked, are said plainly.
-  if (!fetched.Errors.empty()) {
-    QStringList messages;
-    for (const Error& error : fetched.Errors) messages.append(error.Message);
-    SetErrorMessage(messages.join(QStringLiteral("; ")));
-  }
+  if (!fetched.Errors.empty()) SetErrorMessage(ReportAmountText::FetchErrors(fetched));
   SetIsLoading(false);
 }
 

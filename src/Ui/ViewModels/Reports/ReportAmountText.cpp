@@ -1,5 +1,6 @@
 #include "Ui/ViewModels/Reports/ReportAmountText.h"
 
+#include <QStringList>
 #include <QStringView>
 #include <cmath>
 
@@ -57,6 +58,31 @@ QString ReportAmountText::FormatAxisValue(double value) {
   if (std::fabs(rounded) > 7.9e27) return QString();
   const std::optional<Decimal> amount = Decimal::TryParse(QString::number(rounded, 'f', 0));
   return amount ? FormatMoneyNoDecimals(*amount) : QString();
+}
+
+QString ReportAmountText::MissingPrices(const QString& unpriced_commodities) {
+  if (unpriced_commodities.isEmpty()) return QString();
+  return QStringLiteral("Missing price for: ") + unpriced_commodities +
+         QStringLiteral(". Fetch prices or add them manually.");
+}
+
+QString ReportAmountText::FetchOutcome(const PriceFetchResult& fetched) {
+  if (!fetched.StillUnpriced.isEmpty()) {
+    return QStringLiteral("Added ") + QString::number(fetched.Added) +
+           QStringLiteral("; missing price for ") +
+           fetched.StillUnpriced.join(QStringLiteral(", ")) + u'.';
+  }
+  if (fetched.Added != 0) {
+    return QStringLiteral("Added ") + QString::number(fetched.Added) +
+           QStringLiteral(" price(s).");
+  }
+  return QStringLiteral("Prices are up to date.");
+}
+
+QString ReportAmountText::FetchErrors(const PriceFetchResult& fetched) {
+  QStringList messages;
+  for (const Error& error : fetched.Errors) messages.append(error.Message);
+  return messages.join(QStringLiteral("; "));
 }
 
 }  // namespace quintavel

@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QString>
 
+#include "Application/Contracts/IPriceFetchService.h"
 #include "Common/Decimal.h"
 
 namespace quintavel {
@@ -28,6 +29,15 @@ class ReportAmountText {
 
   // What a value that cannot be given shows: an em dash.
   static QString Missing() { return QStringLiteral("\u2014"); }
+
+  // The price line of a report that values holdings: "Missing price for: AAPL, EUR. Fetch prices
+  // or add them manually."; empty when every commodity has a price.
+  static QString MissingPrices(const QString& unpriced_commodities);
+  // What a price fetch did: "Added 2; missing price for XYZ.", "Added 2 price(s)." or "Prices
+  // are up to date."
+  static QString FetchOutcome(const PriceFetchResult& fetched);
+  // The fetch's errors in one line ("; " between them); empty without errors.
+  static QString FetchErrors(const PriceFetchResult& fetched);
 };
 
 }  // namespace quintavel
