@@ -228,6 +228,23 @@ TEST_F(GainLossReportViewTest, TheSelectedRowOpensIntoItsLotsAndSalesInLinedUpCo
   EXPECT_TRUE(OpenDetails().isEmpty());
 }
 
+TEST_F(GainLossReportViewTest, ACommodityWithNeitherLotsNorSalesOpensIntoItsMarginsOnly) {
+  // Bought and sold before the range.
+  Show(
+      "2025-02-01 Buy\n    Assets:Broker    1 XYZ {$5.00}\n    Assets:Bank:Checking    $-5.00\n\n"
+      "2025-03-01 Sell\n    Assets:Broker    -1 XYZ @ $6.00\n    Assets:Bank:Checking    $6.00\n");
+  ASSERT_EQ(vm_->Rows().rowCount(), 1);
+  ASSERT_FALSE(vm_->Rows().At(0)->HasOpenLots());
+  ASSERT_FALSE(vm_->Rows().At(0)->HasRealizedEvents());
+  ClickRow("XYZ");
+  const QList<QQuickItem*> open = OpenDetails();
+  ASSERT_EQ(open.size(), 1);
+  for (const char* part : {"OpenLotsCaption", "OpenLots", "RealizedCaption", "RealizedEvents"}) {
+    EXPECT_FALSE(FindItem(open.first(), part)->isVisible()) << part;
+  }
+  EXPECT_TRUE(WaitUntil([&] { return open.first()->height() == 12; })) << open.first()->height();
+}
+
 TEST_F(GainLossReportViewTest, ChoosingACostBasisMethodStoresItAndReloadsTheFigures) {
   Show(kPricedLots);
   QQuickItem* box = FindItem(view_, "CostBasisBox");
@@ -327,7 +344,7 @@ TEST_F(GainLossReportViewTest, ALongStatusWrapsInsideTheBanner) {
       << banner->height() << " for lines of " << text->implicitHeight();
 }
 
-TEST_F(GainLossReportViewTest, AFailedLoadShowsItsMessageAboveTheBanner) {
+TEST_F(GainLossReportViewTest, AFailedLoadShowsItsMessageInTheStripAboveTheTotals) {
   Show(WithUnpriced());
   prices_->FailWith(QStringLiteral("The prices file cannot be read"));
   WaitFor(vm_->LoadAsync());
@@ -337,6 +354,8 @@ TEST_F(GainLossReportViewTest, AFailedLoadShowsItsMessageAboveTheBanner) {
   EXPECT_EQ(FindItem(view_, "ErrorStrip")->property("color").value<QColor>(), theme_.Destructive());
   EXPECT_EQ(FindItem(view_, "ErrorText")->property("color").value<QColor>(),
             theme_.ContentOnColor());
+  EXPECT_LT(FindItem(view_, "ErrorStrip")->mapToScene({}).y(),
+            FindItem(view_, "Totals")->mapToScene({}).y());
 }
 
 TEST_F(GainLossReportViewTest, WithNoCommoditiesTheGridShowsOnlyItsHeader) {
