@@ -90,7 +90,7 @@ Item {
                 required property AccountMappingRowViewModel item
                 required property int index
 
-                width: rows.width - rows.leftMargin - rows.rightMargin
+                width: Math.min(760, rows.width - rows.leftMargin - rows.rightMargin)
                 spacing: 2
 
                 Label {
