@@ -131,6 +131,25 @@ TEST_F(HledgerImportViewModelTest, AJournalWithIncludesGoesThroughTheMapAndTheRe
   EXPECT_EQ(written.count("Grocer"), 1) << written.toStdString();
 }
 
+TEST_F(HledgerImportViewModelTest, AWriteThatIsRefusedKeepsTheReviewOpenAndAnnouncesNothing) {
+  ImportReviewViewModel* review = OpenReview();
+  ASSERT_NE(review, nullptr);
+  // The matched Grocer record changes on disk behind the journal's back: the write is refused.
+  QByteArray text = screen_.Read(QStringLiteral("main.journal"));
+  text.replace("2024-03-02 Grocer", "2024-03-02 Grocer and more");
+  screen_.Write(QStringLiteral("main.journal"), text);
+  const int changes_before = screen_.changes.size();
+
+  WaitFor(review->NextOrApplyAsync());
+  WaitUntil([review] { return !review->IsBusy(); });
+  WaitFor(review->NextOrApplyAsync());
+  EXPECT_TRUE(Page().IsReviewOpen());
+  EXPECT_EQ(Page().ReviewViewModel(), review);
+  EXPECT_FALSE(review->ErrorMessage().isEmpty());
+  EXPECT_EQ(screen_.records_shown, 0);
+  EXPECT_EQ(screen_.changes.size(), changes_before);
+}
+
 TEST_F(HledgerImportViewModelTest, BackFromTheReviewShowsTheSameChoicesAndCancelTheFileChoice) {
   ImportReviewViewModel* review = OpenReview();
   ASSERT_NE(review, nullptr);

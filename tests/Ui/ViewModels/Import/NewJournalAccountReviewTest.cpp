@@ -195,6 +195,18 @@ TEST_F(NewJournalFromHledgerTest, TheNewJournalPassesHledgerCheckWithTheSourcesB
   EXPECT_EQ(balances(main), source);
 }
 
+TEST_F(NewJournalFromHledgerTest, ACreationThatFailsAsAResultLeavesTheReviewForAnotherTry) {
+  NewJournalAccountReviewViewModel* review = OpenReview();
+  ASSERT_NE(review, nullptr);
+  screen_.journals->result = Error{ErrorCode::JournalWriter, QStringLiteral("Refused")};
+  WaitFor(review->ConfirmCommand()->ExecuteAsync());
+  EXPECT_EQ(screen_.service->ErrorMessageText(), "Refused");
+  EXPECT_FALSE(review->ErrorMessage().has_value());
+  EXPECT_TRUE(review->ConfirmCommand()->CanExecute());
+  EXPECT_EQ(screen_.navigator->CurrentView(), review);
+  EXPECT_TRUE(screen_.sections.isEmpty());
+}
+
 TEST_F(NewJournalFromHledgerTest, AJournalWithoutTransactionsOpensNoReview) {
   screen_.dialogs->next_file =
       screen_.Statement(QStringLiteral("empty.journal"), "account Assets:Bank\n");
