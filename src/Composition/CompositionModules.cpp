@@ -38,6 +38,7 @@
 #include "Infrastructure/Pricing/TwelveDataFetcher.h"
 #include "Infrastructure/Harrowmint/HarrowmintService.h"
 #include "Infrastructure/Import/CsvImporter.h"
+#include "Infrastructure/Import/HledgerImportService.h"
 #include "Infrastructure/Import/OfxImporter.h"
 #include "Infrastructure/Security/HarrowmintCredentialStore.h"
 #include "Infrastructure/Security/HarrowmintExecutablePath.h"
@@ -61,6 +62,7 @@
 #include "Ui/ViewModels/Harrowmint/HarrowmintViewModel.h"
 #include "Ui/ViewModels/History/HistoryViewModel.h"
 #include "Ui/ViewModels/Import/BankFileImportViewModel.h"
+#include "Ui/ViewModels/Import/HledgerImportViewModel.h"
 #include "Ui/ViewModels/Import/ImportService.h"
 #include "Ui/ViewModels/MainViewModel.h"
 #include "Ui/ViewModels/Plan/PlanViewModel.h"
@@ -451,11 +453,22 @@ void AddScreenModule(UiComposition& root) {
         r.Resolve<ICurrencyFormatter>(), r.Resolve<RulesRepo>(), std::move(config),
         r.Resolve<IFileSystem>());
   });
+  root.Add<IHledgerImportService>([](UiComposition& r) {
+    return std::make_shared<HledgerImportService>(r.Resolve<IFileSystem>(), JournalParser());
+  });
+  root.Add<HledgerImportViewModel>([](UiComposition& r) {
+    auto config = std::dynamic_pointer_cast<SyncConfigRepo>(r.Resolve<IJournalConfigService>());
+    return std::make_shared<HledgerImportViewModel>(
+        r.Resolve<IHledgerImportService>(), r.Resolve<IDialogService>(), r.Resolve<RecordRepo>(),
+        r.Resolve<IAccountRepo>(), r.Resolve<IBus>(), r.Resolve<ICurrencyFormatter>(),
+        r.Resolve<RulesRepo>(), std::move(config), r.Resolve<IFileSystem>());
+  });
   root.Add<ImportService>([](UiComposition& r) {
-    return std::make_shared<ImportService>(r.Resolve<Navigator>(), r.Resolve<IBus>(),
-                                           r.Resolve<IJournalService>(),
-                                           r.Resolve<ICurrencyFormatter>(),
-                                           r.Resolve<BankFileImportViewModel>());
+    return std::make_shared<ImportService>(
+        r.Resolve<Navigator>(), r.Resolve<IBus>(), r.Resolve<IJournalService>(),
+        r.Resolve<ICurrencyFormatter>(), r.Resolve<BankFileImportViewModel>(),
+        r.Resolve<IDialogService>(), r.Resolve<IHledgerImportService>(),
+        r.Resolve<HledgerImportViewModel>());
   });
   root.Add<MainViewModel>([](UiComposition& r) {
     auto main = std::make_shared<MainViewModel>(

@@ -83,6 +83,17 @@ class IJournalConfigService {
     return SaveAccountMapsOfKindAsync(QString(T::kTag), std::move(of_kind), std::move(cancel));
   }
 
+  // Stores `maps` over the stored maps of kind T of the same source accounts (keys compared
+  // ignoring letter case), keeping every other map: an import that lists some of a source's
+  // accounts does not forget the others. The given maps go last, in the given order.
+  template <class T>
+  QCoro::Task<Result<Unit>> MergeAccountMapsAsync(std::vector<T> maps,
+                                                  CancellationToken cancel = {}) {
+    std::vector<AccountMap> of_kind(std::make_move_iterator(maps.begin()),
+                                    std::make_move_iterator(maps.end()));
+    return MergeAccountMapsOfKindAsync(QString(T::kTag), std::move(of_kind), std::move(cancel));
+  }
+
  protected:
   // What the templates above call: the kind is the case's tag (AccountMap::Tag()), and every map
   // handed to the save is of that kind.
@@ -91,6 +102,9 @@ class IJournalConfigService {
   virtual QCoro::Task<Result<Unit>> SaveAccountMapsOfKindAsync(QString kind,
                                                                std::vector<AccountMap> maps,
                                                                CancellationToken cancel) = 0;
+  virtual QCoro::Task<Result<Unit>> MergeAccountMapsOfKindAsync(QString kind,
+                                                                std::vector<AccountMap> maps,
+                                                                CancellationToken cancel) = 0;
 };
 
 }  // namespace quintavel

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QSet>
 #include <algorithm>
 
 #include "Common/JsonWriter.h"
@@ -322,6 +323,30 @@ QCoro::Task<Result<Unit>> SyncConfigRepo::SaveAccountMapsOfKindAsync(QString kin
         if (config.AccountMaps) {
           for (AccountMap& stored : *config.AccountMaps) {
             if (stored.Tag() != kind) kept.push_back(std::move(stored));
+          }
+        }
+        kept.insert(kept.end(), maps.begin(), maps.end());
+        config.AccountMaps = kept.empty() ? std::nullopt : std::optional(std::move(kept));
+        return config;
+      },
+      cancel);
+}
+
+QCoro::Task<Result<Unit>> SyncConfigRepo::MergeAccountMapsOfKindAsync(QString kind,
+                                                                      std::vector<AccountMap> maps,
+                                                                      CancellationToken cancel) {
+  return UpdateConfigAsync(
+      [kind = std::move(kind), maps = std::move(maps)](QuintavelConfig config) {
+        QSet<QString> replaced;
+        for (const AccountMap& map : maps) replaced.insert(map.SourceAccountKey().toCaseFolded());
+        std::vector<AccountMap> kept;
+        if (config.AccountMaps) {
+          for (AccountMap& stored : *config.AccountMaps) {
+            if (stored.Tag() == kind &&
+                replaced.contains(stored.SourceAccountKey().toCaseFolded())) {
+              continue;
+            }
+            kept.push_back(std::move(stored));
           }
         }
         kept.insert(kept.end(), maps.begin(), maps.end());

@@ -84,6 +84,8 @@ class SyncConfigRepo final : public IJournalConfigService {
       QString kind, CancellationToken cancel) override;
   QCoro::Task<Result<Unit>> SaveAccountMapsOfKindAsync(QString kind, std::vector<AccountMap> maps,
                                                        CancellationToken cancel) override;
+  QCoro::Task<Result<Unit>> MergeAccountMapsOfKindAsync(QString kind, std::vector<AccountMap> maps,
+                                                        CancellationToken cancel) override;
 
  private:
   QCoro::Task<Result<Unit>> UpdateConfigInDirectoryAsync(ConfigUpdate update, QString directory,

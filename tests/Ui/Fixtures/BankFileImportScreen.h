@@ -20,6 +20,7 @@
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/Git/GitService.h"
 #include "Infrastructure/Import/CsvImporter.h"
+#include "Infrastructure/Import/HledgerImportService.h"
 #include "Infrastructure/Import/OfxImporter.h"
 #include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
@@ -32,6 +33,7 @@
 #include "Support/WaitFor.h"
 #include "Ui/Services/Navigator.h"
 #include "Ui/ViewModels/Import/BankFileImportViewModel.h"
+#include "Ui/ViewModels/Import/HledgerImportViewModel.h"
 #include "Ui/ViewModels/Import/ImportService.h"
 #include "Ui/ViewModels/ShowSectionRequested.h"
 
@@ -112,8 +114,9 @@ class NotingJournalService final : public IJournalService {
   }
 };
 
-// The bank-file import over a real journal folder with its git repository: the repositories,
-// the importers, the wizard, the import service and a navigator, with the bus's traffic noted.
+// The bank-file and hledger imports over a real journal folder with its git repository: the
+// repositories, the importers, the wizard, the hledger page, the import service and a navigator,
+// with the bus's traffic noted.
 class BankFileImportScreen {
  public:
   BankFileImportScreen() {
@@ -211,9 +214,13 @@ class BankFileImportScreen {
   std::shared_ptr<BankFileImportViewModel> wizard = std::make_shared<BankFileImportViewModel>(
       std::make_shared<CsvImporter>(files), std::make_shared<OfxImporter>(files), dialogs, records,
       accounts, bus, formatter, rules, config, files);
+  std::shared_ptr<HledgerImportService> hledger_reader =
+      std::make_shared<HledgerImportService>(files, JournalParser());
+  std::shared_ptr<HledgerImportViewModel> hledger = std::make_shared<HledgerImportViewModel>(
+      hledger_reader, dialogs, records, accounts, bus, formatter, rules, config, files);
   std::shared_ptr<Navigator> navigator = std::make_shared<Navigator>();
-  std::shared_ptr<ImportService> service =
-      std::make_shared<ImportService>(navigator, bus, journals, formatter, wizard);
+  std::shared_ptr<ImportService> service = std::make_shared<ImportService>(
+      navigator, bus, journals, formatter, wizard, dialogs, hledger_reader, hledger);
 
   int records_shown = 0;
   QStringList sections;

@@ -1,13 +1,18 @@
 #include "Ui/ViewModels/Import/ImportService.h"
 
+#include <QHash>
 #include <utility>
 
 #include "Application/Contracts/ICurrencyFormatter.h"
+#include "Application/Contracts/IDialogService.h"
+#include "Application/Contracts/IHledgerImportService.h"
 #include "Application/Contracts/IJournalService.h"
 #include "Common/Bus/IBus.h"
 #include "Infrastructure/Import/ImportRecordBuilder.h"
 #include "Ui/Services/Navigator.h"
 #include "Ui/ViewModels/Import/BankFileImportViewModel.h"
+#include "Ui/ViewModels/Import/HledgerImportViewModel.h"
+#include "Ui/ViewModels/Import/NewJournalAccountReviewViewModel.h"
 #include "Ui/ViewModels/ShowSectionRequested.h"
 
 namespace quintavel {
@@ -16,18 +21,25 @@ ImportService::ImportService(std::shared_ptr<Navigator> navigator, std::shared_p
                              std::shared_ptr<IJournalService> journals,
                              std::shared_ptr<ICurrencyFormatter> currency_formatter,
                              std::shared_ptr<BankFileImportViewModel> bank_file_import,
+                             std::shared_ptr<IDialogService> dialogs,
+                             std::shared_ptr<IHledgerImportService> hledger,
+                             std::shared_ptr<HledgerImportViewModel> hledger_import,
                              QObject* parent)
     : ViewModelBase(parent),
       navigator_(std::move(navigator)),
       bus_(std::move(bus)),
       journals_(std::move(journals)),
       currency_formatter_(std::move(currency_formatter)),
-      bank_file_import_(std::move(bank_file_import)) {}
+      bank_file_import_(std::move(bank_file_import)),
+      dialogs_(std::move(dialogs)),
+      hledger_(std::move(hledger)),
+      hledger_import_(std::move(hledger_import)) {}
 
 ImportService::~ImportService() = default;
 
 AsyncCommand* ImportService::NavigateToImportCommand() {
-  return EnsureAsyncCommand(navigate_to_import_command_, [this] { return NavigateToImportAsync(); });
+  return EnsureAsyncCommand(navigate_to_import_command_,
+                            [this] { return NavigateToImportAsync(); });
 }
 
 AsyncCommand* ImportService::NewJournalFromFileCommand() {
@@ -35,10 +47,23 @@ AsyncCommand* ImportService::NewJournalFromFileCommand() {
                             [this] { return NewJournalFromFileAsync(); });
 }
 
-void ImportService::ShowBankFileScreen() {
-  navigator_->SetCurrentView(bank_file_import_.get());
-  navigator_->SetTitle(QString::fromLatin1(kImportTitle));
+Command* ImportService::NavigateToHledgerImportCommand() {
+  return EnsureCommand(navigate_to_hledger_import_command_, [this] { NavigateToHledgerImport(); });
+}
+
+AsyncCommand* ImportService::NewJournalFromHledgerCommand() {
+  return EnsureAsyncCommand(new_journal_from_hledger_command_,
+                            [this] { return NewJournalFromHledgerAsync(); });
+}
+
+void ImportService::Show(ViewModelBase* screen, const QString& title) {
+  navigator_->SetCurrentView(screen);
+  navigator_->SetTitle(title);
   navigator_->SetCurrentSection(Navigator::kHome);
+}
+
+void ImportService::ShowBankFileScreen() {
+  Show(bank_file_import_.get(), QString::fromLatin1(kImportTitle));
 }
 
 QCoro::Task<> ImportService::ShowRecordsAsync() {
@@ -63,19 +88,17 @@ QCoro::Task<> ImportService::NavigateToImportAsync() {
 QCoro::Task<> ImportService::NewJournalFromFileAsync() {
   SetErrorMessage(std::nullopt);
   bank_file_import_->Reset();
-  bank_file_import_->SetNewJournalHandler(
-      [this](std::vector<BankRecord> rows, QString account, QString source) -> QCoro::Task<> {
-        return CreateJournalFromBankFileAsync(std::move(rows), std::move(account),
-                                              std::move(source));
-      });
+  bank_file_import_->SetNewJournalHandler([this](std::vector<BankRecord> rows, QString account,
+                                                 QString source) -> QCoro::Task<> {
+    return CreateJournalFromBankFileAsync(std::move(rows), std::move(account), std::move(source));
+  });
   ShowBankFileScreen();
   QCoro::Task<> select = WhileAlive(bank_file_import_->SelectFileCommand()->ExecuteAsync());
   co_await std::move(select);
 }
 
 QCoro::Task<> ImportService::CreateJournalFromBankFileAsync(std::vector<BankRecord> rows,
-                                                            QString account,
-                                                            QString source_label) {
+                                                            QString account, QString source_label) {
   SetIsLoading(true);
   try {
     std::vector<std::pair<QString, std::vector<BankRecord>>> accounts;
@@ -100,6 +123,134 @@ QCoro::Task<> ImportService::CreateJournalFromBankFileAsync(std::vector<BankReco
                     ExceptionMessage(std::current_exception()));
   }
   SetIsLoading(false);
+}
+
+QCoro::Task<> ImportService::RunBusyAsync(QString prefix,
+                                          std::function<QCoro::Task<>()> operation) {
+  SetErrorMessage(std::nullopt);
+  SetIsLoading(true);
+  try {
+    QCoro::Task<> run = WhileAlive(operation());
+    co_await std::move(run);
+  } catch (const OperationCancelledException&) {
+    throw;
+  } catch (...) {
+    SetErrorMessage(prefix + QStringLiteral(": ") + ExceptionMessage(std::current_exception()));
+  }
+  SetIsLoading(false);
+}
+
+// ---- hledger ----
+
+void ImportService::NavigateToHledgerImport() {
+  if (!hledger_import_) return;
+  hledger_import_->ResetCommand()->Execute();
+  Show(hledger_import_.get(), QString::fromLatin1(kHledgerImportTitle));
+}
+
+QCoro::Task<> ImportService::NewJournalFromHledgerAsync() {
+  std::function<QCoro::Task<>()> steps = [this] { return NewJournalFromHledgerStepsAsync(); };
+  QCoro::Task<> busy =
+      RunBusyAsync(QStringLiteral("Failed to import from hledger"), std::move(steps));
+  co_await std::move(busy);
+}
+
+QCoro::Task<> ImportService::NewJournalFromHledgerStepsAsync() {
+  if (!dialogs_ || !hledger_) co_return;
+  const QString title = QStringLiteral("Select hledger journal");
+  const QStringList extensions{QStringLiteral("journal"), QStringLiteral("hledger"),
+                               QStringLiteral("ledger")};
+  const std::optional<QString> no_folder;
+  QCoro::Task<Result<std::optional<PickedLocation>>> pick =
+      WhileAlive(dialogs_->PickFileAsync(title, extensions, no_folder, LifetimeToken()));
+  const Result<std::optional<PickedLocation>> picked = co_await std::move(pick);
+  if (!picked.IsOk()) {
+    SetErrorMessage(picked.Error().Message);
+    co_return;
+  }
+  if (!picked.Value()) co_return;
+  QCoro::Task<Result<std::vector<Record>>> parse =
+      WhileAlive(hledger_->ParseJournalAsync(picked.Value()->Path, LifetimeToken()));
+  Result<std::vector<Record>> parsed = co_await std::move(parse);
+  if (!parsed.IsOk()) {
+    SetErrorMessage(QStringLiteral("Could not parse the journal file. ") + parsed.Error().Message);
+    co_return;
+  }
+  if (parsed.Value().empty()) {
+    SetErrorMessage(QStringLiteral("No transactions found in the selected journal."));
+    co_return;
+  }
+  std::vector<Record> records = std::move(parsed).Value();
+  const ImportRecordBuilder::AccountsAndCategories names =
+      ImportRecordBuilder::ExtractAccountsAndCategories(records);
+  ShowAccountReview(names.Accounts, names.Categories, std::move(records),
+                    QStringLiteral("hledger"));
+}
+
+void ImportService::ShowAccountReview(QStringList account_paths, QStringList category_paths,
+                                      std::vector<Record> records, QString source_label) {
+  auto shared_records = std::make_shared<const std::vector<Record>>(std::move(records));
+  // Set once the review exists: the confirm operation reads the path each row was made from.
+  auto made = std::make_shared<QPointer<NewJournalAccountReviewViewModel>>();
+  NewJournalAccountReviewViewModel::ConfirmFn confirm = [this, made, shared_records, category_paths,
+                                                         source_label](QStringList confirmed) {
+    QStringList sources;
+    if (*made) {
+      for (const AccountReviewItem* row : (*made)->Accounts().Typed()) {
+        sources.append(row->SourcePath());
+      }
+    }
+    return ConfirmNewJournalAsync(*shared_records, std::move(sources), std::move(confirmed),
+                                  category_paths, source_label);
+  };
+  auto* review = new NewJournalAccountReviewViewModel(std::move(account_paths), source_label,
+                                                      std::move(confirm), this);
+  *made = review;
+  NewJournalAccountReviewViewModel* previous = account_review_;
+  account_review_ = review;
+  Show(review, QStringLiteral("New Journal from ") + source_label);
+  // Each import makes its own review; the one it replaces is no longer shown.
+  if (previous) previous->deleteLater();
+}
+
+QCoro::Task<> ImportService::ConfirmNewJournalAsync(std::vector<Record> records,
+                                                    QStringList source_paths,
+                                                    QStringList confirmed_paths,
+                                                    QStringList category_paths,
+                                                    QString source_label) {
+  // A row the user renamed or retyped takes its postings along: otherwise the new journal would
+  // declare the confirmed account and still book everything on the imported one.
+  QHash<QString, QString> renamed;
+  for (qsizetype i = 0; i < source_paths.size() && i < confirmed_paths.size(); ++i) {
+    if (source_paths[i] != confirmed_paths[i]) {
+      renamed.insert(source_paths[i].toCaseFolded(), confirmed_paths[i]);
+    }
+  }
+  if (!renamed.isEmpty()) {
+    for (Record& record : records) {
+      bool changed = false;
+      std::vector<Posting> postings(record.Postings->begin(), record.Postings->end());
+      for (Posting& posting : postings) {
+        if (posting.Account.IsVirtual()) continue;
+        const auto target = renamed.constFind(posting.Account.ToString().toCaseFolded());
+        if (target == renamed.constEnd()) continue;
+        posting.Account = AccountPath(*target);
+        changed = true;
+      }
+      if (changed) record = record.WithPostings(std::move(postings));
+    }
+  }
+  const QString commit_message = QStringLiteral("Import from ") + source_label;
+  QCoro::Task<Result<Unit>> create = WhileAlive(journals_->CreateNewJournalFromImportAsync(
+      std::move(records), confirmed_paths, category_paths, source_label, commit_message,
+      LifetimeToken()));
+  const Result<Unit> created = co_await std::move(create);
+  if (!created.IsOk()) {
+    SetErrorMessage(created.Error().Message);
+    co_return;
+  }
+  QCoro::Task<> show = ShowRecordsAsync();
+  co_await std::move(show);
 }
 
 void ImportService::SetErrorMessage(std::optional<QString> message) {

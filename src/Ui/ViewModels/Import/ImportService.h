@@ -3,45 +3,61 @@
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 
+#include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "Domain/Entities/BankRecord.h"
+#include "Domain/Entities/Record.h"
+#include "Ui/ViewModels/Import/NewJournalAccountReviewViewModel.h"
 #include "Ui/ViewModels/ViewModelBase.h"
 
 namespace quintavel {
 
 class BankFileImportViewModel;
+class HledgerImportViewModel;
 class IBus;
 class ICurrencyFormatter;
+class IDialogService;
+class IHledgerImportService;
 class IJournalService;
 class Navigator;
 
 // The view model behind the import menu of an open journal and the new-journal-from-import
 // entries: it shows the import screens through the navigator and itself writes a new journal
 // made from a bank file. One instance for the application's life; the main view model exposes
-// it. Only the bank-file roads exist so far: the menu entries of the other sources find no
-// command here and stay disabled.
+// it. The bank-file and hledger roads exist so far: the menu entries of the other sources find
+// no command here and stay disabled.
 class ImportService : public ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by the composition root")
   Q_PROPERTY(QString errorMessage READ ErrorMessageText NOTIFY errorMessageChanged FINAL)
   Q_PROPERTY(bool isLoading READ IsLoading NOTIFY isLoadingChanged FINAL)
-  Q_PROPERTY(quintavel::AsyncCommand* navigateToImportCommand READ NavigateToImportCommand CONSTANT
-                 FINAL)
+  Q_PROPERTY(
+      quintavel::AsyncCommand* navigateToImportCommand READ NavigateToImportCommand CONSTANT FINAL)
   Q_PROPERTY(quintavel::AsyncCommand* newJournalFromFileCommand READ NewJournalFromFileCommand
+                 CONSTANT FINAL)
+  Q_PROPERTY(quintavel::Command* navigateToHledgerImportCommand READ NavigateToHledgerImportCommand
+                 CONSTANT FINAL)
+  Q_PROPERTY(quintavel::AsyncCommand* newJournalFromHledgerCommand READ NewJournalFromHledgerCommand
                  CONSTANT FINAL)
 
  public:
   static constexpr const char* kImportTitle = "Import";
+  static constexpr const char* kHledgerImportTitle = "Import from hledger";
 
   ImportService(std::shared_ptr<Navigator> navigator, std::shared_ptr<IBus> bus,
                 std::shared_ptr<IJournalService> journals,
                 std::shared_ptr<ICurrencyFormatter> currency_formatter,
                 std::shared_ptr<BankFileImportViewModel> bank_file_import,
+                std::shared_ptr<IDialogService> dialogs = nullptr,
+                std::shared_ptr<IHledgerImportService> hledger = nullptr,
+                std::shared_ptr<HledgerImportViewModel> hledger_import = nullptr,
                 QObject* parent = nullptr);
   ~ImportService() override;
 
@@ -51,9 +67,23 @@ class ImportService : public ViewModelBase {
 
   AsyncCommand* NavigateToImportCommand();
   AsyncCommand* NewJournalFromFileCommand();
+  Command* NavigateToHledgerImportCommand();
+  AsyncCommand* NewJournalFromHledgerCommand();
 
   QCoro::Task<> NavigateToImportAsync();
   QCoro::Task<> NewJournalFromFileAsync();
+  // Resets the hledger page and shows it.
+  void NavigateToHledgerImport();
+  // Picks and reads an hledger journal and opens the account review of the journal it makes.
+  QCoro::Task<> NewJournalFromHledgerAsync();
+  // Clears the error, runs `operation` while busy; its exception becomes `prefix` + ": " + the
+  // message.
+  QCoro::Task<> RunBusyAsync(QString prefix, std::function<QCoro::Task<>()> operation);
+  // Shows a new account review over the accounts of a journal made from `records`; confirming it
+  // creates that journal (postings following each row the user renamed) and shows the register.
+  void ShowAccountReview(QStringList account_paths, QStringList category_paths,
+                         std::vector<Record> records, QString source_label);
+  NewJournalAccountReviewViewModel* AccountReview() const { return account_review_; }
   // The bank-file screen's new-journal handler: the rows of one account become a new journal.
   QCoro::Task<> CreateJournalFromBankFileAsync(std::vector<BankRecord> rows, QString account,
                                                QString source_label);
@@ -64,6 +94,11 @@ class ImportService : public ViewModelBase {
 
  private:
   void ShowBankFileScreen();
+  void Show(ViewModelBase* screen, const QString& title);
+  QCoro::Task<> NewJournalFromHledgerStepsAsync();
+  QCoro::Task<> ConfirmNewJournalAsync(std::vector<Record> records, QStringList source_paths,
+                                       QStringList confirmed_paths, QStringList category_paths,
+                                       QString source_label);
   QCoro::Task<> ShowRecordsAsync();
   void SetErrorMessage(std::optional<QString> message);
   void SetIsLoading(bool loading);
@@ -73,11 +108,17 @@ class ImportService : public ViewModelBase {
   std::shared_ptr<IJournalService> journals_;
   std::shared_ptr<ICurrencyFormatter> currency_formatter_;
   std::shared_ptr<BankFileImportViewModel> bank_file_import_;
+  std::shared_ptr<IDialogService> dialogs_;
+  std::shared_ptr<IHledgerImportService> hledger_;
+  std::shared_ptr<HledgerImportViewModel> hledger_import_;
 
   std::optional<QString> error_message_;
   bool is_loading_ = false;
+  QPointer<NewJournalAccountReviewViewModel> account_review_;
   AsyncCommand* navigate_to_import_command_ = nullptr;
   AsyncCommand* new_journal_from_file_command_ = nullptr;
+  Command* navigate_to_hledger_import_command_ = nullptr;
+  AsyncCommand* new_journal_from_hledger_command_ = nullptr;
 };
 
 }  // namespace quintavel

@@ -43,7 +43,7 @@ class ImportMenuTest : public QmlViewTest {
   QQuickItem* menu_ = nullptr;
 };
 
-TEST_F(ImportMenuTest, TheBankFileEntryRunsAndTheLaterSourcesWaitWithATooltip) {
+TEST_F(ImportMenuTest, TheBankFileAndHledgerEntriesRunAndTheLaterSourcesWaitWithATooltip) {
   const QStringList texts{"From Harrowmint...", "From SimpleFIN...", "From CSV/OFX...",
                           "From hledger...", "From nYNAB export...", "From nYNAB API...",
                           "From YNAB 4..."};
@@ -58,15 +58,16 @@ TEST_F(ImportMenuTest, TheBankFileEntryRunsAndTheLaterSourcesWaitWithATooltip) {
   }
   EXPECT_TRUE(Entry("ImportFromBankFile")->isEnabled());
   EXPECT_TRUE(Entry("ImportFromHarrowmint")->isEnabled());
-  for (const char* later : {"ImportFromSimpleFin", "ImportFromHledger", "ImportFromYnabExport",
-                            "ImportFromYnabApi", "ImportFromYnab4"}) {
+  EXPECT_TRUE(Entry("ImportFromHledger")->isEnabled());
+  for (const char* later : {"ImportFromSimpleFin", "ImportFromYnabExport", "ImportFromYnabApi",
+                            "ImportFromYnab4"}) {
     EXPECT_FALSE(Entry(later)->isEnabled()) << later;
   }
 
   // Resting the pointer on a later source says why it is off.
-  QQuickItem* hledger = FindItem(menu_, "ImportFromHledger");
-  QTest::mouseMove(&Window(), hledger->mapToScene(QPointF(40, hledger->height() / 2)).toPoint());
-  QObject* tip = hledger->findChild<QObject*>(QStringLiteral("DisabledToolTip"));
+  QQuickItem* ynab4 = FindItem(menu_, "ImportFromYnab4");
+  QTest::mouseMove(&Window(), ynab4->mapToScene(QPointF(40, ynab4->height() / 2)).toPoint());
+  QObject* tip = ynab4->findChild<QObject*>(QStringLiteral("DisabledToolTip"));
   ASSERT_NE(tip, nullptr);
   EXPECT_TRUE(WaitUntil([&] { return tip->property("visible").toBool(); }));
   EXPECT_EQ(tip->property("text").toString(), "Not available in this version yet");
@@ -77,6 +78,14 @@ TEST_F(ImportMenuTest, TheBankFileEntryRunsAndTheLaterSourcesWaitWithATooltip) {
                     bank_file->mapToScene(QPointF(40, bank_file->height() / 2)).toPoint());
   EXPECT_TRUE(WaitUntil([&] { return screen_.sections == QStringList({"Records"}); }));
   EXPECT_EQ(screen_.dialogs->calls, 1);
+
+  // From hledger... shows the hledger page at its file choice.
+  QQuickItem* hledger = Entry("ImportFromHledger");
+  QTest::mouseClick(&Window(), Qt::LeftButton, {},
+                    hledger->mapToScene(QPointF(40, hledger->height() / 2)).toPoint());
+  EXPECT_TRUE(
+      WaitUntil([&] { return screen_.navigator->CurrentView() == screen_.hledger.get(); }));
+  EXPECT_EQ(screen_.navigator->Title(), "Import from hledger");
 }
 
 }  // namespace

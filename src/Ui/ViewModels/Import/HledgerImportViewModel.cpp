@@ -1,0 +1,464 @@
+#include "Ui/ViewModels/Import/HledgerImportViewModel.h"
+
+#include <qcoro/qcorofuture.h>
+
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+#include "Application/Contracts/IAccountRepo.h"
+#include "Application/Contracts/IDialogService.h"
+#include "Application/Contracts/IFileSystem.h"
+#include "Application/Contracts/IHledgerImportService.h"
+#include "Common/Bus/Commands.h"
+#include "Common/Bus/Events.h"
+#include "Common/Bus/IBus.h"
+#include "Domain/JournalFileTypes.h"
+#include "Infrastructure/Import/HledgerRulesImporter.h"
+#include "Infrastructure/Import/ImportRecordBuilder.h"
+#include "Infrastructure/Persistence/RecordRepo.h"
+#include "Infrastructure/Persistence/RulesRepo.h"
+#include "Infrastructure/Persistence/SyncConfigRepo.h"
+
+namespace quintavel {
+
+namespace {
+
+bool IsImportable(const Posting& posting) {
+  if (posting.Account.IsVirtual()) return false;
+  const AccountType type = posting.Account.InferType();
+  return type == AccountType::Asset() || type == AccountType::Liability();
+}
+
+int TypeOrder(const AccountType& type) {
+  if (type == AccountType::Asset()) return 0;
+  if (type == AccountType::Liability()) return 1;
+  if (type == AccountType::Tracking()) return 2;
+  return 3;
+}
+
+template <class T>
+QCoro::Task<T> RunOnPool(std::function<T()> work) {
+  QFuture<T> future = QtConcurrent::run(std::move(work));
+  co_return co_await future;
+}
+
+}  // namespace
+
+HledgerImportViewModel::HledgerImportViewModel(
+    std::shared_ptr<IHledgerImportService> hledger, std::shared_ptr<IDialogService> dialogs,
+    std::shared_ptr<RecordRepo> record_repo, std::shared_ptr<IAccountRepo> account_repo,
+    std::shared_ptr<IBus> bus, std::shared_ptr<ICurrencyFormatter> currency_formatter,
+    std::shared_ptr<RulesRepo> rules_repo, std::shared_ptr<SyncConfigRepo> sync_config_repo,
+    std::shared_ptr<IFileSystem> file_system, QObject* parent)
+    : ViewModelBase(parent),
+      hledger_(std::move(hledger)),
+      dialogs_(std::move(dialogs)),
+      record_repo_(std::move(record_repo)),
+      account_repo_(std::move(account_repo)),
+      bus_(std::move(bus)),
+      currency_formatter_(std::move(currency_formatter)),
+      rules_repo_(std::move(rules_repo)),
+      sync_config_repo_(std::move(sync_config_repo)),
+      file_system_(std::move(file_system)) {}
+
+HledgerImportViewModel::~HledgerImportViewModel() = default;
+
+Command* HledgerImportViewModel::ResetCommand() {
+  return EnsureCommand(reset_command_, [this] { Reset(); });
+}
+
+AsyncCommand* HledgerImportViewModel::SelectFileCommand() {
+  return EnsureAsyncCommand(select_file_command_, [this] { return SelectFileAsync(); });
+}
+
+AsyncCommand* HledgerImportViewModel::SelectRulesFileCommand() {
+  return EnsureAsyncCommand(select_rules_file_command_, [this] { return SelectRulesFileAsync(); });
+}
+
+void HledgerImportViewModel::Reset() {
+  SetIsReviewOpen(false);
+  SetIsMappingStepOpen(false);
+  SetIsLoading(false);
+  SetErrorMessage(std::nullopt);
+  SetRulesErrorMessage(std::nullopt);
+  CloseReview();
+  DropMappingStep();
+  SetImportedRulesCount(0);
+}
+
+// ---- the journal ----
+
+QCoro::Task<> HledgerImportViewModel::SelectFileAsync() {
+  if (!dialogs_) co_return;
+  const QString title = QStringLiteral("Select hledger journal");
+  const QStringList extensions = JournalFileTypes::Extensions();
+  const std::optional<QString> no_folder;
+  QCoro::Task<Result<std::optional<PickedLocation>>> pick =
+      WhileAlive(dialogs_->PickFileAsync(title, extensions, no_folder, LifetimeToken()));
+  const Result<std::optional<PickedLocation>> picked = co_await std::move(pick);
+  if (!picked.IsOk() || !picked.Value()) co_return;
+  QCoro::Task<> import = ImportAsync(picked.Value()->Path);
+  co_await std::move(import);
+}
+
+QCoro::Task<> HledgerImportViewModel::ImportAsync(QString path) {
+  SetErrorMessage(std::nullopt);
+  SetIsLoading(true);
+  const QPointer<HledgerImportViewModel> self(this);
+  const auto loaded = qScopeGuard([self] {
+    if (self) self->SetIsLoading(false);
+  });
+  QCoro::Task<Result<std::vector<Record>>> parse =
+      WhileAlive(hledger_->ParseJournalAsync(path, LifetimeToken()));
+  Result<std::vector<Record>> parsed = co_await std::move(parse);
+  if (!parsed.IsOk()) {
+    SetErrorMessage(QStringLiteral("Could not parse the selected file as an hledger journal. ") +
+                    parsed.Error().Message);
+    co_return;
+  }
+  if (parsed.Value().empty()) {
+    SetErrorMessage(QStringLiteral("No transactions found in the selected journal."));
+    co_return;
+  }
+  auto records = std::make_shared<const std::vector<Record>>(std::move(parsed).Value());
+  QCoro::Task<> show = ShowMappingStepAsync(std::move(records), std::move(path));
+  co_await std::move(show);
+}
+
+std::vector<DiscoveredAccount> HledgerImportViewModel::ExtractDiscoveredAccounts(
+    std::span<const Record> records) {
+  QStringList paths;
+  QSet<QString> seen;
+  for (const Record& record : records) {
+    for (const Posting& posting : *record.Postings) {
+      if (!IsImportable(posting)) continue;
+      const QString path = posting.Account.ToString();
+      const QString folded = path.toCaseFolded();
+      if (seen.contains(folded)) continue;
+      seen.insert(folded);
+      paths.append(path);
+    }
+  }
+  return DiscoveredAccount::FromPaths(paths);
+}
+
+QCoro::Task<QStringList> HledgerImportViewModel::TargetNamesAsync() {
+  std::vector<Account> accounts;
+  if (account_repo_) {
+    try {
+      QCoro::Task<std::shared_ptr<const std::vector<Account>>> read =
+          WhileAlive(account_repo_->GetAllAsync(LifetimeToken()));
+      const std::shared_ptr<const std::vector<Account>> all = co_await std::move(read);
+      if (all) accounts = *all;
+    } catch (const OperationCancelledException&) {
+      throw;
+    } catch (...) {
+      // The step then suggests nothing and marks every target new.
+    }
+  }
+  std::erase_if(accounts, [](const Account& account) { return !account.Type().IsTransferable(); });
+  std::stable_sort(accounts.begin(), accounts.end(), [](const Account& a, const Account& b) {
+    const int by_type = TypeOrder(a.Type()) - TypeOrder(b.Type());
+    if (by_type != 0) return by_type < 0;
+    return QString::localeAwareCompare(a.Path.ToString(), b.Path.ToString()) < 0;
+  });
+  QStringList names;
+  for (const Account& account : accounts) names.append(account.Path.ToString());
+  co_return names;
+}
+
+QCoro::Task<> HledgerImportViewModel::ShowMappingStepAsync(
+    std::shared_ptr<const std::vector<Record>> records, QString path) {
+  std::vector<DiscoveredAccount> discovered = ExtractDiscoveredAccounts(*records);
+  if (discovered.empty()) {
+    SetErrorMessage(QString::fromLatin1(kNoImportableAccounts));
+    co_return;
+  }
+  QCoro::Task<QStringList> read_names = TargetNamesAsync();
+  QStringList names = co_await std::move(read_names);
+
+  auto* step = new AccountMappingStepViewModel(
+      AccountMappingStepViewModel::ConfigOperations<AccountMap::Hledger>(sync_config_repo_), this);
+  step->SetNextButtonText(QStringLiteral("Next: Review"));
+  connect(step, &AccountMappingStepViewModel::NextRequested, this,
+          [this, step, records, path](QObject*) {
+            const QHash<QString, QString> mappings = step->GetMappings();
+            SetIsMappingStepOpen(false);
+            // The step stays, so Back from the review shows the same choices.
+            StartAsync(OpenReviewAsync(records, path, mappings));
+          });
+  connect(step, &AccountMappingStepViewModel::CancelConfirmed, this, [this](QObject*) {
+    SetIsMappingStepOpen(false);
+    DropMappingStep();
+  });
+  DropMappingStep();
+  SetMappingStep(step);
+  SetIsMappingStepOpen(true);
+  QCoro::Task<> initialize = WhileAlive(step->InitializeAsync(std::move(discovered), names));
+  co_await std::move(initialize);
+}
+
+// ---- the review ----
+
+std::vector<AccountReviewData> HledgerImportViewModel::BuildAccountReviewData(
+    std::span<const Record> hledger_records, std::shared_ptr<const RecordList> journal_records,
+    const QString& bank_id, const std::optional<QHash<QString, QString>>& mappings) {
+  // The mapping step lists each account once whatever its letter case, so its choice holds for
+  // every spelling of the account.
+  QHash<QString, QString> folded_mappings;
+  if (mappings) {
+    for (auto it = mappings->constBegin(); it != mappings->constEnd(); ++it) {
+      folded_mappings.insert(it.key().toCaseFolded(), it.value());
+    }
+  }
+  struct Target {
+    QString Path;
+    std::vector<BankRecord> Rows;
+  };
+  std::vector<Target> targets;
+  QHash<QString, std::size_t> index_of;
+  for (const Record& record : hledger_records) {
+    for (const Posting& posting : *record.Postings) {
+      if (!IsImportable(posting)) continue;
+      const QString source = posting.Account.ToString();
+      const auto mapped = folded_mappings.constFind(source.toCaseFolded());
+      const QString target = mapped != folded_mappings.constEnd() ? *mapped : source;
+      const QString key = target.toCaseFolded();
+      auto found = index_of.constFind(key);
+      if (found == index_of.constEnd()) {
+        found = index_of.insert(key, targets.size());
+        targets.push_back(Target{target, {}});
+      }
+      targets[*found].Rows.push_back(ImportRecordBuilder::ToBankRecord(record, source, bank_id));
+    }
+  }
+  std::stable_sort(targets.begin(), targets.end(), [](const Target& a, const Target& b) {
+    return QString::localeAwareCompare(a.Path, b.Path) < 0;
+  });
+  if (!journal_records) journal_records = std::make_shared<const RecordList>();
+  std::vector<AccountReviewData> data;
+  data.reserve(targets.size());
+  for (Target& target : targets) {
+    auto rows = std::make_shared<const std::vector<BankRecord>>(std::move(target.Rows));
+    data.push_back(AccountReviewData::Build(target.Path, std::move(rows), journal_records,
+                                            std::nullopt, std::nullopt, 3));
+  }
+  return data;
+}
+
+QCoro::Task<> HledgerImportViewModel::OpenReviewAsync(
+    std::shared_ptr<const std::vector<Record>> records, QString path,
+    QHash<QString, QString> mappings) {
+  if (!record_repo_) {
+    SetErrorMessage(QStringLiteral("Failed to load existing records."));
+    co_return;
+  }
+  QCoro::Task<Result<RecordRepo::SharedRecords>> load =
+      WhileAlive(record_repo_->GetAllAsync(LifetimeToken()));
+  const Result<RecordRepo::SharedRecords> journal = co_await std::move(load);
+  if (!journal.IsOk() || !journal.Value()) {
+    SetErrorMessage(QStringLiteral("Failed to load existing records."));
+    co_return;
+  }
+  const QFileInfo file(path);
+  const QString bank_id = QStringLiteral("hledger:") + file.completeBaseName();
+  const RecordRepo::SharedRecords journal_records = journal.Value();
+  // A large journal on either side is work the UI thread should not wait on.
+  std::function<std::vector<AccountReviewData>()> build = [records, journal_records, bank_id,
+                                                           mappings]() {
+    return BuildAccountReviewData(*records, journal_records, bank_id, mappings);
+  };
+  QCoro::Task<std::vector<AccountReviewData>> building = WhileAlive(RunOnPool(std::move(build)));
+  std::vector<AccountReviewData> data = co_await std::move(building);
+  if (data.empty()) {
+    SetErrorMessage(QString::fromLatin1(kNoImportableAccounts));
+    co_return;
+  }
+  std::size_t row_count = 0;
+  for (const AccountReviewData& account : data) row_count += account.BankRecords->size();
+  const int account_count = static_cast<int>(data.size());
+
+  auto* review = new ImportReviewViewModel(std::move(data), record_repo_, account_repo_, bus_,
+                                           currency_formatter_, rules_repo_, sync_config_repo_,
+                                           file_system_, this);
+  connect(review, &ImportReviewViewModel::CloseRequested, this,
+          [this](QObject*) { CloseReview(); });
+  const QString file_name = file.fileName();
+  review->SetApplyCallback(
+      [this, file_name]() -> QCoro::Task<> { return ApplyReviewAsync(file_name); });
+  review->SetBackCallback([this] {
+    CloseReview();
+    if (mapping_step_) SetIsMappingStepOpen(true);
+  });
+  review->AddRawDataTab(
+      RawDataTab{.Name = file_name,
+                 .Content = QStringLiteral("Source: ") + path + QStringLiteral("\nAccounts: ") +
+                            QString::number(account_count) + QStringLiteral("\nTransactions: ") +
+                            QString::number(row_count)});
+  CloseReview();
+  SetReview(review);
+  SetIsReviewOpen(true);
+  QCoro::Task<> rules = WhileAlive(review->LoadApplyRulesSettingAsync());
+  co_await std::move(rules);
+}
+
+QCoro::Task<> HledgerImportViewModel::ApplyReviewAsync(QString file_name) {
+  const QPointer<ImportReviewViewModel> review = review_;
+  if (!review) co_return;
+  QCoro::Task<bool> write = WhileAlive(review->ApplyAsync());
+  const bool written = co_await std::move(write);
+  // A failed write changed nothing: the review stays open with its error, the choices kept.
+  if (!written) co_return;
+  if (bus_) {
+    const JournalChangedEvent changed(QStringLiteral("Import from hledger: ") + file_name);
+    QCoro::Task<> publish = WhileAlive(bus_->PublishCore(changed));
+    co_await std::move(publish);
+    const NavigateToRecordsAfterImport show_records;
+    QCoro::Task<> send = WhileAlive(bus_->SendAsync(show_records));
+    co_await std::move(send);
+  }
+  CloseReview();
+  DropMappingStep();
+}
+
+void HledgerImportViewModel::CloseReview() {
+  ImportReviewViewModel* review = review_;
+  // The page lets go of the review before it goes.
+  SetIsReviewOpen(false);
+  SetReview(nullptr);
+  // It may be inside one of its own commands (its apply ends here): it goes once that returned.
+  if (review) review->deleteLater();
+}
+
+void HledgerImportViewModel::DropMappingStep() {
+  AccountMappingStepViewModel* step = mapping_step_;
+  SetMappingStep(nullptr);
+  if (step) step->deleteLater();
+}
+
+// ---- the rules file ----
+
+QCoro::Task<> HledgerImportViewModel::SelectRulesFileAsync() {
+  if (!dialogs_) co_return;
+  const QString title = QStringLiteral("Select hledger rules file");
+  const QStringList extensions{QStringLiteral("rules")};
+  const std::optional<QString> no_folder;
+  QCoro::Task<Result<std::optional<PickedLocation>>> pick =
+      WhileAlive(dialogs_->PickFileAsync(title, extensions, no_folder, LifetimeToken()));
+  const Result<std::optional<PickedLocation>> picked = co_await std::move(pick);
+  if (!picked.IsOk() || !picked.Value()) co_return;
+  QCoro::Task<> import = ImportRulesAsync(picked.Value()->Path);
+  co_await std::move(import);
+}
+
+QCoro::Task<> HledgerImportViewModel::ImportRulesAsync(QString path) {
+  SetRulesErrorMessage(std::nullopt);
+  QCoro::Task<Result<QString>> read = WhileAlive(file_system_->ReadAllTextAsync(path));
+  const Result<QString> text = co_await std::move(read);
+  if (!text.IsOk()) {
+    SetRulesErrorMessage(text.Error().Message);
+    co_return;
+  }
+  const std::vector<AutomationRule> parsed = HledgerRulesImporter::Parse(text.Value());
+  if (parsed.empty()) {
+    SetRulesErrorMessage(
+        QStringLiteral("No importable rules found (only if/account2 blocks are supported)."));
+    co_return;
+  }
+
+  // Rules that could not be read are never replaced by the imported ones: saving would drop them.
+  std::optional<QString> load_failure;
+  std::vector<AutomationRule> existing;
+  try {
+    QCoro::Task<Result<std::vector<AutomationRule>>> load =
+        WhileAlive(rules_repo_->LoadAsync(LifetimeToken()));
+    Result<std::vector<AutomationRule>> loaded = co_await std::move(load);
+    if (loaded.IsOk()) {
+      existing = std::move(loaded).Value();
+    } else {
+      load_failure = loaded.Error().Message;
+    }
+  } catch (const OperationCancelledException&) {
+    throw;
+  } catch (...) {
+    load_failure = ExceptionMessage(std::current_exception());
+  }
+  if (load_failure) {
+    SetRulesErrorMessage(QStringLiteral("Failed to load existing rules: ") + *load_failure);
+    co_return;
+  }
+
+  QSet<QString> names;
+  for (const AutomationRule& rule : existing) names.insert(rule.Name.toCaseFolded());
+  std::vector<AutomationRule> added;
+  for (const AutomationRule& rule : parsed) {
+    if (!names.contains(rule.Name.toCaseFolded())) added.push_back(rule);
+  }
+  if (added.empty()) {
+    SetRulesErrorMessage(QStringLiteral("All ") + QString::number(parsed.size()) +
+                         QStringLiteral(" rules already exist."));
+    co_return;
+  }
+  std::vector<AutomationRule> all = existing;
+  all.insert(all.end(), added.begin(), added.end());
+  QCoro::Task<Result<Unit>> save =
+      WhileAlive(rules_repo_->SaveAsync(std::move(all), LifetimeToken()));
+  const Result<Unit> saved = co_await std::move(save);
+  if (!saved.IsOk()) {
+    SetRulesErrorMessage(QStringLiteral("Failed to save rules."));
+    co_return;
+  }
+  const int count = static_cast<int>(added.size());
+  if (bus_) {
+    // The rules live in the journal folder's configuration file: the change is committed.
+    const JournalChangedEvent changed(QStringLiteral("Import ") + QString::number(count) +
+                                      QStringLiteral(" rules from hledger"));
+    QCoro::Task<> publish = WhileAlive(bus_->PublishCore(changed));
+    co_await std::move(publish);
+    const RulesChangedEvent rules_changed;
+    QCoro::Task<> announce = WhileAlive(bus_->PublishCore(rules_changed));
+    co_await std::move(announce);
+  }
+  SetImportedRulesCount(count);
+}
+
+// ---- setters ----
+
+void HledgerImportViewModel::SetIsMappingStepOpen(bool open) {
+  SetProperty(is_mapping_step_open_, open, QStringLiteral("IsMappingStepOpen"));
+}
+void HledgerImportViewModel::SetMappingStep(AccountMappingStepViewModel* step) {
+  if (mapping_step_ == step) return;
+  OnPropertyChanging(QStringLiteral("MappingStepViewModel"));
+  mapping_step_ = step;
+  OnPropertyChanged(QStringLiteral("MappingStepViewModel"));
+}
+void HledgerImportViewModel::SetIsReviewOpen(bool open) {
+  SetProperty(is_review_open_, open, QStringLiteral("IsReviewOpen"));
+}
+void HledgerImportViewModel::SetReview(ImportReviewViewModel* review) {
+  if (review_ == review) return;
+  OnPropertyChanging(QStringLiteral("ReviewViewModel"));
+  review_ = review;
+  OnPropertyChanged(QStringLiteral("ReviewViewModel"));
+}
+void HledgerImportViewModel::SetIsLoading(bool loading) {
+  SetProperty(is_loading_, loading, QStringLiteral("IsLoading"));
+}
+void HledgerImportViewModel::SetErrorMessage(std::optional<QString> message) {
+  SetProperty(error_message_, std::move(message), QStringLiteral("ErrorMessage"));
+}
+void HledgerImportViewModel::SetImportedRulesCount(int count) {
+  SetProperty(imported_rules_count_, count, QStringLiteral("ImportedRulesCount"),
+              {QStringLiteral("HasImportedRules")});
+}
+void HledgerImportViewModel::SetRulesErrorMessage(std::optional<QString> message) {
+  SetProperty(rules_error_message_, std::move(message), QStringLiteral("RulesErrorMessage"));
+}
+
+}  // namespace quintavel
