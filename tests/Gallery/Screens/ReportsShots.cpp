@@ -61,18 +61,26 @@ ReportFilterBarViewModel* FilterBarOf(ShotContext& shot, int index) {
   }
 }
 
+// Waits for a load of the active report that starts after every load already running, so no
+// view is taken down while its report is still loading (and its progress bar running).
+void SettleLoad(ReflectViewModel& hub) {
+  if (auto* report = dynamic_cast<IReportViewModel*>(hub.ActiveReport())) {
+    testing::WaitFor(report->LoadAsync());
+  }
+  QObject* active = hub.ActiveReport();
+  testing::WaitUntil([active] { return !active->property("isLoading").toBool(); });
+}
+
 void ShowReport(ShotContext& shot, int index, bool table = false) {
   ReflectViewModel& hub = Hub(shot);
   hub.SetSelectedReportIndex(0);
   shot.Main.NavigateToReports();
   // The first report's load ends before its view makes way for another's.
-  QObject* first = hub.ActiveReport();
-  testing::WaitUntil([first] { return !first->property("isLoading").toBool(); });
+  SettleLoad(hub);
   shot.Settle();
   if (ReportFilterBarViewModel* bar = FilterBarOf(shot, index)) bar->SetIsTableView(table);
   hub.SetSelectedReportIndex(index);
-  QObject* report = hub.ActiveReport();
-  testing::WaitUntil([report] { return !report->property("isLoading").toBool(); });
+  SettleLoad(hub);
   shot.Settle();
 }
 
