@@ -381,6 +381,87 @@ TEST_F(SyncViewTest, DropboxShowsTheCodeEntryAfterConnectIsPressed) {
   EXPECT_EQ(CardModel()->DropboxAuthCode(), QStringLiteral("pasted"));
 }
 
+// ---- The SFTP host-key question ----------------------------------------------------------
+
+// Refuses the connection until the server's key is trusted.
+class HostKeySyncService final : public ISyncService {
+ public:
+  bool trusted = false;
+  int tests = 0;
+  QString trusted_fingerprint;
+
+  QCoro::Task<Result<>> ConfigureRemotesAsync(std::vector<SyncConfig>, CancellationToken) override {
+    co_return Result<>();
+  }
+  QCoro::Task<Result<>> TestConnectionAsync(SyncConfig, CancellationToken) override {
+    ++tests;
+    if (trusted) co_return Result<>();
+    co_return Error{UntrustedHostKey::UnknownKeyCode(),
+                    QStringLiteral("The host key of sftp.example:22 is not trusted yet")};
+  }
+  QCoro::Task<Result<RemoteSyncResult>> SyncAsync(SyncConfig, std::shared_ptr<IConflictResolver>,
+                                                  std::shared_ptr<IProgress<SyncProgress>>,
+                                                  CancellationToken) override {
+    co_return RemoteSyncResult{};
+  }
+  QCoro::Task<Result<>> CloneFromRemoteAsync(SyncConfig, QString,
+                                             std::shared_ptr<IProgress<SyncProgress>>,
+                                             CancellationToken) override {
+    co_return Result<>();
+  }
+  std::optional<UntrustedHostKey> UntrustedHostKeyFor(const SyncConfig&) const override {
+    if (trusted) return std::nullopt;
+    return UntrustedHostKey{QStringLiteral("sftp.example"), 22, QString::fromLatin1(kFingerprint)};
+  }
+  QCoro::Task<Result<>> TrustHostKeyAsync(SyncConfig, QString fingerprint,
+                                          CancellationToken) override {
+    trusted = true;
+    trusted_fingerprint = fingerprint;
+    co_return Result<>();
+  }
+
+  static constexpr const char* kFingerprint = "SHA256:nThbg6kXUpJWGl7E1IGOCspRomTxdCARLviKw6E5SY8";
+};
+
+TEST_F(SyncViewTest, AnUnknownSftpKeyIsShownByItsFingerprintAndTrustRepeatsTheTest) {
+  auto sync = std::make_shared<HostKeySyncService>();
+  SyncViewModel::Services services;
+  services.Sync = sync;
+  services.Secrets = device_->secrets;
+  services.Dialogs = device_->dialogs;
+  services.Files = device_->files;
+  services.Bus = device_->bus;
+  services.Remotes = device_->config_repo;
+  device_->screen = std::make_unique<SyncViewModel>(std::move(services));
+  Show({SftpSyncConfig{.Id = "sftp_123456",
+                       .Host = {"sftp.example"},
+                       .Port = {22},
+                       .Path = {"/j"},
+                       .Username = {"me"}}});
+  Click(InCard(0, "EditButton"));
+  Layout();
+  EXPECT_FALSE(Shown(InCard(0, "HostKeyQuestion")));
+
+  Click(InCard(0, "TestConnectionButton"));
+  ASSERT_TRUE(WaitUntil([&] { return CardModel()->ShowTrustHostKey(); }));
+  Layout();
+  EXPECT_TRUE(Shown(InCard(0, "HostKeyQuestion")));
+  EXPECT_EQ(InCard(0, "HostKeyFingerprint")->property("text").toString(),
+            QString::fromLatin1(HostKeySyncService::kFingerprint));
+  EXPECT_EQ(InCard(0, "CardError")->property("message").toString(),
+            QStringLiteral("The host key of sftp.example:22 is not trusted yet"));
+  EXPECT_FALSE(InCard(0, "SaveConfigButton")->isEnabled());
+
+  Click(InCard(0, "TrustHostKeyButton"));
+  ASSERT_TRUE(WaitUntil([&] { return CardModel()->IsConnectionTested(); }));
+  Layout();
+  EXPECT_EQ(sync->trusted_fingerprint, QString::fromLatin1(HostKeySyncService::kFingerprint));
+  EXPECT_EQ(sync->tests, 2);
+  EXPECT_FALSE(Shown(InCard(0, "HostKeyQuestion")));
+  EXPECT_FALSE(Shown(InCard(0, "CardError")));
+  EXPECT_TRUE(InCard(0, "SaveConfigButton")->isEnabled());
+}
+
 // ---- Banners, last sync, clone mode -------------------------------------------------------
 
 TEST_F(SyncViewTest, BannersShowOnlyWithAMessageAndALongErrorScrollsInsideTwoHundred) {
