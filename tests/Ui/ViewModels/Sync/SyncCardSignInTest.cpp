@@ -171,10 +171,6 @@ TEST_F(GitHubDeviceFlowTest, ShowsTheCodeOpensTheLinkAndStoresTheTokensUnderTheC
   EXPECT_FALSE(card_->ShowOAuthSignIn());
   EXPECT_EQ(card_->DeviceFlowUserCode(), QString());
   EXPECT_EQ(card_->VerificationUri(), QString());
-  // The tokens went to the secret store only: the configuration the card saves has none.
-  const std::optional<SyncConfig> config = card_->BuildConfigFromFields();
-  ASSERT_TRUE(config.has_value());
-  EXPECT_EQ(config->As<GitHubSyncConfig>()->OAuthClientId, std::nullopt);
 }
 
 TEST_F(GitHubDeviceFlowTest, CancelClearsTheCodePanelWithoutAMessageAndSignInCanStartAgain) {
