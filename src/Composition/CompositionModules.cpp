@@ -47,6 +47,9 @@
 #include "Infrastructure/Settings/JournalLocationResolver.h"
 #include "Infrastructure/Settings/NullJournalStore.h"
 #include "Infrastructure/Settings/SettingsService.h"
+#include "Infrastructure/Sync/Auth/DesktopOAuthCallbackListener.h"
+#include "Infrastructure/Sync/Auth/DropboxOAuth.h"
+#include "Infrastructure/Sync/Auth/GitForgeOAuthService.h"
 #include "Infrastructure/Sync/SyncRemoteFactory.h"
 #include "Infrastructure/Sync/SyncService.h"
 #include "Infrastructure/Updates/ReleaseFolderUpdater.h"
@@ -352,8 +355,21 @@ void AddScreenModule(UiComposition& root) {
                                          std::move(factory),
                                          std::make_shared<ConflictAnalysisService>());
   });
+  // Sign-in: the loopback listener is shared by every redirect flow (one at a time); the
+  // exchanges go straight to the forge or Dropbox, never through the CORS proxy.
+  root.Add<IOAuthCallbackListener>(
+      [](UiComposition&) { return std::make_shared<DesktopOAuthCallbackListener>(); });
+  root.Add<IGitForgeOAuthService>([](UiComposition& r) {
+    return std::make_shared<GitForgeOAuthService>(r.Resolve<IHttpClientFactory>(),
+                                                  r.Resolve<IOAuthCallbackListener>());
+  });
+  root.Add<IDropboxOAuthService>([](UiComposition& r) {
+    return std::make_shared<DropboxOAuthService>(r.Resolve<IHttpClientFactory>());
+  });
   root.Add<SyncViewModel>([](UiComposition& r) {
     SyncViewModel::Services services;
+    services.ForgeOAuth = r.Resolve<IGitForgeOAuthService>();
+    services.DropboxOAuth = r.Resolve<IDropboxOAuthService>();
     services.Sync = r.Resolve<SyncService>();
     services.Secrets = r.Resolve<ICredentialStore>();
     services.Dialogs = r.Resolve<IDialogService>();

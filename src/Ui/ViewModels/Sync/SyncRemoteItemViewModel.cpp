@@ -92,6 +92,7 @@ SyncRemoteItemViewModel::SyncRemoteItemViewModel(std::optional<SyncConfig> confi
 
 SyncRemoteItemViewModel::~SyncRemoteItemViewModel() {
   if (sync_cancel_) sync_cancel_->Cancel();
+  if (oauth_cancel_) oauth_cancel_->Cancel();
   if (pending_answer_) pending_answer_->TrySetCancelled();
 }
 

@@ -21,6 +21,8 @@
 #include "Application/ValueObjects/SyncProgress.h"
 #include "Common/Bus/IBus.h"
 #include "Common/TaskCompletionSource.h"
+#include "Infrastructure/Sync/Remotes/DropboxSettings.h"
+#include "Infrastructure/Sync/Remotes/ForgeSettings.h"
 #include "Ui/Models/ObjectListModel.h"
 #include "Ui/ViewModels/Sync/DetailedConflictFileViewModel.h"
 #include "Ui/ViewModels/ViewModelBase.h"
@@ -47,6 +49,10 @@ struct SyncCardServices {
   std::shared_ptr<IGitForgeOAuthService> ForgeOAuth;
   std::shared_ptr<ConfigService> Config;
   std::shared_ptr<IBus> Bus;
+  // The public forge sites and the program's own client ids (for a sign-in without one typed).
+  ForgeSettings Forges{};
+  // The Dropbox app whose authorization page a Dropbox sign-in opens.
+  DropboxSettings Dropbox{};
 };
 
 // One remote card of the sync screen: the kind chooser and the fields of the chosen kind, the
@@ -98,6 +104,12 @@ class SyncRemoteItemViewModel : public ViewModelBase, public IConflictResolver {
   Q_PROPERTY(bool isOAuthFlowActive READ IsOAuthFlowActive NOTIFY isOAuthFlowActiveChanged FINAL)
   Q_PROPERTY(bool isDeviceFlowActive READ IsDeviceFlowActive NOTIFY isDeviceFlowActiveChanged FINAL)
   Q_PROPERTY(bool isDropboxConnected READ IsDropboxConnected NOTIFY isDropboxConnectedChanged FINAL)
+  Q_PROPERTY(
+      QString deviceFlowUserCode READ DeviceFlowUserCode NOTIFY deviceFlowUserCodeChanged FINAL)
+  Q_PROPERTY(QString verificationUri READ VerificationUri NOTIFY verificationUriChanged FINAL)
+  Q_PROPERTY(bool isWaitingForAuth READ IsWaitingForAuth NOTIFY isWaitingForAuthChanged FINAL)
+  Q_PROPERTY(QString dropboxAuthCode READ DropboxAuthCode WRITE SetDropboxAuthCode NOTIFY
+                 dropboxAuthCodeChanged FINAL)
   // The SFTP host key waiting for the user's confirmation ("SHA256:..."), or empty.
   Q_PROPERTY(QString untrustedHostKeyFingerprint READ UntrustedHostKeyFingerprint NOTIFY
                  untrustedHostKeyFingerprintChanged FINAL)
@@ -147,6 +159,13 @@ class SyncRemoteItemViewModel : public ViewModelBase, public IConflictResolver {
   Q_PROPERTY(quintavel::Command* deleteCommand READ DeleteCommand CONSTANT FINAL)
   Q_PROPERTY(quintavel::Command* toggleEditCommand READ ToggleEditCommand CONSTANT FINAL)
   Q_PROPERTY(quintavel::Command* trustHostKeyCommand READ TrustHostKeyCommand CONSTANT FINAL)
+  Q_PROPERTY(quintavel::Command* startForgeOAuthCommand READ StartForgeOAuthCommand CONSTANT FINAL)
+  Q_PROPERTY(
+      quintavel::Command* cancelForgeOAuthCommand READ CancelForgeOAuthCommand CONSTANT FINAL)
+  Q_PROPERTY(
+      quintavel::Command* startDropboxAuthCommand READ StartDropboxAuthCommand CONSTANT FINAL)
+  Q_PROPERTY(quintavel::Command* submitDropboxAuthCodeCommand READ SubmitDropboxAuthCodeCommand
+                 CONSTANT FINAL)
   Q_PROPERTY(quintavel::Command* submitDetailedConflictResolutionsCommand READ
                  SubmitDetailedConflictResolutionsCommand CONSTANT FINAL)
   Q_PROPERTY(quintavel::Command* cancelConflictResolutionCommand READ
@@ -220,6 +239,11 @@ class SyncRemoteItemViewModel : public ViewModelBase, public IConflictResolver {
   bool IsOAuthFlowActive() const { return is_oauth_flow_active_; }
   bool IsDeviceFlowActive() const { return is_device_flow_active_; }
   bool IsDropboxConnected() const { return is_dropbox_connected_; }
+  const QString& DeviceFlowUserCode() const { return device_flow_user_code_; }
+  const QString& VerificationUri() const { return verification_uri_; }
+  bool IsWaitingForAuth() const { return is_waiting_for_auth_; }
+  const QString& DropboxAuthCode() const { return dropbox_auth_code_; }
+  void SetDropboxAuthCode(QString value);
   const QString& UntrustedHostKeyFingerprint() const { return untrusted_fingerprint_; }
   bool ShowTrustHostKey() const { return !untrusted_fingerprint_.isEmpty(); }
 
@@ -293,6 +317,23 @@ class SyncRemoteItemViewModel : public ViewModelBase, public IConflictResolver {
   QCoro::Task<> DetectAuthMethodAsync();
   QCoro::Task<> CheckDropboxConnectedAsync();
 
+  // Sign-in. A forge signs in with the device flow (GitHub) or the redirect flow through the
+  // loopback listener (GitLab, Gitea); Dropbox with a code the user pastes. Tokens go to the
+  // secret store under the remote's keys and nowhere else.
+  QCoro::Task<> StartForgeOAuthAsync();
+  // The typed client id, else the program's own for GitHub and GitLab; none for Gitea.
+  std::optional<QString> GetEffectiveClientId(const QString& forge) const;
+  QCoro::Task<> StartDeviceFlowAsync(QString forge, QString server, QString client_id,
+                                     CancellationToken cancel);
+  QCoro::Task<> StartRedirectFlowAsync(QString forge, QString server, QString client_id,
+                                       CancellationToken cancel);
+  QCoro::Task<> StoreOAuthTokensAsync(OAuthTokenResult tokens);
+  void CancelForgeOAuth();
+  void StartDropboxAuth();
+  QCoro::Task<> SubmitDropboxAuthCodeAsync();
+  // The link of the sign-in panels: VerificationUri again, through the platform's browser.
+  Q_INVOKABLE void openVerificationUri();
+
   // Reports of a sync or clone run, as the status line shows them.
   void ApplyProgress(const SyncProgress& progress);
   // Shows a failed action's error; for an SFTP host key that is not known yet, also offers it for
@@ -316,6 +357,10 @@ class SyncRemoteItemViewModel : public ViewModelBase, public IConflictResolver {
   Command* TrustHostKeyCommand();
   Command* SubmitDetailedConflictResolutionsCommand();
   Command* CancelConflictResolutionCommand();
+  Command* StartForgeOAuthCommand();
+  Command* CancelForgeOAuthCommand();
+  Command* StartDropboxAuthCommand();
+  Command* SubmitDropboxAuthCodeCommand();
 
  signals:
   void selectedRemoteTypeChanged();
@@ -348,6 +393,10 @@ class SyncRemoteItemViewModel : public ViewModelBase, public IConflictResolver {
   void isOAuthFlowActiveChanged();
   void isDeviceFlowActiveChanged();
   void isDropboxConnectedChanged();
+  void deviceFlowUserCodeChanged();
+  void verificationUriChanged();
+  void isWaitingForAuthChanged();
+  void dropboxAuthCodeChanged();
   void untrustedHostKeyFingerprintChanged();
   void kindChanged();
   void summaryTextChanged();
@@ -380,6 +429,15 @@ class SyncRemoteItemViewModel : public ViewModelBase, public IConflictResolver {
   void SetLastSyncTime(QString value);
   void SetIsOAuthConnected(bool value);
   void SetIsDropboxConnected(bool value);
+  void SetIsOAuthFlowActive(bool value);
+  void SetIsDeviceFlowActive(bool value);
+  void SetDeviceFlowUserCode(QString value);
+  void SetVerificationUri(QString value);
+  void SetIsWaitingForAuth(bool value);
+  // Hands `url` to the system's browser.
+  void OpenInBrowser(const QString& url);
+  // "sync_" keys need an id: a card without one gets one from its kind (or "remote").
+  void EnsureRemoteId(const QString& prefix);
   void SetUntrustedHostKey(QString fingerprint, std::optional<SyncConfig> config, Action action);
   void SetHasDetailedConflicts(bool value);
   void ShowQuestion(std::vector<FileConflictAnalysis> analyses);
@@ -415,6 +473,12 @@ class SyncRemoteItemViewModel : public ViewModelBase, public IConflictResolver {
   bool is_oauth_flow_active_ = false;
   bool is_device_flow_active_ = false;
   bool is_dropbox_connected_ = false;
+  QString device_flow_user_code_, verification_uri_, dropbox_auth_code_;
+  bool is_waiting_for_auth_ = false;
+  // The PKCE verifier of a Dropbox sign-in in progress.
+  std::optional<QString> dropbox_verifier_;
+  // The running forge sign-in's cancellation; none while none runs.
+  std::shared_ptr<CancellationTokenSource> oauth_cancel_;
 
   // The host key offered for trust, with the configuration and action it stopped.
   QString untrusted_fingerprint_;
@@ -440,6 +504,10 @@ class SyncRemoteItemViewModel : public ViewModelBase, public IConflictResolver {
   AsyncCommand* trust_host_key_command_ = nullptr;
   Command* submit_conflicts_command_ = nullptr;
   Command* cancel_conflicts_command_ = nullptr;
+  AsyncCommand* start_forge_oauth_command_ = nullptr;
+  Command* cancel_forge_oauth_command_ = nullptr;
+  Command* start_dropbox_auth_command_ = nullptr;
+  AsyncCommand* submit_dropbox_code_command_ = nullptr;
 };
 
 }  // namespace quintavel

@@ -63,7 +63,7 @@ QString SyncViewModel::HeaderTitle() const {
 SyncRemoteItemViewModel* SyncViewModel::MakeCard(std::optional<SyncConfig> config, QString id) {
   SyncCardServices services{services_.Sync,         services_.Secrets,    services_.Platform,
                             services_.DropboxOAuth, services_.ForgeOAuth, services_.Config,
-                            services_.Bus};
+                            services_.Bus,          services_.Forges,     services_.Dropbox};
   SyncCardCallbacks callbacks{[this](SyncRemoteItemViewModel* card) { return OnChildSave(card); },
                               [this](SyncRemoteItemViewModel* card) { return OnChildDelete(card); },
                               [this](SyncRemoteItemViewModel* card) { return OnChildClone(card); }};

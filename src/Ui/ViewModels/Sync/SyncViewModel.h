@@ -61,6 +61,9 @@ class SyncViewModel : public ViewModelBase {
     // Reads the journal folder's remote list.
     std::shared_ptr<SyncConfigRepo> Remotes;
     JournalStorageModel StorageModel{};
+    // Handed to every card for its sign-in.
+    ForgeSettings Forges{};
+    DropboxSettings Dropbox{};
   };
 
   explicit SyncViewModel(Services services, QObject* parent = nullptr);

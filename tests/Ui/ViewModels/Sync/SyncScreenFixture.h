@@ -117,7 +117,11 @@ inline QString RunGit(const QString& folder, const QStringList& arguments,
 // One device: a journal folder with its own git service, configuration, secrets, sync engine
 // and sync screen. A handler answers the screen's journal reloads (and counts them).
 struct SyncDevice {
-  SyncDevice(const QString& folder_path, const QString& app_folder) : folder(folder_path) {
+  // `forge_oauth` and `platform` (none by default) reach every card for its sign-in.
+  SyncDevice(const QString& folder_path, const QString& app_folder,
+             std::shared_ptr<IGitForgeOAuthService> forge_oauth = nullptr,
+             std::shared_ptr<IPlatformService> platform = nullptr)
+      : folder(folder_path) {
     QDir().mkpath(folder);
     git = std::make_shared<GitService>(std::make_shared<SettingsService>(app_folder), bus);
     const QString main_journal = folder + QStringLiteral("/main.journal");
@@ -141,6 +145,8 @@ struct SyncDevice {
     services.Files = files;
     services.Bus = bus;
     services.Remotes = config_repo;
+    services.ForgeOAuth = std::move(forge_oauth);
+    services.Platform = std::move(platform);
     screen = std::make_unique<SyncViewModel>(std::move(services));
   }
   ~SyncDevice() {
