@@ -324,6 +324,19 @@ TEST_F(JournalMenuTest, ARememberedJournalOpensFromTheMenuAndIsListedFirstAfterw
   }));
 }
 
+// A choice in the import menu closes its flyout, so it does not stay over the screen it opened.
+TEST_F(JournalMenuTest, TheImportFlyoutClosesAfterAChoice) {
+  OpenMenu();
+  Click(FindAll("RecentJournal")[0]);
+  ASSERT_TRUE(WaitUntil([&] { return Main().IsJournalLoaded(); }));
+  if (IsOpen("OpenJournalFlyout")) CloseMenu();
+
+  Click("ImportButton");
+  ASSERT_TRUE(IsOpen("ImportFlyout"));
+  Click("ImportFromHarrowmint");
+  EXPECT_TRUE(WaitUntil([&] { return !IsOpen("ImportFlyout"); }));
+}
+
 // A choice in the journal menu closes it, whatever the choice then does; Escape closes it too,
 // also once the focus has gone elsewhere.
 TEST_F(JournalMenuTest, TheMenuClosesAfterAChoiceAndOnEscape) {

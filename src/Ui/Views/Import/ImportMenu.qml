@@ -11,6 +11,10 @@ ColumnLayout {
 
     required property MainViewModel viewModel
 
+    // An entry was chosen: the flyout holding the menu closes, so it does not stay over the
+    // screen the entry opened.
+    signal chosen()
+
     // The import service's command of that name, or null.
     function importCommand(name) {
         const service = menu.viewModel.importService;
@@ -35,6 +39,7 @@ ColumnLayout {
         flat: true
         enabled: entry.command !== null && entry.command.canExecute
         onClicked: {
+            menu.chosen();
             if (entry.command !== null)
                 entry.command.execute();
         }

@@ -10,6 +10,9 @@ Item {
     required property MainViewModel viewModel
     readonly property string menuUrl: ViewLocator.typeUrl("ImportMenu")
 
+    // An entry of the menu was chosen.
+    signal chosen()
+
     implicitWidth: host.menuUrl.length > 0 ? loader.implicitWidth : none.implicitWidth
     implicitHeight: host.menuUrl.length > 0 ? loader.implicitHeight : none.implicitHeight
 
@@ -20,6 +23,15 @@ Item {
         Component.onCompleted: {
             if (host.menuUrl.length > 0)
                 loader.setSource(host.menuUrl, { "viewModel": host.viewModel });
+        }
+    }
+
+    Connections {
+        target: loader.item
+        ignoreUnknownSignals: true
+
+        function onChosen() {
+            host.chosen();
         }
     }
 

@@ -245,6 +245,7 @@ ViewHeader {
 
                             ImportMenuHost {
                                 viewModel: sidebar.viewModel
+                                onChosen: importMenu.close()
                             }
                         }
                     }

@@ -190,6 +190,10 @@ ViewHeader {
 
                                 ImportMenuHost {
                                     viewModel: bar.viewModel
+                                    onChosen: {
+                                        importMenu.close()
+                                        moreMenu.close()
+                                    }
                                 }
                             }
                         }
