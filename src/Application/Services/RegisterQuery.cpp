@@ -259,8 +259,16 @@ class SearchTextMaker {
 
   std::array<QStringView, kFieldCount> Make(std::size_t position, const Record& record) {
     std::array<QStringView, kFieldCount> fields;
+    keys_.fill(FuzzySearchIndex::Builder::kNoKey);
     fields[0] = record.Payee;
-    if (record.Memo()) fields[1] = *record.Memo();
+    keys_[0] = TextKey(record.Payee);
+    if (record.Memo()) {
+      fields[1] = *record.Memo();
+      keys_[1] = TextKey(*record.Memo());
+    } else {
+      keys_[1] = kEmpty;
+    }
+    keys_[2] = AccountsKey(position);
     names_.clear();
     for (std::uint32_t p = accounts_.RecordStart[position]; p < accounts_.RecordStart[position + 1];
          ++p) {
@@ -273,8 +281,11 @@ class SearchTextMaker {
     if (IsTransfer(position)) {
       transfer_ = RegisterQuery::GetTransferDisplayPayees(record).join(u' ');
       fields[3] = transfer_;
+    } else {
+      keys_[3] = kEmpty;
     }
     fields[4] = Date(record.Date);
+    if (record.Date.isValid()) keys_[4] = static_cast<std::uint64_t>(record.Date.toJulianDay()) + 1;
     amount_.clear();
     for (const Posting& posting : *record.Postings) {
       if (posting.Amount) {
@@ -286,7 +297,37 @@ class SearchTextMaker {
     return fields;
   }
 
+  // The keys of the texts Make gave last (see FuzzySearchIndex::Builder): a record's own
+  // strings by where their characters lie (records read from one journal share them), the
+  // accounts by their numbers, the date by its day.
+  std::span<const std::uint64_t> Keys() const { return keys_; }
+
  private:
+  static constexpr std::uint64_t kEmpty = 1;
+
+  // A string's characters and length; none for a string too long to say in 16 bits.
+  static std::uint64_t TextKey(const QString& text) {
+    const auto where = reinterpret_cast<std::uintptr_t>(text.constData());
+    if (text.size() >= (qsizetype{1} << 16) || (where >> 48) != 0) {
+      return FuzzySearchIndex::Builder::kNoKey;
+    }
+    return static_cast<std::uint64_t>(where) | static_cast<std::uint64_t>(text.size()) << 48;
+  }
+
+  // Up to four account numbers below 2^14, with their count; none for other records.
+  std::uint64_t AccountsKey(std::size_t position) const {
+    const std::uint32_t first = accounts_.RecordStart[position];
+    const std::uint32_t count = accounts_.RecordStart[position + 1] - first;
+    if (count > 4) return FuzzySearchIndex::Builder::kNoKey;
+    std::uint64_t key = 1 | std::uint64_t{count} << 1;
+    for (std::uint32_t k = 0; k < count; ++k) {
+      const std::uint32_t number = accounts_.PostingAccounts[first + k];
+      if (number >= (1u << 14)) return FuzzySearchIndex::Builder::kNoKey;
+      key |= std::uint64_t{number} << (4 + 14 * k);
+    }
+    return key;
+  }
+
   // Record::IsTransfer over the numbered accounts: two real postings, each to an asset or a
   // liability.
   bool IsTransfer(std::size_t position) const {
@@ -326,6 +367,7 @@ class SearchTextMaker {
   QString amount_;
   QString date_text_;
   std::array<char16_t, 10> date_{};
+  std::array<std::uint64_t, kFieldCount> keys_{};
 };
 
 }  // namespace
@@ -337,7 +379,7 @@ std::shared_ptr<const FuzzySearchIndex> RegisterQuery::BuildSearchIndex(
   }
   // A long list is taken in consecutive runs on a few threads, then joined in order.
   constexpr std::size_t kRecordsPerRun = 16'384;
-  constexpr unsigned kMostRuns = 4;
+  constexpr unsigned kMostRuns = 8;
   const std::size_t count = records.size();
   const std::size_t runs = std::clamp<std::size_t>(
       std::min<std::size_t>(count / kRecordsPerRun, std::thread::hardware_concurrency()), 1,
@@ -356,7 +398,7 @@ std::shared_ptr<const FuzzySearchIndex> RegisterQuery::BuildSearchIndex(
       SearchTextMaker maker(*accounts);
       for (std::size_t i = begin; i < end; ++i) {
         const std::array<QStringView, kFieldCount> fields = maker.Make(i, records[i]);
-        builder.AddItem(std::span<const QStringView>(fields));
+        builder.AddItem(std::span<const QStringView>(fields), maker.Keys());
       }
     } catch (...) {
       failures[run] = std::current_exception();
