@@ -1,16 +1,26 @@
-// The register over a generated 100k-transaction journal: what opening it, searching, sorting by
-// a column and narrowing to one account cost on the worker thread, and what the UI thread does
-// with a result (making the first 200 rows). The UI thread never runs the query itself.
+// The register over a generated journal of 10k, 100k or 1M transactions (several a day, often of
+// one payee): what opening it, searching, sorting by a column and narrowing to one account cost
+// on the worker thread, and what the UI thread does with a result (making the first 200 rows).
+// The UI thread never runs the query itself. Benchmarks without a size argument take 100k.
 #include <benchmark/benchmark.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <exception>
+#include <map>
 #include <memory>
 #include <variant>
 #include <vector>
 
 #include "Application/Services/RegisterQuery.h"
+#include "Common/Bus/LocalBus.h"
 #include "Domain/Entities/RecordList.h"
+#include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/Parsing/JournalParser.h"
+#include "Infrastructure/Persistence/JournalRepo.h"
 #include "JournalGenerator.h"
+#include "RunToEnd.h"
 #include "Ui/ViewModels/Register/RecordContext.h"
 #include "Ui/ViewModels/Register/RecordRowViewModel.h"
 
@@ -19,33 +29,40 @@ namespace {
 
 constexpr int kTransactions = 100'000;
 
-std::shared_ptr<const RecordList> Records() {
-  static const std::shared_ptr<const RecordList> records = [] {
-    const std::string text = bench::JournalGenerator().Generate(kTransactions);
+std::shared_ptr<const RecordList> Records(int transactions = kTransactions) {
+  static std::map<int, std::shared_ptr<const RecordList>> made;
+  std::shared_ptr<const RecordList>& records = made[transactions];
+  if (!records) {
+    const std::string text = bench::JournalGenerator().Generate(transactions);
     std::vector<Record> parsed;
-    for (ParseResult& result : JournalParser::ParseAll(
-             QByteArrayView(text.data(), static_cast<qsizetype>(text.size())),
-             QStringLiteral("bench.journal"))) {
+    for (ParseResult& result :
+         JournalParser::ParseAll(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())),
+                                 QStringLiteral("bench.journal"))) {
       if (auto* record = std::get_if<RecordParseResult>(&result)) {
         parsed.push_back(record->Record.WithInferredAmounts());
       }
     }
-    return std::make_shared<const RecordList>(std::move(parsed));
-  }();
+    records = std::make_shared<const RecordList>(std::move(parsed));
+  }
   return records;
 }
 
-std::shared_ptr<const RegisterAccountIndex> Accounts() {
-  static const std::shared_ptr<const RegisterAccountIndex> index =
-      RegisterAccountIndex::Build(*Records());
+std::shared_ptr<const RegisterAccountIndex> Accounts(int transactions = kTransactions) {
+  static std::map<int, std::shared_ptr<const RegisterAccountIndex>> made;
+  std::shared_ptr<const RegisterAccountIndex>& index = made[transactions];
+  if (!index) index = RegisterAccountIndex::Build(*Records(transactions));
   return index;
 }
 
-std::shared_ptr<const FuzzySearchIndex> Index() {
-  static const std::shared_ptr<const FuzzySearchIndex> index =
-      RegisterQuery::BuildSearchIndex(*Records(), Accounts());
+std::shared_ptr<const FuzzySearchIndex> Index(int transactions = kTransactions) {
+  static std::map<int, std::shared_ptr<const FuzzySearchIndex>> made;
+  std::shared_ptr<const FuzzySearchIndex>& index = made[transactions];
+  if (!index)
+    index = RegisterQuery::BuildSearchIndex(*Records(transactions), Accounts(transactions));
   return index;
 }
+
+int Size(const benchmark::State& state) { return static_cast<int>(state.range(0)); }
 
 RegisterFilter AllAccounts() {
   RegisterFilter filter;
@@ -61,37 +78,50 @@ void Report(benchmark::State& state, const RegisterQueryResult& result) {
 
 // The accounts of a journal snapshot, numbered once per snapshot (by its first pass).
 void BM_RegisterAccountIndex(benchmark::State& state) {
-  const auto records = Records();
+  const auto records = Records(Size(state));
   for (auto _ : state) {
     auto index = RegisterAccountIndex::Build(*records);
     benchmark::DoNotOptimize(index.get());
   }
 }
-BENCHMARK(BM_RegisterAccountIndex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegisterAccountIndex)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond);
 
 // Opening: every record, newest first, no search.
 void BM_RegisterOpen(benchmark::State& state) {
-  const auto records = Records();
+  const auto records = Records(Size(state));
+  const auto accounts = Accounts(Size(state));
   RegisterQueryResult result;
   for (auto _ : state) {
-    result = RegisterQuery::Run(records, AllAccounts(), nullptr, Accounts());
+    result = RegisterQuery::Run(records, AllAccounts(), nullptr, accounts);
     benchmark::DoNotOptimize(result.Filtered.data());
   }
   Report(state, result);
 }
-BENCHMARK(BM_RegisterOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegisterOpen)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond);
 
 // The searchable texts of a journal snapshot, computed once per snapshot (on the first search),
 // over the snapshot's account index (which the first pass has built by then).
 void BM_RegisterSearchIndex(benchmark::State& state) {
-  const auto records = Records();
-  const auto accounts = Accounts();
+  const auto records = Records(Size(state));
+  const auto accounts = Accounts(Size(state));
   for (auto _ : state) {
     auto index = RegisterQuery::BuildSearchIndex(*records, accounts);
     benchmark::DoNotOptimize(index.get());
   }
 }
-BENCHMARK(BM_RegisterSearchIndex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegisterSearchIndex)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond);
 
 // One search as typed into the box, over the snapshot's index.
 void BM_RegisterSearch(benchmark::State& state) {
@@ -131,17 +161,83 @@ BENCHMARK_CAPTURE(BM_RegisterSearchTyped, three_words, "food groceris checking")
     ->Unit(benchmark::kMillisecond);
 
 // A column sort over every record.
+// The pass that opens the register is not timed.
 void BM_RegisterSortByPayee(benchmark::State& state) {
-  const auto records = Records();
+  const auto records = Records(Size(state));
+  const auto accounts = Accounts(Size(state));
+  const RegisterQueryResult opened = RegisterQuery::Run(records, AllAccounts(), nullptr, accounts);
   RegisterQueryResult result;
   for (auto _ : state) {
-    result = RegisterQuery::Run(records, AllAccounts(), nullptr, Accounts());
+    state.PauseTiming();
+    result = opened;
+    state.ResumeTiming();
     RegisterQuery::SortByColumn(result, QStringLiteral("Payee"), true);
     benchmark::DoNotOptimize(result.Filtered.data());
   }
   Report(state, result);
 }
-BENCHMARK(BM_RegisterSortByPayee)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegisterSortByPayee)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond);
+
+// Opening a journal kept in one file to a register that shows its first rows: the load, the
+// first pass (which numbers the accounts) and the first 200 rows. The journal's load is the
+// program's (read in parts on the thread pool).
+void BM_RegisterOpenJournal(benchmark::State& state) {
+  QTemporaryDir dir;
+  const QString entry = dir.filePath(QStringLiteral("main.journal"));
+  {
+    const std::string text = bench::JournalGenerator().Generate(Size(state));
+    QFile file(entry);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(text.data(), static_cast<qint64>(text.size())) !=
+            static_cast<qint64>(text.size())) {
+      state.SkipWithError("cannot write the journal");
+      return;
+    }
+  }
+  auto files = std::make_shared<DesktopFileSystem>();
+  std::size_t shown = 0;
+  // What one opening made, let go of before the next (untimed).
+  std::unique_ptr<JournalRepo> journal;
+  std::shared_ptr<const RecordList> records;
+  std::vector<std::unique_ptr<RecordRowViewModel>> rows;
+  RegisterQueryResult result;
+  for (auto _ : state) {
+    journal = std::make_unique<JournalRepo>(files, JournalParser(), std::make_shared<LocalBus>());
+    if (!RunToEnd(journal->LoadAsync(entry)).IsOk()) {
+      state.SkipWithError("load failed");
+      break;
+    }
+    records = journal->Records();
+    result = RegisterQuery::Run(records, AllAccounts());
+    auto lists = std::make_shared<RegisterLists>();
+    lists->Records = records;
+    auto context = std::make_shared<RecordContext>(lists, [] { return QStringList(); });
+    for (std::size_t i = 0; i < 200 && i < result.Filtered.size(); ++i) {
+      rows.push_back(std::make_unique<RecordRowViewModel>(context, (*records)[result.Filtered[i]],
+                                                          QStringLiteral("Bank:Checking")));
+    }
+    shown = result.Filtered.size();
+    state.PauseTiming();
+    rows.clear();
+    result = {};
+    records.reset();
+    journal->Dispose();
+    journal.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    state.ResumeTiming();
+  }
+  state.counters["shown"] = static_cast<double>(shown);
+}
+BENCHMARK(BM_RegisterOpenJournal)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // One account selected, a date range and a category narrowing: the running balances over the
 // account's whole history are computed too.
@@ -175,8 +271,8 @@ void BM_RegisterFirstRowsOnUiThread(benchmark::State& state) {
     std::vector<std::unique_ptr<RecordRowViewModel>> rows;
     rows.reserve(200);
     for (std::size_t i = 0; i < 200 && i < result.Filtered.size(); ++i) {
-      rows.push_back(std::make_unique<RecordRowViewModel>(
-          context, (*records)[result.Filtered[i]], QStringLiteral("Bank:Checking")));
+      rows.push_back(std::make_unique<RecordRowViewModel>(context, (*records)[result.Filtered[i]],
+                                                          QStringLiteral("Bank:Checking")));
     }
     benchmark::DoNotOptimize(rows.data());
   }

@@ -99,6 +99,13 @@ inline void PopulatePages(const void* from, const void* to) {
 #endif
 }
 
+// Gives the memory freed since the last call back to the system once the program has stopped
+// freeing for a moment (two seconds after the last call): the heaps keep freed blocks for reuse
+// (KeepLargeBlocksInHeap), which an edit wants, but what a whole load freed (the files' text,
+// every parsing thread's lists) would otherwise stay with the program for as long as it runs.
+// Called after each load; costs the caller nothing (a thread of its own does the work).
+void GiveBackFreedMemorySoon();
+
 // Maps in the pages behind [from, to) on a thread of its own, ahead of a thread about to fill
 // them: the first write to a fresh page costs a fault, and the filling thread (the one that hands
 // on a load's records in order) is the one the others wait for. Contents are left as they are; a

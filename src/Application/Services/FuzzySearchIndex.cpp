@@ -138,6 +138,91 @@ void FuzzySearchIndex::Builder::AddItem(std::span<const QStringView> fields) {
   ++item_count_;
 }
 
+namespace {
+// At most this many keys are remembered per column (a column of texts that never come back
+// stops growing there).
+constexpr std::size_t kMostKnown = std::size_t{1} << 16;
+
+std::size_t KeySlot(std::uint64_t key, std::size_t mask) {
+  key ^= key >> 29;
+  key *= 0xbf58476d1ce4e5b9ULL;
+  return static_cast<std::size_t>(key ^ (key >> 32)) & mask;
+}
+}  // namespace
+
+void FuzzySearchIndex::Builder::AddItem(std::span<const QStringView> fields,
+                                        std::span<const std::uint64_t> keys) {
+  if (known_.size() < field_count_) known_.resize(field_count_);
+  current_settled_ = true;
+  for (std::size_t i = 0; i < field_count_; ++i) {
+    const QStringView raw = i < fields.size() ? fields[i] : QStringView();
+    const std::uint64_t key = i < keys.size() ? keys[i] : kNoKey;
+    if (key == kNoKey) {
+      AddField(raw);
+      continue;
+    }
+    KnownColumn& column = known_[i];
+    if ((column.fields.size() + 1) * 2 > column.table.size() && column.fields.size() < kMostKnown) {
+      // Grown to twice the keys, never fuller than half.
+      column.table.assign(std::max<std::size_t>(256, column.table.size() * 2), 0);
+      const std::size_t grown = column.table.size() - 1;
+      for (std::size_t f = 0; f < column.fields.size(); ++f) {
+        std::size_t at = KeySlot(column.fields[f].key, grown);
+        while (column.table[at] != 0) at = (at + 1) & grown;
+        column.table[at] = static_cast<std::uint32_t>(f + 1);
+      }
+    }
+    const std::size_t mask = column.table.size() - 1;
+    std::size_t slot = KeySlot(key, mask);
+    while (column.table[slot] != 0 && column.fields[column.table[slot] - 1].key != key) {
+      slot = (slot + 1) & mask;
+    }
+    if (column.table[slot] != 0) {
+      const KnownField& known = column.fields[column.table[slot] - 1];
+      const std::size_t begin = text_.size();
+      text_.resize(begin + known.text_size);
+      std::copy_n(text_.begin() + known.text_start, known.text_size,
+                  text_.begin() + static_cast<std::ptrdiff_t>(begin));
+      if (!known.settled) current_settled_ = false;
+      for (std::uint32_t k = 0; k < known.terms_size; ++k) {
+        AddTerm(known_terms_[known.terms_start + k]);
+      }
+      field_start_.push_back(static_cast<std::uint32_t>(text_.size()));
+      continue;
+    }
+    if (column.fields.size() >= kMostKnown) {
+      AddField(raw);
+      continue;
+    }
+    KnownField known;
+    known.key = key;
+    known.text_start = static_cast<std::uint32_t>(text_.size());
+    known.terms_start = static_cast<std::uint32_t>(known_terms_.size());
+    const bool settled_before = current_settled_;
+    current_settled_ = true;
+    field_terms_ = &known_terms_;
+    AddField(raw);
+    field_terms_ = nullptr;
+    known.settled = current_settled_;
+    current_settled_ = settled_before && known.settled;
+    known.text_size = static_cast<std::uint32_t>(text_.size() - known.text_start);
+    known.terms_size = static_cast<std::uint32_t>(known_terms_.size() - known.terms_start);
+    column.fields.push_back(known);
+    column.table[slot] = static_cast<std::uint32_t>(column.fields.size());
+  }
+  settled_items_.push_back(current_settled_ ? 1 : 0);
+  ++item_count_;
+}
+
+void FuzzySearchIndex::Builder::AddTerm(std::uint32_t term) {
+  const auto item = static_cast<std::uint32_t>(item_count_);
+  if (term_last_item_[term] != item) {
+    term_last_item_[term] = item;
+    pair_terms_.push_back(term);
+    pair_items_.push_back(item);
+  }
+}
+
 void FuzzySearchIndex::Builder::AddField(QStringView raw) {
   const std::size_t begin = text_.size();
   const std::u16string_view units = Std(raw);
@@ -160,7 +245,6 @@ void FuzzySearchIndex::Builder::AddField(QStringView raw) {
     if (!IsOwnLowerCase(normal)) current_settled_ = false;
   }
   const std::size_t end = text_.size();
-  const auto item = static_cast<std::uint32_t>(item_count_);
   for (std::size_t i = begin; i < end;) {
     if (text_[i] == u' ') {
       ++i;
@@ -169,11 +253,8 @@ void FuzzySearchIndex::Builder::AddField(QStringView raw) {
     const std::size_t start = i;
     while (i < end && text_[i] != u' ') ++i;
     const std::uint32_t term = TermId(std::u16string_view(text_.data() + start, i - start));
-    if (term_last_item_[term] != item) {
-      term_last_item_[term] = item;
-      pair_terms_.push_back(term);
-      pair_items_.push_back(item);
-    }
+    if (field_terms_ != nullptr) field_terms_->push_back(term);
+    AddTerm(term);
   }
   field_start_.push_back(static_cast<std::uint32_t>(end));
 }

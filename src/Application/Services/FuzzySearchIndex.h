@@ -32,6 +32,12 @@ class FuzzySearchIndex final {
     // Exactly `field_count` texts (missing ones count as no field, extra ones are ignored).
     void AddItem(std::span<const QString> fields);
     void AddItem(std::span<const QStringView> fields);
+    // The same, with a key per field that the caller knows the text by (kNoKey for none): a
+    // field whose key was met before in its column has the text it had then, which is copied
+    // with its words instead of being normalised and split again. Equal keys of one column must
+    // mean equal texts.
+    static constexpr std::uint64_t kNoKey = 0;
+    void AddItem(std::span<const QStringView> fields, std::span<const std::uint64_t> keys);
     FuzzySearchIndex Build() &&;
     // Joins builders that each took a consecutive run of the items, in item order (the runs may
     // be built on several threads at once).
@@ -40,8 +46,28 @@ class FuzzySearchIndex final {
    private:
     friend class FuzzySearchIndex;
     void AddField(QStringView text);
+    void AddTerm(std::uint32_t term);
     std::uint32_t TermId(std::u16string_view word);
     void GrowTable();
+
+    // The fields met by key: where the text and the words of each were first put.
+    struct KnownField {
+      std::uint64_t key = kNoKey;
+      std::uint32_t text_start = 0;
+      std::uint32_t text_size = 0;
+      std::uint32_t terms_start = 0;
+      std::uint32_t terms_size = 0;
+      bool settled = true;
+    };
+    struct KnownColumn {
+      // Open addressing: position in fields + 1, 0 for a free slot.
+      std::vector<std::uint32_t> table;
+      std::vector<KnownField> fields;
+    };
+    std::vector<KnownColumn> known_;
+    std::vector<std::uint32_t> known_terms_;
+    // The terms of the field being added, in order (while one is recorded for its key).
+    std::vector<std::uint32_t>* field_terms_ = nullptr;
 
     std::size_t field_count_;
     std::size_t item_count_ = 0;

@@ -5,6 +5,7 @@
 #include <exception>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -64,6 +65,92 @@ Decimal RegisterQuery::RowAmount(const Record& record, const QString& row_accoun
   return -sum;
 }
 
+namespace {
+
+// Orders `filtered` by the rank each position's key has among the distinct keys (ascending or
+// descending), positions of equal keys kept in their order: a counting sort over the ranks.
+void OrderByRank(std::vector<std::uint32_t>& filtered, const std::vector<std::uint32_t>& ranks,
+                 std::size_t rank_count, bool ascending) {
+  std::vector<std::uint32_t> starts(rank_count + 1, 0);
+  for (std::uint32_t rank : ranks) {
+    ++starts[(ascending ? rank : static_cast<std::uint32_t>(rank_count - 1 - rank)) + 1];
+  }
+  std::partial_sum(starts.begin(), starts.end(), starts.begin());
+  std::vector<std::uint32_t> ordered(filtered.size());
+  for (std::size_t k = 0; k < filtered.size(); ++k) {
+    const std::uint32_t rank =
+        ascending ? ranks[k] : static_cast<std::uint32_t>(rank_count - 1 - ranks[k]);
+    ordered[starts[rank]++] = filtered[k];
+  }
+  filtered.swap(ordered);
+}
+
+// The text keys of the filtered records as ranks among their distinct values. Records read from
+// one journal share their texts, so a text met before is found by where its characters lie
+// before it is lower-cased and compared.
+class TextRanks {
+ public:
+  explicit TextRanks(std::size_t expected) { ranks_.reserve(expected); }
+
+  // `raw` is the record's own text, lower-cased here; AddKey takes a key made already.
+  void Add(QStringView raw) {
+    const Identity identity{raw.utf16(), raw.size()};
+    if (const auto known = by_identity_.find(identity); known != by_identity_.end()) {
+      ranks_.push_back(known->second);
+      return;
+    }
+    AddKey(identity, raw.toString().toLower());
+  }
+  void AddKey(QString key) { AddKey(std::nullopt, std::move(key)); }
+
+  // The distinct keys ranked (ordinal order) and `filtered` ordered by them.
+  void Order(std::vector<std::uint32_t>& filtered, bool ascending) {
+    std::vector<std::uint32_t> by_text(keys_.size());
+    std::iota(by_text.begin(), by_text.end(), std::uint32_t{0});
+    std::sort(by_text.begin(), by_text.end(),
+              [this](std::uint32_t a, std::uint32_t b) { return keys_[a] < keys_[b]; });
+    std::vector<std::uint32_t> rank_of(keys_.size());
+    for (std::size_t r = 0; r < by_text.size(); ++r) {
+      rank_of[by_text[r]] = static_cast<std::uint32_t>(r);
+    }
+    for (std::uint32_t& key : ranks_) key = rank_of[key];
+    OrderByRank(filtered, ranks_, keys_.size(), ascending);
+  }
+
+ private:
+  struct Identity {
+    const char16_t* data;
+    qsizetype size;
+    bool operator==(const Identity&) const = default;
+  };
+  struct IdentityHash {
+    std::size_t operator()(const Identity& identity) const noexcept {
+      return std::hash<const void*>()(identity.data) ^ static_cast<std::size_t>(identity.size);
+    }
+  };
+
+  void AddKey(std::optional<Identity> identity, QString key) {
+    std::uint32_t number = 0;
+    if (const auto known = numbers_.constFind(key); known != numbers_.cend()) {
+      number = *known;
+    } else {
+      number = static_cast<std::uint32_t>(keys_.size());
+      numbers_.insert(key, number);
+      keys_.push_back(std::move(key));
+    }
+    if (identity) by_identity_.emplace(*identity, number);
+    ranks_.push_back(number);
+  }
+
+  // First the key numbers of the records, then (Order) their ranks.
+  std::vector<std::uint32_t> ranks_;
+  std::vector<QString> keys_;
+  QHash<QString, std::uint32_t> numbers_;
+  std::unordered_map<Identity, std::uint32_t, IdentityHash> by_identity_;
+};
+
+}  // namespace
+
 void RegisterQuery::SortByColumn(RegisterQueryResult& result, const QString& column, bool ascending,
                                  const QString& row_account) {
   std::vector<std::uint32_t>& filtered = result.Filtered;
@@ -74,29 +161,44 @@ void RegisterQuery::SortByColumn(RegisterQueryResult& result, const QString& col
     });
     return;
   }
-  const auto order = [ascending](auto&& keys) {
-    return [&keys, ascending](std::uint32_t a, std::uint32_t b) {
-      return ascending ? keys[a] < keys[b] : keys[b] < keys[a];
-    };
-  };
   if (column == QStringLiteral("Amount") || column == QStringLiteral("Status")) {
-    std::unordered_map<std::uint32_t, Decimal> keys;
-    keys.reserve(filtered.size());
+    // Keys side by side with the positions, sorted together.
+    std::vector<std::pair<Decimal, std::uint32_t>> keyed;
+    keyed.reserve(filtered.size());
     for (std::uint32_t i : filtered) {
-      keys[i] = column == QStringLiteral("Status") ? Decimal(static_cast<int>(list[i].Status))
-                                                   : RowAmount(list[i], row_account);
+      keyed.emplace_back(column == QStringLiteral("Status")
+                             ? Decimal(static_cast<int>(list[i].Status))
+                             : RowAmount(list[i], row_account),
+                         i);
     }
-    std::stable_sort(filtered.begin(), filtered.end(), order(keys));
+    std::stable_sort(keyed.begin(), keyed.end(), [ascending](const auto& a, const auto& b) {
+      return ascending ? a.first < b.first : b.first < a.first;
+    });
+    for (std::size_t k = 0; k < keyed.size(); ++k) filtered[k] = keyed[k].second;
     return;
   }
-  if (column != QStringLiteral("Payee") && column != QStringLiteral("Memo") &&
-      column != QStringLiteral("Account") && column != QStringLiteral("Category")) {
+  const bool payee = column == QStringLiteral("Payee");
+  const bool memo = column == QStringLiteral("Memo");
+  if (!payee && !memo && column != QStringLiteral("Account") &&
+      column != QStringLiteral("Category")) {
     return;
   }
-  std::unordered_map<std::uint32_t, QString> keys;
-  keys.reserve(filtered.size());
-  for (std::uint32_t i : filtered) keys[i] = TextKey(list[i], column);
-  std::stable_sort(filtered.begin(), filtered.end(), order(keys));
+  TextRanks ranks(filtered.size());
+  for (std::uint32_t i : filtered) {
+    const Record& record = list[i];
+    if (payee) {
+      ranks.Add(record.Payee);
+    } else if (memo) {
+      if (record.Memo()) {
+        ranks.Add(*record.Memo());
+      } else {
+        ranks.Add(QStringView());
+      }
+    } else {
+      ranks.AddKey(TextKey(record, column));
+    }
+  }
+  ranks.Order(filtered, ascending);
 }
 
 QStringList RegisterQuery::GetTransferDisplayPayees(const Record& record) {
@@ -157,8 +259,16 @@ class SearchTextMaker {
 
   std::array<QStringView, kFieldCount> Make(std::size_t position, const Record& record) {
     std::array<QStringView, kFieldCount> fields;
+    keys_.fill(FuzzySearchIndex::Builder::kNoKey);
     fields[0] = record.Payee;
-    if (record.Memo()) fields[1] = *record.Memo();
+    keys_[0] = TextKey(record.Payee);
+    if (record.Memo()) {
+      fields[1] = *record.Memo();
+      keys_[1] = TextKey(*record.Memo());
+    } else {
+      keys_[1] = kEmpty;
+    }
+    keys_[2] = AccountsKey(position);
     names_.clear();
     for (std::uint32_t p = accounts_.RecordStart[position]; p < accounts_.RecordStart[position + 1];
          ++p) {
@@ -171,8 +281,11 @@ class SearchTextMaker {
     if (IsTransfer(position)) {
       transfer_ = RegisterQuery::GetTransferDisplayPayees(record).join(u' ');
       fields[3] = transfer_;
+    } else {
+      keys_[3] = kEmpty;
     }
     fields[4] = Date(record.Date);
+    if (record.Date.isValid()) keys_[4] = static_cast<std::uint64_t>(record.Date.toJulianDay()) + 1;
     amount_.clear();
     for (const Posting& posting : *record.Postings) {
       if (posting.Amount) {
@@ -184,7 +297,37 @@ class SearchTextMaker {
     return fields;
   }
 
+  // The keys of the texts Make gave last (see FuzzySearchIndex::Builder): a record's own
+  // strings by where their characters lie (records read from one journal share them), the
+  // accounts by their numbers, the date by its day.
+  std::span<const std::uint64_t> Keys() const { return keys_; }
+
  private:
+  static constexpr std::uint64_t kEmpty = 1;
+
+  // A string's characters and length; none for a string too long to say in 16 bits.
+  static std::uint64_t TextKey(const QString& text) {
+    const auto where = reinterpret_cast<std::uintptr_t>(text.constData());
+    if (text.size() >= (qsizetype{1} << 16) || (where >> 48) != 0) {
+      return FuzzySearchIndex::Builder::kNoKey;
+    }
+    return static_cast<std::uint64_t>(where) | static_cast<std::uint64_t>(text.size()) << 48;
+  }
+
+  // Up to four account numbers below 2^14, with their count; none for other records.
+  std::uint64_t AccountsKey(std::size_t position) const {
+    const std::uint32_t first = accounts_.RecordStart[position];
+    const std::uint32_t count = accounts_.RecordStart[position + 1] - first;
+    if (count > 4) return FuzzySearchIndex::Builder::kNoKey;
+    std::uint64_t key = 1 | std::uint64_t{count} << 1;
+    for (std::uint32_t k = 0; k < count; ++k) {
+      const std::uint32_t number = accounts_.PostingAccounts[first + k];
+      if (number >= (1u << 14)) return FuzzySearchIndex::Builder::kNoKey;
+      key |= std::uint64_t{number} << (4 + 14 * k);
+    }
+    return key;
+  }
+
   // Record::IsTransfer over the numbered accounts: two real postings, each to an asset or a
   // liability.
   bool IsTransfer(std::size_t position) const {
@@ -224,6 +367,7 @@ class SearchTextMaker {
   QString amount_;
   QString date_text_;
   std::array<char16_t, 10> date_{};
+  std::array<std::uint64_t, kFieldCount> keys_{};
 };
 
 }  // namespace
@@ -235,7 +379,7 @@ std::shared_ptr<const FuzzySearchIndex> RegisterQuery::BuildSearchIndex(
   }
   // A long list is taken in consecutive runs on a few threads, then joined in order.
   constexpr std::size_t kRecordsPerRun = 16'384;
-  constexpr unsigned kMostRuns = 4;
+  constexpr unsigned kMostRuns = 8;
   const std::size_t count = records.size();
   const std::size_t runs = std::clamp<std::size_t>(
       std::min<std::size_t>(count / kRecordsPerRun, std::thread::hardware_concurrency()), 1,
@@ -254,7 +398,7 @@ std::shared_ptr<const FuzzySearchIndex> RegisterQuery::BuildSearchIndex(
       SearchTextMaker maker(*accounts);
       for (std::size_t i = begin; i < end; ++i) {
         const std::array<QStringView, kFieldCount> fields = maker.Make(i, records[i]);
-        builder.AddItem(std::span<const QStringView>(fields));
+        builder.AddItem(std::span<const QStringView>(fields), maker.Keys());
       }
     } catch (...) {
       failures[run] = std::current_exception();
@@ -283,18 +427,32 @@ std::shared_ptr<const RegisterAccountIndex> RegisterAccountIndex::Build(const Re
   std::unordered_map<AccountPath, std::uint32_t> numbers;
   // Postings read from one journal share their account paths: a path met before is found by
   // the address of its segment list (one per shared path, the virtual flag included) before its
-  // content is compared.
+  // content is compared. A few recent addresses are kept in a small table in front of the map,
+  // which most postings find theirs in.
   std::unordered_map<const QStringList*, std::uint32_t> by_identity;
+  constexpr std::size_t kRecentSlots = 64;
+  std::array<std::pair<const QStringList*, std::uint32_t>, kRecentSlots> recent{};
+  const auto slot_of = [](const QStringList* identity) {
+    const auto bits = reinterpret_cast<std::uintptr_t>(identity);
+    return ((bits >> 4) ^ (bits >> 10)) & (kRecentSlots - 1);
+  };
   index->RecordStart.reserve(records.size() + 1);
   index->Hidden.reserve(records.size());
   index->Days.reserve(records.size());
+  index->PostingAccounts.reserve(records.size() * 3);
   for (const Record& record : records) {
     index->Hidden.push_back(record.Payee == RegisterQuery::kBudgetAllocation ? 1 : 0);
     index->Days.push_back(record.Date.toJulianDay());
     index->RecordStart.push_back(static_cast<std::uint32_t>(index->PostingAccounts.size()));
     for (const Posting& posting : *record.Postings) {
       const QStringList* identity = &posting.Account.Segments();
+      auto& cached = recent[slot_of(identity)];
+      if (cached.first == identity) {
+        index->PostingAccounts.push_back(cached.second);
+        continue;
+      }
       if (const auto known = by_identity.find(identity); known != by_identity.end()) {
+        cached = {identity, known->second};
         index->PostingAccounts.push_back(known->second);
         continue;
       }
@@ -306,16 +464,36 @@ std::shared_ptr<const RegisterAccountIndex> RegisterAccountIndex::Build(const Re
         found = numbers.emplace(posting.Account, number).first;
       }
       by_identity.emplace(identity, found->second);
+      cached = {identity, found->second};
       index->PostingAccounts.push_back(found->second);
     }
   }
   index->RecordStart.push_back(static_cast<std::uint32_t>(index->PostingAccounts.size()));
-  index->Chronological.resize(records.size());
-  std::iota(index->Chronological.begin(), index->Chronological.end(), std::uint32_t{0});
-  std::stable_sort(index->Chronological.begin(), index->Chronological.end(),
-                   [&records](std::uint32_t a, std::uint32_t b) {
-                     return RegisterQuery::SortsBefore(records[a], records[b]);
-                   });
+  // A loaded journal's list is in date order already: then only the records of each day are
+  // put in id order. Either way the order is SortsBefore's, equal records in list order.
+  std::vector<std::uint32_t>& order = index->Chronological;
+  order.resize(records.size());
+  std::iota(order.begin(), order.end(), std::uint32_t{0});
+  const std::vector<qint64>& days = index->Days;
+  const auto by_id = [&records](std::uint32_t a, std::uint32_t b) {
+    return records[a].Id < records[b].Id;
+  };
+  if (std::is_sorted(days.begin(), days.end())) {
+    for (std::size_t begin = 0; begin < order.size();) {
+      std::size_t end = begin + 1;
+      while (end < order.size() && days[end] == days[begin]) ++end;
+      if (end - begin > 1) {
+        std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(begin),
+                         order.begin() + static_cast<std::ptrdiff_t>(end), by_id);
+      }
+      begin = end;
+    }
+  } else {
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+      if (days[a] != days[b]) return days[a] < days[b];
+      return by_id(a, b);
+    });
+  }
   return index;
 }
 
@@ -348,7 +526,8 @@ RegisterQueryResult RegisterQuery::Run(std::shared_ptr<const RecordList> records
     const RegisterAccountIndex::Account& account = accounts->Accounts[a];
     const bool holding = !account.IsVirtual && account.Type.IsTransferable();
     facts[a].Selected = holding && selected.contains(account.DisplayName);
-    facts[a].Balance = holding && !balance_account.isNull() && account.DisplayName == balance_account;
+    facts[a].Balance =
+        holding && !balance_account.isNull() && account.DisplayName == balance_account;
     facts[a].Category = !account.IsVirtual && IsCategoryType(account.Type) &&
                         filter.CategoriesNarrowed &&
                         filter.SelectedCategories.contains(account.DisplayName);

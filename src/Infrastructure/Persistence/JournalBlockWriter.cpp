@@ -140,6 +140,10 @@ class Splicer {
 
 }  // namespace
 
+void JournalBlockWriter::AlreadyRead(QString path, QByteArray bytes) {
+  already_read_.emplace(std::move(path), std::move(bytes));
+}
+
 JournalBlockWriter::JournalBlockWriter(std::shared_ptr<IFileSystem> files)
     : files_(std::move(files)) {}
 
@@ -244,10 +248,15 @@ QCoro::Task<std::vector<Result<Unit>>> JournalBlockWriter::RewriteAsync(std::vec
   std::vector<Result<Unit>> results(changes.size());
   QStringList stale;
   for (FileWork& work : works) {
-    const Result<QByteArray> read = co_await files_->ReadAllBytesAsync(work.Path, cancel);
-    if (!read.IsOk()) continue;  // the write reports the failure
+    if (already_read_ && already_read_->first == work.Path) {
+      work.Raw = std::move(already_read_->second);
+      already_read_.reset();
+    } else {
+      const Result<QByteArray> read = co_await files_->ReadAllBytesAsync(work.Path, cancel);
+      if (!read.IsOk()) continue;  // the write reports the failure
+      work.Raw = read.Value();
+    }
     work.Readable = true;
-    work.Raw = read.Value();
     work.Wide = HasWideMark(work.Raw);
     const qsizetype mark = work.Raw.startsWith(kUtf8Mark) ? 3 : 0;
     const QByteArray wide_body = work.Wide ? WideBody(work.Raw) : QByteArray();

@@ -56,6 +56,10 @@ class JournalBlockWriter {
 
   explicit JournalBlockWriter(std::shared_ptr<IFileSystem> files);
 
+  // The bytes of `path` as the caller has just read them in the same write turn: the rewrite
+  // takes them instead of reading the file once more.
+  void AlreadyRead(QString path, QByteArray bytes);
+
   // One result per change, in list order. A change whose offset lies outside the file fails
   // alone ("Offset <n> is outside the file (<size> bytes)"); a failed write fails every change of
   // that file. The files are taken in the order in which they first appear. A UTF-16 or UTF-32
@@ -94,6 +98,7 @@ class JournalBlockWriter {
                                                             CancellationToken cancel);
 
   std::shared_ptr<IFileSystem> files_;
+  std::optional<std::pair<QString, QByteArray>> already_read_;
 };
 
 }  // namespace quintavel

@@ -387,6 +387,9 @@ QCoro::Task<Result<Unit>> JournalRepo::LoadAndPublishAsync(QString path, Cancell
 QCoro::Task<> JournalRepo::PublishLoadedAsync(Result<Unit> result) {
   const JournalLoadedEvent loaded(std::move(result));
   co_await bus_->PublishCore(loaded);
+  // What the load and the handlers' first passes let go of (the files' text, the parsing
+  // threads' lists, the snapshot replaced) goes back to the system once they are done.
+  GiveBackFreedMemorySoon();
 }
 
 QCoro::Task<Result<Unit>> JournalRepo::LoadCoreAsync(QString path, CancellationToken cancel) {

@@ -610,9 +610,12 @@ QCoro::Task<Result<Record>> RecordRepo::UpdateInTurnAsync(Record updated, std::o
 
   // Amounts are written with the decimal marks declared before the record's place in its file.
   JournalParser::DecimalMarks marks;
+  // The file read for them is the one the write then works on.
+  std::optional<std::pair<QString, QByteArray>> file_read;
   if (!journal_->Snapshot()->DecimalMarks.isEmpty()) {
     const Result<QByteArray> read = co_await files_->ReadAllBytesAsync(location.File, cancel);
     if (!read.IsOk()) co_return read.Error();
+    file_read.emplace(location.File, read.Value());
     if (const std::optional<QByteArrayView> body = JournalFileLayout::Body(read.Value())) {
       marks = JournalFileLayout::DecimalMarksBefore(*body, location.StartOffset);
     } else {
@@ -641,7 +644,8 @@ QCoro::Task<Result<Record>> RecordRepo::UpdateInTurnAsync(Record updated, std::o
   if (updated.Date == lookup.Date && ReadsBackAlone(text, location.File, marks, updated)) {
     journal_->ExpectOneWholeFileWrite();
   }
-  const Result<Unit> written = co_await WriteBlocksAsync(std::move(change), cancel);
+  const Result<Unit> written =
+      co_await WriteBlocksAsync(std::move(change), cancel, std::move(file_read));
   if (!written.IsOk()) co_return written.Error();
   const Result<Unit> reparsed = co_await journal_->ReparseFileAsync(location.File, cancel);
   if (!reparsed.IsOk()) {
@@ -845,8 +849,10 @@ QCoro::Task<Result<int>> RecordRepo::DeleteManyInTurnAsync(std::vector<RecordId>
 }
 
 QCoro::Task<Result<Unit>> RecordRepo::WriteBlocksAsync(
-    std::vector<JournalBlockWriter::Change> changes, CancellationToken cancel) {
+    std::vector<JournalBlockWriter::Change> changes, CancellationToken cancel,
+    std::optional<std::pair<QString, QByteArray>> read) {
   JournalBlockWriter writer(files_);
+  if (read) writer.AlreadyRead(std::move(read->first), std::move(read->second));
   const std::vector<Result<Unit>> results =
       co_await writer.RewriteAsync(std::move(changes), cancel);
   for (const Result<Unit>& result : results) {

@@ -215,8 +215,10 @@ class RecordRepo final {
   QCoro::Task<> PublishAsync(QString commit_message);
   // Writes record blocks through JournalBlockWriter, each checked against what was read there;
   // a file changed on disk since is refused (nothing written) and the journal read again.
-  QCoro::Task<Result<Unit>> WriteBlocksAsync(std::vector<JournalBlockWriter::Change> changes,
-                                             CancellationToken cancel);
+  // `read`: the bytes of one of the files as just read in this write turn (not read again).
+  QCoro::Task<Result<Unit>> WriteBlocksAsync(
+      std::vector<JournalBlockWriter::Change> changes, CancellationToken cancel,
+      std::optional<std::pair<QString, QByteArray>> read = std::nullopt);
 
   std::shared_ptr<JournalRepo> journal_;
   std::shared_ptr<IFileSystem> files_;

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <algorithm>
@@ -32,6 +33,15 @@ std::vector<FuzzyField<Item>> Fields() {
           [](const Item& item) { return item.Memo; },
           // A null selector counts as no field.
           nullptr, [](const Item& item) { return item.Account; }};
+}
+
+// A number for each distinct text, from 1 on.
+std::uint64_t KeyOf(QHash<QString, std::uint64_t>& keys, const QString& text) {
+  const auto known = keys.constFind(text);
+  if (known != keys.cend()) return *known;
+  const auto key = static_cast<std::uint64_t>(keys.size()) + 1;
+  keys.insert(text, key);
+  return key;
 }
 
 // The items Matches keeps, as the set of positions in item order.
@@ -143,6 +153,21 @@ TEST(FuzzySearchIndexTest, RandomisedSearchesEqualThePlainSearch) {
   }
   const FuzzySearchIndex joined = FuzzySearchIndex::Builder::Merge(std::move(runs));
   ASSERT_EQ(joined.Size(), items.size());
+  // The same items with a key for each text (the same text, the same key; the empty field has
+  // none), so a text met before is copied.
+  QHash<QString, std::uint64_t> key_of;
+  FuzzySearchIndex::Builder keyed_builder(4);
+  for (const Item& item : items) {
+    const std::vector<QString> texts = {item.Payee, item.Memo, QString(), item.Account};
+    std::vector<QStringView> views;
+    std::vector<std::uint64_t> keys;
+    for (const QString& field : texts) {
+      views.push_back(field);
+      keys.push_back(field.isNull() ? FuzzySearchIndex::Builder::kNoKey : KeyOf(key_of, field));
+    }
+    keyed_builder.AddItem(std::span<const QStringView>(views), keys);
+  }
+  const FuzzySearchIndex keyed = std::move(keyed_builder).Build();
 
   const auto mutate = [&](QString word) {
     if (word.isEmpty()) return word;
@@ -170,6 +195,33 @@ TEST(FuzzySearchIndexTest, RandomisedSearchesEqualThePlainSearch) {
               Ids(FuzzySearchService::Search(items, query, Fields()).ToVector()));
     ASSERT_EQ(Kept(*index, query), Sorted(index->Search(query)));
     ASSERT_EQ(joined.Search(query), index->Search(query));
+    ASSERT_EQ(keyed.Search(query), index->Search(query));
+    ASSERT_EQ(Kept(keyed, query), Kept(*index, query));
+  }
+}
+
+// More distinct keys in a column than a builder remembers: the texts past that are read as
+// unkeyed ones, and the index is the one built without keys.
+TEST(FuzzySearchIndexTest, KeysPastTheRememberedOnesIndexAsTextsWithout) {
+  std::vector<QString> texts;
+  for (int i = 0; i < 70'000; ++i) {
+    texts.push_back(i % 3 == 0 ? QStringLiteral("Café %1").arg(i % 50)
+                               : QStringLiteral("shop %1 Zoë").arg(i));
+  }
+  FuzzySearchIndex::Builder plain(1);
+  FuzzySearchIndex::Builder keyed(1);
+  QHash<QString, std::uint64_t> key_of;
+  for (const QString& text : texts) {
+    plain.AddItem(std::span<const QString>(&text, 1));
+    const QStringView view = text;
+    const std::uint64_t key = KeyOf(key_of, text);
+    keyed.AddItem(std::span<const QStringView>(&view, 1), std::span<const std::uint64_t>(&key, 1));
+  }
+  const FuzzySearchIndex without = std::move(plain).Build();
+  const FuzzySearchIndex with = std::move(keyed).Build();
+  for (const QString query : {"cafe 7", "shop 69998", "zoe 4", "shop 12 zoë", "caffe"}) {
+    SCOPED_TRACE(query.toStdString());
+    EXPECT_EQ(with.Search(query), without.Search(query));
   }
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QSet>
+#include <algorithm>
 #include <memory>
 #include <numeric>
 #include <random>
@@ -93,6 +94,80 @@ TEST_F(RegisterQueryTest, SortsByAColumnKeepingNewestFirstAmongEquals) {
   EXPECT_THAT(Payees(result), ElementsAre("Shuffle", "Elsewhere", "Late b", "Late a", "Opening"));
   RegisterQuery::SortByColumn(result, "Date", true);
   EXPECT_THAT(Payees(result).first(1), ElementsAre("Opening"));
+}
+
+// Text columns sort by their lower-cased text, equal texts keeping the order they had; the same
+// text may come as one shared string or as separate strings in other letter cases.
+TEST(RegisterSortTest, TextColumnsSortByLowerCaseTextKeepingTheOrderOfEquals) {
+  std::mt19937 random(75);
+  const auto pick = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+  };
+  const QStringList shared = {"Market", "market", "MARKET", "Café",    "café",
+                              "Zoë",    "",       "Ärzte",  "apotheke"};
+  const QStringList accounts = {"Assets:Checking", "Assets:Savings", "Expenses:Food",
+                                "Expenses:food",   "Income:Salary",  "Liabilities:Visa"};
+  std::vector<Record> list;
+  for (int i = 0; i < 400; ++i) {
+    // Every other payee is a string of its own (not shared with any other record).
+    QString payee = shared[static_cast<qsizetype>(pick(shared.size()))];
+    if (i % 2 == 0) payee = QString(payee.constData(), payee.size());
+    Record record = Make(payee, QDate(2024, 1, 1).addDays(static_cast<qint64>(pick(30))),
+                         {At(accounts[static_cast<qsizetype>(pick(accounts.size()))], 5),
+                          At(accounts[static_cast<qsizetype>(pick(accounts.size()))], -5)},
+                         static_cast<int>(pick(256)));
+    if (pick(3) != 0) record.SetMemo(shared[static_cast<qsizetype>(pick(shared.size()))]);
+    list.push_back(std::move(record));
+  }
+  const auto records = std::make_shared<const RecordList>(list);
+  const auto key = [](const Record& record, const QString& column) {
+    if (column == "Payee") return record.Payee.toLower();
+    if (column == "Memo") return record.Memo().value_or(QString()).toLower();
+    const std::optional<AccountPath> account =
+        column == "Account" ? record.PrimaryAccount() : record.CategoryAccount();
+    return account ? account->DisplayName().toLower() : QString();
+  };
+  for (const QString column : {"Payee", "Memo", "Account", "Category"}) {
+    for (const bool ascending : {true, false}) {
+      SCOPED_TRACE((column + (ascending ? " up" : " down")).toStdString());
+      RegisterQueryResult result = RegisterQuery::Run(records, RegisterFilter{});
+      std::vector<std::uint32_t> expected = result.Filtered;
+      std::stable_sort(expected.begin(), expected.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const QString ka = key(list[a], column);
+        const QString kb = key(list[b], column);
+        return ascending ? ka < kb : kb < ka;
+      });
+      RegisterQuery::SortByColumn(result, column, ascending);
+      EXPECT_EQ(result.Filtered, expected);
+    }
+  }
+}
+
+// The date order of a list is the one sorting by date and id gives, records with equal dates and
+// ids in list order, whether or not the list came in date order.
+TEST(RegisterAccountIndexTest, ChronologicalOrderIsDateThenIdWithEqualsInListOrder) {
+  std::mt19937 random(7);
+  const auto pick = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+  };
+  std::vector<Record> list;
+  for (int i = 0; i < 300; ++i) {
+    // Few ids, so records of one day often share theirs (look-alikes).
+    list.push_back(Make(QString::number(i),
+                        QDate(2024, 5, 1).addDays(static_cast<qint64>(pick(12))),
+                        {At("Assets:Checking", 1)}, static_cast<int>(pick(4))));
+  }
+  std::vector<Record> dated = list;
+  std::stable_sort(dated.begin(), dated.end(),
+                   [](const Record& a, const Record& b) { return a.Date < b.Date; });
+  for (const std::vector<Record>* records : {&list, &dated}) {
+    std::vector<std::uint32_t> expected(records->size());
+    std::iota(expected.begin(), expected.end(), std::uint32_t{0});
+    std::stable_sort(expected.begin(), expected.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return RegisterQuery::SortsBefore((*records)[a], (*records)[b]);
+    });
+    EXPECT_EQ(RegisterAccountIndex::Build(*records)->Chronological, expected);
+  }
 }
 
 // Generated records and typed queries: the register shows exactly the records the plain search
