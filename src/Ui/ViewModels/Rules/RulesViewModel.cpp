@@ -12,6 +12,9 @@
 #include "Common/Bus/Events.h"
 #include "Common/Exceptions.h"
 #include "Common/Progress.h"
+#include "Infrastructure/Persistence/RecordRepo.h"
+#include "Infrastructure/Persistence/RuleExecutionService.h"
+#include "Infrastructure/Persistence/RulesRepo.h"
 #include "Ui/ViewModels/ShowSectionRequested.h"
 
 namespace quintavel {
