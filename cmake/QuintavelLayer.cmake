@@ -14,6 +14,18 @@ function(quintavel_add_layer layer)
   target_include_directories(quintavel_${lower} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(quintavel_${lower} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE})
   quintavel_use_pch(quintavel_${lower})
+  quintavel_warnings_as_errors(quintavel_${lower})
+endfunction()
+
+# Warnings fail the build of src/ (not of tests, benchmarks or tools), so none piles up unseen.
+# -DQUINTAVEL_WERROR=OFF (or WERROR=OFF scripts/build) turns that off, e.g. for a newer compiler
+# with new warnings; scripts/run builds without it, since a user's build should not stop on one.
+option(QUINTAVEL_WERROR "Treat compiler warnings in src/ as errors" ON)
+
+function(quintavel_warnings_as_errors target)
+  if(QUINTAVEL_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # Precompiled headers: the Qt and QCoro headers that nearly every source includes. They are off
