@@ -1,7 +1,7 @@
 // Cost of one publish through the bus: the path every journal change and load takes.
-#include "Common/Bus/LocalBus.h"
-
 #include <benchmark/benchmark.h>
+
+#include "Common/Bus/LocalBus.h"
 
 namespace quintavel {
 namespace {

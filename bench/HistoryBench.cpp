@@ -80,8 +80,8 @@ class Folder {
         notes += "; note " + QByteArray::number(i) + "\n";
         content = notes;
       }
-      stream += "M 100644 inline " + path + "\ndata " + QByteArray::number(content.size()) +
-                "\n" + content + "\n";
+      stream += "M 100644 inline " + path + "\ndata " + QByteArray::number(content.size()) + "\n" +
+                content + "\n";
     }
     const QString stream_path = dir_.filePath(QStringLiteral("stream"));
     QFile file(stream_path);
@@ -91,10 +91,12 @@ class Folder {
     const QString repo = Repository();
     QDir().mkpath(repo);
     Run({QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"),
-         QStringLiteral("main")}, {});
+         QStringLiteral("main")},
+        {});
     Run({QStringLiteral("fast-import"), QStringLiteral("--quiet")}, stream_path);
     Run({QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--hard"),
-         QStringLiteral("main")}, {});
+         QStringLiteral("main")},
+        {});
   }
 
   QString Repository() const { return dir_.filePath(QStringLiteral("journal")); }
@@ -119,19 +121,17 @@ const Folder& TheFolder() {
 
 // The screen over the folder's repository, without a loaded journal.
 struct Screen {
-  Screen() {
-    RunToEnd(git->InitializeAsync(TheFolder().Repository()));
-  }
+  Screen() { RunToEnd(git->InitializeAsync(TheFolder().Repository())); }
   ~Screen() {
     vm.reset();
     journal->Dispose();
   }
 
   std::shared_ptr<LocalBus> bus = std::make_shared<LocalBus>();
-  std::shared_ptr<JournalRepo> journal = std::make_shared<JournalRepo>(
-      std::make_shared<DesktopFileSystem>(), JournalParser(), bus);
-  std::shared_ptr<GitService> git = std::make_shared<GitService>(
-      std::make_shared<SettingsService>(TheFolder().AppFolder()), bus);
+  std::shared_ptr<JournalRepo> journal =
+      std::make_shared<JournalRepo>(std::make_shared<DesktopFileSystem>(), JournalParser(), bus);
+  std::shared_ptr<GitService> git =
+      std::make_shared<GitService>(std::make_shared<SettingsService>(TheFolder().AppFolder()), bus);
   std::unique_ptr<HistoryViewModel> vm = std::make_unique<HistoryViewModel>(git, journal, bus);
 };
 

@@ -63,11 +63,11 @@ constexpr std::string_view kPlainRestaurants[] = {"Pizza Palace", "Noodle Bar", 
                                                   "Coffee House", "Taco Truck"};
 constexpr std::string_view kPlainBills[] = {"City Power", "Water Utility", "Internet Co",
                                             "Phone Co", "Insurance Co"};
-constexpr std::string_view kPlainShops[] = {"Hardware Store", "Pharmacy", "Bookshop",
-                                            "Gas Station", "Online Store", "Dentist"};
+constexpr std::string_view kPlainShops[] = {"Hardware Store", "Pharmacy",     "Bookshop",
+                                            "Gas Station",    "Online Store", "Dentist"};
 constexpr std::string_view kPlainShopAccounts[] = {"Expenses:Household", "Expenses:Health",
-                                                   "Expenses:Books", "Expenses:Transport",
-                                                   "Expenses:Shopping", "Expenses:Health"};
+                                                   "Expenses:Books",     "Expenses:Transport",
+                                                   "Expenses:Shopping",  "Expenses:Health"};
 constexpr std::string_view kPlainSources[] = {"Assets:Checking", "Assets:Checking",
                                               "Liabilities:CreditCard", "Assets:Cash"};
 

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "Application/Services/CurrencyFormatter.h"
 #include "Common/Bus/LocalBus.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/Parsing/JournalParser.h"
@@ -22,7 +23,6 @@
 #include "Infrastructure/Pricing/PricesJournalWriter.h"
 #include "JournalGenerator.h"
 #include "RunToEnd.h"
-#include "Application/Services/CurrencyFormatter.h"
 #include "Ui/ViewModels/Plan/PlanViewModel.h"
 
 namespace quintavel {
@@ -47,8 +47,7 @@ struct PlanHarness {
   QTemporaryDir folder;
   std::shared_ptr<LocalBus> bus = std::make_shared<LocalBus>();
   std::shared_ptr<DesktopFileSystem> files = std::make_shared<DesktopFileSystem>();
-  std::shared_ptr<JournalRepo> journal =
-      std::make_shared<JournalRepo>(files, JournalParser(), bus);
+  std::shared_ptr<JournalRepo> journal = std::make_shared<JournalRepo>(files, JournalParser(), bus);
   std::shared_ptr<CurrencyFormatter> formatter =
       std::make_shared<CurrencyFormatter>(CurrencyConfig{"$", SymbolPosition::Before});
   std::shared_ptr<const JournalSerializer> serializer =

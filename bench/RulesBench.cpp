@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "Application/Services/CurrencyFormatter.h"
 #include "Common/Bus/LocalBus.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/Parsing/JournalParser.h"
@@ -22,7 +23,6 @@
 #include "Infrastructure/Persistence/SyncConfigRepo.h"
 #include "JournalGenerator.h"
 #include "RunToEnd.h"
-#include "Application/Services/CurrencyFormatter.h"
 #include "Ui/ViewModels/Rules/RulesViewModel.h"
 
 namespace quintavel {

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QEventLoop>
-
 #include <qcoro/qcorotask.h>
 
+#include <QEventLoop>
 #include <exception>
 #include <optional>
 #include <utility>

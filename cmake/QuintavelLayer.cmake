@@ -1,7 +1,8 @@
 # One static library per layer folder, named quintavel_<layer>, built from every source in it.
-# Headers are included from src/ ("Common/Result.h").
+# Headers are included from src/ ("Common/Result.h"). DEPENDS are the libraries its headers use
+# (PUBLIC); PRIVATE the ones only its sources use, so their headers stay out of the layers above.
 function(quintavel_add_layer layer)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   foreach(excluded IN LISTS ARG_EXCLUDE)
@@ -11,8 +12,20 @@ function(quintavel_add_layer layer)
   add_library(quintavel_${lower} STATIC ${sources})
   quintavel_refresh_automoc(quintavel_${lower} "${sources}")
   target_include_directories(quintavel_${lower} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(quintavel_${lower} PUBLIC ${ARG_DEPENDS})
+  target_link_libraries(quintavel_${lower} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE})
   quintavel_use_pch(quintavel_${lower})
+  quintavel_warnings_as_errors(quintavel_${lower})
+endfunction()
+
+# Warnings fail the build of src/ (not of tests, benchmarks or tools), so none piles up unseen.
+# -DQUINTAVEL_WERROR=OFF (or WERROR=OFF scripts/build) turns that off, e.g. for a newer compiler
+# with new warnings; scripts/run builds without it, since a user's build should not stop on one.
+option(QUINTAVEL_WERROR "Treat compiler warnings in src/ as errors" ON)
+
+function(quintavel_warnings_as_errors target)
+  if(QUINTAVEL_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # Precompiled headers: the Qt and QCoro headers that nearly every source includes. They are off

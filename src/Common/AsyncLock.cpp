@@ -1,8 +1,8 @@
 #include "Common/AsyncLock.h"
 
-#include "Common/Exceptions.h"
-
 #include <algorithm>
+
+#include "Common/Exceptions.h"
 
 namespace quintavel {
 
@@ -26,9 +26,8 @@ class AsyncLock::Awaiter {
     // Hook cancellation before the waiter becomes visible to other threads: once it is queued,
     // a release or a cancellation may resume (and end) this coroutine at any moment.
     if (cancel_.CanBeCancelled()) {
-      registration_ = cancel_.Register([lock = lock_, waiter = &waiter_] {
-        lock->CancelWaiter(waiter);
-      });
+      registration_ =
+          cancel_.Register([lock = lock_, waiter = &waiter_] { lock->CancelWaiter(waiter); });
     }
     std::lock_guard guard(lock_->mutex_);
     if (waiter_.state == WaitState::kCancelled) return false;

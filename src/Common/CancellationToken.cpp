@@ -16,6 +16,6 @@ CancellationTokenRegistration CancellationToken::Register(std::function<void()> 
 CancellationTokenRegistration::CancellationTokenRegistration(const std::stop_token& token,
                                                              std::function<void()> callback)
     : callback_(std::make_unique<std::stop_callback<std::function<void()>>>(token,
-                                                                           std::move(callback))) {}
+                                                                            std::move(callback))) {}
 
 }  // namespace quintavel

@@ -1,8 +1,8 @@
 #include "Common/Error.h"
 
-#include "Common/Exceptions.h"
-
 #include <utility>
+
+#include "Common/Exceptions.h"
 
 namespace quintavel {
 

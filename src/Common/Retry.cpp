@@ -1,11 +1,11 @@
 #include "Common/Retry.h"
 
-#include "Common/Exceptions.h"
-#include "Common/TimeSpanText.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+
+#include "Common/Exceptions.h"
+#include "Common/TimeSpanText.h"
 
 namespace quintavel {
 

@@ -1,14 +1,13 @@
 #include "Common/Tasks.h"
 
-#include "Common/Exceptions.h"
-#include "Common/SynchronizationContext.h"
-#include "Common/TaskCompletionSource.h"
-
 #include <QDebug>
 #include <QThread>
 #include <QTimer>
-
 #include <mutex>
+
+#include "Common/Exceptions.h"
+#include "Common/SynchronizationContext.h"
+#include "Common/TaskCompletionSource.h"
 
 namespace quintavel {
 

@@ -1,3 +1,13 @@
+#include <gtest/gtest.h>
+
+#include <QMetaObject>
+#include <QThread>
+#include <atomic>
+#include <functional>
+#include <future>
+#include <thread>
+#include <vector>
+
 #include "Common/AsyncLock.h"
 #include "Common/CancellationToken.h"
 #include "Common/Exceptions.h"
@@ -5,17 +15,6 @@
 #include "Common/Tasks.h"
 #include "Support/ContextThread.h"
 #include "Support/WaitFor.h"
-
-#include <gtest/gtest.h>
-
-#include <QMetaObject>
-#include <QThread>
-
-#include <atomic>
-#include <functional>
-#include <future>
-#include <thread>
-#include <vector>
 
 namespace quintavel {
 namespace {

@@ -1,9 +1,9 @@
-#include "Common/CancellationToken.h"
-#include "Common/Exceptions.h"
-
 #include <gtest/gtest.h>
 
 #include <thread>
+
+#include "Common/CancellationToken.h"
+#include "Common/Exceptions.h"
 
 namespace quintavel {
 namespace {

@@ -1,17 +1,16 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
 #include "Common/CommitScheduler.h"
 #include "Common/Exceptions.h"
 #include "Common/TaskCompletionSource.h"
 #include "Support/TestEnvironment.h"
 #include "Support/WaitFor.h"
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-#include <QStringList>
-
-#include <optional>
-#include <stdexcept>
-#include <thread>
 
 namespace quintavel {
 namespace {

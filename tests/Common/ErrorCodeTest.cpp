@@ -1,15 +1,14 @@
-#include "Common/Error.h"
-#include "Common/ErrorCode.h"
-#include "Common/Exceptions.h"
-
-#include <QSet>
-
 #include <gtest/gtest.h>
 
+#include <QSet>
 #include <functional>
 #include <stdexcept>
 #include <unordered_set>
 #include <vector>
+
+#include "Common/Error.h"
+#include "Common/ErrorCode.h"
+#include "Common/Exceptions.h"
 
 namespace quintavel {
 namespace {

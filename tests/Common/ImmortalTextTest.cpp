@@ -8,7 +8,8 @@ namespace quintavel {
 namespace {
 
 TEST(ImmortalTextTest, EqualTextsShareCharactersThatOutliveTheTextGiven) {
-  QString given = QStringLiteral("/journal/includes/") + QString::number(2024) + QStringLiteral(".journal");
+  QString given =
+      QStringLiteral("/journal/includes/") + QString::number(2024) + QStringLiteral(".journal");
   const QString kept = ImmortalText(given);
   EXPECT_EQ(kept, given);
   EXPECT_EQ(ImmortalText(QString(given)).constData(), kept.constData());

@@ -1,18 +1,17 @@
+#include <gtest/gtest.h>
+
+#include <QLocale>
+#include <QSet>
+#include <concepts>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
 #include "Common/Exceptions.h"
 #include "Common/Option.h"
 #include "Common/Paths.h"
 #include "Common/TextForm.h"
 #include "Common/Unit.h"
-
-#include <QLocale>
-#include <QSet>
-
-#include <gtest/gtest.h>
-
-#include <concepts>
-#include <cstdint>
-#include <memory>
-#include <optional>
 
 namespace quintavel {
 namespace {

@@ -1,11 +1,11 @@
-#include "Common/ResultExtensions.h"
-#include "Common/TaskCompletionSource.h"
-#include "Support/WaitFor.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <stdexcept>
+
+#include "Common/ResultExtensions.h"
+#include "Common/TaskCompletionSource.h"
+#include "Support/WaitFor.h"
 
 namespace quintavel {
 namespace {

@@ -1,12 +1,12 @@
-#include "Common/Exceptions.h"
-#include "Common/Result.h"
-#include "Common/TaskCompletionSource.h"
-#include "Support/WaitFor.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <stdexcept>
+
+#include "Common/Exceptions.h"
+#include "Common/Result.h"
+#include "Common/TaskCompletionSource.h"
+#include "Support/WaitFor.h"
 
 namespace quintavel {
 namespace {

@@ -1,14 +1,14 @@
-#include "Common/Retry.h"
-#include "Common/CancellationToken.h"
-#include "Common/Exceptions.h"
-#include "Support/WaitFor.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "Common/CancellationToken.h"
+#include "Common/Exceptions.h"
+#include "Common/Retry.h"
+#include "Support/WaitFor.h"
 
 namespace quintavel {
 namespace {

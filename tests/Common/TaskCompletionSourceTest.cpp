@@ -1,14 +1,13 @@
-#include "Common/TaskCompletionSource.h"
-#include "Common/Exceptions.h"
-#include "Support/WaitFor.h"
-
 #include <gtest/gtest.h>
 
 #include <QThread>
-
 #include <stdexcept>
 #include <thread>
 #include <vector>
+
+#include "Common/Exceptions.h"
+#include "Common/TaskCompletionSource.h"
+#include "Support/WaitFor.h"
 
 namespace quintavel {
 namespace {

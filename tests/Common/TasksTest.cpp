@@ -1,20 +1,19 @@
-#include "Common/Tasks.h"
-#include "Common/CancellationToken.h"
-#include "Common/Exceptions.h"
-#include "Common/SynchronizationContext.h"
-#include "Common/TaskCompletionSource.h"
-#include "Support/TestEnvironment.h"
-#include "Support/WaitFor.h"
-
 #include <gtest/gtest.h>
 
 #include <QThread>
-
 #include <chrono>
 #include <future>
 #include <stdexcept>
 #include <thread>
 #include <vector>
+
+#include "Common/CancellationToken.h"
+#include "Common/Exceptions.h"
+#include "Common/SynchronizationContext.h"
+#include "Common/TaskCompletionSource.h"
+#include "Common/Tasks.h"
+#include "Support/TestEnvironment.h"
+#include "Support/WaitFor.h"
 
 namespace quintavel {
 namespace {

@@ -1,9 +1,9 @@
-#include "Common/TimeSpanText.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <ostream>
+
+#include "Common/TimeSpanText.h"
 
 namespace quintavel {
 namespace {

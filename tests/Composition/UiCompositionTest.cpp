@@ -1,5 +1,3 @@
-#include "Composition/UiComposition.h"
-
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -11,6 +9,7 @@
 #include "Common/Tasks.h"
 #include "Composition/CompositionDefaults.h"
 #include "Composition/CompositionModules.h"
+#include "Composition/UiComposition.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Platform/DesktopDialogService.h"
 #include "Infrastructure/Pricing/AutoPriceFetcher.h"
@@ -54,18 +53,20 @@ struct Fetcher {
 class UiCompositionTest : public ::testing::Test {
  protected:
   UiCompositionTest() {
-    root_.Add<Journal>([this](UiComposition&) {
-      ++journals_made_;
-      // Slow enough that a second thread asks while the first is making it.
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      return std::make_shared<Journal>(log_);
-    }, [this](Journal&) { log_.Add("dispose journal"); });
-    root_.Add<Git>([this](UiComposition& r) {
-      return std::make_shared<Git>(log_, r.Resolve<Journal>());
-    }, [this](Git&) { log_.Add("dispose git"); });
-    root_.Add<Fetcher>([this](UiComposition& r) {
-      return std::make_shared<Fetcher>(log_, r.Resolve<Git>());
-    }, [this](Fetcher&) { log_.Add("dispose fetcher"); });
+    root_.Add<Journal>(
+        [this](UiComposition&) {
+          ++journals_made_;
+          // Slow enough that a second thread asks while the first is making it.
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          return std::make_shared<Journal>(log_);
+        },
+        [this](Journal&) { log_.Add("dispose journal"); });
+    root_.Add<Git>(
+        [this](UiComposition& r) { return std::make_shared<Git>(log_, r.Resolve<Journal>()); },
+        [this](Git&) { log_.Add("dispose git"); });
+    root_.Add<Fetcher>(
+        [this](UiComposition& r) { return std::make_shared<Fetcher>(log_, r.Resolve<Git>()); },
+        [this](Fetcher&) { log_.Add("dispose fetcher"); });
   }
 
   Log log_;
@@ -86,8 +87,7 @@ TEST_F(UiCompositionTest, AServiceIsMadeOnceEvenWhenTwoThreadsAskAtOnce) {
 
 TEST_F(UiCompositionTest, DisposingReleasesLastMadeFirstAndLaterResolutionsMakeNewOnes) {
   std::weak_ptr<Journal> journal = root_.Resolve<Fetcher>()->git->journal;
-  EXPECT_EQ(log_.entries,
-            (std::vector<std::string>{"make journal", "make git", "make fetcher"}));
+  EXPECT_EQ(log_.entries, (std::vector<std::string>{"make journal", "make git", "make fetcher"}));
   log_.entries.clear();
 
   root_.Dispose();

@@ -1,6 +1,6 @@
-#include "Domain/JournalFileTypes.h"
-
 #include <gtest/gtest.h>
+
+#include "Domain/JournalFileTypes.h"
 
 namespace quintavel {
 namespace {

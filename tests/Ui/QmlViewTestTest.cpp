@@ -1,20 +1,19 @@
-#include "Support/QmlViewTest.h"
-#include "Support/TestPaths.h"
-
-#include "Ui/Fixtures/FixtureViewModel.h"
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
 
 #include <QQuickItem>
 #include <QUrl>
 
-#include <gtest/gtest-spi.h>
-#include <gtest/gtest.h>
+#include "Support/QmlViewTest.h"
+#include "Support/TestPaths.h"
+#include "Ui/Fixtures/FixtureViewModel.h"
 
 namespace quintavel::testing {
 namespace {
 
 QUrl Fixture(const char* name) {
-  return QUrl::fromLocalFile(TestDataPath(QStringLiteral("Ui/Fixtures/") +
-                                            QString::fromLatin1(name)));
+  return QUrl::fromLocalFile(
+      TestDataPath(QStringLiteral("Ui/Fixtures/") + QString::fromLatin1(name)));
 }
 
 class QmlViewTestTest : public QmlViewTest {

@@ -1,10 +1,10 @@
 #include "Application/ValueObjects/FieldDiff.h"
 
-#include "Common/RecordText.h"
-
 #include <algorithm>
 #include <cstddef>
 #include <utility>
+
+#include "Common/RecordText.h"
 
 namespace quintavel {
 

@@ -8,8 +8,8 @@
 namespace quintavel {
 
 bool HarrowmintState::Downloading::operator==(const Downloading& other) const {
-  const bool same_progress = (std::isnan(Progress) && std::isnan(other.Progress)) ||
-                             Progress == other.Progress;
+  const bool same_progress =
+      (std::isnan(Progress) && std::isnan(other.Progress)) || Progress == other.Progress;
   return Operation == other.Operation && same_progress;
 }
 

@@ -1,8 +1,8 @@
 #include "Common/Bus/Commands.h"
 
-#include "Common/RecordText.h"
-
 #include <QLocale>
+
+#include "Common/RecordText.h"
 
 namespace quintavel {
 
@@ -49,9 +49,9 @@ QString PickFileCommand::ToString() const {
 }
 
 QString PickFolderCommand::ToString() const {
-  return RecordText(u"PickFolderCommand", {{u"Title", Title},
-                                           {u"InitialPath", ToText(InitialPath)},
-                                           {u"Result", MessageSlotText()}});
+  return RecordText(
+      u"PickFolderCommand",
+      {{u"Title", Title}, {u"InitialPath", ToText(InitialPath)}, {u"Result", MessageSlotText()}});
 }
 
 QString ShowStorageChoiceCommand::ToString() const {

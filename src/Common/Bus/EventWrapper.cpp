@@ -1,8 +1,8 @@
 #include "Common/Bus/EventWrapper.h"
 
-#include "Common/Tasks.h"
-
 #include <algorithm>
+
+#include "Common/Tasks.h"
 
 namespace quintavel {
 

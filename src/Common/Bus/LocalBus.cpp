@@ -1,8 +1,8 @@
 #include "Common/Bus/LocalBus.h"
 
-#include "Common/Exceptions.h"
-
 #include <mutex>
+
+#include "Common/Exceptions.h"
 
 namespace quintavel {
 

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "Domain/Services/BudgetPassParts.h"
 #include "Domain/Services/CostBasisMethod.h"
 #include "Domain/Services/CurrencyCatalog.h"
 #include "Domain/Services/GainLossAccumulator.h"
@@ -15,7 +16,6 @@
 #include "Domain/Services/Pricing/FlowValuation.h"
 #include "Domain/ValueObjects/AccountType.h"
 #include "Domain/ValueObjects/CurrencyEquivalence.h"
-#include "Domain/Services/BudgetPassParts.h"
 
 namespace quintavel {
 

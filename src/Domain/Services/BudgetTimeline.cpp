@@ -123,7 +123,6 @@ struct MonthRuns {
 
 }  // namespace
 
-
 // The tables a pass reads the records with. Their facts depend on an account's or commodity's
 // text alone, so an update goes on with a copy of the previous pass's tables.
 struct BudgetTimeline::Reader {
@@ -233,9 +232,9 @@ struct BudgetTimeline::Data {
 
   // The holdings after the first `count` holding records.
   std::vector<HoldingFigures> HoldingsAfter(std::size_t count) const {
-    const auto state =
-        std::prev(std::upper_bound(holding_states.begin(), holding_states.end(), count,
-                                   [](std::size_t n, const auto& entry) { return n < entry.first; }));
+    const auto state = std::prev(
+        std::upper_bound(holding_states.begin(), holding_states.end(), count,
+                         [](std::size_t n, const auto& entry) { return n < entry.first; }));
     std::vector<HoldingFigures> figures = state->second;
     figures.resize(holding_names.size());
     for (std::size_t c = holding_log_begin[state->first]; c < holding_log_begin[count]; ++c) {
@@ -270,9 +269,7 @@ std::size_t CountBefore(const std::vector<T>& items, std::int64_t limit, Key key
 class TimelineBuilder {
  public:
   explicit TimelineBuilder(BudgetTimeline::Data& d)
-      : d_(d),
-        reader_(*d.reader),
-        taken_(d.categories.size(), 0) {}
+      : d_(d), reader_(*d.reader), taken_(d.categories.size(), 0) {}
 
   // Reads the records from `from` on. `resume_ledger`: the ledger at the start of the month of
   // the first of them, made with `previous_envelopes` as the mapping of spending keys to
@@ -465,8 +462,8 @@ class TimelineBuilder {
 
     SortFrom(d_.envelope_events, kept_.envelope_events,
              [](const EnvelopeEvent& a, const EnvelopeEvent& b) { return a.month < b.month; });
-    d_.envelope_runs = MonthRuns::Of(d_.envelope_events,
-                                     [](const EnvelopeEvent& event) { return event.month; });
+    d_.envelope_runs =
+        MonthRuns::Of(d_.envelope_events, [](const EnvelopeEvent& event) { return event.month; });
 
     const std::size_t envelopes = d_.categories.size() + 1;
     const std::size_t count = months.size();
@@ -592,7 +589,8 @@ class TimelineBuilder {
 
     constexpr std::size_t kCheckpoints = 16;
     const std::size_t stride = std::max<std::size_t>(64, d_.holding.size() / kCheckpoints);
-    std::size_t last_checkpoint = d_.lots_checkpoints.empty() ? 0 : d_.lots_checkpoints.back().first;
+    std::size_t last_checkpoint =
+        d_.lots_checkpoints.empty() ? 0 : d_.lots_checkpoints.back().first;
     if (d_.lots_checkpoints.empty()) d_.lots_checkpoints.emplace_back(0, *lots);
     for (; h < d_.holding.size(); ++h) {
       if (h - last_checkpoint >= stride) {
@@ -743,8 +741,8 @@ BudgetTimeline::BudgetTimeline(const BudgetTimeline& previous,
 
   const std::size_t months = CountBefore(p.months, month, [](int m) { return m; });
   d.months.assign(p.months.begin(), p.months.begin() + static_cast<std::ptrdiff_t>(months));
-  const std::size_t events = CountBefore(p.envelope_events, month,
-                                         [](const EnvelopeEvent& event) { return event.month; });
+  const std::size_t events =
+      CountBefore(p.envelope_events, month, [](const EnvelopeEvent& event) { return event.month; });
   d.envelope_events.assign(p.envelope_events.begin(),
                            p.envelope_events.begin() + static_cast<std::ptrdiff_t>(events));
   const auto prefix = [months](const std::vector<std::vector<Decimal>>& sums) {
@@ -771,7 +769,8 @@ BudgetTimeline::BudgetTimeline(const BudgetTimeline& previous,
   d.ledger_events.assign(p.ledger_events.begin(),
                          p.ledger_events.begin() + static_cast<std::ptrdiff_t>(ledger_events));
   int unpriced = 0;
-  for (const LedgerEvent& event : d.ledger_events) unpriced = std::max(unpriced, event.unpriced + 1);
+  for (const LedgerEvent& event : d.ledger_events)
+    unpriced = std::max(unpriced, event.unpriced + 1);
   d.ledger_unpriced.assign(p.ledger_unpriced.begin(), p.ledger_unpriced.begin() + unpriced);
   const std::size_t runs = CountBefore(p.ledger_runs.months, month, [](int m) { return m; });
   d.ledger_before.assign(p.ledger_before.begin(),
@@ -796,11 +795,12 @@ BudgetTimeline::BudgetTimeline(const BudgetTimeline& previous,
     for (const auto& state : p.holding_states) {
       if (state.first <= holding) d.holding_states.push_back(state);
     }
-    d.holding_log_begin.assign(p.holding_log_begin.begin(),
-                               p.holding_log_begin.begin() + static_cast<std::ptrdiff_t>(holding + 1));
-    d.holding_log.assign(p.holding_log.begin(),
-                         p.holding_log.begin() +
-                             static_cast<std::ptrdiff_t>(d.holding_log_begin.back()));
+    d.holding_log_begin.assign(
+        p.holding_log_begin.begin(),
+        p.holding_log_begin.begin() + static_cast<std::ptrdiff_t>(holding + 1));
+    d.holding_log.assign(
+        p.holding_log.begin(),
+        p.holding_log.begin() + static_cast<std::ptrdiff_t>(d.holding_log_begin.back()));
     d.holding_names = p.holding_names;
     for (const auto& entry : p.pricing) {
       if (entry.first < day) d.pricing.push_back(entry);
@@ -914,14 +914,15 @@ BudgetState BudgetTimeline::GetBudgetState(const YearMonth& month,
     wanted.push_back(static_cast<int>(i));
   }
   if (!any_record) {
-    for (const int i : wanted) state.Categories.insert(d.categories[i], {d.categories[i], zero, zero, zero});
+    for (const int i : wanted)
+      state.Categories.insert(d.categories[i], {d.categories[i], zero, zero, zero});
   } else {
     const std::vector<EnvelopeFigures> figures = Envelopes(d, asked, last, cutoff, wanted);
     for (std::size_t n = 0; n < wanted.size(); ++n) {
       const AccountPath& path = d.categories[wanted[n]];
-      state.Categories.insert(path, {path, Money(figures[n].budgeted, d.reporting),
-                                     Money(-figures[n].spent, d.reporting),
-                                     Money(figures[n].available, d.reporting)});
+      state.Categories.insert(
+          path, {path, Money(figures[n].budgeted, d.reporting),
+                 Money(-figures[n].spent, d.reporting), Money(figures[n].available, d.reporting)});
     }
   }
 

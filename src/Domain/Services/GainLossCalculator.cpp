@@ -1,13 +1,12 @@
 #include "Domain/Services/GainLossCalculator.h"
 
-#include "Domain/Services/GainLossAccumulator.h"
-
 #include <QHash>
 #include <algorithm>
 #include <deque>
 #include <memory>
 #include <utility>
 
+#include "Domain/Services/GainLossAccumulator.h"
 #include "Domain/Services/LotInventory.h"
 #include "Domain/Services/Pricing/PostingRates.h"
 #include "Domain/ValueObjects/CurrencyEquivalence.h"
@@ -26,8 +25,7 @@ const QString& CommodityOf(const Posting& posting) { return posting.Amount->Comm
 // the market would answer, without building the record's table until a rate is asked for.
 class RecordRates final : public IRateSource {
  public:
-  RecordRates(const Record& record, const IRateSource& market)
-      : record_(record), market_(market) {}
+  RecordRates(const Record& record, const IRateSource& market) : record_(record), market_(market) {}
 
   std::optional<Decimal> GetRate(const QString& from, const QString& to,
                                  const QDate& date) const override {
@@ -75,7 +73,6 @@ Decimal DisposalProceeds(const QString& commodity, Decimal quantity,
       GainLossCalculator::ResolveReportingRate(commodity, reporting_currency, rates, day);
   return quantity * rate.value_or(Decimal::Zero);
 }
-
 
 QSet<QString> CostBasedCommodities(const std::vector<const Record*>& records,
                                    const GainLossCalculator::AccountFilter& account_filter) {
@@ -241,16 +238,16 @@ void GainLossAccumulator::Add(const Record& record, const IRateSource& rates,
       // A transfer out, a fee or a write-off: the holding shrinks without a sale.
       inventory.Withdraw(commodity, quantity);
     } else {
-      const Decimal proceeds = DisposalProceeds(commodity, quantity, counted_,
-                                                reporting_currency, record_rates, day);
+      const Decimal proceeds =
+          DisposalProceeds(commodity, quantity, counted_, reporting_currency, record_rates, day);
       std::vector<LotConsumption> consumed;
       const auto sale = inventory.Sell(commodity, quantity,
                                        Money(proceeds / quantity, reporting_currency), consumed);
       if (options_.RecordSales) {
-        events_[commodity].push_back(RealizedEvent{
-            day, sale.Quantity, sale.Cost, sale.Proceeds,
-            std::make_shared<const std::vector<LotConsumption>>(std::move(consumed)),
-            sale.Unmatched});
+        events_[commodity].push_back(
+            RealizedEvent{day, sale.Quantity, sale.Cost, sale.Proceeds,
+                          std::make_shared<const std::vector<LotConsumption>>(std::move(consumed)),
+                          sale.Unmatched});
       }
     }
     if (options_.TrackHoldings) {
@@ -320,6 +317,5 @@ GainLossReport GainLossAccumulator::Report(const IRateSource& rates, const QDate
   return GainLossReport{std::move(rows), Money(total_realized, reporting_currency),
                         Money(total_unrealized, reporting_currency)};
 }
-
 
 }  // namespace quintavel

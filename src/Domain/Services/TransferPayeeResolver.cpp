@@ -8,9 +8,9 @@ namespace {
 
 // Tried in this order; "Transfer : " comes last so that the longer prefixes win.
 constexpr std::array<QLatin1StringView, 6> kPrefixes = {
-    QLatin1StringView("To/From "),      QLatin1StringView("Transfer To: "),
+    QLatin1StringView("To/From "),        QLatin1StringView("Transfer To: "),
     QLatin1StringView("Transfer From: "), QLatin1StringView("Payment To: "),
-    QLatin1StringView("Payment From: "), QLatin1StringView("Transfer : "),
+    QLatin1StringView("Payment From: "),  QLatin1StringView("Transfer : "),
 };
 
 bool IsAssetAndLiability(AccountType a, AccountType b) {

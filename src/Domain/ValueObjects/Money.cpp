@@ -252,8 +252,8 @@ QString Money::ToHledger(SymbolPosition position, std::optional<QChar> decimal_m
       }
     }
   }
-  const QString symbol = NeedsQuotes(Commodity.Symbol) ? u'"' + Commodity.Symbol + u'"'
-                                                        : Commodity.Symbol;
+  const QString symbol =
+      NeedsQuotes(Commodity.Symbol) ? u'"' + Commodity.Symbol + u'"' : Commodity.Symbol;
   if (position == SymbolPosition::Before) return symbol + number;
   return number + u' ' + symbol;
 }

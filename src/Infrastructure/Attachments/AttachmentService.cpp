@@ -12,6 +12,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "Common/SynchronizationContext.h"
+#include "Infrastructure/Persistence/JournalRepo.h"
 
 namespace quintavel {
 

@@ -9,9 +9,10 @@
 #include "Application/Contracts/IFileSystem.h"
 #include "Application/Contracts/IResizesImage.h"
 #include "Common/AsyncLock.h"
-#include "Infrastructure/Persistence/JournalRepo.h"
 
 namespace quintavel {
+
+class JournalRepo;
 
 // Keeps attached files in the folder "attachments" beside the loaded journal's main file, each
 // under a prefix of the SHA-256 of its stored bytes (6, 8, 10, 12, then all 64 hexadecimal

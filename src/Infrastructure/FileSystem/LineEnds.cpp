@@ -9,8 +9,7 @@ QByteArray FirstLineEnding(QByteArrayView bytes) {
   for (qsizetype i = 0; i < bytes.size(); ++i) {
     if (bytes[i] == '\n') return QByteArray("\n");
     if (bytes[i] == '\r') {
-      return (i + 1 < bytes.size() && bytes[i + 1] == '\n') ? QByteArray("\r\n")
-                                                              : QByteArray("\r");
+      return (i + 1 < bytes.size() && bytes[i + 1] == '\n') ? QByteArray("\r\n") : QByteArray("\r");
     }
   }
   return QByteArray("\n");

@@ -238,8 +238,8 @@ std::optional<HarrowmintOutput> HarrowmintJsonContext::ReadOutput(const QByteArr
   }
   output.Transactions.reserve(transactions->items.size());
   for (std::size_t i = 0; i < transactions->items.size(); ++i) {
-    output.Transactions.push_back(ReadTransaction(
-        transactions->items[i], QStringLiteral("$.transactions[%1]").arg(i)));
+    output.Transactions.push_back(
+        ReadTransaction(transactions->items[i], QStringLiteral("$.transactions[%1]").arg(i)));
   }
   return output;
 }

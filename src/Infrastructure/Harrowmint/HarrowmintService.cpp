@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QSysInfo>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 #include <nlohmann/json.hpp>
@@ -17,6 +16,7 @@
 #include "Infrastructure/Harrowmint/HarrowmintJsonContext.h"
 #include "Infrastructure/Harrowmint/ReleaseDownload.h"
 #include "Infrastructure/Harrowmint/ToolProcess.h"
+#include "Infrastructure/Platform/ReleasePlatform.h"
 #include "Infrastructure/Security/ChildProcess.h"
 #include "Infrastructure/Security/HarrowmintExecutablePath.h"
 
@@ -211,17 +211,7 @@ QString HarrowmintService::VersionFilePath() const {
 }
 
 QString HarrowmintService::GetPlatformIdentifier() {
-#if defined(Q_OS_MACOS)
-  const QString os = QStringLiteral("osx");
-#elif defined(Q_OS_WIN)
-  const QString os = QStringLiteral("win");
-#else
-  const QString os = QStringLiteral("linux");
-#endif
-  const QString cpu = QSysInfo::buildCpuArchitecture();
-  if (cpu == QStringLiteral("arm64")) return os + QStringLiteral("-arm64");
-  if (cpu == QStringLiteral("x86_64")) return os + QStringLiteral("-x64");
-  return os + u'-' + cpu;
+  return ReleasePlatformIdentifier();
 }
 
 QUrl HarrowmintService::ReleaseFileUrl(const QString& file) const {

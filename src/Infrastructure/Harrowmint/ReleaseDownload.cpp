@@ -111,7 +111,11 @@ QByteArray Download(const QUrl& url, const QString& file_path,
   auto registration = cancel.Register([&cancelled, guarded] {
     cancelled = true;
     QMetaObject::invokeMethod(
-        guarded, [guarded] { if (guarded) guarded->abort(); }, Qt::QueuedConnection);
+        guarded,
+        [guarded] {
+          if (guarded) guarded->abort();
+        },
+        Qt::QueuedConnection);
   });
   if (!reply->isFinished()) loop.exec();
   registration.Dispose();

@@ -138,7 +138,8 @@ void ToolProcess::Flush(ToolStream stream) {
 void ToolProcess::Deliver(ToolStream stream, const QByteArray& line) {
   std::lock_guard lock(handler_mutex_);
   // A copy: the handler may detach itself while it runs.
-  if (const std::shared_ptr<LineHandler> handler = on_line_) (*handler)(stream, QString::fromUtf8(line));
+  if (const std::shared_ptr<LineHandler> handler = on_line_)
+    (*handler)(stream, QString::fromUtf8(line));
 }
 
 void ToolProcess::SignalGroup(int signal_number) {

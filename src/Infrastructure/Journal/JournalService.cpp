@@ -7,6 +7,7 @@
 #include "Common/Exceptions.h"
 #include "Domain/JournalFileTypes.h"
 #include "Infrastructure/Import/JournalWriter.h"
+#include "Infrastructure/Persistence/JournalRepo.h"
 
 namespace quintavel {
 

@@ -20,11 +20,12 @@
 #include "Application/ValueObjects/JournalStorageModel.h"
 #include "Common/Bus/IBus.h"
 #include "Common/Bus/Subscriber.h"
-#include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Settings/CurrentJournalScope.h"
 #include "Infrastructure/Settings/JournalLocationResolver.h"
 
 namespace quintavel {
+
+class JournalRepo;
 
 // Creates, opens and remembers journals (at most kMaxRecentJournals, newest first, in the
 // application settings), and keeps the journal's commodity directive in step when the user

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "Domain/Entities/Record.h"
 #include "Domain/ValueObjects/RecordId.h"
 #include "Domain/ValueObjects/SourceLocation.h"
 #include "Infrastructure/Parsing/RecordComment.h"

@@ -11,7 +11,6 @@
 #include "Application/Contracts/ICurrencyFormatter.h"
 #include "Domain/Entities/Account.h"
 #include "Domain/Entities/Posting.h"
-#include "Domain/Entities/Record.h"
 #include "Domain/ValueObjects/AccountPath.h"
 #include "Domain/ValueObjects/ClearedStatus.h"
 #include "Domain/ValueObjects/Money.h"
@@ -19,6 +18,8 @@
 #include "Domain/ValueObjects/YearMonth.h"
 
 namespace quintavel {
+
+struct Record;
 
 // Writes records, account declarations and budget allocations in the journal text form that
 // JournalParser reads back. Holds nothing but the formatter, whose symbol position it reads at

@@ -102,8 +102,6 @@ QString FullPath(const QString& path) {
   return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-bool HasWideMark(const QByteArray& raw) { return !JournalFileLayout::Body(raw).has_value(); }
-
 // Records name their file as it was handed to the parser; each spelling is made absolute once.
 class FileMatcher {
  public:
@@ -124,13 +122,6 @@ class FileMatcher {
   QString wanted_full_;
   QHash<QString, bool> cache_;
 };
-
-QString TrimEnd(QString text) {
-  qsizetype end = text.size();
-  while (end > 0 && text.at(end - 1).isSpace()) --end;
-  text.truncate(end);
-  return text;
-}
 
 QString UpdateMessage(const std::optional<QString>& commit_message, const Record& updated) {
   if (commit_message && !commit_message->trimmed().isEmpty()) return *commit_message;

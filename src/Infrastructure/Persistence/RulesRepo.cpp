@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Common/JsonWriter.h"
+#include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Persistence/QuintavelConfigJsonContext.h"
 #include "Infrastructure/Persistence/RulesDtoMapper.h"
 

@@ -12,10 +12,11 @@
 #include "Common/Result.h"
 #include "Common/Unit.h"
 #include "Domain/Entities/AutomationRule.h"
-#include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Persistence/SyncConfigRepo.h"
 
 namespace quintavel {
+
+class JournalRepo;
 
 // The automation rules of the loaded journal, kept in its "quintavel.json". Nothing is cached:
 // every load reads the file, and every save is the configuration repository's locked

@@ -1,6 +1,7 @@
 #include "Infrastructure/Pricing/PriceRepo.h"
 
 #include "Common/Bus/Events.h"
+#include "Infrastructure/Persistence/JournalRepo.h"
 
 namespace quintavel {
 

@@ -7,10 +7,11 @@
 
 #include "Application/Contracts/IPriceRepo.h"
 #include "Common/Bus/IBus.h"
-#include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Pricing/PricesJournalWriter.h"
 
 namespace quintavel {
+
+class JournalRepo;
 
 // The loaded journal's prices and its prices file "prices.journal" beside the main file. Saving
 // appends the new directives, then reloads the journal and announces the change (one commit).

@@ -10,7 +10,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QSysInfo>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "Common/Exceptions.h"
 #include "Common/JsonWriter.h"
 #include "Infrastructure/Harrowmint/ReleaseDownload.h"
+#include "Infrastructure/Platform/ReleasePlatform.h"
 
 namespace quintavel {
 
@@ -171,17 +171,7 @@ ReleaseFolderUpdater::ReleaseFolderUpdater(std::shared_ptr<IHttpClientFactory> h
 }
 
 QString ReleaseFolderUpdater::PlatformIdentifier() {
-#if defined(Q_OS_MACOS)
-  const QString os = QStringLiteral("osx");
-#elif defined(Q_OS_WIN)
-  const QString os = QStringLiteral("win");
-#else
-  const QString os = QStringLiteral("linux");
-#endif
-  const QString cpu = QSysInfo::buildCpuArchitecture();
-  if (cpu == QStringLiteral("arm64")) return os + QStringLiteral("-arm64");
-  if (cpu == QStringLiteral("x86_64")) return os + QStringLiteral("-x64");
-  return os + u'-' + cpu;
+  return ReleasePlatformIdentifier();
 }
 
 bool ReleaseFolderUpdater::IsNewer(const QString& candidate, const QString& running) {

@@ -149,15 +149,15 @@ void UpdateService::StartBackgroundUpdates(CancellationToken cancel) {
   loop_thread_.reset(QThread::create([this, cancel] {
     ScopedQtSynchronizationContext context;
     QEventLoop loop;
-    FireAndForget([](UpdateService* service, CancellationToken outer,
-                     QEventLoop* events) -> QCoro::Task<> {
-      try {
-        co_await service->BackgroundLoopAsync(std::move(outer));
-      } catch (...) {
-        // Only a cancelled wait ends the loop.
-      }
-      events->quit();
-    }(this, cancel, &loop));
+    FireAndForget(
+        [](UpdateService* service, CancellationToken outer, QEventLoop* events) -> QCoro::Task<> {
+          try {
+            co_await service->BackgroundLoopAsync(std::move(outer));
+          } catch (...) {
+            // Only a cancelled wait ends the loop.
+          }
+          events->quit();
+        }(this, cancel, &loop));
     loop.exec();
   }));
   loop_thread_->start();
@@ -167,7 +167,8 @@ QCoro::Task<> UpdateService::BackgroundLoopAsync(CancellationToken outer) {
   // Either the caller's cancellation or the service's end stops the loop.
   CancellationTokenSource linked;
   CancellationTokenRegistration from_caller = outer.Register([&linked] { linked.Cancel(); });
-  CancellationTokenRegistration from_service = stop_.Token().Register([&linked] { linked.Cancel(); });
+  CancellationTokenRegistration from_service =
+      stop_.Token().Register([&linked] { linked.Cancel(); });
   const CancellationToken cancel = linked.Token();
   while (!cancel.IsCancellationRequested()) {
     try {

@@ -1,7 +1,6 @@
 #include "Ui/Assets/MaterialIcons.h"
 
 #include <QtGlobal>
-
 #include <algorithm>
 #include <iterator>
 #include <string_view>

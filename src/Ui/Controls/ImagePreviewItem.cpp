@@ -16,7 +16,8 @@ void ImagePreviewItem::SetImage(const QImage& image) {
 
 void ImagePreviewItem::paint(QPainter* painter) {
   if (image_.isNull() || width() <= 0 || height() <= 0) return;
-  const QSizeF fitted = QSizeF(image_.size()).scaled(QSizeF(width(), height()), Qt::KeepAspectRatio);
+  const QSizeF fitted =
+      QSizeF(image_.size()).scaled(QSizeF(width(), height()), Qt::KeepAspectRatio);
   const QRectF target((width() - fitted.width()) / 2, (height() - fitted.height()) / 2,
                       fitted.width(), fitted.height());
   painter->setRenderHint(QPainter::SmoothPixmapTransform);

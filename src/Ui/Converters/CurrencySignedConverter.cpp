@@ -18,9 +18,7 @@ FormatterSlot& Slot() {
 
 }  // namespace
 
-std::shared_ptr<ICurrencyFormatter> CurrencySignedConverter::Formatter() {
-  return Slot().Get();
-}
+std::shared_ptr<ICurrencyFormatter> CurrencySignedConverter::Formatter() { return Slot().Get(); }
 
 void CurrencySignedConverter::SetFormatter(std::shared_ptr<ICurrencyFormatter> formatter) {
   Slot().Set(std::move(formatter));

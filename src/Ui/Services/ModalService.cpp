@@ -6,6 +6,7 @@
 #include "Application/Contracts/ISettingsService.h"
 #include "Common/Bus/IBus.h"
 #include "Common/Exceptions.h"
+#include "Domain/Entities/Record.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Ui/ViewModels/Modals/ShowAddPriceCommand.h"
 #include "Ui/ViewModels/ShowAttachmentsCommand.h"

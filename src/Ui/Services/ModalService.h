@@ -14,7 +14,6 @@
 #include "Common/TaskCompletionSource.h"
 #include "Common/Unit.h"
 #include "Common/UserChoices.h"
-#include "Domain/Entities/Record.h"
 #include "Domain/ValueObjects/Price.h"
 #include "Ui/Models/ObjectListModel.h"
 #include "Ui/Services/IModalService.h"
@@ -25,6 +24,7 @@
 
 namespace quintavel {
 
+struct Record;
 class IBus;
 class IPriceRepo;
 class ISettingsService;

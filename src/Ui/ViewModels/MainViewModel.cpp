@@ -6,6 +6,7 @@
 
 #include "Common/Bus/Commands.h"
 #include "Common/Exceptions.h"
+#include "Infrastructure/Persistence/JournalRepo.h"
 
 Q_LOGGING_CATEGORY(lcShell, "quintavel.shell")
 

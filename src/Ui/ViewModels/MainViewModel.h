@@ -14,7 +14,6 @@
 #include "Common/Bus/Events.h"
 #include "Common/Bus/IBus.h"
 #include "Common/Bus/Subscriber.h"
-#include "Infrastructure/Persistence/JournalRepo.h"
 #include "Ui/Services/CurrencyService.h"
 #include "Ui/Services/IModalService.h"
 #include "Ui/Services/JournalUiService.h"
@@ -25,6 +24,8 @@
 #include "Ui/ViewModels/ViewModelBase.h"
 
 namespace quintavel {
+
+class JournalRepo;
 
 // The main window's view model: which screen is shown (through the navigator), the layout mode
 // that the window's width selects, the sidebar, the welcome state, the terms, the error strip,

@@ -28,8 +28,7 @@ bool GlobalKeys::IsInTextEditor(const QQuickItem* item) {
     if (at->inherits("QQuickTextInput") || at->inherits("QQuickTextEdit")) return true;
     // The auto-complete box is a QML type (and the base of others): a class of its own whose
     // name starts with the type's.
-    for (const QMetaObject* type = at->metaObject(); type != nullptr;
-         type = type->superClass()) {
+    for (const QMetaObject* type = at->metaObject(); type != nullptr; type = type->superClass()) {
       if (QLatin1String(type->className()).startsWith(QLatin1String("AutoCompleteBox"))) {
         return true;
       }

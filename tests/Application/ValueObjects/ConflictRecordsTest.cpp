@@ -1,3 +1,8 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
 #include "Application/ValueObjects/AlignmentSlot.h"
 #include "Application/ValueObjects/ConflictFileContent.h"
 #include "Application/ValueObjects/ConflictHunk.h"
@@ -5,11 +10,6 @@
 #include "Application/ValueObjects/FileConflictResolution.h"
 #include "Application/ValueObjects/HunkChoice.h"
 #include "Application/ValueObjects/ParsedBlock.h"
-
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <vector>
 
 namespace quintavel {
 namespace {

@@ -96,8 +96,8 @@ TEST(CurrencyConfigTest, ValueEqualityAndRecordText) {
   const CurrencyChangedEvent event(CurrencyConfig{"$", SymbolPosition::None});
   EXPECT_EQ(event, CurrencyChangedEvent(CurrencyConfig{"$", SymbolPosition::None}));
   EXPECT_FALSE(event == CurrencyChangedEvent(CurrencyConfig{"$", SymbolPosition::Before}));
-  EXPECT_FALSE(event ==
-               CurrencyChangedEvent(CurrencyConfig{"$", SymbolPosition::None}, /*changed_by_user=*/true));
+  EXPECT_FALSE(event == CurrencyChangedEvent(CurrencyConfig{"$", SymbolPosition::None},
+                                             /*changed_by_user=*/true));
   EXPECT_EQ(event.ToString(),
             "CurrencyChangedEvent { Config = CurrencyConfig { Symbol = $, Position = None }, "
             "ChangedByUser = False }");

@@ -1,10 +1,10 @@
-#include "Application/ValueObjects/FieldDiff.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include "Application/ValueObjects/FieldDiff.h"
 
 namespace quintavel {
 

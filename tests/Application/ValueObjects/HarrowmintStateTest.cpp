@@ -32,8 +32,8 @@ TEST(HarrowmintStateTest, EqualityIsByCaseAndFields) {
        false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.a == c.b, c.equal) << c.a.ToString().toStdString() << " vs "
-                                   << c.b.ToString().toStdString();
+    EXPECT_EQ(c.a == c.b, c.equal)
+        << c.a.ToString().toStdString() << " vs " << c.b.ToString().toStdString();
     if (c.equal) EXPECT_EQ(c.a.Hash(), c.b.Hash()) << c.a.ToString().toStdString();
   }
 }

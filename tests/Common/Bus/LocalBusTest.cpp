@@ -1,19 +1,18 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
 #include "Common/Bus/LocalBus.h"
 #include "Common/Bus/ResultCommand.h"
 #include "Common/Exceptions.h"
 #include "Common/TaskCompletionSource.h"
 #include "Common/Tasks.h"
 #include "Support/WaitFor.h"
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-#include <QStringList>
-
-#include <atomic>
-#include <stdexcept>
-#include <thread>
-#include <vector>
 
 namespace quintavel {
 namespace {
@@ -187,9 +186,8 @@ TEST(LocalBusTest, SameHandlerSubscribedTwiceRunsTwiceAndDisposingOneRemovesOne)
 TEST(LocalBusTest, SubscribersAddedDuringAPublishAreNotCalledByIt) {
   LocalBus bus;
   int late_calls = 0;
-  bus.Subscribe<NoteEvent>([&](NoteEvent) {
-    bus.Subscribe<NoteEvent>([&](NoteEvent) { ++late_calls; });
-  });
+  bus.Subscribe<NoteEvent>(
+      [&](NoteEvent) { bus.Subscribe<NoteEvent>([&](NoteEvent) { ++late_calls; }); });
   WaitFor(bus.PublishCore(Note(QStringLiteral("x"))));
   EXPECT_EQ(late_calls, 0);
   WaitFor(bus.PublishCore(Note(QStringLiteral("x"))));

@@ -1,12 +1,12 @@
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
 #include "Application/CorsProxyBaseUrlChanged.h"
 #include "Common/Bus/Commands.h"
 #include "Common/Bus/Events.h"
 #include "Common/Bus/LocalBus.h"
 #include "Support/WaitFor.h"
-
-#include <gtest/gtest.h>
-
-#include <QLocale>
 
 namespace quintavel {
 namespace {
@@ -14,7 +14,8 @@ namespace {
 TEST(BusMessagesTest, EventsCompareByValue) {
   EXPECT_EQ(JournalChangedEvent(QStringLiteral("Add record: Cafe")),
             JournalChangedEvent(QStringLiteral("Add record: Cafe")));
-  EXPECT_FALSE(JournalChangedEvent(QStringLiteral("a")) == JournalChangedEvent(QStringLiteral("b")));
+  EXPECT_FALSE(JournalChangedEvent(QStringLiteral("a")) ==
+               JournalChangedEvent(QStringLiteral("b")));
   EXPECT_EQ(JournalLoadedEvent(), JournalLoadedEvent(Result<>()));
   EXPECT_FALSE(JournalLoadedEvent() ==
                JournalLoadedEvent(Error(ErrorCode::JournalRepo::Load, QStringLiteral("bad"))));

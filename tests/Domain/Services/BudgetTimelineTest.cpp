@@ -56,9 +56,7 @@ class RandomJournal {
   // A day of month `month` counted from 2023-01.
   static QByteArray DayText(int month, int day) {
     const QDate first(2023 + month / 12, month % 12 + 1, 1);
-    return first.addDays(std::min(day, first.daysInMonth()) - 1)
-        .toString(Qt::ISODate)
-        .toLatin1();
+    return first.addDays(std::min(day, first.daysInMonth()) - 1).toString(Qt::ISODate).toLatin1();
   }
 
   QByteArray Amount(int cents_below) {
@@ -71,8 +69,9 @@ class RandomJournal {
  public:
   Record Next() {
     static const char* const kSpending[] = {
-        "Expenses:Food:Groceries", "Expenses:Food:Dining", "Expenses:Rent",
-        "Expenses:Fun",            "Expenses:Travel:Air",  "Expenses:Uncategorized",
+        "Expenses:Food:Groceries", "Expenses:Food:Dining",
+        "Expenses:Rent",           "Expenses:Fun",
+        "Expenses:Travel:Air",     "Expenses:Uncategorized",
         "Expenses:Gifts",          "Expenses:Food:Snacks:Chips"};
     static const char* const kBudget[] = {"[Budget:Food]",   "[Budget:Food:Dining]",
                                           "[budget:rent]",   "[Budget:Fun]",
@@ -118,10 +117,10 @@ class RandomJournal {
           return Rec(date, {Costed(Post("Assets:Broker", shares.constData(), "AAPL"), "150", "USD"),
                             Bare("Assets:Checking")});
         }
-        return Rec(date,
-                   {Priced(Post("Assets:Broker", Negated(shares).constData(), "AAPL"), "170", "USD"),
-                    Post("Assets:Checking", QByteArray::number(170 * shares.toInt()).constData(),
-                         "USD")});
+        return Rec(
+            date,
+            {Priced(Post("Assets:Broker", Negated(shares).constData(), "AAPL"), "170", "USD"),
+             Post("Assets:Checking", QByteArray::number(170 * shares.toInt()).constData(), "USD")});
       }
       case 9:  // euros bought with dollars at a written price
         return Rec(date, {Priced(Post("Assets:Euro", amount.constData(), "EUR"), "1.10", "USD"),
@@ -141,10 +140,11 @@ class RandomJournal {
 };
 
 std::vector<AccountPath> Categories(unsigned seed) {
-  std::vector<AccountPath> categories{
-      AccountPath(QStringLiteral("Expenses:Food")), AccountPath(QStringLiteral("Expenses:Food:Dining")),
-      AccountPath(QStringLiteral("Expenses:Rent")), AccountPath(QStringLiteral("expenses:fun")),
-      AccountPath(QStringLiteral("Expenses:Travel"))};
+  std::vector<AccountPath> categories{AccountPath(QStringLiteral("Expenses:Food")),
+                                      AccountPath(QStringLiteral("Expenses:Food:Dining")),
+                                      AccountPath(QStringLiteral("Expenses:Rent")),
+                                      AccountPath(QStringLiteral("expenses:fun")),
+                                      AccountPath(QStringLiteral("Expenses:Travel"))};
   if (seed % 3 == 0) categories.push_back(AccountPath(QStringLiteral("Expenses:Food")));
   if (seed % 4 == 0) categories.clear();
   return categories;
@@ -170,8 +170,7 @@ std::vector<std::optional<QDate>> AsOfDays(const YearMonth& month, unsigned seed
 QString Where(unsigned seed, const YearMonth& month, const std::optional<QDate>& as_of) {
   return QStringLiteral("seed %1, %2, as of %3")
       .arg(seed)
-      .arg(month.ToString(),
-           as_of ? as_of->toString(Qt::ISODate) : QStringLiteral("end"));
+      .arg(month.ToString(), as_of ? as_of->toString(Qt::ISODate) : QStringLiteral("end"));
 }
 
 // Every month of the random journals, with every as-of day: as the one-month calculation over the
@@ -191,10 +190,10 @@ void ExpectAnswersAsCalculated(const BudgetTimeline& timeline, unsigned seed, in
             << where.toStdString() << " (fresh)";
       }
       if (n % stride == 0) {
-        ExpectSame(BudgetCalculator::GetBudgetState(records, timeline.Categories(), month,
-                                                    timeline.Currency(), timeline.Rates().get(),
-                                                    as_of),
-                   state, where);
+        ExpectSame(
+            BudgetCalculator::GetBudgetState(records, timeline.Categories(), month,
+                                             timeline.Currency(), timeline.Rates().get(), as_of),
+            state, where);
         EXPECT_EQ(BudgetCalculator::GetUncategorizedState(records, month, timeline.Currency(),
                                                           timeline.Rates().get(), as_of),
                   uncategorized)
@@ -237,8 +236,9 @@ void EditAtRandom(RandomJournal& journal, std::vector<Record>& records) {
   for (int n = 0; n < edits && !records.empty(); ++n) {
     // Most edits touch recent records, where a user works.
     const std::size_t size = records.size();
-    const std::size_t at = journal.Pick(3) == 0 ? static_cast<std::size_t>(journal.Pick(int(size)))
-                                                : size - 1 - journal.Pick(std::max<int>(1, int(size) / 20));
+    const std::size_t at = journal.Pick(3) == 0
+                               ? static_cast<std::size_t>(journal.Pick(int(size)))
+                               : size - 1 - journal.Pick(std::max<int>(1, int(size) / 20));
     switch (journal.Pick(4)) {
       case 0:  // other postings on the same day
         records[at] = journal.Next().WithDate(records[at].Date);
@@ -361,12 +361,13 @@ TEST(BudgetTimelineTest, AnUpdateGoesOnFromTheMonthOfTheFirstChange) {
 TEST(BudgetTimelineTest, AnUpdateListsTheHoldingsOfCommoditiesMetInAnotherOrder) {
   const auto rates = std::make_shared<const HistoricalRates>(std::vector<Price>{
       P("2024-01-01", "EUR", "USD", "1.10"), P("2024-01-01", "GBP", "USD", "1.25")});
-  const Record salary = Rec("2024-01-05", {Post("Assets:Checking", "1000", "USD"),
-                                           Bare("Income:Salary")});
+  const Record salary =
+      Rec("2024-01-05", {Post("Assets:Checking", "1000", "USD"), Bare("Income:Salary")});
   const Record euros = Rec("2024-02-03", {Priced(Post("Assets:Euro", "50", "EUR"), "1.10", "USD"),
                                           Bare("Assets:Checking")});
-  const Record pounds = Rec("2024-03-03", {Priced(Post("Assets:Pounds", "40", "GBP"), "1.25", "USD"),
-                                           Bare("Assets:Checking")});
+  const Record pounds =
+      Rec("2024-03-03",
+          {Priced(Post("Assets:Pounds", "40", "GBP"), "1.25", "USD"), Bare("Assets:Checking")});
   const auto before =
       std::make_shared<const RecordList>(std::vector<Record>{salary, euros, pounds});
   const BudgetTimeline previous(before, Categories(1), "USD", rates);

@@ -1,6 +1,6 @@
-#include "Domain/Services/TransferPayeeResolver.h"
-
 #include <gtest/gtest.h>
+
+#include "Domain/Services/TransferPayeeResolver.h"
 
 namespace quintavel {
 namespace {

@@ -1,10 +1,9 @@
-#include "Domain/ValueObjects/AccountPath.h"
-
-#include <QSet>
-
 #include <gtest/gtest.h>
 
+#include <QSet>
 #include <unordered_set>
+
+#include "Domain/ValueObjects/AccountPath.h"
 
 namespace quintavel {
 namespace {

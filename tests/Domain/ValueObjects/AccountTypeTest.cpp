@@ -1,8 +1,8 @@
-#include "Domain/ValueObjects/AccountType.h"
+#include <gtest/gtest.h>
 
 #include <QSet>
 
-#include <gtest/gtest.h>
+#include "Domain/ValueObjects/AccountType.h"
 
 namespace quintavel {
 namespace {

@@ -1,6 +1,6 @@
-#include "Domain/ValueObjects/CategoryPath.h"
-
 #include <gtest/gtest.h>
+
+#include "Domain/ValueObjects/CategoryPath.h"
 
 namespace quintavel {
 namespace {

@@ -1,6 +1,6 @@
-#include "Domain/ValueObjects/GroupName.h"
-
 #include <gtest/gtest.h>
+
+#include "Domain/ValueObjects/GroupName.h"
 
 namespace quintavel {
 namespace {

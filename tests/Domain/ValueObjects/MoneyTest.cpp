@@ -145,9 +145,9 @@ TEST(MoneyTest, JournalFormFollowsTheDeclaredDecimalMarkAndQuotesSymbolsThatNeed
             QStringLiteral("10.00 \"S&P 500\""));
   EXPECT_EQ(Money(D("10"), Commodity("S&P 500")).ToHledger(SymbolPosition::Before),
             QStringLiteral("\"S&P 500\"10.00"));
-  for (const Money& money : {Money(D("1234.5"), Commodity("EUR")),
-                             Money(D("-0.125"), Commodity("S&P 500")),
-                             Money(D("1000000"), Commodity("€"))}) {
+  for (const Money& money :
+       {Money(D("1234.5"), Commodity("EUR")), Money(D("-0.125"), Commodity("S&P 500")),
+        Money(D("1000000"), Commodity("€"))}) {
     for (const SymbolPosition position : {SymbolPosition::Before, SymbolPosition::After}) {
       const QString text = money.ToHledger(position, u',');
       SCOPED_TRACE(text.toStdString());

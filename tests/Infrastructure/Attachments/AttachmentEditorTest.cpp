@@ -6,8 +6,8 @@
 #include <QImage>
 #include <memory>
 
-#include "Application/Services/CurrencyFormatter.h"
 #include "Application/Contracts/ICurrencyFormatter.h"
+#include "Application/Services/CurrencyFormatter.h"
 #include "Common/Bus/Events.h"
 #include "Common/Bus/LocalBus.h"
 #include "Infrastructure/Attachments/AttachmentEditor.h"

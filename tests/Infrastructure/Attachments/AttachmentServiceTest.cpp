@@ -24,8 +24,8 @@ namespace {
 
 using ::quintavel::testing::WaitFor;
 using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 
 const QByteArray kPdf = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\ntrailer\n%%EOF\n";
 
@@ -190,8 +190,10 @@ TEST_F(AttachmentServiceTest, ANameFromOutsideThatLeavesTheFolderIsRefused) {
   EXPECT_TRUE(Exists("journal/attachments/sub/inner.pdf"));
 }
 
-// A checkout can bring "attachments" as a link to anywhere: nothing is stored or deleted through it.
-TEST_F(AttachmentServiceTest, AnAttachmentsFolderLinkedOutsideTheJournalIsNeitherWrittenNorDeleted) {
+// A checkout can bring "attachments" as a link to anywhere: nothing is stored or deleted through
+// it.
+TEST_F(AttachmentServiceTest,
+       AnAttachmentsFolderLinkedOutsideTheJournalIsNeitherWrittenNorDeleted) {
   Load();
   WriteFile("elsewhere/abc123.pdf", kPdf);
   ASSERT_TRUE(QFile::link(Path("elsewhere"), Path("journal/attachments")));

@@ -138,9 +138,8 @@ TEST_F(HarrowmintInstallationTest, InitLoadsTheLocationFromTheSettingsAndMakesIt
 
   EXPECT_EQ(Service().CustomExecutablePath(), custom);
   EXPECT_EQ(Service().State(), S(S::InstalledState{"1.4.0"}));
-  EXPECT_TRUE(QFileInfo(custom).permissions().testFlags(QFileDevice::ExeOwner |
-                                                          QFileDevice::ExeGroup |
-                                                          QFileDevice::ExeOther));
+  EXPECT_TRUE(QFileInfo(custom).permissions().testFlags(
+      QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther));
 }
 
 TEST_F(HarrowmintInstallationTest, VersionCommandThatNeverClosesItsOutputIsStopped) {
@@ -304,9 +303,9 @@ TEST_F(HarrowmintUpdateTest, CompleteWaitsForTheNewVersionAndRecordsIt) {
   EXPECT_EQ(Service().State(), S(S::InstalledState{"2.0.0"}));
   EXPECT_EQ(ReadFile(QStringLiteral("app/harrowmint/version.txt")), "2.0.0");
   const std::vector<S> states = States();
-  for (const S& expected : {S(S::Downloading{"Downloading...", 0.5}),
-                            S(S::Downloading{"Installing...", 1}),
-                            S(S::Downloading{"Finalizing update...", 1})}) {
+  for (const S& expected :
+       {S(S::Downloading{"Downloading...", 0.5}), S(S::Downloading{"Installing...", 1}),
+        S(S::Downloading{"Finalizing update...", 1})}) {
     EXPECT_NE(std::find(states.begin(), states.end(), expected), states.end())
         << expected.ToString().toStdString();
   }
@@ -330,8 +329,9 @@ TEST_F(HarrowmintUpdateTest, StatusLinesAndExitCodesDecideTheOutcome) {
       {"non-zero exit after complete without version", "{\"status\": \"complete\"}\n", "5", "",
        S::InstalledState{"1.4.0"}},
       {"member of the wrong type", "{\"status\": \"downloading\", \"progress\": \"half\"}\n", "0",
-       "", S::ErrorOver("Update failed: The progress is a JSON string, not a number.",
-                        S::InstalledState{"1.4.0"})},
+       "",
+       S::ErrorOver("Update failed: The progress is a JSON string, not a number.",
+                    S::InstalledState{"1.4.0"})},
   };
   InstallStandIn();
   env_.Set("STANDIN_UPDATE_ERROR", "no network");

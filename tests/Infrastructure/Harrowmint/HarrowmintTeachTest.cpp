@@ -28,8 +28,8 @@ class HarrowmintTeachTest : public testing::HarrowmintFixture {
   TeachResult Teach(const QString& bank_id, bool debug, QStringList* lines = nullptr) {
     auto mutex = std::make_shared<std::mutex>();
     auto seen = std::make_shared<QStringList>();
-    TeachResult result = WaitFor(Service().TeachAsync(
-        bank_id, PromptPath(), debug, [mutex, seen](const QString& line) {
+    TeachResult result = WaitFor(
+        Service().TeachAsync(bank_id, PromptPath(), debug, [mutex, seen](const QString& line) {
           std::lock_guard lock(*mutex);
           seen->push_back(line);
         }));
@@ -77,8 +77,9 @@ TEST_F(HarrowmintTeachTest, TeachFailures) {
 
   QFile::remove(Service().DefaultExecutablePath());
   ClearStates();
-  EXPECT_EQ(Teach(QStringLiteral("b"), false),
-            (TeachResult{false, std::nullopt, QStringLiteral("Harrowmint is not installed"), {}, {}}));
+  EXPECT_EQ(
+      Teach(QStringLiteral("b"), false),
+      (TeachResult{false, std::nullopt, QStringLiteral("Harrowmint is not installed"), {}, {}}));
   EXPECT_TRUE(States().empty());
 }
 
@@ -110,7 +111,8 @@ TEST_F(HarrowmintTeachTest, TestRunReportsItsOutputAndExitCode) {
   EXPECT_EQ(Calls().last(),
             "[run][" + script + "][--outdir][" + Path(QStringLiteral("test-out")) + "]");
   const QString env = QString::fromUtf8(ReadFile(QStringLiteral("run-env")));
-  EXPECT_TRUE(env.contains("STANDIN_PAIR_PASSWORD=p w\n") && env.contains("STANDIN_PAIR_USER=ann\n"))
+  EXPECT_TRUE(env.contains("STANDIN_PAIR_PASSWORD=p w\n") &&
+              env.contains("STANDIN_PAIR_USER=ann\n"))
       << env.toStdString();
   ASSERT_FALSE(States().empty());
   EXPECT_EQ(States().front(), S(S::Syncing{"Testing Ally Bank script..."}));
@@ -137,12 +139,13 @@ TEST_F(HarrowmintTeachTest, CancelledRunsStopTheirToolTree) {
     CancellationTokenSource source;
     const QString script = Path(QStringLiteral("b.csx"));
     std::optional<QString> message;
-    auto teach_run = teach ? std::optional(Service().TeachAsync("b", PromptPath(), false, nullptr,
-                                                                source.Token()))
-                           : std::nullopt;
+    auto teach_run =
+        teach
+            ? std::optional(Service().TeachAsync("b", PromptPath(), false, nullptr, source.Token()))
+            : std::nullopt;
     auto test_run = teach ? std::nullopt
-                          : std::optional(Service().RunScriptAsync(
-                                script, Path("o"), nullptr, std::nullopt, source.Token()));
+                          : std::optional(Service().RunScriptAsync(script, Path("o"), nullptr,
+                                                                   std::nullopt, source.Token()));
     ASSERT_TRUE(WaitUntil([&] { return QFile::exists(pids); }));
     const QList<QByteArray> ids = ReadFile(QStringLiteral("pids")).trimmed().split(' ');
     EXPECT_TRUE(Service().State().Is<S::Syncing>());

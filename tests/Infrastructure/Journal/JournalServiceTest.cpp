@@ -12,6 +12,8 @@
 #include "Infrastructure/Demo/FileDemoJournalService.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/Git/GitService.h"
+#include "Infrastructure/Parsing/JournalParser.h"
+#include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Persistence/RecordingFileSystem.h"
 #include "Infrastructure/Platform/DesktopDialogService.h"
 #include "Infrastructure/Platform/DesktopPlatformService.h"

@@ -28,8 +28,8 @@ ScopedPathPrefix::~ScopedPathPrefix() { qputenv("PATH", previous_); }
 
 QByteArray ShellScanOfCommandLines(const QString& file) {
   // One cat for every process: a tr per process took minutes on a busy machine.
-  return "cat /proc/[0-9]*/cmdline 2>/dev/null | tr '\\000' ' ' >> '" +
-         QFile::encodeName(file) + "'\n";
+  return "cat /proc/[0-9]*/cmdline 2>/dev/null | tr '\\000' ' ' >> '" + QFile::encodeName(file) +
+         "'\n";
 }
 
 }  // namespace quintavel::testing

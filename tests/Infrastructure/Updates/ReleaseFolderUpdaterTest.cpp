@@ -43,8 +43,7 @@ QByteArray ZipOf(const std::vector<Entry>& entries) {
     zip_source_t* source =
         zip_source_buffer(archive, copy, static_cast<zip_uint64_t>(entry.bytes.size()), 1);
     const zip_int64_t index = zip_file_add(archive, entry.name, source, ZIP_FL_ENC_UTF_8);
-    zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0,
-                                     ZIP_OPSYS_UNIX,
+    zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
                                      static_cast<zip_uint32_t>((0100000 | entry.mode) << 16));
   }
   zip_close(archive);
@@ -75,8 +74,7 @@ class ReleaseFolderUpdaterTest : public testing::TempDirTest {
     updater_ = Make(Path(QStringLiteral("root/current/quintavel")));
   }
 
-  std::unique_ptr<ReleaseFolderUpdater> Make(const QString& executable,
-                                             QUrl folder = QUrl()) {
+  std::unique_ptr<ReleaseFolderUpdater> Make(const QString& executable, QUrl folder = QUrl()) {
     ReleaseFolderUpdater::Options options;
     options.ReleaseFolder = folder.isEmpty() ? server_.Url(QStringLiteral("/releases")) : folder;
     options.ExecutablePath = executable;
@@ -89,8 +87,7 @@ class ReleaseFolderUpdaterTest : public testing::TempDirTest {
   }
 
   static QString PlatformPath(const QString& file) {
-    return QStringLiteral("/releases/") + ReleaseFolderUpdater::PlatformIdentifier() + u'/' +
-           file;
+    return QStringLiteral("/releases/") + ReleaseFolderUpdater::PlatformIdentifier() + u'/' + file;
   }
 
   // Serves a manifest for `package` (its hash unless another is given) and the package.
@@ -128,9 +125,8 @@ class ReleaseFolderUpdaterTest : public testing::TempDirTest {
   std::shared_ptr<HttpClientFactory> http_ = std::make_shared<HttpClientFactory>();
   std::unique_ptr<ReleaseFolderUpdater> updater_;
   std::vector<QString> restarted_;
-  const QByteArray package_ = ZipOf({{"quintavel", "new program", 0755},
-                                     {"lib/libextra.so", "library"},
-                                     {"share/", ""}});
+  const QByteArray package_ =
+      ZipOf({{"quintavel", "new program", 0755}, {"lib/libextra.so", "library"}, {"share/", ""}});
 };
 
 TEST_F(ReleaseFolderUpdaterTest, AProgramOutsideAnInstallationItManagesIsNotInstalled) {
@@ -150,8 +146,8 @@ TEST_F(ReleaseFolderUpdaterTest, AProgramOutsideAnInstallationItManagesIsNotInst
 
 TEST_F(ReleaseFolderUpdaterTest, OnlyANewerReleaseIsAnUpdate) {
   const std::pair<const char*, bool> cases[] = {
-      {"1.3.0", true}, {"1.2.1", true}, {"1.2.0", false}, {"1.2", false}, {"1.1.9", false},
-      {"1.10.0", true}, {"v2.0", true},
+      {"1.3.0", true},  {"1.2.1", true},  {"1.2.0", false}, {"1.2", false},
+      {"1.1.9", false}, {"1.10.0", true}, {"v2.0", true},
   };
   for (const auto& [version, newer] : cases) {
     Serve(package_, version);
@@ -254,8 +250,8 @@ TEST_F(ReleaseFolderUpdaterTest, APackageWithAnEntryOutsideItsFolderChangesNothi
   EXPECT_FALSE(Exists(QStringLiteral("escaped.txt")));
   EXPECT_FALSE(Exists(QStringLiteral("root/escaped.txt")));
   EXPECT_EQ(ReadFile(QStringLiteral("root/current/quintavel")), "old program");
-  const QStringList left = QDir(Path(QStringLiteral("root")))
-                               .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  const QStringList left =
+      QDir(Path(QStringLiteral("root"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
   EXPECT_FALSE(left.join(u' ').contains(QStringLiteral(".new"))) << left.join(u' ').toStdString();
 }
 

@@ -56,8 +56,8 @@ class UpdateServiceTest : public ::testing::Test {
  protected:
   UpdateServiceTest() {
     subscription_ = service_->SubscribeUpdateStateChanged([this] {
-      seen_.push_back({service_->IsUpdateAvailable(), service_->IsDownloading(),
-                       service_->IsUpdateReady()});
+      seen_.push_back(
+          {service_->IsUpdateAvailable(), service_->IsDownloading(), service_->IsUpdateReady()});
     });
   }
 
@@ -90,7 +90,8 @@ TEST_F(UpdateServiceTest, OutsideAnInstalledReleaseNothingHappensButTheVersionAn
 TEST_F(UpdateServiceTest, AFoundUpdateIsAnnouncedFoundThenDownloadingThenReady) {
   updater_->found = Release("1.3.0");
   WaitFor(service_->CheckForUpdatesAsync());
-  EXPECT_EQ(seen_, (std::vector<Seen>{{true, false, false}, {true, true, false}, {true, false, true}}));
+  EXPECT_EQ(seen_,
+            (std::vector<Seen>{{true, false, false}, {true, true, false}, {true, false, true}}));
   EXPECT_EQ(service_->AvailableVersion(), "1.3.0");
   EXPECT_EQ(updater_->downloaded, std::vector<QString>{"1.3.0"});
   EXPECT_EQ(service_->DownloadProgress(), 50);
@@ -121,7 +122,8 @@ TEST_F(UpdateServiceTest, AFailedDownloadReachesTheCallerAndEndsTheDownloadingSt
   updater_->found = Release("1.3.0");
   updater_->download_fails = true;
   EXPECT_THROW(WaitFor(service_->CheckForUpdatesAsync()), Exception);
-  EXPECT_EQ(seen_, (std::vector<Seen>{{true, false, false}, {true, true, false}, {true, false, false}}));
+  EXPECT_EQ(seen_,
+            (std::vector<Seen>{{true, false, false}, {true, true, false}, {true, false, false}}));
   EXPECT_TRUE(service_->IsUpdateAvailable());
   EXPECT_FALSE(service_->IsUpdateReady());
   service_->ApplyUpdateAndRestart();
@@ -143,8 +145,8 @@ TEST_F(UpdateServiceTest, AFailedCheckReachesTheCallerAndChangesNothing) {
 
 TEST(UpdateServiceVersionTest, TheVersionIsMajorMinorAndBuild) {
   const std::pair<const char*, const char*> cases[] = {
-      {"", "0.0.0"},         {"1.4.2", "1.4.2"},    {"1.4", "1.4.0"},   {"1.4.2.7", "1.4.2"},
-      {"v2.0.1", "2.0.1"},   {"3.1.0-beta", "3.1.0"}, {"nonsense", "0.0.0"}, {"07.1", "7.1.0"},
+      {"", "0.0.0"},       {"1.4.2", "1.4.2"},      {"1.4", "1.4.0"},      {"1.4.2.7", "1.4.2"},
+      {"v2.0.1", "2.0.1"}, {"3.1.0-beta", "3.1.0"}, {"nonsense", "0.0.0"}, {"07.1", "7.1.0"},
   };
   for (const auto& [given, expected] : cases) {
     EXPECT_EQ(UpdateService::NormalizeVersion(QLatin1String(given)), QLatin1String(expected))

@@ -1,6 +1,4 @@
-#include "Ui/Assets/ApplicationFonts.h"
-
-#include "Ui/Assets/MaterialIcons.h"
+#include <gtest/gtest.h>
 
 #include <QFont>
 #include <QFontDatabase>
@@ -8,7 +6,8 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 
-#include <gtest/gtest.h>
+#include "Ui/Assets/ApplicationFonts.h"
+#include "Ui/Assets/MaterialIcons.h"
 
 namespace quintavel {
 namespace {

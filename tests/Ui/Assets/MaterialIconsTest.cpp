@@ -1,15 +1,13 @@
-#include "Ui/Assets/MaterialIcons.h"
-
-#include "Support/QtMessageCapture.h"
+#include <gtest/gtest.h>
 
 #include <QQmlComponent>
 #include <QQmlEngine>
-
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <ostream>
 #include <string>
+
+#include "Support/QtMessageCapture.h"
+#include "Ui/Assets/MaterialIcons.h"
 
 namespace quintavel {
 namespace {

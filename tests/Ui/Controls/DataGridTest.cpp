@@ -137,10 +137,10 @@ TEST_F(DataGridControllerSelectionTest, EditingAnotherRowEndsTheRowEditOnlyOnce)
 // while the row still exists, so the screen saves what was typed.
 TEST_F(DataGridControllerSelectionTest, AResetOfTheRowsCommitsTheOpenEditFirst) {
   QStringList events;
-  QObject::connect(&controller_, &DataGridController::cellEditEnding, [&](bool commit) {
-    events.append(commit ? "cell commit" : "cell cancel");
-  });
-  QObject::connect(fixture_.Rows(), &QAbstractItemModel::modelReset, [&] { events.append("reset"); });
+  QObject::connect(&controller_, &DataGridController::cellEditEnding,
+                   [&](bool commit) { events.append(commit ? "cell commit" : "cell cancel"); });
+  QObject::connect(fixture_.Rows(), &QAbstractItemModel::modelReset,
+                   [&] { events.append("reset"); });
   ASSERT_TRUE(controller_.beginEdit(2, 1));
   fixture_.TypedRows().Reset({new GridFixtureRow("Other", 0, QDate(2025, 1, 1), 0)});
   EXPECT_EQ(events, (QStringList{"cell commit", "reset"}));

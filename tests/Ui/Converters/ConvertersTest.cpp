@@ -6,6 +6,7 @@
 #include <QSizeF>
 #include <memory>
 
+#include "Application/Services/CurrencyFormatter.h"
 #include "Domain/ImportReview/ReviewRow.h"
 #include "Domain/Services/BudgetCalculator.h"
 #include "Domain/ValueObjects/ClearedStatus.h"
@@ -27,7 +28,6 @@
 #include "Ui/Converters/NonZeroToBrushConverter.h"
 #include "Ui/Converters/ScrollBarMarginConverter.h"
 #include "Ui/Converters/SizeToWidthConverter.h"
-#include "Application/Services/CurrencyFormatter.h"
 
 namespace quintavel {
 namespace {

@@ -9,6 +9,8 @@
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/Git/GitService.h"
 #include "Infrastructure/Journal/JournalService.h"
+#include "Infrastructure/Parsing/JournalParser.h"
+#include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Persistence/SyncConfigRepo.h"
 #include "Infrastructure/Platform/DesktopDialogService.h"
 #include "Infrastructure/Platform/DesktopPlatformService.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Application/CurrencyChangedEvent.h"
+#include "Application/Services/CurrencyFormatter.h"
 #include "Common/Bus/LocalBus.h"
 #include "Common/Exceptions.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
@@ -15,7 +16,6 @@
 #include "Support/WaitFor.h"
 #include "Ui/Converters/CurrencyFormatConverter.h"
 #include "Ui/Converters/CurrencySignedConverter.h"
-#include "Application/Services/CurrencyFormatter.h"
 #include "Ui/Services/CurrencyService.h"
 
 namespace quintavel {

@@ -1,5 +1,3 @@
-#include "Ui/Services/JournalUiService.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,6 +7,7 @@
 #include "Infrastructure/Platform/DesktopDialogService.h"
 #include "Infrastructure/Platform/DesktopPlatformService.h"
 #include "Support/WaitFor.h"
+#include "Ui/Services/JournalUiService.h"
 #include "Ui/ViewModels/ShowSectionRequested.h"
 
 namespace quintavel::testing {

@@ -1,10 +1,10 @@
+#include <gtest/gtest.h>
+
 #include "Common/Bus/LocalBus.h"
 #include "Support/WaitFor.h"
 #include "Ui/ViewModels/Modals/ShowAddPriceCommand.h"
 #include "Ui/ViewModels/ShowAttachmentsCommand.h"
 #include "Ui/ViewModels/ShowSectionRequested.h"
-
-#include <gtest/gtest.h>
 
 namespace quintavel {
 namespace {

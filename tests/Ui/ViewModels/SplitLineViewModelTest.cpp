@@ -4,8 +4,8 @@
 #include <QSignalSpy>
 #include <memory>
 
-#include "Ui/Converters/CurrencyFormatConverter.h"
 #include "Application/Services/CurrencyFormatter.h"
+#include "Ui/Converters/CurrencyFormatConverter.h"
 #include "Ui/ViewModels/SplitLineViewModel.h"
 
 namespace quintavel::testing {

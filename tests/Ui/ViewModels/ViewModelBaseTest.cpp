@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
-
 #include <memory>
 
 #include "Common/Exceptions.h"

@@ -13,6 +13,7 @@
 #include "Common/Bus/Events.h"
 #include "Domain/Entities/Account.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
+#include "Infrastructure/Persistence/RecordRepo.h"
 #include "Ui/Converters/CurrencyFormatConverter.h"
 #include "Ui/ViewModels/Accounts/AccountListing.h"
 

@@ -16,7 +16,6 @@
 #include "Common/Bus/Subscriber.h"
 #include "Domain/ValueObjects/AccountPath.h"
 #include "Domain/ValueObjects/AccountType.h"
-#include "Infrastructure/Persistence/RecordRepo.h"
 #include "Ui/Models/ObjectListModel.h"
 #include "Ui/ViewModels/Accounts/AccountGroupViewModel.h"
 #include "Ui/ViewModels/Accounts/AccountListing.h"
@@ -25,6 +24,7 @@
 
 namespace quintavel {
 
+class RecordRepo;
 struct JournalLoadedEvent;
 
 // One choice of account type on the accounts screen ("Credit Card", indented one level under

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "Common/Exceptions.h"
-#include "Ui/ViewModels/BankConnections/AddBankWizardViewModel.h"
 #include "Ui/Services/ScreenRegistry.h"
+#include "Ui/ViewModels/BankConnections/AddBankWizardViewModel.h"
 #include "Ui/ViewModels/Harrowmint/HarrowmintViewModel.h"
 
 namespace quintavel {

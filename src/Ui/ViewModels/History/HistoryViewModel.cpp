@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "Common/Bus/Events.h"
+#include "Infrastructure/Persistence/JournalRepo.h"
 #include "Ui/ViewModels/History/CommitDiff.h"
 
 namespace quintavel {

@@ -17,7 +17,6 @@
 #include "Common/Bus/IBus.h"
 #include "Common/Bus/Subscriber.h"
 #include "Common/Result.h"
-#include "Infrastructure/Persistence/JournalRepo.h"
 #include "Ui/Models/ObjectListModel.h"
 #include "Ui/Models/ValueListModel.h"
 #include "Ui/ViewModels/DiffLine.h"
@@ -26,6 +25,7 @@
 
 namespace quintavel {
 
+class JournalRepo;
 struct JournalLoadedEvent;
 
 // The History section: the commits of the journal folder's repository, newest first, a page of

@@ -20,8 +20,8 @@ bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
 }  // namespace
 
-AddPriceViewModel::AddPriceViewModel(SharedTextList suggested, QString reporting,
-                                     PriceSaver saver, QObject* parent)
+AddPriceViewModel::AddPriceViewModel(SharedTextList suggested, QString reporting, PriceSaver saver,
+                                     QObject* parent)
     : ModalViewModelOf<Option<Price>>(parent),
       suggestions_(suggested ? *suggested : QStringList()),
       reporting_(std::move(reporting)),

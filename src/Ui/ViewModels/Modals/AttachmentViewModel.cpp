@@ -1,12 +1,12 @@
 #include "Ui/ViewModels/Modals/AttachmentViewModel.h"
 
 #include <QBuffer>
+#include <QCoroFuture>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
-#include <QCoroFuture>
 #include <algorithm>
 
 #include "Application/Contracts/IAttachmentEditor.h"
@@ -35,7 +35,8 @@ Record WithoutFirst(const Record& record, const Attachment& removed) {
 // Text with a byte-order mark honoured and undecodable bytes replaced.
 QString DecodeText(const QByteArray& bytes) {
   auto encoding = QStringConverter::encodingForData(bytes);
-  QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8), QStringConverter::Flag::Stateless);
+  QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8),
+                         QStringConverter::Flag::Stateless);
   QString text = decoder.decode(bytes);
   if (!text.isEmpty() && text.front() == QChar(0xFEFF)) text.remove(0, 1);
   return text;
@@ -71,8 +72,7 @@ AttachmentViewModel::AttachmentViewModel(::quintavel::Record record,
                                          std::shared_ptr<IOpensAttachments> opener,
                                          std::shared_ptr<IRevealsFiles> revealer,
                                          std::shared_ptr<IBus> bus,
-                                         std::shared_ptr<IAttachmentEditor> editor,
-                                         QObject* parent)
+                                         std::shared_ptr<IAttachmentEditor> editor, QObject* parent)
     : ModalViewModelOf<Unit>(parent),
       record_(record),
       stored_(std::move(record)),
@@ -123,7 +123,9 @@ void AttachmentViewModel::ApplySelection(AttachmentItem* item) {
   StartAsync(LoadPreviewAsync(item->Attachment()));
 }
 
-int AttachmentViewModel::SelectedIndex() const { return selected_ ? items_->IndexOf(selected_) : -1; }
+int AttachmentViewModel::SelectedIndex() const {
+  return selected_ ? items_->IndexOf(selected_) : -1;
+}
 
 void AttachmentViewModel::SetSelectedIndex(int index) {
   SetSelected(index >= 0 && index < items_->Count() ? items_->At(index) : nullptr);
@@ -301,11 +303,9 @@ QCoro::Task<> AttachmentViewModel::SaveRemovalAsync(Attachment removed) {
   std::shared_ptr<AsyncLock> turn = write_turn_;
   AsyncLock::Releaser held = co_await WhileAlive(turn->LockAsync(LifetimeToken()));
   ::quintavel::Record target = WithoutFirst(stored_, removed);
-  Result<::quintavel::Record> saved =
-      co_await WhileAlive(records_->UpdateAsync(target, stored_, false, std::nullopt,
-                                                LifetimeToken()));
-  pending_removals_.erase(
-      std::find(pending_removals_.begin(), pending_removals_.end(), removed));
+  Result<::quintavel::Record> saved = co_await WhileAlive(
+      records_->UpdateAsync(target, stored_, false, std::nullopt, LifetimeToken()));
+  pending_removals_.erase(std::find(pending_removals_.begin(), pending_removals_.end(), removed));
   if (!saved.IsOk()) {
     SetErrorMessage(QStringLiteral("The attachment could not be removed: ") +
                     saved.Error().Message);

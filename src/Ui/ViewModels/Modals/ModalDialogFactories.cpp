@@ -35,9 +35,9 @@ ModalDialogs MakeModalDialogs() {
   };
   dialogs.Attachments = [](const AttachmentViewModelFactory& services,
                            Record record) -> SharedModal<Unit> {
-    return MakeModal<AttachmentViewModel>(std::move(record), services.Records,
-                                          services.Attachments, services.Opener,
-                                          services.Revealer, services.Bus, services.Editor);
+    return MakeModal<AttachmentViewModel>(std::move(record), services.Records, services.Attachments,
+                                          services.Opener, services.Revealer, services.Bus,
+                                          services.Editor);
   };
   dialogs.AddPrice = [](SharedTextList suggested, QString reporting,
                         PriceSaver save) -> SharedModal<Option<Price>> {

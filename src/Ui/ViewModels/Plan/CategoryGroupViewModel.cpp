@@ -53,16 +53,15 @@ QString CategoryGroupViewModel::PlanCurrency() const {
   return plan_ ? plan_->PlanCurrency() : Money::DefaultCommodity().Symbol;
 }
 
-std::vector<Money> CategoryGroupViewModel::Totals(
-    const Money& (CategoryRowViewModel::*amount)() const) const {
+std::vector<Money> CategoryGroupViewModel::Totals(const Money& (CategoryRowViewModel::*amount)()
+                                                      const) const {
   const QString fallback = PlanCurrency();
   std::vector<Money> totals;
   for (const CategoryRowViewModel* row : categories_->Typed()) {
     const Money& value = (row->*amount)();
     // A new row's zero has no commodity yet; it adds nothing to any of them.
     if (value.Commodity.Symbol.isEmpty() && value.Amount.IsZero()) continue;
-    const QString commodity =
-        value.Commodity.Symbol.isEmpty() ? fallback : value.Commodity.Symbol;
+    const QString commodity = value.Commodity.Symbol.isEmpty() ? fallback : value.Commodity.Symbol;
     bool added = false;
     for (Money& total : totals) {
       if (total.Commodity.Symbol == commodity) {
@@ -89,9 +88,7 @@ std::vector<Money> CategoryGroupViewModel::TotalsAvailable() const {
 
 QString CategoryGroupViewModel::TotalBudgetedText() const { return TotalsText(TotalsBudgeted()); }
 QString CategoryGroupViewModel::TotalActivityText() const { return TotalsText(TotalsActivity()); }
-QString CategoryGroupViewModel::TotalAvailableText() const {
-  return TotalsText(TotalsAvailable());
-}
+QString CategoryGroupViewModel::TotalAvailableText() const { return TotalsText(TotalsAvailable()); }
 
 void CategoryGroupViewModel::NotifyTotalsChanged() {
   OnPropertyChanged(QStringLiteral("TotalActivity"));

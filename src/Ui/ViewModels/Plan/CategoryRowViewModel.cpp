@@ -78,9 +78,9 @@ void CategoryRowViewModel::SetActivity(const Money& value) {
 }
 
 QString CategoryRowViewModel::ActivityText() const {
-  return PlanAmountText::FormatMoney(
-      activity_.Commodity.Symbol.isEmpty() ? Money(activity_.Amount, BudgetedCurrency())
-                                           : activity_);
+  return PlanAmountText::FormatMoney(activity_.Commodity.Symbol.isEmpty()
+                                         ? Money(activity_.Amount, BudgetedCurrency())
+                                         : activity_);
 }
 
 void CategoryRowViewModel::SetAvailable(const Money& value) {
@@ -88,9 +88,9 @@ void CategoryRowViewModel::SetAvailable(const Money& value) {
 }
 
 QString CategoryRowViewModel::AvailableText() const {
-  return PlanAmountText::FormatMoney(
-      available_.Commodity.Symbol.isEmpty() ? Money(available_.Amount, BudgetedCurrency())
-                                            : available_);
+  return PlanAmountText::FormatMoney(available_.Commodity.Symbol.isEmpty()
+                                         ? Money(available_.Amount, BudgetedCurrency())
+                                         : available_);
 }
 
 void CategoryRowViewModel::SetIsSelected(bool selected) {

@@ -48,10 +48,10 @@ QString CurrencyExposureRowViewModel::UnpricedTooltip() const {
 
 CurrencyExposureViewModel::CurrencyExposureViewModel(QObject* parent)
     : ViewModelBase(parent),
-      currency_rows_(new ObjectList<CurrencyExposureRowViewModel>(
-          ObjectListModel::Ownership::Owning, this)),
-      other_rows_(new ObjectList<CurrencyExposureRowViewModel>(ObjectListModel::Ownership::Owning,
-                                                               this)) {}
+      currency_rows_(
+          new ObjectList<CurrencyExposureRowViewModel>(ObjectListModel::Ownership::Owning, this)),
+      other_rows_(
+          new ObjectList<CurrencyExposureRowViewModel>(ObjectListModel::Ownership::Owning, this)) {}
 
 void CurrencyExposureViewModel::SetReportingCurrency(const QString& currency) {
   SetProperty(reporting_currency_, currency, "ReportingCurrency",
@@ -60,9 +60,8 @@ void CurrencyExposureViewModel::SetReportingCurrency(const QString& currency) {
 
 void CurrencyExposureViewModel::SetExposures(std::vector<CurrencyExposure> exposures) {
   if (exposures == exposures_) return;
-  static const QStringList kNames{"HasCurrencyExposures", "HasForeignCurrency",
-                                  "HasOtherHoldings",     "HasCurrencyWarning",
-                                  "CurrencyWarning",      "HasOtherWarning",
+  static const QStringList kNames{"HasCurrencyExposures", "HasForeignCurrency", "HasOtherHoldings",
+                                  "HasCurrencyWarning",   "CurrencyWarning",    "HasOtherWarning",
                                   "OtherWarning"};
   for (const QString& name : kNames) OnPropertyChanging(name);
   exposures_ = std::move(exposures);

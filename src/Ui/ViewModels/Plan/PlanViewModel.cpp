@@ -354,7 +354,8 @@ QCoro::Task<> PlanViewModel::OnJournalLoaded(JournalLoadedEvent event) {
   if (!event.Result.IsOk()) co_return;
   // The rows live on this object's thread; a load published elsewhere is handed over.
   if (QThread::currentThread() != thread()) {
-    QMetaObject::invokeMethod(this, [this] { StartLoad(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { StartLoad(); }, Qt::QueuedConnection);
     co_return;
   }
   // Started, not awaited: the journal's publisher does not wait for the screen.
@@ -385,14 +386,13 @@ void PlanViewModel::ReportUnreadableAmount(const QString& text) {
 }
 
 void PlanViewModel::ApplyOptimisticAssignment(CategoryRowViewModel* row, Decimal difference) {
-  SetReadyToAssign(
-      Money(ready_to_assign_.Amount - difference, ready_to_assign_.Commodity));
+  SetReadyToAssign(Money(ready_to_assign_.Amount - difference, ready_to_assign_.Commodity));
   row->SetAvailable(Money(row->Available().Amount + difference, row->Available().Commodity));
   NotifyGroupTotals(row);
 }
 
-void PlanViewModel::ApplyOptimisticMove(CategoryRowViewModel* source,
-                                        CategoryRowViewModel* target, Decimal amount) {
+void PlanViewModel::ApplyOptimisticMove(CategoryRowViewModel* source, CategoryRowViewModel* target,
+                                        Decimal amount) {
   source->SetBudgetedWithoutNotify(
       Money(source->Budgeted().Amount - amount, source->Budgeted().Commodity));
   source->SetAvailable(Money(source->Available().Amount - amount, source->Available().Commodity));
@@ -588,10 +588,9 @@ void PlanViewModel::DeleteSelected() {
   if (auto* row = qobject_cast<CategoryRowViewModel*>(selected_row_.data())) {
     SetDeleteBannerText(QStringLiteral("Delete category ") + row->Name() + u'?');
   } else if (auto* group = qobject_cast<CategoryGroupViewModel*>(selected_row_.data())) {
-    SetDeleteBannerText(QStringLiteral("Delete group ") + group->Name() +
-                        QStringLiteral(" and its ") +
-                        QString::number(group->Categories().rowCount()) +
-                        QStringLiteral(" categories?"));
+    SetDeleteBannerText(
+        QStringLiteral("Delete group ") + group->Name() + QStringLiteral(" and its ") +
+        QString::number(group->Categories().rowCount()) + QStringLiteral(" categories?"));
   } else {
     return;
   }
@@ -712,8 +711,8 @@ QCoro::Task<bool> PlanViewModel::CommitCategoryNameAsync(CategoryRowViewModel* r
           accounts_->EnsureBudgetCategoryExistsAsync(full_name, true, LifetimeToken()));
     } else {
       const QString old_name = row->FullName();
-      result = co_await WhileAlive(
-          accounts_->RenameCategoryAsync(old_name, full_name, LifetimeToken()));
+      result =
+          co_await WhileAlive(accounts_->RenameCategoryAsync(old_name, full_name, LifetimeToken()));
     }
     if (result.IsOk()) {
       saved = true;
@@ -757,8 +756,8 @@ QCoro::Task<bool> PlanViewModel::RenameCategoryGroupAsync(CategoryGroupViewModel
     }
     Result<Unit> result = Unit{};
     if (old && old->Value != target.Value) {
-      result = co_await WhileAlive(
-          accounts_->RenameCategoryGroupAsync(*old, target, LifetimeToken()));
+      result =
+          co_await WhileAlive(accounts_->RenameCategoryGroupAsync(*old, target, LifetimeToken()));
     }
     if (result.IsOk()) {
       saved = true;
@@ -822,8 +821,7 @@ QCoro::Task<> PlanViewModel::AddPriceAsync() {
   if (!prices_) co_return;
   SetErrorMessage(QString());
   SetFetchStatus(QString());
-  ShowAddPriceCommand command(MakeTextList(currency_exposure_->UnpricedForEntry()),
-                              plan_currency_);
+  ShowAddPriceCommand command(MakeTextList(currency_exposure_->UnpricedForEntry()), plan_currency_);
   co_await WhileAlive(bus_->SendAsync(command));
   const int added = co_await WhileAlive(command.Result());
   if (added > 0) {

@@ -11,6 +11,7 @@
 #include <exception>
 #include <utility>
 
+#include "Domain/Entities/RecordList.h"
 #include "Domain/ValueObjects/AsciiCase.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
 #include "Ui/Commands/UnhandledUiException.h"

@@ -15,8 +15,6 @@
 
 #include "Application/Contracts/IAccountRepo.h"
 #include "Common/Clock.h"
-#include "Domain/Entities/Record.h"
-#include "Domain/Entities/RecordList.h"
 #include "Domain/ValueObjects/YearMonth.h"
 #include "Ui/Models/ObjectListModel.h"
 #include "Ui/ViewModels/FilterItem.h"
@@ -24,6 +22,8 @@
 
 namespace quintavel {
 
+class RecordList;
+struct Record;
 class RecordRepo;
 
 // The date ranges the filter bar offers, in menu order. Stored as these numbers.

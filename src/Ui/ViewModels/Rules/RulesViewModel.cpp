@@ -3,6 +3,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include <QFuture>
+#include <QScopeGuard>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
@@ -12,6 +13,9 @@
 #include "Common/Bus/Events.h"
 #include "Common/Exceptions.h"
 #include "Common/Progress.h"
+#include "Infrastructure/Persistence/RecordRepo.h"
+#include "Infrastructure/Persistence/RuleExecutionService.h"
+#include "Infrastructure/Persistence/RulesRepo.h"
 #include "Ui/ViewModels/ShowSectionRequested.h"
 
 namespace quintavel {
@@ -538,6 +542,10 @@ QCoro::Task<> RulesViewModel::RunAllRulesAsync() {
 QCoro::Task<> RulesViewModel::FinishRunAsync(QCoro::Task<Result<int>> run, CancellationToken cancel,
                                              QString failure_prefix) {
   QPointer<RulesViewModel> self(this);
+  // Every way out ends the run; a view model destroyed meanwhile is not touched.
+  const auto end_run = qScopeGuard([self] {
+    if (self) self->EndRun();
+  });
   try {
     Result<int> result = co_await WhileAlive(std::move(run));
     // A step that answers the user's Cancel with a failure rather than an exception is quiet too.
@@ -545,25 +553,12 @@ QCoro::Task<> RulesViewModel::FinishRunAsync(QCoro::Task<Result<int>> run, Cance
                            cancel.IsCancellationRequested();
     if (!result.IsOk() && !cancelled) SetErrorMessage(failure_prefix + result.Error().Message);
   } catch (const OperationCancelledException&) {
-    // Destroyed meanwhile: touch nothing.
-    if (!self) throw;
-    if (!cancel.IsCancellationRequested()) {
-      EndRun();
-      throw;
-    }
+    // Destroyed meanwhile, or stopped by something other than the user's Cancel: pass it on.
+    if (!self || !cancel.IsCancellationRequested()) throw;
     // The user's Cancel: what the rules before it wrote stays written and committed.
-  } catch (...) {
-    if (self) EndRun();
-    throw;
   }
   // The run changed the journal (a cancelled one too, up to where it stopped): count again.
-  try {
-    co_await WhileAlive(LoadAsync());
-  } catch (...) {
-    if (self) EndRun();
-    throw;
-  }
-  EndRun();
+  co_await WhileAlive(LoadAsync());
 }
 
 void RulesViewModel::CancelRun() {

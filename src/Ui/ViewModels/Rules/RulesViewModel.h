@@ -18,15 +18,17 @@
 #include "Common/CancellationToken.h"
 #include "Common/Result.h"
 #include "Domain/Entities/AutomationRule.h"
-#include "Infrastructure/Persistence/RecordRepo.h"
-#include "Infrastructure/Persistence/RuleExecutionService.h"
-#include "Infrastructure/Persistence/RulesRepo.h"
 #include "Ui/Models/ObjectListModel.h"
 #include "Ui/ViewModels/Rules/RuleEditorViewModel.h"
 #include "Ui/ViewModels/Rules/RuleListItemViewModel.h"
 #include "Ui/ViewModels/ViewModelBase.h"
 
 namespace quintavel {
+
+class RecordList;
+class RecordRepo;
+class RuleExecutionService;
+class RulesRepo;
 
 // The Rules section: the journal folder's automation rules in the order they run, with what each
 // matches; search, reordering, duplicating, two-step deleting, the rule editor, and running the
@@ -183,7 +185,7 @@ class RulesViewModel : public ViewModelBase {
   Subscriber navigate_to_rules_;
 
   // The records of the last load; null when there are none.
-  RecordRepo::SharedRecords snapshot_;
+  std::shared_ptr<const RecordList> snapshot_;
   // Match counts over snapshot_, by the text form of a rule's conditions.
   QHash<QString, int> counts_;
   // Changed by every edit of the list, so a load that finishes after one leaves the list alone.

@@ -1,11 +1,11 @@
-#include "Ui/ViewModels/History/CommitDiff.h"
-
 #include <gtest/gtest.h>
 
 #include <QRandomGenerator>
 #include <QStringList>
 #include <algorithm>
 #include <vector>
+
+#include "Ui/ViewModels/History/CommitDiff.h"
 
 namespace quintavel::testing {
 namespace {
@@ -96,19 +96,19 @@ TEST(CommitDiffTest, NumbersFollowEachSideAcrossInsertedAndRemovedLines) {
   lines.insert(2, QStringLiteral("n1"));
   lines.insert(3, QStringLiteral("n2"));
   lines.removeAt(10);  // l9
-  EXPECT_EQ(Diff("b", Numbered(12), lines.join(u'\n')),
-            Concat({{Header("b")},
-                    ContextRun(1, 2),
-                    {Added("n1", 3), Added("n2", 4), Context("l3", 5), Context("l4", 6),
-                     Context("l5", 7), Context("l6", 8), Context("l7", 9), Context("l8", 10),
-                     Removed("l9", 9), Context("l10", 11), Context("l11", 12),
-                     Context("l12", 13)}}));
+  EXPECT_EQ(
+      Diff("b", Numbered(12), lines.join(u'\n')),
+      Concat({{Header("b")},
+              ContextRun(1, 2),
+              {Added("n1", 3), Added("n2", 4), Context("l3", 5), Context("l4", 6), Context("l5", 7),
+               Context("l6", 8), Context("l7", 9), Context("l8", 10), Removed("l9", 9),
+               Context("l10", 11), Context("l11", 12), Context("l12", 13)}}));
 }
 
 TEST(CommitDiffTest, AnAddedFileIsAdditionsFromLineOneAndADeletedFileRemovals) {
-  EXPECT_EQ(Diff("new.journal", std::nullopt, QStringLiteral("a\nb\n")),
-            (std::vector<DiffLine>{Header("new.journal"), Added("a", 1), Added("b", 2),
-                                   Added("", 3)}));
+  EXPECT_EQ(
+      Diff("new.journal", std::nullopt, QStringLiteral("a\nb\n")),
+      (std::vector<DiffLine>{Header("new.journal"), Added("a", 1), Added("b", 2), Added("", 3)}));
   EXPECT_EQ(Diff("old.journal", QStringLiteral("a\r\nb"), std::nullopt),
             (std::vector<DiffLine>{Header("old.journal"), Removed("a", 1), Removed("b", 2)}));
 }
@@ -132,8 +132,8 @@ TEST(CommitDiffTest, WhiteSpaceAtLineEndsLineBreakStylesAndBinaryFilesShowTheHea
 }
 
 TEST(CommitDiffTest, AChangedBlockPairsRemovalsWithAdditionsBeforeTheRest) {
-  const auto pieces = LineDiff::Compute(QStringLiteral("k\nr1\nr2\nr3\nk2"),
-                                        QStringLiteral("k\na1\nk2"));
+  const auto pieces =
+      LineDiff::Compute(QStringLiteral("k\nr1\nr2\nr3\nk2"), QStringLiteral("k\na1\nk2"));
   EXPECT_EQ(pieces, (std::vector<LineDiffPiece>{{Kind::Unchanged, "k"},
                                                 {Kind::Removed, "r1"},
                                                 {Kind::Added, "a1"},
@@ -153,10 +153,9 @@ TEST(CommitDiffTest, EveryFileGetsItsHeaderAndItsOwnNumbering) {
       {CommitFileChange{"one", QStringLiteral("a"), QStringLiteral("b")},
        CommitFileChange{"two", std::nullopt, std::nullopt},
        CommitFileChange{"three", QStringLiteral("x\ny"), QStringLiteral("x\nz")}});
-  EXPECT_EQ(diff.Lines,
-            (std::vector<DiffLine>{Header("one"), Removed("a", 1), Added("b", 1), Header("two"),
-                                   Header("three"), Context("x", 1), Removed("y", 2),
-                                   Added("z", 2)}));
+  EXPECT_EQ(diff.Lines, (std::vector<DiffLine>{Header("one"), Removed("a", 1), Added("b", 1),
+                                               Header("two"), Header("three"), Context("x", 1),
+                                               Removed("y", 2), Added("z", 2)}));
   EXPECT_EQ(diff.LongestLine, 9) << "\"--- three\" and no number";
 }
 
@@ -165,9 +164,8 @@ int LcsLength(const QStringList& a, const QStringList& b) {
   std::vector<std::vector<int>> table(a.size() + 1, std::vector<int>(b.size() + 1, 0));
   for (qsizetype i = a.size() - 1; i >= 0; --i) {
     for (qsizetype j = b.size() - 1; j >= 0; --j) {
-      table[i][j] = a[i].trimmed() == b[j].trimmed()
-                        ? table[i + 1][j + 1] + 1
-                        : std::max(table[i + 1][j], table[i][j + 1]);
+      table[i][j] = a[i].trimmed() == b[j].trimmed() ? table[i + 1][j + 1] + 1
+                                                     : std::max(table[i + 1][j], table[i][j + 1]);
     }
   }
   return table[0][0];
@@ -208,8 +206,7 @@ TEST(LineDiffTest, TheEditScriptIsShortestAndRebuildsBothSides) {
     ASSERT_EQ(rebuilt_old, trimmed_old) << "round " << round;
     ASSERT_EQ(rebuilt_new, split_new) << "round " << round;
     const QStringList split_old = LineDiff::SplitLines(old_lines.join(u'\n'));
-    ASSERT_EQ(edits, split_old.size() + split_new.size() -
-                         2 * LcsLength(split_old, split_new))
+    ASSERT_EQ(edits, split_old.size() + split_new.size() - 2 * LcsLength(split_old, split_new))
         << "round " << round << ": not a shortest script";
   }
 }

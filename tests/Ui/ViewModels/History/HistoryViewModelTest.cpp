@@ -125,8 +125,8 @@ TEST(HistoryViewModelTest, WithoutARepositoryOrAfterAFailedJournalLoadTheListSta
   WaitFor(vm.LoadAsync());
   EXPECT_TRUE(vm.IsRepositoryInitialized());
 
-  WaitFor(screen.bus->PublishCore(JournalLoadedEvent(Error{ErrorCode::JournalRepo::Load,
-                                                           QStringLiteral("broken")})));
+  WaitFor(screen.bus->PublishCore(
+      JournalLoadedEvent(Error{ErrorCode::JournalRepo::Load, QStringLiteral("broken")})));
   EXPECT_EQ(screen.git->history_calls.size(), 1u);
 
   screen.git->open = false;
@@ -269,11 +269,10 @@ TEST(HistoryViewModelTest, SelectingACommitShowsItsDiffAndAFailedDiffShowsNothin
   vm.SetSelectedCommit(vm.Commits().At(1));
   EXPECT_TRUE(vm.IsDiffLoading());
   ASSERT_TRUE(WaitUntil([&] { return !vm.IsDiffLoading(); }));
-  EXPECT_EQ(vm.DiffLines(),
-            (std::vector<DiffLine>{{"--- main.journal", DiffLineType::Header, ""},
-                                   {"a", DiffLineType::Context, "1"},
-                                   {"b", DiffLineType::Removal, "2"},
-                                   {"c", DiffLineType::Addition, "2"}}));
+  EXPECT_EQ(vm.DiffLines(), (std::vector<DiffLine>{{"--- main.journal", DiffLineType::Header, ""},
+                                                   {"a", DiffLineType::Context, "1"},
+                                                   {"b", DiffLineType::Removal, "2"},
+                                                   {"c", DiffLineType::Addition, "2"}}));
   EXPECT_FALSE(vm.IsDiffCapped());
 
   // None keeps the diff; a commit whose diff fails empties it.
@@ -356,15 +355,14 @@ class HistoryOnDiskTest : public ::testing::Test {
   }
   QString Tip() {
     auto history = WaitFor(git_->GetHistoryAsync(0, 1));
-    return history.IsOk() && !history.Value().empty() ? history.Value().front().Message
-                                                        : QString();
+    return history.IsOk() && !history.Value().empty() ? history.Value().front().Message : QString();
   }
 
   QTemporaryDir folder_;
   QTemporaryDir app_;
   std::shared_ptr<LocalBus> bus_ = std::make_shared<LocalBus>();
-  std::shared_ptr<JournalRepo> journal_ = std::make_shared<JournalRepo>(
-      std::make_shared<DesktopFileSystem>(), JournalParser(), bus_);
+  std::shared_ptr<JournalRepo> journal_ =
+      std::make_shared<JournalRepo>(std::make_shared<DesktopFileSystem>(), JournalParser(), bus_);
   std::shared_ptr<GitService> git_ =
       std::make_shared<GitService>(std::make_shared<SettingsService>(app_.path()), bus_);
   std::unique_ptr<HistoryViewModel> vm_ = std::make_unique<HistoryViewModel>(git_, journal_, bus_);

@@ -40,12 +40,12 @@ TEST(AddPriceViewModelTest, RatesAreReadInTheInvariantFormAndMustBePositive) {
     const char* value;  // nullptr: not a valid rate
   };
   const Case cases[] = {
-      {"1.08", "1.08"},     {"  2.5  ", "2.5"}, {"1,234.5", "1234.5"}, {"1,5", "15"},
-      {"+3", "3"},          {"3+", "3"},        {".5", "0.5"},         {"7.", "7"},
-      {"0", nullptr},       {"-2", nullptr},    {"2-", nullptr},       {"abc", nullptr},
-      {"", nullptr},        {"   ", nullptr},   {"1e3", nullptr},      {"$5", nullptr},
-      {"(5)", nullptr},     {"1.2.3", nullptr}, {",5", nullptr},       {"1.000,5", nullptr},
-      {"- 2", nullptr},     {"+-2", nullptr},
+      {"1.08", "1.08"}, {"  2.5  ", "2.5"}, {"1,234.5", "1234.5"}, {"1,5", "15"},
+      {"+3", "3"},      {"3+", "3"},        {".5", "0.5"},         {"7.", "7"},
+      {"0", nullptr},   {"-2", nullptr},    {"2-", nullptr},       {"abc", nullptr},
+      {"", nullptr},    {"   ", nullptr},   {"1e3", nullptr},      {"$5", nullptr},
+      {"(5)", nullptr}, {"1.2.3", nullptr}, {",5", nullptr},       {"1.000,5", nullptr},
+      {"- 2", nullptr}, {"+-2", nullptr},
   };
   for (const Case& c : cases) {
     const std::optional<Decimal> parsed = AddPriceViewModel::ParseRate(QString::fromLatin1(c.text));
@@ -64,7 +64,7 @@ TEST(AddPriceViewModelTest, TheReportingCurrencyCannotBePricedInItself) {
   const struct {
     const char* commodity;
     bool can_confirm;
-  } cases[] = {{"$", false}, {"usd", false}, {" USD ", false}, {"  ", false},
+  } cases[] = {{"$", false},  {"usd", false}, {" USD ", false}, {"  ", false},
                {"EUR", true}, {"A$", true},   {"AAPL", true}};
   for (const auto& c : cases) {
     dialog.SetCommodity(QString::fromUtf8(c.commodity));

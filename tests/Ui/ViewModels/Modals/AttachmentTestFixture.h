@@ -1,14 +1,17 @@
 #pragma once
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QTemporaryDir>
 #include <memory>
 
-#include "Application/Services/CurrencyFormatter.h"
 #include "Application/Contracts/ICurrencyFormatter.h"
 #include "Application/Contracts/IOpensAttachments.h"
 #include "Application/Contracts/IRevealsFiles.h"
+#include "Application/Services/CurrencyFormatter.h"
 #include "Common/Bus/Events.h"
 #include "Common/Bus/LocalBus.h"
 #include "Infrastructure/Attachments/AttachmentEditor.h"
@@ -21,9 +24,6 @@
 #include "Infrastructure/Persistence/RecordRepo.h"
 #include "Infrastructure/Persistence/RecordingFileSystem.h"
 #include "Infrastructure/Platform/DesktopDialogService.h"
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include "Support/WaitFor.h"
 #include "Ui/ViewModels/Modals/AttachmentViewModel.h"
 #include "Ui/ViewModels/Modals/AttachmentViewModelFactory.h"

@@ -100,7 +100,8 @@ TEST_F(AttachmentViewModelTest, RemovalTakesTwoClicksAndAnotherSelectionDisarms)
   EXPECT_THAT(commits_, IsEmpty());
 }
 
-TEST_F(AttachmentViewModelTest, RemovingAnUnsharedFileRewritesTheRecordDeletesTheFileAndCommitsOnce) {
+TEST_F(AttachmentViewModelTest,
+       RemovingAnUnsharedFileRewritesTheRecordDeletesTheFileAndCommitsOnce) {
   auto dialog = Open(Stored(0));
   dialog->SetSelectedIndex(2);
   dialog->RemoveCommand()->Execute();
@@ -186,8 +187,9 @@ TEST_F(AttachmentViewModelTest, DroppedFilesAreAttachedInOrderAndTheLastIsSelect
   WriteFile("inbox/three.csv", "3,3");
   WriteFile("inbox/folder/inside.txt", "no");
   auto dialog = Open(Stored(1));
-  testing::WaitFor(dialog->AttachStorageFilesAsync(
-      {Path("inbox/one.txt"), Path("inbox/folder"), Path("inbox/two.md"), Path("inbox/three.csv")}));
+  testing::WaitFor(
+      dialog->AttachStorageFilesAsync({Path("inbox/one.txt"), Path("inbox/folder"),
+                                       Path("inbox/two.md"), Path("inbox/three.csv")}));
   Settle(*dialog);
 
   const QStringList names = Names(*dialog);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "Application/Services/CurrencyFormatter.h"
 #include "Common/Bus/Events.h"
 #include "Common/Bus/LocalBus.h"
 #include "Common/TaskCompletionSource.h"
@@ -24,7 +25,6 @@
 #include "Support/TempDirTest.h"
 #include "Support/WaitFor.h"
 #include "Ui/Converters/CurrencyFormatConverter.h"
-#include "Application/Services/CurrencyFormatter.h"
 #include "Ui/ViewModels/Plan/PlanViewModel.h"
 
 namespace quintavel::testing {
@@ -52,12 +52,12 @@ class InjectingBudgetRepo final : public IBudgetRepo {
     if (HeldMonth && *HeldMonth == month) co_await Release.Task();
     co_return co_await inner_->GetStateAsync(month, mode, cancel);
   }
-  QCoro::Task<Result<CategoryState>> GetUncategorizedStateAsync(
-      YearMonth month, AsOfMode mode, CancellationToken cancel) override {
+  QCoro::Task<Result<CategoryState>> GetUncategorizedStateAsync(YearMonth month, AsOfMode mode,
+                                                                CancellationToken cancel) override {
     return inner_->GetUncategorizedStateAsync(month, mode, cancel);
   }
-  QCoro::Task<Result<Unit>> SetAllocationAsync(YearMonth month, AccountPath category,
-                                               Money amount, CancellationToken cancel) override {
+  QCoro::Task<Result<Unit>> SetAllocationAsync(YearMonth month, AccountPath category, Money amount,
+                                               CancellationToken cancel) override {
     ++Writes;
     if (WriteGate) co_await WriteGate->Task();
     if (auto failure = std::exchange(FailNextWrite, std::nullopt)) {
@@ -65,16 +65,15 @@ class InjectingBudgetRepo final : public IBudgetRepo {
     }
     co_return co_await inner_->SetAllocationAsync(month, category, amount, cancel);
   }
-  QCoro::Task<Result<Unit>> MoveMoneyAsync(YearMonth month, AccountPath source,
-                                           Money source_amount, AccountPath target,
-                                           Money target_amount,
+  QCoro::Task<Result<Unit>> MoveMoneyAsync(YearMonth month, AccountPath source, Money source_amount,
+                                           AccountPath target, Money target_amount,
                                            CancellationToken cancel) override {
     ++Writes;
     if (auto failure = std::exchange(FailNextWrite, std::nullopt)) {
       co_return Error(ErrorCode::BudgetRepo::SetAllocation, *failure);
     }
-    co_return co_await inner_->MoveMoneyAsync(month, source, source_amount, target,
-                                              target_amount, cancel);
+    co_return co_await inner_->MoveMoneyAsync(month, source, source_amount, target, target_amount,
+                                              cancel);
   }
   QCoro::Task<Result<Unit>> DeleteCategoryAsync(QString name, CancellationToken cancel) override {
     return inner_->DeleteCategoryAsync(std::move(name), cancel);

@@ -4,9 +4,9 @@
 #include <QLocale>
 #include <QSignalSpy>
 
+#include "Application/Services/CurrencyFormatter.h"
 #include "Support/WaitFor.h"
 #include "Ui/Converters/CurrencyFormatConverter.h"
-#include "Application/Services/CurrencyFormatter.h"
 #include "Ui/ViewModels/Plan/CategoryGroupViewModel.h"
 #include "Ui/ViewModels/Plan/CategoryRowViewModel.h"
 #include "Ui/ViewModels/Plan/CurrencyExposureViewModel.h"
@@ -132,8 +132,7 @@ TEST(PlanRowsTest, GroupTotalsKeepCommoditiesApart) {
   group.Categories().Append(dollars);
   group.Categories().Append(euros);
   group.Categories().Append(more);
-  EXPECT_THAT(group.TotalsBudgeted(),
-              ElementsAre(Money(D("12.5"), "USD"), Money(D("5"), "EUR")));
+  EXPECT_THAT(group.TotalsBudgeted(), ElementsAre(Money(D("12.5"), "USD"), Money(D("5"), "EUR")));
   EXPECT_EQ(group.TotalBudgetedText(), "$12.50 + 5.00 EUR");
   // Nothing yet: zero in the default currency.
   EXPECT_THAT(group.TotalsActivity(), ElementsAre(Money(D("0"), "USD")));

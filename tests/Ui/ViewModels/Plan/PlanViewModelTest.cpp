@@ -224,8 +224,8 @@ TEST_F(PlanTest, OverlappingAssignmentsWriteInTheOrderMade) {
   Row("Food:Groceries")->SetBudgetedAmount("70");
   Row("Food:Dining")->SetBudgetedAmount("15");
   Settle();
-  EXPECT_THAT(commits_, ElementsAre("Set budget: Food:Groceries $70.00",
-                                    "Set budget: Food:Dining $15.00"));
+  EXPECT_THAT(commits_,
+              ElementsAre("Set budget: Food:Groceries $70.00", "Set budget: Food:Dining $15.00"));
   EXPECT_EQ(Row("Food:Groceries")->Budgeted(), Usd("70"));
   EXPECT_EQ(Row("Food:Dining")->Budgeted(), Usd("15"));
   EXPECT_EQ(plan_->ReadyToAssign(), Usd("915"));
@@ -274,7 +274,8 @@ TEST_F(PlanTest, MovingMoneyShiftsBothCategoriesAtOnceInOneCommit) {
   EXPECT_EQ(dining->Available(), Usd("25"));
   EXPECT_EQ(plan_->ReadyToAssign(), Usd("940"));
   Settle();
-  EXPECT_THAT(commits_, ElementsAre(QStringLiteral("Move money: Food:Groceries \u2192 Food:Dining")));
+  EXPECT_THAT(commits_,
+              ElementsAre(QStringLiteral("Move money: Food:Groceries \u2192 Food:Dining")));
   EXPECT_EQ(Row("Food:Groceries")->Available(), Usd("10"));
   EXPECT_EQ(Row("Food:Dining")->Available(), Usd("25"));
   EXPECT_EQ(plan_->ReadyToAssign(), Usd("940"));
@@ -390,7 +391,8 @@ TEST_F(PlanTest, RenamingACategoryRenamesItsPostingsAndDeclarations) {
   dining->SetIsEditing(true);
   EXPECT_TRUE(WaitFor(plan_->CommitCategoryNameAsync(dining, "Treats")));
   Settle();
-  EXPECT_THAT(commits_, ElementsAre(QStringLiteral("Rename category: Food:Dining \u2192 Food:Treats")));
+  EXPECT_THAT(commits_,
+              ElementsAre(QStringLiteral("Rename category: Food:Dining \u2192 Food:Treats")));
   EXPECT_FALSE(Main().contains("Dining"));
   EXPECT_TRUE(Main().contains("Expenses:Food:Treats"));
   EXPECT_TRUE(Main().contains("[Budget:Food:Treats]"));
@@ -404,8 +406,8 @@ TEST_F(PlanTest, NamesThatWouldReadBackDifferentlyAreRefusedBeforeAnyWrite) {
   const QString main = Main();
   const QString accounts = AccountsFile();
   CategoryRowViewModel* dining = Row("Food:Dining");
-  for (const char* name : {"Two  spaces", "Tab\there", "Semi;colon", "[Bracket]", "(Paren)",
-                           "Line\nbreak"}) {
+  for (const char* name :
+       {"Two  spaces", "Tab\there", "Semi;colon", "[Bracket]", "(Paren)", "Line\nbreak"}) {
     dining->SetIsEditing(true);
     EXPECT_FALSE(WaitFor(dining->CommitNameAsync(name))) << name;
     EXPECT_EQ(dining->Name(), "Dining") << name;
@@ -449,7 +451,8 @@ TEST_F(PlanTest, DeletingAGroupReassignsItsRecordsAndRemovesIt) {
   EXPECT_FALSE(AccountsFile().contains("Food"));
   EXPECT_FALSE(Main().contains("Expenses:Food"));
   EXPECT_EQ(Main().count("Expenses:Uncategorized"), 3);
-  EXPECT_THAT(commits_, ElementsAre("Remove category: Food:Dining", "Remove category: Food:Groceries"));
+  EXPECT_THAT(commits_,
+              ElementsAre("Remove category: Food:Dining", "Remove category: Food:Groceries"));
 }
 
 TEST_F(PlanTest, DeletingACategoryAsksFirst) {
@@ -496,14 +499,15 @@ TEST_F(PlanTest, FetchStatusSaysWhatTheFetchDid) {
 
 TEST_F(PlanTest, AddingAPriceAsksTheDialogWithTheUnpricedAndThePlanCurrency) {
   Load();
-  std::vector<CurrencyExposure> exposures{{.Commodity = "GBP", .Unpriced = true, .IsCurrency = true},
-                                          {.Commodity = "AAPL", .Unpriced = true}};
+  std::vector<CurrencyExposure> exposures{
+      {.Commodity = "GBP", .Unpriced = true, .IsCurrency = true},
+      {.Commodity = "AAPL", .Unpriced = true}};
   plan_->CurrencyExposure()->SetExposures(exposures);
   EXPECT_TRUE(plan_->ShowPriceActions());
   std::optional<ShowAddPriceCommand> asked;
   int answer = 2;
-  auto receiver = bus_->Register<ShowAddPriceCommand>(
-      [&](ShowAddPriceCommand command) -> QCoro::Task<> {
+  auto receiver =
+      bus_->Register<ShowAddPriceCommand>([&](ShowAddPriceCommand command) -> QCoro::Task<> {
         asked = command;
         command.Complete(answer);
         co_return;

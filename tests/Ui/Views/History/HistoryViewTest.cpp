@@ -77,8 +77,7 @@ TEST_F(HistoryViewTest, ClickingACommitShowsItsDiffBesideItsLineNumbers) {
   ASSERT_TRUE(WaitUntil([&] { return Vm().DiffLineCount() == 7; }));
   DrainEvents();
   EXPECT_FALSE(Visible("DiffHint"));
-  EXPECT_EQ(Texts("DiffLineText"),
-            (QStringList{"--- main.journal", "a", "b", "B", "c", "d", "e"}));
+  EXPECT_EQ(Texts("DiffLineText"), (QStringList{"--- main.journal", "a", "b", "B", "c", "d", "e"}));
   EXPECT_EQ(Texts("DiffLineNo"), (QStringList{"", "1", "2", "2", "3", "4", "5"}));
   const Theme theme;
   EXPECT_EQ(WithText("DiffLineText", "b")->property("color").value<QColor>(), theme.Destructive());
@@ -126,8 +125,7 @@ TEST_F(HistoryViewTest, ScrollingToTheEndOfTheGridLoadsTheNextPage) {
   EXPECT_EQ(Vm().ScrollPercent(), 0);
   for (int i = 0; i < 400 && Vm().Commits().rowCount() == 100; ++i) Wheel(Named("CommitGrid"), 1);
   EXPECT_EQ(Vm().Commits().rowCount(), 200);
-  EXPECT_EQ(screen_.git->history_calls,
-            (std::vector<std::pair<int, int>>{{0, 101}, {100, 101}}));
+  EXPECT_EQ(screen_.git->history_calls, (std::vector<std::pair<int, int>>{{0, 101}, {100, 101}}));
 }
 
 TEST_F(HistoryViewTest, WithoutARepositoryOnlyTheEmptyStateShows) {

@@ -93,8 +93,8 @@ TEST_F(StorageDialogsTest, TheButtonsAnswerAndASecondClickChangesNothing) {
     const char* button;
     StorageChoice answer;
   };
-  for (const Case& c : {Case{"AllowButton", StorageChoice::Allow},
-                        Case{"DenyButton", StorageChoice::Deny}}) {
+  for (const Case& c :
+       {Case{"AllowButton", StorageChoice::Allow}, Case{"DenyButton", StorageChoice::Deny}}) {
     ShowStorageChoiceCommand command;
     QCoro::Task<> sent = shell_.bus->SendAsync(command);
     DrainEvents();
@@ -157,8 +157,8 @@ class FilesystemViewTest : public QmlViewTest {
   }
   // The picker lives until the end of the test, after its view.
   FilesystemViewModel* Picker(FilesystemPickRequest request) {
-    picker_ = std::make_unique<FilesystemViewModel>(files_, std::move(request),
-                                                    Path("tree/gone"), "Choose a journal");
+    picker_ = std::make_unique<FilesystemViewModel>(files_, std::move(request), Path("tree/gone"),
+                                                    "Choose a journal");
     WaitFor(picker_->InitializeAsync());
     return picker_.get();
   }
@@ -260,14 +260,14 @@ class AddPriceViewTest : public QmlViewTest {
   std::shared_ptr<RecordingFileSystem> files_ = std::make_shared<RecordingFileSystem>();
   std::shared_ptr<JournalRepo> journal_ =
       std::make_shared<JournalRepo>(files_, JournalParser(), bus_);
-  ModalService modals_{files_,
-                       AttachmentViewModelFactory{},
-                       std::make_shared<PriceRepo>(journal_, bus_,
-                                                   std::make_shared<PricesJournalWriter>(files_)),
-                       std::make_shared<SettingsService>(Path("app")),
-                       journal_,
-                       *bus_,
-                       KeptDialogs()};
+  ModalService modals_{
+      files_,
+      AttachmentViewModelFactory{},
+      std::make_shared<PriceRepo>(journal_, bus_, std::make_shared<PricesJournalWriter>(files_)),
+      std::make_shared<SettingsService>(Path("app")),
+      journal_,
+      *bus_,
+      KeptDialogs()};
   AddPriceViewModel* dialog_ = nullptr;
   QStringList commits_;
   int loads_ = 0;
