@@ -5,7 +5,10 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPen>
+#include <algorithm>
 #include <array>
+#include <limits>
+#include <map>
 #include <utility>
 
 #include "Ui/Charts/ChartTheme.h"
@@ -202,14 +205,26 @@ void SankeyDiagramControl::paint(QPainter* painter) {
     target_id = link.Link.TargetId;
   }
 
-  for (const PositionedNode& node : layout.Nodes) {
-    DrawNode(*painter, node, source_id, target_id, any_hovered);
+  // Names are placed top to bottom in each column, so a crowded run of small nodes keeps the
+  // upper names rather than drawing them over each other.
+  std::vector<const PositionedNode*> order;
+  order.reserve(layout.Nodes.size());
+  for (const PositionedNode& node : layout.Nodes) order.push_back(&node);
+  std::stable_sort(order.begin(), order.end(), [](const auto* a, const auto* b) {
+    return a->Node.Column != b->Node.Column ? a->Node.Column < b->Node.Column : a->Y < b->Y;
+  });
+  labelled_nodes_.clear();
+  std::map<int, double> label_floors;
+  for (const PositionedNode* node : order) {
+    const auto floor =
+        label_floors.try_emplace(node->Node.Column, -std::numeric_limits<double>::infinity()).first;
+    DrawNode(*painter, *node, source_id, target_id, any_hovered, floor->second);
   }
 }
 
 void SankeyDiagramControl::DrawNode(QPainter& painter, const PositionedNode& node,
                                     const QString& source_id, const QString& target_id,
-                                    bool any_hovered) {
+                                    bool any_hovered, double& label_floor) {
   const QRectF rect(label_margin_ + node.X, node.Y + kVerticalMargin, node.Width, node.Height);
   const bool highlighted = any_hovered && (node.Node.Id == source_id || node.Node.Id == target_id);
   const bool dimmed = any_hovered && !highlighted;
@@ -237,6 +252,9 @@ void SankeyDiagramControl::DrawNode(QPainter& painter, const PositionedNode& nod
     const double name_height = name_metrics.height();
     const double detail_height = detail_metrics.height();
     const double top = rect.y() + node.Height / 2 - (name_height + detail_height) / 2;
+    if (top < label_floor) return;
+    label_floor = top + name_height + detail_height;
+    labelled_nodes_.append(node.Node.Id);
     const double name_width = name_metrics.horizontalAdvance(name);
     const double detail_width = detail_metrics.horizontalAdvance(detail);
     const double name_x = left_column ? rect.x() - kLabelDistance - name_width

@@ -71,6 +71,9 @@ class SankeyDiagramControl : public QQuickPaintedItem {
     PositionedLink Link;
   };
   const std::vector<Band>& Bands() const { return bands_; }
+  // The ids of the nodes whose names the last paint wrote. A name that would run into the one
+  // above it in its column is left out; the tooltips of its bands still name it.
+  const QStringList& LabelledNodes() const { return labelled_nodes_; }
 
   void paint(QPainter* painter) override;
 
@@ -106,8 +109,9 @@ class SankeyDiagramControl : public QQuickPaintedItem {
   QVariantList LinksValue() const;
   void SetLinksValue(const QVariantList& values);
 
+  // `label_floor`: where the last name drawn in the node's column ends; a name drawn moves it.
   void DrawNode(QPainter& painter, const PositionedNode& node, const QString& source_id,
-                const QString& target_id, bool any_hovered);
+                const QString& target_id, bool any_hovered, double& label_floor);
   void UpdateTooltip();
   void SetToolTipText(QString text);
   void SetHoveredIndex(int index);
@@ -116,6 +120,7 @@ class SankeyDiagramControl : public QQuickPaintedItem {
   QList<SankeyLink> links_;
   bool show_labels_ = true;
   std::vector<Band> bands_;
+  QStringList labelled_nodes_;
   int hovered_index_ = -1;
   double label_margin_ = kLabelRoom;
   QString tool_tip_text_;

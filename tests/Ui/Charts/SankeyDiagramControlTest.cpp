@@ -207,6 +207,23 @@ TEST_F(SankeyDiagramControlTest, NamesSitOutsideTheColumns) {
   EXPECT_FALSE(IsBlank(image, QRect(468, 0, 60, 320)));
 }
 
+TEST_F(SankeyDiagramControlTest, ANameThatWouldRunIntoTheOneAboveIsLeftOut) {
+  control_.SetShowLabels(true);
+  control_.SetLinks({});
+  // Three slivers under a large node: their names would stand on top of each other.
+  control_.SetNodes({Node("big", 1000, 0), Node("s1", 2, 0), Node("s2", 2, 0), Node("s3", 2, 0),
+                     Node("r", 1006, 1)});
+  control_.setSize(QSizeF(600, 320));
+  Render(control_);
+  EXPECT_THAT(control_.LabelledNodes(), ::testing::UnorderedElementsAre("big", "s1", "r"));
+
+  // With room for every name, every name is drawn.
+  control_.SetNodes(kNodes);
+  control_.SetLinks(kLinks);
+  Render(control_);
+  EXPECT_THAT(control_.LabelledNodes(), ::testing::UnorderedElementsAre("A", "B", "X", "S"));
+}
+
 TEST_F(SankeyDiagramControlTest, ColoursRepeatAfterThePalette) {
   QList<SankeyNode> nodes;
   for (int i = 0; i < 9; ++i) nodes.append(Node(qPrintable(QStringLiteral("n%1").arg(i)), 10, 0));
