@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "Application/Services/FuzzySearchService.h"
+#include "Application/Services/RecordRowEdit.h"
 #include "Domain/Services/TransferPayeeResolver.h"
 #include "Domain/ValueObjects/CategoryPath.h"
 #include "Domain/ValueObjects/CurrencyEquivalence.h"
@@ -19,29 +20,8 @@ namespace quintavel {
 
 namespace {
 
-const QString kDefaultOwnAccount = QStringLiteral("Assets:Checking");
-const QString kDefaultEquity = QStringLiteral("Equity:Adjustment");
 const QString kSplit = QStringLiteral("Split");
 const QString kExchange = QStringLiteral("Exchange");
-
-const QString kMorePostings = QStringLiteral(
-    "This record has more postings than its row shows, so its amount cannot be changed here "
-    "without losing some of them. Edit it in the journal file.");
-const QString kPricedPostings = QStringLiteral(
-    "This record carries a price or cost the row cannot show, so its amount cannot be changed "
-    "here without losing it. Edit it in the journal file.");
-const QString kBalanceAssertion = QStringLiteral(
-    "This record asserts an account balance that a new amount would break, so its amount cannot "
-    "be changed here. Edit it in the journal file.");
-const QString kNoCategoryPosting = QStringLiteral(
-    "This record has no category posting, so a category cannot be set here without rewriting "
-    "it. Edit it in the journal file.");
-const QString kTransferAmount = QStringLiteral(
-    "This record moves more than one amount, so the row's amount alone cannot say what to "
-    "change. Change its amounts in its split editor.");
-const QString kRestructure = QStringLiteral(
-    "This record has more postings than its row shows; turning it into a transfer or a split "
-    "here would lose some of them. Edit it in the journal file.");
 
 bool IsCategoryType(AccountType type) {
   return type == AccountType::Income() || type == AccountType::Expense();
@@ -62,126 +42,7 @@ class FlagGuard {
   bool saved_;
 };
 
-bool SameMoney(const std::optional<Money>& a, const std::optional<Money>& b) {
-  if (!a || !b) return a.has_value() == b.has_value();
-  return a->Amount == b->Amount && CurrencyEquivalence::AreSame(a->Commodity.Symbol,
-                                                               b->Commodity.Symbol);
-}
-
 QDate Today() { return QDate::currentDate(); }
-
-// The magnitude `number` (digits with "." and "," between them) read with `decimal_mark`, the
-// other mark grouping digits.
-std::optional<Decimal> ReadMagnitude(QString number, QChar decimal_mark) {
-  const QChar group = decimal_mark == u'.' ? u',' : u'.';
-  number.remove(group);
-  number.replace(decimal_mark, u'.');
-  if (number.count(u'.') > 1) return std::nullopt;
-  return Decimal::TryParse(number);
-}
-
-// `amount` written the way `example` (the text a journal wrote for `example_amount`) writes its
-// amount: the commodity on the same side with the same spacing, the sign in the same place, the
-// same decimal mark and digit grouping, and at least as many decimals. Nothing when the example
-// is not one plain amount.
-std::optional<QString> AmountInStyleOf(QStringView example, const Decimal& example_amount,
-                                       const Decimal& amount) {
-  const QString text = example.trimmed().toString();
-  qsizetype start = -1;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    if (text[i].isDigit()) {
-      start = i;
-      break;
-    }
-  }
-  if (start < 0) return std::nullopt;
-  qsizetype end = start;
-  while (end < text.size() && (text[end].isDigit() || text[end] == u'.' || text[end] == u',')) {
-    ++end;
-  }
-  if (!text[end - 1].isDigit()) return std::nullopt;
-  QString prefix = text.first(start);
-  QString suffix = text.mid(end);
-  const QString number = text.mid(start, end - start);
-  // Where the example put its minus sign: before the commodity ("-$40.00") or before the digits.
-  bool sign_first = false;
-  if (prefix.endsWith(u'-')) {
-    prefix.chop(1);
-  } else if (prefix.startsWith(u'-')) {
-    prefix.remove(0, 1);
-    sign_first = !prefix.isEmpty();
-  }
-  if (prefix.contains(u'-') || suffix.contains(u'-') || prefix.contains(u'@') ||
-      suffix.contains(u'@') || suffix.contains(u'=') || suffix.contains(u'{') ||
-      prefix.contains(u'"') || suffix.contains(u'"')) {
-    return std::nullopt;
-  }
-  // The decimal mark is the one whose reading gives the example's amount back.
-  const qsizetype last_mark = std::max(number.lastIndexOf(u'.'), number.lastIndexOf(u','));
-  std::optional<QChar> mark;
-  for (const QChar candidate : {QChar(u'.'), QChar(u',')}) {
-    const std::optional<Decimal> read = ReadMagnitude(number, candidate);
-    if (read && *read == example_amount.Abs()) {
-      mark = candidate;
-      break;
-    }
-  }
-  if (!mark) return std::nullopt;
-  const bool has_decimals = last_mark >= 0 && number[last_mark] == *mark;
-  const int decimals = has_decimals ? static_cast<int>(number.size() - last_mark - 1) : 0;
-  const QChar group = *mark == u'.' ? u',' : u'.';
-  const bool grouped = number.contains(group);
-
-  const QString fixed = amount.Abs().ToFixed(std::max(decimals, amount.Abs().Scale()),
-                                             MidpointRounding::AwayFromZero);
-  const qsizetype dot = fixed.indexOf(u'.');
-  const QString integer = dot < 0 ? fixed : fixed.first(dot);
-  QString digits;
-  for (qsizetype i = 0; i < integer.size(); ++i) {
-    if (grouped && i > 0 && (integer.size() - i) % 3 == 0) digits += group;
-    digits += integer[i];
-  }
-  if (dot >= 0) digits += *mark + fixed.mid(dot + 1);
-  const bool negative = amount.Sign() < 0;
-  if (negative && sign_first) return u'-' + prefix + digits + suffix;
-  return prefix + (negative ? QStringLiteral("-") : QString()) + digits + suffix;
-}
-
-// The posting given `amount`, its amount text in the style the journal wrote `style_source`'s
-// amount (the posting's own, else another of the record in the same commodity): the journal's
-// style, not the program's, for a changed amount.
-void SetAmountInJournalStyle(Posting& posting, const Money& amount,
-                             const std::vector<const Posting*>& style_sources) {
-  posting.Amount = amount;
-  // An elided amount stays elided; the journal works it out again.
-  if (posting.IsInferred) return;
-  posting.Written = {};
-  for (const Posting* source : style_sources) {
-    if (source == nullptr || !source->Written || !source->Written->HasAmount ||
-        source->Written->Unread || !source->KeepsWrittenAmount() || !source->Amount ||
-        source->IsInferred || source->Price() || source->Cost() ||
-        (source->BalanceAssertion() && !source->BalanceAssertion()->isEmpty()) ||
-        source->Amount->Commodity.Symbol != amount.Commodity.Symbol) {
-      continue;
-    }
-    const std::optional<QString> text =
-        AmountInStyleOf(source->Written->Text(), source->Amount->Amount, amount.Amount);
-    if (!text) continue;
-    // Only a text that reads back as the amount is kept.
-    const std::optional<Money> read = Money::TryParse(*text);
-    if (!read || read->Amount != amount.Amount ||
-        read->Commodity.Symbol != amount.Commodity.Symbol) {
-      continue;
-    }
-    QExplicitlySharedDataPointer<WrittenAmount> written = WrittenAmount::Create(*text);
-    if (!written) return;
-    written->HasAmount = true;
-    written->Key = WrittenAmount::ReadKey(&*posting.Amount, posting.Price(), posting.Cost(),
-                                          posting.BalanceAssertion());
-    posting.Written = written;
-    return;
-  }
-}
 
 }  // namespace
 
@@ -344,8 +205,10 @@ void RecordRowViewModel::OnStatusChanged() {
 void RecordRowViewModel::OnPayeeChanged() {
   if (is_loading_) return;
   static const QStringList kHeaderTexts = {
-      QStringLiteral("Payments and Transfers"), QStringLiteral("Known Payees"),
-      QStringLiteral("Search to see all payees..."), QStringLiteral("Type to search all payees..."),
+      QStringLiteral("Payments and Transfers"),
+      QStringLiteral("Known Payees"),
+      QStringLiteral("Search to see all payees..."),
+      QStringLiteral("Type to search all payees..."),
   };
   if (kHeaderTexts.contains(payee_)) {
     // A header or hint of the drop-down is not a payee: the row goes back to what it showed.
@@ -463,13 +326,6 @@ void RecordRowViewModel::SetDateAsDateTime(const QDateTime& value) {
   if (!value.isValid()) return;
   SetDate(value.date());
   OnPropertyChanged(QStringLiteral("DateAsDateTime"));
-}
-
-std::optional<QString> RecordRowViewModel::TransferAccountForRebuild() const {
-  // A payee the user did not change never turns a record into a transfer; a transfer's own
-  // payee (shown as "Transfer To: ...") keeps it one.
-  if (backing_ && payee_ == loaded_.Payee && !backing_->IsTransfer()) return std::nullopt;
-  return NamedTransferAccount();
 }
 
 std::optional<QString> RecordRowViewModel::NamedTransferAccount() const {
@@ -624,13 +480,13 @@ std::vector<AutoCompleteRow> RecordRowViewModel::PopulatePayeeOptions(
   std::vector<TransferPayee> transfers =
       context.GetTransferPayeeSuggestions(account, amount, today);
   if (searching) {
-    transfers = FuzzySearchService::Search(
-                    std::move(transfers), text,
-                    std::vector<FuzzyField<TransferPayee>>{[](const TransferPayee& row) {
-                      return row.TransferAccount() ? row.TransferAccount()->Path.DisplayName()
-                                                   : QString();
-                    }})
-                    .ToVector();
+    transfers =
+        FuzzySearchService::Search(
+            std::move(transfers), text,
+            std::vector<FuzzyField<TransferPayee>>{[](const TransferPayee& row) {
+              return row.TransferAccount() ? row.TransferAccount()->Path.DisplayName() : QString();
+            }})
+            .ToVector();
   }
   if (!transfers.empty()) {
     rows.push_back(PayeeGroup(QStringLiteral("Payments and Transfers")));
@@ -665,31 +521,7 @@ void RecordRowViewModel::LoadFromRecord(const Record& record,
   SetStatus(record.Status);
 
   const std::vector<Posting>& postings = *record.Postings;
-  int primary = -1;
-  if (account_name && !account_name->isEmpty()) {
-    for (std::size_t i = 0; i < postings.size(); ++i) {
-      if (postings[i].IsAssetOrLiability() && postings[i].Account.DisplayName() == *account_name) {
-        primary = static_cast<int>(i);
-        break;
-      }
-    }
-  }
-  if (primary < 0) {
-    for (std::size_t i = 0; i < postings.size(); ++i) {
-      if (postings[i].IsAssetOrLiability()) {
-        primary = static_cast<int>(i);
-        break;
-      }
-    }
-  }
-  if (primary < 0) {
-    for (std::size_t i = 0; i < postings.size(); ++i) {
-      if (!postings[i].IsVirtual() && postings[i].Amount) {
-        primary = static_cast<int>(i);
-        break;
-      }
-    }
-  }
+  const int primary = RecordRowEditor::PickPrimaryPosting(postings, account_name);
   const Posting* primary_posting =
       primary >= 0 ? &postings[static_cast<std::size_t>(primary)] : nullptr;
 
@@ -771,8 +603,8 @@ void RecordRowViewModel::LoadFromRecord(const Record& record,
 void RecordRowViewModel::UpdateFromRecord(const Record& record) {
   backing_ = record;
   id_ = record.Id;
-  LoadFromRecord(record, account_name_.isEmpty() ? std::nullopt
-                                                 : std::optional<QString>(account_name_));
+  LoadFromRecord(record,
+                 account_name_.isEmpty() ? std::nullopt : std::optional<QString>(account_name_));
   OnPropertyChanged(QStringLiteral("IsNew"));
   OnPropertyChanged(QStringLiteral("Id"));
   OnPropertyChanged(QStringLiteral("IsNewCategory"));
@@ -889,8 +721,10 @@ bool RecordRowViewModel::HasOffsettingLines() const {
 }
 
 QString RecordRowViewModel::RemainingText() const {
-  if (BalanceNeedsOffset()) return QStringLiteral("One amount must be negative, the other positive");
-  return QStringLiteral("Remaining: ") + (amount_remaining_.Sign() < 0 ? QStringLiteral("-") : QString()) +
+  if (BalanceNeedsOffset())
+    return QStringLiteral("One amount must be negative, the other positive");
+  return QStringLiteral("Remaining: ") +
+         (amount_remaining_.Sign() < 0 ? QStringLiteral("-") : QString()) +
          FormatN2(amount_remaining_.Abs());
 }
 
@@ -1075,8 +909,8 @@ std::optional<Decimal> RecordRowViewModel::GetCostRate(const Posting& posting,
 SplitLineViewModel* RecordRowViewModel::CreateSplitLine() {
   auto* line = new SplitLineViewModel(
       [this](SplitLineViewModel* removed) { RemoveSplitLine(removed); },
-      [this] { return AvailableEditorAccounts(); },
-      [this] { return split_lines_->rowCount() > 2; }, [this] { return AvailableCurrencies(); });
+      [this] { return AvailableEditorAccounts(); }, [this] { return split_lines_->rowCount() > 2; },
+      [this] { return AvailableCurrencies(); });
   line->SetCurrency(currency_);
   line->SetRowCurrency(currency_);
   QPointer<SplitLineViewModel> guarded(line);
@@ -1086,7 +920,8 @@ SplitLineViewModel* RecordRowViewModel::CreateSplitLine() {
       RecalculateAmountRemaining();
     } else if (name == QStringLiteral("AccountName")) {
       if (mode_ != SplitMode::Balance || guarded->SourcePosting() || !context_) return;
-      const std::optional<QString> commodity = context_->GetAccountCommodity(guarded->AccountName());
+      const std::optional<QString> commodity =
+          context_->GetAccountCommodity(guarded->AccountName());
       if (commodity && !commodity->isEmpty()) guarded->SetCurrency(*commodity);
     }
   });
@@ -1134,437 +969,68 @@ void RecordRowViewModel::LoadSplitLinesFromRecord(const Record& record) {
 // ---- rebuilding and committing ----
 
 AccountPath RecordRowViewModel::ResolveAssetAccountPath(const QString& display_name) const {
-  if (backing_) {
-    for (const Posting& posting : *backing_->Postings) {
-      if (posting.IsAssetOrLiability() &&
-          posting.Account.DisplayName().compare(display_name, Qt::CaseInsensitive) == 0) {
-        return posting.Account;
-      }
-    }
-  }
-  if (context_) {
-    if (std::optional<AccountPath> path = context_->ResolveAccountPathByDisplayName(display_name)) {
-      return *path;
-    }
-  }
-  return AccountPath(QStringLiteral("Assets:") + display_name, false);
+  return RecordRowEditor::ResolveAssetAccountPath(backing_, AccountPathFinder(), display_name);
 }
 
-std::vector<Posting> RecordRowViewModel::PreservePostingMetadata(
-    std::vector<Posting> postings) const {
-  if (!backing_) return postings;
-  for (Posting& posting : postings) {
-    const QString name = posting.Account.ToString();
-    for (const Posting& old : *backing_->Postings) {
-      if (old.Account.ToString().compare(name, Qt::CaseInsensitive) != 0) continue;
-      if (!posting.Price() && !posting.Cost() && posting.Account == old.Account &&
-          SameMoney(posting.Amount, old.Amount)) {
-        // The same posting as before: kept as it was, with its comment, price, cost and
-        // amount text.
-        posting = old;
-        break;
-      }
-      if (old.ImportTag()) posting.SetImportTag(old.ImportTag());
-      if (!posting.Comment()) posting.SetComment(old.Comment());
-      if (posting.CommentLines().isEmpty()) posting.SetCommentLines(old.CommentLines());
-      break;
-    }
-  }
-  return postings;
-}
-
-Posting RecordRowViewModel::BuildSplitPosting(const SplitLineViewModel& line,
-                                              const QString& root) const {
-  return line.ToPosting(mode_, root,
-                        [this](const QString& name) { return ResolveAssetAccountPath(name); });
-}
-
-std::vector<Posting> RecordRowViewModel::FreezeExchangeRate(std::vector<Posting> postings) {
-  if (postings.size() != 2) return postings;
-  const Posting& first = postings[0];
-  const Posting& second = postings[1];
-  if (!first.Amount || !second.Amount || first.Price() || second.Price()) return postings;
-  if (CurrencyEquivalence::AreSame(first.Amount->Commodity.Symbol,
-                                   second.Amount->Commodity.Symbol)) {
-    return postings;
-  }
-  const std::size_t receiving = first.Amount->Amount.Sign() < 0 ? 0 : 1;
-  const Posting& other = postings[1 - receiving];
-  const Money price(other.Amount->Amount.Abs(), other.Amount->Commodity);
-  postings[receiving].SetPrice(PostingPrice{.Amount = price, .IsTotal = true});
-  return postings;
-}
-
-TransferPayeeResult RecordRowViewModel::ResolveTransferPayee(
-    const std::vector<Posting>& postings) const {
-  std::vector<const Posting*> holdings;
-  for (const Posting& posting : postings) {
-    if (posting.Amount && posting.Account.InferType().IsTransferable()) holdings.push_back(&posting);
-  }
-  if (holdings.size() != 2 || holdings[0]->Account == holdings[1]->Account) return KeepPayee{};
-  std::size_t own = 0;
-  for (std::size_t i = 0; i < holdings.size(); ++i) {
-    if (holdings[i]->Account.DisplayName() == account_name_) {
-      own = i;
-      break;
-    }
-  }
-  const Posting* mine = holdings[own];
-  const Posting* other = holdings[1 - own];
-  return ResolvedTransferPayee{TransferPayeeResolver::Resolve(
-      mine->Account.InferType(), other->Account.InferType(), other->Account.DisplayName(),
-      mine->Amount->Amount)};
-}
-
-QString RecordRowViewModel::SplitRoot() const {
-  if (backing_) {
-    for (const Posting& posting : *backing_->Postings) {
-      if (!posting.IsVirtual() && !posting.IsAssetOrLiability() &&
-          posting.Account.InferType() == AccountType::Income()) {
-        return QStringLiteral("Income");
-      }
-    }
-  }
-  return QStringLiteral("Expenses");
+std::function<std::optional<AccountPath>(const QString&)> RecordRowViewModel::AccountPathFinder()
+    const {
+  if (!context_) return {};
+  return [context = context_](const QString& name) {
+    return context->ResolveAccountPathByDisplayName(name);
+  };
 }
 
 Record RecordRowViewModel::ToRecord() const {
-  if (!backing_) return BuildRecord();
-  const bool was_split = loaded_.IsSplit;
-  const bool is_split = is_split_ && split_lines_->rowCount() >= 2;
-  if (was_split && is_split) return PatchSplitRecord();
-  if (!was_split && !is_split) return PatchPlainRecord();
-  return RestructureRecord();
-}
-
-Record RecordRowViewModel::BuildRecord() const {
-  const AccountPath own =
-      IsBlank(account_name_) ? AccountPath(kDefaultOwnAccount) : ResolveAssetAccountPath(account_name_);
-  const Commodity commodity(currency_);
-  std::vector<Posting> postings;
-  QString payee = payee_;
-
-  if (is_split_ && split_lines_->rowCount() >= 2) {
-    const QString root = SplitRoot();
-    const bool backing_has_assets =
-        !backing_ || std::any_of(backing_->Postings->begin(), backing_->Postings->end(),
-                                 [](const Posting& p) { return p.IsAssetOrLiability(); });
-    if (mode_ != SplitMode::Balance && backing_has_assets) {
-      postings.push_back(Posting{.Account = own, .Amount = Money(amount_, commodity)});
-    }
-    for (const SplitLineViewModel* line : split_lines_->Typed()) {
-      if (line->Amount().IsZero() && IsBlank(line->AccountName())) continue;
-      postings.push_back(BuildSplitPosting(*line, root));
-    }
-    if (mode_ == SplitMode::Balance) {
-      postings = FreezeExchangeRate(std::move(postings));
-      const TransferPayeeResult resolved = ResolveTransferPayee(postings);
-      if (const auto* transfer = std::get_if<ResolvedTransferPayee>(&resolved)) {
-        payee = transfer->Payee;
-      }
-    }
-  } else if (const std::optional<QString> named = TransferAccountForRebuild()) {
-    const AccountPath counter = ResolveAssetAccountPath(*named);
-    postings.push_back(Posting{.Account = own, .Amount = Money(amount_, commodity)});
-    postings.push_back(Posting{.Account = counter, .Amount = Money(-amount_, commodity)});
-    payee = TransferPayeeResolver::Resolve(own.InferType(), counter.InferType(), *named, amount_);
-  } else if (own.InferType() == AccountType::Tracking()) {
-    AccountPath counter(kDefaultEquity);
-    if (backing_) {
-      if (std::optional<AccountPath> equity =
-              backing_->FirstRealAccountOfType({AccountType::Equity()})) {
-        counter = *equity;
-      }
-    }
-    postings.push_back(Posting{.Account = own, .Amount = Money(amount_, commodity)});
-    postings.push_back(Posting{.Account = counter, .Amount = Money(-amount_, commodity)});
-  } else {
-    bool income = amount_.Sign() > 0;
-    if (backing_) {
-      income = std::any_of(backing_->Postings->begin(), backing_->Postings->end(),
-                           [](const Posting& p) {
-                             return p.Account.InferType() == AccountType::Income();
-                           });
-    }
-    const AccountPath category = CategoryPath::For(category_name_, income, false);
-    postings.push_back(Posting{.Account = own, .Amount = Money(amount_, commodity)});
-    postings.push_back(Posting{.Account = category, .Amount = Money(-amount_, commodity)});
+  RecordRowEdit edit{
+      .Backing = backing_,
+      .Id = id_,
+      .Row = {.Date = date_,
+              .Payee = payee_,
+              .Memo = memo_,
+              .Status = status_,
+              .AccountName = account_name_,
+              .CategoryName = category_name_,
+              .Amount = amount_,
+              .Currency = currency_},
+      .Loaded = {.Date = loaded_.Date,
+                 .Payee = loaded_.Payee,
+                 .Memo = loaded_.Memo,
+                 .Status = loaded_.Status,
+                 .AccountName = loaded_.AccountName,
+                 .CategoryName = loaded_.CategoryName,
+                 .Amount = loaded_.Amount,
+                 .Currency = loaded_.Currency},
+      .LoadedIsSplit = loaded_.IsSplit,
+      .LoadedPrimary = loaded_.Primary,
+      .LoadedCategory = loaded_.Category,
+      .IsSplit = is_split_,
+      .IsEditingSplit = is_editing_split_,
+      .Balance = mode_ == SplitMode::Balance,
+      .Lines = {},
+      .LoadedLineSources = loaded_line_sources_,
+      .NamedTransferAccount = NamedTransferAccount(),
+      .BackingHasTransferPayee = backing_ && RecordContext::IsTransferPayee(backing_->Payee),
+      .FindAccountPath = AccountPathFinder(),
+      .AmountStyleExample = {},
+  };
+  if (context_) {
+    edit.AmountStyleExample = [context = context_](const QString& commodity) {
+      return context->AmountStyleExample(commodity);
+    };
   }
-
-  postings = PreservePostingMetadata(std::move(postings));
-  // Amounts written anew take the journal's style for their commodity.
-  for (Posting& posting : postings) {
-    if (!posting.Amount || posting.IsInferred || posting.KeepsWrittenAmount() || !context_) {
-      continue;
-    }
-    std::vector<const Posting*> sources;
-    const std::optional<Posting> example =
-        context_->AmountStyleExample(posting.Amount->Commodity.Symbol);
-    if (example) sources.push_back(&*example);
-    if (!sources.empty() && !posting.Price() && !posting.Cost()) {
-      SetAmountInJournalStyle(posting, *posting.Amount, sources);
-    }
-  }
-  Record record = backing_ ? *backing_ : Record{};
-  record.Id = id_;
-  record.Date = date_;
-  record.Status = status_;
-  record.Payee = payee;
-  record.SetMemo(memo_.isEmpty() ? std::nullopt : std::optional<QString>(memo_));
-  return record.WithPostings(std::move(postings));
-}
-
-Record RecordRowViewModel::WithHeader(Record record, const QString& payee) const {
-  const Record& backing = *backing_;
-  record.Id = id_;
-  record.Date = date_;
-  record.Status = status_;
-  record.Payee = payee;
-  if (memo_ != backing.Memo().value_or(QString())) {
-    record.SetMemo(memo_.isEmpty() ? std::nullopt : std::optional<QString>(memo_));
-  } else {
-    record.SetMemo(backing.Memo());
-  }
-  return record;
-}
-
-QString RecordRowViewModel::HeaderPayee() const {
-  // The row may show a payee it made up (a transfer's "Transfer To: Savings"); the stored one is
-  // written back unless the user typed another.
-  return payee_ != loaded_.Payee ? payee_ : backing_->Payee;
-}
-
-std::vector<Posting> RecordRowViewModel::PatchAmount(std::vector<Posting> postings) const {
-  const int primary = loaded_.Primary;
-  std::vector<std::size_t> real;
-  for (std::size_t i = 0; i < postings.size(); ++i) {
-    if (!postings[i].IsVirtual()) real.push_back(i);
-  }
-  if (primary < 0 || real.size() != 2) throw RecordEditRefusedException(kMorePostings);
-  const std::size_t own_index = static_cast<std::size_t>(primary);
-  const std::size_t counter_index = real[0] == own_index ? real[1] : real[0];
-  Posting& own = postings[own_index];
-  Posting& counter = postings[counter_index];
-  if (own.Price() || own.Cost() || counter.Cost())
-    throw RecordEditRefusedException(kPricedPostings);
-  if ((own.BalanceAssertion() && !own.BalanceAssertion()->isEmpty()) ||
-      (counter.BalanceAssertion() && !counter.BalanceAssertion()->isEmpty())) {
-    throw RecordEditRefusedException(kBalanceAssertion);
-  }
-
-  // The journal's own spelling of the row's currency is kept when the currency did not change.
-  QString own_commodity = currency_;
-  if (own.Amount && CurrencyEquivalence::AreSame(own.Amount->Commodity.Symbol, currency_) &&
-      !own.Amount->Commodity.Symbol.isEmpty()) {
-    own_commodity = own.Amount->Commodity.Symbol;
-  }
-  const bool counter_same_currency =
-      counter.Amount && CurrencyEquivalence::AreSame(counter.Amount->Commodity.Symbol, currency_);
-
-  // The journal's style of each amount: the posting's own text, else the other posting's.
-  const Posting own_before = own;
-  const Posting counter_before = counter;
-  if (!counter.Price() && counter_same_currency) {
-    const QString counter_commodity = counter.Amount->Commodity.Symbol;
-    SetAmountInJournalStyle(counter, Money(-amount_, Commodity(counter_commodity)),
-                            {&counter_before, &own_before});
-  } else if (counter.Price() && counter.Price()->IsTotal &&
-             CurrencyEquivalence::AreSame(counter.Price()->Amount.Commodity.Symbol, currency_) &&
-             amount_.Sign() == loaded_.Amount.Sign() && !amount_.IsZero()) {
-    // A conversion at a total price: the quantity bought stays, its price follows the amount.
-    counter.SetPrice(PostingPrice{.Amount = Money(amount_.Abs(), counter.Price()->Amount.Commodity),
-                                  .IsTotal = true});
-  } else {
-    throw RecordEditRefusedException(kPricedPostings);
-  }
-  // An elided amount stays elided; the journal works it out again.
-  const Money own_amount(amount_, Commodity(own_commodity));
-  if (!SameMoney(own.Amount, own_amount)) {
-    SetAmountInJournalStyle(own, own_amount, {&own_before, &counter_before});
-  }
-  return postings;
-}
-
-Record RecordRowViewModel::PatchPlainRecord() const {
-  const Record& backing = *backing_;
-  const bool payee_changed = payee_ != loaded_.Payee;
-  const bool account_changed = account_name_ != loaded_.AccountName;
-  const bool category_changed = category_name_ != loaded_.CategoryName;
-  const bool amount_changed =
-      amount_ != loaded_.Amount || !CurrencyEquivalence::AreSame(currency_, loaded_.Currency);
-
-  std::optional<QString> named;
-  if (payee_changed) named = NamedTransferAccount();
-
-  if (!named && !account_changed && !category_changed && !amount_changed) {
-    return WithHeader(backing, HeaderPayee());
-  }
-
-  std::vector<Posting> postings = *backing.Postings;
-  if (account_changed) {
-    if (loaded_.Primary < 0) throw RecordEditRefusedException(kRestructure);
-    postings[static_cast<std::size_t>(loaded_.Primary)].Account =
-        IsBlank(account_name_) ? AccountPath(kDefaultOwnAccount)
-                               : ResolveAssetAccountPath(account_name_);
-  }
-  if (amount_changed) postings = PatchAmount(std::move(postings));
-
-  QString payee = HeaderPayee();
-  if (named) {
-    // The payee names one of the user's accounts: the counter posting moves to it.
-    std::vector<std::size_t> real;
-    for (std::size_t i = 0; i < postings.size(); ++i) {
-      if (!postings[i].IsVirtual()) real.push_back(i);
-    }
-    if (loaded_.Primary < 0 || real.size() != 2) throw RecordEditRefusedException(kRestructure);
-    const std::size_t own_index = static_cast<std::size_t>(loaded_.Primary);
-    const std::size_t counter_index = real[0] == own_index ? real[1] : real[0];
-    Posting& own = postings[own_index];
-    Posting& counter = postings[counter_index];
-    const AccountPath counter_path = ResolveAssetAccountPath(*named);
-    const Commodity commodity =
-        own.Amount ? own.Amount->Commodity : Commodity(currency_);
-    counter.Account = counter_path;
-    counter.Amount = Money(-amount_, commodity);
-    counter.SetPrice(std::nullopt);
-    counter.SetCost(std::nullopt);
-    payee = TransferPayeeResolver::Resolve(own.Account.InferType(), counter_path.InferType(),
-                                           *named, amount_);
-  } else if (category_changed) {
-    if (loaded_.Category < 0) {
-      if (IsBlank(category_name_)) return WithHeader(backing.WithPostings(postings), payee);
-      throw RecordEditRefusedException(kNoCategoryPosting);
-    }
-    const bool income = std::any_of(backing.Postings->begin(), backing.Postings->end(),
-                                     [](const Posting& p) {
-                                       return p.Account.InferType() == AccountType::Income();
-                                     });
-    postings[static_cast<std::size_t>(loaded_.Category)].Account =
-        CategoryPath::For(category_name_, income, false);
-  }
-  return WithHeader(backing.WithPostings(std::move(postings)), payee);
-}
-
-Record RecordRowViewModel::PatchSplitRecord() const {
-  const Record& backing = *backing_;
-  if (mode_ == SplitMode::Balance && !is_editing_split_ && amount_ != loaded_.Amount) {
-    // The row's amount was changed outside the split editor: it is saved only when the lines
-    // carry it.
-    const auto& lines = split_lines_->Typed();
-    const bool carried =
-        std::any_of(lines.begin(), lines.end(), [this](const SplitLineViewModel* line) {
-          return line->AccountName() == account_name_ && line->Amount() == amount_;
-        });
-    if (!carried) throw RecordEditRefusedException(kTransferAmount);
-  }
-  const std::vector<Posting>& old = *backing.Postings;
-  const QString root = SplitRoot();
-  bool changed = false;
-  std::vector<Posting> postings;
-
-  QHash<int, const SplitLineViewModel*> line_for_source;
-  std::vector<const SplitLineViewModel*> added;
+  const QString root = RecordRowEditor::SplitRoot(backing_);
+  const auto resolve = [this](const QString& name) { return ResolveAssetAccountPath(name); };
   for (const SplitLineViewModel* line : split_lines_->Typed()) {
     const auto source = line_sources_.constFind(line);
-    if (source != line_sources_.cend()) {
-      line_for_source.insert(*source, line);
-    } else if (!(line->Amount().IsZero() && IsBlank(line->AccountName()))) {
-      added.push_back(line);
-    }
+    edit.Lines.push_back(RecordRowLine{
+        .AccountName = line->AccountName(),
+        .Amount = line->Amount(),
+        .Currency = line->Currency(),
+        .Memo = line->Memo(),
+        .Source = source != line_sources_.cend() ? std::optional<int>(*source) : std::nullopt,
+        .Built = line->ToPosting(mode_, root, resolve)});
   }
-
-  const bool own_separate = mode_ != SplitMode::Balance;
-  for (std::size_t i = 0; i < old.size(); ++i) {
-    const int index = static_cast<int>(i);
-    if (own_separate && index == loaded_.Primary) {
-      Posting own = old[i];
-      if (account_name_ != loaded_.AccountName) {
-        own.Account = IsBlank(account_name_) ? AccountPath(kDefaultOwnAccount)
-                                             : ResolveAssetAccountPath(account_name_);
-        changed = true;
-      }
-      if (amount_ != loaded_.Amount || !CurrencyEquivalence::AreSame(currency_, loaded_.Currency)) {
-        if (own.Price() || own.Cost()) throw RecordEditRefusedException(kPricedPostings);
-        if (own.BalanceAssertion() && !own.BalanceAssertion()->isEmpty()) {
-          throw RecordEditRefusedException(kBalanceAssertion);
-        }
-        own.Amount = Money(amount_, Commodity(currency_));
-        own.IsInferred = false;
-        changed = true;
-      }
-      postings.push_back(std::move(own));
-      continue;
-    }
-    const auto line = line_for_source.constFind(index);
-    if (line == line_for_source.cend()) {
-      if (loaded_line_sources_.contains(index)) {
-        changed = true;  // the user removed this line
-        continue;
-      }
-      postings.push_back(old[i]);  // a posting the editor does not show
-      continue;
-    }
-    const SplitLineViewModel& edited = **line;
-    const bool category = IsCategoryType(old[i].Account.InferType());
-    const Decimal shown =
-        old[i].Amount ? (category ? -old[i].Amount->Amount : old[i].Amount->Amount) : Decimal::Zero;
-    const QString shown_currency =
-        old[i].Amount && !old[i].Amount->Commodity.Symbol.isEmpty()
-            ? old[i].Amount->Commodity.Symbol
-            : loaded_.Currency;
-    if (edited.AccountName() == old[i].Account.DisplayName() && edited.Amount() == shown &&
-        CurrencyEquivalence::AreSame(edited.Currency(), shown_currency) &&
-        edited.Memo() == old[i].Comment().value_or(QString())) {
-      postings.push_back(old[i]);
-      continue;
-    }
-    Posting rebuilt = BuildSplitPosting(edited, root);
-    if (!SameMoney(rebuilt.Amount, old[i].Amount)) {
-      rebuilt.IsInferred = false;
-      if (rebuilt.Amount && !rebuilt.Price() && !rebuilt.Cost()) {
-        std::vector<const Posting*> sources{&old[i]};
-        for (const Posting& other : old) sources.push_back(&other);
-        SetAmountInJournalStyle(rebuilt, *rebuilt.Amount, sources);
-      }
-    }
-    if (rebuilt.IsInferred && rebuilt.Account != old[i].Account) rebuilt.IsInferred = false;
-    postings.push_back(std::move(rebuilt));
-    changed = true;
-  }
-  for (const SplitLineViewModel* line : added) {
-    postings.push_back(BuildSplitPosting(*line, root));
-    changed = true;
-  }
-
-  QString payee = HeaderPayee();
-  if (!changed) return WithHeader(backing, payee);
-  if (mode_ == SplitMode::Balance) {
-    postings = FreezeExchangeRate(std::move(postings));
-    // A payee the program wrote for the transfer ("Transfer To: Savings") follows the
-    // accounts and the direction; one the user wrote stays.
-    if (payee_ == loaded_.Payee && RecordContext::IsTransferPayee(backing.Payee)) {
-      const TransferPayeeResult resolved = ResolveTransferPayee(postings);
-      if (const auto* transfer = std::get_if<ResolvedTransferPayee>(&resolved)) {
-        payee = transfer->Payee;
-      }
-    }
-  }
-  return WithHeader(backing.WithPostings(std::move(postings)), payee);
-}
-
-Record RecordRowViewModel::RestructureRecord() const {
-  const Record& backing = *backing_;
-  if (!loaded_.IsSplit) {
-    // A plain record becoming a split: its category posting gives way to the lines, and
-    // nothing else may be lost.
-    int real = 0;
-    for (const Posting& posting : *backing.Postings) {
-      if (!posting.IsVirtual()) ++real;
-    }
-    if (real > 2) throw RecordEditRefusedException(kRestructure);
-  }
-  Record record = BuildRecord();
-  return WithHeader(record, record.Payee);
+  return RecordRowEditor(edit).ToRecord();
 }
 
 QCoro::Task<> RecordRowViewModel::CommitChangesAsync() {

@@ -6,17 +6,18 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
-#include <QSet>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 #include <optional>
-#include <variant>
 #include <vector>
 
+#include "Application/Services/RecordRowEdit.h"
 #include "Common/Decimal.h"
 #include "Common/Exceptions.h"
 #include "Domain/Entities/Posting.h"
@@ -28,38 +29,19 @@
 #include "Ui/Models/ObjectListModel.h"
 #include "Ui/ViewModels/AutoCompleteRow.h"
 #include "Ui/ViewModels/Register/RecordContext.h"
-#include "Ui/ViewModels/SplitLineViewModel.h"
 #include "Ui/ViewModels/SignedAmountText.h"
+#include "Ui/ViewModels/SplitLineViewModel.h"
 #include "Ui/ViewModels/SplitMode.h"
 #include "Ui/ViewModels/ViewModelBase.h"
 
 namespace quintavel {
 
-// The payee a Balance row's postings give: a transfer payee, or the row's own payee.
-struct ResolvedTransferPayee {
-  QString Payee;
-  bool operator==(const ResolvedTransferPayee&) const = default;
-};
-struct KeepPayee {
-  bool operator==(const KeepPayee&) const = default;
-};
-using TransferPayeeResult = std::variant<ResolvedTransferPayee, KeepPayee>;
-
-// Thrown by ToRecord when the row's edit cannot be written without losing part of the record
-// (a posting, price or cost the row cannot show); the message tells the user why.
-class RecordEditRefusedException : public InvalidOperationException {
- public:
-  using InvalidOperationException::InvalidOperationException;
-};
-
 // One line of the register: the editing model of one journal record seen from one account. A
 // record that fits the flat row (date, payee, memo, status, account, category, amount, currency)
 // is edited as such; a transfer, exchange or split is edited as split lines.
 //
-// Going back to a record (ToRecord) starts from the record the row was loaded from and changes
-// only what the user changed: every posting, price, cost, comment, tag and amount text the edit
-// does not touch stays as it was, and an edit that could only be written by dropping something
-// the row does not show is refused with RecordEditRefusedException.
+// Going back to a record (ToRecord) hands the row's fields and lines to RecordRowEditor, which
+// changes only what the user changed or refuses with RecordEditRefusedException.
 class RecordRowViewModel : public ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
@@ -69,7 +51,8 @@ class RecordRowViewModel : public ViewModelBase {
   Q_PROPERTY(QString memo READ Memo WRITE SetMemo NOTIFY memoChanged FINAL)
   // A ClearedStatus.
   Q_PROPERTY(int status READ StatusValue WRITE SetStatusValue NOTIFY statusChanged FINAL)
-  Q_PROPERTY(QString accountName READ AccountName WRITE SetAccountName NOTIFY accountNameChanged FINAL)
+  Q_PROPERTY(
+      QString accountName READ AccountName WRITE SetAccountName NOTIFY accountNameChanged FINAL)
   Q_PROPERTY(
       QString categoryName READ CategoryName WRITE SetCategoryName NOTIFY categoryNameChanged FINAL)
   // The exact amount as invariant text.
@@ -77,8 +60,8 @@ class RecordRowViewModel : public ViewModelBase {
   Q_PROPERTY(QString currency READ Currency WRITE SetCurrency NOTIFY currencyChanged FINAL)
   // Invariant text, or undefined when the row shows no balance.
   Q_PROPERTY(QVariant runningBalance READ RunningBalanceValue NOTIFY runningBalanceChanged FINAL)
-  Q_PROPERTY(QString runningBalanceDisplay READ RunningBalanceDisplay NOTIFY runningBalanceChanged
-                 FINAL)
+  Q_PROPERTY(
+      QString runningBalanceDisplay READ RunningBalanceDisplay NOTIFY runningBalanceChanged FINAL)
   Q_PROPERTY(bool isPendingDelete READ IsPendingDelete WRITE SetIsPendingDelete NOTIFY
                  isPendingDeleteChanged FINAL)
   Q_PROPERTY(bool isSplit READ IsSplit NOTIFY isSplitChanged FINAL)
@@ -107,7 +90,8 @@ class RecordRowViewModel : public ViewModelBase {
   Q_PROPERTY(bool hasAttachment READ HasAttachment NOTIFY hasAttachmentChanged FINAL)
   Q_PROPERTY(QString transferCounterpartAccount READ TransferCounterpartAccountText NOTIFY
                  transferCounterpartAccountChanged FINAL)
-  Q_PROPERTY(QStringList transferAccounts READ TransferAccounts NOTIFY transferAccountsChanged FINAL)
+  Q_PROPERTY(
+      QStringList transferAccounts READ TransferAccounts NOTIFY transferAccountsChanged FINAL)
   Q_PROPERTY(QString originalCategoryName READ OriginalCategoryNameText NOTIFY
                  originalCategoryNameChanged FINAL)
   Q_PROPERTY(QStringList availableAccountNames READ AvailableAccountNames NOTIFY
@@ -126,10 +110,8 @@ class RecordRowViewModel : public ViewModelBase {
   Q_PROPERTY(QString editorTooltip READ EditorTooltip NOTIFY editorTooltipChanged FINAL)
   Q_PROPERTY(QString balanceKindLabel READ BalanceKindLabel NOTIFY balanceKindLabelChanged FINAL)
   Q_PROPERTY(QString remainingText READ RemainingText NOTIFY remainingTextChanged FINAL)
-  Q_PROPERTY(
-      bool balanceNeedsOffset READ BalanceNeedsOffset NOTIFY balanceNeedsOffsetChanged FINAL)
-  Q_PROPERTY(
-      bool hasAmountRemaining READ HasAmountRemaining NOTIFY hasAmountRemainingChanged FINAL)
+  Q_PROPERTY(bool balanceNeedsOffset READ BalanceNeedsOffset NOTIFY balanceNeedsOffsetChanged FINAL)
+  Q_PROPERTY(bool hasAmountRemaining READ HasAmountRemaining NOTIFY hasAmountRemainingChanged FINAL)
   Q_PROPERTY(QStringList availableEditorAccounts READ AvailableEditorAccounts NOTIFY
                  availableEditorAccountsChanged FINAL)
   Q_PROPERTY(bool isSingleCommodity READ IsSingleCommodity NOTIFY isSingleCommodityChanged FINAL)
@@ -281,10 +263,6 @@ class RecordRowViewModel : public ViewModelBase {
   // Rebuilding and committing.
   Record ToRecord() const;
   AccountPath ResolveAssetAccountPath(const QString& display_name) const;
-  std::vector<Posting> PreservePostingMetadata(std::vector<Posting> postings) const;
-  Posting BuildSplitPosting(const SplitLineViewModel& line, const QString& root) const;
-  static std::vector<Posting> FreezeExchangeRate(std::vector<Posting> postings);
-  TransferPayeeResult ResolveTransferPayee(const std::vector<Posting>& postings) const;
   QCoro::Task<> CommitChangesAsync();
   Q_INVOKABLE void commitChanges();
   QCoro::Task<> FilterToThisTransfer();
@@ -394,21 +372,8 @@ class RecordRowViewModel : public ViewModelBase {
   bool HasOffsettingLines() const;
   std::optional<AccountType> ResolveAccountType() const;
   std::optional<QString> NamedTransferAccount() const;
-  std::optional<QString> TransferAccountForRebuild() const;
-  QString SplitRoot() const;
-
-  // The record in one of the four shapes, for a new row or a restructured one.
-  Record BuildRecord() const;
-  // The backing record with only the user's changes applied.
-  Record PatchPlainRecord() const;
-  Record PatchSplitRecord() const;
-  // A plain record made a split, or a split made plain again.
-  Record RestructureRecord() const;
-  Record WithHeader(Record record, const QString& payee) const;
-  QString HeaderPayee() const;
-  // The postings with the row's own posting and its counter posting given the new amount, or a
-  // refusal.
-  std::vector<Posting> PatchAmount(std::vector<Posting> postings) const;
+  // The context's account lookup, or none without a context.
+  std::function<std::optional<AccountPath>(const QString&)> AccountPathFinder() const;
 
   std::shared_ptr<const RecordContext> context_;
   std::optional<Record> backing_;

@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "Application/Services/RecordRowEdit.h"
+
+namespace quintavel::testing {
+namespace {
+
+Posting At(const QString& account, const char* amount, const QString& commodity = "$") {
+  return Posting{.Account = AccountPath(account),
+                 .Amount = Money(Decimal::Parse(QString::fromLatin1(amount)), commodity)};
+}
+
+Record Make(std::vector<Posting> postings, const QString& payee = "Grocer") {
+  Record record;
+  record.Payee = payee;
+  record.Date = QDate(2024, 3, 5);
+  record.Id = RecordId::NewV7();
+  return record.WithPostings(std::move(postings));
+}
+
+RecordRowFields Fields(const QString& account, const QString& category, const char* amount,
+                       const QString& payee = "Grocer") {
+  return RecordRowFields{.Date = QDate(2024, 3, 5),
+                         .Payee = payee,
+                         .Memo = {},
+                         .Status = ClearedStatus::Uncleared,
+                         .AccountName = account,
+                         .CategoryName = category,
+                         .Amount = Decimal::Parse(QString::fromLatin1(amount)),
+                         .Currency = "$"};
+}
+
+// An edit of `record` as a plain row loaded from `account`, nothing changed yet.
+RecordRowEdit PlainEdit(const Record& record, const QString& account, const QString& category,
+                        const char* amount) {
+  RecordRowEdit edit;
+  edit.Backing = record;
+  edit.Id = record.Id;
+  edit.Row = edit.Loaded = Fields(account, category, amount);
+  edit.LoadedPrimary = RecordRowEditor::PickPrimaryPosting(*record.Postings, account);
+  for (std::size_t i = 0; i < record.Postings->size(); ++i) {
+    const AccountType type = (*record.Postings)[i].Account.InferType();
+    if (type == AccountType::Expense() || type == AccountType::Income()) {
+      edit.LoadedCategory = static_cast<int>(i);
+      break;
+    }
+  }
+  return edit;
+}
+
+RecordRowLine Line(const QString& account, const char* amount, const Posting& built,
+                   std::optional<int> source = std::nullopt, const QString& currency = "$") {
+  return RecordRowLine{.AccountName = account,
+                       .Amount = Decimal::Parse(QString::fromLatin1(amount)),
+                       .Currency = currency,
+                       .Memo = {},
+                       .Source = source,
+                       .Built = built};
+}
+
+TEST(RecordRowEditorTest, PicksThePostingTheRowShows) {
+  const Posting checking = At("Assets:Checking", "-10");
+  const Posting savings = At("Assets:Savings", "10");
+  const Posting food = At("Expenses:Food", "10");
+  Posting budget = At("Budget:Food", "5");
+  budget.Account = AccountPath("Budget:Food", true);
+  struct Case {
+    const char* name;
+    std::vector<Posting> postings;
+    std::optional<QString> account;
+    int expected;
+  };
+  const std::vector<Case> cases = {
+      {"the named account", {checking, savings}, QString("Savings"), 1},
+      {"first asset when the name is absent", {food, savings, checking}, QString("Cash"), 1},
+      {"first asset without a name", {food, checking}, std::nullopt, 1},
+      {"first real amount without an asset", {budget, food}, std::nullopt, 1},
+      {"none", {}, std::nullopt, -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RecordRowEditor::PickPrimaryPosting(c.postings, c.account), c.expected) << c.name;
+  }
+}
+
+TEST(RecordRowEditorTest, AnUntouchedRowGivesItsRecordBack) {
+  Posting food = At("Expenses:Food", "40");
+  food.SetComment(QString("weekly"));
+  const Record record = Make({At("Assets:Checking", "-40"), food});
+  RecordRowEdit edit = PlainEdit(record, "Checking", "Food", "-40");
+  edit.Row.Memo = "new memo";
+  const Record saved = RecordRowEditor(edit).ToRecord();
+  EXPECT_EQ(*saved.Postings, *record.Postings);
+  EXPECT_EQ(saved.Memo(), std::optional<QString>("new memo"));
+  EXPECT_EQ(saved.Payee, "Grocer");
+}
+
+TEST(RecordRowEditorTest, ANewAmountMovesBothPostingsAndKeepsTheirOtherFields) {
+  Posting food = At("Expenses:Food", "40");
+  food.SetComment(QString("weekly"));
+  const Record record = Make({At("Assets:Checking", "-40"), food});
+  RecordRowEdit edit = PlainEdit(record, "Checking", "Food", "-40");
+  edit.Row.Amount = Decimal::Parse(u"-55.10");
+  const Record saved = RecordRowEditor(edit).ToRecord();
+  ASSERT_EQ(saved.Postings->size(), 2u);
+  EXPECT_EQ((*saved.Postings)[0].Amount->Amount, Decimal::Parse(u"-55.10"));
+  EXPECT_EQ((*saved.Postings)[1].Amount->Amount, Decimal::Parse(u"55.10"));
+  EXPECT_EQ((*saved.Postings)[1].Account, AccountPath("Expenses:Food"));
+  EXPECT_EQ((*saved.Postings)[1].Comment(), std::optional<QString>("weekly"));
+}
+
+TEST(RecordRowEditorTest, EditsThatWouldLoseWhatTheRowCannotShowAreRefused) {
+  Posting priced = At("Expenses:Food", "40");
+  priced.SetPrice(PostingPrice{.Amount = Money(Decimal(2), "EUR"), .IsTotal = false});
+  Posting asserted = At("Assets:Checking", "-40");
+  asserted.SetBalanceAssertion(QString("= $100"));
+  struct Case {
+    const char* name;
+    Record record;
+    bool change_category;
+  };
+  const std::vector<Case> cases = {
+      {"a third posting",
+       Make({At("Assets:Checking", "-40"), At("Expenses:Food", "30"), At("Expenses:Fun", "10")}),
+       false},
+      {"a price", Make({At("Assets:Checking", "-40"), priced}), false},
+      {"a balance assertion", Make({asserted, At("Expenses:Food", "40")}), false},
+      {"no category posting", Make({At("Assets:Checking", "-40"), At("Assets:Cash", "40")}), true},
+  };
+  for (const Case& c : cases) {
+    RecordRowEdit edit = PlainEdit(c.record, "Checking", "", "-40");
+    if (c.change_category) {
+      edit.Row.CategoryName = "Food";
+    } else {
+      edit.Row.Amount = Decimal(-41);
+    }
+    EXPECT_THROW(RecordRowEditor(edit).ToRecord(), RecordEditRefusedException) << c.name;
+  }
+}
+
+TEST(RecordRowEditorTest, APayeeNamingAnAccountMakesATransfer) {
+  const Record record = Make({At("Assets:Checking", "-40"), At("Expenses:Food", "40")});
+  RecordRowEdit edit = PlainEdit(record, "Checking", "Food", "-40");
+  edit.Row.Payee = "Savings";
+  edit.NamedTransferAccount = "Savings";
+  edit.FindAccountPath = [](const QString& name) -> std::optional<AccountPath> {
+    if (name == "Savings") return AccountPath("Assets:Bank:Savings");
+    return std::nullopt;
+  };
+  const Record saved = RecordRowEditor(edit).ToRecord();
+  ASSERT_EQ(saved.Postings->size(), 2u);
+  EXPECT_EQ((*saved.Postings)[1].Account, AccountPath("Assets:Bank:Savings"));
+  EXPECT_EQ((*saved.Postings)[1].Amount->Amount, Decimal(40));
+  EXPECT_TRUE(saved.Payee.startsWith("Transfer To:")) << saved.Payee.toStdString();
+}
+
+TEST(RecordRowEditorTest, ASplitKeepsItsUntouchedLinesAndRewritesTheEditedOnes) {
+  Posting fun = At("Expenses:Fun", "10");
+  fun.SetComment(QString("kept"));
+  Posting budget = At("Budget", "1");
+  budget.Account = AccountPath("Budget", true);
+  const Record record =
+      Make({At("Assets:Checking", "-40"), At("Expenses:Food", "30"), fun, budget});
+  RecordRowEdit edit = PlainEdit(record, "Checking", "Split", "-40");
+  edit.LoadedIsSplit = edit.IsSplit = true;
+  edit.LoadedLineSources = {1, 2};
+  // A category line shows its posting's amount negated.
+  RecordRowLine kept = Line(fun.Account.DisplayName(), "-10", At("Expenses:Fun", "10"), 2);
+  kept.Memo = "kept";
+  edit.Lines = {Line("Food", "35", At("Expenses:Food", "35"), 1), kept,
+                Line("Gifts", "1", At("Expenses:Gifts", "1")), Line("", "0", At("Expenses", "0"))};
+  // The row's own posting follows the row's amount.
+  edit.Row.Amount = Decimal(-46);
+  const Record saved = RecordRowEditor(edit).ToRecord();
+  const std::vector<Posting>& postings = *saved.Postings;
+  ASSERT_EQ(postings.size(), 5u);
+  EXPECT_EQ(postings[0].Amount->Amount, Decimal(-46));
+  EXPECT_EQ(postings[1].Amount->Amount, Decimal(35));
+  EXPECT_EQ(postings[2], fun);
+  EXPECT_EQ(postings[3], (*record.Postings)[3]);
+  EXPECT_EQ(postings[4].Account, AccountPath("Expenses:Gifts"));
+}
+
+TEST(RecordRowEditorTest, ARemovedSplitLineDropsItsPostingOnly) {
+  const Record record =
+      Make({At("Assets:Checking", "-40"), At("Expenses:Food", "30"), At("Expenses:Fun", "10")});
+  RecordRowEdit edit = PlainEdit(record, "Checking", "Split", "-40");
+  edit.LoadedIsSplit = edit.IsSplit = true;
+  edit.LoadedLineSources = {1, 2};
+  edit.Lines = {Line((*record.Postings)[1].Account.DisplayName(), "30", (*record.Postings)[1], 1),
+                Line("Gifts", "10", At("Expenses:Gifts", "10"))};
+  const Record saved = RecordRowEditor(edit).ToRecord();
+  ASSERT_EQ(saved.Postings->size(), 3u);
+  EXPECT_EQ((*saved.Postings)[1], (*record.Postings)[1]);
+  EXPECT_EQ((*saved.Postings)[2].Account, AccountPath("Expenses:Gifts"));
+}
+
+TEST(RecordRowEditorTest, ANewExchangeFreezesItsRateAsATotalPrice) {
+  RecordRowEdit edit;
+  edit.Id = RecordId::NewV7();
+  edit.Row = Fields("Checking", "Exchange", "-100", "Exchange");
+  edit.IsSplit = true;
+  edit.Balance = true;
+  edit.Lines = {Line("Checking", "-100", At("Assets:Checking", "-100")),
+                Line("Euro", "90", At("Assets:Euro", "90", "EUR"), std::nullopt, "EUR")};
+  const Record saved = RecordRowEditor(edit).ToRecord();
+  ASSERT_EQ(saved.Postings->size(), 2u);
+  // The paying side carries what it bought: -100 $ @@ 90 EUR.
+  ASSERT_TRUE((*saved.Postings)[0].Price());
+  EXPECT_FALSE((*saved.Postings)[1].Price());
+  EXPECT_TRUE((*saved.Postings)[0].Price()->IsTotal);
+  EXPECT_EQ((*saved.Postings)[0].Price()->Amount.Amount, Decimal(90));
+  EXPECT_EQ((*saved.Postings)[0].Price()->Amount.Commodity.Symbol, "EUR");
+}
+
+TEST(RecordRowEditorTest, ANewPlainRowGetsItsAccountAndCategory) {
+  RecordRowEdit edit;
+  edit.Id = RecordId::NewV7();
+  edit.Row = Fields("", "Food", "-12.5");
+  const Record saved = RecordRowEditor(edit).ToRecord();
+  ASSERT_EQ(saved.Postings->size(), 2u);
+  EXPECT_EQ((*saved.Postings)[0].Account, AccountPath("Assets:Checking"));
+  EXPECT_EQ((*saved.Postings)[0].Amount->Amount, Decimal::Parse(u"-12.5"));
+  EXPECT_EQ((*saved.Postings)[1].Account.InferType(), AccountType::Expense());
+  EXPECT_EQ((*saved.Postings)[1].Amount->Amount, Decimal::Parse(u"12.5"));
+  EXPECT_EQ(saved.Id, edit.Id);
+}
+
+}  // namespace
+}  // namespace quintavel::testing
