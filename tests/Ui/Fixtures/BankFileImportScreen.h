@@ -43,14 +43,16 @@ namespace quintavel::testing {
 class ScriptedDialogs final : public IDialogService {
  public:
   std::optional<QString> next_file;
+  std::optional<QString> next_folder;
   std::optional<Error> failure;
   // While set, every pick waits until it is opened.
   std::optional<TaskCompletionSource<>> gate;
   int calls = 0;
   QStringList last_extensions;
 
-  QCoro::Task<Result<std::optional<PickedLocation>>> PickFileAsync(
-      QString, QStringList extensions, std::optional<QString>, CancellationToken) override {
+  QCoro::Task<Result<std::optional<PickedLocation>>> PickFileAsync(QString, QStringList extensions,
+                                                                   std::optional<QString>,
+                                                                   CancellationToken) override {
     ++calls;
     last_extensions = extensions;
     if (gate) {
@@ -63,7 +65,9 @@ class ScriptedDialogs final : public IDialogService {
   }
   QCoro::Task<Result<std::optional<PickedLocation>>> PickFolderAsync(QString,
                                                                      CancellationToken) override {
-    co_return std::optional<PickedLocation>();
+    ++calls;
+    if (!next_folder) co_return std::optional<PickedLocation>();
+    co_return std::optional<PickedLocation>(PickedLocation{.Path = *next_folder});
   }
 };
 
@@ -109,9 +113,7 @@ class NotingJournalService final : public IJournalService {
     co_return std::vector<StoredJournal>();
   }
   QCoro::Task<> AddRecentJournalAsync(JournalLocation, CancellationToken) override { co_return; }
-  QCoro::Task<> RemoveRecentJournalAsync(JournalLocation, CancellationToken) override {
-    co_return;
-  }
+  QCoro::Task<> RemoveRecentJournalAsync(JournalLocation, CancellationToken) override { co_return; }
 };
 
 // The bank-file and hledger imports over a real journal folder with its git repository: the
@@ -180,8 +182,8 @@ class BankFileImportScreen {
   QString LastCommitSubject() const {
     QProcess process;
     process.setWorkingDirectory(folder.path());
-    process.start(QStringLiteral("git"), {QStringLiteral("log"), QStringLiteral("-1"),
-                                          QStringLiteral("--format=%s")});
+    process.start(QStringLiteral("git"),
+                  {QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%s")});
     process.waitForFinished(30000);
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
   }
@@ -206,8 +208,7 @@ class BankFileImportScreen {
       },
       files);
   std::shared_ptr<RulesRepo> rules = std::make_shared<RulesRepo>(journal, files, config);
-  std::shared_ptr<SettingsService> settings =
-      std::make_shared<SettingsService>(app_folder.path());
+  std::shared_ptr<SettingsService> settings = std::make_shared<SettingsService>(app_folder.path());
   std::shared_ptr<GitService> git;
   std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
   std::shared_ptr<NotingJournalService> journals = std::make_shared<NotingJournalService>();
