@@ -49,7 +49,7 @@ void AppendRecord(QString& text, const Record& record, const QString& indent,
                   const ICurrencyFormatter* formatter) {
   text += indent + record.Date.toString(QStringLiteral("yyyy-MM-dd")) + u' ' +
           StatusName(record.Status) + QStringLiteral(" \"") + record.Payee + QStringLiteral("\"\n");
-  const QString memo = *record.Memo();
+  const QString memo = record.Memo().value_or(QString());
   if (!memo.isEmpty() && memo != record.Payee)
     text += indent + QStringLiteral("  ; ") + memo + u'\n';
   const SymbolPosition position = formatter ? formatter->Config().Position : SymbolPosition::Before;

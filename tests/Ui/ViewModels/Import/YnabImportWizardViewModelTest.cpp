@@ -370,6 +370,64 @@ TEST_F(YnabImportWizardTest, DiscoveredAccountsAndTheirMapping) {
             "Assets:checking");
 }
 
+TEST_F(YnabImportWizardTest, TheSummaryTab) {
+  const auto record = [](const char* payee, std::optional<QString> memo) {
+    Record r;
+    r.Date = QDate(2026, 1, 5);
+    r.Payee = QString::fromLatin1(payee);
+    r.Status = ClearedStatus::Cleared;
+    if (memo) r.SetMemo(*memo);
+    return r.WithPostings(
+        {Posting{.Account = AccountPath(QStringLiteral("Assets:Checking"), false),
+                 .Amount = Money(Decimal(-12), QStringLiteral("$"))},
+         Posting{.Account = AccountPath(QStringLiteral("Expenses:Food"), false)}});
+  };
+  // No memo, a memo that repeats the payee, and one of its own.
+  YnabDiffResult diff(
+      std::make_shared<const std::vector<Record>>(std::vector<Record>{
+          record("Grocer", std::nullopt), record("Cafe", QStringLiteral("Cafe"))}),
+      nullptr,
+      std::make_shared<const std::vector<YnabModification>>(std::vector<YnabModification>{
+          {record("Shop", std::nullopt), record("Shop", QStringLiteral("gift")),
+           std::make_shared<const std::vector<FieldDiff>>(
+               std::vector<FieldDiff>{{QStringLiteral("Memo"), QString(), QStringLiteral("gift")},
+                                      {QStringLiteral("Status"), QString(), QString()}})}}),
+      nullptr,
+      std::make_shared<const std::vector<YnabMatchedPair>>(
+          std::vector<YnabMatchedPair>{{record("A", std::nullopt), record("A", std::nullopt)}}),
+      nullptr, nullptr);
+  EXPECT_EQ(YnabImportWizardViewModel::BuildSummary(diff, nullptr),
+            "YNAB Import Summary\n"
+            "  New records:           2\n"
+            "  New budget allocations: 0\n"
+            "  Modifications:          1\n"
+            "  Budget conflicts:       0\n"
+            "  Matched:                1\n"
+            "  New accounts:           0\n"
+            "  New categories:         0\n"
+            "\n"
+            "--- New Records ---\n"
+            "2026-01-05 Cleared \"Grocer\"\n"
+            "  Assets:Checking  $-12.00\n"
+            "  Expenses:Food\n"
+            "\n"
+            "2026-01-05 Cleared \"Cafe\"\n"
+            "  Assets:Checking  $-12.00\n"
+            "  Expenses:Food\n"
+            "\n"
+            "--- Modifications ---\n"
+            "Existing:\n"
+            "  2026-01-05 Cleared \"Shop\"\n"
+            "    Assets:Checking  $-12.00\n"
+            "    Expenses:Food\n"
+            "YNAB:\n"
+            "  2026-01-05 Cleared \"Shop\"\n"
+            "    ; gift\n"
+            "    Assets:Checking  $-12.00\n"
+            "    Expenses:Food\n"
+            "Changed fields: Memo, Status");
+}
+
 // A YNAB 4 budget with a split that moves part of a pay cheque to savings.
 constexpr char kYnab4Budget[] = R"json({
  "accounts": [
