@@ -1,5 +1,5 @@
 // The YNAB import wizard over the demo journal: a budget made from the demo's own records, with
-// some left as they are, one re-categorised in YNAB, a few new ones and a changed allocation; the
+// some left as they are, one renamed in YNAB, a few new ones and a changed allocation; the
 // mapping step, the YNAB review, the import review it leads to, and the review of a budget that
 // brings nothing new.
 #include <algorithm>
@@ -46,7 +46,7 @@ YnabImportResult Budget(ShotContext& shot, bool with_news) {
       ++transactions;
       if (!accounts.contains(primary->ToString())) accounts.append(primary->ToString());
       Record copy = record;
-      if (with_news && transactions == 3) copy.Status = ClearedStatus::Cleared;
+      if (with_news && transactions == 3) copy.Payee = copy.Payee + QStringLiteral(" Ltd");
       records.push_back(copy);
     }
   }

@@ -62,11 +62,12 @@ Item {
         anchors.fill: parent
         spacing: 0
 
-        Rectangle {
+        ViewHeader {
+            id: header
+
             objectName: "YnabReviewHeader"
             Layout.fillWidth: true
             implicitHeight: title.implicitHeight + 24
-            color: Theme.headerBg
 
             Label {
                 id: title
@@ -77,7 +78,7 @@ Item {
                 text: "Import Review"
                 font.pixelSize: 16
                 font.weight: Font.DemiBold
-                color: Theme.contentPrimary
+                color: header.headerPalette.windowText
             }
         }
 
@@ -340,10 +341,11 @@ Item {
                                         Flow {
                                             Layout.fillWidth: true
                                             Layout.topMargin: 2
-                                            spacing: 16
+                                            spacing: 2
 
                                             Row {
                                                 objectName: "ConflictCurrent"
+                                                rightPadding: 14
 
                                                 Label {
                                                     text: "Current: "
@@ -359,6 +361,7 @@ Item {
                                             }
                                             Row {
                                                 objectName: "ConflictYnab"
+                                                rightPadding: 14
 
                                                 Label {
                                                     text: "YNAB: "
