@@ -4,15 +4,20 @@
 #include <QLocale>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
 #include "Application/Services/CurrencyFormatter.h"
 #include "Domain/ImportReview/ReviewFixtures.h"
+#include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/Import/Ynab/YnabDiffService.h"
+#include "Infrastructure/Persistence/SyncConfigRepo.h"
 #include "Support/QmlViewTest.h"
 #include "Support/WaitFor.h"
 #include "Ui/Controls/ControlTestSupport.h"
+#include "Ui/Services/ViewLocator.h"
+#include "Ui/Services/ViewRegistry.h"
 #include "Ui/ViewModels/Import/YnabImportWizardViewModel.h"
 
 namespace quintavel::testing {
@@ -158,6 +163,68 @@ TEST_F(YnabImportReviewViewTest, CancelArmsAndAPressOnTheSummaryDisarms) {
   EXPECT_EQ(confirmed.count(), 1);
   ClickCentre(FindItem(view_, "YnabBackButton"));
   EXPECT_EQ(back.count(), 1);
+}
+
+// The wizard's frame shows each step's own view, built afresh on every change of step.
+class YnabImportWizardViewTest : public QmlViewTest {
+ protected:
+  YnabImportWizardViewTest() {
+    ViewLocator::Reset();
+    ViewRegistry::Register();
+  }
+  ~YnabImportWizardViewTest() override { ViewLocator::Reset(); }
+  static bool Has(QObject* root, const char* name) { return !FindItems(root, name).isEmpty(); }
+  void TearDown() override { QmlViewTest::TearDown(); }
+  void ClickCentre(QQuickItem* item) {
+    ASSERT_NE(item, nullptr);
+    QTest::mouseClick(&Window(), Qt::LeftButton, {},
+                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    DrainEvents();
+  }
+
+  ScopedLocale english_{QLocale(QLocale::English, QLocale::UnitedStates)};
+  std::shared_ptr<YnabDiffService> service_ = std::make_shared<YnabDiffService>(
+      std::make_shared<JournalSerializer>(std::make_shared<CurrencyFormatter>()));
+  // The mapping step saves its maps beside a journal of this folder.
+  QTemporaryDir folder_;
+  std::shared_ptr<SyncConfigRepo> config_ = std::make_shared<SyncConfigRepo>(
+      [this] { return folder_.filePath(QStringLiteral("main.journal")); },
+      std::make_shared<DesktopFileSystem>());
+  std::unique_ptr<YnabImportWizardViewModel> wizard_;
+};
+
+TEST_F(YnabImportWizardViewTest, TheFrameShowsTheCurrentStepsView) {
+  YnabDiffResult diff(
+      std::make_shared<const std::vector<Record>>(std::vector<Record>{Transaction("New", 3)}),
+      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  wizard_ = std::make_unique<YnabImportWizardViewModel>(
+      std::move(diff), service_, nullptr, nullptr, nullptr, std::make_shared<CurrencyFormatter>(),
+      nullptr, config_, nullptr, YnabImportSource::CsvExport, QStringList{"Assets:Checking"});
+  YnabImportWizardViewModel& wizard = *wizard_;
+  ASSERT_TRUE(WaitUntil([&] { return wizard.IsMappingStepReady(); }));
+  auto* view = qobject_cast<QQuickItem*>(LoadView(QStringLiteral("YnabImportWizardView"), &wizard));
+  ASSERT_NE(view, nullptr);
+  Window().resize(1000, 800);
+  view->setSize(QSizeF(1000, 800));
+  DrainEvents();
+  EXPECT_NE(FindItem(view, "AccountMappingStepViewRoot"), nullptr);
+
+  ClickCentre(FindItem(view, "MappingNextButton"));
+  ASSERT_TRUE(WaitUntil([&] { return wizard.CurrentStep() == wizard.YnabReview(); }))
+      << wizard.MappingStep()->ErrorMessageText().toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return Has(view, "YnabImportReviewView"); }));
+  EXPECT_FALSE(Has(view, "AccountMappingStepViewRoot"));
+
+  ClickCentre(FindItem(view, "YnabNextButton"));
+  ASSERT_TRUE(WaitUntil([&] { return Has(view, "ImportReviewRoot"); }));
+  EXPECT_FALSE(Has(view, "YnabImportReviewView"));
+  ASSERT_NE(wizard.FullReview(), nullptr);
+  ASSERT_EQ(wizard.FullReview()->Accounts().size(), 1u);
+
+  wizard.FullReview()->GoBack();
+  ASSERT_TRUE(WaitUntil([&] { return Has(view, "YnabImportReviewView"); }));
+  ClickCentre(FindItem(view, "YnabBackButton"));
+  EXPECT_TRUE(WaitUntil([&] { return Has(view, "AccountMappingStepViewRoot"); }));
 }
 
 }  // namespace
