@@ -919,8 +919,13 @@ QCoro::Task<bool> ImportReviewViewModel::ApplyAsync() {
         if (!record_repo_) throw InvalidOperationException(QStringLiteral("No journal loaded"));
         QString message =
             QStringLiteral("Import ") + QString::number(total) + QStringLiteral(" records");
-        QCoro::Task<Result<int>> write = WhileAlive(record_repo_->ApplyChangesAsync(
-            std::move(changes), std::move(message), std::move(base.BeforeRecords)));
+        // Without a step of the importer's, the plain change set.
+        QCoro::Task<Result<int>> write =
+            base.BeforeRecords
+                ? WhileAlive(record_repo_->ApplyChangesAsync(std::move(changes), std::move(message),
+                                                             std::move(base.BeforeRecords)))
+                : WhileAlive(
+                      record_repo_->ApplyChangesAsync(std::move(changes), std::move(message)));
         const Result<int> result = co_await std::move(write);
         if (!result.IsOk()) {
           const bool adding = result.Error().Code == ErrorCode::RecordRepo::AddMany;
