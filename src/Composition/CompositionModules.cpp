@@ -39,6 +39,9 @@
 #include "Infrastructure/Harrowmint/HarrowmintService.h"
 #include "Infrastructure/Import/CsvImporter.h"
 #include "Infrastructure/Import/HledgerImportService.h"
+#include "Infrastructure/Import/Ynab/YnabDiffService.h"
+#include "Infrastructure/Import/Ynab/YnabImporter.h"
+#include "Infrastructure/Import/Ynab4/Ynab4Importer.h"
 #include "Infrastructure/Import/OfxImporter.h"
 #include "Infrastructure/Security/HarrowmintCredentialStore.h"
 #include "Infrastructure/Security/HarrowmintExecutablePath.h"
@@ -479,12 +482,33 @@ void AddScreenModule(UiComposition& root) {
         r.Resolve<IAccountRepo>(), r.Resolve<IBus>(), r.Resolve<ICurrencyFormatter>(),
         r.Resolve<RulesRepo>(), std::move(config), r.Resolve<IFileSystem>());
   });
+  root.Add<IYnabImporter>([](UiComposition& r) {
+    return std::make_shared<YnabImporter>(r.Resolve<IFileSystem>(),
+                                          r.Resolve<ICurrencyFormatter>());
+  });
+  root.Add<IYnab4Importer>([](UiComposition& r) {
+    return std::make_shared<Ynab4Importer>(r.Resolve<IFileSystem>(),
+                                           r.Resolve<ICurrencyFormatter>());
+  });
+  root.Add<YnabDiffService>([](UiComposition& r) {
+    return std::make_shared<YnabDiffService>(r.Resolve<JournalSerializer>());
+  });
   root.Add<ImportService>([](UiComposition& r) {
-    return std::make_shared<ImportService>(
+    auto service = std::make_shared<ImportService>(
         r.Resolve<Navigator>(), r.Resolve<IBus>(), r.Resolve<IJournalService>(),
         r.Resolve<ICurrencyFormatter>(), r.Resolve<BankFileImportViewModel>(),
         r.Resolve<IDialogService>(), r.Resolve<IHledgerImportService>(),
         r.Resolve<HledgerImportViewModel>());
+    service->SetYnabServices(ImportService::YnabServices{
+        .CsvImporter = r.Resolve<IYnabImporter>(),
+        .Ynab4Importer = r.Resolve<IYnab4Importer>(),
+        .Diff = r.Resolve<YnabDiffService>(),
+        .Records = r.Resolve<RecordRepo>(),
+        .Accounts = std::dynamic_pointer_cast<AccountRepo>(r.Resolve<IAccountRepo>()),
+        .Rules = r.Resolve<RulesRepo>(),
+        .Config = std::dynamic_pointer_cast<SyncConfigRepo>(r.Resolve<IJournalConfigService>()),
+        .Files = r.Resolve<IFileSystem>()});
+    return service;
   });
   root.Add<MainViewModel>([](UiComposition& r) {
     auto main = std::make_shared<MainViewModel>(

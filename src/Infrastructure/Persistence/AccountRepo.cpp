@@ -140,6 +140,17 @@ QCoro::Task<Result<Unit>> AccountRepo::EnsureAccountDeclaredAsync(AccountPath pa
   co_return co_await AllOrNothingAsync(*journal_, std::move(operation));
 }
 
+QCoro::Task<Result<Unit>> AccountRepo::EnsureAccountsDeclaredAsync(
+    const JournalRepo::WriteTurn& turn, std::vector<AccountPath> paths, CancellationToken cancel) {
+  for (AccountPath& path : paths) {
+    QCoro::Task<Result<Unit>> declare =
+        EnsureAccountDeclaredInTurnAsync(turn, std::move(path), /*publish=*/false, cancel);
+    const Result<Unit> declared = co_await std::move(declare);
+    if (!declared.IsOk()) co_return declared;
+  }
+  co_return Unit{};
+}
+
 QCoro::Task<Result<Unit>> AccountRepo::EnsureAccountDeclaredInTurnAsync(
     const JournalRepo::WriteTurn& /*turn*/, AccountPath path, bool publish,
     CancellationToken cancel) {

@@ -62,6 +62,11 @@ class AccountRepo final : public IAccountRepo {
                                                 bool publish, CancellationToken cancel = {}) {
     return DeleteCategoryInTurnAsync(turn, std::move(name), publish, std::move(cancel));
   }
+  // Declares each path not declared yet, inside a write turn the caller holds, as part of the
+  // caller's operation: nothing is announced (the caller's commit covers it).
+  QCoro::Task<Result<Unit>> EnsureAccountsDeclaredAsync(const JournalRepo::WriteTurn& turn,
+                                                        std::vector<AccountPath> paths,
+                                                        CancellationToken cancel = {});
   QCoro::Task<Result<Unit>> RenameCategoryAsync(QString old_name, QString new_name,
                                                 CancellationToken cancel = {}) override;
   QCoro::Task<Result<Unit>> RenameCategoryGroupAsync(GroupName old_group, GroupName new_group,

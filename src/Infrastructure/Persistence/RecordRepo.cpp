@@ -14,6 +14,7 @@
 #include "Common/Bus/Events.h"
 #include "Common/Exceptions.h"
 #include "Infrastructure/FileSystem/LineEnds.h"
+#include "Infrastructure/Persistence/AllOrNothing.h"
 #include "Infrastructure/Persistence/JournalBlockWriter.h"
 #include "Infrastructure/Persistence/JournalFileLayout.h"
 
@@ -798,8 +799,7 @@ QCoro::Task<Result<int>> RecordRepo::DeleteManyInTurnAsync(std::vector<RecordId>
     cuts.push_back(JournalBlockWriter::ReplaceRecord(*record.Source, QString()));
   }
   JournalBlockWriter writer(files_);
-  const std::vector<Result<Unit>> results =
-      co_await writer.RewriteAsync(std::move(cuts), cancel);
+  const std::vector<Result<Unit>> results = co_await writer.RewriteAsync(std::move(cuts), cancel);
   int deleted = 0;
   for (const Result<Unit>& result : results) {
     if (JournalBlockWriter::IsChangedOnDisk(result)) {
@@ -965,6 +965,32 @@ QCoro::Task<Result<int>> RecordRepo::ApplyChangesAsync(ChangeSet changes, QStrin
   JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
   co_return co_await ApplyChangesInTurnAsync(std::move(changes), std::move(commit_message),
                                              std::move(cancel));
+}
+
+QCoro::Task<Result<int>> RecordRepo::ApplyChangesAsync(ChangeSet changes, QString commit_message,
+                                                       InTurnStep before,
+                                                       CancellationToken cancel) {
+  JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
+  QCoro::Task<Result<int>> operation = ApplyChangesAfterInTurnAsync(
+      turn, std::move(changes), std::move(commit_message), std::move(before), cancel);
+  co_return co_await AllOrNothingAsync(*journal_, std::move(operation));
+}
+
+QCoro::Task<Result<int>> RecordRepo::ApplyChangesAfterInTurnAsync(
+    const JournalRepo::WriteTurn& turn, ChangeSet changes, QString commit_message,
+    InTurnStep before, CancellationToken cancel) {
+  if (before) {
+    QCoro::Task<Result<Unit>> step = before(turn);
+    const Result<Unit> done = co_await std::move(step);
+    if (!done.IsOk()) co_return done.Error();
+  }
+  const bool empty =
+      changes.Updates.empty() && changes.Deletions.empty() && changes.Additions.empty();
+  const QString message = commit_message;
+  const Result<int> written =
+      co_await ApplyChangesInTurnAsync(std::move(changes), std::move(commit_message), cancel);
+  if (written.IsOk() && empty && before) co_await PublishAsync(message);
+  co_return written;
 }
 
 QCoro::Task<Result<int>> RecordRepo::DeleteManyAsync(const JournalRepo::WriteTurn& /*turn*/,

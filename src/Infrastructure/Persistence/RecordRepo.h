@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -114,6 +115,14 @@ class RecordRepo final {
   // with RecordRepo.Update, a failed append with RecordRepo.AddMany.
   QCoro::Task<Result<int>> ApplyChangesAsync(ChangeSet changes, QString commit_message,
                                              CancellationToken cancel = {});
+  // A step of another writer run inside the turn of a change set (account declarations the
+  // records need), publishing nothing.
+  using InTurnStep = std::function<QCoro::Task<Result<Unit>>(const JournalRepo::WriteTurn&)>;
+  // The same with `before` run first, in the same turn and as part of the same operation: when
+  // it or the changes fail, every file either wrote is put back. Publishes `commit_message` also
+  // when the change set is empty, as `before` may have written.
+  QCoro::Task<Result<int>> ApplyChangesAsync(ChangeSet changes, QString commit_message,
+                                             InTurnStep before, CancellationToken cancel = {});
 
   // Removes records inside a write turn the caller already holds (an account removal).
   QCoro::Task<Result<int>> DeleteManyAsync(const JournalRepo::WriteTurn& turn,
@@ -174,6 +183,10 @@ class RecordRepo final {
                                               bool publish = true);
   QCoro::Task<Result<int>> ApplyChangesInTurnAsync(ChangeSet changes, QString commit_message,
                                                    CancellationToken cancel);
+  QCoro::Task<Result<int>> ApplyChangesAfterInTurnAsync(const JournalRepo::WriteTurn& turn,
+                                                        ChangeSet changes, QString commit_message,
+                                                        InTurnStep before,
+                                                        CancellationToken cancel);
   QCoro::Task<Result<Record>> UpdateInTurnAsync(Record updated, std::optional<Record> old,
                                                 bool publish, std::optional<QString> commit_message,
                                                 CancellationToken cancel);

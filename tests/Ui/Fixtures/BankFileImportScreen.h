@@ -43,6 +43,7 @@ namespace quintavel::testing {
 class ScriptedDialogs final : public IDialogService {
  public:
   std::optional<QString> next_file;
+  std::optional<QString> next_folder;
   std::optional<Error> failure;
   // While set, every pick waits until it is opened.
   std::optional<TaskCompletionSource<>> gate;
@@ -63,7 +64,9 @@ class ScriptedDialogs final : public IDialogService {
   }
   QCoro::Task<Result<std::optional<PickedLocation>>> PickFolderAsync(QString,
                                                                      CancellationToken) override {
-    co_return std::optional<PickedLocation>();
+    ++calls;
+    if (!next_folder) co_return std::optional<PickedLocation>();
+    co_return std::optional<PickedLocation>(PickedLocation{.Path = *next_folder});
   }
 };
 

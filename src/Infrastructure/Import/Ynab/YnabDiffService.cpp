@@ -282,6 +282,25 @@ Record YnabDiffService::WithEnvelopeAmount(const Record& allocation, const Money
   return allocation.WithPostings(std::move(postings));
 }
 
+YnabDiffService::BaseChanges YnabDiffService::BuildBaseChanges(
+    const YnabDiffResult& diff, const QSet<YnabBudgetConflict>& accepted_conflicts) {
+  BaseChanges base;
+  for (const YnabTextList& paths : {diff.NewAccounts, diff.NewCategories}) {
+    if (!paths) continue;
+    for (const QString& path : *paths) base.Declarations.emplace_back(path, false);
+  }
+  if (diff.NewBudgetAllocations) base.Additions = *diff.NewBudgetAllocations;
+  if (diff.BudgetConflicts) {
+    for (const YnabBudgetConflict& conflict : *diff.BudgetConflicts) {
+      if (!accepted_conflicts.contains(conflict)) continue;
+      base.Updates.emplace_back(
+          conflict.ExistingAllocation,
+          WithEnvelopeAmount(conflict.ExistingAllocation, conflict.YnabAmount));
+    }
+  }
+  return base;
+}
+
 QCoro::Task<Result<Unit>> YnabDiffService::ApplyBaseAsync(
     YnabDiffResult diff, QSet<YnabBudgetConflict> accepted_conflicts,
     std::shared_ptr<IAccountRepo> accounts, std::shared_ptr<IRecordWriter> records,

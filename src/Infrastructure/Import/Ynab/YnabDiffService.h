@@ -28,6 +28,17 @@ class YnabDiffService final : public IYnabDiffService {
                                            std::shared_ptr<IRecordWriter> records,
                                            CancellationToken cancel = {}) override;
 
+  // What ApplyBaseAsync writes, as changes for one journal operation together with the records:
+  // the paths to declare (new accounts, then new categories), the new allocations, and each
+  // accepted conflict's journal allocation with YNAB's amount in its place.
+  struct BaseChanges {
+    std::vector<AccountPath> Declarations;
+    std::vector<Record> Additions;
+    std::vector<std::pair<Record, Record>> Updates;
+  };
+  static BaseChanges BuildBaseChanges(const YnabDiffResult& diff,
+                                      const QSet<YnabBudgetConflict>& accepted_conflicts);
+
   // The record as a conflict card shows it: its journal text and its header and postings as text.
   ParsedBlock BuildParsedBlock(const Record& record) const;
 

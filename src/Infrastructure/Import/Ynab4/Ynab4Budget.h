@@ -57,11 +57,16 @@ struct Ynab4Payee {
   bool IsTombstone = false;
 };
 
+// A part of a split. A part that moves money to another account is marked as a transfer by its
+// target account, its transfer payee or the id of the linked transaction in the other account.
 struct Ynab4SubTransaction {
   std::optional<QString> EntityId;
   std::optional<QString> CategoryId;
   Decimal Amount;
   std::optional<QString> Memo;
+  std::optional<QString> PayeeId;
+  std::optional<QString> TargetAccountId;
+  std::optional<QString> TransferTransactionId;
 };
 
 struct Ynab4Transaction {
@@ -74,6 +79,8 @@ struct Ynab4Transaction {
   std::optional<QString> Memo;
   std::optional<QString> Cleared;
   std::optional<std::vector<Ynab4SubTransaction>> SubTransactions;
+  // For a transfer, the id of the linked transaction (or split part) in the other account.
+  std::optional<QString> TransferTransactionId;
   bool IsTombstone = false;
 };
 

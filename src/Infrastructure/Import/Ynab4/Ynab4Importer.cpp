@@ -189,6 +189,93 @@ std::optional<T> ReadJson(std::optional<T> (*read)(QByteArrayView), const QStrin
   }
 }
 
+// The transfer parts of splits. A split posts its transfer parts to their accounts itself, so
+// the linked transaction in the other account must not be imported a second time, whichever way
+// the money went. The link is the parts' and transactions' transfer ids; a part without one is
+// paired with an unlinked transfer of the same accounts, date and opposite amount.
+class SplitTransfers {
+ public:
+  SplitTransfers(const std::vector<const Ynab4Transaction*>& live,
+                 const QHash<QString, const Ynab4Payee*>& payees) {
+    QHash<QString, const Ynab4Transaction*> by_id;
+    for (const Ynab4Transaction* transaction : live) {
+      if (transaction->EntityId) by_id.insert(*transaction->EntityId, transaction);
+    }
+    for (const Ynab4Transaction* transaction : live) {
+      if (transaction->CategoryId != kSplit || !transaction->SubTransactions) continue;
+      for (const Ynab4SubTransaction& part : *transaction->SubTransactions) {
+        std::optional<QString> target = TargetOf(part, payees, by_id);
+        if (!target) continue;
+        targets_.insert(&part, *target);
+        bool linked = false;
+        if (HasText(part.TransferTransactionId)) {
+          covered_.insert(*part.TransferTransactionId);
+          linked = true;
+        }
+        if (HasText(part.EntityId)) {
+          parts_.insert(*part.EntityId);
+          linked = true;
+        }
+        if (!linked && transaction->AccountId && transaction->Date) {
+          unlinked_.append(Key(*target, *transaction->AccountId, *transaction->Date, -part.Amount));
+        }
+      }
+    }
+  }
+
+  // The account id a split part moves money to, or none for a part that is no transfer.
+  std::optional<QString> Target(const Ynab4SubTransaction& part) const {
+    const auto it = targets_.constFind(&part);
+    if (it == targets_.constEnd()) return std::nullopt;
+    return *it;
+  }
+
+  // Whether a transfer transaction is the other side of a split part (each unlinked part covers
+  // one transaction).
+  bool TakeCovered(const Ynab4Transaction& transaction) {
+    if (transaction.EntityId && covered_.contains(*transaction.EntityId)) return true;
+    if (transaction.TransferTransactionId && parts_.contains(*transaction.TransferTransactionId)) {
+      return true;
+    }
+    if (HasText(transaction.TransferTransactionId) || !transaction.AccountId || !transaction.Date ||
+        !transaction.PayeeId) {
+      return false;
+    }
+    const QString key = Key(*transaction.AccountId, transaction.PayeeId->mid(kTransferPayee.size()),
+                            *transaction.Date, transaction.Amount);
+    return unlinked_.removeOne(key);
+  }
+
+ private:
+  static QString Key(const QString& account, const QString& other, const QString& date,
+                     const Decimal& amount) {
+    return account + u'\n' + other + u'\n' + date + u'\n' + amount.Normalize().ToString();
+  }
+
+  static std::optional<QString> TargetOf(const Ynab4SubTransaction& part,
+                                         const QHash<QString, const Ynab4Payee*>& payees,
+                                         const QHash<QString, const Ynab4Transaction*>& by_id) {
+    if (HasText(part.TargetAccountId)) return part.TargetAccountId;
+    if (part.PayeeId && part.PayeeId->startsWith(kTransferPayee)) {
+      const auto payee = payees.constFind(*part.PayeeId);
+      if (payee != payees.constEnd() && HasText((*payee)->TargetAccountId)) {
+        return (*payee)->TargetAccountId;
+      }
+      return part.PayeeId->mid(kTransferPayee.size());
+    }
+    if (HasText(part.TransferTransactionId)) {
+      const auto linked = by_id.constFind(*part.TransferTransactionId);
+      if (linked != by_id.constEnd() && HasText((*linked)->AccountId)) return (*linked)->AccountId;
+    }
+    return std::nullopt;
+  }
+
+  QHash<const Ynab4SubTransaction*, QString> targets_;
+  QSet<QString> covered_;
+  QSet<QString> parts_;
+  QStringList unlinked_;
+};
+
 }  // namespace
 
 Ynab4Importer::Ynab4Importer(std::shared_ptr<IFileSystem> files,
@@ -313,6 +400,7 @@ YnabImportResult Ynab4Importer::ConvertBudget(const Ynab4Budget& budget, const Q
     return QString::compare(*a->Date, *b->Date, Qt::CaseSensitive) < 0;
   });
 
+  SplitTransfers split_transfers(live, payees);
   OrderedSet account_set;
   OrderedSet category_set;
   std::vector<Record> records;
@@ -329,6 +417,7 @@ YnabImportResult Ynab4Importer::ConvertBudget(const Ynab4Budget& budget, const Q
     std::vector<Posting> postings;
     QString payee;
     if (transaction->PayeeId && transaction->PayeeId->startsWith(kTransferPayee)) {
+      if (split_transfers.TakeCovered(*transaction)) continue;  // posted by the split
       if (amount >= Decimal::Zero) continue;  // imported once, from the outflow side
       const auto found = payees.constFind(*transaction->PayeeId);
       const Ynab4Payee* transfer = found == payees.constEnd() ? nullptr : *found;
@@ -348,6 +437,16 @@ YnabImportResult Ynab4Importer::ConvertBudget(const Ynab4Budget& budget, const Q
                !transaction->SubTransactions->empty()) {
       postings.push_back(ynab::RealPosting(own, amount, commodity));
       for (const Ynab4SubTransaction& part : *transaction->SubTransactions) {
+        if (const std::optional<QString> target = split_transfers.Target(part)) {
+          const auto account_of = accounts.constFind(*target);
+          QString counter = ynab::Adjustment();  // a transfer to a deleted account
+          if (account_of != accounts.constEnd()) {
+            counter = BuildYnab4AccountPath(**account_of);
+            account_set.Add(counter);
+          }
+          postings.push_back(ynab::RealPosting(counter, -part.Amount, commodity));
+          continue;
+        }
         const std::optional<QString> category =
             ResolveCategoryAccount(part.CategoryId, categories, accounts);
         if (category) category_set.Add(*category);

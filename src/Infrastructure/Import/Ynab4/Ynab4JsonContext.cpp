@@ -65,8 +65,13 @@ template <>
 std::span<const Member<Ynab4SubTransaction>> MembersOf() {
   using T = Ynab4SubTransaction;
   static constexpr Member<T> members[] = {
-      Text<T, &T::EntityId>("entityId"), Text<T, &T::CategoryId>("categoryId"),
-      Number<T, &T::Amount>("amount"), Text<T, &T::Memo>("memo")};
+      Text<T, &T::EntityId>("entityId"),
+      Text<T, &T::CategoryId>("categoryId"),
+      Number<T, &T::Amount>("amount"),
+      Text<T, &T::Memo>("memo"),
+      Text<T, &T::PayeeId>("payeeId"),
+      Text<T, &T::TargetAccountId>("targetAccountId"),
+      Text<T, &T::TransferTransactionId>("transferTransactionId")};
   return members;
 }
 
@@ -83,6 +88,7 @@ std::span<const Member<Ynab4Transaction>> MembersOf() {
       Text<T, &T::Memo>("memo"),
       Text<T, &T::Cleared>("cleared"),
       List<T, Ynab4SubTransaction, &T::SubTransactions>("subTransactions"),
+      Text<T, &T::TransferTransactionId>("transferTransactionId"),
       Bool<T, &T::IsTombstone>("isTombstone")};
   return members;
 }

@@ -7,8 +7,13 @@
 #include "Application/Contracts/IDialogService.h"
 #include "Application/Contracts/IHledgerImportService.h"
 #include "Application/Contracts/IJournalService.h"
+#include "Application/Contracts/IYnab4Importer.h"
+#include "Application/Contracts/IYnabImporter.h"
 #include "Common/Bus/IBus.h"
 #include "Infrastructure/Import/ImportRecordBuilder.h"
+#include "Infrastructure/Import/Ynab/YnabDiffService.h"
+#include "Infrastructure/Persistence/AccountRepo.h"
+#include "Infrastructure/Persistence/RecordRepo.h"
 #include "Ui/Services/Navigator.h"
 #include "Ui/ViewModels/Import/BankFileImportViewModel.h"
 #include "Ui/ViewModels/Import/HledgerImportViewModel.h"
@@ -251,6 +256,206 @@ QCoro::Task<> ImportService::ConfirmNewJournalAsync(std::vector<Record> records,
   }
   QCoro::Task<> show = ShowRecordsAsync();
   co_await std::move(show);
+}
+
+// ---- YNAB ----
+
+AsyncCommand* ImportService::ImportFromYnabCommand() {
+  return EnsureAsyncCommand(import_from_ynab_command_, [this] { return ImportFromYnabAsync(); });
+}
+
+AsyncCommand* ImportService::ImportFromYnab4Command() {
+  return EnsureAsyncCommand(import_from_ynab4_command_, [this] { return ImportFromYnab4Async(); });
+}
+
+AsyncCommand* ImportService::IncrementalImportFromYnabCommand() {
+  return EnsureAsyncCommand(incremental_import_from_ynab_command_,
+                            [this] { return IncrementalImportFromYnabAsync(); });
+}
+
+AsyncCommand* ImportService::IncrementalImportFromYnab4Command() {
+  return EnsureAsyncCommand(incremental_import_from_ynab4_command_,
+                            [this] { return IncrementalImportFromYnab4Async(); });
+}
+
+namespace {
+
+QString BusyPrefix(YnabImportSource source) {
+  return source == YnabImportSource::Ynab4Folder ? QStringLiteral("Failed to import from YNAB 4")
+                                                 : QStringLiteral("Failed to import from YNAB");
+}
+
+}  // namespace
+
+QCoro::Task<> ImportService::ImportFromYnabAsync() {
+  std::function<QCoro::Task<>()> steps = [this] {
+    return NewJournalFromYnabStepsAsync(YnabImportSource::CsvExport);
+  };
+  QCoro::Task<> busy = RunBusyAsync(BusyPrefix(YnabImportSource::CsvExport), std::move(steps));
+  co_await std::move(busy);
+}
+
+QCoro::Task<> ImportService::ImportFromYnab4Async() {
+  std::function<QCoro::Task<>()> steps = [this] {
+    return NewJournalFromYnabStepsAsync(YnabImportSource::Ynab4Folder);
+  };
+  QCoro::Task<> busy = RunBusyAsync(BusyPrefix(YnabImportSource::Ynab4Folder), std::move(steps));
+  co_await std::move(busy);
+}
+
+QCoro::Task<> ImportService::IncrementalImportFromYnabAsync() {
+  std::function<QCoro::Task<>()> steps = [this] {
+    return IncrementalYnabStepsAsync(YnabImportSource::CsvExport);
+  };
+  QCoro::Task<> busy = RunBusyAsync(BusyPrefix(YnabImportSource::CsvExport), std::move(steps));
+  co_await std::move(busy);
+}
+
+QCoro::Task<> ImportService::IncrementalImportFromYnab4Async() {
+  std::function<QCoro::Task<>()> steps = [this] {
+    return IncrementalYnabStepsAsync(YnabImportSource::Ynab4Folder);
+  };
+  QCoro::Task<> busy = RunBusyAsync(BusyPrefix(YnabImportSource::Ynab4Folder), std::move(steps));
+  co_await std::move(busy);
+}
+
+QCoro::Task<std::optional<YnabImportResult>> ImportService::ReadYnabAsync(YnabImportSource source) {
+  if (!dialogs_) co_return std::nullopt;
+  std::optional<QString> path;
+  if (source == YnabImportSource::Ynab4Folder) {
+    QCoro::Task<Result<std::optional<PickedLocation>>> pick = WhileAlive(
+        dialogs_->PickFolderAsync(QStringLiteral("Select YNAB 4 budget folder"), LifetimeToken()));
+    const Result<std::optional<PickedLocation>> picked = co_await std::move(pick);
+    if (!picked.IsOk()) {
+      SetErrorMessage(picked.Error().Message);
+      co_return std::nullopt;
+    }
+    if (picked.Value()) path = picked.Value()->Path;
+  } else {
+    const QStringList extensions{QStringLiteral("zip")};
+    const std::optional<QString> no_folder;
+    QCoro::Task<Result<std::optional<PickedLocation>>> pick = WhileAlive(dialogs_->PickFileAsync(
+        QStringLiteral("Select YNAB export"), extensions, no_folder, LifetimeToken()));
+    const Result<std::optional<PickedLocation>> picked = co_await std::move(pick);
+    if (!picked.IsOk()) {
+      SetErrorMessage(picked.Error().Message);
+      co_return std::nullopt;
+    }
+    if (picked.Value()) path = picked.Value()->Path;
+  }
+  if (!path) co_return std::nullopt;  // the user cancelled the picker
+
+  Result<YnabImportResult> read = Error{ErrorCode::Exception, QStringLiteral("Not available")};
+  if (source == YnabImportSource::Ynab4Folder && ynab_.Ynab4Importer) {
+    QCoro::Task<Result<YnabImportResult>> import =
+        WhileAlive(ynab_.Ynab4Importer->ImportFromFolderAsync(*path, LifetimeToken()));
+    read = co_await std::move(import);
+  } else if (source != YnabImportSource::Ynab4Folder && ynab_.CsvImporter) {
+    QCoro::Task<Result<YnabImportResult>> import =
+        WhileAlive(ynab_.CsvImporter->ImportFromZipAsync(*path, LifetimeToken()));
+    read = co_await std::move(import);
+  }
+  if (!read.IsOk()) {
+    SetErrorMessage(read.Error().Message);
+    co_return std::nullopt;
+  }
+  co_return std::move(read).Value();
+}
+
+QCoro::Task<> ImportService::NewJournalFromYnabStepsAsync(YnabImportSource source) {
+  QCoro::Task<std::optional<YnabImportResult>> reading = ReadYnabAsync(source);
+  const std::optional<YnabImportResult> result = co_await std::move(reading);
+  if (!result) co_return;
+  CreateNewJournalFromYnab(*result, source == YnabImportSource::Ynab4Folder
+                                        ? QStringLiteral("Import from YNAB 4")
+                                        : QStringLiteral("Import from YNAB"));
+}
+
+QCoro::Task<> ImportService::IncrementalYnabStepsAsync(YnabImportSource source) {
+  QCoro::Task<std::optional<YnabImportResult>> reading = ReadYnabAsync(source);
+  std::optional<YnabImportResult> result = co_await std::move(reading);
+  if (!result) co_return;
+  QCoro::Task<> review = NavigateToYnabReviewAsync(std::move(*result), source);
+  co_await std::move(review);
+}
+
+void ImportService::CreateNewJournalFromYnab(const YnabImportResult& result,
+                                             const QString& commit_label) {
+  const QString label = commit_label.contains(QStringLiteral("YNAB 4")) ? QStringLiteral("YNAB 4")
+                                                                        : QStringLiteral("YNAB");
+  ShowAccountReview(result.Accounts ? *result.Accounts : QStringList(),
+                    result.Categories ? *result.Categories : QStringList(),
+                    result.Transactions ? *result.Transactions : std::vector<Record>(), label);
+}
+
+YnabImportResult ImportService::ApplyYnabFilters(const YnabImportResult& result,
+                                                 const YnabFilter& filter) {
+  if (!result.Transactions) return result;
+  std::vector<Record> kept;
+  kept.reserve(result.Transactions->size());
+  for (const Record& record : *result.Transactions) {
+    if (filter.IgnoreBefore && record.Date < *filter.IgnoreBefore) continue;
+    if (filter.IgnoreAfter && record.Date > *filter.IgnoreAfter) continue;
+    if (filter.SkipBudgetAllocations &&
+        std::none_of(record.Postings->begin(), record.Postings->end(),
+                     [](const Posting& posting) { return !posting.IsVirtual(); })) {
+      continue;
+    }
+    kept.push_back(record);
+  }
+  if (kept.size() == result.Transactions->size()) return result;
+  return YnabImportResult(std::make_shared<const std::vector<Record>>(std::move(kept)),
+                          result.Accounts, result.Categories);
+}
+
+QCoro::Task<> ImportService::NavigateToYnabReviewAsync(YnabImportResult result,
+                                                       YnabImportSource source) {
+  if (ynab_filter_) result = ApplyYnabFilters(result, ynab_filter_());
+  if (!ynab_.Accounts || !ynab_.Records || !ynab_.Diff) {
+    SetErrorMessage(QStringLiteral("No journal loaded"));
+    co_return;
+  }
+  QCoro::Task<std::shared_ptr<const std::vector<Account>>> read_accounts =
+      WhileAlive(ynab_.Accounts->GetAllAsync(LifetimeToken()));
+  const std::shared_ptr<const std::vector<Account>> accounts = co_await std::move(read_accounts);
+  QCoro::Task<Result<RecordRepo::SharedRecords>> read_records =
+      WhileAlive(ynab_.Records->GetAllAsync(LifetimeToken()));
+  const Result<RecordRepo::SharedRecords> records = co_await std::move(read_records);
+  if (!records.IsOk()) {
+    SetErrorMessage(records.Error().Message);
+    co_return;
+  }
+  QStringList account_names;
+  QStringList category_names;
+  if (accounts) {
+    for (const Account& account : *accounts) {
+      const QString text = account.Path.ToString();
+      account_names.append(text);
+      const AccountType type = account.Path.InferType();
+      if (type == AccountType::Income() || type == AccountType::Expense() ||
+          type == AccountType::Budget()) {
+        category_names.append(text);
+      }
+    }
+  }
+  const RecordList none;
+  YnabDiffResult diff = ynab_.Diff->ComputeDiff(result, records.Value() ? *records.Value() : none,
+                                                account_names, category_names);
+  auto* wizard = new YnabImportWizardViewModel(
+      std::move(diff), ynab_.Diff, ynab_.Records, ynab_.Accounts, bus_, currency_formatter_,
+      ynab_.Rules, ynab_.Config, ynab_.Files, source, account_names, this);
+  wizard->SetCancelOperation([this] {
+    if (ynab_api_screen_) {
+      Show(ynab_api_screen_, QString::fromLatin1(kYnabApiTitle));
+    } else {
+      StartAsync(ShowRecordsAsync());
+    }
+  });
+  YnabImportWizardViewModel* previous = ynab_wizard_;
+  ynab_wizard_ = wizard;
+  Show(wizard, QString::fromLatin1(kYnabReviewTitle));
+  // Each import makes its own wizard; the one it replaces is no longer shown.
+  if (previous) previous->deleteLater();
 }
 
 void ImportService::SetErrorMessage(std::optional<QString> message) {

@@ -3,6 +3,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 
+#include <QDate>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -11,9 +12,11 @@
 #include <optional>
 #include <vector>
 
+#include "Application/Contracts/Roles/YnabImportResults.h"
 #include "Domain/Entities/BankRecord.h"
 #include "Domain/Entities/Record.h"
 #include "Ui/ViewModels/Import/NewJournalAccountReviewViewModel.h"
+#include "Ui/ViewModels/Import/YnabImportWizardViewModel.h"
 #include "Ui/ViewModels/ViewModelBase.h"
 
 namespace quintavel {
@@ -25,13 +28,15 @@ class ICurrencyFormatter;
 class IDialogService;
 class IHledgerImportService;
 class IJournalService;
+class IYnab4Importer;
+class IYnabImporter;
 class Navigator;
 
 // The view model behind the import menu of an open journal and the new-journal-from-import
 // entries: it shows the import screens through the navigator and itself writes a new journal
 // made from a bank file. One instance for the application's life; the main view model exposes
-// it. The bank-file and hledger roads exist so far: the menu entries of the other sources find
-// no command here and stay disabled.
+// it. The bank-file, hledger and YNAB file roads exist so far: the menu entries of the other
+// sources find no command here and stay disabled.
 class ImportService : public ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
@@ -46,10 +51,38 @@ class ImportService : public ViewModelBase {
                  CONSTANT FINAL)
   Q_PROPERTY(quintavel::AsyncCommand* newJournalFromHledgerCommand READ NewJournalFromHledgerCommand
                  CONSTANT FINAL)
+  Q_PROPERTY(
+      quintavel::AsyncCommand* importFromYnabCommand READ ImportFromYnabCommand CONSTANT FINAL)
+  Q_PROPERTY(
+      quintavel::AsyncCommand* importFromYnab4Command READ ImportFromYnab4Command CONSTANT FINAL)
+  Q_PROPERTY(quintavel::AsyncCommand* incrementalImportFromYnabCommand READ
+                 IncrementalImportFromYnabCommand CONSTANT FINAL)
+  Q_PROPERTY(quintavel::AsyncCommand* incrementalImportFromYnab4Command READ
+                 IncrementalImportFromYnab4Command CONSTANT FINAL)
 
  public:
   static constexpr const char* kImportTitle = "Import";
   static constexpr const char* kHledgerImportTitle = "Import from hledger";
+  static constexpr const char* kYnabReviewTitle = "Import Review";
+  static constexpr const char* kYnabApiTitle = "YNAB API";
+
+  // What the YNAB roads need besides the constructor's services.
+  struct YnabServices {
+    std::shared_ptr<IYnabImporter> CsvImporter;
+    std::shared_ptr<IYnab4Importer> Ynab4Importer;
+    std::shared_ptr<YnabDiffService> Diff;
+    std::shared_ptr<RecordRepo> Records;
+    std::shared_ptr<AccountRepo> Accounts;
+    std::shared_ptr<RulesRepo> Rules;
+    std::shared_ptr<SyncConfigRepo> Config;
+    std::shared_ptr<IFileSystem> Files;
+  };
+  // The filter settings of an incremental YNAB import (the web-API screen's).
+  struct YnabFilter {
+    std::optional<QDate> IgnoreBefore;
+    std::optional<QDate> IgnoreAfter;
+    bool SkipBudgetAllocations = false;
+  };
 
   ImportService(std::shared_ptr<Navigator> navigator, std::shared_ptr<IBus> bus,
                 std::shared_ptr<IJournalService> journals,
@@ -69,6 +102,34 @@ class ImportService : public ViewModelBase {
   AsyncCommand* NewJournalFromFileCommand();
   Command* NavigateToHledgerImportCommand();
   AsyncCommand* NewJournalFromHledgerCommand();
+  AsyncCommand* ImportFromYnabCommand();
+  AsyncCommand* ImportFromYnab4Command();
+  AsyncCommand* IncrementalImportFromYnabCommand();
+  AsyncCommand* IncrementalImportFromYnab4Command();
+
+  void SetYnabServices(YnabServices services) { ynab_ = std::move(services); }
+  // Where the incremental imports read their filter from; none filters nothing.
+  void SetYnabFilterSource(std::function<YnabFilter()> source) { ynab_filter_ = std::move(source); }
+  // The screen a cancelled YNAB wizard returns to (the web-API screen); without it, the records.
+  void SetYnabApiScreen(ViewModelBase* screen) { ynab_api_screen_ = screen; }
+
+  // A new journal from a YNAB export archive or a YNAB 4 folder (picked here), through the
+  // account review.
+  QCoro::Task<> ImportFromYnabAsync();
+  QCoro::Task<> ImportFromYnab4Async();
+  // The same sources into the open journal, through the YNAB wizard.
+  QCoro::Task<> IncrementalImportFromYnabAsync();
+  QCoro::Task<> IncrementalImportFromYnab4Async();
+  // Opens the YNAB import wizard over `result` (already read from `source`), diffed against the
+  // open journal: filters it, reads the journal, shows the wizard titled "Import Review". A
+  // failed read sets ErrorMessage and shows nothing. The web-API screen's Import ends here.
+  QCoro::Task<> NavigateToYnabReviewAsync(YnabImportResult result, YnabImportSource source);
+  // The source label "YNAB 4" when `commit_label` names YNAB 4, else "YNAB"; then the account
+  // review of a new journal made from `result`.
+  void CreateNewJournalFromYnab(const YnabImportResult& result, const QString& commit_label);
+  static YnabImportResult ApplyYnabFilters(const YnabImportResult& result,
+                                           const YnabFilter& filter);
+  YnabImportWizardViewModel* YnabWizard() const { return ynab_wizard_; }
 
   QCoro::Task<> NavigateToImportAsync();
   QCoro::Task<> NewJournalFromFileAsync();
@@ -100,6 +161,9 @@ class ImportService : public ViewModelBase {
                                        QStringList confirmed_paths, QStringList category_paths,
                                        QString source_label);
   QCoro::Task<> ShowRecordsAsync();
+  QCoro::Task<std::optional<YnabImportResult>> ReadYnabAsync(YnabImportSource source);
+  QCoro::Task<> NewJournalFromYnabStepsAsync(YnabImportSource source);
+  QCoro::Task<> IncrementalYnabStepsAsync(YnabImportSource source);
   void SetErrorMessage(std::optional<QString> message);
   void SetIsLoading(bool loading);
 
@@ -119,6 +183,14 @@ class ImportService : public ViewModelBase {
   AsyncCommand* new_journal_from_file_command_ = nullptr;
   Command* navigate_to_hledger_import_command_ = nullptr;
   AsyncCommand* new_journal_from_hledger_command_ = nullptr;
+  YnabServices ynab_;
+  std::function<YnabFilter()> ynab_filter_;
+  QPointer<ViewModelBase> ynab_api_screen_;
+  QPointer<YnabImportWizardViewModel> ynab_wizard_;
+  AsyncCommand* import_from_ynab_command_ = nullptr;
+  AsyncCommand* import_from_ynab4_command_ = nullptr;
+  AsyncCommand* incremental_import_from_ynab_command_ = nullptr;
+  AsyncCommand* incremental_import_from_ynab4_command_ = nullptr;
 };
 
 }  // namespace quintavel

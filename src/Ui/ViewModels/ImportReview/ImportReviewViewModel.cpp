@@ -905,14 +905,27 @@ QCoro::Task<bool> ImportReviewViewModel::ApplyAsync() {
         }
       }
       changes.Additions = std::move(additions);
+      // The importer's base goes first, in the same write.
+      ApplyBase base;
+      if (apply_base_) base = apply_base_();
+      changes.Additions.insert(changes.Additions.begin(),
+                               std::make_move_iterator(base.Additions.begin()),
+                               std::make_move_iterator(base.Additions.end()));
+      changes.Updates.insert(changes.Updates.begin(), std::make_move_iterator(base.Updates.begin()),
+                             std::make_move_iterator(base.Updates.end()));
       const std::size_t total =
           changes.Updates.size() + changes.Deletions.size() + changes.Additions.size();
-      if (total > 0) {
+      if (total > 0 || base.BeforeRecords) {
         if (!record_repo_) throw InvalidOperationException(QStringLiteral("No journal loaded"));
         QString message =
             QStringLiteral("Import ") + QString::number(total) + QStringLiteral(" records");
+        // Without a step of the importer's, the plain change set.
         QCoro::Task<Result<int>> write =
-            WhileAlive(record_repo_->ApplyChangesAsync(std::move(changes), std::move(message)));
+            base.BeforeRecords
+                ? WhileAlive(record_repo_->ApplyChangesAsync(std::move(changes), std::move(message),
+                                                             std::move(base.BeforeRecords)))
+                : WhileAlive(
+                      record_repo_->ApplyChangesAsync(std::move(changes), std::move(message)));
         const Result<int> result = co_await std::move(write);
         if (!result.IsOk()) {
           const bool adding = result.Error().Code == ErrorCode::RecordRepo::AddMany;

@@ -24,6 +24,7 @@
 #include "Domain/ImportReview/RawDataTab.h"
 #include "Domain/ImportReview/ReviewGroup.h"
 #include "Domain/ImportReview/ReviewRow.h"
+#include "Infrastructure/Persistence/RecordRepo.h"
 #include "Ui/Models/ObjectListModel.h"
 #include "Ui/ViewModels/ImportReview/ImportReviewRowViewModel.h"
 #include "Ui/ViewModels/ImportReview/ReviewPeriodViewModel.h"
@@ -142,6 +143,14 @@ class ImportReviewViewModel : public ViewModelBase {
  public:
   using ApplyCallbackType = std::function<QCoro::Task<>()>;
   using BackCallbackType = std::function<void()>;
+  // What an importer writes with the rows, in the same journal operation: the review's changes
+  // land only together with it. `BeforeRecords` runs first inside the write (declarations).
+  struct ApplyBase {
+    std::vector<Record> Additions{};
+    std::vector<std::pair<Record, Record>> Updates{};
+    RecordRepo::InTurnStep BeforeRecords{};
+  };
+  using ApplyBaseFn = std::function<ApplyBase()>;
 
   // Reviews with fewer rows than this (bank rows plus offered journal records when reconciling)
   // are worked out on the UI thread at once.
@@ -244,6 +253,8 @@ class ImportReviewViewModel : public ViewModelBase {
   static QString RawDataFileName(const RawDataTab& tab, const QDateTime& utc);
 
   void SetApplyCallback(ApplyCallbackType callback) { apply_callback_ = std::move(callback); }
+  // Asked for at each apply; none writes the rows alone.
+  void SetApplyBase(ApplyBaseFn base) { apply_base_ = std::move(base); }
   void SetBackCallback(BackCallbackType callback);
 
   // --- properties ---
@@ -433,6 +444,7 @@ class ImportReviewViewModel : public ViewModelBase {
   std::vector<Account> journal_accounts_;
   bool is_loading_account_ = false;
   ApplyCallbackType apply_callback_;
+  ApplyBaseFn apply_base_;
   BackCallbackType back_callback_;
 
   ObjectList<ImportReviewRowViewModel> rows_{ObjectListModel::Ownership::Borrowing};

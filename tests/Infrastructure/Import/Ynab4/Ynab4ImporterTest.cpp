@@ -68,8 +68,7 @@ class Ynab4ImporterTest : public testing::TempDirTest {
     return result.Accounts->isEmpty() ? QString() : result.Accounts->front();
   }
 
-  std::shared_ptr<CurrencyFormatter> formatter_ =
-      std::make_shared<CurrencyFormatter>();
+  std::shared_ptr<CurrencyFormatter> formatter_ = std::make_shared<CurrencyFormatter>();
   Ynab4Importer importer_{std::make_shared<DesktopFileSystem>(), formatter_};
 };
 
@@ -292,6 +291,61 @@ TEST_F(Ynab4ImporterTest, ConvertsTheBudget) {
                          "Expenses:Pre-YNAB Debt:Card Gold", "Expenses:Hidden Categories:Old Stuff",
                          "Expenses:Pre-YNAB Debt:Unknown", "Budget:Food:Groceries",
                          "Budget:Food:Eating- Out"}));
+}
+
+// Split parts that move money to another account: one linked to the other side by transfer ids,
+// one known only by its target account, paired with the other side by accounts, date and amount.
+constexpr char kSplitTransfers[] = R"json({
+ "accounts": [
+  {"entityId": "A1", "accountName": "Checking", "accountType": "Checking", "onBudget": true},
+  {"entityId": "A2", "accountName": "Savings", "accountType": "Savings", "onBudget": true}
+ ],
+ "payees": [
+  {"entityId": "Payee/Transfer:A2", "name": "Transfer : Savings", "targetAccountId": "A2"},
+  {"entityId": "Payee/Transfer:A1", "name": "Transfer : Checking", "targetAccountId": "A1"},
+  {"entityId": "P1", "name": "Employer"}
+ ],
+ "masterCategories": [{"name": "Food", "subCategories": [{"entityId": "C1", "name": "Groceries"}]}],
+ "transactions": [
+  {"entityId": "T2", "accountId": "A2", "payeeId": "Payee/Transfer:A1", "amount": 200,
+   "date": "2026-02-01", "transferTransactionId": "T1/1"},
+  {"entityId": "T1", "accountId": "A1", "payeeId": "P1", "categoryId": "Category/__Split__",
+   "amount": 800, "date": "2026-02-01", "subTransactions": [
+    {"entityId": "T1/0", "categoryId": "Category/__ImmediateIncome__", "amount": 1000},
+    {"entityId": "T1/1", "payeeId": "Payee/Transfer:A2", "amount": -200,
+     "transferTransactionId": "T2"}]},
+  {"entityId": "T3", "accountId": "A1", "payeeId": "P1", "categoryId": "Category/__Split__",
+   "amount": -10, "date": "2026-02-03", "subTransactions": [
+    {"categoryId": "C1", "amount": -30}, {"targetAccountId": "A2", "amount": "20.00"}]},
+  {"entityId": "T4", "accountId": "A2", "payeeId": "Payee/Transfer:A1", "amount": -20,
+   "date": "2026-02-03"},
+  {"entityId": "T5", "accountId": "A2", "payeeId": "Payee/Transfer:A1", "amount": -5,
+   "date": "2026-02-04"}
+ ]
+})json";
+
+TEST_F(Ynab4ImporterTest, SplitTransferPartsArePostedToTheirAccountOnce) {
+  formatter_->SetConfig({QStringLiteral("€"), SymbolPosition::After});
+  WriteFolder(kSplitTransfers);
+  const YnabImportResult result = ImportOk();
+  const std::vector<Record>& records = *result.Transactions;
+  ASSERT_EQ(records.size(), 3u);  // the two splits and the plain transfer T5
+  EXPECT_EQ(Texts(records[0]),
+            QStringList({"Assets:Checking 800 €", "Income:Ready to Assign -1000 €",
+                         "Assets:Savings 200 €"}));
+  EXPECT_EQ(Texts(records[1]).mid(1),
+            QStringList({"Expenses:Food:Groceries 30 €", "Assets:Savings -20.00 €"}));
+
+  QHash<QString, Decimal> balances;
+  for (const Record& record : records) {
+    for (const Posting& posting : *record.Postings) {
+      balances[posting.Account.ToString()] += posting.Amount->Amount;
+    }
+  }
+  EXPECT_EQ(balances.value(QStringLiteral("Assets:Checking")), Decimal(795));
+  EXPECT_EQ(balances.value(QStringLiteral("Assets:Savings")), Decimal(175));
+  EXPECT_FALSE(balances.contains(QStringLiteral("Equity:Adjustment")));
+  testing::ExpectPeersAccept(result, Path("journal"), QStringLiteral("$"));
 }
 
 TEST_F(Ynab4ImporterTest, AnEmptyBudgetGivesEmptyLists) {

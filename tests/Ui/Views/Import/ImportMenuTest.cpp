@@ -43,12 +43,12 @@ class ImportMenuTest : public QmlViewTest {
   QQuickItem* menu_ = nullptr;
 };
 
-TEST_F(ImportMenuTest, TheBankFileAndHledgerEntriesRunAndTheLaterSourcesWaitWithATooltip) {
-  const QStringList texts{"From Harrowmint...", "From SimpleFIN...", "From CSV/OFX...",
-                          "From hledger...", "From nYNAB export...", "From nYNAB API...",
+TEST_F(ImportMenuTest, TheFileSourcesRunAndTheLaterSourcesWaitWithATooltip) {
+  const QStringList texts{"From Harrowmint...", "From SimpleFIN...",    "From CSV/OFX...",
+                          "From hledger...",    "From nYNAB export...", "From nYNAB API...",
                           "From YNAB 4..."};
-  const char* names[] = {"ImportFromHarrowmint", "ImportFromSimpleFin", "ImportFromBankFile",
-                         "ImportFromHledger", "ImportFromYnabExport", "ImportFromYnabApi",
+  const char* names[] = {"ImportFromHarrowmint", "ImportFromSimpleFin",  "ImportFromBankFile",
+                         "ImportFromHledger",    "ImportFromYnabExport", "ImportFromYnabApi",
                          "ImportFromYnab4"};
   for (int i = 0; i < 7; ++i) {
     QQuickItem* entry = Entry(names[i]);
@@ -59,15 +59,16 @@ TEST_F(ImportMenuTest, TheBankFileAndHledgerEntriesRunAndTheLaterSourcesWaitWith
   EXPECT_TRUE(Entry("ImportFromBankFile")->isEnabled());
   EXPECT_TRUE(Entry("ImportFromHarrowmint")->isEnabled());
   EXPECT_TRUE(Entry("ImportFromHledger")->isEnabled());
-  for (const char* later : {"ImportFromSimpleFin", "ImportFromYnabExport", "ImportFromYnabApi",
-                            "ImportFromYnab4"}) {
+  EXPECT_TRUE(Entry("ImportFromYnabExport")->isEnabled());
+  EXPECT_TRUE(Entry("ImportFromYnab4")->isEnabled());
+  for (const char* later : {"ImportFromSimpleFin", "ImportFromYnabApi"}) {
     EXPECT_FALSE(Entry(later)->isEnabled()) << later;
   }
 
   // Resting the pointer on a later source says why it is off.
-  QQuickItem* ynab4 = FindItem(menu_, "ImportFromYnab4");
-  QTest::mouseMove(&Window(), ynab4->mapToScene(QPointF(40, ynab4->height() / 2)).toPoint());
-  QObject* tip = ynab4->findChild<QObject*>(QStringLiteral("DisabledToolTip"));
+  QQuickItem* api = FindItem(menu_, "ImportFromYnabApi");
+  QTest::mouseMove(&Window(), api->mapToScene(QPointF(40, api->height() / 2)).toPoint());
+  QObject* tip = api->findChild<QObject*>(QStringLiteral("DisabledToolTip"));
   ASSERT_NE(tip, nullptr);
   EXPECT_TRUE(WaitUntil([&] { return tip->property("visible").toBool(); }));
   EXPECT_EQ(tip->property("text").toString(), "Not available in this version yet");
@@ -83,9 +84,16 @@ TEST_F(ImportMenuTest, TheBankFileAndHledgerEntriesRunAndTheLaterSourcesWaitWith
   QQuickItem* hledger = Entry("ImportFromHledger");
   QTest::mouseClick(&Window(), Qt::LeftButton, {},
                     hledger->mapToScene(QPointF(40, hledger->height() / 2)).toPoint());
-  EXPECT_TRUE(
-      WaitUntil([&] { return screen_.navigator->CurrentView() == screen_.hledger.get(); }));
+  EXPECT_TRUE(WaitUntil([&] { return screen_.navigator->CurrentView() == screen_.hledger.get(); }));
   EXPECT_EQ(screen_.navigator->Title(), "Import from hledger");
+
+  // From YNAB 4... asks for the budget folder; a cancelled choice leaves all as it was.
+  const int picks = screen_.dialogs->calls;
+  QQuickItem* ynab4 = Entry("ImportFromYnab4");
+  QTest::mouseClick(&Window(), Qt::LeftButton, {},
+                    ynab4->mapToScene(QPointF(40, ynab4->height() / 2)).toPoint());
+  EXPECT_TRUE(WaitUntil([&] { return screen_.dialogs->calls == picks + 1; }));
+  EXPECT_EQ(screen_.service->ErrorMessageText(), "");
 }
 
 }  // namespace
