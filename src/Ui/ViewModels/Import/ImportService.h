@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+#include "Application/Contracts/Roles/YnabImportResults.h"
+#include "Application/ValueObjects/AccountMap.h"
 #include "Domain/Entities/BankRecord.h"
 #include "Domain/Entities/Record.h"
 #include "Ui/ViewModels/Import/NewJournalAccountReviewViewModel.h"
@@ -26,12 +28,13 @@ class IDialogService;
 class IHledgerImportService;
 class IJournalService;
 class Navigator;
+class SimpleFinViewModel;
+class YnabApiViewModel;
 
 // The view model behind the import menu of an open journal and the new-journal-from-import
 // entries: it shows the import screens through the navigator and itself writes a new journal
 // made from a bank file. One instance for the application's life; the main view model exposes
-// it. The bank-file and hledger roads exist so far: the menu entries of the other sources find
-// no command here and stay disabled.
+// it. The menu entries of the sources that have no command here stay disabled.
 class ImportService : public ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
@@ -46,10 +49,38 @@ class ImportService : public ViewModelBase {
                  CONSTANT FINAL)
   Q_PROPERTY(quintavel::AsyncCommand* newJournalFromHledgerCommand READ NewJournalFromHledgerCommand
                  CONSTANT FINAL)
+  Q_PROPERTY(
+      quintavel::Command* navigateToSimpleFinCommand READ NavigateToSimpleFinCommand CONSTANT FINAL)
+  Q_PROPERTY(quintavel::AsyncCommand* newJournalFromSimpleFinCommand READ
+                 NewJournalFromSimpleFinCommand CONSTANT FINAL)
+  Q_PROPERTY(quintavel::AsyncCommand* importFromYnabApiCommand READ ImportFromYnabApiCommand
+                 CONSTANT FINAL)
+  Q_PROPERTY(quintavel::AsyncCommand* incrementalImportFromYnabApiCommand READ
+                 IncrementalImportFromYnabApiCommand CONSTANT FINAL)
 
  public:
   static constexpr const char* kImportTitle = "Import";
   static constexpr const char* kHledgerImportTitle = "Import from hledger";
+  static constexpr const char* kSimpleFinTitle = "SimpleFIN";
+  static constexpr const char* kYnabApiTitle = "YNAB API";
+
+  // Turns one row of an account-mapping step (source account key, display name, chosen journal
+  // account) into the account map of the import's source.
+  using AccountMapFactory = std::function<AccountMap(QString source_key, QString display_name,
+                                                     std::optional<QString> quintavel_account)>;
+  template <class T>
+  static AccountMapFactory AccountMapFactoryOf() {
+    return [](QString key, QString name, std::optional<QString> account) -> AccountMap {
+      return T{.SourceAccountKey = std::move(key),
+               .DisplayName = std::move(name),
+               .QuintavelAccount = std::move(account)};
+    };
+  }
+  // Opens the YNAB import wizard over a budget to be added to the open journal (already filtered
+  // by the YNAB web-API page's date range and allocation choice where that applies), with the
+  // factory of the source's account maps. Filled by whoever builds the wizard.
+  using YnabReviewOpener =
+      std::function<QCoro::Task<>(YnabImportResult result, AccountMapFactory map_factory)>;
 
   ImportService(std::shared_ptr<Navigator> navigator, std::shared_ptr<IBus> bus,
                 std::shared_ptr<IJournalService> journals,
@@ -69,6 +100,10 @@ class ImportService : public ViewModelBase {
   AsyncCommand* NewJournalFromFileCommand();
   Command* NavigateToHledgerImportCommand();
   AsyncCommand* NewJournalFromHledgerCommand();
+  Command* NavigateToSimpleFinCommand();
+  AsyncCommand* NewJournalFromSimpleFinCommand();
+  AsyncCommand* ImportFromYnabApiCommand();
+  AsyncCommand* IncrementalImportFromYnabApiCommand();
 
   QCoro::Task<> NavigateToImportAsync();
   QCoro::Task<> NewJournalFromFileAsync();
@@ -76,6 +111,30 @@ class ImportService : public ViewModelBase {
   void NavigateToHledgerImport();
   // Picks and reads an hledger journal and opens the account review of the journal it makes.
   QCoro::Task<> NewJournalFromHledgerAsync();
+
+  // The SimpleFIN and YNAB web-API pages this service shows (single instances of the
+  // application).
+  void SetSimpleFinScreen(std::shared_ptr<SimpleFinViewModel> simplefin);
+  void SetYnabApiScreen(std::shared_ptr<YnabApiViewModel> ynab_api);
+  void SetYnabReviewOpener(YnabReviewOpener opener);
+  // Shows the SimpleFIN page and starts its load for the open journal.
+  void NavigateToSimpleFin();
+  // Shows the SimpleFIN page for a new journal made from its rows.
+  QCoro::Task<> NewJournalFromSimpleFinAsync();
+  // The SimpleFIN page's new-journal handler.
+  QCoro::Task<> CreateJournalFromSimpleFinAsync(
+      std::vector<std::pair<QString, std::vector<BankRecord>>> accounts);
+  // Shows the YNAB web-API page for a new journal made from a budget.
+  QCoro::Task<> ImportFromYnabApiAsync();
+  // Shows the YNAB web-API page for a budget added to the open journal through the YNAB wizard.
+  QCoro::Task<> IncrementalImportFromYnabApiAsync();
+  // A YNAB budget read for a new journal goes through the account review; "YNAB 4" in the label
+  // makes its source "YNAB 4", anything else "YNAB".
+  QCoro::Task<> CreateNewJournalFromYnabAsync(YnabImportResult result, QString commit_label);
+  // Hands a budget for the open journal to the YNAB wizard (see YnabReviewOpener).
+  QCoro::Task<> NavigateToYnabReviewAsync(YnabImportResult result, AccountMapFactory map_factory);
+  // The YNAB web-API page, titled "YNAB API" (the wizard's cancel comes back to it).
+  void ShowYnabApiScreen();
   // Clears the error, runs `operation` while busy; its exception becomes `prefix` + ": " + the
   // message.
   QCoro::Task<> RunBusyAsync(QString prefix, std::function<QCoro::Task<>()> operation);
@@ -111,6 +170,9 @@ class ImportService : public ViewModelBase {
   std::shared_ptr<IDialogService> dialogs_;
   std::shared_ptr<IHledgerImportService> hledger_;
   std::shared_ptr<HledgerImportViewModel> hledger_import_;
+  std::shared_ptr<SimpleFinViewModel> simplefin_;
+  std::shared_ptr<YnabApiViewModel> ynab_api_;
+  YnabReviewOpener ynab_review_opener_;
 
   std::optional<QString> error_message_;
   bool is_loading_ = false;
@@ -119,6 +181,10 @@ class ImportService : public ViewModelBase {
   AsyncCommand* new_journal_from_file_command_ = nullptr;
   Command* navigate_to_hledger_import_command_ = nullptr;
   AsyncCommand* new_journal_from_hledger_command_ = nullptr;
+  Command* navigate_to_simplefin_command_ = nullptr;
+  AsyncCommand* new_journal_from_simplefin_command_ = nullptr;
+  AsyncCommand* import_from_ynab_api_command_ = nullptr;
+  AsyncCommand* incremental_import_from_ynab_api_command_ = nullptr;
 };
 
 }  // namespace quintavel

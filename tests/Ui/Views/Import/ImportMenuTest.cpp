@@ -7,8 +7,8 @@
 #include "Support/QmlViewTest.h"
 #include "Support/WaitFor.h"
 #include "Ui/Controls/ControlTestSupport.h"
-#include "Ui/Fixtures/BankFileImportScreen.h"
 #include "Ui/Fixtures/ShellFixture.h"
+#include "Ui/Fixtures/SimpleFinScreen.h"
 
 namespace quintavel::testing {
 namespace {
@@ -18,6 +18,8 @@ class ImportMenuTest : public QmlViewTest {
  protected:
   void SetUp() override {
     std::shared_ptr<MainViewModel> main = shell_.Make();
+    screen_.service->SetSimpleFinScreen(screen_.simplefin);
+    screen_.service->SetYnabApiScreen(screen_.ynab);
     main->SetImportService(screen_.service);
     menu_ = qobject_cast<QQuickItem*>(LoadView(QStringLiteral("ImportMenu"), main.get()));
     ASSERT_NE(menu_, nullptr);
@@ -39,16 +41,16 @@ class ImportMenuTest : public QmlViewTest {
 
   QTemporaryDir folder_;
   ShellFixture shell_{folder_.path()};
-  BankFileImportScreen screen_;
+  WebImportScreen screen_;
   QQuickItem* menu_ = nullptr;
 };
 
 TEST_F(ImportMenuTest, TheBankFileAndHledgerEntriesRunAndTheLaterSourcesWaitWithATooltip) {
-  const QStringList texts{"From Harrowmint...", "From SimpleFIN...", "From CSV/OFX...",
-                          "From hledger...", "From nYNAB export...", "From nYNAB API...",
+  const QStringList texts{"From Harrowmint...", "From SimpleFIN...",    "From CSV/OFX...",
+                          "From hledger...",    "From nYNAB export...", "From nYNAB API...",
                           "From YNAB 4..."};
-  const char* names[] = {"ImportFromHarrowmint", "ImportFromSimpleFin", "ImportFromBankFile",
-                         "ImportFromHledger", "ImportFromYnabExport", "ImportFromYnabApi",
+  const char* names[] = {"ImportFromHarrowmint", "ImportFromSimpleFin",  "ImportFromBankFile",
+                         "ImportFromHledger",    "ImportFromYnabExport", "ImportFromYnabApi",
                          "ImportFromYnab4"};
   for (int i = 0; i < 7; ++i) {
     QQuickItem* entry = Entry(names[i]);
@@ -59,8 +61,9 @@ TEST_F(ImportMenuTest, TheBankFileAndHledgerEntriesRunAndTheLaterSourcesWaitWith
   EXPECT_TRUE(Entry("ImportFromBankFile")->isEnabled());
   EXPECT_TRUE(Entry("ImportFromHarrowmint")->isEnabled());
   EXPECT_TRUE(Entry("ImportFromHledger")->isEnabled());
-  for (const char* later : {"ImportFromSimpleFin", "ImportFromYnabExport", "ImportFromYnabApi",
-                            "ImportFromYnab4"}) {
+  EXPECT_TRUE(Entry("ImportFromSimpleFin")->isEnabled());
+  EXPECT_TRUE(Entry("ImportFromYnabApi")->isEnabled());
+  for (const char* later : {"ImportFromYnabExport", "ImportFromYnab4"}) {
     EXPECT_FALSE(Entry(later)->isEnabled()) << later;
   }
 
@@ -83,9 +86,18 @@ TEST_F(ImportMenuTest, TheBankFileAndHledgerEntriesRunAndTheLaterSourcesWaitWith
   QQuickItem* hledger = Entry("ImportFromHledger");
   QTest::mouseClick(&Window(), Qt::LeftButton, {},
                     hledger->mapToScene(QPointF(40, hledger->height() / 2)).toPoint());
-  EXPECT_TRUE(
-      WaitUntil([&] { return screen_.navigator->CurrentView() == screen_.hledger.get(); }));
+  EXPECT_TRUE(WaitUntil([&] { return screen_.navigator->CurrentView() == screen_.hledger.get(); }));
   EXPECT_EQ(screen_.navigator->Title(), "Import from hledger");
+
+  // From SimpleFIN... shows the SimpleFIN page, which finds no bridge yet.
+  QQuickItem* simplefin = Entry("ImportFromSimpleFin");
+  QTest::mouseClick(&Window(), Qt::LeftButton, {},
+                    simplefin->mapToScene(QPointF(40, simplefin->height() / 2)).toPoint());
+  EXPECT_TRUE(
+      WaitUntil([&] { return screen_.navigator->CurrentView() == screen_.simplefin.get(); }));
+  EXPECT_EQ(screen_.navigator->Title(), "SimpleFIN");
+  EXPECT_TRUE(WaitUntil([&] { return !screen_.simplefin->IsLoading(); }));
+  EXPECT_TRUE(screen_.simplefin->IsSetupMode());
 }
 
 }  // namespace
