@@ -69,6 +69,22 @@ class WebImportScreen : public BankFileImportScreen {
         }
         return CannedResponse::Json(ynab_budgets_json_);
       }
+      // One budget's data: an account with one transaction, no categories, no months.
+      if (path.startsWith(u"/ynab/v1/budgets/")) {
+        if (path.endsWith(u"/accounts")) {
+          return CannedResponse::Json(R"({"data": {"accounts": [
+              {"id": "acc", "name": "Checking", "type": "checking", "on_budget": true}]}})");
+        }
+        if (path.endsWith(u"/transactions")) {
+          return CannedResponse::Json(R"({"data": {"transactions": [
+              {"id": "t1", "date": "2024-03-02", "amount": -12500, "payee_name": "Grocer",
+               "account_id": "acc", "account_name": "Checking", "approved": true}]}})");
+        }
+        if (path.endsWith(u"/categories")) {
+          return CannedResponse::Json(R"({"data": {"category_groups": []}})");
+        }
+        if (path.endsWith(u"/months")) return CannedResponse::Json(R"({"data": {"months": []}})");
+      }
       return CannedResponse::Json("{}", 404);
     });
   }
