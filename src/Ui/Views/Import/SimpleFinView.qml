@@ -113,7 +113,7 @@ Item {
                         objectName: "ImportFlyout"
                         y: importButton.height + 4
                         x: Math.min(0, importButton.width - width)
-                        width: 300
+                        width: 320
                         padding: 4
                         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
                         background: Rectangle {
@@ -176,15 +176,9 @@ Item {
                                     x: 4
                                     topPadding: 2
                                     bottomPadding: 2
+                                    text: check.item.displayName
                                     checked: check.item.isEnabled
                                     onToggled: check.item.isEnabled = check.checked
-                                    contentItem: Label {
-                                        leftPadding: check.indicator.width + 6
-                                        text: check.item.displayName
-                                        elide: Text.ElideRight
-                                        verticalAlignment: Text.AlignVCenter
-                                        color: Theme.contentPrimary
-                                    }
                                 }
                             }
                             Rectangle {
@@ -205,7 +199,7 @@ Item {
 
                                 CheckBox {
                                     objectName: "IgnoreBeforeCheck"
-                                    Layout.preferredWidth: 120
+                                    Layout.preferredWidth: Math.max(120, implicitWidth)
                                     text: "Ignore before"
                                     checked: root.viewModel.ignoreBeforeEnabled
                                     onToggled: root.viewModel.ignoreBeforeEnabled = checked
@@ -224,7 +218,7 @@ Item {
                                 }
                                 CheckBox {
                                     objectName: "IgnoreAfterCheck"
-                                    Layout.preferredWidth: 120
+                                    Layout.preferredWidth: Math.max(120, implicitWidth)
                                     text: "Ignore after"
                                     checked: root.viewModel.ignoreAfterEnabled
                                     onToggled: root.viewModel.ignoreAfterEnabled = checked

@@ -135,7 +135,7 @@ Item {
 
                                 CheckBox {
                                     objectName: "IgnoreBeforeCheck"
-                                    Layout.preferredWidth: 120
+                                    Layout.preferredWidth: Math.max(120, implicitWidth)
                                     text: "Ignore before"
                                     checked: root.viewModel.ignoreBeforeEnabled
                                     onToggled: root.viewModel.ignoreBeforeEnabled = checked
@@ -154,7 +154,7 @@ Item {
                                 }
                                 CheckBox {
                                     objectName: "IgnoreAfterCheck"
-                                    Layout.preferredWidth: 120
+                                    Layout.preferredWidth: Math.max(120, implicitWidth)
                                     text: "Ignore after"
                                     checked: root.viewModel.ignoreAfterEnabled
                                     onToggled: root.viewModel.ignoreAfterEnabled = checked
