@@ -2,8 +2,9 @@
 
 #include <QDir>
 
-#include "Application/Services/ReportCurrencyContext.h"
 #include "Application/Contracts/IJournalService.h"
+#include "Application/Services/CurrencyFormatter.h"
+#include "Application/Services/ReportCurrencyContext.h"
 #include "Common/Bus/EventWrapper.h"
 #include "Common/Bus/LocalBus.h"
 #include "Composition/CompositionDefaults.h"
@@ -17,6 +18,15 @@
 #include "Infrastructure/Demo/FileDemoJournalService.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/Git/GitService.h"
+#include "Infrastructure/Harrowmint/HarrowmintService.h"
+#include "Infrastructure/Import/CsvImporter.h"
+#include "Infrastructure/Import/HledgerImportService.h"
+#include "Infrastructure/Import/OfxImporter.h"
+#include "Infrastructure/Import/SimpleFin/SimpleFinService.h"
+#include "Infrastructure/Import/Ynab/YnabDiffService.h"
+#include "Infrastructure/Import/Ynab/YnabImporter.h"
+#include "Infrastructure/Import/Ynab4/Ynab4Importer.h"
+#include "Infrastructure/Import/YnabApi/YnabApiService.h"
 #include "Infrastructure/Journal/JournalService.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Infrastructure/Persistence/AccountRepo.h"
@@ -36,13 +46,6 @@
 #include "Infrastructure/Pricing/PriceRepo.h"
 #include "Infrastructure/Pricing/PricesJournalWriter.h"
 #include "Infrastructure/Pricing/TwelveDataFetcher.h"
-#include "Infrastructure/Harrowmint/HarrowmintService.h"
-#include "Infrastructure/Import/CsvImporter.h"
-#include "Infrastructure/Import/HledgerImportService.h"
-#include "Infrastructure/Import/Ynab/YnabDiffService.h"
-#include "Infrastructure/Import/Ynab/YnabImporter.h"
-#include "Infrastructure/Import/Ynab4/Ynab4Importer.h"
-#include "Infrastructure/Import/OfxImporter.h"
 #include "Infrastructure/Security/HarrowmintCredentialStore.h"
 #include "Infrastructure/Security/HarrowmintExecutablePath.h"
 #include "Infrastructure/Security/PlatformKeychain.h"
@@ -57,20 +60,22 @@
 #include "Infrastructure/Sync/SyncService.h"
 #include "Infrastructure/Updates/ReleaseFolderUpdater.h"
 #include "Infrastructure/Updates/UpdateService.h"
-#include "Application/Services/CurrencyFormatter.h"
 #include "Ui/Services/CurrencyService.h"
 #include "Ui/Services/JournalUiService.h"
 #include "Ui/Services/ModalService.h"
-#include "Ui/ViewModels/Modals/ModalDialogFactories.h"
 #include "Ui/Services/Navigator.h"
 #include "Ui/Services/ScreenRegistry.h"
+#include "Ui/Themes/ThemeService.h"
 #include "Ui/ViewModels/Accounts/AccountsViewModel.h"
 #include "Ui/ViewModels/Harrowmint/HarrowmintViewModel.h"
 #include "Ui/ViewModels/History/HistoryViewModel.h"
 #include "Ui/ViewModels/Import/BankFileImportViewModel.h"
 #include "Ui/ViewModels/Import/HledgerImportViewModel.h"
 #include "Ui/ViewModels/Import/ImportService.h"
+#include "Ui/ViewModels/Import/SimpleFinViewModel.h"
+#include "Ui/ViewModels/Import/YnabApiViewModel.h"
 #include "Ui/ViewModels/MainViewModel.h"
+#include "Ui/ViewModels/Modals/ModalDialogFactories.h"
 #include "Ui/ViewModels/Plan/PlanViewModel.h"
 #include "Ui/ViewModels/Register/RecordsViewModel.h"
 #include "Ui/ViewModels/Reports/BufferDaysViewModel.h"
@@ -85,7 +90,6 @@
 #include "Ui/ViewModels/Rules/RulesViewModel.h"
 #include "Ui/ViewModels/Settings/SettingsViewModel.h"
 #include "Ui/ViewModels/Sync/SyncViewModel.h"
-#include "Ui/Themes/ThemeService.h"
 
 namespace quintavel {
 
@@ -119,7 +123,8 @@ void AddJournalModule(UiComposition& root) {
   root.Add<ISettingsService>([](UiComposition& r) {
     return std::make_shared<SettingsService>(r.Resolve<ApplicationFolder>()->Path);
   });
-  root.Add<ICurrencyFormatter>([](UiComposition&) { return std::make_shared<CurrencyFormatter>(); });
+  root.Add<ICurrencyFormatter>(
+      [](UiComposition&) { return std::make_shared<CurrencyFormatter>(); });
   root.Add<JournalSerializer>([](UiComposition& r) {
     return std::make_shared<JournalSerializer>(r.Resolve<ICurrencyFormatter>());
   });
@@ -133,10 +138,10 @@ void AddJournalModule(UiComposition& root) {
                                          r.Resolve<IBus>());
   });
   root.Add<IBudgetRepo>([](UiComposition& r) {
-    return std::make_shared<BudgetRepo>(
-        r.Resolve<JournalRepo>(), r.Resolve<IAccountRepo>(), r.Resolve<RecordRepo>(),
-        r.Resolve<IFileSystem>(), r.Resolve<JournalSerializer>(), r.Resolve<IBus>(),
-        r.Resolve<ICurrencyFormatter>(), r.Resolve<IPriceRepo>());
+    return std::make_shared<BudgetRepo>(r.Resolve<JournalRepo>(), r.Resolve<IAccountRepo>(),
+                                        r.Resolve<RecordRepo>(), r.Resolve<IFileSystem>(),
+                                        r.Resolve<JournalSerializer>(), r.Resolve<IBus>(),
+                                        r.Resolve<ICurrencyFormatter>(), r.Resolve<IPriceRepo>());
   });
   root.Add<IJournalConfigService>([](UiComposition& r) {
     std::weak_ptr<JournalRepo> journal = r.Resolve<JournalRepo>();
@@ -157,9 +162,8 @@ void AddJournalModule(UiComposition& root) {
   root.Add<IDemoJournalService>([](UiComposition& r) {
     return std::make_shared<FileDemoJournalService>(r.Resolve<ApplicationFolder>()->Path);
   });
-  root.Add<CurrentJournalScope>([](UiComposition&) {
-    return std::make_shared<CurrentJournalScope>();
-  });
+  root.Add<CurrentJournalScope>(
+      [](UiComposition&) { return std::make_shared<CurrentJournalScope>(); });
   root.Add<JournalLocationResolver>([](UiComposition&) {
     return std::make_shared<JournalLocationResolver>(QString(),
                                                      std::make_shared<NullJournalStore>());
@@ -169,8 +173,7 @@ void AddJournalModule(UiComposition& root) {
         r.Resolve<IFileSystem>(), r.Resolve<IDialogService>(), r.Resolve<JournalRepo>(),
         r.Resolve<ISettingsService>(), r.Resolve<IGitService>(), r.Resolve<IDemoJournalService>(),
         r.Resolve<ICurrencyFormatter>(), r.Resolve<IPlatformService>(),
-        r.Resolve<JournalLocationResolver>(), r.Resolve<CurrentJournalScope>(),
-        r.Resolve<IBus>());
+        r.Resolve<JournalLocationResolver>(), r.Resolve<CurrentJournalScope>(), r.Resolve<IBus>());
   });
 }
 
@@ -221,9 +224,8 @@ void AddPriceModule(UiComposition& root) {
   });
   root.Add<AutoPriceFetcher>(
       [](UiComposition& r) {
-        return std::make_shared<AutoPriceFetcher>(r.Resolve<IPriceFetchService>(),
-                                                  r.Resolve<IJournalConfigService>(),
-                                                  r.Resolve<IBus>());
+        return std::make_shared<AutoPriceFetcher>(
+            r.Resolve<IPriceFetchService>(), r.Resolve<IJournalConfigService>(), r.Resolve<IBus>());
       },
       [](AutoPriceFetcher& fetcher) { fetcher.Dispose(); });
 }
@@ -353,10 +355,9 @@ void AddScreenModule(UiComposition& root) {
     auto factory = std::make_shared<SyncRemoteFactory>(
         r.Resolve<IHttpClientFactory>(), r.Resolve<ICredentialStore>(),
         std::make_shared<ConfigService>(r.Resolve<IBus>()));
-    return std::make_shared<SyncService>(r.Resolve<ICredentialStore>(), std::move(config),
-                                         r.Resolve<IGitService>(), r.Resolve<IFileSystem>(),
-                                         std::move(factory),
-                                         std::make_shared<ConflictAnalysisService>());
+    return std::make_shared<SyncService>(
+        r.Resolve<ICredentialStore>(), std::move(config), r.Resolve<IGitService>(),
+        r.Resolve<IFileSystem>(), std::move(factory), std::make_shared<ConflictAnalysisService>());
   });
   // Sign-in: the loopback listener is shared by every redirect flow (one at a time); the
   // exchanges go straight to the forge or Dropbox, never through the CORS proxy.
@@ -382,7 +383,8 @@ void AddScreenModule(UiComposition& root) {
     services.Journals = r.Resolve<IJournalService>();
     services.Files = r.Resolve<IFileSystem>();
     services.Bus = r.Resolve<IBus>();
-    services.Remotes = std::dynamic_pointer_cast<SyncConfigRepo>(r.Resolve<IJournalConfigService>());
+    services.Remotes =
+        std::dynamic_pointer_cast<SyncConfigRepo>(r.Resolve<IJournalConfigService>());
     return std::make_shared<SyncViewModel>(std::move(services));
   });
   // The sections without a screen of their own yet keep a placeholder.
@@ -390,11 +392,11 @@ void AddScreenModule(UiComposition& root) {
     ScreenRegistry screens = ScreenRegistry::Pending();
     std::shared_ptr<RecordsViewModel> records = r.Resolve<RecordsViewModel>();
     std::weak_ptr<RecordsViewModel> weak_records = records;
-    screens.Records = Screen{records, [weak_records]() -> QCoro::Task<> {
-                               const auto register_screen = weak_records.lock();
-                               return register_screen ? register_screen->ShowAsync()
-                                                      : CompletedTask();
-                             }};
+    screens.Records =
+        Screen{records, [weak_records]() -> QCoro::Task<> {
+                 const auto register_screen = weak_records.lock();
+                 return register_screen ? register_screen->ShowAsync() : CompletedTask();
+               }};
     screens.LoadRecords = [weak_records]() -> QCoro::Task<> {
       const auto register_screen = weak_records.lock();
       return register_screen ? register_screen->LoadAsync() : CompletedTask();
@@ -404,8 +406,7 @@ void AddScreenModule(UiComposition& root) {
     screens.Plan = Screen{plan, [weak_plan] { return LoadScreenAsync(weak_plan); }};
     std::shared_ptr<AccountsViewModel> accounts = r.Resolve<AccountsViewModel>();
     std::weak_ptr<AccountsViewModel> weak_accounts = accounts;
-    screens.Accounts =
-        Screen{accounts, [weak_accounts] { return LoadScreenAsync(weak_accounts); }};
+    screens.Accounts = Screen{accounts, [weak_accounts] { return LoadScreenAsync(weak_accounts); }};
     std::shared_ptr<ReflectViewModel> reflect = r.Resolve<ReflectViewModel>();
     std::weak_ptr<ReflectViewModel> weak_reflect = reflect;
     screens.Reflect = Screen{reflect, [weak_reflect] { return LoadScreenAsync(weak_reflect); }};
@@ -429,8 +430,7 @@ void AddScreenModule(UiComposition& root) {
         Screen{harrowmint, [weak_harrowmint] { return LoadScreenAsync(weak_harrowmint); }};
     std::shared_ptr<SettingsViewModel> settings = r.Resolve<SettingsViewModel>();
     std::weak_ptr<SettingsViewModel> weak_settings = settings;
-    screens.Settings =
-        Screen{settings, [weak_settings] { return LoadScreenAsync(weak_settings); }};
+    screens.Settings = Screen{settings, [weak_settings] { return LoadScreenAsync(weak_settings); }};
     std::shared_ptr<SyncViewModel> sync = r.Resolve<SyncViewModel>();
     std::weak_ptr<SyncViewModel> weak_sync = sync;
     screens.Sync = Screen{sync, [weak_sync] { return LoadScreenAsync(weak_sync); }};
@@ -493,6 +493,24 @@ void AddScreenModule(UiComposition& root) {
   root.Add<YnabDiffService>([](UiComposition& r) {
     return std::make_shared<YnabDiffService>(r.Resolve<JournalSerializer>());
   });
+  root.Add<ISimpleFinService>([](UiComposition& r) {
+    return std::make_shared<SimpleFinService>(r.Resolve<IHttpClientFactory>());
+  });
+  root.Add<SimpleFinViewModel>([](UiComposition& r) {
+    auto config = std::dynamic_pointer_cast<SyncConfigRepo>(r.Resolve<IJournalConfigService>());
+    return std::make_shared<SimpleFinViewModel>(
+        r.Resolve<ISimpleFinService>(), r.Resolve<ICredentialStore>(), r.Resolve<RecordRepo>(),
+        r.Resolve<IAccountRepo>(), r.Resolve<IBus>(), r.Resolve<ICurrencyFormatter>(),
+        r.Resolve<RulesRepo>(), std::move(config), r.Resolve<IFileSystem>());
+  });
+  root.Add<IYnabApiService>([](UiComposition& r) {
+    return std::make_shared<YnabApiService>(r.Resolve<IHttpClientFactory>(),
+                                            r.Resolve<ICurrencyFormatter>());
+  });
+  root.Add<YnabApiViewModel>([](UiComposition& r) {
+    return std::make_shared<YnabApiViewModel>(
+        r.Resolve<IYnabApiService>(), r.Resolve<ICredentialStore>(), r.Resolve<RecordRepo>());
+  });
   root.Add<ImportService>([](UiComposition& r) {
     auto service = std::make_shared<ImportService>(
         r.Resolve<Navigator>(), r.Resolve<IBus>(), r.Resolve<IJournalService>(),
@@ -508,6 +526,8 @@ void AddScreenModule(UiComposition& root) {
         .Rules = r.Resolve<RulesRepo>(),
         .Config = std::dynamic_pointer_cast<SyncConfigRepo>(r.Resolve<IJournalConfigService>()),
         .Files = r.Resolve<IFileSystem>()});
+    service->SetSimpleFinScreen(r.Resolve<SimpleFinViewModel>());
+    service->SetYnabApiScreen(r.Resolve<YnabApiViewModel>());
     return service;
   });
   root.Add<MainViewModel>([](UiComposition& r) {
@@ -536,9 +556,9 @@ void AddBalanceReportsModule(UiComposition& root) {
         r.Resolve<IBus>());
   });
   root.Add<BufferDaysViewModel>([](UiComposition& r) {
-    return std::make_shared<BufferDaysViewModel>(
-        r.Resolve<RecordRepo>(), r.Resolve<IAccountRepo>(), r.Resolve<ISettingsService>(),
-        r.Resolve<ReportCurrencyContext>());
+    return std::make_shared<BufferDaysViewModel>(r.Resolve<RecordRepo>(), r.Resolve<IAccountRepo>(),
+                                                 r.Resolve<ISettingsService>(),
+                                                 r.Resolve<ReportCurrencyContext>());
   });
 }
 

@@ -6,8 +6,10 @@ import Quintavel.Ui
 
 // A date typed as "yyyy-MM-dd" or picked from a calendar under the box. `dateText` is the date
 // ("" for none); a typed text becomes the date once it is a whole date (`commit()` reads what is
-// in the box, and a text that is no date goes back to the date). The calendar pages a month at a
-// time and offers no day before `minimumDateText`; a pick closes it and raises `picked`.
+// in the box; a text that is no date is refused: the box goes back to the date and says why
+// under it). The calendar pages a month at a time and offers no day before `minimumDateText`;
+// a click on a day, or the arrow keys and Enter, picks it, closes the calendar and raises
+// `picked`. Alt+Down opens the calendar from the box.
 FocusScope {
     id: root
 
@@ -18,13 +20,19 @@ FocusScope {
     readonly property alias controller: controller
     readonly property alias calendar: calendar
     readonly property bool isDropDownOpen: calendar.opened
+    // Why the last typed text was refused; "" when it was not.
+    property string refusalText: ""
 
     // A day was picked in the calendar (the date is already `dateText`).
     signal picked()
 
     function commit() {
-        if (controller.isAcceptable(field.text))
+        if (controller.isAcceptable(field.text)) {
             controller.dateText = field.text
+            root.refusalText = ""
+        } else {
+            root.refusalText = "\"" + field.text.trim() + "\" is not a date: type it as yyyy-mm-dd"
+        }
         field.text = controller.dateText
     }
     function selectAll() { field.selectAll() }
@@ -52,6 +60,7 @@ FocusScope {
         text: controller.dateText
         inputMethodHints: Qt.ImhDate
         onEditingFinished: root.commit()
+        onTextEdited: root.refusalText = ""
         Keys.onPressed: (event) => {
             // Alt+Down opens the calendar, Escape closes it before anything else sees the key.
             if (event.key === Qt.Key_Down && (event.modifiers & Qt.AltModifier)) {
@@ -87,12 +96,25 @@ FocusScope {
         background: Item {}
     }
 
+    ToolTip {
+        objectName: "DateRefusal"
+        parent: field
+        y: field.height + 2
+        visible: root.refusalText.length > 0
+        text: root.refusalText
+        timeout: 5000
+        onVisibleChanged: if (!visible) root.refusalText = ""
+    }
+
     Popup {
         id: calendar
         objectName: "Calendar"
 
         y: root.height
         padding: 8
+        // The keys go to the calendar while it is open, and back to the box after.
+        focus: true
+        onClosed: field.forceActiveFocus()
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
 
         background: Rectangle {
@@ -103,7 +125,33 @@ FocusScope {
         }
 
         ColumnLayout {
+            objectName: "CalendarKeys"
             spacing: 4
+            focus: true
+
+            // The arrows move the day, Page Up and Page Down the month; Enter or Space picks.
+            Keys.onPressed: (event) => {
+                let handled = true
+                switch (event.key) {
+                case Qt.Key_Left: controller.moveCursor(-1); break
+                case Qt.Key_Right: controller.moveCursor(1); break
+                case Qt.Key_Up: controller.moveCursor(-7); break
+                case Qt.Key_Down: controller.moveCursor(7); break
+                case Qt.Key_PageUp: controller.moveCursorMonths(-1); break
+                case Qt.Key_PageDown: controller.moveCursorMonths(1); break
+                case Qt.Key_Return:
+                case Qt.Key_Enter:
+                case Qt.Key_Space:
+                    if (controller.chooseCursor()) {
+                        calendar.close()
+                        root.refusalText = ""
+                        root.picked()
+                    }
+                    break
+                default: handled = false
+                }
+                event.accepted = handled
+            }
 
             RowLayout {
                 Layout.fillWidth: true
@@ -170,6 +218,7 @@ FocusScope {
                         onClicked: {
                             if (controller.choose(dayButton.modelData.text)) {
                                 calendar.close()
+                                root.refusalText = ""
                                 root.picked()
                             }
                         }
@@ -177,6 +226,8 @@ FocusScope {
                             radius: 4
                             color: dayButton.modelData.selected ? Theme.accentPrimary
                                  : dayButton.hovered ? Theme.overlayLight : "transparent"
+                            border.width: dayButton.modelData.cursor ? 1 : 0
+                            border.color: Theme.accentPrimary
                         }
                         contentItem: Text {
                             text: dayButton.modelData.day

@@ -12,7 +12,9 @@ QDate FirstOfMonth(const QDate& date) { return QDate(date.year(), date.month(), 
 }  // namespace
 
 DatePickerController::DatePickerController(QObject* parent)
-    : QObject(parent), displayed_(FirstOfMonth(QDate::currentDate())) {}
+    : QObject(parent),
+      displayed_(FirstOfMonth(QDate::currentDate())),
+      cursor_(QDate::currentDate()) {}
 
 QDate DatePickerController::Parse(const QString& text) {
   const QString trimmed = text.trimmed();
@@ -69,6 +71,7 @@ QVariantList DatePickerController::Days() const {
     cell.insert(QStringLiteral("inMonth"), day.month() == displayed_.month());
     cell.insert(QStringLiteral("selectable"), !minimum_.isValid() || day >= minimum_);
     cell.insert(QStringLiteral("selected"), day == date_);
+    cell.insert(QStringLiteral("cursor"), day == cursor_);
     days.append(cell);
   }
   return days;
@@ -92,8 +95,27 @@ void DatePickerController::SetDisplayedMonth(QDate first) {
 }
 
 void DatePickerController::showSelectedMonth() {
-  SetDisplayedMonth(FirstOfMonth(date_.isValid() ? date_ : QDate::currentDate()));
+  const QDate day = date_.isValid() ? date_ : QDate::currentDate();
+  SetDisplayedMonth(FirstOfMonth(day));
+  SetCursor(day);
 }
+
+void DatePickerController::SetCursor(QDate day) {
+  if (!day.isValid()) return;
+  if (minimum_.isValid() && day < minimum_) day = minimum_;
+  if (day == cursor_ && FirstOfMonth(day) == displayed_) return;
+  cursor_ = day;
+  if (FirstOfMonth(day) != displayed_) {
+    SetDisplayedMonth(FirstOfMonth(day));
+  }
+  emit daysChanged();
+}
+
+void DatePickerController::moveCursor(int days) { SetCursor(cursor_.addDays(days)); }
+
+void DatePickerController::moveCursorMonths(int months) { SetCursor(cursor_.addMonths(months)); }
+
+bool DatePickerController::chooseCursor() { return choose(CursorText()); }
 
 void DatePickerController::showPreviousMonth() {
   if (CanShowPreviousMonth()) SetDisplayedMonth(displayed_.addMonths(-1));

@@ -25,9 +25,11 @@ class DatePickerController : public QObject {
   Q_PROPERTY(bool canShowPreviousMonth READ CanShowPreviousMonth NOTIFY displayedMonthChanged FINAL)
   Q_PROPERTY(bool canShowNextMonth READ CanShowNextMonth NOTIFY displayedMonthChanged FINAL)
   // Six weeks from the Monday on or before the displayed month's first day; each day a map of
-  // "text" (yyyy-MM-dd), "day" (its number), "inMonth", "selectable" and "selected".
+  // "text" (yyyy-MM-dd), "day" (its number), "inMonth", "selectable", "selected" and "cursor".
   Q_PROPERTY(QVariantList days READ Days NOTIFY daysChanged FINAL)
   Q_PROPERTY(QStringList weekdayNames READ WeekdayNames CONSTANT FINAL)
+  // The day the keyboard is on while the calendar is open ("yyyy-MM-dd"); its cell has "cursor".
+  Q_PROPERTY(QString cursorText READ CursorText NOTIFY daysChanged FINAL)
 
  public:
   static constexpr const char* kFormat = "yyyy-MM-dd";
@@ -59,6 +61,13 @@ class DatePickerController : public QObject {
   Q_INVOKABLE void showNextMonth();
   // A day of the calendar was clicked: chosen when the calendar offers it (answers true).
   Q_INVOKABLE bool choose(const QString& text);
+  // The keyboard's day moves by days or months (never before the earliest date); the calendar
+  // follows it to its month.
+  Q_INVOKABLE void moveCursor(int days);
+  Q_INVOKABLE void moveCursorMonths(int months);
+  // Chooses the keyboard's day (answers as choose does).
+  Q_INVOKABLE bool chooseCursor();
+  QString CursorText() const { return cursor_.toString(QLatin1String(kFormat)); }
 
  signals:
   void dateTextChanged();
@@ -69,11 +78,13 @@ class DatePickerController : public QObject {
  private:
   static QDate Parse(const QString& text);
   void SetDisplayedMonth(QDate first);
+  void SetCursor(QDate day);
 
   QDate date_;
   QDate minimum_;
   // The first day of the month the calendar shows.
   QDate displayed_;
+  QDate cursor_;
 };
 
 }  // namespace quintavel

@@ -21,6 +21,8 @@ constexpr Pair kDesktop[] = {
     {"RecordsViewModel", "RecordsView"},
     {"BankFileImportViewModel", "BankFileImportView"},
     {"HledgerImportViewModel", "HledgerImportView"},
+    {"SimpleFinViewModel", "SimpleFinView"},
+    {"YnabApiViewModel", "YnabApiView"},
     {"AccountsViewModel", "AccountsView"},
     {"ReflectViewModel", "ReflectView"},
     {"HistoryViewModel", "HistoryView"},

@@ -18,6 +18,8 @@
 #include "Ui/ViewModels/Import/BankFileImportViewModel.h"
 #include "Ui/ViewModels/Import/HledgerImportViewModel.h"
 #include "Ui/ViewModels/Import/NewJournalAccountReviewViewModel.h"
+#include "Ui/ViewModels/Import/SimpleFinViewModel.h"
+#include "Ui/ViewModels/Import/YnabApiViewModel.h"
 #include "Ui/ViewModels/ShowSectionRequested.h"
 
 namespace quintavel {
@@ -444,9 +446,9 @@ QCoro::Task<> ImportService::NavigateToYnabReviewAsync(YnabImportResult result,
   auto* wizard = new YnabImportWizardViewModel(
       std::move(diff), ynab_.Diff, ynab_.Records, ynab_.Accounts, bus_, currency_formatter_,
       ynab_.Rules, ynab_.Config, ynab_.Files, source, account_names, this);
-  wizard->SetCancelOperation([this] {
-    if (ynab_api_screen_) {
-      Show(ynab_api_screen_, QString::fromLatin1(kYnabApiTitle));
+  wizard->SetCancelOperation([this, source] {
+    if (source == YnabImportSource::WebApi && ynab_api_) {
+      ShowYnabApiScreen();
     } else {
       StartAsync(ShowRecordsAsync());
     }
@@ -456,6 +458,128 @@ QCoro::Task<> ImportService::NavigateToYnabReviewAsync(YnabImportResult result,
   Show(wizard, QString::fromLatin1(kYnabReviewTitle));
   // Each import makes its own wizard; the one it replaces is no longer shown.
   if (previous) previous->deleteLater();
+}
+
+// ---- SimpleFIN ----
+
+void ImportService::SetSimpleFinScreen(std::shared_ptr<SimpleFinViewModel> simplefin) {
+  simplefin_ = std::move(simplefin);
+}
+
+Command* ImportService::NavigateToSimpleFinCommand() {
+  return EnsureCommand(navigate_to_simplefin_command_, [this] { NavigateToSimpleFin(); });
+}
+
+AsyncCommand* ImportService::NewJournalFromSimpleFinCommand() {
+  return EnsureAsyncCommand(new_journal_from_simplefin_command_,
+                            [this] { return NewJournalFromSimpleFinAsync(); });
+}
+
+void ImportService::NavigateToSimpleFin() {
+  if (!simplefin_) return;
+  Show(simplefin_.get(), QString::fromLatin1(kSimpleFinTitle));
+  StartAsync(simplefin_->LoadForImportAsync());
+}
+
+QCoro::Task<> ImportService::NewJournalFromSimpleFinAsync() {
+  SetErrorMessage(std::nullopt);
+  if (!simplefin_) co_return;
+  Show(simplefin_.get(), QString::fromLatin1(kSimpleFinTitle));
+  SimpleFinViewModel::NewJournalHandler handler =
+      [this](SimpleFinViewModel::AccountRows accounts) -> QCoro::Task<> {
+    return CreateJournalFromSimpleFinAsync(std::move(accounts));
+  };
+  QCoro::Task<> load = WhileAlive(simplefin_->LoadForNewJournalAsync(std::move(handler)));
+  co_await std::move(load);
+}
+
+QCoro::Task<> ImportService::CreateJournalFromSimpleFinAsync(
+    std::vector<std::pair<QString, std::vector<BankRecord>>> accounts) {
+  try {
+    ImportRecordBuilder::NewJournal journal =
+        ImportRecordBuilder::ConvertBankRecordsForNewJournal(accounts, *currency_formatter_);
+    const QString source = QString::fromLatin1(SimpleFinViewModel::kSourceName);
+    const QString message = QString::fromLatin1(SimpleFinViewModel::kCommitMessage);
+    QCoro::Task<Result<Unit>> create = WhileAlive(journals_->CreateNewJournalFromImportAsync(
+        std::move(journal.Records), journal.Accounts, journal.Categories, source, message,
+        LifetimeToken()));
+    const Result<Unit> created = co_await std::move(create);
+    if (!created.IsOk()) {
+      SetErrorMessage(created.Error().Message);
+    } else {
+      QCoro::Task<> records = ShowRecordsAsync();
+      co_await std::move(records);
+    }
+  } catch (const OperationCancelledException&) {
+    throw;
+  } catch (...) {
+    SetErrorMessage(QStringLiteral("Failed to create journal from SimpleFIN: ") +
+                    ExceptionMessage(std::current_exception()));
+  }
+}
+
+// ---- YNAB web API ----
+
+void ImportService::SetYnabApiScreen(std::shared_ptr<YnabApiViewModel> ynab_api) {
+  ynab_api_ = std::move(ynab_api);
+  // The page's date window and allocation choice filter every incremental YNAB import.
+  std::weak_ptr<YnabApiViewModel> page = ynab_api_;
+  SetYnabFilterSource([page] {
+    YnabFilter filter;
+    if (const auto shown = page.lock()) {
+      if (shown->IgnoreBeforeEnabled()) filter.IgnoreBefore = shown->IgnoreBeforeDate();
+      if (shown->IgnoreAfterEnabled()) filter.IgnoreAfter = shown->IgnoreAfterDate();
+      filter.SkipBudgetAllocations = shown->SkipBudgetAllocations();
+    }
+    return filter;
+  });
+}
+
+AsyncCommand* ImportService::ImportFromYnabApiCommand() {
+  return EnsureAsyncCommand(import_from_ynab_api_command_,
+                            [this] { return ImportFromYnabApiAsync(); });
+}
+
+AsyncCommand* ImportService::IncrementalImportFromYnabApiCommand() {
+  return EnsureAsyncCommand(incremental_import_from_ynab_api_command_,
+                            [this] { return IncrementalImportFromYnabApiAsync(); });
+}
+
+void ImportService::ShowYnabApiScreen() {
+  if (ynab_api_) Show(ynab_api_.get(), QString::fromLatin1(kYnabApiTitle));
+}
+
+QCoro::Task<> ImportService::ImportFromYnabApiAsync() {
+  if (!ynab_api_) co_return;
+  std::function<QCoro::Task<>()> steps = [this] {
+    ShowYnabApiScreen();
+    YnabApiViewModel::NewJournalCallback callback = [this](YnabImportResult result,
+                                                           QString label) -> QCoro::Task<> {
+      return CreateNewJournalFromYnabAsync(std::move(result), std::move(label));
+    };
+    return ynab_api_->LoadForNewJournalAsync(std::move(callback));
+  };
+  QCoro::Task<> busy = RunBusyAsync(QStringLiteral("Failed to navigate"), std::move(steps));
+  co_await std::move(busy);
+}
+
+QCoro::Task<> ImportService::IncrementalImportFromYnabApiAsync() {
+  if (!ynab_api_) co_return;
+  std::function<QCoro::Task<>()> steps = [this] {
+    ShowYnabApiScreen();
+    YnabApiViewModel::ImportCallback callback = [this](YnabImportResult result) -> QCoro::Task<> {
+      return NavigateToYnabReviewAsync(std::move(result), YnabImportSource::WebApi);
+    };
+    return ynab_api_->LoadForImportAsync(std::move(callback));
+  };
+  QCoro::Task<> busy = RunBusyAsync(QStringLiteral("Failed to navigate"), std::move(steps));
+  co_await std::move(busy);
+}
+
+QCoro::Task<> ImportService::CreateNewJournalFromYnabAsync(YnabImportResult result,
+                                                           QString commit_label) {
+  CreateNewJournalFromYnab(result, commit_label);
+  co_return;
 }
 
 void ImportService::SetErrorMessage(std::optional<QString> message) {

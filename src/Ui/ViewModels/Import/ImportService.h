@@ -31,12 +31,13 @@ class IJournalService;
 class IYnab4Importer;
 class IYnabImporter;
 class Navigator;
+class SimpleFinViewModel;
+class YnabApiViewModel;
 
 // The view model behind the import menu of an open journal and the new-journal-from-import
 // entries: it shows the import screens through the navigator and itself writes a new journal
 // made from a bank file. One instance for the application's life; the main view model exposes
-// it. The bank-file, hledger and YNAB file roads exist so far: the menu entries of the other
-// sources find no command here and stay disabled.
+// it. The menu entries of the sources that have no command here stay disabled.
 class ImportService : public ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
@@ -59,6 +60,14 @@ class ImportService : public ViewModelBase {
                  IncrementalImportFromYnabCommand CONSTANT FINAL)
   Q_PROPERTY(quintavel::AsyncCommand* incrementalImportFromYnab4Command READ
                  IncrementalImportFromYnab4Command CONSTANT FINAL)
+  Q_PROPERTY(
+      quintavel::Command* navigateToSimpleFinCommand READ NavigateToSimpleFinCommand CONSTANT FINAL)
+  Q_PROPERTY(quintavel::AsyncCommand* newJournalFromSimpleFinCommand READ
+                 NewJournalFromSimpleFinCommand CONSTANT FINAL)
+  Q_PROPERTY(quintavel::AsyncCommand* importFromYnabApiCommand READ ImportFromYnabApiCommand
+                 CONSTANT FINAL)
+  Q_PROPERTY(quintavel::AsyncCommand* incrementalImportFromYnabApiCommand READ
+                 IncrementalImportFromYnabApiCommand CONSTANT FINAL)
 
  public:
   static constexpr const char* kImportTitle = "Import";
@@ -83,6 +92,7 @@ class ImportService : public ViewModelBase {
     std::optional<QDate> IgnoreAfter;
     bool SkipBudgetAllocations = false;
   };
+  static constexpr const char* kSimpleFinTitle = "SimpleFIN";
 
   ImportService(std::shared_ptr<Navigator> navigator, std::shared_ptr<IBus> bus,
                 std::shared_ptr<IJournalService> journals,
@@ -108,10 +118,9 @@ class ImportService : public ViewModelBase {
   AsyncCommand* IncrementalImportFromYnab4Command();
 
   void SetYnabServices(YnabServices services) { ynab_ = std::move(services); }
-  // Where the incremental imports read their filter from; none filters nothing.
+  // Where the incremental imports read their filter from (the YNAB web-API page's settings once
+  // that page is set, for every YNAB source); none filters nothing.
   void SetYnabFilterSource(std::function<YnabFilter()> source) { ynab_filter_ = std::move(source); }
-  // The screen a cancelled YNAB wizard returns to (the web-API screen); without it, the records.
-  void SetYnabApiScreen(ViewModelBase* screen) { ynab_api_screen_ = screen; }
 
   // A new journal from a YNAB export archive or a YNAB 4 folder (picked here), through the
   // account review.
@@ -130,6 +139,10 @@ class ImportService : public ViewModelBase {
   static YnabImportResult ApplyYnabFilters(const YnabImportResult& result,
                                            const YnabFilter& filter);
   YnabImportWizardViewModel* YnabWizard() const { return ynab_wizard_; }
+  Command* NavigateToSimpleFinCommand();
+  AsyncCommand* NewJournalFromSimpleFinCommand();
+  AsyncCommand* ImportFromYnabApiCommand();
+  AsyncCommand* IncrementalImportFromYnabApiCommand();
 
   QCoro::Task<> NavigateToImportAsync();
   QCoro::Task<> NewJournalFromFileAsync();
@@ -137,11 +150,33 @@ class ImportService : public ViewModelBase {
   void NavigateToHledgerImport();
   // Picks and reads an hledger journal and opens the account review of the journal it makes.
   QCoro::Task<> NewJournalFromHledgerAsync();
+
+  // The SimpleFIN and YNAB web-API pages this service shows (single instances of the
+  // application). A cancelled YNAB wizard of the web API returns to its page.
+  void SetSimpleFinScreen(std::shared_ptr<SimpleFinViewModel> simplefin);
+  void SetYnabApiScreen(std::shared_ptr<YnabApiViewModel> ynab_api);
+  // Shows the SimpleFIN page and starts its load for the open journal.
+  void NavigateToSimpleFin();
+  // Shows the SimpleFIN page for a new journal made from its rows.
+  QCoro::Task<> NewJournalFromSimpleFinAsync();
+  // The SimpleFIN page's new-journal handler.
+  QCoro::Task<> CreateJournalFromSimpleFinAsync(
+      std::vector<std::pair<QString, std::vector<BankRecord>>> accounts);
+  // Shows the YNAB web-API page for a new journal made from a budget.
+  QCoro::Task<> ImportFromYnabApiAsync();
+  // Shows the YNAB web-API page for a budget added to the open journal through the YNAB wizard.
+  QCoro::Task<> IncrementalImportFromYnabApiAsync();
+  // A YNAB budget read for a new journal goes through the account review; "YNAB 4" in the label
+  // makes its source "YNAB 4", anything else "YNAB".
+  QCoro::Task<> CreateNewJournalFromYnabAsync(YnabImportResult result, QString commit_label);
+  // The YNAB web-API page, titled "YNAB API" (the wizard's cancel comes back to it).
+  void ShowYnabApiScreen();
   // Clears the error, runs `operation` while busy; its exception becomes `prefix` + ": " + the
   // message.
   QCoro::Task<> RunBusyAsync(QString prefix, std::function<QCoro::Task<>()> operation);
-  // Shows a new account review over the accounts of a journal made from `records`; confirming it
-  // creates that journal (postings following each row the user renamed) and shows the register.
+  // Shows a new account review over the accounts of a journal made from `records`; confirming
+  // it creates that journal (postings following each row the user renamed) and shows the
+  // register.
   void ShowAccountReview(QStringList account_paths, QStringList category_paths,
                          std::vector<Record> records, QString source_label);
   NewJournalAccountReviewViewModel* AccountReview() const { return account_review_; }
@@ -175,6 +210,8 @@ class ImportService : public ViewModelBase {
   std::shared_ptr<IDialogService> dialogs_;
   std::shared_ptr<IHledgerImportService> hledger_;
   std::shared_ptr<HledgerImportViewModel> hledger_import_;
+  std::shared_ptr<SimpleFinViewModel> simplefin_;
+  std::shared_ptr<YnabApiViewModel> ynab_api_;
 
   std::optional<QString> error_message_;
   bool is_loading_ = false;
@@ -185,12 +222,15 @@ class ImportService : public ViewModelBase {
   AsyncCommand* new_journal_from_hledger_command_ = nullptr;
   YnabServices ynab_;
   std::function<YnabFilter()> ynab_filter_;
-  QPointer<ViewModelBase> ynab_api_screen_;
   QPointer<YnabImportWizardViewModel> ynab_wizard_;
   AsyncCommand* import_from_ynab_command_ = nullptr;
   AsyncCommand* import_from_ynab4_command_ = nullptr;
   AsyncCommand* incremental_import_from_ynab_command_ = nullptr;
   AsyncCommand* incremental_import_from_ynab4_command_ = nullptr;
+  Command* navigate_to_simplefin_command_ = nullptr;
+  AsyncCommand* new_journal_from_simplefin_command_ = nullptr;
+  AsyncCommand* import_from_ynab_api_command_ = nullptr;
+  AsyncCommand* incremental_import_from_ynab_api_command_ = nullptr;
 };
 
 }  // namespace quintavel

@@ -7,8 +7,8 @@
 #include "Support/QmlViewTest.h"
 #include "Support/WaitFor.h"
 #include "Ui/Controls/ControlTestSupport.h"
-#include "Ui/Fixtures/BankFileImportScreen.h"
 #include "Ui/Fixtures/ShellFixture.h"
+#include "Ui/Fixtures/SimpleFinScreen.h"
 
 namespace quintavel::testing {
 namespace {
@@ -18,6 +18,8 @@ class ImportMenuTest : public QmlViewTest {
  protected:
   void SetUp() override {
     std::shared_ptr<MainViewModel> main = shell_.Make();
+    screen_.service->SetSimpleFinScreen(screen_.simplefin);
+    screen_.service->SetYnabApiScreen(screen_.ynab);
     main->SetImportService(screen_.service);
     menu_ = qobject_cast<QQuickItem*>(LoadView(QStringLiteral("ImportMenu"), main.get()));
     ASSERT_NE(menu_, nullptr);
@@ -39,11 +41,11 @@ class ImportMenuTest : public QmlViewTest {
 
   QTemporaryDir folder_;
   ShellFixture shell_{folder_.path()};
-  BankFileImportScreen screen_;
+  WebImportScreen screen_;
   QQuickItem* menu_ = nullptr;
 };
 
-TEST_F(ImportMenuTest, TheFileSourcesRunAndTheLaterSourcesWaitWithATooltip) {
+TEST_F(ImportMenuTest, EverySourceRunsItsEntry) {
   const QStringList texts{"From Harrowmint...", "From SimpleFIN...",    "From CSV/OFX...",
                           "From hledger...",    "From nYNAB export...", "From nYNAB API...",
                           "From YNAB 4..."};
@@ -59,19 +61,10 @@ TEST_F(ImportMenuTest, TheFileSourcesRunAndTheLaterSourcesWaitWithATooltip) {
   EXPECT_TRUE(Entry("ImportFromBankFile")->isEnabled());
   EXPECT_TRUE(Entry("ImportFromHarrowmint")->isEnabled());
   EXPECT_TRUE(Entry("ImportFromHledger")->isEnabled());
-  EXPECT_TRUE(Entry("ImportFromYnabExport")->isEnabled());
-  EXPECT_TRUE(Entry("ImportFromYnab4")->isEnabled());
-  for (const char* later : {"ImportFromSimpleFin", "ImportFromYnabApi"}) {
-    EXPECT_FALSE(Entry(later)->isEnabled()) << later;
+  for (const char* source :
+       {"ImportFromSimpleFin", "ImportFromYnabExport", "ImportFromYnabApi", "ImportFromYnab4"}) {
+    EXPECT_TRUE(Entry(source)->isEnabled()) << source;
   }
-
-  // Resting the pointer on a later source says why it is off.
-  QQuickItem* api = FindItem(menu_, "ImportFromYnabApi");
-  QTest::mouseMove(&Window(), api->mapToScene(QPointF(40, api->height() / 2)).toPoint());
-  QObject* tip = api->findChild<QObject*>(QStringLiteral("DisabledToolTip"));
-  ASSERT_NE(tip, nullptr);
-  EXPECT_TRUE(WaitUntil([&] { return tip->property("visible").toBool(); }));
-  EXPECT_EQ(tip->property("text").toString(), "Not available in this version yet");
 
   // From CSV/OFX... with the picker cancelled ends on the register.
   QQuickItem* bank_file = Entry("ImportFromBankFile");
@@ -94,6 +87,38 @@ TEST_F(ImportMenuTest, TheFileSourcesRunAndTheLaterSourcesWaitWithATooltip) {
                     ynab4->mapToScene(QPointF(40, ynab4->height() / 2)).toPoint());
   EXPECT_TRUE(WaitUntil([&] { return screen_.dialogs->calls == picks + 1; }));
   EXPECT_EQ(screen_.service->ErrorMessageText(), "");
+
+  // From SimpleFIN... shows the SimpleFIN page, which finds no bridge yet.
+  QQuickItem* simplefin = Entry("ImportFromSimpleFin");
+  QTest::mouseClick(&Window(), Qt::LeftButton, {},
+                    simplefin->mapToScene(QPointF(40, simplefin->height() / 2)).toPoint());
+  EXPECT_TRUE(
+      WaitUntil([&] { return screen_.navigator->CurrentView() == screen_.simplefin.get(); }));
+  EXPECT_EQ(screen_.navigator->Title(), "SimpleFIN");
+  EXPECT_TRUE(WaitUntil([&] { return !screen_.simplefin->IsLoading(); }));
+  EXPECT_TRUE(screen_.simplefin->IsSetupMode());
+}
+
+// Without the import service (no journal composition yet) the sources wait and say why.
+class ImportMenuWithoutServiceTest : public QmlViewTest {
+ protected:
+  QTemporaryDir folder_;
+  ShellFixture shell_{folder_.path()};
+  std::shared_ptr<MainViewModel> main_ = shell_.Make();
+};
+
+TEST_F(ImportMenuWithoutServiceTest, ItsEntriesAreOffAndSayWhy) {
+  auto* menu = qobject_cast<QQuickItem*>(LoadView(QStringLiteral("ImportMenu"), main_.get()));
+  ASSERT_NE(menu, nullptr);
+  menu->setWidth(260);
+  DrainEvents();
+  QQuickItem* api = FindItem(menu, "ImportFromYnabApi");
+  ASSERT_NE(api, nullptr);
+  QTest::mouseMove(&Window(), api->mapToScene(QPointF(40, api->height() / 2)).toPoint());
+  QObject* tip = api->findChild<QObject*>(QStringLiteral("DisabledToolTip"));
+  ASSERT_NE(tip, nullptr);
+  EXPECT_TRUE(WaitUntil([&] { return tip->property("visible").toBool(); }));
+  EXPECT_EQ(tip->property("text").toString(), "Not available in this version yet");
 }
 
 }  // namespace
