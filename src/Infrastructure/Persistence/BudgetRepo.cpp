@@ -15,6 +15,7 @@
 #include "Infrastructure/Persistence/AccountRepo.h"
 #include "Infrastructure/Persistence/AllOrNothing.h"
 #include "Infrastructure/Persistence/JournalBlockWriter.h"
+#include "Infrastructure/Persistence/JournalSnapshot.h"
 
 namespace quintavel {
 

@@ -16,6 +16,7 @@
 #include "Infrastructure/FileSystem/LineEnds.h"
 #include "Infrastructure/Persistence/JournalBlockWriter.h"
 #include "Infrastructure/Persistence/JournalFileLayout.h"
+#include "Infrastructure/Persistence/JournalSnapshot.h"
 
 namespace quintavel {
 
