@@ -16,6 +16,7 @@
 #include "Infrastructure/Persistence/AllOrNothing.h"
 #include "Infrastructure/Persistence/JournalBlockWriter.h"
 #include "Infrastructure/Persistence/JournalSnapshot.h"
+#include "Infrastructure/Persistence/RecordRepo.h"
 
 namespace quintavel {
 

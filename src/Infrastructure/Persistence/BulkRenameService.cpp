@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Domain/Entities/RecordList.h"
+#include "Infrastructure/Persistence/JournalRepo.h"
 
 namespace quintavel {
 
