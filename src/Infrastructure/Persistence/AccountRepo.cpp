@@ -6,6 +6,9 @@
 #include "Domain/ValueObjects/CategoryPath.h"
 #include "Infrastructure/FileSystem/LineEnds.h"
 #include "Infrastructure/Persistence/AllOrNothing.h"
+#include "Infrastructure/Persistence/JournalRepo.h"
+#include "Infrastructure/Persistence/JournalSnapshot.h"
+#include "Infrastructure/Persistence/RecordRepo.h"
 
 namespace quintavel {
 

@@ -15,10 +15,12 @@
 #include "Common/Bus/IBus.h"
 #include "Common/ErrorCode.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
-#include "Infrastructure/Persistence/JournalRepo.h"
-#include "Infrastructure/Persistence/RecordRepo.h"
+#include "Infrastructure/Persistence/JournalWriteTurn.h"
 
 namespace quintavel {
+
+class JournalRepo;
+class RecordRepo;
 
 // Accounts and budget categories, kept as "account" lines of the declarations file:
 // "accounts.journal" beside the entry file when it exists, else the entry file itself. Postings
@@ -58,7 +60,7 @@ class AccountRepo final : public IAccountRepo {
                                                 CancellationToken cancel = {}) override;
   // The same inside a write turn the caller holds, as part of the caller's operation (a budget
   // category's removal after its postings moved).
-  QCoro::Task<Result<Unit>> DeleteCategoryAsync(const JournalRepo::WriteTurn& turn, QString name,
+  QCoro::Task<Result<Unit>> DeleteCategoryAsync(const JournalWriteTurn& turn, QString name,
                                                 bool publish, CancellationToken cancel = {}) {
     return DeleteCategoryInTurnAsync(turn, std::move(name), publish, std::move(cancel));
   }
@@ -82,26 +84,26 @@ class AccountRepo final : public IAccountRepo {
  private:
   // The changes themselves, inside the write turn their public forms take; each public form makes
   // its change all-or-nothing (AllOrNothingAsync): a failure after a write puts every file back.
-  QCoro::Task<Result<Account>> AddInTurnAsync(const JournalRepo::WriteTurn& turn, Account account,
+  QCoro::Task<Result<Account>> AddInTurnAsync(const JournalWriteTurn& turn, Account account,
                                               CancellationToken cancel);
-  QCoro::Task<Result<Unit>> EnsureAccountDeclaredInTurnAsync(const JournalRepo::WriteTurn& turn,
+  QCoro::Task<Result<Unit>> EnsureAccountDeclaredInTurnAsync(const JournalWriteTurn& turn,
                                                              AccountPath path, bool publish,
                                                              CancellationToken cancel);
-  QCoro::Task<Result<Account>> RenameAccountInTurnAsync(const JournalRepo::WriteTurn& turn,
+  QCoro::Task<Result<Account>> RenameAccountInTurnAsync(const JournalWriteTurn& turn,
                                                         AccountPath old_path, AccountPath new_path,
                                                         std::optional<QString> commit_message,
                                                         CancellationToken cancel);
-  QCoro::Task<Result<Unit>> DeleteAccountInTurnAsync(const JournalRepo::WriteTurn& turn,
-                                                     AccountPath path, CancellationToken cancel);
-  QCoro::Task<Result<Unit>> EnsureBudgetCategoryExistsInTurnAsync(
-      const JournalRepo::WriteTurn& turn, QString name, bool publish, CancellationToken cancel);
-  QCoro::Task<Result<Unit>> DeleteCategoryInTurnAsync(const JournalRepo::WriteTurn& turn,
-                                                      QString name, bool publish,
-                                                      CancellationToken cancel);
-  QCoro::Task<Result<Unit>> RenameCategoryInTurnAsync(const JournalRepo::WriteTurn& turn,
+  QCoro::Task<Result<Unit>> DeleteAccountInTurnAsync(const JournalWriteTurn& turn, AccountPath path,
+                                                     CancellationToken cancel);
+  QCoro::Task<Result<Unit>> EnsureBudgetCategoryExistsInTurnAsync(const JournalWriteTurn& turn,
+                                                                  QString name, bool publish,
+                                                                  CancellationToken cancel);
+  QCoro::Task<Result<Unit>> DeleteCategoryInTurnAsync(const JournalWriteTurn& turn, QString name,
+                                                      bool publish, CancellationToken cancel);
+  QCoro::Task<Result<Unit>> RenameCategoryInTurnAsync(const JournalWriteTurn& turn,
                                                       QString old_name, QString new_name,
                                                       CancellationToken cancel);
-  QCoro::Task<Result<Unit>> RenameCategoryGroupInTurnAsync(const JournalRepo::WriteTurn& turn,
+  QCoro::Task<Result<Unit>> RenameCategoryGroupInTurnAsync(const JournalWriteTurn& turn,
                                                            GroupName old_group, GroupName new_group,
                                                            CancellationToken cancel);
   QCoro::Task<Result<QString>> FindAccountsFileAsync(ErrorCode code, CancellationToken cancel);
@@ -110,7 +112,7 @@ class AccountRepo final : public IAccountRepo {
                                                      CancellationToken cancel);
   QCoro::Task<Result<Unit>> AddAsyncInternal(Account account, bool publish,
                                              CancellationToken cancel);
-  QCoro::Task<Result<int>> RenameGroupInRecordsAsync(const JournalRepo::WriteTurn& turn,
+  QCoro::Task<Result<int>> RenameGroupInRecordsAsync(const JournalWriteTurn& turn,
                                                      GroupName old_group, GroupName new_group,
                                                      CancellationToken cancel);
   QCoro::Task<Result<Unit>> RewriteAccountDeclarationsAsync(QString file, GroupName old_group,

@@ -15,6 +15,8 @@
 #include "Infrastructure/Persistence/AccountRepo.h"
 #include "Infrastructure/Persistence/AllOrNothing.h"
 #include "Infrastructure/Persistence/JournalBlockWriter.h"
+#include "Infrastructure/Persistence/JournalSnapshot.h"
+#include "Infrastructure/Persistence/RecordRepo.h"
 
 namespace quintavel {
 

@@ -20,12 +20,13 @@
 #include "Domain/Services/BudgetTimeline.h"
 #include "Domain/Services/Pricing/HistoricalRates.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
-#include "Infrastructure/Persistence/JournalRepo.h"
-#include "Infrastructure/Persistence/RecordRepo.h"
+#include "Infrastructure/Persistence/JournalWriteTurn.h"
 
 namespace quintavel {
 
 class AccountRepo;
+class JournalRepo;
+class RecordRepo;
 
 // The envelope budget of the loaded journal. States are computed from the journal's records,
 // budget categories and price directives; assignments are stored as allocation records, one per
@@ -101,7 +102,7 @@ class BudgetRepo final : public IBudgetRepo {
 
  private:
   struct BlockEdit;
-  QCoro::Task<Result<Unit>> DeleteCategoryInTurnAsync(const JournalRepo::WriteTurn& turn,
+  QCoro::Task<Result<Unit>> DeleteCategoryInTurnAsync(const JournalWriteTurn& turn,
                                                       AccountRepo& accounts, QString name,
                                                       CancellationToken cancel);
   QCoro::Task<Result<Unit>> CommitAllocationsInTurnAsync(YearMonth month,
@@ -121,7 +122,7 @@ class BudgetRepo final : public IBudgetRepo {
 
   // What a timeline was made from; the snapshot and the prices by identity.
   struct TimelineKey {
-    RecordRepo::SharedRecords records;
+    std::shared_ptr<const RecordList> records;
     std::shared_ptr<const std::vector<Price>> prices;
     QString currency;
     std::vector<AccountPath> categories;

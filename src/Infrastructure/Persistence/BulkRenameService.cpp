@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "Domain/Entities/RecordList.h"
+#include "Infrastructure/Persistence/JournalRepo.h"
+
 namespace quintavel {
 
 namespace {

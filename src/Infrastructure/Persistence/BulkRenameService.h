@@ -12,9 +12,10 @@
 #include "Common/Result.h"
 #include "Domain/Entities/Record.h"
 #include "Infrastructure/Persistence/BulkWriteService.h"
-#include "Infrastructure/Persistence/JournalRepo.h"
 
 namespace quintavel {
+
+class JournalRepo;
 
 // The find-and-replace of the register: for one field of the records (payee, primary account or
 // memo) it lists the distinct values that contain a search text, lists the records that carry one

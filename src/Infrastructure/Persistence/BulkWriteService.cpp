@@ -8,6 +8,8 @@
 #include "Common/Bus/Events.h"
 #include "Common/Exceptions.h"
 #include "Common/RecordText.h"
+#include "Infrastructure/Persistence/JournalRepo.h"
+#include "Infrastructure/Persistence/JournalSnapshot.h"
 
 namespace quintavel {
 

@@ -14,9 +14,11 @@
 #include "Domain/Entities/Record.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Infrastructure/Persistence/JournalBlockWriter.h"
-#include "Infrastructure/Persistence/JournalRepo.h"
+#include "Infrastructure/Persistence/JournalWriteTurn.h"
 
 namespace quintavel {
+
+class JournalRepo;
 
 // One record to write back: the record as the loaded journal holds it (with its source
 // location) and the record to put in its place, normally a copy with changed fields, whose source
@@ -50,7 +52,7 @@ class BulkWriteService {
       std::shared_ptr<IProgress<int>> progress = nullptr, CancellationToken cancel = {});
   // The same, inside the write turn the caller holds.
   QCoro::Task<Result<int>> WriteModifiedRecordsAsync(
-      const JournalRepo::WriteTurn& turn, std::vector<RecordModification> modifications,
+      const JournalWriteTurn& turn, std::vector<RecordModification> modifications,
       QString commit_message, std::shared_ptr<IProgress<int>> progress = nullptr,
       CancellationToken cancel = {});
 

@@ -24,11 +24,17 @@
 #include "Common/Bus/Events.h"
 #include "Common/Exceptions.h"
 #include "Common/MemoryTuning.h"
+#include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordList.h"
 #include "Infrastructure/FileSystem/FileSync.h"
 #include "Infrastructure/FileSystem/LineEnds.h"
+#include "Infrastructure/Parsing/JournalFileWalker.h"
+#include "Infrastructure/Parsing/JournalParser.h"
+#include "Infrastructure/Parsing/ParseResult.h"
 #include "Infrastructure/Persistence/FileDigest.h"
 #include "Infrastructure/Persistence/GuardedJournalFiles.h"
 #include "Infrastructure/Persistence/JournalRecordOrder.h"
+#include "Infrastructure/Persistence/JournalSnapshot.h"
 #include "Infrastructure/Persistence/PartialReparse.h"
 
 namespace quintavel {
@@ -114,7 +120,7 @@ struct JournalRepo::Loading {
 
 JournalRepo::JournalRepo(std::shared_ptr<IFileSystem> files, JournalParser parser,
                          std::shared_ptr<IBus> bus)
-    : parser_(std::move(parser)),
+    : parser_(std::make_unique<const JournalParser>(std::move(parser))),
       bus_(std::move(bus)),
       snapshot_(std::make_shared<const JournalSnapshot>()) {
   files_ = Guard(std::move(files));
@@ -141,7 +147,7 @@ QCoro::Task<JournalRepo::WriteTurn> JournalRepo::BeginWriteAsync(CancellationTok
   co_return WriteTurn(this, std::move(held));
 }
 
-void JournalRepo::WriteTurn::Release() noexcept {
+void JournalWriteTurn::Release() noexcept {
   if (JournalRepo* journal = std::exchange(journal_, nullptr)) {
     journal->CompleteOperation();
     journal->writers_.fetch_sub(1);

@@ -23,16 +23,19 @@
 #include "Common/Result.h"
 #include "Common/Unit.h"
 #include "Domain/Entities/Account.h"
-#include "Domain/Entities/Record.h"
 #include "Domain/ValueObjects/Price.h"
 #include "Domain/ValueObjects/RecordId.h"
 #include "Domain/ValueObjects/SourceLocation.h"
-#include "Infrastructure/Parsing/JournalFileWalker.h"
-#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Persistence/JournalIntent.h"
-#include "Infrastructure/Persistence/JournalSnapshot.h"
+#include "Infrastructure/Persistence/JournalWriteTurn.h"
 
 namespace quintavel {
+
+class JournalParser;
+struct Record;
+class RecordList;
+class FileDigest;
+struct JournalSnapshot;
 
 // The journal held in memory: the records, declared accounts and prices of the entry file, of
 // every file it includes and of "prices.journal" beside it. Loads and re-parses run one at a
@@ -59,33 +62,8 @@ class JournalRepo {
  public:
   static constexpr int kMaxIncludeDepth = 7;
 
-  // The right to write the journal's files; held until destroyed or Release().
-  class [[nodiscard]] WriteTurn {
-   public:
-    WriteTurn() = default;
-    WriteTurn(WriteTurn&& other) noexcept
-        : journal_(std::exchange(other.journal_, nullptr)), held_(std::move(other.held_)) {}
-    WriteTurn& operator=(WriteTurn&& other) noexcept {
-      if (this != &other) {
-        Release();
-        journal_ = std::exchange(other.journal_, nullptr);
-        held_ = std::move(other.held_);
-      }
-      return *this;
-    }
-    WriteTurn(const WriteTurn&) = delete;
-    WriteTurn& operator=(const WriteTurn&) = delete;
-    ~WriteTurn() { Release(); }
-    void Release() noexcept;
-    bool IsHeld() const { return journal_ != nullptr; }
-
-   private:
-    friend class JournalRepo;
-    WriteTurn(JournalRepo* journal, AsyncLock::Releaser held)
-        : journal_(journal), held_(std::move(held)) {}
-    JournalRepo* journal_ = nullptr;
-    AsyncLock::Releaser held_;
-  };
+  // The right to write the journal's files (see JournalWriteTurn).
+  using WriteTurn = JournalWriteTurn;
 
   // Registers the receivers of LoadJournalCommand and ReloadJournalCommand on `bus`.
   JournalRepo(std::shared_ptr<IFileSystem> files, JournalParser parser, std::shared_ptr<IBus> bus);
@@ -170,6 +148,8 @@ class JournalRepo {
   Option<Record> FindStored(const Record& record) const;
 
  private:
+  friend class JournalWriteTurn;
+
   // What a load builds before it becomes a snapshot, with the load's walker (created with the
   // maximum include depth; its visited files become LoadedFiles).
   struct Loading;
@@ -205,7 +185,8 @@ class JournalRepo {
   std::optional<QString> EntryPath() const;
 
   std::shared_ptr<IFileSystem> files_;
-  JournalParser parser_;
+  // Kept behind a pointer so that this header does not need the parser (nor the records).
+  std::unique_ptr<const JournalParser> parser_;
   std::shared_ptr<IBus> bus_;
   Subscriber load_registration_;
   Subscriber reload_registration_;

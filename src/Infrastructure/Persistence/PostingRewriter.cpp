@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "Common/RecordText.h"
+#include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordList.h"
+#include "Infrastructure/Persistence/JournalRepo.h"
+#include "Infrastructure/Persistence/JournalSnapshot.h"
 
 namespace quintavel {
 

@@ -15,9 +15,10 @@
 #include "Domain/ValueObjects/GroupName.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Infrastructure/Persistence/JournalBlockWriter.h"
-#include "Infrastructure/Persistence/JournalRepo.h"
 
 namespace quintavel {
+
+class JournalRepo;
 
 // The three accounts a budget category N lives under in the journal: the real "Expenses:N" and
 // the virtual "[Budget:N]" and "[Expenses:N]". A category rename or reassignment moves all three

@@ -17,6 +17,7 @@
 #include "Infrastructure/Persistence/AllOrNothing.h"
 #include "Infrastructure/Persistence/JournalBlockWriter.h"
 #include "Infrastructure/Persistence/JournalFileLayout.h"
+#include "Infrastructure/Persistence/JournalSnapshot.h"
 
 namespace quintavel {
 

@@ -8,6 +8,7 @@
 #include "Domain/Services/RecordModifier.h"
 #include "Domain/Services/UserRegex.h"
 #include "Infrastructure/Import/BlockingWork.h"
+#include "Infrastructure/Persistence/JournalRepo.h"
 
 namespace quintavel {
 namespace {

@@ -17,9 +17,10 @@
 #include "Domain/Entities/Record.h"
 #include "Domain/Entities/RecordList.h"
 #include "Infrastructure/Persistence/BulkWriteService.h"
-#include "Infrastructure/Persistence/JournalRepo.h"
 
 namespace quintavel {
+
+class JournalRepo;
 
 // Runs automation rules over the whole loaded journal: one bulk write, one reload and one commit
 // per rule that changes anything. Keeps no state and holds no lock.

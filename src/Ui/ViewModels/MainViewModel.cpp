@@ -7,6 +7,7 @@
 #include "Common/Bus/Commands.h"
 #include "Common/Exceptions.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
+#include "Infrastructure/Persistence/JournalSnapshot.h"
 
 Q_LOGGING_CATEGORY(lcShell, "quintavel.shell")
 

@@ -15,6 +15,7 @@
 #include "../Git/GitServiceFixture.h"
 #include "Common/Bus/LocalBus.h"
 #include "Common/Exceptions.h"
+#include "Domain/Entities/RecordList.h"
 #include "Infrastructure/Demo/DemoJournalTrimmer.h"
 #include "Infrastructure/Demo/FileDemoJournalService.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"

@@ -1,4 +1,5 @@
 #include "Application/Services/CurrencyFormatter.h"
+#include "Domain/Entities/RecordList.h"
 #include "Infrastructure/Journal/JournalService.h"
 
 #include <gtest/gtest.h>

@@ -7,6 +7,8 @@
 #include "Application/Services/CurrencyFormatter.h"
 #include "Common/Bus/Events.h"
 #include "Common/Bus/LocalBus.h"
+#include "Domain/Entities/RecordList.h"
+#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Persistence/BulkRenameService.h"
 #include "Infrastructure/Persistence/BulkWriteService.h"
 #include "Infrastructure/Persistence/JournalRepo.h"

@@ -1,4 +1,5 @@
 #include "Application/Services/CurrencyFormatter.h"
+#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Persistence/CrashScenario.h"
 
 #include <QDir>

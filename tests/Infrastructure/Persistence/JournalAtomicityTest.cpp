@@ -17,6 +17,7 @@
 
 #include "Application/Services/CurrencyFormatter.h"
 #include "Infrastructure/FileSystem/WriteFaults.h"
+#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Persistence/CrashScenario.h"
 #include "Infrastructure/Persistence/JournalIntent.h"
 #include "Infrastructure/Persistence/RecordingFileSystem.h"

@@ -16,8 +16,13 @@
 #include "Common/Exceptions.h"
 #include "Common/SynchronizationContext.h"
 #include "Common/TaskCompletionSource.h"
+#include "Domain/Entities/Posting.h"
+#include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordList.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
+#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
+#include "Infrastructure/Persistence/JournalSnapshot.h"
 #include "Support/TempDirTest.h"
 #include "Support/WaitFor.h"
 

@@ -18,6 +18,7 @@
 #include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
+#include "Infrastructure/Persistence/JournalSnapshot.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
 #include "Support/TempDirTest.h"
 #include "Support/WaitFor.h"

@@ -7,6 +7,7 @@
 #include "Common/Bus/LocalBus.h"
 #include "Common/Exceptions.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
+#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Persistence/RulesDtoMapper.h"
 #include "Infrastructure/Persistence/RulesRepo.h"

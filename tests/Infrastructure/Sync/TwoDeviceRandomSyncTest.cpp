@@ -35,6 +35,7 @@
 #include "Infrastructure/Persistence/AccountRepo.h"
 #include "Infrastructure/Persistence/BudgetRepo.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
+#include "Infrastructure/Persistence/JournalSnapshot.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
 #include "Infrastructure/Pricing/PriceRepo.h"
 #include "Infrastructure/Sync/FileStoreTestDoubles.h"

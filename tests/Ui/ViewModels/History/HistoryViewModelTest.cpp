@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 
 #include "Common/Bus/Events.h"
+#include "Domain/Entities/RecordList.h"
 #include "Support/WaitFor.h"
 #include "Ui/Fixtures/HistoryScreen.h"
 

@@ -12,6 +12,7 @@
 #include "Common/Bus/Events.h"
 #include "Common/Bus/LocalBus.h"
 #include "Common/Exceptions.h"
+#include "Domain/Entities/RecordList.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
