@@ -66,7 +66,7 @@ class AccountRepo final : public IAccountRepo {
   }
   // Declares each path not declared yet, inside a write turn the caller holds, as part of the
   // caller's operation: nothing is announced (the caller's commit covers it).
-  QCoro::Task<Result<Unit>> EnsureAccountsDeclaredAsync(const JournalRepo::WriteTurn& turn,
+  QCoro::Task<Result<Unit>> EnsureAccountsDeclaredAsync(const JournalWriteTurn& turn,
                                                         std::vector<AccountPath> paths,
                                                         CancellationToken cancel = {});
   QCoro::Task<Result<Unit>> RenameCategoryAsync(QString old_name, QString new_name,
