@@ -316,7 +316,7 @@ QCoro::Task<> MainViewModel::AcceptTermsAsync() {
 }
 
 QCoro::Task<> MainViewModel::ContinueInitializationAsync() {
-  co_await journals_->RefreshStoredJournalsAsync();
+  co_await WhileAlive(journals_->RefreshStoredJournalsAsync());
   std::optional<JournalLocation> location = startup_journal_;
   if (!location) {
     const Settings settings = co_await WhileAlive(settings_->LoadAsync(LifetimeToken()));
@@ -325,7 +325,7 @@ QCoro::Task<> MainViewModel::ContinueInitializationAsync() {
     }
   }
   if (!location) co_return;
-  co_await journals_->OpenJournalLocationAsync(std::move(*location));
+  co_await WhileAlive(journals_->OpenJournalLocationAsync(std::move(*location)));
 }
 
 QCoro::Task<> MainViewModel::OnJournalLoaded(JournalLoadedEvent event) {
