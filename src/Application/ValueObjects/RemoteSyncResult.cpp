@@ -5,10 +5,7 @@
 namespace quintavel {
 
 QString RemoteSyncResult::ToString() const {
-  return RecordText(u"RemoteSyncResult", {{u"Success", ToText(Success)},
-                                          {u"FilesUploaded", QString::number(FilesUploaded)},
-                                          {u"FilesDownloaded", QString::number(FilesDownloaded)},
-                                          {u"ErrorMessage", ToText(ErrorMessage)}});
+  return RecordText(u"RemoteSyncResult", {{u"FilesUploaded", QString::number(FilesUploaded)}});
 }
 
 }  // namespace quintavel

@@ -8,11 +8,9 @@ namespace quintavel {
 
 // The outcome of a successful sync run (a failed run is a failed Result instead).
 struct RemoteSyncResult {
-  bool Success = true;
-  // Journal files uploaded to a file store; 0 for git remotes.
+  // Journal files uploaded to a file store; 0 for git remotes. A failed sync is the Result's
+  // error, not a value of this.
   std::int32_t FilesUploaded = 0;
-  std::int32_t FilesDownloaded = 0;
-  std::optional<QString> ErrorMessage;
 
   bool operator==(const RemoteSyncResult&) const = default;
   QString ToString() const;

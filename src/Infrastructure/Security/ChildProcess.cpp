@@ -1,59 +1,124 @@
 #include "Infrastructure/Security/ChildProcess.h"
 
+#include <qcoro/qcoroprocess.h>
+
+#include <QObject>
 #include <QProcess>
+#include <QThread>
 #include <QThreadPool>
 #include <exception>
 #include <memory>
 #include <utility>
 
 #include "Common/TaskCompletionSource.h"
+#include "Common/Tasks.h"
 
 namespace quintavel {
 
 namespace {
 
-// Children may run for long (a tool waiting for its user); each blocks one thread of this pool
-// while it runs, so the pool is separate from the one that runs computations.
-QThreadPool& ChildProcessThreads() {
+// One thread with an event loop hosts every child: their waits are signals on it, so a child
+// that runs for long (a tool waiting for its user) holds no thread.
+QObject& ChildProcessHost() {
+  static QObject* host = [] {
+    auto* thread = new QThread();
+    thread->setObjectName(QStringLiteral("Child processes"));
+    thread->start();
+    auto* context = new QObject();
+    context->moveToThread(thread);
+    return context;
+  }();
+  return *host;
+}
+
+// The waiter resumes here when it has no context of its own, so the host's loop stays free.
+QThreadPool& CompletionThreads() {
   static QThreadPool* pool = [] {
     auto* threads = new QThreadPool();
-    threads->setMaxThreadCount(64);
+    threads->setMaxThreadCount(8);
     return threads;
   }();
   return *pool;
 }
 
-ChildProcessOutcome RunToEnd(const ChildProcessStart& start) {
-  QProcess process;
-  process.setProgram(start.Program);
-  process.setArguments(start.Arguments);
-  process.setStandardErrorFile(QProcess::nullDevice());
-  if (!start.ReadOutput) process.setStandardOutputFile(QProcess::nullDevice());
-  if (!start.StandardInput) process.setStandardInputFile(QProcess::nullDevice());
-  process.start();
-  if (!process.waitForStarted(-1)) {
+void CompleteElsewhere(std::shared_ptr<detail::CompletionState<ChildProcessOutcome>> state,
+                       std::optional<ChildProcessOutcome> outcome, std::exception_ptr failure) {
+  CompletionThreads().start(
+      [state = std::move(state), outcome = std::move(outcome), failure]() mutable {
+        if (failure) {
+          state->Complete(failure);
+        } else {
+          state->Complete(std::move(*outcome));
+        }
+      });
+}
+
+struct LaterDeleter {
+  void operator()(QObject* object) const { object->deleteLater(); }
+};
+
+// True once the process runs, false when it failed to start. QCoro's start() waits for the
+// started signal alone, so a program that cannot start would never end the wait.
+QCoro::Task<bool> StartAsync(QProcess* process) {
+  TaskCompletionSource<bool> outcome;
+  QObject::connect(process, &QProcess::started, process,
+                   [outcome]() mutable { outcome.TrySetResult(true); });
+  QObject::connect(process, &QProcess::errorOccurred, process,
+                   [outcome](QProcess::ProcessError error) mutable {
+                     if (error == QProcess::FailedToStart) outcome.TrySetResult(false);
+                   });
+  process->start();
+  if (process->state() == QProcess::Running) outcome.TrySetResult(true);
+  if (process->state() == QProcess::NotRunning) outcome.TrySetResult(false);
+  QCoro::Task<bool> waiting = outcome.Task();
+  co_return co_await std::move(waiting);
+}
+
+QCoro::Task<ChildProcessOutcome> RunToEnd(ChildProcessStart start) {
+  // Released at the next turn: the coroutine ends inside one of the process's own signals.
+  std::unique_ptr<QProcess, LaterDeleter> process(new QProcess());
+  process->setProgram(start.Program);
+  process->setArguments(start.Arguments);
+  process->setStandardErrorFile(QProcess::nullDevice());
+  if (!start.ReadOutput) process->setStandardOutputFile(QProcess::nullDevice());
+  if (!start.StandardInput) process->setStandardInputFile(QProcess::nullDevice());
+  const bool started = co_await StartAsync(process.get());
+  if (!started) {
     throw ChildProcessException(
-        QStringLiteral("Could not start %1: %2").arg(start.Program, process.errorString()));
+        QStringLiteral("Could not start %1: %2").arg(start.Program, process->errorString()));
   }
   if (start.StandardInput) {
-    if (process.write(*start.StandardInput) != start.StandardInput->size()) {
+    if (process->write(*start.StandardInput) != start.StandardInput->size()) {
+      const QString message = process->errorString();
+      process->kill();
+      co_await qCoro(process.get()).waitForFinished(-1);
       throw ChildProcessException(
-          QStringLiteral("Could not write to %1: %2").arg(start.Program, process.errorString()));
+          QStringLiteral("Could not write to %1: %2").arg(start.Program, message));
     }
-    process.closeWriteChannel();
+    process->closeWriteChannel();
   }
-  process.waitForFinished(-1);
-  if (process.state() != QProcess::NotRunning || process.error() == QProcess::ReadError ||
-      process.error() == QProcess::WriteError) {
-    const QString message = process.errorString();
-    process.kill();
-    process.waitForFinished(-1);
+  co_await qCoro(process.get()).waitForFinished(-1);
+  if (process->state() != QProcess::NotRunning || process->error() == QProcess::ReadError ||
+      process->error() == QProcess::WriteError) {
+    const QString message = process->errorString();
+    process->kill();
+    co_await qCoro(process.get()).waitForFinished(-1);
     throw ChildProcessException(QStringLiteral("Could not run %1: %2").arg(start.Program, message));
   }
   ChildProcessOutcome outcome;
-  outcome.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-  if (start.ReadOutput) outcome.Output = process.readAllStandardOutput();
-  return outcome;
+  outcome.ExitCode = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+  if (start.ReadOutput) outcome.Output = process->readAllStandardOutput();
+  co_return outcome;
+}
+
+QCoro::Task<> RunOnHost(std::shared_ptr<detail::CompletionState<ChildProcessOutcome>> state,
+                        ChildProcessStart start) {
+  try {
+    ChildProcessOutcome outcome = co_await RunToEnd(std::move(start));
+    CompleteElsewhere(std::move(state), std::move(outcome), nullptr);
+  } catch (...) {
+    CompleteElsewhere(std::move(state), std::nullopt, std::current_exception());
+  }
 }
 
 }  // namespace
@@ -66,13 +131,12 @@ QCoro::Task<ChildProcessOutcome> RunChildProcessAsync(ChildProcessStart start,
   auto state = std::make_shared<detail::CompletionState<ChildProcessOutcome>>();
   auto registration = cancel.Register(
       [state] { state->Complete(std::make_exception_ptr(OperationCancelledException())); });
-  ChildProcessThreads().start([state, start = std::move(start)] {
-    try {
-      state->Complete(RunToEnd(start));
-    } catch (...) {
-      state->Complete(std::current_exception());
-    }
-  });
+  QMetaObject::invokeMethod(
+      &ChildProcessHost(),
+      [state, start = std::move(start)]() mutable {
+        FireAndForget(RunOnHost(state, std::move(start)));
+      },
+      Qt::QueuedConnection);
   co_return co_await detail::CompletionAwaiter<ChildProcessOutcome>(state);
 }
 

@@ -463,7 +463,7 @@ QCoro::Task<Result<RemoteSyncResult>> SyncService::SyncViaFileStoreAsync(
   const int count = uploaded.Value();
   if (progress)
     progress->Report(SyncProgress{QStringLiteral("Complete"), std::nullopt, count, count});
-  co_return RemoteSyncResult{true, count, 0, std::nullopt};
+  co_return RemoteSyncResult{.FilesUploaded = count};
 }
 
 QCoro::Task<Result<>> SyncService::CloneFromRemoteAsync(SyncConfig config, QString folder,
@@ -657,7 +657,7 @@ QCoro::Task<Result<RemoteSyncResult>> SyncService::SyncViaGitCoreAsync(
 
   const std::optional<QString> head = co_await ReadBranchTipAsync(branch, cancel);
   if (head) co_await WriteMarkerAsync(config, *head, cancel);
-  co_return RemoteSyncResult{true, 0, 0, std::nullopt};
+  co_return RemoteSyncResult{};
 }
 
 QCoro::Task<Result<>> SyncService::MergeAndResolveAsync(QString branch,

@@ -32,16 +32,12 @@ const Section MainViewModel::kHarrowmint{QStringLiteral("Harrowmint")};
 const Section MainViewModel::kSync{QStringLiteral("Sync")};
 const Section MainViewModel::kSettings{QStringLiteral("Settings")};
 
-MainViewModel::MainViewModel(std::shared_ptr<IPlatformService> platform,
-                             std::shared_ptr<JournalRepo> journal,
-                             std::shared_ptr<ISettingsService> settings,
-                             std::shared_ptr<IGitService> git,
-                             std::shared_ptr<IModalService> modals,
-                             std::shared_ptr<ScreenRegistry> screens,
-                             std::shared_ptr<JournalUiService> journals,
-                             std::shared_ptr<CurrencyService> currency,
-                             std::shared_ptr<Navigator> navigator, std::shared_ptr<IBus> bus,
-                             QObject* parent)
+MainViewModel::MainViewModel(
+    std::shared_ptr<IPlatformService> platform, std::shared_ptr<JournalRepo> journal,
+    std::shared_ptr<ISettingsService> settings, std::shared_ptr<IGitService> git,
+    std::shared_ptr<IModalService> modals, std::shared_ptr<ScreenRegistry> screens,
+    std::shared_ptr<JournalUiService> journals, std::shared_ptr<CurrencyService> currency,
+    std::shared_ptr<Navigator> navigator, std::shared_ptr<IBus> bus, QObject* parent)
     : ViewModelBase(parent),
       platform_(std::move(platform)),
       journal_(std::move(journal)),
@@ -217,10 +213,10 @@ void MainViewModel::OnNavigatorChanged(const QString& name) {
   } else if (name == QLatin1String("Title")) {
     OnPropertyChanged(QStringLiteral("Title"));
   } else if (name == QLatin1String("CurrentSection")) {
-    for (const char* flag : {"CurrentSection", "IsPlanActive", "IsRecordsActive",
-                             "IsAccountsActive", "IsReflectActive", "IsHistoryActive",
-                             "IsRulesActive", "IsHarrowmintActive", "IsSyncActive",
-                             "IsSettingsActive"}) {
+    for (const char* flag :
+         {"CurrentSection", "IsPlanActive", "IsRecordsActive", "IsAccountsActive",
+          "IsReflectActive", "IsHistoryActive", "IsRulesActive", "IsHarrowmintActive",
+          "IsSyncActive", "IsSettingsActive"}) {
       OnPropertyChanged(QLatin1String(flag));
     }
   }
@@ -321,7 +317,7 @@ QCoro::Task<> MainViewModel::AcceptTermsAsync() {
 }
 
 QCoro::Task<> MainViewModel::ContinueInitializationAsync() {
-  co_await journals_->RefreshStoredJournalsAsync();
+  co_await WhileAlive(journals_->RefreshStoredJournalsAsync());
   std::optional<JournalLocation> location = startup_journal_;
   if (!location) {
     const Settings settings = co_await WhileAlive(settings_->LoadAsync(LifetimeToken()));
@@ -330,7 +326,7 @@ QCoro::Task<> MainViewModel::ContinueInitializationAsync() {
     }
   }
   if (!location) co_return;
-  co_await journals_->OpenJournalLocationAsync(std::move(*location));
+  co_await WhileAlive(journals_->OpenJournalLocationAsync(std::move(*location)));
 }
 
 QCoro::Task<> MainViewModel::OnJournalLoaded(JournalLoadedEvent event) {

@@ -363,7 +363,7 @@ TEST_P(FileStoreSyncTest, FirstSyncUploadsRepositoryDataAndEveryJournalFileButNo
 
   ASSERT_TRUE(result.IsOk()) << result.Error().Message.toStdString();
   // The configuration file that the first sync writes is a journal-folder file like the others.
-  EXPECT_EQ(result.Value(), (RemoteSyncResult{true, 3, 0, std::nullopt}));
+  EXPECT_EQ(result.Value(), RemoteSyncResult{.FilesUploaded = 3});
   const QStringList store = StoreFiles();
   EXPECT_THAT(store, Contains(QStringLiteral("main.journal")));
   EXPECT_THAT(store, Contains(QStringLiteral("quintavel.json")));

@@ -201,7 +201,7 @@ TEST_F(SyncServiceTest, FirstSyncPublishesTheJournalRecordsTheRemoteAndWritesThe
   const Result<RemoteSyncResult> result = Sync(*a, nullptr, progress);
 
   ASSERT_TRUE(result.IsOk()) << result.Error().Message.toStdString();
-  EXPECT_EQ(result.Value(), (RemoteSyncResult{true, 0, 0, std::nullopt}));
+  EXPECT_EQ(result.Value(), RemoteSyncResult{});
   EXPECT_EQ(RemoteTip(), Head(*a));
   EXPECT_EQ(Marker(*a), Head(*a).toLatin1());
   EXPECT_EQ(ShowFile(bare_, QStringLiteral("main"), QStringLiteral("main.journal")),

@@ -631,8 +631,6 @@ QCoro::Task<> SyncRemoteItemViewModel::SyncNowAsync() {
         } else {
           ShowFailure(error, *config, Action::Sync);
         }
-      } else if (!result.Value().Success) {
-        SetErrorMessage(result.Value().ErrorMessage.value_or(QStringLiteral("Sync failed")));
       } else {
         const RemoteSyncResult& done = result.Value();
         const QString now =
@@ -641,10 +639,10 @@ QCoro::Task<> SyncRemoteItemViewModel::SyncNowAsync() {
         const std::shared_ptr<ICredentialStore> secrets = services_.Secrets;
         const QString key = SyncCredentialKeys::LastSyncTime(remote_id_);
         co_await WhileAlive(secrets->SetSecretAsync(key, now, LifetimeToken()));
-        if (done.FilesUploaded > 0 || done.FilesDownloaded > 0) {
-          SetSuccessMessage(QStringLiteral("Sync complete: %1 uploaded, %2 downloaded")
-                                .arg(done.FilesUploaded)
-                                .arg(done.FilesDownloaded));
+        // No sync counts downloaded files.
+        if (done.FilesUploaded > 0) {
+          SetSuccessMessage(
+              QStringLiteral("Sync complete: %1 uploaded, 0 downloaded").arg(done.FilesUploaded));
         } else {
           SetSuccessMessage(QStringLiteral("Sync complete"));
         }

@@ -328,7 +328,7 @@ TEST_F(SyncCardTest, ASuccessfulSaveClosesTheEditorCleanAndAFailedOneLeavesItAsI
 TEST_F(SyncCardTest, TheSyncOutcomesReadAsTheUserSeesThem) {
   auto card = Card(GenericGitSyncConfig{.Id = "remote_abc123", .RemoteUrl = {"file:///x"}});
 
-  sync_->sync_result = RemoteSyncResult{true, 2, 0, std::nullopt};
+  sync_->sync_result = RemoteSyncResult{.FilesUploaded = 2};
   WaitFor(card->SyncNowAsync());
   EXPECT_EQ(card->SuccessMessage(), QStringLiteral("Sync complete: 2 uploaded, 0 downloaded"));
   EXPECT_FALSE(card->LastSyncTime().isEmpty());
@@ -336,7 +336,7 @@ TEST_F(SyncCardTest, TheSyncOutcomesReadAsTheUserSeesThem) {
             card->LastSyncTime());
   EXPECT_EQ(reloads_, 1);
 
-  sync_->sync_result = RemoteSyncResult{true, 0, 0, std::nullopt};
+  sync_->sync_result = RemoteSyncResult{};
   WaitFor(card->SyncNowAsync());
   EXPECT_EQ(card->SuccessMessage(), QStringLiteral("Sync complete"));
 
@@ -344,10 +344,6 @@ TEST_F(SyncCardTest, TheSyncOutcomesReadAsTheUserSeesThem) {
   WaitFor(card->SyncNowAsync());
   EXPECT_EQ(card->ErrorMessage(), QStringLiteral("Sync failed (Sync.NoBranch)"));
   EXPECT_EQ(card->SuccessMessage(), QString());
-
-  sync_->sync_result = RemoteSyncResult{false, 0, 0, std::nullopt};
-  WaitFor(card->SyncNowAsync());
-  EXPECT_EQ(card->ErrorMessage(), QStringLiteral("Sync failed"));
   EXPECT_FALSE(card->IsSyncing());
   EXPECT_EQ(card->Status(), QString());
 }
