@@ -1069,7 +1069,9 @@ void ImportReviewViewModel::ApplyRulesToRow(ImportReviewRowViewModel* row) {
   }
   std::optional<QString> category;
   if (const std::optional<quintavel::AccountPath> account = record->CategoryAccount()) {
-    category = account->DisplayName();
+    // An income category keeps its root: the bare name reads back as an expense category.
+    category = account->InferType() == AccountType::Income() ? account->ToString()
+                                                             : account->DisplayName();
   }
   if (!category || *category == QLatin1String("Uncategorized")) {
     const ReviewRow& review = row->Row();

@@ -12,6 +12,7 @@
 #include "Common/Bus/LocalBus.h"
 #include "Domain/ImportReview/AccountReviewData.h"
 #include "Domain/ImportReview/ReviewFixtures.h"
+#include "Domain/ValueObjects/CategoryPath.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
@@ -160,6 +161,25 @@ TEST_F(ImportReviewRulesTest, WithNoRuleMatchingTheBankCategoryStands) {
   WaitFor(vm->ToggleApplyRulesAsync());
   EXPECT_EQ(First(*vm)->Category(), QStringLiteral("Dining"));
   EXPECT_EQ(First(*vm)->RuleCategory(), QStringLiteral("Dining"));
+}
+
+// Rules on must not turn an income category into an expense one: the row keeps the income
+// root, which the written record then books under.
+TEST_F(ImportReviewRulesTest, WithRulesOnAnIncomeCategoryStaysIncome) {
+  const std::pair<QString, QString> cases[] = {
+      {QStringLiteral("Income:Salary"), QStringLiteral("Income:Salary")},
+      {QStringLiteral("income:work"), QStringLiteral("Income:work")},
+      {QStringLiteral("Expenses:Dining"), QStringLiteral("Dining")},
+  };
+  for (const auto& [bank_category, shown] : cases) {
+    auto vm = Make(QStringLiteral("Employer"), bank_category);
+    WaitFor(vm->ToggleApplyRulesAsync());
+    ASSERT_TRUE(vm->ApplyRules());
+    EXPECT_EQ(First(*vm)->Category(), shown) << bank_category.toStdString();
+    EXPECT_EQ(ImportReviewViewModel::EnsureCategoryPrefix(First(*vm)->Category()),
+              CategoryPath::For(bank_category, false, false).ToString())
+        << bank_category.toStdString();
+  }
 }
 
 // ---- the suggestion ----
