@@ -11,4 +11,14 @@ QDate ImportDateFilterDefaults::ComputeIgnoreBeforeDate(std::optional<QDate> ear
   return candidate;
 }
 
+QString ImportDateFilterDefaults::DateText(const std::optional<QDate>& date) {
+  return date && date->isValid() ? date->toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+std::optional<QDate> ImportDateFilterDefaults::ParseDateText(const QString& text) {
+  const QDate date = QDate::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd"));
+  if (!date.isValid()) return std::nullopt;
+  return date;
+}
+
 }  // namespace quintavel

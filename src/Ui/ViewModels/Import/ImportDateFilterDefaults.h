@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QString>
 #include <optional>
 
 namespace quintavel {
@@ -16,6 +17,11 @@ class ImportDateFilterDefaults final {
 
   // `earliest_record`: the date of the journal's earliest record, none for an empty journal.
   static QDate ComputeIgnoreBeforeDate(std::optional<QDate> earliest_record, QDate today);
+
+  // A filter date as the screens' date boxes show it ("yyyy-MM-dd"; none is empty).
+  static QString DateText(const std::optional<QDate>& date);
+  // The date typed into such a box, or none when it does not read as "yyyy-MM-dd".
+  static std::optional<QDate> ParseDateText(const QString& text);
 };
 
 }  // namespace quintavel

@@ -29,16 +29,6 @@ int TypeRank(const AccountType& type) {
   return 3;
 }
 
-QString DateText(const std::optional<QDate>& date) {
-  return date && date->isValid() ? date->toString(QStringLiteral("yyyy-MM-dd")) : QString();
-}
-
-std::optional<QDate> ParseDateText(const QString& text) {
-  const QDate date = QDate::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd"));
-  if (!date.isValid()) return std::nullopt;
-  return date;
-}
-
 QString AccountCount(int count) { return QString::number(count) + QStringLiteral(" account(s)."); }
 
 }  // namespace
@@ -631,9 +621,11 @@ void SimpleFinViewModel::SetIgnoreBeforeEnabled(bool enabled) {
 void SimpleFinViewModel::SetIgnoreBeforeDate(std::optional<QDate> date) {
   SetProperty(ignore_before_date_, date, QStringLiteral("IgnoreBeforeDate"));
 }
-QString SimpleFinViewModel::IgnoreBeforeDateText() const { return DateText(ignore_before_date_); }
+QString SimpleFinViewModel::IgnoreBeforeDateText() const {
+  return ImportDateFilterDefaults::DateText(ignore_before_date_);
+}
 void SimpleFinViewModel::SetIgnoreBeforeDateText(const QString& text) {
-  SetIgnoreBeforeDate(ParseDateText(text));
+  SetIgnoreBeforeDate(ImportDateFilterDefaults::ParseDateText(text));
 }
 void SimpleFinViewModel::SetIgnoreAfterEnabled(bool enabled) {
   SetProperty(ignore_after_enabled_, enabled, QStringLiteral("IgnoreAfterEnabled"));
@@ -641,9 +633,11 @@ void SimpleFinViewModel::SetIgnoreAfterEnabled(bool enabled) {
 void SimpleFinViewModel::SetIgnoreAfterDate(std::optional<QDate> date) {
   SetProperty(ignore_after_date_, date, QStringLiteral("IgnoreAfterDate"));
 }
-QString SimpleFinViewModel::IgnoreAfterDateText() const { return DateText(ignore_after_date_); }
+QString SimpleFinViewModel::IgnoreAfterDateText() const {
+  return ImportDateFilterDefaults::DateText(ignore_after_date_);
+}
 void SimpleFinViewModel::SetIgnoreAfterDateText(const QString& text) {
-  SetIgnoreAfterDate(ParseDateText(text));
+  SetIgnoreAfterDate(ImportDateFilterDefaults::ParseDateText(text));
 }
 void SimpleFinViewModel::SetIsDisconnectArmed(bool armed) {
   SetProperty(is_disconnect_armed_, armed, QStringLiteral("IsDisconnectArmed"));

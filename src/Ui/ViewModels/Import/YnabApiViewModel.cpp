@@ -10,20 +10,6 @@
 
 namespace quintavel {
 
-namespace {
-
-QString DateText(const std::optional<QDate>& date) {
-  return date && date->isValid() ? date->toString(QStringLiteral("yyyy-MM-dd")) : QString();
-}
-
-std::optional<QDate> ParseDateText(const QString& text) {
-  const QDate date = QDate::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd"));
-  if (!date.isValid()) return std::nullopt;
-  return date;
-}
-
-}  // namespace
-
 YnabApiViewModel::YnabApiViewModel(std::shared_ptr<IYnabApiService> api,
                                    std::shared_ptr<ICredentialStore> secrets,
                                    std::shared_ptr<RecordRepo> record_repo, QObject* parent)
@@ -270,9 +256,11 @@ void YnabApiViewModel::SetIgnoreBeforeEnabled(bool enabled) {
 void YnabApiViewModel::SetIgnoreBeforeDate(std::optional<QDate> date) {
   SetProperty(ignore_before_date_, date, QStringLiteral("IgnoreBeforeDate"));
 }
-QString YnabApiViewModel::IgnoreBeforeDateText() const { return DateText(ignore_before_date_); }
+QString YnabApiViewModel::IgnoreBeforeDateText() const {
+  return ImportDateFilterDefaults::DateText(ignore_before_date_);
+}
 void YnabApiViewModel::SetIgnoreBeforeDateText(const QString& text) {
-  SetIgnoreBeforeDate(ParseDateText(text));
+  SetIgnoreBeforeDate(ImportDateFilterDefaults::ParseDateText(text));
 }
 void YnabApiViewModel::SetIgnoreAfterEnabled(bool enabled) {
   SetProperty(ignore_after_enabled_, enabled, QStringLiteral("IgnoreAfterEnabled"));
@@ -280,9 +268,11 @@ void YnabApiViewModel::SetIgnoreAfterEnabled(bool enabled) {
 void YnabApiViewModel::SetIgnoreAfterDate(std::optional<QDate> date) {
   SetProperty(ignore_after_date_, date, QStringLiteral("IgnoreAfterDate"));
 }
-QString YnabApiViewModel::IgnoreAfterDateText() const { return DateText(ignore_after_date_); }
+QString YnabApiViewModel::IgnoreAfterDateText() const {
+  return ImportDateFilterDefaults::DateText(ignore_after_date_);
+}
 void YnabApiViewModel::SetIgnoreAfterDateText(const QString& text) {
-  SetIgnoreAfterDate(ParseDateText(text));
+  SetIgnoreAfterDate(ImportDateFilterDefaults::ParseDateText(text));
 }
 void YnabApiViewModel::SetSkipBudgetAllocations(bool skip) {
   SetProperty(skip_budget_allocations_, skip, QStringLiteral("SkipBudgetAllocations"));
