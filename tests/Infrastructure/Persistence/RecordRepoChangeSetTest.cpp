@@ -2,13 +2,14 @@
 
 #include <memory>
 
-#include "Application/Services/CurrencyFormatter.h"
 #include "Application/Contracts/ICurrencyFormatter.h"
+#include "Application/Services/CurrencyFormatter.h"
 #include "Common/Bus/Events.h"
 #include "Common/Bus/LocalBus.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
+#include "Infrastructure/Persistence/AccountRepo.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
 #include "Support/TempDirTest.h"
@@ -49,7 +50,8 @@ class RecordRepoChangeSetTest : public testing::TempDirTest {
   std::shared_ptr<JournalRepo> journal_ =
       std::make_shared<JournalRepo>(files_, JournalParser(), bus_);
   RecordRepo repo_{journal_, files_,
-                   std::make_shared<JournalSerializer>(std::make_shared<CurrencyFormatter>()), bus_};
+                   std::make_shared<JournalSerializer>(std::make_shared<CurrencyFormatter>()),
+                   bus_};
   QStringList commits_;
   Subscriber commits_subscription_;
 };
@@ -72,6 +74,40 @@ TEST_F(RecordRepoChangeSetTest, RewritesRemovesAndAppendsAsOneCommit) {
   EXPECT_FALSE(text.contains(QStringLiteral("Grocer")));
   EXPECT_TRUE(text.contains(QStringLiteral("2024-03-03 Market")));
   EXPECT_EQ(commits_, QStringList{QStringLiteral("Import 3")});
+}
+
+// A step run first in the write turn that writes part of its share and then fails takes the
+// whole operation back: the records are not written and the step's own write is undone.
+TEST_F(RecordRepoChangeSetTest, AStepThatFailsAfterWritingLeavesTheFileAsItWas) {
+  auto records = std::make_shared<RecordRepo>(
+      journal_, files_, std::make_shared<JournalSerializer>(std::make_shared<CurrencyFormatter>()),
+      bus_);
+  auto accounts = std::make_shared<AccountRepo>(
+      journal_, files_, std::make_shared<JournalSerializer>(std::make_shared<CurrencyFormatter>()),
+      records, bus_);
+  RecordRepo::InTurnStep step =
+      [accounts](const JournalRepo::WriteTurn& turn) -> QCoro::Task<Result<Unit>> {
+    std::vector<AccountPath> paths{AccountPath(QStringLiteral("Assets:Savings"))};
+    QCoro::Task<Result<Unit>> declaring = accounts->EnsureAccountsDeclaredAsync(turn, paths);
+    const Result<Unit> declared = co_await std::move(declaring);
+    EXPECT_TRUE(declared.IsOk());
+    co_return Error{ErrorCode::Exception, QStringLiteral("the step failed")};
+  };
+  RecordRepo::ChangeSet changes;
+  const Record coffee = Stored(QStringLiteral("Coffee"));
+  changes.Updates.emplace_back(coffee, coffee.WithPayee(QStringLiteral("Cafe")));
+
+  const Result<int> written =
+      WaitFor(records->ApplyChangesAsync(changes, QStringLiteral("Import"), step));
+
+  ASSERT_FALSE(written.IsOk());
+  EXPECT_TRUE(written.Error().Message.contains(QStringLiteral("the step failed")))
+      << written.Error().Message.toStdString();
+  EXPECT_EQ(ReadFile(QStringLiteral("main.journal")), QByteArray(kJournal));
+  EXPECT_TRUE(commits_.isEmpty());
+  for (const Account& account : *journal_->Accounts()) {
+    EXPECT_NE(account.Path.ToString(), QStringLiteral("Assets:Savings"));
+  }
 }
 
 TEST_F(RecordRepoChangeSetTest, RefusalsBeforeWritingChangeNothing) {
