@@ -13,6 +13,8 @@ struct CommitScheduler::State {
   QString pending_message;
   bool dirty = false;      // a request not yet handed to the commit step
   bool scheduled = false;  // a drain is posted or running
+  bool committing = false;
+  bool stopped = false;
 };
 
 CommitScheduler::CommitScheduler(MessageStep commit, MessageStep before, Step after)
@@ -24,6 +26,7 @@ CommitScheduler::CommitScheduler(MessageStep commit, MessageStep before, Step af
 
 QCoro::Task<> CommitScheduler::ScheduleAsync(QString message) {
   SynchronizationContext* context = SynchronizationContext::Current();
+  if (state_->stopped) co_return;
   if (!context) {
     co_await state_->commit(message);
     co_return;
@@ -45,11 +48,24 @@ QCoro::Task<> CommitScheduler::DrainAsync(std::shared_ptr<State> state) {
     ~ClearScheduled() { state->scheduled = false; }
   } clear_scheduled{state.get()};
 
-  while (state->dirty) {
+  struct ClearCommitting {
+    State* state;
+    ~ClearCommitting() { state->committing = false; }
+  };
+  while (state->dirty && !state->stopped) {
     state->dirty = false;
-    co_await state->commit(state->pending_message);
+    {
+      state->committing = true;
+      ClearCommitting clear_committing{state.get()};
+      co_await state->commit(state->pending_message);
+    }
+    if (state->stopped) co_return;
     if (!state->dirty) co_await state->after();
   }
 }
+
+void CommitScheduler::Stop() { state_->stopped = true; }
+
+bool CommitScheduler::IsCommitting() const { return state_->committing; }
 
 }  // namespace quintavel

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QString>
-
 #include <qcoro/qcorotask.h>
 
+#include <QString>
 #include <functional>
 #include <memory>
 
@@ -25,6 +24,13 @@ class CommitScheduler {
   // pending; the caller does not learn how the commit goes. Without a context: completes when the
   // commit has completed.
   QCoro::Task<> ScheduleAsync(QString message);
+
+  // From now on no drain starts a commit or an after step; a request not yet committed keeps
+  // only what its before step recorded. The owner calls this before it goes away, as posted
+  // drains share the state and would otherwise call into it.
+  void Stop();
+  // Whether a commit step is running (its owner must outlive it).
+  bool IsCommitting() const;
 
  private:
   struct State;

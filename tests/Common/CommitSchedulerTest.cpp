@@ -150,5 +150,32 @@ TEST_F(CommitSchedulerTest, FailedCommitKeepsThePendingMessageAndTheNextRequestC
   EXPECT_EQ(unobserved.Errors().size(), 1u);
 }
 
+// The owner stops the scheduler before it goes away: a drain already posted or one whose commit
+// is running calls no further step of it.
+TEST_F(CommitSchedulerTest, StopLeavesPostedAndRunningDrainsWithoutFurtherSteps) {
+  {
+    CommitScheduler scheduler = MakeScheduler();
+    WaitFor(scheduler.ScheduleAsync(QStringLiteral("posted")));
+    scheduler.Stop();
+    testing::DrainEvents();
+    EXPECT_THAT(commits_started_, IsEmpty());
+    EXPECT_THAT(before_, ElementsAre("posted"));
+  }
+  {
+    CommitScheduler scheduler = MakeScheduler();
+    TaskCompletionSource<> gate;
+    commit_gate_ = gate;
+    WaitFor(scheduler.ScheduleAsync(QStringLiteral("running")));
+    ASSERT_TRUE(WaitUntil([&] { return scheduler.IsCommitting(); }));
+    WaitFor(scheduler.ScheduleAsync(QStringLiteral("queued")));
+    scheduler.Stop();
+    gate.SetResult();
+    ASSERT_TRUE(WaitUntil([&] { return !scheduler.IsCommitting(); }));
+    testing::DrainEvents();
+    EXPECT_THAT(commits_, ElementsAre("running"));
+    EXPECT_EQ(after_count_, 0);
+  }
+}
+
 }  // namespace
 }  // namespace quintavel

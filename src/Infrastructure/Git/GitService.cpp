@@ -1,7 +1,6 @@
 #include "Infrastructure/Git/GitService.h"
 
-#include "Infrastructure/Persistence/JournalIntent.h"
-
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +13,7 @@
 #include "Common/Bus/Events.h"
 #include "Infrastructure/Git/GitInternals.h"
 #include "Infrastructure/Git/NativeLibGit2Loader.h"
+#include "Infrastructure/Persistence/JournalIntent.h"
 
 namespace quintavel {
 
@@ -25,7 +25,6 @@ const QString kConflictsBlockCommit =
     QStringLiteral("Cannot commit while merge conflicts remain unresolved");
 const QString kConflictsBlockMove =
     QStringLiteral("Cannot move through the history while merge conflicts remain unresolved");
-
 
 std::optional<QByteArray> ReadFileBytes(const QString& path) {
   QFile file(path);
@@ -133,7 +132,16 @@ GitService::GitService(std::shared_ptr<ISettingsService> settings, std::shared_p
       [this](JournalChangedEvent event) { return OnJournalChanged(std::move(event)); });
 }
 
-GitService::~GitService() { journal_changed_.Dispose(); }
+GitService::~GitService() {
+  journal_changed_.Dispose();
+  if (!scheduler_) return;
+  // An automatic commit runs on a worker and then resumes in this object: it ends first. What
+  // was not committed yet stays in the folder with its pending message for the next start.
+  scheduler_->Stop();
+  while (scheduler_->IsCommitting()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
+}
 
 git_repository* GitService::Repository() const {
   std::lock_guard guard(state_mutex_);
@@ -577,8 +585,7 @@ QCoro::Task<Result<QStringList>> GitService::RestoreToCommitAsync(QString sha,
   git_repository* repository = Repository();
   if (!repository) co_return NotInitializedError(ErrorCode::GitService::Restore);
   const MoveContext context = co_await CreateMoveContextAsync();
-  std::function<Result<QStringList>()> work = [repository, sha,
-                                               context]() -> Result<QStringList> {
+  std::function<Result<QStringList>()> work = [repository, sha, context]() -> Result<QStringList> {
     if (!FindCommit(repository, sha)) {
       return Error{ErrorCode::GitService::Restore, QStringLiteral("Commit not found")};
     }
@@ -587,8 +594,8 @@ QCoro::Task<Result<QStringList>> GitService::RestoreToCommitAsync(QString sha,
     CommitPtr target = FindCommit(repository, sha);
     CommitPtr tip = HeadCommit(repository);
     if (tip) PushRedoTag(repository, git_commit_id(tip.get()));
-    const QStringList changed = ChangedPaths(repository, tip ? CommitTree(tip.get()).get() : nullptr,
-                                             CommitTree(target.get()).get());
+    const QStringList changed = ChangedPaths(
+        repository, tip ? CommitTree(tip.get()).get() : nullptr, CommitTree(target.get()).get());
     HardReset(repository, target.get());
     return FullPathsOnce(context.Folder, changed);
   };
