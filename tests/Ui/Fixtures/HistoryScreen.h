@@ -127,7 +127,9 @@ class FakeGitService final : public IGitService {
     if (found == changes.end()) {
       co_return Error{ErrorCode::GitService::GetCommitChanges, QStringLiteral("Commit not found")};
     }
-    co_return found->second;
+    // Named first: g++ 12 can empty a value converted in the co_return itself.
+    std::vector<CommitFileChange> value = found->second;
+    co_return value;
   }
 
  private:

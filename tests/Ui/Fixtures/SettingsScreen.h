@@ -137,7 +137,9 @@ class MemorySecrets final : public ICredentialStore {
   QCoro::Task<std::optional<QString>> GetSecretAsync(QString key, CancellationToken) override {
     const auto found = values.find(key);
     if (found == values.end()) co_return std::nullopt;
-    co_return found->second;
+    // Named first: g++ 12 can empty a value converted in the co_return itself.
+    std::optional<QString> value = found->second;
+    co_return value;
   }
 
   std::map<QString, QString> values;
