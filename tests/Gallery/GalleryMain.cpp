@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Support/FakeClock.h"
+#include "Support/QtMessageCapture.h"
 #include "Support/TestEnvironment.h"
 #include "Support/WaitFor.h"
 #include "Ui/Assets/ApplicationFonts.h"
@@ -38,7 +39,10 @@ int g_warnings = 0;
 QtMessageHandler g_previous = nullptr;
 
 void CountWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) ++g_warnings;
+  if ((type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) &&
+      !quintavel::testing::IsQtTimingNote(message)) {
+    ++g_warnings;
+  }
   if (g_previous != nullptr) g_previous(type, context, message);
 }
 

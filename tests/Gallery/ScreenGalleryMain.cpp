@@ -21,6 +21,7 @@
 #include "Common/Tasks.h"
 #include "Composition/CompositionModules.h"
 #include "Gallery/ScreenGallery.h"
+#include "Support/QtMessageCapture.h"
 #include "Support/TestEnvironment.h"
 #include "Support/WaitFor.h"
 #include "Ui/Assets/ApplicationFonts.h"
@@ -38,7 +39,10 @@ int g_warnings = 0;
 QtMessageHandler g_previous = nullptr;
 
 void CountWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) ++g_warnings;
+  if ((type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) &&
+      !quintavel::testing::IsQtTimingNote(message)) {
+    ++g_warnings;
+  }
   if (g_previous != nullptr) g_previous(type, context, message);
 }
 
@@ -132,8 +136,7 @@ class Gallery {
         {{QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(&main_)}}));
     auto* view = qobject_cast<QQuickItem*>(object.get());
     if (view == nullptr) {
-      std::cerr << shot.Name.toStdString() << ": " << component.errorString().toStdString()
-                << "\n";
+      std::cerr << shot.Name.toStdString() << ": " << component.errorString().toStdString() << "\n";
       ++failures_;
       return;
     }
@@ -231,8 +234,7 @@ int Run(const QString& output, const QStringList& only) {
     testing::WaitFor(main->AcceptTermsAsync());
     testing::WaitFor(main->Journals()->LoadDemoAsync());
     if (!testing::WaitUntil([&] { return main->IsJournalLoaded(); })) {
-      std::cerr << "The demo journal did not load: " << main->ErrorMessage().toStdString()
-                << "\n";
+      std::cerr << "The demo journal did not load: " << main->ErrorMessage().toStdString() << "\n";
       return 1;
     }
     for (const Theme& theme : kThemes) {

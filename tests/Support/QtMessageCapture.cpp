@@ -14,13 +14,6 @@ ScopedQtMessageCapture* active_capture = nullptr;
 QStringList captured;
 QtMessageHandler previous_handler = nullptr;
 
-// Qt's own timing notes that no view or model of ours causes: the animation timer says so when
-// a busy machine lets a window's frame driver stop before it ran.
-bool IsQtTimingNote(const QString& message) {
-  return message.startsWith(
-      QLatin1String("QUnifiedTimer::stopAnimationDriver: driver is not running"));
-}
-
 void FailOnWarning(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   // QtInfoMsg sorts above QtWarningMsg, so compare by value, not by order.
   const bool is_problem = (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) &&
@@ -39,6 +32,11 @@ void FailOnWarning(QtMsgType type, const QMessageLogContext& context, const QStr
 }
 
 }  // namespace
+
+bool IsQtTimingNote(const QString& message) {
+  return message.startsWith(
+      QLatin1String("QUnifiedTimer::stopAnimationDriver: driver is not running"));
+}
 
 void InstallFailOnQtWarnings() { previous_handler = qInstallMessageHandler(FailOnWarning); }
 

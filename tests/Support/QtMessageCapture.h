@@ -5,6 +5,10 @@
 
 namespace quintavel::testing {
 
+// Qt's own timing notes that no view or model of ours causes: the animation timer says so when
+// a busy machine lets a window's frame driver stop before it ran.
+bool IsQtTimingNote(const QString& message);
+
 // Makes every Qt warning or critical message a test failure (QML binding errors arrive this way,
 // under the category "default"). Installed once by the test mains.
 void InstallFailOnQtWarnings();
