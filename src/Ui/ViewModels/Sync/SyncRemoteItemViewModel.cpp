@@ -451,7 +451,11 @@ SyncRemoteItemViewModel::Snapshot SyncRemoteItemViewModel::Current() const {
 
 void SyncRemoteItemViewModel::CheckDirty() {
   if (is_clone_mode_) return;
-  SetIsDirty(!(Current() == snapshot_));
+  const bool dirty = !(Current() == snapshot_);
+  SetIsDirty(dirty);
+  // A card that was already dirty (a new one) changes again after its test: the test was of
+  // other values, so Save waits for a new one.
+  if (dirty) SetIsConnectionTested(false);
 }
 
 void SyncRemoteItemViewModel::TakeSnapshot() {

@@ -276,6 +276,20 @@ TEST_F(SyncCardTest, AStoredSignInShowsTheCardSignedInAndClean) {
 
 // ---- Unsaved edits ------------------------------------------------------------------------
 
+TEST_F(SyncCardTest, AnEditAfterTheTestOfANewCardAsksForANewTest) {
+  auto card = Card();
+  card->SetSelectedRemoteType(QStringLiteral("S3"));
+  card->SetServerUrl(QStringLiteral("https://s3"));
+  card->SetBucketName(QStringLiteral("books"));
+  ASSERT_TRUE(card->IsDirty());
+  WaitFor(card->TestConnectionAsync());
+  ASSERT_TRUE(card->IsConnectionTested());
+
+  card->SetBucketName(QStringLiteral("other"));
+  EXPECT_TRUE(card->IsDirty());
+  EXPECT_FALSE(card->IsConnectionTested());
+}
+
 TEST_F(SyncCardTest, TypingMarksTheTitleAndTypingTheOldValueBackClearsIt) {
   auto card = Card(S3SyncConfig{.Id = "remote_abc123",
                                 .Endpoint = {"https://s3"},
