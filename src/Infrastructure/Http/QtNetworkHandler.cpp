@@ -1,12 +1,12 @@
 #include "Infrastructure/Http/QtNetworkHandler.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMetaObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
@@ -49,7 +49,8 @@ void StopNetworkThread() {
   if (QThread::currentThread() == network.thread || !network.thread->isRunning()) return;
   // Posted work runs in order, so this returns once everything posted before it (the managers
   // being deleted) is done.
-  QMetaObject::invokeMethod(network.receiver, [] {}, Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(
+      network.receiver, [] {}, Qt::BlockingQueuedConnection);
   network.thread->quit();
   network.thread->wait();
 }
