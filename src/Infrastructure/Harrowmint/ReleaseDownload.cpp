@@ -1,7 +1,8 @@
 #include "Infrastructure/Harrowmint/ReleaseDownload.h"
 
+#include <qcoro/qcoronetworkreply.h>
+
 #include <QCryptographicHash>
-#include <QEventLoop>
 #include <QFile>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -10,10 +11,13 @@
 #include <QPointer>
 #include <QThreadPool>
 #include <atomic>
+#include <exception>
 #include <memory>
 
 #include "Common/Exceptions.h"
 #include "Common/TaskCompletionSource.h"
+#include "Common/Tasks.h"
+#include "Infrastructure/Http/NetworkThread.h"
 
 namespace quintavel {
 
@@ -23,7 +27,9 @@ constexpr qint64 kChunkSize = 8192;
 // Without a byte for this long the transfer fails (the whole download may take longer).
 constexpr int kStallTimeoutMs = 100'000;
 
-QThreadPool& DownloadThreads() {
+// Where a waiter resumes when it has no context of its own, so that what it does next never
+// holds the network thread.
+QThreadPool& CompletionThreads() {
   static QThreadPool* pool = [] {
     auto* threads = new QThreadPool();
     threads->setMaxThreadCount(4);
@@ -31,6 +37,10 @@ QThreadPool& DownloadThreads() {
   }();
   return *pool;
 }
+
+struct LaterDeleter {
+  void operator()(QObject* object) const { object->deleteLater(); }
+};
 
 QString StatusText(QNetworkReply* reply, int status) {
   const QString reason =
@@ -40,26 +50,27 @@ QString StatusText(QNetworkReply* reply, int status) {
       .arg(reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + u')');
 }
 
-// Runs on a download thread with its own event loop; throws on failure.
-QByteArray Download(const QUrl& url, const QString& file_path,
-                    const std::function<void(qint64, std::optional<qint64>)>& progress,
-                    const CancellationToken& cancel) {
+// Runs on the network thread and awaits the transfer there; throws on failure.
+QCoro::Task<QByteArray> Download(QUrl url, QString file_path,
+                                 std::function<void(qint64, std::optional<qint64>)> progress,
+                                 CancellationToken cancel) {
   QFile file(file_path);
   QFile::remove(file_path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate,
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
     throw Exception(QStringLiteral("Could not create %1: %2").arg(file_path, file.errorString()));
   }
-  QNetworkAccessManager manager;
+  // Both released at the next turn: the wait ends inside the reply's own signal.
+  std::unique_ptr<QNetworkAccessManager, LaterDeleter> manager(new QNetworkAccessManager());
   QNetworkRequest request(url);
   request.setTransferTimeout(kStallTimeoutMs);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                        QNetworkRequest::UserVerifiedRedirectPolicy);
   QCryptographicHash hash(QCryptographicHash::Sha256);
-  QNetworkReply* reply = manager.get(request);
+  std::unique_ptr<QNetworkReply, LaterDeleter> owned(manager->get(request));
+  QNetworkReply* reply = owned.get();
   reply->setReadBufferSize(4 * kChunkSize);
 
-  QEventLoop loop;
   std::optional<QString> failure;
   std::atomic<bool> cancelled = false;
   qint64 written = 0;
@@ -105,7 +116,6 @@ QByteArray Download(const QUrl& url, const QString& file_path,
       if (progress) progress(written, total);
     }
   });
-  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
 
   QPointer<QNetworkReply> guarded(reply);
   auto registration = cancel.Register([&cancelled, guarded] {
@@ -117,8 +127,10 @@ QByteArray Download(const QUrl& url, const QString& file_path,
         },
         Qt::QueuedConnection);
   });
-  if (!reply->isFinished()) loop.exec();
+  co_await qCoro(reply).waitForFinished();
   registration.Dispose();
+  // The frame's captures go with the wait; nothing may call them from here on.
+  QObject::disconnect(reply, nullptr, nullptr, nullptr);
 
   if (!failure && !cancelled) {
     check_status();
@@ -138,7 +150,6 @@ QByteArray Download(const QUrl& url, const QString& file_path,
       failure = reply->errorString();
     }
   }
-  delete reply;
   if (!failure && !cancelled && !file.flush()) {
     failure = QStringLiteral("Could not write %1: %2").arg(file_path, file.errorString());
   }
@@ -148,7 +159,28 @@ QByteArray Download(const QUrl& url, const QString& file_path,
     if (cancelled) throw OperationCancelledException();
     throw Exception(*failure);
   }
-  return hash.result().toHex();
+  co_return hash.result().toHex();
+}
+
+QCoro::Task<> DownloadOnNetworkThread(std::shared_ptr<detail::CompletionState<QByteArray>> state,
+                                      QUrl url, QString file_path,
+                                      std::function<void(qint64, std::optional<qint64>)> progress,
+                                      CancellationToken cancel) {
+  std::optional<QByteArray> digest;
+  std::exception_ptr error;
+  try {
+    digest = co_await Download(std::move(url), std::move(file_path), std::move(progress),
+                               std::move(cancel));
+  } catch (...) {
+    error = std::current_exception();
+  }
+  CompletionThreads().start([state = std::move(state), digest = std::move(digest), error] {
+    if (error) {
+      state->Complete(error);
+    } else {
+      state->Complete(*digest);
+    }
+  });
 }
 
 }  // namespace
@@ -169,13 +201,12 @@ QCoro::Task<QByteArray> DownloadReleaseFileAsync(
     throw Exception(QStringLiteral("The release address must use https."));
   }
   auto state = std::make_shared<detail::CompletionState<QByteArray>>();
-  DownloadThreads().start([state, url, file_path, progress, cancel] {
-    try {
-      state->Complete(Download(url, file_path, progress, cancel));
-    } catch (...) {
-      state->Complete(std::current_exception());
-    }
-  });
+  QMetaObject::invokeMethod(
+      NetworkThreadReceiver(),
+      [state, url, file_path, progress, cancel] {
+        FireAndForget(DownloadOnNetworkThread(state, url, file_path, progress, cancel));
+      },
+      Qt::QueuedConnection);
   co_return co_await detail::CompletionAwaiter<QByteArray>(state);
 }
 

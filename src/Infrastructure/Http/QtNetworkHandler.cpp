@@ -16,6 +16,7 @@
 
 #include "Common/SynchronizationContext.h"
 #include "Common/TaskCompletionSource.h"
+#include "Infrastructure/Http/NetworkThread.h"
 
 namespace quintavel {
 
@@ -55,11 +56,15 @@ void StopNetworkThread() {
   network.thread->wait();
 }
 
-QObject* NetworkReceiver() { return Network().receiver; }
-
 void PostToNetworkThread(std::function<void()> work) {
-  QMetaObject::invokeMethod(NetworkReceiver(), std::move(work), Qt::QueuedConnection);
+  QMetaObject::invokeMethod(NetworkThreadReceiver(), std::move(work), Qt::QueuedConnection);
 }
+
+}  // namespace
+
+QObject* NetworkThreadReceiver() { return Network().receiver; }
+
+namespace {
 
 // Where a caller without a synchronisation context resumes: a queued call to its own thread.
 SynchronizationContext* ResumeContextOfThisThread() {

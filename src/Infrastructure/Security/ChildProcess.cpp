@@ -15,10 +15,6 @@
 
 namespace quintavel {
 
-namespace {
-
-// One thread with an event loop hosts every child: their waits are signals on it, so a child
-// that runs for long (a tool waiting for its user) holds no thread.
 QObject& ChildProcessHost() {
   static QObject* host = [] {
     auto* thread = new QThread();
@@ -31,19 +27,20 @@ QObject& ChildProcessHost() {
   return *host;
 }
 
-// The waiter resumes here when it has no context of its own, so the host's loop stays free.
-QThreadPool& CompletionThreads() {
+void RunAwayFromChildProcessHost(std::function<void()> work) {
   static QThreadPool* pool = [] {
     auto* threads = new QThreadPool();
     threads->setMaxThreadCount(8);
     return threads;
   }();
-  return *pool;
+  pool->start(std::move(work));
 }
+
+namespace {
 
 void CompleteElsewhere(std::shared_ptr<detail::CompletionState<ChildProcessOutcome>> state,
                        std::optional<ChildProcessOutcome> outcome, std::exception_ptr failure) {
-  CompletionThreads().start(
+  RunAwayFromChildProcessHost(
       [state = std::move(state), outcome = std::move(outcome), failure]() mutable {
         if (failure) {
           state->Complete(failure);
