@@ -111,16 +111,6 @@ HttpRequest DropboxRemote::ContentRequest(const QString& path, const QByteArray&
   return request;
 }
 
-QCoro::Task<HttpResponse> DropboxRemote::SendOnceAsync(HttpRequest request,
-                                                       CancellationToken cancel) {
-  Result<HttpResponse> response = co_await client_->SendAsync(std::move(request), cancel);
-  if (!response.IsOk()) {
-    if (response.Error().Code == ErrorCode::Cancelled) throw OperationCancelledException();
-    throw HttpRequestException(response.Error().Message);
-  }
-  co_return std::move(response).Value();
-}
-
 QCoro::Task<HttpResponse> DropboxRemote::SendWithRetryAsync(RequestFactory factory,
                                                             CancellationToken cancel) {
   std::chrono::milliseconds backoff = std::chrono::seconds(1);
@@ -128,7 +118,7 @@ QCoro::Task<HttpResponse> DropboxRemote::SendWithRetryAsync(RequestFactory facto
   int retries = 0;
   for (;;) {
     HttpRequest request = factory();
-    HttpResponse response = co_await SendOnceAsync(std::move(request), cancel);
+    HttpResponse response = co_await SendOnceAsync(*client_, std::move(request), cancel);
     if (response.StatusCode == 401 && !refreshed && !refresh_token_.value_or(QString()).isEmpty()) {
       refreshed = true;
       const Result<> refresh = co_await RefreshAccessTokenInternalAsync(cancel);
