@@ -77,9 +77,11 @@ QCoro::Task<QByteArray> Download(QUrl url, QString file_path,
   std::optional<qint64> total;
   bool status_checked = false;
 
+  // Aborted from the event loop, not inside the reply's own signal: the wait ends with the abort
+  // and the frame may go before the signal returns.
   auto fail = [&](QString message) {
     if (!failure) failure = std::move(message);
-    reply->abort();
+    QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
   };
   auto check_status = [&]() -> bool {
     if (status_checked) return !failure;
@@ -88,22 +90,29 @@ QCoro::Task<QByteArray> Download(QUrl url, QString file_path,
     status_checked = true;
     const int code = status.toInt();
     if (code < 200 || code > 299) {
-      fail(StatusText(reply, code));
+      // The answer's own error body is read to its end and dropped: aborting an answer that
+      // fails already makes Qt report an error twice.
+      if (!failure) failure = StatusText(reply, code);
       return false;
     }
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid()) total = length.toLongLong();
     return true;
   };
-  QObject::connect(reply, &QNetworkReply::redirected, reply, [&](const QUrl& target) {
+  // The handlers capture this frame: they go with `frame_handlers` before the frame does.
+  QObject frame_handlers;
+  QObject::connect(reply, &QNetworkReply::redirected, &frame_handlers, [&](const QUrl& target) {
     if (IsTrustedReleaseAddress(target)) {
       emit reply->redirectAllowed();
     } else {
       fail(QStringLiteral("The download was redirected to an address that is not https."));
     }
   });
-  QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
-    if (failure || !check_status()) return;
+  QObject::connect(reply, &QNetworkReply::readyRead, &frame_handlers, [&] {
+    if (failure || !check_status()) {
+      reply->readAll();
+      return;
+    }
     while (reply->bytesAvailable() > 0) {
       const QByteArray chunk = reply->read(kChunkSize);
       if (chunk.isEmpty()) break;
@@ -129,8 +138,6 @@ QCoro::Task<QByteArray> Download(QUrl url, QString file_path,
   });
   co_await qCoro(reply).waitForFinished();
   registration.Dispose();
-  // The frame's captures go with the wait; nothing may call them from here on.
-  QObject::disconnect(reply, nullptr, nullptr, nullptr);
 
   if (!failure && !cancelled) {
     check_status();

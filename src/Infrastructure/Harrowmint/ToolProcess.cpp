@@ -77,9 +77,11 @@ QCoro::Task<> ToolProcess::RunAsync(std::shared_ptr<ToolProcess> self, ToolProce
   });
   QProcess* raw = process.get();
   ToolProcess* tool = self.get();
-  QObject::connect(raw, &QProcess::readyReadStandardOutput, raw,
+  // The stream handlers go with the run, before the process object does.
+  QObject run_handlers;
+  QObject::connect(raw, &QProcess::readyReadStandardOutput, &run_handlers,
                    [tool, raw] { tool->Feed(ToolStream::Output, raw->readAllStandardOutput()); });
-  QObject::connect(raw, &QProcess::readyReadStandardError, raw,
+  QObject::connect(raw, &QProcess::readyReadStandardError, &run_handlers,
                    [tool, raw] { tool->Feed(ToolStream::Error, raw->readAllStandardError()); });
 
   process->start();
@@ -102,8 +104,6 @@ QCoro::Task<> ToolProcess::RunAsync(std::shared_ptr<ToolProcess> self, ToolProce
   poll.start();
   co_await qCoro(raw).waitForFinished(-1);
   poll.stop();
-  // Nothing reaches the tool once the run is over (the process object outlives it a little).
-  QObject::disconnect(raw, nullptr, nullptr, nullptr);
 
   self->Feed(ToolStream::Output, process->readAllStandardOutput());
   self->Feed(ToolStream::Error, process->readAllStandardError());
