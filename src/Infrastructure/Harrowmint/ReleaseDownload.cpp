@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "Common/Exceptions.h"
+#include "Common/LaterDeleted.h"
 #include "Common/TaskCompletionSource.h"
 #include "Common/Tasks.h"
 #include "Infrastructure/Http/NetworkThread.h"
@@ -38,10 +39,6 @@ QThreadPool& CompletionThreads() {
   return *pool;
 }
 
-struct LaterDeleter {
-  void operator()(QObject* object) const { object->deleteLater(); }
-};
-
 QString StatusText(QNetworkReply* reply, int status) {
   const QString reason =
       reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().trimmed();
@@ -61,13 +58,13 @@ QCoro::Task<QByteArray> Download(QUrl url, QString file_path,
     throw Exception(QStringLiteral("Could not create %1: %2").arg(file_path, file.errorString()));
   }
   // Both released at the next turn: the wait ends inside the reply's own signal.
-  std::unique_ptr<QNetworkAccessManager, LaterDeleter> manager(new QNetworkAccessManager());
+  LaterDeleted<QNetworkAccessManager> manager(new QNetworkAccessManager());
   QNetworkRequest request(url);
   request.setTransferTimeout(kStallTimeoutMs);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                        QNetworkRequest::UserVerifiedRedirectPolicy);
   QCryptographicHash hash(QCryptographicHash::Sha256);
-  std::unique_ptr<QNetworkReply, LaterDeleter> owned(manager->get(request));
+  LaterDeleted<QNetworkReply> owned(manager->get(request));
   QNetworkReply* reply = owned.get();
   reply->setReadBufferSize(4 * kChunkSize);
 

@@ -13,6 +13,7 @@
 #include <future>
 #include <utility>
 
+#include "Common/LaterDeleted.h"
 #include "Common/Tasks.h"
 #include "Infrastructure/Security/ChildProcess.h"
 
@@ -23,10 +24,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::milliseconds kPollInterval{20};
-
-struct LaterDeleter {
-  void operator()(QObject* object) const { object->deleteLater(); }
-};
 
 }  // namespace
 
@@ -60,7 +57,7 @@ std::shared_ptr<ToolProcess> ToolProcess::Start(ToolProcessStart start, LineHand
 QCoro::Task<> ToolProcess::RunAsync(std::shared_ptr<ToolProcess> self, ToolProcessStart start,
                                     std::function<void(std::optional<QString>)> started) {
   // Released at the next turn: the run resumes inside one of the process's own signals.
-  std::unique_ptr<QProcess, LaterDeleter> process(new QProcess());
+  LaterDeleted<QProcess> process(new QProcess());
   process->setProgram(start.Program);
   process->setArguments(start.Arguments);
   if (!start.WorkingDirectory.isEmpty()) process->setWorkingDirectory(start.WorkingDirectory);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <utility>
 
+#include "Common/LaterDeleted.h"
 #include "Common/TaskCompletionSource.h"
 #include "Common/Tasks.h"
 
@@ -50,10 +51,6 @@ void CompleteElsewhere(std::shared_ptr<detail::CompletionState<ChildProcessOutco
       });
 }
 
-struct LaterDeleter {
-  void operator()(QObject* object) const { object->deleteLater(); }
-};
-
 // True once the process runs, false when it failed to start. QCoro's start() waits for the
 // started signal alone, so a program that cannot start would never end the wait.
 QCoro::Task<bool> StartAsync(QProcess* process) {
@@ -73,7 +70,7 @@ QCoro::Task<bool> StartAsync(QProcess* process) {
 
 QCoro::Task<ChildProcessOutcome> RunToEnd(ChildProcessStart start) {
   // Released at the next turn: the coroutine ends inside one of the process's own signals.
-  std::unique_ptr<QProcess, LaterDeleter> process(new QProcess());
+  LaterDeleted<QProcess> process(new QProcess());
   process->setProgram(start.Program);
   process->setArguments(start.Arguments);
   process->setStandardErrorFile(QProcess::nullDevice());
