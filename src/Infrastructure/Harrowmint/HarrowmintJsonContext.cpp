@@ -1,8 +1,8 @@
 #include "Infrastructure/Harrowmint/HarrowmintJsonContext.h"
 
 #include <QRegularExpression>
-#include <nlohmann/json.hpp>
 
+#include "Infrastructure/Import/Json/JsonTextTree.h"
 #include "Infrastructure/Pricing/PricingJsonContext.h"
 
 namespace quintavel {
@@ -11,110 +11,7 @@ namespace {
 
 constexpr std::size_t kMaxDepth = 64;
 
-struct Node {
-  enum class Kind { Null, Bool, Number, String, Array, Object };
-  Kind kind = Kind::Null;
-  QString text;  // a number's text or a string's value
-  bool flag = false;
-  std::vector<Node> items;
-  std::vector<std::pair<QString, Node>> members;
-
-  // The member of that exact name (the last one when repeated), or nullptr.
-  const Node* Member(QStringView name) const {
-    const Node* found = nullptr;
-    for (const auto& [key, value] : members) {
-      if (key == name) found = &value;
-    }
-    return found;
-  }
-};
-
-// Builds a tree in which numbers keep their text.
-class TreeBuilder final : public nlohmann::json_sax<nlohmann::json> {
- public:
-  bool null() override { return Add(Node{}); }
-  bool boolean(bool value) override {
-    Node node;
-    node.kind = Node::Kind::Bool;
-    node.flag = value;
-    return Add(std::move(node));
-  }
-  bool number_integer(number_integer_t value) override { return AddNumber(QString::number(value)); }
-  bool number_unsigned(number_unsigned_t value) override {
-    return AddNumber(QString::number(value));
-  }
-  bool number_float(number_float_t, const string_t& text) override {
-    return AddNumber(QString::fromStdString(text));
-  }
-  bool string(string_t& value) override {
-    Node node;
-    node.kind = Node::Kind::String;
-    node.text = QString::fromStdString(value);
-    return Add(std::move(node));
-  }
-  bool binary(binary_t&) override { return false; }
-  bool start_object(std::size_t) override { return Open(Node::Kind::Object); }
-  bool key(string_t& name) override {
-    keys_.back() = QString::fromStdString(name);
-    return true;
-  }
-  bool end_object() override { return Close(); }
-  bool start_array(std::size_t) override { return Open(Node::Kind::Array); }
-  bool end_array() override { return Close(); }
-  bool parse_error(std::size_t, const std::string&,
-                   const nlohmann::detail::exception& error) override {
-    error_ = QString::fromUtf8(error.what());
-    return false;
-  }
-
-  Node TakeRoot() { return std::move(root_); }
-  const QString& ErrorText() const { return error_; }
-  bool TooDeep() const { return too_deep_; }
-
- private:
-  bool AddNumber(QString text) {
-    Node node;
-    node.kind = Node::Kind::Number;
-    node.text = std::move(text);
-    return Add(std::move(node));
-  }
-  bool Open(Node::Kind kind) {
-    if (open_.size() >= kMaxDepth) {
-      too_deep_ = true;
-      return false;
-    }
-    Node node;
-    node.kind = kind;
-    open_.push_back(std::move(node));
-    keys_.emplace_back();
-    return true;
-  }
-  bool Close() {
-    Node node = std::move(open_.back());
-    open_.pop_back();
-    keys_.pop_back();
-    return Add(std::move(node));
-  }
-  bool Add(Node node) {
-    if (open_.empty()) {
-      root_ = std::move(node);
-      return true;
-    }
-    Node& parent = open_.back();
-    if (parent.kind == Node::Kind::Array) {
-      parent.items.push_back(std::move(node));
-    } else {
-      parent.members.emplace_back(keys_.back(), std::move(node));
-    }
-    return true;
-  }
-
-  std::vector<Node> open_;
-  std::vector<QString> keys_;
-  Node root_;
-  QString error_;
-  bool too_deep_ = false;
-};
+using Node = JsonTextNode;
 
 [[noreturn]] void Invalid(const QString& what) { throw FormatException(what); }
 
@@ -205,20 +102,15 @@ HarrowmintTransaction ReadTransaction(const Node& node, const QString& where) {
 std::optional<HarrowmintOutput> HarrowmintJsonContext::ReadOutput(const QByteArray& json) {
   QByteArrayView text(json);
   if (text.startsWith("\xEF\xBB\xBF")) text = text.sliced(3);
-  TreeBuilder builder;
-  bool ok = false;
+  Node root;
   try {
-    ok = nlohmann::json::sax_parse(text.begin(), text.end(), &builder);
-  } catch (const nlohmann::json::exception& error) {
-    Invalid(QStringLiteral("The file is not valid JSON: ") + QString::fromUtf8(error.what()));
-  }
-  if (!ok) {
-    if (builder.TooDeep()) {
+    root = ParseJsonTextTree(text, kMaxDepth);
+  } catch (const JsonTextTreeException& error) {
+    if (error.TooDeep()) {
       Invalid(QStringLiteral("The JSON nesting is deeper than %1 levels.").arg(kMaxDepth));
     }
-    Invalid(QStringLiteral("The file is not valid JSON: ") + builder.ErrorText());
+    Invalid(QStringLiteral("The file is not valid JSON: ") + error.Message());
   }
-  const Node root = builder.TakeRoot();
   if (root.kind == Node::Kind::Null) return std::nullopt;
   const QString where = QStringLiteral("$");
   if (root.kind != Node::Kind::Object) {

@@ -1,7 +1,8 @@
 #include "Infrastructure/Harrowmint/ReleaseDownload.h"
 
+#include <qcoro/qcoronetworkreply.h>
+
 #include <QCryptographicHash>
-#include <QEventLoop>
 #include <QFile>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -10,10 +11,14 @@
 #include <QPointer>
 #include <QThreadPool>
 #include <atomic>
+#include <exception>
 #include <memory>
 
 #include "Common/Exceptions.h"
+#include "Common/LaterDeleted.h"
 #include "Common/TaskCompletionSource.h"
+#include "Common/Tasks.h"
+#include "Infrastructure/Http/NetworkThread.h"
 
 namespace quintavel {
 
@@ -23,7 +28,9 @@ constexpr qint64 kChunkSize = 8192;
 // Without a byte for this long the transfer fails (the whole download may take longer).
 constexpr int kStallTimeoutMs = 100'000;
 
-QThreadPool& DownloadThreads() {
+// Where a waiter resumes when it has no context of its own, so that what it does next never
+// holds the network thread.
+QThreadPool& CompletionThreads() {
   static QThreadPool* pool = [] {
     auto* threads = new QThreadPool();
     threads->setMaxThreadCount(4);
@@ -40,35 +47,38 @@ QString StatusText(QNetworkReply* reply, int status) {
       .arg(reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + u')');
 }
 
-// Runs on a download thread with its own event loop; throws on failure.
-QByteArray Download(const QUrl& url, const QString& file_path,
-                    const std::function<void(qint64, std::optional<qint64>)>& progress,
-                    const CancellationToken& cancel) {
+// Runs on the network thread and awaits the transfer there; throws on failure.
+QCoro::Task<QByteArray> Download(QUrl url, QString file_path,
+                                 std::function<void(qint64, std::optional<qint64>)> progress,
+                                 CancellationToken cancel) {
   QFile file(file_path);
   QFile::remove(file_path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate,
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
     throw Exception(QStringLiteral("Could not create %1: %2").arg(file_path, file.errorString()));
   }
-  QNetworkAccessManager manager;
+  // Both released at the next turn: the wait ends inside the reply's own signal.
+  LaterDeleted<QNetworkAccessManager> manager(new QNetworkAccessManager());
   QNetworkRequest request(url);
   request.setTransferTimeout(kStallTimeoutMs);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                        QNetworkRequest::UserVerifiedRedirectPolicy);
   QCryptographicHash hash(QCryptographicHash::Sha256);
-  QNetworkReply* reply = manager.get(request);
+  LaterDeleted<QNetworkReply> owned(manager->get(request));
+  QNetworkReply* reply = owned.get();
   reply->setReadBufferSize(4 * kChunkSize);
 
-  QEventLoop loop;
   std::optional<QString> failure;
   std::atomic<bool> cancelled = false;
   qint64 written = 0;
   std::optional<qint64> total;
   bool status_checked = false;
 
+  // Aborted from the event loop, not inside the reply's own signal: the wait ends with the abort
+  // and the frame may go before the signal returns.
   auto fail = [&](QString message) {
     if (!failure) failure = std::move(message);
-    reply->abort();
+    QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
   };
   auto check_status = [&]() -> bool {
     if (status_checked) return !failure;
@@ -77,22 +87,29 @@ QByteArray Download(const QUrl& url, const QString& file_path,
     status_checked = true;
     const int code = status.toInt();
     if (code < 200 || code > 299) {
-      fail(StatusText(reply, code));
+      // The answer's own error body is read to its end and dropped: aborting an answer that
+      // fails already makes Qt report an error twice.
+      if (!failure) failure = StatusText(reply, code);
       return false;
     }
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid()) total = length.toLongLong();
     return true;
   };
-  QObject::connect(reply, &QNetworkReply::redirected, reply, [&](const QUrl& target) {
+  // The handlers capture this frame: they go with `frame_handlers` before the frame does.
+  QObject frame_handlers;
+  QObject::connect(reply, &QNetworkReply::redirected, &frame_handlers, [&](const QUrl& target) {
     if (IsTrustedReleaseAddress(target)) {
       emit reply->redirectAllowed();
     } else {
       fail(QStringLiteral("The download was redirected to an address that is not https."));
     }
   });
-  QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
-    if (failure || !check_status()) return;
+  QObject::connect(reply, &QNetworkReply::readyRead, &frame_handlers, [&] {
+    if (failure || !check_status()) {
+      reply->readAll();
+      return;
+    }
     while (reply->bytesAvailable() > 0) {
       const QByteArray chunk = reply->read(kChunkSize);
       if (chunk.isEmpty()) break;
@@ -105,7 +122,6 @@ QByteArray Download(const QUrl& url, const QString& file_path,
       if (progress) progress(written, total);
     }
   });
-  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
 
   QPointer<QNetworkReply> guarded(reply);
   auto registration = cancel.Register([&cancelled, guarded] {
@@ -117,7 +133,7 @@ QByteArray Download(const QUrl& url, const QString& file_path,
         },
         Qt::QueuedConnection);
   });
-  if (!reply->isFinished()) loop.exec();
+  co_await qCoro(reply).waitForFinished();
   registration.Dispose();
 
   if (!failure && !cancelled) {
@@ -138,7 +154,6 @@ QByteArray Download(const QUrl& url, const QString& file_path,
       failure = reply->errorString();
     }
   }
-  delete reply;
   if (!failure && !cancelled && !file.flush()) {
     failure = QStringLiteral("Could not write %1: %2").arg(file_path, file.errorString());
   }
@@ -148,7 +163,28 @@ QByteArray Download(const QUrl& url, const QString& file_path,
     if (cancelled) throw OperationCancelledException();
     throw Exception(*failure);
   }
-  return hash.result().toHex();
+  co_return hash.result().toHex();
+}
+
+QCoro::Task<> DownloadOnNetworkThread(std::shared_ptr<detail::CompletionState<QByteArray>> state,
+                                      QUrl url, QString file_path,
+                                      std::function<void(qint64, std::optional<qint64>)> progress,
+                                      CancellationToken cancel) {
+  std::optional<QByteArray> digest;
+  std::exception_ptr error;
+  try {
+    digest = co_await Download(std::move(url), std::move(file_path), std::move(progress),
+                               std::move(cancel));
+  } catch (...) {
+    error = std::current_exception();
+  }
+  CompletionThreads().start([state = std::move(state), digest = std::move(digest), error] {
+    if (error) {
+      state->Complete(error);
+    } else {
+      state->Complete(*digest);
+    }
+  });
 }
 
 }  // namespace
@@ -169,13 +205,12 @@ QCoro::Task<QByteArray> DownloadReleaseFileAsync(
     throw Exception(QStringLiteral("The release address must use https."));
   }
   auto state = std::make_shared<detail::CompletionState<QByteArray>>();
-  DownloadThreads().start([state, url, file_path, progress, cancel] {
-    try {
-      state->Complete(Download(url, file_path, progress, cancel));
-    } catch (...) {
-      state->Complete(std::current_exception());
-    }
-  });
+  QMetaObject::invokeMethod(
+      NetworkThreadReceiver(),
+      [state, url, file_path, progress, cancel] {
+        FireAndForget(DownloadOnNetworkThread(state, url, file_path, progress, cancel));
+      },
+      Qt::QueuedConnection);
   co_return co_await detail::CompletionAwaiter<QByteArray>(state);
 }
 

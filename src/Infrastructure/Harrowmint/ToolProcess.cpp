@@ -1,17 +1,20 @@
 #include "Infrastructure/Harrowmint/ToolProcess.h"
 
+#include <qcoro/qcoroprocess.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QEventLoop>
+#include <QMetaObject>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QThreadPool>
+#include <QThread>
 #include <QTimer>
 #include <future>
 #include <utility>
 
+#include "Common/LaterDeleted.h"
+#include "Common/Tasks.h"
 #include "Infrastructure/Security/ChildProcess.h"
 
 namespace quintavel {
@@ -19,17 +22,6 @@ namespace quintavel {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Each running tool holds one thread of this pool (its event loop reads the streams), apart from
-// the pool that runs computations.
-QThreadPool& ToolThreads() {
-  static QThreadPool* pool = [] {
-    auto* threads = new QThreadPool();
-    threads->setMaxThreadCount(64);
-    return threads;
-  }();
-  return *pool;
-}
 
 constexpr std::chrono::milliseconds kPollInterval{20};
 
@@ -44,72 +36,79 @@ std::shared_ptr<ToolProcess> ToolProcess::Start(ToolProcessStart start, LineHand
   std::shared_ptr<ToolProcess> process(new ToolProcess(std::move(on_line), std::move(on_exit)));
   auto started = std::make_shared<std::promise<std::optional<QString>>>();
   std::future<std::optional<QString>> outcome = started->get_future();
-  ToolThreads().start([process, start = std::move(start), started] {
-    process->Run(start, [started](std::optional<QString> failure) {
+  auto run = [process, start = std::move(start), started]() mutable {
+    FireAndForget(RunAsync(process, std::move(start), [started](std::optional<QString> failure) {
       started->set_value(std::move(failure));
-    });
-  });
+    }));
+  };
+  // The run reports its start before its first wait, so a handler on the host may start a tool.
+  QObject& host = ChildProcessHost();
+  if (QThread::currentThread() == host.thread()) {
+    run();
+  } else {
+    QMetaObject::invokeMethod(&host, std::move(run), Qt::QueuedConnection);
+  }
   if (std::optional<QString> failure = outcome.get()) {
     throw ChildProcessException(*failure);
   }
   return process;
 }
 
-void ToolProcess::Run(const ToolProcessStart& start,
-                      std::function<void(std::optional<QString>)> started) {
-  QProcess process;
-  process.setProgram(start.Program);
-  process.setArguments(start.Arguments);
-  if (!start.WorkingDirectory.isEmpty()) process.setWorkingDirectory(start.WorkingDirectory);
+QCoro::Task<> ToolProcess::RunAsync(std::shared_ptr<ToolProcess> self, ToolProcessStart start,
+                                    std::function<void(std::optional<QString>)> started) {
+  // Released at the next turn: the run resumes inside one of the process's own signals.
+  LaterDeleted<QProcess> process(new QProcess());
+  process->setProgram(start.Program);
+  process->setArguments(start.Arguments);
+  if (!start.WorkingDirectory.isEmpty()) process->setWorkingDirectory(start.WorkingDirectory);
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   for (const auto& [name, value] : start.Environment) environment.insert(name, value);
-  process.setProcessEnvironment(environment);
-  process.setInputChannelMode(QProcess::ForwardedInputChannel);
+  process->setProcessEnvironment(environment);
+  process->setInputChannelMode(QProcess::ForwardedInputChannel);
   // A session of its own: the process leads a new group that its children join, so one signal
   // to the group reaches the whole tree.
   const bool private_files = start.PrivateFiles;
-  process.setChildProcessModifier([private_files] {
+  process->setChildProcessModifier([private_files] {
     ::setsid();
     if (private_files) ::umask(077);
   });
+  QProcess* raw = process.get();
+  ToolProcess* tool = self.get();
+  // The stream handlers go with the run, before the process object does.
+  QObject run_handlers;
+  QObject::connect(raw, &QProcess::readyReadStandardOutput, &run_handlers,
+                   [tool, raw] { tool->Feed(ToolStream::Output, raw->readAllStandardOutput()); });
+  QObject::connect(raw, &QProcess::readyReadStandardError, &run_handlers,
+                   [tool, raw] { tool->Feed(ToolStream::Error, raw->readAllStandardError()); });
 
-  QEventLoop loop;
-  bool finished = false;
-  QObject::connect(&process, &QProcess::readyReadStandardOutput, &process,
-                   [this, &process] { Feed(ToolStream::Output, process.readAllStandardOutput()); });
-  QObject::connect(&process, &QProcess::readyReadStandardError, &process,
-                   [this, &process] { Feed(ToolStream::Error, process.readAllStandardError()); });
-  QObject::connect(&process, &QProcess::finished, &loop, [&finished, &loop] {
-    finished = true;
-    loop.quit();
-  });
-
-  process.start();
-  if (!process.waitForStarted(-1)) {
-    started(QStringLiteral("Could not start %1: %2").arg(start.Program, process.errorString()));
-    return;
+  process->start();
+  // Only as long as the program takes to be executed: a failure to start is known by then.
+  if (!process->waitForStarted(-1)) {
+    started(QStringLiteral("Could not start %1: %2").arg(start.Program, process->errorString()));
+    co_return;
   }
-  started_at_ = Clock::now();
-  time_limit_ = start.TimeLimit;
+  self->started_at_ = Clock::now();
+  self->time_limit_ = start.TimeLimit;
   {
-    std::lock_guard lock(mutex_);
-    pid_ = process.processId();
+    std::lock_guard lock(self->mutex_);
+    self->pid_ = process->processId();
   }
   started(std::nullopt);
 
   QTimer poll;
   poll.setInterval(kPollInterval);
-  QObject::connect(&poll, &QTimer::timeout, &poll, [this] { CheckDeadlines(); });
+  QObject::connect(&poll, &QTimer::timeout, &poll, [tool] { tool->CheckDeadlines(); });
   poll.start();
-  if (!finished && process.state() != QProcess::NotRunning) loop.exec();
+  co_await qCoro(raw).waitForFinished(-1);
   poll.stop();
-  if (process.state() != QProcess::NotRunning) process.waitForFinished(-1);
 
-  Feed(ToolStream::Output, process.readAllStandardOutput());
-  Feed(ToolStream::Error, process.readAllStandardError());
-  Flush(ToolStream::Output);
-  Flush(ToolStream::Error);
-  Finish(process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1);
+  self->Feed(ToolStream::Output, process->readAllStandardOutput());
+  self->Feed(ToolStream::Error, process->readAllStandardError());
+  self->Flush(ToolStream::Output);
+  self->Flush(ToolStream::Error);
+  const int exit_code = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+  // The exit handler and the waiters may block or start the next tool: not on the host.
+  RunAwayFromChildProcessHost([self, exit_code] { self->Finish(exit_code); });
 }
 
 void ToolProcess::Feed(ToolStream stream, const QByteArray& bytes) {

@@ -41,13 +41,14 @@ enum class ToolStream { Output, Error };
 //
 // Its output and error streams are read as they come and cut into lines at a line feed, a
 // carriage return or the pair of both (a last line without an ending counts too); each line goes
-// to the line handler on the process's own thread. The exit is reported only after both streams
-// have been read to the end, so no line arrives after a wait for the exit has ended. Any thread
-// may wait for, stop or release the process.
+// to the line handler on the thread that hosts every child process (ChildProcessHost), so a line
+// handler must not block. The exit is reported only after both streams have been read to the end,
+// so no line arrives after a wait for the exit has ended. Any thread may wait for, stop or release
+// the process.
 class ToolProcess {
  public:
   using LineHandler = std::function<void(ToolStream stream, const QString& line)>;
-  // Called on the process's thread with the exit code, after the last line.
+  // Called with the exit code after the last line, on a pool thread (not the host).
   using ExitHandler = std::function<void(int exit_code)>;
 
   // Starts the program. Throws ChildProcessException, with the reason, when it cannot start.
@@ -82,7 +83,9 @@ class ToolProcess {
  private:
   struct Waiter;
   ToolProcess(LineHandler on_line, ExitHandler on_exit);
-  void Run(const ToolProcessStart& start, std::function<void(std::optional<QString>)> started);
+  // Runs on the host thread; `started` is called before the first wait.
+  static QCoro::Task<> RunAsync(std::shared_ptr<ToolProcess> self, ToolProcessStart start,
+                                std::function<void(std::optional<QString>)> started);
   void Feed(ToolStream stream, const QByteArray& bytes);
   void Flush(ToolStream stream);
   void Deliver(ToolStream stream, const QByteArray& line);

@@ -1,134 +1,100 @@
 #include "Infrastructure/Http/HttpStatusName.h"
 
+#include <algorithm>
+#include <array>
+
 namespace quintavel {
 
+namespace {
+
+struct StatusRow {
+  int status;
+  const char* name;
+  const char* phrase;  // nullptr: messages show the number alone
+};
+
+// By status, for the binary search.
+constexpr std::array kStatuses = std::to_array<StatusRow>({
+    {100, "Continue", "Continue"},
+    {101, "SwitchingProtocols", "Switching Protocols"},
+    {102, "Processing", nullptr},
+    {103, "EarlyHints", nullptr},
+    {200, "OK", "OK"},
+    {201, "Created", "Created"},
+    {202, "Accepted", "Accepted"},
+    {203, "NonAuthoritativeInformation", "Non-Authoritative Information"},
+    {204, "NoContent", "No Content"},
+    {205, "ResetContent", "Reset Content"},
+    {206, "PartialContent", "Partial Content"},
+    {207, "MultiStatus", nullptr},
+    {208, "AlreadyReported", nullptr},
+    {226, "IMUsed", nullptr},
+    {300, "MultipleChoices", "Multiple Choices"},
+    {301, "MovedPermanently", "Moved Permanently"},
+    {302, "Found", "Found"},
+    {303, "SeeOther", "See Other"},
+    {304, "NotModified", "Not Modified"},
+    {305, "UseProxy", nullptr},
+    {306, "Unused", nullptr},
+    {307, "TemporaryRedirect", "Temporary Redirect"},
+    {308, "PermanentRedirect", "Permanent Redirect"},
+    {400, "BadRequest", "Bad Request"},
+    {401, "Unauthorized", "Unauthorized"},
+    {402, "PaymentRequired", "Payment Required"},
+    {403, "Forbidden", "Forbidden"},
+    {404, "NotFound", "Not Found"},
+    {405, "MethodNotAllowed", "Method Not Allowed"},
+    {406, "NotAcceptable", "Not Acceptable"},
+    {407, "ProxyAuthenticationRequired", "Proxy Authentication Required"},
+    {408, "RequestTimeout", "Request Timeout"},
+    {409, "Conflict", "Conflict"},
+    {410, "Gone", "Gone"},
+    {411, "LengthRequired", "Length Required"},
+    {412, "PreconditionFailed", "Precondition Failed"},
+    {413, "RequestEntityTooLarge", "Request Entity Too Large"},
+    {414, "RequestUriTooLong", "Request-URI Too Long"},
+    {415, "UnsupportedMediaType", "Unsupported Media Type"},
+    {416, "RequestedRangeNotSatisfiable", "Requested Range Not Satisfiable"},
+    {417, "ExpectationFailed", "Expectation Failed"},
+    {421, "MisdirectedRequest", "Misdirected Request"},
+    {422, "UnprocessableEntity", "Unprocessable Entity"},
+    {423, "Locked", "Locked"},
+    {424, "FailedDependency", "Failed Dependency"},
+    {426, "UpgradeRequired", "Upgrade Required"},
+    {428, "PreconditionRequired", "Precondition Required"},
+    {429, "TooManyRequests", "Too Many Requests"},
+    {431, "RequestHeaderFieldsTooLarge", "Request Header Fields Too Large"},
+    {451, "UnavailableForLegalReasons", "Unavailable For Legal Reasons"},
+    {500, "InternalServerError", "Internal Server Error"},
+    {501, "NotImplemented", "Not Implemented"},
+    {502, "BadGateway", "Bad Gateway"},
+    {503, "ServiceUnavailable", "Service Unavailable"},
+    {504, "GatewayTimeout", "Gateway Timeout"},
+    {505, "HttpVersionNotSupported", "HTTP Version Not Supported"},
+    {506, "VariantAlsoNegotiates", nullptr},
+    {507, "InsufficientStorage", "Insufficient Storage"},
+    {508, "LoopDetected", "Loop Detected"},
+    {510, "NotExtended", "Not Extended"},
+    {511, "NetworkAuthenticationRequired", "Network Authentication Required"},
+});
+
+const StatusRow* Find(int status) {
+  const auto* row = std::lower_bound(
+      kStatuses.begin(), kStatuses.end(), status,
+      [](const StatusRow& candidate, int wanted) { return candidate.status < wanted; });
+  return row != kStatuses.end() && row->status == status ? row : nullptr;
+}
+
+}  // namespace
+
 QString HttpStatusName(int status) {
-  switch (status) {
-    case 100:
-      return QStringLiteral("Continue");
-    case 101:
-      return QStringLiteral("SwitchingProtocols");
-    case 102:
-      return QStringLiteral("Processing");
-    case 103:
-      return QStringLiteral("EarlyHints");
-    case 200:
-      return QStringLiteral("OK");
-    case 201:
-      return QStringLiteral("Created");
-    case 202:
-      return QStringLiteral("Accepted");
-    case 203:
-      return QStringLiteral("NonAuthoritativeInformation");
-    case 204:
-      return QStringLiteral("NoContent");
-    case 205:
-      return QStringLiteral("ResetContent");
-    case 206:
-      return QStringLiteral("PartialContent");
-    case 207:
-      return QStringLiteral("MultiStatus");
-    case 208:
-      return QStringLiteral("AlreadyReported");
-    case 226:
-      return QStringLiteral("IMUsed");
-    case 300:
-      return QStringLiteral("MultipleChoices");
-    case 301:
-      return QStringLiteral("MovedPermanently");
-    case 302:
-      return QStringLiteral("Found");
-    case 303:
-      return QStringLiteral("SeeOther");
-    case 304:
-      return QStringLiteral("NotModified");
-    case 305:
-      return QStringLiteral("UseProxy");
-    case 306:
-      return QStringLiteral("Unused");
-    case 307:
-      return QStringLiteral("TemporaryRedirect");
-    case 308:
-      return QStringLiteral("PermanentRedirect");
-    case 400:
-      return QStringLiteral("BadRequest");
-    case 401:
-      return QStringLiteral("Unauthorized");
-    case 402:
-      return QStringLiteral("PaymentRequired");
-    case 403:
-      return QStringLiteral("Forbidden");
-    case 404:
-      return QStringLiteral("NotFound");
-    case 405:
-      return QStringLiteral("MethodNotAllowed");
-    case 406:
-      return QStringLiteral("NotAcceptable");
-    case 407:
-      return QStringLiteral("ProxyAuthenticationRequired");
-    case 408:
-      return QStringLiteral("RequestTimeout");
-    case 409:
-      return QStringLiteral("Conflict");
-    case 410:
-      return QStringLiteral("Gone");
-    case 411:
-      return QStringLiteral("LengthRequired");
-    case 412:
-      return QStringLiteral("PreconditionFailed");
-    case 413:
-      return QStringLiteral("RequestEntityTooLarge");
-    case 414:
-      return QStringLiteral("RequestUriTooLong");
-    case 415:
-      return QStringLiteral("UnsupportedMediaType");
-    case 416:
-      return QStringLiteral("RequestedRangeNotSatisfiable");
-    case 417:
-      return QStringLiteral("ExpectationFailed");
-    case 421:
-      return QStringLiteral("MisdirectedRequest");
-    case 422:
-      return QStringLiteral("UnprocessableEntity");
-    case 423:
-      return QStringLiteral("Locked");
-    case 424:
-      return QStringLiteral("FailedDependency");
-    case 426:
-      return QStringLiteral("UpgradeRequired");
-    case 428:
-      return QStringLiteral("PreconditionRequired");
-    case 429:
-      return QStringLiteral("TooManyRequests");
-    case 431:
-      return QStringLiteral("RequestHeaderFieldsTooLarge");
-    case 451:
-      return QStringLiteral("UnavailableForLegalReasons");
-    case 500:
-      return QStringLiteral("InternalServerError");
-    case 501:
-      return QStringLiteral("NotImplemented");
-    case 502:
-      return QStringLiteral("BadGateway");
-    case 503:
-      return QStringLiteral("ServiceUnavailable");
-    case 504:
-      return QStringLiteral("GatewayTimeout");
-    case 505:
-      return QStringLiteral("HttpVersionNotSupported");
-    case 506:
-      return QStringLiteral("VariantAlsoNegotiates");
-    case 507:
-      return QStringLiteral("InsufficientStorage");
-    case 508:
-      return QStringLiteral("LoopDetected");
-    case 510:
-      return QStringLiteral("NotExtended");
-    case 511:
-      return QStringLiteral("NetworkAuthenticationRequired");
-    default:
-      return QString::number(status);
-  }
+  const StatusRow* row = Find(status);
+  return row ? QString::fromLatin1(row->name) : QString::number(status);
+}
+
+QString HttpReasonPhrase(int status) {
+  const StatusRow* row = Find(status);
+  return row && row->phrase ? QString::fromLatin1(row->phrase) : QString();
 }
 
 }  // namespace quintavel

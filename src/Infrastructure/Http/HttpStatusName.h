@@ -8,4 +8,9 @@ namespace quintavel {
 // ("NotFound", "TooManyRequests"), or its decimal number when it has no name.
 QString HttpStatusName(int status);
 
+// The status's standard reason phrase ("Not Found", "Non-Authoritative Information"), for answers
+// that carry none (HTTP/2 has none at all); empty for a status that messages show by its number
+// alone.
+QString HttpReasonPhrase(int status);
+
 }  // namespace quintavel

@@ -1,12 +1,12 @@
 #include "Infrastructure/Http/QtNetworkHandler.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMetaObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
@@ -16,6 +16,7 @@
 
 #include "Common/SynchronizationContext.h"
 #include "Common/TaskCompletionSource.h"
+#include "Infrastructure/Http/NetworkThread.h"
 
 namespace quintavel {
 
@@ -49,16 +50,21 @@ void StopNetworkThread() {
   if (QThread::currentThread() == network.thread || !network.thread->isRunning()) return;
   // Posted work runs in order, so this returns once everything posted before it (the managers
   // being deleted) is done.
-  QMetaObject::invokeMethod(network.receiver, [] {}, Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(
+      network.receiver, [] {}, Qt::BlockingQueuedConnection);
   network.thread->quit();
   network.thread->wait();
 }
 
-QObject* NetworkReceiver() { return Network().receiver; }
-
 void PostToNetworkThread(std::function<void()> work) {
-  QMetaObject::invokeMethod(NetworkReceiver(), std::move(work), Qt::QueuedConnection);
+  QMetaObject::invokeMethod(NetworkThreadReceiver(), std::move(work), Qt::QueuedConnection);
 }
+
+}  // namespace
+
+QObject* NetworkThreadReceiver() { return Network().receiver; }
+
+namespace {
 
 // Where a caller without a synchronisation context resumes: a queued call to its own thread.
 SynchronizationContext* ResumeContextOfThisThread() {

@@ -1,8 +1,7 @@
 #include "Infrastructure/Pricing/PricingJsonContext.h"
 
-#include <nlohmann/json.hpp>
-
 #include "Common/Exceptions.h"
+#include "Infrastructure/Import/Json/JsonTextTree.h"
 
 namespace quintavel {
 
@@ -12,117 +11,18 @@ constexpr std::size_t kMaxDepth = 64;
 // Exponents beyond this either overflow every decimal or round every digit away.
 constexpr int kMaxExponent = 80;
 
-struct Node {
-  enum class Kind { Null, Bool, Number, String, Array, Object };
-  Kind kind = Kind::Null;
-  QString text;  // a number's text or a string's value
-  bool flag = false;
-  std::vector<Node> items;
-  std::vector<std::pair<QString, Node>> members;
-
-  // The member of that exact name (the last one when repeated), or nullptr.
-  const Node* Member(QStringView name) const {
-    const Node* found = nullptr;
-    for (const auto& [key, value] : members) {
-      if (key == name) found = &value;
-    }
-    return found;
-  }
-  bool IsNull() const { return kind == Kind::Null; }
-};
+using Node = JsonTextNode;
 
 [[noreturn]] void Misfit(const QString& what) {
   throw FormatException(QStringLiteral("The answer does not have the expected form: ") + what);
 }
 
-// Builds a tree in which numbers keep their text.
-class TreeBuilder final : public nlohmann::json_sax<nlohmann::json> {
- public:
-  bool null() override { return Add(Node{}); }
-  bool boolean(bool value) override {
-    Node node;
-    node.kind = Node::Kind::Bool;
-    node.flag = value;
-    return Add(std::move(node));
-  }
-  bool number_integer(number_integer_t value) override { return AddNumber(QString::number(value)); }
-  bool number_unsigned(number_unsigned_t value) override {
-    return AddNumber(QString::number(value));
-  }
-  bool number_float(number_float_t, const string_t& text) override {
-    return AddNumber(QString::fromStdString(text));
-  }
-  bool string(string_t& value) override {
-    Node node;
-    node.kind = Node::Kind::String;
-    node.text = QString::fromStdString(value);
-    return Add(std::move(node));
-  }
-  bool binary(binary_t&) override { return false; }
-  bool start_object(std::size_t) override { return Open(Node::Kind::Object); }
-  bool key(string_t& name) override {
-    keys_.back() = QString::fromStdString(name);
-    return true;
-  }
-  bool end_object() override { return Close(); }
-  bool start_array(std::size_t) override { return Open(Node::Kind::Array); }
-  bool end_array() override { return Close(); }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-    return false;
-  }
-
-  Node TakeRoot() { return std::move(root_); }
-
- private:
-  bool AddNumber(QString text) {
-    Node node;
-    node.kind = Node::Kind::Number;
-    node.text = std::move(text);
-    return Add(std::move(node));
-  }
-  bool Open(Node::Kind kind) {
-    if (open_.size() >= kMaxDepth) return false;
-    Node node;
-    node.kind = kind;
-    open_.push_back(std::move(node));
-    keys_.emplace_back();
-    return true;
-  }
-  bool Close() {
-    Node node = std::move(open_.back());
-    open_.pop_back();
-    keys_.pop_back();
-    return Add(std::move(node));
-  }
-  bool Add(Node node) {
-    if (open_.empty()) {
-      root_ = std::move(node);
-      return true;
-    }
-    Node& parent = open_.back();
-    if (parent.kind == Node::Kind::Array) {
-      parent.items.push_back(std::move(node));
-    } else {
-      parent.members.emplace_back(keys_.back(), std::move(node));
-    }
-    return true;
-  }
-
-  std::vector<Node> open_;
-  std::vector<QString> keys_;
-  Node root_;
-};
-
 Node Parse(const QByteArray& json) {
-  TreeBuilder builder;
-  bool ok = false;
   try {
-    ok = nlohmann::json::sax_parse(json.cbegin(), json.cend(), &builder);
-  } catch (const nlohmann::json::exception&) {
-    ok = false;
+    return ParseJsonTextTree(json, kMaxDepth);
+  } catch (const JsonTextTreeException&) {
+    throw FormatException(QStringLiteral("The answer is not valid JSON."));
   }
-  if (!ok) throw FormatException(QStringLiteral("The answer is not valid JSON."));
-  return builder.TakeRoot();
 }
 
 std::optional<QString> ReadString(const Node* node, const char* name) {

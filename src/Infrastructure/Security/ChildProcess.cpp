@@ -10,15 +10,12 @@
 #include <memory>
 #include <utility>
 
+#include "Common/LaterDeleted.h"
 #include "Common/TaskCompletionSource.h"
 #include "Common/Tasks.h"
 
 namespace quintavel {
 
-namespace {
-
-// One thread with an event loop hosts every child: their waits are signals on it, so a child
-// that runs for long (a tool waiting for its user) holds no thread.
 QObject& ChildProcessHost() {
   static QObject* host = [] {
     auto* thread = new QThread();
@@ -31,19 +28,20 @@ QObject& ChildProcessHost() {
   return *host;
 }
 
-// The waiter resumes here when it has no context of its own, so the host's loop stays free.
-QThreadPool& CompletionThreads() {
+void RunAwayFromChildProcessHost(std::function<void()> work) {
   static QThreadPool* pool = [] {
     auto* threads = new QThreadPool();
     threads->setMaxThreadCount(8);
     return threads;
   }();
-  return *pool;
+  pool->start(std::move(work));
 }
+
+namespace {
 
 void CompleteElsewhere(std::shared_ptr<detail::CompletionState<ChildProcessOutcome>> state,
                        std::optional<ChildProcessOutcome> outcome, std::exception_ptr failure) {
-  CompletionThreads().start(
+  RunAwayFromChildProcessHost(
       [state = std::move(state), outcome = std::move(outcome), failure]() mutable {
         if (failure) {
           state->Complete(failure);
@@ -52,10 +50,6 @@ void CompleteElsewhere(std::shared_ptr<detail::CompletionState<ChildProcessOutco
         }
       });
 }
-
-struct LaterDeleter {
-  void operator()(QObject* object) const { object->deleteLater(); }
-};
 
 // True once the process runs, false when it failed to start. QCoro's start() waits for the
 // started signal alone, so a program that cannot start would never end the wait.
@@ -76,7 +70,7 @@ QCoro::Task<bool> StartAsync(QProcess* process) {
 
 QCoro::Task<ChildProcessOutcome> RunToEnd(ChildProcessStart start) {
   // Released at the next turn: the coroutine ends inside one of the process's own signals.
-  std::unique_ptr<QProcess, LaterDeleter> process(new QProcess());
+  LaterDeleted<QProcess> process(new QProcess());
   process->setProgram(start.Program);
   process->setArguments(start.Arguments);
   process->setStandardErrorFile(QProcess::nullDevice());

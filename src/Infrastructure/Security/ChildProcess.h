@@ -5,10 +5,13 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 #include "Common/CancellationToken.h"
 #include "Common/Exceptions.h"
+
+class QObject;
 
 namespace quintavel {
 
@@ -41,5 +44,14 @@ class ChildProcessException : public Exception {
 // leaves the child running; its resources are released when it ends.
 QCoro::Task<ChildProcessOutcome> RunChildProcessAsync(ChildProcessStart start,
                                                       CancellationToken cancel = {});
+
+// The one thread whose event loop hosts every child process: a QProcess made there gets its
+// signals there, so a child that runs for long (a tool waiting for its user) holds no thread.
+// Work on it never blocks for long.
+QObject& ChildProcessHost();
+
+// Runs `work` on a thread of a small pool, never on the host: a waiter without a context of its
+// own resumes on the thread that completes its wait, and must not hold the host's loop.
+void RunAwayFromChildProcessHost(std::function<void()> work);
 
 }  // namespace quintavel

@@ -4,126 +4,13 @@
 #include <QTimeZone>
 
 #include "Common/Exceptions.h"
+#include "Infrastructure/Http/HttpStatusName.h"
 
 namespace quintavel {
 
 namespace {
 
 Error SimpleFinError(QString message) { return Error{ErrorCode::SimpleFin, std::move(message)}; }
-
-// The standard reason phrases, for answers that carry none (HTTP/2 has none at all).
-QString ReasonPhrase(int status) {
-  switch (status) {
-    case 100:
-      return QStringLiteral("Continue");
-    case 101:
-      return QStringLiteral("Switching Protocols");
-    case 200:
-      return QStringLiteral("OK");
-    case 201:
-      return QStringLiteral("Created");
-    case 202:
-      return QStringLiteral("Accepted");
-    case 203:
-      return QStringLiteral("Non-Authoritative Information");
-    case 204:
-      return QStringLiteral("No Content");
-    case 205:
-      return QStringLiteral("Reset Content");
-    case 206:
-      return QStringLiteral("Partial Content");
-    case 300:
-      return QStringLiteral("Multiple Choices");
-    case 301:
-      return QStringLiteral("Moved Permanently");
-    case 302:
-      return QStringLiteral("Found");
-    case 303:
-      return QStringLiteral("See Other");
-    case 304:
-      return QStringLiteral("Not Modified");
-    case 307:
-      return QStringLiteral("Temporary Redirect");
-    case 308:
-      return QStringLiteral("Permanent Redirect");
-    case 400:
-      return QStringLiteral("Bad Request");
-    case 401:
-      return QStringLiteral("Unauthorized");
-    case 402:
-      return QStringLiteral("Payment Required");
-    case 403:
-      return QStringLiteral("Forbidden");
-    case 404:
-      return QStringLiteral("Not Found");
-    case 405:
-      return QStringLiteral("Method Not Allowed");
-    case 406:
-      return QStringLiteral("Not Acceptable");
-    case 407:
-      return QStringLiteral("Proxy Authentication Required");
-    case 408:
-      return QStringLiteral("Request Timeout");
-    case 409:
-      return QStringLiteral("Conflict");
-    case 410:
-      return QStringLiteral("Gone");
-    case 411:
-      return QStringLiteral("Length Required");
-    case 412:
-      return QStringLiteral("Precondition Failed");
-    case 413:
-      return QStringLiteral("Request Entity Too Large");
-    case 414:
-      return QStringLiteral("Request-URI Too Long");
-    case 415:
-      return QStringLiteral("Unsupported Media Type");
-    case 416:
-      return QStringLiteral("Requested Range Not Satisfiable");
-    case 417:
-      return QStringLiteral("Expectation Failed");
-    case 421:
-      return QStringLiteral("Misdirected Request");
-    case 422:
-      return QStringLiteral("Unprocessable Entity");
-    case 423:
-      return QStringLiteral("Locked");
-    case 424:
-      return QStringLiteral("Failed Dependency");
-    case 426:
-      return QStringLiteral("Upgrade Required");
-    case 428:
-      return QStringLiteral("Precondition Required");
-    case 429:
-      return QStringLiteral("Too Many Requests");
-    case 431:
-      return QStringLiteral("Request Header Fields Too Large");
-    case 451:
-      return QStringLiteral("Unavailable For Legal Reasons");
-    case 500:
-      return QStringLiteral("Internal Server Error");
-    case 501:
-      return QStringLiteral("Not Implemented");
-    case 502:
-      return QStringLiteral("Bad Gateway");
-    case 503:
-      return QStringLiteral("Service Unavailable");
-    case 504:
-      return QStringLiteral("Gateway Timeout");
-    case 505:
-      return QStringLiteral("HTTP Version Not Supported");
-    case 507:
-      return QStringLiteral("Insufficient Storage");
-    case 508:
-      return QStringLiteral("Loop Detected");
-    case 510:
-      return QStringLiteral("Not Extended");
-    case 511:
-      return QStringLiteral("Network Authentication Required");
-    default:
-      return {};
-  }
-}
 
 bool IsLoopbackHost(const QString& host) {
   if (host.compare(u"localhost", Qt::CaseInsensitive) == 0) return true;
@@ -182,7 +69,7 @@ SimpleFinService::SimpleFinService(std::shared_ptr<IHttpClientFactory> http)
     : http_(std::move(http)) {}
 
 QString SimpleFinService::StatusMessage(int status_code) {
-  const QString reason = ReasonPhrase(status_code);
+  const QString reason = HttpReasonPhrase(status_code);
   QString message = QStringLiteral("Response status code does not indicate success: ") +
                     QString::number(status_code);
   if (!reason.isEmpty()) message += QStringLiteral(" (") + reason + u')';

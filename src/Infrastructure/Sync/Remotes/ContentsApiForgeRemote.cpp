@@ -27,21 +27,15 @@ QCoro::Task<Result<>> ContentsApiForgeRemote::CreateRepoWithAsync(ErrorCode code
   const QString name = parts.last();
   const QByteArray body = ForgeJsonContext::Write(ForgeCreateRepoRequest{name, true, true});
   if (parts.size() >= 2) {
-    HttpRequest request;
-    request.Method = "POST";
-    request.Url =
-        ApiUrl(QStringLiteral("/orgs/") + EncodePath(parts.first()) + QStringLiteral("/repos"));
-    request.Headers.push_back({"Content-Type", "application/json; charset=utf-8"});
-    request.Body = body;
+    HttpRequest request = JsonRequest(
+        "POST",
+        ApiUrl(QStringLiteral("/orgs/") + EncodePath(parts.first()) + QStringLiteral("/repos")),
+        body);
     const Result<HttpResponse> created = co_await SendAsync(std::move(request), cancel);
     if (!created.IsOk()) co_return Error{code, created.Error().Message};
     if (created.Value().IsSuccess()) co_return Result<>();
   }
-  HttpRequest request;
-  request.Method = "POST";
-  request.Url = ApiUrl(QStringLiteral("/user/repos"));
-  request.Headers.push_back({"Content-Type", "application/json; charset=utf-8"});
-  request.Body = body;
+  HttpRequest request = JsonRequest("POST", ApiUrl(QStringLiteral("/user/repos")), body);
   const Result<HttpResponse> created = co_await SendAsync(std::move(request), cancel);
   if (!created.IsOk()) co_return Error{code, created.Error().Message};
   if (created.Value().IsSuccess()) co_return Result<>();
@@ -119,15 +113,12 @@ QCoro::Task<Result<>> ContentsApiForgeRemote::DeleteWithAsync(QString path, QStr
       const std::optional<QString> found = co_await LookupShaAsync(path, cancel);
       if (found) sha = *found;
     }
-    HttpRequest request;
-    request.Method = "DELETE";
-    request.Url = ContentsUrl(path);
-    request.Headers.push_back({"Content-Type", "application/json; charset=utf-8"});
-    request.Body = ForgeJsonContext::Write(
-        ForgeCreateFileRequest{QStringLiteral("Sync delete"), QString(), sha});
-    const Result<HttpResponse> answered = co_await SendAsync(std::move(request), cancel);
-    if (!answered.IsOk()) co_return Error{code, answered.Error().Message};
-    if (!answered.Value().IsSuccess()) co_return Failed(code, answered.Value().StatusCode);
+    HttpRequest request = JsonRequest("DELETE", ContentsUrl(path),
+                                      ForgeJsonContext::Write(ForgeCreateFileRequest{
+                                          QStringLiteral("Sync delete"), QString(), sha}));
+    const Result<HttpResponse> answered =
+        co_await SendForSuccessAsync(std::move(request), code, cancel);
+    if (!answered.IsOk()) co_return answered.Error();
     co_return Result<>();
   } catch (const std::exception& exception) {
     co_return Error::FromException(exception, code);

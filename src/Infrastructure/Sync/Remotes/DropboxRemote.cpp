@@ -28,8 +28,8 @@ Error OperationFailure(ErrorCode code, const char* verb, const QString& relative
 }
 
 DateTimeOffset AddSeconds(const DateTimeOffset& value, qint64 seconds) {
-  return DateTimeOffset::FromClockTicks(value.ClockTicks() + seconds * DateTimeOffset::kTicksPerSecond,
-                                        value.Offset());
+  return DateTimeOffset::FromClockTicks(
+      value.ClockTicks() + seconds * DateTimeOffset::kTicksPerSecond, value.Offset());
 }
 
 // The wait a 429 reply asks for, or nothing when it names none that can be used.
@@ -111,16 +111,6 @@ HttpRequest DropboxRemote::ContentRequest(const QString& path, const QByteArray&
   return request;
 }
 
-QCoro::Task<HttpResponse> DropboxRemote::SendOnceAsync(HttpRequest request,
-                                                       CancellationToken cancel) {
-  Result<HttpResponse> response = co_await client_->SendAsync(std::move(request), cancel);
-  if (!response.IsOk()) {
-    if (response.Error().Code == ErrorCode::Cancelled) throw OperationCancelledException();
-    throw HttpRequestException(response.Error().Message);
-  }
-  co_return std::move(response).Value();
-}
-
 QCoro::Task<HttpResponse> DropboxRemote::SendWithRetryAsync(RequestFactory factory,
                                                             CancellationToken cancel) {
   std::chrono::milliseconds backoff = std::chrono::seconds(1);
@@ -128,7 +118,7 @@ QCoro::Task<HttpResponse> DropboxRemote::SendWithRetryAsync(RequestFactory facto
   int retries = 0;
   for (;;) {
     HttpRequest request = factory();
-    HttpResponse response = co_await SendOnceAsync(std::move(request), cancel);
+    HttpResponse response = co_await SendOnceAsync(*client_, std::move(request), cancel);
     if (response.StatusCode == 401 && !refreshed && !refresh_token_.value_or(QString()).isEmpty()) {
       refreshed = true;
       const Result<> refresh = co_await RefreshAccessTokenInternalAsync(cancel);
@@ -137,8 +127,7 @@ QCoro::Task<HttpResponse> DropboxRemote::SendWithRetryAsync(RequestFactory facto
       continue;
     }
     if (response.StatusCode != 429 || retries >= kMaxRetries) co_return response;
-    const std::chrono::milliseconds wait =
-        RetryAfter(response, clock_->UtcNow()).value_or(backoff);
+    const std::chrono::milliseconds wait = RetryAfter(response, clock_->UtcNow()).value_or(backoff);
     co_await delay_(wait, cancel);
     backoff *= 2;
     ++retries;
@@ -148,7 +137,8 @@ QCoro::Task<HttpResponse> DropboxRemote::SendWithRetryAsync(RequestFactory facto
 QCoro::Task<Result<>> DropboxRemote::RefreshAccessTokenInternalAsync(CancellationToken cancel) {
   const QString refresh_token = refresh_token_.value_or(QString());
   if (refresh_token.isEmpty()) {
-    co_return Error{ErrorCode::Dropbox::NoRefreshToken, QStringLiteral("No refresh token available")};
+    co_return Error{ErrorCode::Dropbox::NoRefreshToken,
+                    QStringLiteral("No refresh token available")};
   }
   const std::optional<DropboxTokenResponse> reply =
       co_await DropboxOAuth::RefreshAccessTokenAsync(client_, refresh_token, cancel, settings_);
@@ -192,8 +182,9 @@ QCoro::Task<Result<>> DropboxRemote::InitializeAsync(SyncConfig config, Cancella
     refresh_token_ = co_await secrets_->GetSecretAsync(refresh_key, cancel);
   }
   if (refresh_token_.value_or(QString()).isEmpty()) {
-    co_return Error{ErrorCode::Dropbox::NoToken,
-                    QStringLiteral("Dropbox is not connected. Please authorize via OAuth in settings.")};
+    co_return Error{
+        ErrorCode::Dropbox::NoToken,
+        QStringLiteral("Dropbox is not connected. Please authorize via OAuth in settings.")};
   }
   const QString access_key = SyncCredentialKeys::DropboxAccessToken(*remote_id_);
   const QString expiry_key = SyncCredentialKeys::DropboxAccessTokenExpiry(*remote_id_);
@@ -221,7 +212,9 @@ QCoro::Task<Result<>> DropboxRemote::InitializeAsync(SyncConfig config, Cancella
 QCoro::Task<Result<>> DropboxRemote::TestConnectionAsync(CancellationToken cancel) {
   try {
     // Named: a lambda temporary inside the awaited call would be destroyed twice (GCC 12).
-    RequestFactory factory = [this] { return RpcRequest(QStringLiteral("/2/users/get_current_account"), "null"); };
+    RequestFactory factory = [this] {
+      return RpcRequest(QStringLiteral("/2/users/get_current_account"), "null");
+    };
     const HttpResponse response = co_await SendWithRetryAsync(std::move(factory), cancel);
     if (!response.IsSuccess()) {
       co_return Error{ErrorCode::Dropbox::TestFailed,
@@ -239,7 +232,9 @@ QCoro::Task<Result<std::vector<SyncFileInfo>>> DropboxRemote::ListFilesAsync(
     const QByteArray first = DropboxJsonContext::Write(DropboxListFolderRequest{
         .Path = GetDropboxPath(folder), .Recursive = true, .IncludeDeleted = false});
     // Named: a lambda temporary inside the awaited call would be destroyed twice (GCC 12).
-    RequestFactory factory = [this, first] { return RpcRequest(QStringLiteral("/2/files/list_folder"), first); };
+    RequestFactory factory = [this, first] {
+      return RpcRequest(QStringLiteral("/2/files/list_folder"), first);
+    };
     HttpResponse response = co_await SendWithRetryAsync(std::move(factory), cancel);
     if (!response.IsSuccess()) {
       // A folder that does not exist yet is an empty one.
@@ -274,8 +269,8 @@ QCoro::Task<Result<std::vector<SyncFileInfo>>> DropboxRemote::ListFilesAsync(
           DropboxJsonContext::Write(DropboxListFolderContinueRequest{.Cursor = *page->Cursor});
       // Named: a lambda temporary inside the awaited call would be destroyed twice (GCC 12).
       RequestFactory next_page = [this, next] {
-            return RpcRequest(QStringLiteral("/2/files/list_folder/continue"), next);
-          };
+        return RpcRequest(QStringLiteral("/2/files/list_folder/continue"), next);
+      };
       response = co_await SendWithRetryAsync(std::move(next_page), cancel);
       // A listing cut short must not pass for the whole store: the sync would take the missing
       // files for deleted ones.
@@ -303,9 +298,9 @@ QCoro::Task<Result<std::shared_ptr<QIODevice>>> DropboxRemote::DownloadAsync(
         DropboxJsonContext::Write(DropboxPathArg{.Path = GetDropboxPath(relative_path)});
     // Named: a lambda temporary inside the awaited call would be destroyed twice (GCC 12).
     RequestFactory factory = [this, argument] {
-          return ContentRequest(QStringLiteral("/2/files/download"), argument, QByteArray(),
-                                "application/octet-stream; charset=utf-8");
-        };
+      return ContentRequest(QStringLiteral("/2/files/download"), argument, QByteArray(),
+                            "application/octet-stream; charset=utf-8");
+    };
     const HttpResponse response = co_await SendWithRetryAsync(std::move(factory), cancel);
     if (!response.IsSuccess()) {
       co_return OperationFailure(ErrorCode::Dropbox::Download, "Download", relative_path, response);
@@ -325,13 +320,13 @@ QCoro::Task<Result<>> DropboxRemote::UploadAsync(QString relative_path,
   try {
     // Taken once, so that every retry sends the same bytes.
     const QByteArray bytes = content ? content->readAll() : QByteArray();
-    const QByteArray argument = DropboxJsonContext::Write(
-        DropboxUploadArg{.Path = GetDropboxPath(relative_path), .Mode = QStringLiteral("overwrite")});
+    const QByteArray argument = DropboxJsonContext::Write(DropboxUploadArg{
+        .Path = GetDropboxPath(relative_path), .Mode = QStringLiteral("overwrite")});
     // Named: a lambda temporary inside the awaited call would be destroyed twice (GCC 12).
     RequestFactory factory = [this, argument, bytes] {
-          return ContentRequest(QStringLiteral("/2/files/upload"), argument, bytes,
-                                "application/octet-stream");
-        };
+      return ContentRequest(QStringLiteral("/2/files/upload"), argument, bytes,
+                            "application/octet-stream");
+    };
     const HttpResponse response = co_await SendWithRetryAsync(std::move(factory), cancel);
     if (!response.IsSuccess()) {
       co_return OperationFailure(ErrorCode::Dropbox::Upload, "Upload", relative_path, response);
@@ -347,7 +342,9 @@ QCoro::Task<Result<>> DropboxRemote::DeleteAsync(QString relative_path, Cancella
     const QByteArray body =
         DropboxJsonContext::Write(DropboxPathArg{.Path = GetDropboxPath(relative_path)});
     // Named: a lambda temporary inside the awaited call would be destroyed twice (GCC 12).
-    RequestFactory factory = [this, body] { return RpcRequest(QStringLiteral("/2/files/delete_v2"), body); };
+    RequestFactory factory = [this, body] {
+      return RpcRequest(QStringLiteral("/2/files/delete_v2"), body);
+    };
     const HttpResponse response = co_await SendWithRetryAsync(std::move(factory), cancel);
     // 409: the file is gone already.
     if (!response.IsSuccess() && response.StatusCode != 409) {
@@ -365,12 +362,15 @@ QCoro::Task<Result<>> DropboxRemote::EnsureRemoteExistsAsync(CancellationToken c
     const QByteArray body =
         DropboxJsonContext::Write(DropboxCreateFolderArg{.Path = root_path_, .Autorename = false});
     // Named: a lambda temporary inside the awaited call would be destroyed twice (GCC 12).
-    RequestFactory factory = [this, body] { return RpcRequest(QStringLiteral("/2/files/create_folder_v2"), body); };
+    RequestFactory factory = [this, body] {
+      return RpcRequest(QStringLiteral("/2/files/create_folder_v2"), body);
+    };
     const HttpResponse response = co_await SendWithRetryAsync(std::move(factory), cancel);
     // 409: the folder exists already.
     if (!response.IsSuccess() && response.StatusCode != 409) {
-      co_return Error{ErrorCode::Dropbox::CreateFolder,
-                      QStringLiteral("Failed to create folder: ") + StatusName(response.StatusCode)};
+      co_return Error{
+          ErrorCode::Dropbox::CreateFolder,
+          QStringLiteral("Failed to create folder: ") + StatusName(response.StatusCode)};
     }
     co_return Result<>();
   } catch (const std::exception& exception) {

@@ -13,6 +13,7 @@
 #include "Common/Tasks.h"
 #include "Infrastructure/Sync/Auth/OAuthHttp.h"
 #include "Infrastructure/Sync/Remotes/DropboxSettings.h"
+#include "Infrastructure/Sync/Remotes/HttpSend.h"
 
 namespace quintavel {
 
@@ -23,8 +24,7 @@ namespace quintavel {
 // request takes the current one when it is built.
 class DropboxRemote final : public ISyncRemote {
  public:
-  // Builds one complete request; called again for each attempt.
-  using RequestFactory = std::function<HttpRequest()>;
+  using RequestFactory = HttpRequestFactory;
 
   // `clock` gives the current time (token expiry, Retry-After dates); `delay` waits out rate
   // limits.
@@ -54,7 +54,6 @@ class DropboxRemote final : public ISyncRemote {
   // cancelled.
   QCoro::Task<HttpResponse> SendWithRetryAsync(RequestFactory factory, CancellationToken cancel);
   QCoro::Task<Result<>> RefreshAccessTokenInternalAsync(CancellationToken cancel);
-  QCoro::Task<HttpResponse> SendOnceAsync(HttpRequest request, CancellationToken cancel);
 
   HttpRequest RpcRequest(const QString& path, QByteArray json) const;
   HttpRequest ContentRequest(const QString& path, const QByteArray& argument, QByteArray body,

@@ -199,6 +199,25 @@ QCoro::Task<Result<>> GitForgeRemoteBase::DeleteAsync(QString relative_path,
   co_return deleted;
 }
 
+QCoro::Task<Result<HttpResponse>> GitForgeRemoteBase::SendForSuccessAsync(
+    HttpRequest request, ErrorCode code, CancellationToken cancel) {
+  Result<HttpResponse> answered = co_await SendAsync(std::move(request), cancel);
+  if (!answered.IsOk()) co_return Error{code, answered.Error().Message};
+  if (!answered.Value().IsSuccess()) {
+    co_return Error{code, QStringLiteral("Failed: ") + HttpStatusName(answered.Value().StatusCode)};
+  }
+  co_return answered;
+}
+
+HttpRequest GitForgeRemoteBase::JsonRequest(QByteArray method, QUrl url, QByteArray body) {
+  HttpRequest request;
+  request.Method = std::move(method);
+  request.Url = std::move(url);
+  request.Headers.push_back({"Content-Type", "application/json; charset=utf-8"});
+  request.Body = std::move(body);
+  return request;
+}
+
 QCoro::Task<Result<>> GitForgeRemoteBase::EnsureRemoteExistsAsync(CancellationToken cancel) {
   Result<> created = co_await CreateRepoAsync(cancel);
   co_return created;

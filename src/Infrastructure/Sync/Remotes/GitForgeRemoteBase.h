@@ -105,6 +105,12 @@ class GitForgeRemoteBase : public ISyncRemote {
   // `omit` names default headers this request goes without.
   QCoro::Task<Result<HttpResponse>> SendAsync(HttpRequest request, CancellationToken cancel,
                                               QList<QByteArray> omit = {});
+  // Sends `request` and answers its response when the status is a success; otherwise the failure
+  // under `code`: the transport's message, or "Failed: " and the status's name ("NotFound").
+  QCoro::Task<Result<HttpResponse>> SendForSuccessAsync(HttpRequest request, ErrorCode code,
+                                                        CancellationToken cancel);
+  // A request with a JSON body, as every forge write sends it.
+  static HttpRequest JsonRequest(QByteArray method, QUrl url, QByteArray body);
   // The smart-HTTP discovery request of the clone address, with Basic user name and token as its
   // only credentials.
   QCoro::Task<Result<HttpResponse>> ProbeAsync(CancellationToken cancel);

@@ -1,6 +1,5 @@
 #include "Infrastructure/Sync/Remotes/GitHubForgeRemote.h"
 
-#include "Infrastructure/Http/HttpStatusName.h"
 #include "Infrastructure/Sync/Auth/GitHubOAuth.h"
 #include "Infrastructure/Sync/Remotes/ForgeRecords.h"
 
@@ -64,12 +63,9 @@ QCoro::Task<Result<std::shared_ptr<QIODevice>>> GitHubForgeRemote::GetFileConten
   request.Url = ContentsUrl(path);
   // The raw media type: GitHub answers the file's bytes, not its JSON description.
   request.Headers.push_back({"Accept", "application/vnd.github.raw+json"});
-  const Result<HttpResponse> answered = co_await SendAsync(std::move(request), cancel);
-  if (!answered.IsOk()) co_return Error{ErrorCode::GitHub::Download, answered.Error().Message};
-  if (!answered.Value().IsSuccess()) {
-    co_return Error{ErrorCode::GitHub::Download,
-                    QStringLiteral("Failed: ") + HttpStatusName(answered.Value().StatusCode)};
-  }
+  const Result<HttpResponse> answered =
+      co_await SendForSuccessAsync(std::move(request), ErrorCode::GitHub::Download, cancel);
+  if (!answered.IsOk()) co_return answered.Error();
   co_return ToStream(answered.Value().Body);
 }
 
@@ -80,18 +76,12 @@ QCoro::Task<Result<>> GitHubForgeRemote::PutFileContentAsync(QString path,
   try {
     const QString base64 = QString::fromLatin1(ReadAll(content).toBase64());
     if (!sha) sha = co_await LookupShaAsync(path, cancel);
-    HttpRequest request;
-    request.Method = "PUT";
-    request.Url = ContentsUrl(path);
-    request.Headers.push_back({"Content-Type", "application/json; charset=utf-8"});
-    request.Body =
-        ForgeJsonContext::Write(ForgeCreateFileRequest{QStringLiteral("Sync update"), base64, sha});
-    const Result<HttpResponse> answered = co_await SendAsync(std::move(request), cancel);
-    if (!answered.IsOk()) co_return Error{ErrorCode::GitHub::Upload, answered.Error().Message};
-    if (!answered.Value().IsSuccess()) {
-      co_return Error{ErrorCode::GitHub::Upload,
-                      QStringLiteral("Failed: ") + HttpStatusName(answered.Value().StatusCode)};
-    }
+    HttpRequest request = JsonRequest("PUT", ContentsUrl(path),
+                                      ForgeJsonContext::Write(ForgeCreateFileRequest{
+                                          QStringLiteral("Sync update"), base64, sha}));
+    const Result<HttpResponse> answered =
+        co_await SendForSuccessAsync(std::move(request), ErrorCode::GitHub::Upload, cancel);
+    if (!answered.IsOk()) co_return answered.Error();
     co_return Result<>();
   } catch (const std::exception& exception) {
     co_return Error::FromException(exception, ErrorCode::GitHub::Upload);

@@ -85,11 +85,9 @@ QCoro::Task<Result<>> GitLabForgeRemote::CreateRepoAsync(CancellationToken cance
 
   // No namespace is named: the server creates the project in the token user's own namespace.
   const QString name = repository_path_.section(u'/', -1);
-  HttpRequest request;
-  request.Method = "POST";
-  request.Url = ToUrl(TrimEndSlashes(Server()) + QStringLiteral("/api/v4/projects"));
-  request.Headers.push_back({"Content-Type", "application/json; charset=utf-8"});
-  request.Body = GitLabJsonContext::Write(GitLabCreateProjectRequest{.Name = name});
+  HttpRequest request =
+      JsonRequest("POST", ToUrl(TrimEndSlashes(Server()) + QStringLiteral("/api/v4/projects")),
+                  GitLabJsonContext::Write(GitLabCreateProjectRequest{.Name = name}));
   const Result<HttpResponse> created = co_await SendAsync(std::move(request), cancel);
   if (!created.IsOk()) co_return Error{code, created.Error().Message};
   if (created.Value().IsSuccess()) co_return Result<>();
@@ -148,9 +146,9 @@ QCoro::Task<Result<std::shared_ptr<QIODevice>>> GitLabForgeRemote::GetFileConten
   const ErrorCode code = ErrorCode::GitLab::Download;
   HttpRequest request;
   request.Url = ToUrl(FileAddress(path) + QStringLiteral("/raw?ref=main"));
-  const Result<HttpResponse> answered = co_await SendAsync(std::move(request), cancel);
-  if (!answered.IsOk()) co_return Error{code, answered.Error().Message};
-  if (!answered.Value().IsSuccess()) co_return Failed(code, answered.Value().StatusCode);
+  const Result<HttpResponse> answered =
+      co_await SendForSuccessAsync(std::move(request), code, cancel);
+  if (!answered.IsOk()) co_return answered.Error();
   co_return ToStream(answered.Value().Body);
 }
 
@@ -166,14 +164,13 @@ QCoro::Task<Result<>> GitLabForgeRemote::PutFileContentAsync(QString path,
     const Result<HttpResponse> found = co_await SendAsync(std::move(lookup), cancel);
     const bool exists = found.IsOk() && found.Value().IsSuccess();
 
-    HttpRequest request;
-    request.Method = exists ? "PUT" : "POST";
-    request.Url = ToUrl(FileAddress(path));
-    request.Headers.push_back({"Content-Type", "application/json; charset=utf-8"});
-    request.Body = GitLabJsonContext::Write(GitLabFileRequest{.Content = base64});
-    const Result<HttpResponse> answered = co_await SendAsync(std::move(request), cancel);
-    if (!answered.IsOk()) co_return Error{code, answered.Error().Message};
-    if (!answered.Value().IsSuccess()) co_return Failed(code, answered.Value().StatusCode);
+    const QByteArray method = exists ? "PUT" : "POST";
+    HttpRequest request =
+        JsonRequest(method, ToUrl(FileAddress(path)),
+                    GitLabJsonContext::Write(GitLabFileRequest{.Content = base64}));
+    const Result<HttpResponse> answered =
+        co_await SendForSuccessAsync(std::move(request), code, cancel);
+    if (!answered.IsOk()) co_return answered.Error();
     co_return Result<>();
   } catch (const std::exception& exception) {
     co_return Error::FromException(exception, code);
@@ -183,14 +180,11 @@ QCoro::Task<Result<>> GitLabForgeRemote::PutFileContentAsync(QString path,
 QCoro::Task<Result<>> GitLabForgeRemote::DeleteFileAsync(QString path, QString /*sha*/,
                                                          CancellationToken cancel) {
   const ErrorCode code = ErrorCode::GitLab::Delete;
-  HttpRequest request;
-  request.Method = "DELETE";
-  request.Url = ToUrl(FileAddress(path));
-  request.Headers.push_back({"Content-Type", "application/json; charset=utf-8"});
-  request.Body = GitLabJsonContext::Write(GitLabDeleteFileRequest{});
-  const Result<HttpResponse> answered = co_await SendAsync(std::move(request), cancel);
-  if (!answered.IsOk()) co_return Error{code, answered.Error().Message};
-  if (!answered.Value().IsSuccess()) co_return Failed(code, answered.Value().StatusCode);
+  HttpRequest request = JsonRequest("DELETE", ToUrl(FileAddress(path)),
+                                    GitLabJsonContext::Write(GitLabDeleteFileRequest{}));
+  const Result<HttpResponse> answered =
+      co_await SendForSuccessAsync(std::move(request), code, cancel);
+  if (!answered.IsOk()) co_return answered.Error();
   co_return Result<>();
 }
 

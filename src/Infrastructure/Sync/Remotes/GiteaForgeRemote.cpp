@@ -1,6 +1,5 @@
 #include "Infrastructure/Sync/Remotes/GiteaForgeRemote.h"
 
-#include "Infrastructure/Http/HttpStatusName.h"
 #include "Infrastructure/Sync/Auth/GiteaOAuth.h"
 #include "Infrastructure/Sync/Remotes/ForgeRecords.h"
 
@@ -73,12 +72,9 @@ QCoro::Task<Result<std::shared_ptr<QIODevice>>> GiteaForgeRemote::GetFileContent
   HttpRequest request;
   request.Url = ApiUrl(QStringLiteral("/repos/") + EncodePath(repository_path_) +
                        QStringLiteral("/raw/") + EncodePath(path));
-  const Result<HttpResponse> answered = co_await SendAsync(std::move(request), cancel);
-  if (!answered.IsOk()) co_return Error{ErrorCode::Gitea::Download, answered.Error().Message};
-  if (!answered.Value().IsSuccess()) {
-    co_return Error{ErrorCode::Gitea::Download,
-                    QStringLiteral("Failed: ") + HttpStatusName(answered.Value().StatusCode)};
-  }
+  const Result<HttpResponse> answered =
+      co_await SendForSuccessAsync(std::move(request), ErrorCode::Gitea::Download, cancel);
+  if (!answered.IsOk()) co_return answered.Error();
   co_return ToStream(answered.Value().Body);
 }
 
@@ -89,19 +85,14 @@ QCoro::Task<Result<>> GiteaForgeRemote::PutFileContentAsync(QString path,
   try {
     const QString base64 = QString::fromLatin1(ReadAll(content).toBase64());
     if (!sha) sha = co_await LookupShaAsync(path, cancel);
-    HttpRequest request;
     // Gitea creates with POST and updates with PUT.
-    request.Method = sha ? "PUT" : "POST";
-    request.Url = ContentsUrl(path);
-    request.Headers.push_back({"Content-Type", "application/json; charset=utf-8"});
-    request.Body =
-        ForgeJsonContext::Write(ForgeCreateFileRequest{QStringLiteral("Sync update"), base64, sha});
-    const Result<HttpResponse> answered = co_await SendAsync(std::move(request), cancel);
-    if (!answered.IsOk()) co_return Error{ErrorCode::Gitea::Upload, answered.Error().Message};
-    if (!answered.Value().IsSuccess()) {
-      co_return Error{ErrorCode::Gitea::Upload,
-                      QStringLiteral("Failed: ") + HttpStatusName(answered.Value().StatusCode)};
-    }
+    const QByteArray method = sha ? "PUT" : "POST";
+    HttpRequest request = JsonRequest(method, ContentsUrl(path),
+                                      ForgeJsonContext::Write(ForgeCreateFileRequest{
+                                          QStringLiteral("Sync update"), base64, sha}));
+    const Result<HttpResponse> answered =
+        co_await SendForSuccessAsync(std::move(request), ErrorCode::Gitea::Upload, cancel);
+    if (!answered.IsOk()) co_return answered.Error();
     co_return Result<>();
   } catch (const std::exception& exception) {
     co_return Error::FromException(exception, ErrorCode::Gitea::Upload);

@@ -271,22 +271,12 @@ WebDavRemote::MultiStatus WebDavRemote::ParseMultiStatusEntries(const QString& x
   return result;
 }
 
-QCoro::Task<HttpResponse> WebDavRemote::SendOnceAsync(HttpRequest request,
-                                                      CancellationToken cancel) {
-  Result<HttpResponse> response = co_await client_->SendAsync(std::move(request), cancel);
-  if (!response.IsOk()) {
-    if (response.Error().Code == ErrorCode::Cancelled) throw OperationCancelledException();
-    throw HttpRequestException(response.Error().Message);
-  }
-  co_return std::move(response).Value();
-}
-
 QCoro::Task<HttpResponse> WebDavRemote::SendWithRetryAsync(RequestFactory factory,
                                                            CancellationToken cancel) {
   std::function<QCoro::Task<HttpResponse>(CancellationToken)> attempt =
       [this, factory](CancellationToken token) -> QCoro::Task<HttpResponse> {
     HttpRequest request = factory();
-    HttpResponse response = co_await SendOnceAsync(std::move(request), token);
+    HttpResponse response = co_await SendOnceAsync(*client_, std::move(request), token);
     co_return response;
   };
   std::function<bool(std::exception_ptr)> transient = &TransientError::IsTransientHttp;

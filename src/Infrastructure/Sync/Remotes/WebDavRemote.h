@@ -13,6 +13,7 @@
 #include "Application/Contracts/Roles/ISyncRemote.h"
 #include "Common/Retry.h"
 #include "Infrastructure/Http/DefaultHeadersHttpClient.h"
+#include "Infrastructure/Sync/Remotes/HttpSend.h"
 
 namespace quintavel {
 
@@ -25,7 +26,7 @@ namespace quintavel {
 // The password is only ever sent over https, or plain http to this machine.
 class WebDavRemote final : public ISyncRemote {
  public:
-  using RequestFactory = std::function<HttpRequest()>;
+  using RequestFactory = HttpRequestFactory;
 
   // What ParseMultiStatusEntries read from one multistatus document.
   struct MultiStatus {
@@ -79,7 +80,6 @@ class WebDavRemote final : public ISyncRemote {
   const QString& BasePath() const { return base_path_; }
 
  private:
-  QCoro::Task<HttpResponse> SendOnceAsync(HttpRequest request, CancellationToken cancel);
   // PROPFIND Depth 0 on `url`, then MKCOL when the answer is not 200 or 207.
   QCoro::Task<> EnsureCollectionByUrlAsync(QUrl url, CancellationToken cancel);
   QCoro::Task<> EnsureRemotePathAsync(CancellationToken cancel);
