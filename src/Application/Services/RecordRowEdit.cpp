@@ -7,6 +7,7 @@
 #include "Domain/ValueObjects/AsciiCase.h"
 #include "Domain/ValueObjects/CategoryPath.h"
 #include "Domain/ValueObjects/CurrencyEquivalence.h"
+#include "Domain/ValueObjects/DigitGrouping.h"
 
 namespace quintavel {
 
@@ -110,14 +111,9 @@ std::optional<QString> AmountInStyleOf(QStringView example, const Decimal& examp
 
   const QString fixed = amount.Abs().ToFixed(std::max(decimals, amount.Abs().Scale()),
                                              MidpointRounding::AwayFromZero);
-  const qsizetype dot = fixed.indexOf(u'.');
-  const QString integer = dot < 0 ? fixed : fixed.first(dot);
-  QString digits;
-  for (qsizetype i = 0; i < integer.size(); ++i) {
-    if (grouped && i > 0 && (integer.size() - i) % 3 == 0) digits += group;
-    digits += integer[i];
-  }
-  if (dot >= 0) digits += *mark + fixed.mid(dot + 1);
+  const QString group_text = grouped ? QString(group) : QString();
+  const QString mark_text(*mark);
+  const QString digits = GroupDigits(fixed, group_text, mark_text, u"-");
   const bool negative = amount.Sign() < 0;
   if (negative && sign_first) return u'-' + prefix + digits + suffix;
   return prefix + (negative ? QStringLiteral("-") : QString()) + digits + suffix;
