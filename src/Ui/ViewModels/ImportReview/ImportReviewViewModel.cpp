@@ -1,12 +1,8 @@
 #include "Ui/ViewModels/ImportReview/ImportReviewViewModel.h"
 
-#include <qcoro/qcorofuture.h>
-
 #include <QCollator>
-#include <QFuture>
 #include <QLocale>
 #include <QSet>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <deque>
 #include <unordered_set>
@@ -20,6 +16,7 @@
 #include "Common/Bus/Commands.h"
 #include "Common/Bus/Events.h"
 #include "Common/Exceptions.h"
+#include "Common/OffThread.h"
 #include "Domain/ImportReview/FilterWindow.h"
 #include "Domain/ImportReview/ImportReconciler.h"
 #include "Domain/ImportReview/ImportTagGenerator.h"
@@ -34,12 +31,6 @@ namespace quintavel {
 namespace {
 
 const QDate kMinDate(1, 1, 1);
-
-template <class T>
-QCoro::Task<T> RunOnPool(std::function<T()> work) {
-  QFuture<T> future = QtConcurrent::run(std::move(work));
-  co_return co_await future;
-}
 
 QCollator CultureCollator() { return QCollator(QLocale()); }
 
@@ -175,7 +166,7 @@ QCoro::Task<> ImportReviewViewModel::ReconcileInBackgroundAsync(int index, int g
   const AccountReviewData data = accounts_[static_cast<std::size_t>(index)];
   const int days = fuzzy_match_days_;
   std::function<Reconciled()> work = [data, days] { return Reconcile(data, days); };
-  QCoro::Task<Reconciled> task = WhileAlive(RunOnPool(std::move(work)));
+  QCoro::Task<Reconciled> task = WhileAlive(RunOnPoolAsync(std::move(work)));
   Reconciled reconciled = co_await std::move(task);
   if (generation != load_generation_) co_return;  // a newer load is showing (or reconciling)
   reconciling_ = false;
@@ -269,7 +260,7 @@ QCoro::Task<> ImportReviewViewModel::RecalculateInBackgroundAsync() {
     std::function<Calculated()> work = [rows, start, choices, account, period] {
       return Calculate(rows, start, choices, account, period);
     };
-    QCoro::Task<Calculated> task = WhileAlive(RunOnPool(std::move(work)));
+    QCoro::Task<Calculated> task = WhileAlive(RunOnPoolAsync(std::move(work)));
     const Calculated calculated = co_await std::move(task);
     // A newer recalculation (here or on the UI thread) shows instead.
     if (generation == calc_generation_) ShowCalculation(calculated);
