@@ -25,11 +25,13 @@ class CurrencyConverter : public ValueConverter {
   QVariant ConvertBack(const QVariant& value) const override;
 
  protected:
-  CurrencyConverter(Form form, const FormatterSlot& slot, QObject* parent);
+  CurrencyConverter(Form form, QObject* parent);
+
+  // The process-wide formatter slot of each form (each form has its own).
+  static FormatterSlot& SlotOf(Form form);
 
  private:
   Form form_;
-  const FormatterSlot& slot_;
 };
 
 }  // namespace quintavel

@@ -4,22 +4,15 @@
 
 namespace quintavel {
 
-namespace {
+CurrencyFormatConverter::CurrencyFormatConverter(QObject* parent)
+    : CurrencyConverter(Form::Display, parent) {}
 
-FormatterSlot& Slot() {
-  static FormatterSlot slot;
-  return slot;
+std::shared_ptr<ICurrencyFormatter> CurrencyFormatConverter::Formatter() {
+  return SlotOf(Form::Display).Get();
 }
 
-}  // namespace
-
-CurrencyFormatConverter::CurrencyFormatConverter(QObject* parent)
-    : CurrencyConverter(Form::Display, Slot(), parent) {}
-
-std::shared_ptr<ICurrencyFormatter> CurrencyFormatConverter::Formatter() { return Slot().Get(); }
-
 void CurrencyFormatConverter::SetFormatter(std::shared_ptr<ICurrencyFormatter> formatter) {
-  Slot().Set(std::move(formatter));
+  SlotOf(Form::Display).Set(std::move(formatter));
 }
 
 }  // namespace quintavel

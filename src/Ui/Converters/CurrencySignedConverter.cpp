@@ -4,22 +4,15 @@
 
 namespace quintavel {
 
-namespace {
+CurrencySignedConverter::CurrencySignedConverter(QObject* parent)
+    : CurrencyConverter(Form::Signed, parent) {}
 
-FormatterSlot& Slot() {
-  static FormatterSlot slot;
-  return slot;
+std::shared_ptr<ICurrencyFormatter> CurrencySignedConverter::Formatter() {
+  return SlotOf(Form::Signed).Get();
 }
 
-}  // namespace
-
-CurrencySignedConverter::CurrencySignedConverter(QObject* parent)
-    : CurrencyConverter(Form::Signed, Slot(), parent) {}
-
-std::shared_ptr<ICurrencyFormatter> CurrencySignedConverter::Formatter() { return Slot().Get(); }
-
 void CurrencySignedConverter::SetFormatter(std::shared_ptr<ICurrencyFormatter> formatter) {
-  Slot().Set(std::move(formatter));
+  SlotOf(Form::Signed).Set(std::move(formatter));
 }
 
 }  // namespace quintavel
