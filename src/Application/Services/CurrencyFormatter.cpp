@@ -2,26 +2,13 @@
 
 #include <utility>
 
+#include "Domain/ValueObjects/DigitGrouping.h"
+
 namespace quintavel {
 namespace {
 
 // The invariant text of a number ("-1234.50") with "," between groups of three integer digits.
-QString Grouped(const QString& invariant) {
-  QStringView digits(invariant);
-  const bool negative = digits.startsWith(u'-');
-  if (negative) digits = digits.mid(1);
-  const qsizetype dot = digits.indexOf(u'.');
-  const QStringView integer = dot < 0 ? digits : digits.first(dot);
-  QString text;
-  text.reserve(invariant.size() + invariant.size() / 3);
-  if (negative) text += u'-';
-  for (qsizetype i = 0; i < integer.size(); ++i) {
-    if (i > 0 && (integer.size() - i) % 3 == 0) text += u',';
-    text += integer[i];
-  }
-  if (dot >= 0) text += digits.mid(dot);
-  return text;
-}
+QString Grouped(const QString& invariant) { return GroupDigits(invariant, u",", u".", u"-"); }
 
 QString TwoDecimals(Decimal amount) {
   return Grouped(amount.ToFixed(2, MidpointRounding::AwayFromZero));

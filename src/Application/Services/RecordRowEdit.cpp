@@ -4,8 +4,10 @@
 #include <algorithm>
 
 #include "Domain/Services/TransferPayeeResolver.h"
+#include "Domain/ValueObjects/AsciiCase.h"
 #include "Domain/ValueObjects/CategoryPath.h"
 #include "Domain/ValueObjects/CurrencyEquivalence.h"
+#include "Domain/ValueObjects/DigitGrouping.h"
 
 namespace quintavel {
 
@@ -109,14 +111,9 @@ std::optional<QString> AmountInStyleOf(QStringView example, const Decimal& examp
 
   const QString fixed = amount.Abs().ToFixed(std::max(decimals, amount.Abs().Scale()),
                                              MidpointRounding::AwayFromZero);
-  const qsizetype dot = fixed.indexOf(u'.');
-  const QString integer = dot < 0 ? fixed : fixed.first(dot);
-  QString digits;
-  for (qsizetype i = 0; i < integer.size(); ++i) {
-    if (grouped && i > 0 && (integer.size() - i) % 3 == 0) digits += group;
-    digits += integer[i];
-  }
-  if (dot >= 0) digits += *mark + fixed.mid(dot + 1);
+  const QString group_text = grouped ? QString(group) : QString();
+  const QString mark_text(*mark);
+  const QString digits = GroupDigits(fixed, group_text, mark_text, u"-");
   const bool negative = amount.Sign() < 0;
   if (negative && sign_first) return u'-' + prefix + digits + suffix;
   return prefix + (negative ? QStringLiteral("-") : QString()) + digits + suffix;
@@ -278,6 +275,45 @@ QString RecordRowEditor::SplitRoot(const std::optional<Record>& backing) {
     }
   }
   return QStringLiteral("Expenses");
+}
+
+AccountPath RecordRowEditor::CategoryAccount(const QString& name, const QString& root_hint) {
+  return CategoryPath::For(name, EqualsIgnoringAsciiCase(root_hint, u"Income"));
+}
+
+Posting RecordRowEditor::LinePosting(
+    const SplitLineDraft& line, bool balance, const QString& root_hint,
+    const std::function<AccountPath(const QString&)>& resolve_account) {
+  std::optional<QString> comment;
+  if (!line.Memo.trimmed().isEmpty()) comment = line.Memo;
+
+  AccountPath account;
+  if (line.Source && line.AccountName == line.Source->Account.DisplayName()) {
+    account = line.Source->Account;
+  } else if (balance) {
+    account = resolve_account(line.AccountName);
+  } else {
+    account = CategoryAccount(line.AccountName, root_hint);
+  }
+
+  // The commodity the user saw and balanced is the one saved. A source posting's own spelling
+  // of that same currency ("USD" where the line shows "$") is kept so the journal text does not
+  // change for nothing, and so is its commodity when the line shows none.
+  QString commodity = line.Currency;
+  if (line.Source && line.Source->Amount) {
+    const QString& source = line.Source->Amount->Commodity.Symbol;
+    if (!source.isEmpty() && (line.Currency.trimmed().isEmpty() ||
+                              CurrencyEquivalence::AreSame(source, line.Currency))) {
+      commodity = source;
+    }
+  }
+
+  const Decimal amount = IsCategoryType(account.InferType()) ? -line.Amount : line.Amount;
+  Posting posting = line.Source ? *line.Source : Posting{};
+  posting.Account = std::move(account);
+  posting.Amount = Money(amount, Commodity(commodity));
+  posting.SetComment(std::move(comment));
+  return posting;
 }
 
 Record RecordRowEditor::ToRecord() const {

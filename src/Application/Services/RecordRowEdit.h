@@ -77,6 +77,17 @@ struct RecordRowEdit {
   std::function<std::optional<Posting>(const QString&)> AmountStyleExample;
 };
 
+// One line of a split editor as the user left it, before it is a posting.
+struct SplitLineDraft {
+  QString AccountName;
+  QString Memo;
+  // Seen from the register's account: an income or expense posting's amount negated.
+  Decimal Amount;
+  QString Currency;
+  // The posting the line was loaded from; none for a line the user added.
+  std::optional<Posting> Source;
+};
+
 // The payee a Balance row's postings give: a transfer payee, or none to keep the row's own.
 std::optional<QString> ResolveRowTransferPayee(const std::vector<Posting>& postings,
                                                const QString& account_name);
@@ -102,6 +113,15 @@ class RecordRowEditor {
       const QString& display_name);
   // The category root new split lines go under.
   static QString SplitRoot(const std::optional<Record>& backing);
+  // A split line as a posting. A line loaded from a posting keeps that posting's account while
+  // its name is unchanged, and its inferred flag, price, cost and import tag always; a new line
+  // names an account in a Balance split (`resolve_account`) and a category otherwise, an income
+  // one when `root_hint` is "Income". The currency the line shows is the one saved, in the loaded
+  // posting's spelling when that is the same currency (or the line shows none).
+  static Posting LinePosting(const SplitLineDraft& line, bool balance, const QString& root_hint,
+                             const std::function<AccountPath(const QString&)>& resolve_account);
+  // The category account a split line's name stands for under `root_hint`.
+  static AccountPath CategoryAccount(const QString& name, const QString& root_hint);
   // An exchange between two commodities gets the rate it was entered at as a total price.
   static std::vector<Posting> FreezeExchangeRate(std::vector<Posting> postings);
 

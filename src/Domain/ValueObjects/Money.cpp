@@ -8,37 +8,16 @@
 
 #include "Common/Exceptions.h"
 #include "Domain/ValueObjects/DecimalComma.h"
+#include "Domain/ValueObjects/DigitGrouping.h"
 
 namespace quintavel {
 namespace {
-
-// Splits the invariant text of a number ("-1234.50") and writes it again with `group` between
-// groups of three integer digits, `point` as decimal point and `minus` in front.
-QString Regroup(const QString& invariant, QStringView group, QStringView point, QStringView minus) {
-  QStringView digits(invariant);
-  const bool negative = digits.startsWith(u'-');
-  if (negative) digits = digits.mid(1);
-  const qsizetype dot = digits.indexOf(u'.');
-  const QStringView integer = dot < 0 ? digits : digits.first(dot);
-  QString text;
-  text.reserve(invariant.size() + invariant.size() / 3 * group.size() + minus.size());
-  if (negative) text += minus;
-  for (qsizetype i = 0; i < integer.size(); ++i) {
-    if (i > 0 && (integer.size() - i) % 3 == 0) text += group;
-    text += integer[i];
-  }
-  if (dot >= 0) {
-    text += point;
-    text += digits.mid(dot + 1);
-  }
-  return text;
-}
 
 QString JournalNumber(Decimal amount) {
   const Decimal trimmed = amount.Normalize();
   const int decimals = std::max(2, trimmed.Scale());
   // Never fewer decimals than the amount carries, so this pads and never rounds.
-  return Regroup(trimmed.ToFixed(decimals, MidpointRounding::AwayFromZero), u",", u".", u"-");
+  return GroupDigits(trimmed.ToFixed(decimals, MidpointRounding::AwayFromZero), u",", u".", u"-");
 }
 
 bool HasLetter(QStringView text) {
@@ -263,8 +242,8 @@ QString Money::ToHledger() const { return ToString(); }
 QString Money::ToString() const {
   const QLocale locale;
   const QString number =
-      Regroup(Amount.ToFixed(2, MidpointRounding::AwayFromZero), locale.groupSeparator(),
-              locale.decimalPoint(), locale.negativeSign());
+      GroupDigits(Amount.ToFixed(2, MidpointRounding::AwayFromZero), locale.groupSeparator(),
+                  locale.decimalPoint(), locale.negativeSign());
   if (!Commodity.Symbol.isEmpty() && !HasLetter(Commodity.Symbol)) {
     return Commodity.Symbol + number;
   }

@@ -2,38 +2,17 @@
 
 #include <utility>
 
-#include "Ui/Converters/ConverterValues.h"
-#include "Ui/Converters/CurrencyParseHelper.h"
-#include "Ui/Converters/FormatterSlot.h"
-#include "Ui/Converters/ValueText.h"
-
 namespace quintavel {
 
-namespace {
+CurrencySignedConverter::CurrencySignedConverter(QObject* parent)
+    : CurrencyConverter(Form::Signed, parent) {}
 
-FormatterSlot& Slot() {
-  static FormatterSlot slot;
-  return slot;
+std::shared_ptr<ICurrencyFormatter> CurrencySignedConverter::Formatter() {
+  return SlotOf(Form::Signed).Get();
 }
-
-}  // namespace
-
-std::shared_ptr<ICurrencyFormatter> CurrencySignedConverter::Formatter() { return Slot().Get(); }
 
 void CurrencySignedConverter::SetFormatter(std::shared_ptr<ICurrencyFormatter> formatter) {
-  Slot().Set(std::move(formatter));
-}
-
-QVariant CurrencySignedConverter::Convert(const QVariant& value) const {
-  if (IsNothing(value)) return QVariant::fromValue(nullptr);
-  const auto amount = converter_values::AsDecimal(value);
-  const auto formatter = Formatter();
-  if (!amount || formatter == nullptr) return ValueText(value);
-  return formatter->FormatSigned(*amount);
-}
-
-QVariant CurrencySignedConverter::ConvertBack(const QVariant& value) const {
-  return CurrencyParseHelper::ParseDecimal(value, Formatter().get());
+  SlotOf(Form::Signed).Set(std::move(formatter));
 }
 
 }  // namespace quintavel

@@ -3,28 +3,23 @@
 #include <memory>
 
 #include "Application/Contracts/ICurrencyFormatter.h"
-#include "Ui/Converters/ValueConverter.h"
+#include "Ui/Converters/CurrencyConverter.h"
 
 namespace quintavel {
 
-// A Decimal to its text by the formatter in the process-wide slot, with FormatSigned (the sign
-// after a leading symbol: "$-5.00"); null for null; any other value, or a Decimal while the slot is
-// empty, to its own text. Converts typed text back with CurrencyParseHelper. The slot is read at
-// every conversion, so a view that converts again after a currency change shows the new symbol.
-class CurrencySignedConverter : public ValueConverter {
+// The currency converter in the form of FormatSigned (the sign after a leading symbol: "$-5.00"),
+// with a formatter slot of its own.
+class CurrencySignedConverter : public CurrencyConverter {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Use the shared instance, Converters.currencySigned")
 
  public:
-  using ValueConverter::ValueConverter;
+  explicit CurrencySignedConverter(QObject* parent = nullptr);
 
   // The formatter the converter uses; empty until the currency service is created. Any thread.
   static std::shared_ptr<ICurrencyFormatter> Formatter();
   static void SetFormatter(std::shared_ptr<ICurrencyFormatter> formatter);
-
-  QVariant Convert(const QVariant& value) const override;
-  QVariant ConvertBack(const QVariant& value) const override;
 };
 
 }  // namespace quintavel

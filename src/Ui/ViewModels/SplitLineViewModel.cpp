@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "Application/Services/RecordRowEdit.h"
 #include "Common/Exceptions.h"
-#include "Domain/ValueObjects/AsciiCase.h"
-#include "Domain/ValueObjects/CategoryPath.h"
 #include "Domain/ValueObjects/CurrencyEquivalence.h"
 #include "Domain/ValueObjects/DecimalComma.h"
-#include "Domain/ValueObjects/Money.h"
 #include "Ui/Converters/CurrencyFormatConverter.h"
 #include "Ui/ViewModels/SignedAmountText.h"
 
@@ -22,11 +20,6 @@ constexpr char16_t kCurrencySign = u'\u00A4';
 constexpr int kMaxExponent = 100;
 
 bool IsAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
-
-bool IsCategoryAccount(const AccountPath& path) {
-  const AccountType type = path.InferType();
-  return type == AccountType::Income() || type == AccountType::Expense();
-}
 
 QStringView StripCurrencySign(QStringView text) {
   if (text.startsWith(kCurrencySign)) return text.mid(1).trimmed();
@@ -221,41 +214,18 @@ void SplitLineViewModel::NotifyCanRemoveChanged() {
 }
 
 AccountPath SplitLineViewModel::BuildCategoryPath(const QString& name, const QString& root_hint) {
-  return CategoryPath::For(name, EqualsIgnoringAsciiCase(root_hint, u"Income"));
+  return RecordRowEditor::CategoryAccount(name, root_hint);
 }
 
 Posting SplitLineViewModel::ToPosting(SplitMode mode, const QString& root_hint,
                                       const AccountResolver& resolve_account) const {
-  std::optional<QString> comment;
-  if (!memo_.trimmed().isEmpty()) comment = memo_;
-
-  AccountPath account;
-  if (source_posting_ && account_name_ == source_posting_->Account.DisplayName()) {
-    account = source_posting_->Account;
-  } else if (mode == SplitMode::Balance) {
-    account = resolve_account(account_name_);
-  } else {
-    account = BuildCategoryPath(account_name_, root_hint);
-  }
-
-  // The commodity the user saw and balanced is the one saved. A source posting's own spelling
-  // of that same currency ("USD" where the line shows "$") is kept so the journal text does not
-  // change for nothing, and so is its commodity when the line shows none.
-  QString commodity = currency_;
-  if (source_posting_ && source_posting_->Amount) {
-    const QString& source = source_posting_->Amount->Commodity.Symbol;
-    if (!source.isEmpty() &&
-        (currency_.trimmed().isEmpty() || CurrencyEquivalence::AreSame(source, currency_))) {
-      commodity = source;
-    }
-  }
-
-  const Decimal amount = IsCategoryAccount(account) ? -amount_ : amount_;
-  Posting posting = source_posting_ ? *source_posting_ : Posting{};
-  posting.Account = std::move(account);
-  posting.Amount = Money(amount, quintavel::Commodity(commodity));
-  posting.SetComment(std::move(comment));
-  return posting;
+  const SplitLineDraft draft{.AccountName = account_name_,
+                             .Memo = memo_,
+                             .Amount = amount_,
+                             .Currency = currency_,
+                             .Source = source_posting_};
+  return RecordRowEditor::LinePosting(draft, mode == SplitMode::Balance, root_hint,
+                                      resolve_account);
 }
 
 }  // namespace quintavel

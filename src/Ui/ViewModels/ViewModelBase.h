@@ -20,8 +20,27 @@
 
 namespace quintavel {
 
+// What a wait through WhileAlive throws when its view model was destroyed meanwhile. A
+// cancellation, and told apart from one the work itself raised (a sync the user cancelled), so a
+// catch block can let it pass without keeping a pointer of its own to test.
+class ViewModelDestroyedException : public OperationCancelledException {
+ public:
+  ViewModelDestroyedException() = default;
+};
+
 namespace detail {
-// Awaits `task`, then throws OperationCancelledException instead of handing back its outcome when
+// Rethrows `error` for a view model that outlived its wait. Another view model's end is, to one
+// that lives on, only a cancellation of what it awaited: ViewModelDestroyedException always
+// speaks of the view model whose wait threw it.
+[[noreturn]] inline void RethrowToLiveOwner(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const ViewModelDestroyedException&) {
+    throw OperationCancelledException();
+  }
+}
+
+// Awaits `task`, then throws ViewModelDestroyedException instead of handing back its outcome when
 // `owner` was destroyed meanwhile. A free coroutine: its frame holds no pointer into the owner.
 template <class T>
 QCoro::Task<T> AwaitWhileAlive(QPointer<QObject> owner, QCoro::Task<T> task) {
@@ -32,8 +51,8 @@ QCoro::Task<T> AwaitWhileAlive(QPointer<QObject> owner, QCoro::Task<T> task) {
     } catch (...) {
       error = std::current_exception();
     }
-    if (!owner) throw OperationCancelledException();
-    if (error) std::rethrow_exception(error);
+    if (!owner) throw ViewModelDestroyedException();
+    if (error) RethrowToLiveOwner(error);
   } else {
     std::optional<T> value;
     try {
@@ -41,10 +60,37 @@ QCoro::Task<T> AwaitWhileAlive(QPointer<QObject> owner, QCoro::Task<T> task) {
     } catch (...) {
       error = std::current_exception();
     }
-    if (!owner) throw OperationCancelledException();
-    if (error) std::rethrow_exception(error);
+    if (!owner) throw ViewModelDestroyedException();
+    if (error) RethrowToLiveOwner(error);
     co_return std::move(*value);
   }
+}
+}  // namespace detail
+
+// What WhileAliveKeepingAnswer hands back: the task's value, and whether its view model was still
+// there when the wait ended.
+template <class T>
+struct KeptAnswer {
+  T Value;
+  bool Alive;
+};
+
+namespace detail {
+template <class T>
+QCoro::Task<KeptAnswer<T>> AwaitKeepingAnswer(QPointer<QObject> owner, QCoro::Task<T> task) {
+  std::exception_ptr error;
+  std::optional<T> value;
+  try {
+    value.emplace(co_await std::move(task));
+  } catch (...) {
+    error = std::current_exception();
+  }
+  if (error) {
+    if (!owner) throw ViewModelDestroyedException();
+    RethrowToLiveOwner(error);
+  }
+  KeptAnswer<T> answer{std::move(*value), !owner.isNull()};
+  co_return answer;
 }
 }  // namespace detail
 
@@ -69,10 +115,12 @@ QCoro::Task<T> AwaitWhileAlive(QPointer<QObject> owner, QCoro::Task<T> task) {
 //   }
 //
 // The destructor cancels LifetimeToken(), so work that honours the token stops early, and a wait
-// that ends after the destruction throws OperationCancelledException into the coroutine instead
-// of resuming it on a dangling `this`. Catch blocks in member coroutines must let that exception
-// pass (or not touch members). StartAsync runs a member coroutine nobody awaits and drops such a
-// cancellation quietly.
+// that ends after the destruction throws ViewModelDestroyedException (an
+// OperationCancelledException) into the coroutine instead of resuming it on a dangling `this`.
+// Catch blocks in member coroutines must let that exception pass (or not touch members): a block
+// that handles a cancellation of the work itself catches ViewModelDestroyedException first and
+// rethrows it. WhileAliveKeepingAnswer is for the rare wait whose answer must outlive the view
+// model. StartAsync runs a member coroutine nobody awaits and drops such a cancellation quietly.
 class ViewModelBase : public QObject {
   Q_OBJECT
   QML_ELEMENT
@@ -101,11 +149,20 @@ class ViewModelBase : public QObject {
   void PropertyChanged(const QString& name);
 
  protected:
-  // See the class comment: awaits `task` and throws OperationCancelledException when this view
+  // See the class comment: awaits `task` and throws ViewModelDestroyedException when this view
   // model was destroyed meanwhile.
   template <class T>
   QCoro::Task<T> WhileAlive(QCoro::Task<T> task) {
     return detail::AwaitWhileAlive<T>(QPointer<QObject>(this), std::move(task));
+  }
+
+  // For the rare wait whose answer the caller needs even when this view model is destroyed
+  // meanwhile (a row replaced by the reload that its own save starts): awaits `task` and hands back
+  // its value with Alive false instead of throwing. The coroutine then returns the value and
+  // touches no member. A failure ends the wait as in WhileAlive.
+  template <class T>
+  QCoro::Task<KeptAnswer<T>> WhileAliveKeepingAnswer(QCoro::Task<T> task) {
+    return detail::AwaitKeepingAnswer<T>(QPointer<QObject>(this), std::move(task));
   }
 
   // Stores `value` in `field` and announces `name` and then each of `dependents`; does nothing

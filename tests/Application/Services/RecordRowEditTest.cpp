@@ -228,5 +228,104 @@ TEST(RecordRowEditorTest, ANewPlainRowGetsItsAccountAndCategory) {
   EXPECT_EQ(saved.Id, edit.Id);
 }
 
+// A loaded posting with what a split line never shows: a price, an import tag, a comment.
+Posting TaggedGroceries() {
+  Posting posting = At("Expenses:Food:Groceries", "50", "USD");
+  posting.SetPrice(PostingPrice{Money(Decimal(40), Commodity(QStringLiteral("EUR"))), true});
+  posting.SetImportTag(QStringLiteral("bank-123"));
+  posting.SetComment(QStringLiteral("weekly"));
+  return posting;
+}
+
+AccountPath ToAssets(const QString& name) { return AccountPath(QStringLiteral("Assets:") + name); }
+
+TEST(RecordRowEditorTest, ASplitLineBecomesThePostingItsModeAndSourceGive) {
+  struct Case {
+    const char* name;
+    SplitLineDraft line;
+    bool balance;
+    QString root;
+    QString account;
+    Decimal amount;
+    QString commodity;
+    std::optional<QString> comment;
+  };
+  const Posting source = TaggedGroceries();
+  // The name the line shows for the loaded posting's account.
+  const QString shown = source.Account.DisplayName();
+  const std::vector<Case> cases = {
+      {"a new category line is an expense, its amount negated",
+       {"Dining", "lunch", Decimal(-12), "$", std::nullopt},
+       false,
+       "Expenses",
+       "Expenses:Dining",
+       Decimal(12),
+       "$",
+       QString("lunch")},
+      {"an income root makes a typed category an income one",
+       {"Salary", "", Decimal(1000), "$", std::nullopt},
+       false,
+       "income",
+       "Income:Salary",
+       Decimal(-1000),
+       "$",
+       std::nullopt},
+      {"a balance line names an account, its amount as it stands",
+       {"Savings", "  ", Decimal(-20), "EUR", std::nullopt},
+       true,
+       "Expenses",
+       "Assets:Savings",
+       Decimal(-20),
+       "EUR",
+       std::nullopt},
+      {"a loaded line keeps its account while the name is the same",
+       {shown, "", Decimal(-60), "$", source},
+       true,
+       "Expenses",
+       "Expenses:Food:Groceries",
+       Decimal(60),
+       "USD",
+       std::nullopt},
+      {"a renamed loaded line takes the new category",
+       {"food:snacks", "treat", Decimal(-5), "USD", source},
+       false,
+       "Expenses",
+       "Expenses:food:snacks",
+       Decimal(5),
+       "USD",
+       QString("treat")},
+      {"another currency the user chose is the one saved",
+       {shown, "", Decimal(-5), "EUR", source},
+       false,
+       "Expenses",
+       "Expenses:Food:Groceries",
+       Decimal(5),
+       "EUR",
+       std::nullopt},
+      {"a line showing no currency keeps the loaded one",
+       {shown, "", Decimal(-5), "", source},
+       false,
+       "Expenses",
+       "Expenses:Food:Groceries",
+       Decimal(5),
+       "USD",
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Posting posting = RecordRowEditor::LinePosting(c.line, c.balance, c.root, ToAssets);
+    EXPECT_EQ(posting.Account, AccountPath(c.account));
+    EXPECT_EQ(posting.Amount, Money(c.amount, Commodity(c.commodity)));
+    EXPECT_EQ(posting.Comment(), c.comment);
+    if (c.line.Source) {
+      // What the line never shows stays with the posting, renamed or not.
+      EXPECT_EQ(posting.ImportTag(), QStringLiteral("bank-123"));
+      EXPECT_EQ(posting.Price(), c.line.Source->Price());
+    } else {
+      EXPECT_FALSE(posting.ImportTag().has_value());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quintavel::testing

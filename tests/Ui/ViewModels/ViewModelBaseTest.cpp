@@ -173,5 +173,82 @@ TEST(ViewModelBaseTest, AStartedLoadEndedByTheViewModelsDestructionReportsNothin
   SetUnhandledUiExceptionHandler({});
 }
 
+// A row whose save answers after a reload that may replace the row.
+class SavingRowViewModel : public ViewModelBase {
+ public:
+  QCoro::Task<bool> SaveAsync(QCoro::Task<bool> save, std::shared_ptr<int> resumed) {
+    const KeptAnswer<bool> saved = co_await WhileAliveKeepingAnswer(std::move(save));
+    if (!saved.Alive) co_return saved.Value;
+    ++*resumed;
+    saved_ = saved.Value;
+    co_return saved.Value;
+  }
+  // Waits for another view model's member coroutine.
+  QCoro::Task<> AwaitOtherAsync(QCoro::Task<> other, std::shared_ptr<int> resumed) {
+    try {
+      co_await WhileAlive(std::move(other));
+    } catch (const ViewModelDestroyedException&) {
+      throw;
+    } catch (const OperationCancelledException&) {
+      ++*resumed;
+    }
+  }
+  bool saved_ = false;
+};
+
+QCoro::Task<bool> AnswerAfter(TaskCompletionSource<> gate, bool answer) {
+  co_await gate.Task();
+  co_return answer;
+}
+
+TEST(ViewModelBaseTest, AKeptAnswerReachesTheCallerAfterTheViewModelIsDestroyed) {
+  auto resumed = std::make_shared<int>(0);
+  TaskCompletionSource<> gate;
+  auto row = std::make_unique<SavingRowViewModel>();
+  QCoro::Task<bool> save = row->SaveAsync(AnswerAfter(gate, true), resumed);
+  row.reset();
+  gate.SetResult();
+  EXPECT_TRUE(testing::WaitFor(std::move(save)));
+  EXPECT_EQ(*resumed, 0);
+
+  TaskCompletionSource<> live_gate;
+  SavingRowViewModel live;
+  QCoro::Task<bool> live_save = live.SaveAsync(AnswerAfter(live_gate, true), resumed);
+  live_gate.SetResult();
+  EXPECT_TRUE(testing::WaitFor(std::move(live_save)));
+  EXPECT_EQ(*resumed, 1);
+  EXPECT_TRUE(live.saved_);
+
+  // A failure after the destruction is a cancellation, as in WhileAlive.
+  TaskCompletionSource<bool> failing;
+  auto failed_row = std::make_unique<SavingRowViewModel>();
+  QCoro::Task<bool> failed_save = failed_row->SaveAsync(failing.Task(), resumed);
+  failed_row.reset();
+  failing.SetException(std::make_exception_ptr(InvalidOperationException(QStringLiteral("x"))));
+  EXPECT_THROW(testing::WaitFor(std::move(failed_save)), ViewModelDestroyedException);
+}
+
+TEST(ViewModelBaseTest, AnotherViewModelsDestructionIsAPlainCancellationToALiveAwaiter) {
+  auto resumed = std::make_shared<int>(0);
+  TaskCompletionSource<int> source;
+  auto other = std::make_unique<WaitingViewModel>(source);
+  SavingRowViewModel awaiter;
+  QCoro::Task<> waiting = awaiter.AwaitOtherAsync(other->LoadAsync(resumed), resumed);
+  other.reset();
+  source.SetResult(1);
+  testing::WaitFor(std::move(waiting));
+  EXPECT_EQ(*resumed, 1) << "the live awaiter handled the cancellation itself";
+
+  // Its own destruction passes the catch block that handles cancellations.
+  TaskCompletionSource<int> second;
+  WaitingViewModel lasting(second);
+  auto gone = std::make_unique<SavingRowViewModel>();
+  QCoro::Task<> gone_waiting = gone->AwaitOtherAsync(lasting.LoadAsync(resumed), resumed);
+  gone.reset();
+  second.SetResult(2);
+  EXPECT_THROW(testing::WaitFor(std::move(gone_waiting)), ViewModelDestroyedException);
+  EXPECT_EQ(*resumed, 2) << "the lasting view model resumed; the gone one did not";
+}
+
 }  // namespace
 }  // namespace quintavel

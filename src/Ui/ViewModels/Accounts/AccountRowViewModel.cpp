@@ -38,9 +38,10 @@ QCoro::Task<bool> AccountRowViewModel::CommitNameAsync(QString name) {
   SetName(name);
   // A saved name reloads the screen, which replaces this row: then the answer is all that is
   // left to give.
-  QPointer<AccountRowViewModel> self(this);
-  const bool ok = co_await owner->RenameAccountAsync(this, name);
-  if (!self) co_return ok;
+  const KeptAnswer<bool> renamed =
+      co_await WhileAliveKeepingAnswer(owner->RenameAccountAsync(this, name));
+  const bool ok = renamed.Value;
+  if (!renamed.Alive) co_return ok;
   if (ok) {
     SetProperty(name_before_edit_, name, QStringLiteral("NameBeforeEdit"));
   } else {

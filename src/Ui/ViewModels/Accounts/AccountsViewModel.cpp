@@ -1,16 +1,13 @@
 #include "Ui/ViewModels/Accounts/AccountsViewModel.h"
 
-#include <qcoro/qcorofuture.h>
-
 #include <QDate>
-#include <QFuture>
 #include <QVariantMap>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <utility>
 
 #include "Common/Bus/Commands.h"
 #include "Common/Bus/Events.h"
+#include "Common/OffThread.h"
 #include "Domain/Entities/Account.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
@@ -31,9 +28,7 @@ QCoro::Task<AccountListing> BuildListingAsync(RecordRepo::SharedRecords records,
     return AccountListing::Build(records ? *records : kNoRecords,
                                  accounts ? *accounts : kNoAccounts, today);
   };
-  // Started apart from the wait: g++ 12 destroys a temporary inside co_await twice.
-  QFuture<AccountListing> future = QtConcurrent::run(std::move(work));
-  co_return co_await future;
+  return RunOnPoolAsync(std::move(work));
 }
 
 QString KindName(AccountType type) { return type.ToString(); }

@@ -1,17 +1,14 @@
 #include "Ui/ViewModels/History/HistoryViewModel.h"
 
-#include <qcoro/qcorofuture.h>
-
 #include <QClipboard>
-#include <QFuture>
 #include <QGuiApplication>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <functional>
 #include <utility>
 
 #include "Common/Bus/Events.h"
+#include "Common/OffThread.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Ui/ViewModels/History/CommitDiff.h"
 
@@ -44,9 +41,7 @@ QCoro::Task<CommitDiff> BuildDiffAsync(std::vector<CommitFileChange> changes,
   auto work = [changes = std::move(changes), stop = std::move(stop)] {
     return CommitDiff::Build(changes, stop.get());
   };
-  // Started apart from the wait: g++ 12 destroys a temporary inside co_await twice.
-  QFuture<CommitDiff> future = QtConcurrent::run(std::move(work));
-  co_return co_await future;
+  return RunOnPoolAsync(std::move(work));
 }
 
 // Rows deleted per turn of the event loop when a load drops the rows before it.

@@ -1,13 +1,10 @@
 #include "Ui/ViewModels/Import/BankFileImportViewModel.h"
 
-#include <qcoro/qcorofuture.h>
-
 #include <QCollator>
 #include <QFileInfo>
 #include <QLocale>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <utility>
 
@@ -18,6 +15,7 @@
 #include "Common/Bus/Commands.h"
 #include "Common/Bus/Events.h"
 #include "Common/Bus/IBus.h"
+#include "Common/OffThread.h"
 #include "Domain/ImportReview/AccountReviewData.h"
 #include "Infrastructure/Import/BankFileRecords.h"
 #include "Infrastructure/Import/BankRecordJsonContext.h"
@@ -38,12 +36,6 @@ struct Converted {
   std::vector<UnreadBankRow> Unread;
   QStringList UnreadLines;
 };
-
-template <class T>
-QCoro::Task<T> RunOnPool(std::function<T()> work) {
-  QFuture<T> future = QtConcurrent::run(std::move(work));
-  co_return co_await future;
-}
 
 // Sets a flag for the life of a scope, also when the scope is left by an exception.
 class LoadingScope {
@@ -401,7 +393,7 @@ QCoro::Task<> BankFileImportViewModel::ImportRecordsAsync() {
       }
       return converted;
     };
-    QCoro::Task<Converted> convert = WhileAlive(RunOnPool(std::move(work)));
+    QCoro::Task<Converted> convert = WhileAlive(RunOnPoolAsync(std::move(work)));
     Converted converted = co_await std::move(convert);
     SetDroppedRows(std::move(converted.Unread));
     if (converted.Records.empty()) {
@@ -508,7 +500,7 @@ QCoro::Task<> BankFileImportViewModel::OpenReviewAsync(std::vector<BankRecord> r
     data.UnreadBankRows = unread;
     return data;
   };
-  QCoro::Task<AccountReviewData> building = WhileAlive(RunOnPool(std::move(build)));
+  QCoro::Task<AccountReviewData> building = WhileAlive(RunOnPoolAsync(std::move(build)));
   AccountReviewData data = co_await std::move(building);
 
   QString raw_text;
@@ -527,7 +519,7 @@ QCoro::Task<> BankFileImportViewModel::OpenReviewAsync(std::vector<BankRecord> r
     if (!have_text) return QString::fromUtf8(BankRecordJsonContext::Serialize(*bank_rows));
     return is_ofx ? IndentOfxText(raw_text) : raw_text;
   };
-  QCoro::Task<QString> shaping = WhileAlive(RunOnPool(std::move(shape)));
+  QCoro::Task<QString> shaping = WhileAlive(RunOnPoolAsync(std::move(shape)));
   const QString tab_text = co_await std::move(shaping);
 
   std::vector<AccountReviewData> accounts;

@@ -1,11 +1,8 @@
 #include "Ui/ViewModels/Import/HledgerImportViewModel.h"
 
-#include <qcoro/qcorofuture.h>
-
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSet>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <functional>
 #include <utility>
@@ -14,12 +11,13 @@
 #include "Application/Contracts/IDialogService.h"
 #include "Application/Contracts/IFileSystem.h"
 #include "Application/Contracts/IHledgerImportService.h"
+#include "Application/Services/ImportRecordBuilder.h"
 #include "Common/Bus/Commands.h"
 #include "Common/Bus/Events.h"
 #include "Common/Bus/IBus.h"
+#include "Common/OffThread.h"
 #include "Domain/JournalFileTypes.h"
 #include "Infrastructure/Import/HledgerRulesImporter.h"
-#include "Infrastructure/Import/ImportRecordBuilder.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
 #include "Infrastructure/Persistence/RulesRepo.h"
 #include "Infrastructure/Persistence/SyncConfigRepo.h"
@@ -39,12 +37,6 @@ int TypeOrder(const AccountType& type) {
   if (type == AccountType::Liability()) return 1;
   if (type == AccountType::Tracking()) return 2;
   return 3;
-}
-
-template <class T>
-QCoro::Task<T> RunOnPool(std::function<T()> work) {
-  QFuture<T> future = QtConcurrent::run(std::move(work));
-  co_return co_await future;
 }
 
 }  // namespace
@@ -273,7 +265,8 @@ QCoro::Task<> HledgerImportViewModel::OpenReviewAsync(
                                                            mappings]() {
     return BuildAccountReviewData(*records, journal_records, bank_id, mappings);
   };
-  QCoro::Task<std::vector<AccountReviewData>> building = WhileAlive(RunOnPool(std::move(build)));
+  QCoro::Task<std::vector<AccountReviewData>> building =
+      WhileAlive(RunOnPoolAsync(std::move(build)));
   std::vector<AccountReviewData> data = co_await std::move(building);
   if (data.empty()) {
     SetErrorMessage(QString::fromLatin1(kNoImportableAccounts));

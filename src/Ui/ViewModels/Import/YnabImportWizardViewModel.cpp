@@ -8,12 +8,12 @@
 #include <utility>
 
 #include "Application/Contracts/ICurrencyFormatter.h"
+#include "Application/Services/ImportRecordBuilder.h"
 #include "Common/Bus/Commands.h"
 #include "Common/Bus/Events.h"
 #include "Common/Bus/IBus.h"
 #include "Domain/ImportReview/ImportReviewCalculator.h"
 #include "Domain/ImportReview/ImportTagGenerator.h"
-#include "Infrastructure/Import/ImportRecordBuilder.h"
 #include "Infrastructure/Import/Ynab/YnabDiffService.h"
 #include "Infrastructure/Persistence/AccountRepo.h"
 #include "Infrastructure/Persistence/RecordRepo.h"

@@ -1,12 +1,8 @@
 #include "Ui/ViewModels/ImportReview/ImportReviewViewModel.h"
 
-#include <qcoro/qcorofuture.h>
-
 #include <QCollator>
-#include <QFuture>
 #include <QLocale>
 #include <QSet>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <deque>
 #include <unordered_set>
@@ -16,16 +12,17 @@
 #include "Application/Contracts/IAccountRepo.h"
 #include "Application/Contracts/ICurrencyFormatter.h"
 #include "Application/Contracts/IFileSystem.h"
+#include "Application/Services/ImportReviewChanges.h"
 #include "Common/Bus/Commands.h"
 #include "Common/Bus/Events.h"
 #include "Common/Exceptions.h"
+#include "Common/OffThread.h"
 #include "Domain/ImportReview/FilterWindow.h"
 #include "Domain/ImportReview/ImportReconciler.h"
 #include "Domain/ImportReview/ImportTagGenerator.h"
 #include "Domain/Services/RecordMatcher.h"
 #include "Domain/Services/RecordModifier.h"
 #include "Domain/ValueObjects/CategoryPath.h"
-#include "Infrastructure/Import/ImportRecordBuilder.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
 #include "Infrastructure/Persistence/RulesRepo.h"
 #include "Infrastructure/Persistence/SyncConfigRepo.h"
@@ -34,12 +31,6 @@ namespace quintavel {
 namespace {
 
 const QDate kMinDate(1, 1, 1);
-
-template <class T>
-QCoro::Task<T> RunOnPool(std::function<T()> work) {
-  QFuture<T> future = QtConcurrent::run(std::move(work));
-  co_return co_await future;
-}
 
 QCollator CultureCollator() { return QCollator(QLocale()); }
 
@@ -86,9 +77,7 @@ ImportReviewViewModel::~ImportReviewViewModel() {
 }
 
 QString ImportReviewViewModel::EnsureCategoryPrefix(const std::optional<QString>& text) {
-  const QString value = text.value_or(QString());
-  if (value.trimmed().isEmpty()) return QStringLiteral("Expenses:") + value;
-  return CategoryPath::For(value, false, false).ToString();
+  return ImportReviewChangeBuilder::EnsureCategoryPrefix(text);
 }
 
 // ---- the walk ----
@@ -177,7 +166,7 @@ QCoro::Task<> ImportReviewViewModel::ReconcileInBackgroundAsync(int index, int g
   const AccountReviewData data = accounts_[static_cast<std::size_t>(index)];
   const int days = fuzzy_match_days_;
   std::function<Reconciled()> work = [data, days] { return Reconcile(data, days); };
-  QCoro::Task<Reconciled> task = WhileAlive(RunOnPool(std::move(work)));
+  QCoro::Task<Reconciled> task = WhileAlive(RunOnPoolAsync(std::move(work)));
   Reconciled reconciled = co_await std::move(task);
   if (generation != load_generation_) co_return;  // a newer load is showing (or reconciling)
   reconciling_ = false;
@@ -271,7 +260,7 @@ QCoro::Task<> ImportReviewViewModel::RecalculateInBackgroundAsync() {
     std::function<Calculated()> work = [rows, start, choices, account, period] {
       return Calculate(rows, start, choices, account, period);
     };
-    QCoro::Task<Calculated> task = WhileAlive(RunOnPool(std::move(work)));
+    QCoro::Task<Calculated> task = WhileAlive(RunOnPoolAsync(std::move(work)));
     const Calculated calculated = co_await std::move(task);
     // A newer recalculation (here or on the UI thread) shows instead.
     if (generation == calc_generation_) ShowCalculation(calculated);
@@ -576,110 +565,6 @@ void ImportReviewViewModel::OnRowPropertyChanged(const QString& name) {
 
 // ---- applying ----
 
-namespace {
-
-bool OnAccount(const Posting& posting, const QString& account) {
-  return posting.Account.ToString().compare(account, Qt::CaseInsensitive) == 0;
-}
-
-bool HasWrittenAmount(const Posting& posting) { return posting.Amount && !posting.IsInferred; }
-
-Posting WithAmount(Posting posting, Money amount) {
-  posting.Amount = std::move(amount);
-  posting.IsInferred = false;
-  // The text read from the file no longer says what the posting holds.
-  posting.Written.reset();
-  return posting;
-}
-
-QString Describe(const Record& record) {
-  return record.Payee + QStringLiteral(" on ") + record.Date.toString(QStringLiteral("yyyy-MM-dd"));
-}
-
-// The conflicting record with its posting on the account set to the bank amount and the first
-// other posting with an amount absorbing the difference, each posting in its own commodity; or
-// why that cannot be done without unbalancing the record.
-std::variant<Record, QString> RewriteConflict(const Record& record, const QString& account,
-                                              const Decimal& bank_amount,
-                                              const QString& fallback_commodity) {
-  std::vector<std::size_t> on_account;
-  for (std::size_t i = 0; i < record.Postings->size(); ++i) {
-    if (OnAccount((*record.Postings)[i], account)) on_account.push_back(i);
-  }
-  if (on_account.empty()) {
-    return Describe(record) + QStringLiteral(" has no posting on ") + account;
-  }
-  if (on_account.size() > 1) {
-    // One bank amount cannot be split between several postings without a guess.
-    return Describe(record) + QStringLiteral(" has several postings on ") + account +
-           QStringLiteral("; the bank amount cannot be divided between them");
-  }
-  std::vector<Posting> postings(record.Postings->begin(), record.Postings->end());
-  Posting& mine = postings[on_account.front()];
-  const Decimal journal_amount = mine.Amount ? mine.Amount->Amount : Decimal::Zero;
-  const Decimal difference = bank_amount - journal_amount;
-  Posting* other = nullptr;
-  for (std::size_t i = 0; i < postings.size(); ++i) {
-    if (i != on_account.front() && HasWrittenAmount(postings[i])) {
-      other = &postings[i];
-      break;
-    }
-  }
-  QString commodity = fallback_commodity;
-  if (mine.Amount) {
-    commodity = mine.Amount->Commodity.Symbol;
-  } else if (other) {
-    commodity = other->Amount->Commodity.Symbol;
-  }
-  if (other) {
-    if (other->Amount->Commodity.Symbol != commodity) {
-      return Describe(record) + QStringLiteral(" mixes ") + commodity + QStringLiteral(" and ") +
-             other->Amount->Commodity.Symbol +
-             QStringLiteral("; changing one side would unbalance it");
-    }
-    *other =
-        WithAmount(*other, Money(other->Amount->Amount - difference, other->Amount->Commodity));
-  }
-  mine = WithAmount(mine, Money(bank_amount, commodity));
-  return record.WithPostings(std::move(postings));
-}
-
-// The record's changes in this run, so that a record reviewed under two accounts is changed from
-// what the first change left.
-class PendingChanges {
- public:
-  struct Entry {
-    Record Stored;
-    Record Current;
-    bool Changed = false;
-    bool Deleted = false;
-  };
-
-  Entry& For(const Record& stored) {
-    const QString key = KeyOf(stored);
-    const auto found = index_.constFind(key);
-    if (found != index_.constEnd()) return entries_[*found];
-    index_.insert(key, entries_.size());
-    entries_.push_back(Entry{stored, stored});
-    return entries_.back();
-  }
-  const Entry* Find(const Record& stored) const {
-    const auto found = index_.constFind(KeyOf(stored));
-    return found == index_.constEnd() ? nullptr : &entries_[*found];
-  }
-  const std::deque<Entry>& Entries() const { return entries_; }
-
- private:
-  static QString KeyOf(const Record& record) {
-    if (!record.Source) return QStringLiteral("id:") + record.Id.ToString();
-    return QString::number(record.Source->StartOffset) + u'@' + record.Source->File;
-  }
-  QHash<QString, std::size_t> index_;
-  std::deque<Entry> entries_;
-};
-
-}  // namespace
-
 std::vector<std::vector<ImportReviewRowViewModel*>> ImportReviewViewModel::RowsToApply(
     std::vector<std::unique_ptr<ImportReviewRowViewModel>>& made) {
   std::vector<std::vector<ImportReviewRowViewModel*>> rows(accounts_.size());
@@ -750,161 +635,34 @@ QCoro::Task<bool> ImportReviewViewModel::ApplyAsync() {
     const std::vector<std::vector<ImportReviewRowViewModel*>> all_rows = RowsToApply(made);
     const QString symbol =
         currency_formatter_ ? currency_formatter_->Config().Symbol : QStringLiteral("$");
-    PendingChanges pending;
-    std::vector<Record> additions;
 
-    for (std::size_t k = 0; k < accounts_.size() && !failure; ++k) {
-      const AccountReviewData& data = accounts_[k];
-      const QString& account_text = data.AccountPath;
-      const quintavel::AccountPath account(account_text, false);
-      for (ImportReviewRowViewModel* row : all_rows[k]) {
-        const ReviewRow& review = row->Row();
-        const bool accepted = row->Choice() == ResolveChoice::Bank;
-        switch (review.Classification) {
-          case RecordMergeType::Matched: {
-            if (!review.OurRecord || !review.BankRecord) break;
-            PendingChanges::Entry& entry = pending.For(*review.OurRecord);
-            if (entry.Deleted) break;
-            std::vector<Posting> postings(entry.Current.Postings->begin(),
-                                          entry.Current.Postings->end());
-            const auto mine = std::find_if(postings.begin(), postings.end(), [&](const Posting& p) {
-              return OnAccount(p, account_text);
-            });
-            if (mine == postings.end() || (mine->ImportTag() && !mine->ImportTag()->isEmpty())) {
-              break;
-            }
-            mine->SetImportTag(ImportTagGenerator::Generate(*review.BankRecord));
-            entry.Current = entry.Current.WithPostings(std::move(postings));
-            entry.Changed = true;
-            break;
-          }
-          case RecordMergeType::Conflict: {
-            if (!accepted || !review.OurRecord) break;
-            PendingChanges::Entry& entry = pending.For(*review.OurRecord);
-            if (entry.Deleted) break;
-            std::variant<Record, QString> rewritten =
-                RewriteConflict(entry.Current, account_text, row->EditableAmount(), symbol);
-            if (const QString* reason = std::get_if<QString>(&rewritten)) {
-              failure = QStringLiteral("Failed to update record: ") + *reason;
-              break;
-            }
-            entry.Current = std::get<Record>(std::move(rewritten));
-            entry.Changed = true;
-            break;
-          }
-          case RecordMergeType::OursOnly: {
-            if (!accepted || !review.OurRecord) break;
-            pending.For(*review.OurRecord).Deleted = true;
-            break;
-          }
-          case RecordMergeType::StatusChanged: {
-            if (!accepted || !review.OurRecord) break;
-            PendingChanges::Entry& entry = pending.For(*review.OurRecord);
-            if (entry.Deleted) break;
-            const bool is_pending =
-                review.BankRecord && review.BankRecord->IsPending.value_or(false);
-            entry.Current = entry.Current.WithStatus(is_pending ? ClearedStatus::Pending
-                                                                : ClearedStatus::Cleared);
-            entry.Changed = true;
-            break;
-          }
-          case RecordMergeType::BankOnly: {
-            if (!accepted || !review.BankRecord) break;
-            const BankRecord& bank = *review.BankRecord;
-            const Decimal bank_amount = row->EditableAmount();
-            const Decimal amount = bank_amount.Abs();
-            const bool is_outflow = bank_amount.Sign() < 0;
-            const QString tag = ImportTagGenerator::Generate(bank);
-            const QString commodity = bank.SourceCurrency.isEmpty() ? symbol : bank.SourceCurrency;
-            if (match_transfers_ && currency_formatter_) {
-              const std::vector<Record> near = candidates_near(bank.Date);
-              const std::vector<ReconcileOption> options{ReconcileOption::MatchTransfers{}};
-              std::optional<ImportRecordBuilder::TransferMerge> merge =
-                  ImportRecordBuilder::TryMergeTransfer(bank, account, amount, is_outflow, near,
-                                                        tag, *currency_formatter_, options);
-              // The other side must hold the row's own commodity, and be as the journal had it:
-              // a record another row already changed or removed takes no second merge.
-              if (merge) {
-                const PendingChanges::Entry* seen = pending.Find(merge->Matched);
-                bool usable = !seen || (!seen->Changed && !seen->Deleted);
-                for (const Posting& posting : *merge->Matched.Postings) {
-                  if (posting.Amount && !OnAccount(posting, account_text) &&
-                      posting.Account.InferType().IsTransferable() &&
-                      posting.Amount->Commodity.Symbol != commodity) {
-                    usable = false;
-                  }
-                }
-                if (usable) {
-                  std::vector<Posting> postings(merge->Merged.Postings->begin(),
-                                                merge->Merged.Postings->end());
-                  for (Posting& posting : postings) {
-                    if (OnAccount(posting, account_text) && posting.Amount) {
-                      posting = WithAmount(posting, Money(posting.Amount->Amount, commodity));
-                    }
-                  }
-                  PendingChanges::Entry& entry = pending.For(merge->Matched);
-                  entry.Current = merge->Merged.WithPostings(std::move(postings));
-                  entry.Changed = true;
-                  break;
-                }
-              }
-            }
-            std::vector<Posting> postings;
-            if (currency_formatter_) {
-              postings = ImportRecordBuilder::BuildPostings(bank, account, amount, is_outflow,
-                                                            *currency_formatter_);
-            } else {
-              postings = {Posting{.Account = account,
-                                  .Amount = Money(is_outflow ? -amount : amount, commodity)},
-                          Posting{.Account = quintavel::AccountPath(
-                                      is_outflow ? QStringLiteral("Expenses:Uncategorized")
-                                                 : QStringLiteral("Income:Ready to Assign"),
-                                      false),
-                                  .Amount = Money(is_outflow ? amount : -amount, commodity)}};
-            }
-            const std::optional<QString>& category = row->Category();
-            const std::optional<quintavel::AccountPath> category_account =
-                category && !category->isEmpty()
-                    ? std::optional<quintavel::AccountPath>(
-                          quintavel::AccountPath(EnsureCategoryPrefix(category), false))
-                    : std::nullopt;
-            for (Posting& posting : postings) {
-              if (posting.Amount)
-                posting = WithAmount(posting, Money(posting.Amount->Amount, commodity));
-              const AccountType type = posting.Account.InferType();
-              if (category_account && !posting.IsVirtual() &&
-                  (type == AccountType::Expense() || type == AccountType::Income())) {
-                posting.Account = *category_account;
-              }
-              if (!bank.SourceCurrency.isEmpty()) {
-                posting.SetComment(QStringLiteral("original: ") + bank.SourceCurrency);
-              }
-              if (OnAccount(posting, account_text)) posting.SetImportTag(tag);
-            }
-            Record record;
-            record.Id = RecordId::NewV7();
-            record.Date = row->Date();
-            record.Payee = row->Payee();
-            record.SetMemo(row->Memo());
-            record.Status = row->Status();
-            additions.push_back(record.WithPostings(std::move(postings)));
-            break;
-          }
-        }
-        if (failure) break;
+    std::vector<ReviewedAccount> reviewed(accounts_.size());
+    for (std::size_t k = 0; k < accounts_.size(); ++k) {
+      reviewed[k].AccountPath = accounts_[k].AccountPath;
+      for (const ImportReviewRowViewModel* row : all_rows[k]) {
+        reviewed[k].Rows.push_back(ReviewedRow{.Review = row->Row(),
+                                               .Accepted = row->Choice() == ResolveChoice::Bank,
+                                               .Amount = row->EditableAmount(),
+                                               .Category = row->Category(),
+                                               .Date = row->Date(),
+                                               .Payee = row->Payee(),
+                                               .Memo = row->Memo(),
+                                               .Status = row->Status()});
       }
     }
+    ImportReviewChangeBuilder::Options options;
+    options.Symbol = symbol;
+    options.Formatter = currency_formatter_.get();
+    options.MatchTransfers = match_transfers_;
+    options.Nearby = candidates_near;
+    ImportReviewChanges planned = ImportReviewChangeBuilder::Build(reviewed, options);
+    failure = std::move(planned.Failure);
 
     if (!failure) {
       RecordRepo::ChangeSet changes;
-      for (const PendingChanges::Entry& entry : pending.Entries()) {
-        if (entry.Deleted) {
-          changes.Deletions.push_back(entry.Stored);
-        } else if (entry.Changed) {
-          changes.Updates.emplace_back(entry.Stored, entry.Current);
-        }
-      }
-      changes.Additions = std::move(additions);
+      changes.Deletions = std::move(planned.Deletions);
+      changes.Updates = std::move(planned.Updates);
+      changes.Additions = std::move(planned.Additions);
       // The importer's base goes first, in the same write.
       ApplyBase base;
       if (apply_base_) base = apply_base_();
@@ -1028,27 +786,8 @@ void ImportReviewViewModel::RevertRulesOnAllRows() {
 
 std::optional<Record> ImportReviewViewModel::BuildTemporaryRecord(
     const ImportReviewRowViewModel& row) {
-  const ReviewRow& review = row.Row();
-  if (review.OurRecord) {
-    Record record = review.OurRecord->WithPayee(row.InitialPayee());
-    record.SetMemo(row.InitialMemo());
-    return record;
-  }
-  if (!review.BankRecord) return std::nullopt;
-  const QString category = review.BankRecord->Category.isEmpty()
-                               ? QStringLiteral("Expenses:Uncategorized")
-                               : EnsureCategoryPrefix(review.BankRecord->Category);
-  Record record;
-  record.Id = RecordId::NewV7();
-  record.Date = row.Date();
-  record.Payee = row.InitialPayee();
-  record.SetMemo(row.InitialMemo());
-  std::vector<Posting> postings{
-      Posting{.Account = quintavel::AccountPath(review.AccountPath, false),
-              .Amount = Money(row.BankAmount())},
-      Posting{.Account = quintavel::AccountPath(category, false),
-              .Amount = Money(-row.BankAmount())}};
-  return record.WithPostings(std::move(postings));
+  return ImportReviewChangeBuilder::RuleRecord(row.Row(), row.Date(), row.InitialPayee(),
+                                               row.InitialMemo(), row.BankAmount());
 }
 
 void ImportReviewViewModel::ApplyRulesToRow(ImportReviewRowViewModel* row) {

@@ -1,12 +1,10 @@
 #include "Ui/ViewModels/Modals/AttachmentViewModel.h"
 
 #include <QBuffer>
-#include <QCoroFuture>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QStringDecoder>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
 #include "Application/Contracts/IAttachmentEditor.h"
@@ -15,6 +13,7 @@
 #include "Application/Contracts/IRevealsFiles.h"
 #include "Common/Bus/Events.h"
 #include "Common/Bus/IBus.h"
+#include "Common/OffThread.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
 
 namespace quintavel {
@@ -59,9 +58,7 @@ QImage DecodeImage(QByteArray bytes) {
 
 // Decodes on a pool thread and resumes on the caller's thread.
 QCoro::Task<QImage> DecodeImageAsync(QByteArray bytes) {
-  QFuture<QImage> decoding = QtConcurrent::run(DecodeImage, std::move(bytes));
-  QImage image = co_await decoding;
-  co_return image;
+  return RunOnPoolAsync([bytes = std::move(bytes)] { return DecodeImage(bytes); });
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "Ui/ViewModels/Plan/CategoryGroupViewModel.h"
 
 #include <QStringList>
+#include <utility>
 
 #include "Ui/ViewModels/Plan/PlanAmountText.h"
 #include "Ui/ViewModels/Plan/PlanViewModel.h"
@@ -19,11 +20,8 @@ QString TotalsText(const std::vector<Money>& totals) {
 
 CategoryGroupViewModel::CategoryGroupViewModel(PlanViewModel* plan, const QString& name,
                                                QObject* parent)
-    : ViewModelBase(parent),
-      plan_(plan),
-      name_before_edit_(name),
+    : PlanNamedRowViewModel(plan, name, parent),
       categories_(new ObjectList<CategoryRowViewModel>(ObjectListModel::Ownership::Owning, this)) {
-  SetName(name);
   // Any change of the list changes the totals.
   const auto totals_changed = [this] { NotifyTotalsChanged(); };
   connect(categories_, &QAbstractItemModel::rowsInserted, this, totals_changed);
@@ -31,22 +29,12 @@ CategoryGroupViewModel::CategoryGroupViewModel(PlanViewModel* plan, const QStrin
   connect(categories_, &QAbstractItemModel::modelReset, this, totals_changed);
 }
 
-void CategoryGroupViewModel::SetName(const QString& name) { SetProperty(name_, name, "Name"); }
-
 void CategoryGroupViewModel::SetIsExpanded(bool expanded) {
   SetProperty(is_expanded_, expanded, "IsExpanded");
 }
 
 void CategoryGroupViewModel::SetIsSelected(bool selected) {
   SetProperty(is_selected_, selected, "IsSelected");
-}
-
-void CategoryGroupViewModel::SetIsEditing(bool editing) {
-  if (is_editing_ == editing) return;
-  OnPropertyChanging(QStringLiteral("IsEditing"));
-  is_editing_ = editing;
-  if (editing) name_before_edit_ = name_;
-  OnPropertyChanged(QStringLiteral("IsEditing"));
 }
 
 QString CategoryGroupViewModel::PlanCurrency() const {
@@ -114,33 +102,13 @@ void CategoryGroupViewModel::AddCategory() {
   plan_->AddCategoryToGroupCommand()->Execute(QVariant::fromValue(static_cast<QObject*>(this)));
 }
 
-QCoro::Task<bool> CategoryGroupViewModel::CommitNameAsync(QString name) {
-  if (!plan_) co_return false;
-  SetName(name);
-  QPointer<PlanViewModel> plan = plan_;
-  const bool saved = co_await WhileAlive(plan->RenameCategoryGroupAsync(this, name));
-  if (saved) {
-    name_before_edit_ = name;
-  } else {
-    SetName(name_before_edit_);
-  }
-  SetIsEditing(false);
-  co_return saved;
-}
-
-void CategoryGroupViewModel::commitName(const QString& name) {
-  StartAsync(CommitNameUnawaitedAsync(name));
-}
-
-QCoro::Task<> CategoryGroupViewModel::CommitNameUnawaitedAsync(QString name) {
-  co_await CommitNameAsync(std::move(name));
+QCoro::Task<bool> CategoryGroupViewModel::SaveNameAsync(PlanViewModel& plan, QString name) {
+  return plan.RenameCategoryGroupAsync(this, std::move(name));
 }
 
 void CategoryGroupViewModel::cancelEdit() {
-  SetName(name_before_edit_);
+  SetName(NameBeforeEdit());
   SetIsEditing(false);
 }
-
-PlanViewModel* CategoryGroupViewModel::Plan() const { return plan_.data(); }
 
 }  // namespace quintavel

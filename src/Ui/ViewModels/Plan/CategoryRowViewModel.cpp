@@ -1,15 +1,16 @@
 #include "Ui/ViewModels/Plan/CategoryRowViewModel.h"
 
+#include <utility>
+
 #include "Ui/ViewModels/Plan/PlanAmountText.h"
 #include "Ui/ViewModels/Plan/PlanViewModel.h"
 
 namespace quintavel {
 
 CategoryRowViewModel::CategoryRowViewModel(PlanViewModel* plan, QObject* parent)
-    : ViewModelBase(parent), plan_(plan) {}
+    : PlanNamedRowViewModel(plan, QString(), parent) {}
 
 void CategoryRowViewModel::SetPath(const AccountPath& path) { SetProperty(path_, path, "Path"); }
-void CategoryRowViewModel::SetName(const QString& name) { SetProperty(name_, name, "Name"); }
 void CategoryRowViewModel::SetFullName(const QString& name) {
   SetProperty(full_name_, name, "FullName");
 }
@@ -97,14 +98,6 @@ void CategoryRowViewModel::SetIsSelected(bool selected) {
   SetProperty(is_selected_, selected, "IsSelected");
 }
 
-void CategoryRowViewModel::SetIsEditing(bool editing) {
-  if (is_editing_ == editing) return;
-  OnPropertyChanging(QStringLiteral("IsEditing"));
-  is_editing_ = editing;
-  if (editing) name_before_edit_ = name_;
-  OnPropertyChanged(QStringLiteral("IsEditing"));
-}
-
 void CategoryRowViewModel::SetIsMoveMoneyOpen(bool open) {
   SetProperty(is_move_money_open_, open, "IsMoveMoneyOpen");
 }
@@ -181,32 +174,14 @@ QCoro::Task<> CategoryRowViewModel::ExecuteMoveMoneyAsync() {
   SetIsMoveMoneyOpen(false);
 }
 
-QCoro::Task<bool> CategoryRowViewModel::CommitNameAsync(QString name) {
-  if (!plan_) co_return false;
-  SetName(name);
-  QPointer<PlanViewModel> plan = plan_;
-  const bool saved = co_await WhileAlive(plan->CommitCategoryNameAsync(this, name));
-  if (saved) {
-    name_before_edit_ = name;
-  } else {
-    SetName(name_before_edit_);
-  }
-  SetIsEditing(false);
-  co_return saved;
-}
-
-void CategoryRowViewModel::commitName(const QString& name) {
-  StartAsync(CommitNameUnawaitedAsync(name));
-}
-
-QCoro::Task<> CategoryRowViewModel::CommitNameUnawaitedAsync(QString name) {
-  co_await CommitNameAsync(std::move(name));
+QCoro::Task<bool> CategoryRowViewModel::SaveNameAsync(PlanViewModel& plan, QString name) {
+  return plan.CommitCategoryNameAsync(this, std::move(name));
 }
 
 void CategoryRowViewModel::cancelEdit() {
   SetIsEditing(false);
   if (!is_new_) {
-    SetName(name_before_edit_);
+    SetName(NameBeforeEdit());
     return;
   }
   if (plan_) {
@@ -215,7 +190,5 @@ void CategoryRowViewModel::cancelEdit() {
     plan->RebuildFlatRows();
   }
 }
-
-PlanViewModel* CategoryRowViewModel::Plan() const { return plan_.data(); }
 
 }  // namespace quintavel

@@ -10,7 +10,7 @@
 
 #include "Domain/ValueObjects/AccountPath.h"
 #include "Domain/ValueObjects/Money.h"
-#include "Ui/ViewModels/ViewModelBase.h"
+#include "Ui/ViewModels/Plan/PlanNamedRowViewModel.h"
 
 namespace quintavel {
 
@@ -22,12 +22,11 @@ class PlanViewModel;
 // and reloads the month; the row never writes anything itself.
 //
 // Amounts reach QML as Decimal values (for the colour converters) and as display texts.
-class CategoryRowViewModel : public ViewModelBase {
+class CategoryRowViewModel : public PlanNamedRowViewModel {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Category rows are made by the plan")
   Q_PROPERTY(QString path READ PathText NOTIFY pathChanged FINAL)
-  Q_PROPERTY(QString name READ Name WRITE SetName NOTIFY nameChanged FINAL)
   Q_PROPERTY(QString fullName READ FullName NOTIFY fullNameChanged FINAL)
   Q_PROPERTY(QString groupName READ GroupName NOTIFY groupNameChanged FINAL)
   Q_PROPERTY(bool isNew READ IsNew NOTIFY isNewChanged FINAL)
@@ -41,7 +40,6 @@ class CategoryRowViewModel : public ViewModelBase {
   Q_PROPERTY(QVariant available READ AvailableValue NOTIFY availableChanged FINAL)
   Q_PROPERTY(QString availableText READ AvailableText NOTIFY availableChanged FINAL)
   Q_PROPERTY(bool isSelected READ IsSelected NOTIFY isSelectedChanged FINAL)
-  Q_PROPERTY(bool isEditing READ IsEditing WRITE SetIsEditing NOTIFY isEditingChanged FINAL)
   Q_PROPERTY(bool isMoveMoneyOpen READ IsMoveMoneyOpen WRITE SetIsMoveMoneyOpen NOTIFY
                  isMoveMoneyOpenChanged FINAL)
   Q_PROPERTY(QString moveAmountText READ MoveAmountText WRITE SetMoveAmountText NOTIFY
@@ -61,13 +59,10 @@ class CategoryRowViewModel : public ViewModelBase {
  public:
   explicit CategoryRowViewModel(PlanViewModel* plan, QObject* parent = nullptr);
 
-  PlanViewModel* Plan() const;
 
   const AccountPath& Path() const { return path_; }
   void SetPath(const AccountPath& path);
   QString PathText() const { return path_.ToString(); }
-  QString Name() const { return name_; }
-  void SetName(const QString& name);
   QString FullName() const { return full_name_; }
   void SetFullName(const QString& name);
   QString GroupName() const { return group_name_; }
@@ -104,10 +99,6 @@ class CategoryRowViewModel : public ViewModelBase {
 
   bool IsSelected() const { return is_selected_; }
   void SetIsSelected(bool selected);
-  bool IsEditing() const { return is_editing_; }
-  // Switching editing on keeps the current name in NameBeforeEdit.
-  void SetIsEditing(bool editing);
-  const QString& NameBeforeEdit() const { return name_before_edit_; }
 
   bool IsMoveMoneyOpen() const { return is_move_money_open_; }
   void SetIsMoveMoneyOpen(bool open);
@@ -130,17 +121,11 @@ class CategoryRowViewModel : public ViewModelBase {
   QCoro::Task<> ExecuteMoveMoneyAsync();
   void CancelMoveMoney() { SetIsMoveMoneyOpen(false); }
 
-  // Shows `name` at once, has the plan save it, and ends editing; a failed save brings back the
-  // name editing began with. False without a plan (nothing changes then).
-  QCoro::Task<bool> CommitNameAsync(QString name);
-  // The view's spelling: starts CommitNameAsync.
-  Q_INVOKABLE void commitName(const QString& name);
   // Ends editing without saving; a new, unsaved category leaves the plan.
   Q_INVOKABLE void cancelEdit();
 
  signals:
   void pathChanged();
-  void nameChanged();
   void fullNameChanged();
   void groupNameChanged();
   void isNewChanged();
@@ -149,17 +134,17 @@ class CategoryRowViewModel : public ViewModelBase {
   void activityChanged();
   void availableChanged();
   void isSelectedChanged();
-  void isEditingChanged();
   void isMoveMoneyOpenChanged();
   void moveAmountTextChanged();
   void moveTargetCategoryChanged();
   void moveTargetCategoriesChanged();
 
+ protected:
+  // Has the plan save the category's name.
+  QCoro::Task<bool> SaveNameAsync(PlanViewModel& plan, QString name) override;
+
  private:
-  QCoro::Task<> CommitNameUnawaitedAsync(QString name);
-  QPointer<PlanViewModel> plan_;
   AccountPath path_;
-  QString name_;
   QString full_name_;
   QString group_name_;
   bool is_new_ = false;
@@ -168,8 +153,6 @@ class CategoryRowViewModel : public ViewModelBase {
   Money available_{Decimal(), Commodity::None()};
   bool suppress_notify_ = false;
   bool is_selected_ = false;
-  bool is_editing_ = false;
-  QString name_before_edit_;
   bool is_move_money_open_ = false;
   QString move_amount_text_;
   QPointer<CategoryRowViewModel> move_target_category_;

@@ -1,6 +1,7 @@
 #include "Ui/ViewModels/Plan/PlanAmountText.h"
 
 #include "Domain/ValueObjects/CurrencyEquivalence.h"
+#include "Domain/ValueObjects/DigitGrouping.h"
 #include "Ui/ViewModels/SignedAmountText.h"
 
 namespace quintavel {
@@ -63,21 +64,10 @@ bool StripCurrency(QStringView& text, const QString& currency) {
 }  // namespace
 
 QString PlanAmountText::FormatN2(Decimal amount, const QLocale& locale) {
-  const QString fixed = amount.ToFixed(2, MidpointRounding::AwayFromZero);
-  QStringView digits(fixed);
-  const bool negative = digits.startsWith(u'-');
-  if (negative) digits = digits.mid(1);
-  const qsizetype dot = digits.indexOf(u'.');
-  const QStringView integer = dot < 0 ? digits : digits.first(dot);
   const bool grouping = !(locale.numberOptions() & QLocale::OmitGroupSeparator);
-  QString text;
-  if (negative) text += locale.negativeSign();
-  for (qsizetype i = 0; i < integer.size(); ++i) {
-    if (grouping && i > 0 && (integer.size() - i) % 3 == 0) text += locale.groupSeparator();
-    text += integer[i];
-  }
-  if (dot >= 0) text += locale.decimalPoint() + digits.mid(dot + 1).toString();
-  return text;
+  return GroupDigits(amount.ToFixed(2, MidpointRounding::AwayFromZero),
+                     grouping ? locale.groupSeparator() : QString(), locale.decimalPoint(),
+                     locale.negativeSign());
 }
 
 std::optional<Decimal> PlanAmountText::Parse(QStringView text, const QLocale& locale,

@@ -1,15 +1,12 @@
 #include "Ui/ViewModels/Register/RecordRowViewModel.h"
 
-#include <qcoro/qcorofuture.h>
-
-#include <QFuture>
 #include <QLocale>
 #include <QSet>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
 #include "Application/Services/FuzzySearchService.h"
 #include "Application/Services/RecordRowEdit.h"
+#include "Common/OffThread.h"
 #include "Domain/Services/TransferPayeeResolver.h"
 #include "Domain/ValueObjects/CategoryPath.h"
 #include "Domain/ValueObjects/CurrencyEquivalence.h"
@@ -455,8 +452,8 @@ AutoCompletePopulator* RecordRowViewModel::PayeePopulator() {
             if (cancel.IsCancellationRequested()) return std::vector<AutoCompleteRow>();
             return PopulatePayeeOptions(*context, account, amount, text, today);
           };
-          QFuture<std::vector<AutoCompleteRow>> future = QtConcurrent::run(std::move(work));
-          const std::vector<AutoCompleteRow> rows = co_await future;
+          QCoro::Task<std::vector<AutoCompleteRow>> populating = RunOnPoolAsync(std::move(work));
+          const std::vector<AutoCompleteRow> rows = co_await std::move(populating);
           co_return AutoCompleteRow::ToVariantList(rows);
         },
         this);

@@ -1,9 +1,6 @@
 #include "Ui/ViewModels/Register/RecordsViewModel.h"
 
-#include <qcoro/qcorofuture.h>
-
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <chrono>
 
@@ -12,6 +9,7 @@
 #include "Common/Bus/EventWrapper.h"
 #include "Common/Bus/Events.h"
 #include "Common/Exceptions.h"
+#include "Common/OffThread.h"
 #include "Common/Tasks.h"
 #include "Infrastructure/Persistence/BulkRenameService.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
@@ -43,8 +41,7 @@ QCoro::Task<RegisterQueryResult> RunQueryOnPool(
     if (!column.isEmpty()) RegisterQuery::SortByColumn(result, column, ascending, row_account);
     return result;
   };
-  QFuture<RegisterQueryResult> future = QtConcurrent::run(std::move(work));
-  co_return co_await future;
+  return RunOnPoolAsync(std::move(work));
 }
 
 // Releases the register's write slot when the write is done.

@@ -1,16 +1,13 @@
 #include "Ui/ViewModels/Reports/BufferDaysViewModel.h"
 
-#include <qcoro/qcorofuture.h>
-
-#include <QFuture>
 #include <QLocale>
-#include <QtConcurrent/QtConcurrentRun>
 #include <array>
 #include <functional>
 #include <utility>
 
 #include "Application/Services/CurrencyFormatter.h"
 #include "Common/Exceptions.h"
+#include "Common/OffThread.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
 #include "Ui/ViewModels/Reports/ReportAmountText.h"
 
@@ -60,9 +57,7 @@ QCoro::Task<std::optional<BufferingResult>> CalculateAsync(BufferingInputs input
         inputs.exclude_credit_cards, currency.HasHistoricalRates, currency.ReportingCurrency.Symbol,
         currency.ValuationRates());
   };
-  // Started apart from the wait: g++ 12 destroys a temporary inside co_await twice.
-  QFuture<std::optional<BufferingResult>> future = QtConcurrent::run(std::move(work));
-  co_return co_await future;
+  return RunOnPoolAsync(std::move(work));
 }
 
 }  // namespace

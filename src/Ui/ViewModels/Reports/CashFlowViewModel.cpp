@@ -1,14 +1,12 @@
 #include "Ui/ViewModels/Reports/CashFlowViewModel.h"
 
-#include <qcoro/qcorofuture.h>
-
 #include <QHash>
-#include <QtConcurrent/QtConcurrentRun>
 #include <exception>
 #include <utility>
 
 #include "Application/Services/ReportCurrencyContext.h"
 #include "Common/Exceptions.h"
+#include "Common/OffThread.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
 
 namespace quintavel {
@@ -56,9 +54,7 @@ QCoro::Task<CashFlowSums> SumOnPool(std::vector<Record> records, QDate start, QD
     }
     return sums;
   };
-  // Started apart from the wait: g++ 12 destroys a temporary inside co_await twice.
-  QFuture<CashFlowSums> future = QtConcurrent::run(std::move(work));
-  co_return co_await future;
+  return RunOnPoolAsync(std::move(work));
 }
 
 // The filter bar's reload, which nobody awaits: a load that ends because the report went away

@@ -1,14 +1,11 @@
 #include "Ui/ViewModels/Reports/GainLossReportViewModel.h"
 
-#include <qcoro/qcorofuture.h>
-
-#include <QFuture>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <utility>
 
 #include "Common/Bus/Commands.h"
 #include "Common/Exceptions.h"
+#include "Common/OffThread.h"
 #include "Domain/Services/GainLossCalculator.h"
 #include "Domain/ValueObjects/AccountPath.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
@@ -44,9 +41,7 @@ QCoro::Task<GainLossReportResult> ComputeAsync(std::shared_ptr<const RecordList>
     return GainLossReportResult::Compute(std::move(records), accounts, start, end, currency,
                                          method);
   };
-  // Started apart from the wait: g++ 12 destroys a temporary inside co_await twice.
-  QFuture<GainLossReportResult> future = QtConcurrent::run(std::move(work));
-  co_return co_await future;
+  return RunOnPoolAsync(std::move(work));
 }
 
 }  // namespace

@@ -1,16 +1,13 @@
 #include "Ui/ViewModels/Reports/NetWorthReportViewModel.h"
 
-#include <qcoro/qcorofuture.h>
-
-#include <QFuture>
 #include <QLocale>
 #include <QSet>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <utility>
 
 #include "Common/Bus/Commands.h"
 #include "Common/Exceptions.h"
+#include "Common/OffThread.h"
 #include "Domain/Services/NetWorthCalculator.h"
 #include "Domain/Services/Pricing/ValuationResult.h"
 #include "Domain/ValueObjects/CurrencyEquivalence.h"
@@ -110,9 +107,7 @@ QCoro::Task<NetWorthReportResult> ComputeAsync(std::shared_ptr<const RecordList>
                currency = std::move(currency)]() mutable {
     return NetWorthReportResult::Compute(std::move(records), accounts, start, end, currency);
   };
-  // Started apart from the wait: g++ 12 destroys a temporary inside co_await twice.
-  QFuture<NetWorthReportResult> future = QtConcurrent::run(std::move(work));
-  co_return co_await future;
+  return RunOnPoolAsync(std::move(work));
 }
 
 QString JoinedCommodities(const QStringList& list) { return list.join(QStringLiteral(", ")); }

@@ -66,14 +66,14 @@ QCoro::Task<> ReflectViewModel::OnJournalLoaded(JournalLoadedEvent event) {
 }
 
 QCoro::Task<> ReflectViewModel::LoadReportAsync(int index) {
-  const QPointer<ReflectViewModel> self(this);
   SetReportError(index, QString());
   try {
     co_await WhileAlive(reports_[static_cast<std::size_t>(index)].Report().LoadAsync());
+  } catch (const ViewModelDestroyedException&) {
+    // The hub went away: nothing is left to show it on.
+    throw;
   } catch (const OperationCancelledException&) {
-    // The hub went away: nothing is left to show it on. A report that cancelled its own load
-    // has nothing to show either.
-    if (!self) throw;
+    // A report that cancelled its own load has nothing to show.
   } catch (...) {
     // One report's fault stays with that report; whoever awaited the hub (a journal load, the
     // section being shown) goes on.

@@ -4,6 +4,7 @@
 #include <QStringView>
 #include <cmath>
 
+#include "Domain/ValueObjects/DigitGrouping.h"
 #include "Ui/Converters/CurrencyFormatConverter.h"
 
 namespace quintavel {
@@ -20,21 +21,10 @@ QString LocaleCurrency(Decimal amount, int decimals) {
 }  // namespace
 
 QString ReportAmountText::FormatNumber(Decimal value, int decimals, const QLocale& locale) {
-  const QString fixed = value.ToFixed(decimals, MidpointRounding::AwayFromZero);
-  QStringView digits(fixed);
-  const bool negative = digits.startsWith(u'-');
-  if (negative) digits = digits.mid(1);
-  const qsizetype dot = digits.indexOf(u'.');
-  const QStringView integer = dot < 0 ? digits : digits.first(dot);
   const bool grouping = !(locale.numberOptions() & QLocale::OmitGroupSeparator);
-  QString text;
-  if (negative) text += locale.negativeSign();
-  for (qsizetype i = 0; i < integer.size(); ++i) {
-    if (grouping && i > 0 && (integer.size() - i) % 3 == 0) text += locale.groupSeparator();
-    text += integer[i];
-  }
-  if (dot >= 0) text += locale.decimalPoint() + digits.mid(dot + 1).toString();
-  return text;
+  return GroupDigits(value.ToFixed(decimals, MidpointRounding::AwayFromZero),
+                     grouping ? locale.groupSeparator() : QString(), locale.decimalPoint(),
+                     locale.negativeSign());
 }
 
 QString ReportAmountText::FormatMoney(Decimal amount) {

@@ -1,16 +1,13 @@
 #include "Ui/ViewModels/Reports/ReportFilterBarViewModel.h"
 
-#include <qcoro/qcorofuture.h>
-
 #include <QCollator>
 #include <QHash>
 #include <QLocale>
-#include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <exception>
 #include <utility>
 
+#include "Common/OffThread.h"
 #include "Domain/Entities/RecordList.h"
 #include "Domain/ValueObjects/AsciiCase.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
@@ -411,20 +408,18 @@ void ReportFilterBarViewModel::ShiftDateRange(int direction) {
 }
 
 QCoro::Task<> ReportFilterBarViewModel::LoadFilterOptionsAsync() {
-  QPointer<ReportFilterBarViewModel> self(this);
   const int generation = ++load_generation_;
   const std::shared_ptr<RecordRepo> records_repo = records_;
   const std::shared_ptr<IAccountRepo> accounts_repo = accounts_;
 
-  Result<RecordRepo::SharedRecords> loaded = co_await records_repo->GetAllAsync();
-  if (!self || !loaded.IsOk()) co_return;
+  Result<RecordRepo::SharedRecords> loaded = co_await WhileAlive(records_repo->GetAllAsync());
+  if (!loaded.IsOk()) co_return;
   std::shared_ptr<const RecordList> records = std::move(loaded).Value();
   if (!records) records = std::make_shared<const RecordList>();
 
   QStringList budget_names;
   const std::vector<Account> budget_accounts =
-      co_await accounts_repo->GetByTypeAsync(AccountType::Budget());
-  if (!self) co_return;
+      co_await WhileAlive(accounts_repo->GetByTypeAsync(AccountType::Budget()));
   for (const Account& account : budget_accounts) {
     if (!account.IsActive) continue;
     // The payment categories of credit cards are kept by the program, not chosen by users.
@@ -447,10 +442,10 @@ QCoro::Task<> ReportFilterBarViewModel::LoadFilterOptionsAsync() {
     }
     return result;
   };
-  // Started apart from the wait: g++ 12 destroys a temporary inside co_await twice.
-  QFuture<Built> future = QtConcurrent::run(std::move(work));
-  Built built = co_await future;
-  if (!self || generation != load_generation_) co_return;
+  // Named apart from the wait: g++ 12 destroys a temporary inside co_await twice.
+  QCoro::Task<Built> building = RunOnPoolAsync(std::move(work));
+  Built built = co_await WhileAlive(std::move(building));
+  if (generation != load_generation_) co_return;
 
   record_cache_ = std::move(records);
   earliest_record_date_ = built.Earliest;

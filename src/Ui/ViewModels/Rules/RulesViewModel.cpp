@@ -552,9 +552,11 @@ QCoro::Task<> RulesViewModel::FinishRunAsync(QCoro::Task<Result<int>> run, Cance
     const bool cancelled = !result.IsOk() && result.Error().Code == ErrorCode::Cancelled &&
                            cancel.IsCancellationRequested();
     if (!result.IsOk() && !cancelled) SetErrorMessage(failure_prefix + result.Error().Message);
+  } catch (const ViewModelDestroyedException&) {
+    throw;
   } catch (const OperationCancelledException&) {
-    // Destroyed meanwhile, or stopped by something other than the user's Cancel: pass it on.
-    if (!self || !cancel.IsCancellationRequested()) throw;
+    // Stopped by something other than the user's Cancel: pass it on.
+    if (!cancel.IsCancellationRequested()) throw;
     // The user's Cancel: what the rules before it wrote stays written and committed.
   }
   // The run changed the journal (a cancelled one too, up to where it stopped): count again.

@@ -1,16 +1,13 @@
 #include "Ui/ViewModels/Settings/SettingsViewModel.h"
 
-#include <qcoro/qcorofuture.h>
-
-#include <QFuture>
 #include <QThread>
-#include <QtConcurrent/QtConcurrentRun>
 #include <utility>
 
 #include "Application/CurrencyChangedEvent.h"
 #include "Common/Bus/Commands.h"
 #include "Common/Bus/EventWrapper.h"
 #include "Common/Exceptions.h"
+#include "Common/OffThread.h"
 #include "Common/Tasks.h"
 #include "Ui/ViewModels/ShowSectionRequested.h"
 
@@ -29,11 +26,6 @@ QString PositionText(SymbolPosition position) {
       break;
   }
   return QStringLiteral("before");
-}
-
-QCoro::Task<> RunOnPool(std::function<void()> work) {
-  QFuture<void> future = QtConcurrent::run(std::move(work));
-  co_await future;
 }
 
 }  // namespace
@@ -482,7 +474,7 @@ QCoro::Task<> SettingsViewModel::SetToolLocationAsync(std::optional<QString> pat
   // The installation check runs the tool to read its version: never on the UI thread.
   std::shared_ptr<IHarrowmintService> tool = harrowmint_;
   std::function<void()> work = [tool, path] { tool->SetCustomExecutablePath(path); };
-  co_await WhileAlive(RunOnPool(std::move(work)));
+  co_await WhileAlive(RunOnPoolAsync(std::move(work)));
 }
 
 void SettingsViewModel::EnqueueToolLocation(std::optional<QString> path) {
@@ -497,7 +489,7 @@ void SettingsViewModel::EnqueueToolLocation(std::optional<QString> path) {
         std::function<void()> work = [service, location] {
           service->SetCustomExecutablePath(location);
         };
-        QCoro::Task<> checking = RunOnPool(std::move(work));
+        QCoro::Task<> checking = RunOnPoolAsync(std::move(work));
         co_await std::move(checking);
       }
       Settings current = co_await store->LoadAsync();

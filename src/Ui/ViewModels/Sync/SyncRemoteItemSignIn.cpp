@@ -1,7 +1,6 @@
 // The sign-in part of the remote card: the forges' device and redirect flows and Dropbox's
 // pasted code. The protocol work belongs to the sign-in services; the card keeps the flow's state
 // for the view, opens the browser and stores the tokens in the secret store.
-#include <QPointer>
 
 #include "Application/ValueObjects/SyncConfigIdGenerator.h"
 #include "Application/ValueObjects/SyncCredentialKeys.h"
@@ -97,17 +96,17 @@ QCoro::Task<> SyncRemoteItemViewModel::StartForgeOAuthAsync() {
   auto cancel = std::make_shared<CancellationTokenSource>();
   oauth_cancel_ = cancel;
   SetIsOAuthFlowActive(true);
-  const QPointer<SyncRemoteItemViewModel> self(this);
   try {
     if (forge == u"github") {
       co_await StartDeviceFlowAsync(forge, server, *client_id, cancel->Token());
     } else {
       co_await StartRedirectFlowAsync(forge, server, *client_id, cancel->Token());
     }
+  } catch (const ViewModelDestroyedException&) {
+    throw;
   } catch (const OperationCancelledException&) {
-    if (!self) throw;
+    // A cancelled sign-in has nothing to show.
   } catch (...) {
-    if (!self) throw;
     SetErrorMessage(QStringLiteral("OAuth failed: ") + ExceptionMessage(std::current_exception()));
   }
   SetIsDeviceFlowActive(false);
@@ -211,7 +210,6 @@ QCoro::Task<> SyncRemoteItemViewModel::SubmitDropboxAuthCodeAsync() {
   const std::shared_ptr<IDropboxOAuthService> oauth = services_.DropboxOAuth;
   const QString code = dropbox_auth_code_.trimmed();
   const QString verifier = *dropbox_verifier_;
-  const QPointer<SyncRemoteItemViewModel> self(this);
   try {
     if (!oauth) throw InvalidOperationException(QStringLiteral("Sign-in is not available"));
     const std::optional<DropboxOAuthResult> tokens =
@@ -242,10 +240,11 @@ QCoro::Task<> SyncRemoteItemViewModel::SubmitDropboxAuthCodeAsync() {
     SetVerificationUri({});
     dropbox_verifier_.reset();
     SetSuccessMessage(QStringLiteral("Connected to Dropbox"));
+  } catch (const ViewModelDestroyedException&) {
+    throw;
   } catch (const OperationCancelledException&) {
-    if (!self) throw;
+    // A cancelled sign-in has nothing to show.
   } catch (...) {
-    if (!self) throw;
     SetErrorMessage(QStringLiteral("OAuth failed: ") + ExceptionMessage(std::current_exception()));
   }
 }

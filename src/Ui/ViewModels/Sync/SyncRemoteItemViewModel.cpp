@@ -546,9 +546,8 @@ QCoro::Task<> SyncRemoteItemViewModel::TestConnectionAsync() {
     co_return;
   }
   SetStatus(QStringLiteral("Testing connection..."));
-  const QPointer<SyncRemoteItemViewModel> self(this);
   try {
-    co_await SaveCredentialsAsync(*config);
+    co_await WhileAlive(SaveCredentialsAsync(*config));
     const std::shared_ptr<ISyncService> sync = services_.Sync;
     Result<> tested = co_await WhileAlive(sync->TestConnectionAsync(*config, LifetimeToken()));
     if (!tested.IsOk()) {
@@ -557,10 +556,11 @@ QCoro::Task<> SyncRemoteItemViewModel::TestConnectionAsync() {
       SetSuccessMessage(QStringLiteral("Connection successful"));
       SetIsConnectionTested(true);
     }
+  } catch (const ViewModelDestroyedException&) {
+    throw;
   } catch (const OperationCancelledException&) {
-    if (!self) throw;
+    // A cancelled test has nothing to show.
   } catch (...) {
-    if (!self) throw;
     SetErrorMessage(QStringLiteral("Connection test failed: ") +
                     ExceptionMessage(std::current_exception()));
   }
@@ -576,9 +576,8 @@ QCoro::Task<> SyncRemoteItemViewModel::SaveConfigAsync() {
     SetErrorMessage(QStringLiteral("Please select a remote type"));
     co_return;
   }
-  const QPointer<SyncRemoteItemViewModel> self(this);
   try {
-    co_await SaveCredentialsAsync(*config);
+    co_await WhileAlive(SaveCredentialsAsync(*config));
     if (!callbacks_.OnSave) co_return;
     const bool written = co_await WhileAlive(callbacks_.OnSave(this));
     if (!written) co_return;
@@ -586,10 +585,11 @@ QCoro::Task<> SyncRemoteItemViewModel::SaveConfigAsync() {
     TakeSnapshot();
     SetIsEditing(false);
     SetSuccessMessage(QStringLiteral("Configuration saved"));
+  } catch (const ViewModelDestroyedException&) {
+    throw;
   } catch (const OperationCancelledException&) {
-    if (!self) throw;
+    // A cancelled save has nothing to show.
   } catch (...) {
-    if (!self) throw;
     SetErrorMessage(QStringLiteral("Save failed: ") + ExceptionMessage(std::current_exception()));
   }
 }
@@ -656,11 +656,11 @@ QCoro::Task<> SyncRemoteItemViewModel::SyncNowAsync() {
         co_await WhileAlive(bus->SendAsync(reload));
       }
     }
+  } catch (const ViewModelDestroyedException&) {
+    throw;
   } catch (const OperationCancelledException&) {
-    if (!self) throw;
     SetStatus(QStringLiteral("Sync cancelled"));
   } catch (...) {
-    if (!self) throw;
     const std::exception_ptr error = std::current_exception();
     SetErrorMessage(QStringLiteral("Sync failed (") + ExceptionTypeName(error) +
                     QStringLiteral("): ") + ExceptionMessage(error));

@@ -282,7 +282,7 @@ QCoro::Task<> SyncViewModel::OnChildClone(SyncRemoteItemViewModel* card) {
     auto progress = std::make_shared<Progress<SyncProgress>>([guarded](SyncProgress report) {
       if (guarded) guarded->ApplyProgress(report);
     });
-    co_await guarded->SaveCredentialsAsync(config);
+    co_await WhileAlive(guarded->SaveCredentialsAsync(config));
     const std::shared_ptr<ISyncService> sync = services_.Sync;
     Result<> cloned = co_await WhileAlive(
         sync->CloneFromRemoteAsync(config, folder, std::move(progress), LifetimeToken()));

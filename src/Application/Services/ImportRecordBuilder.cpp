@@ -1,4 +1,4 @@
-#include "Infrastructure/Import/ImportRecordBuilder.h"
+#include "Application/Services/ImportRecordBuilder.h"
 
 #include <QCollator>
 #include <QSet>

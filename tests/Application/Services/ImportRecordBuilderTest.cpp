@@ -10,7 +10,7 @@
 #include "Application/Services/CurrencyFormatter.h"
 #include "Application/Contracts/ICurrencyFormatter.h"
 #include "Domain/ImportReview/ImportTagGenerator.h"
-#include "Infrastructure/Import/ImportRecordBuilder.h"
+#include "Application/Services/ImportRecordBuilder.h"
 
 namespace quintavel {
 namespace {

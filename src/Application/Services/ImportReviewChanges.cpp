@@ -1,0 +1,309 @@
+#include "Application/Services/ImportReviewChanges.h"
+
+#include <QHash>
+#include <algorithm>
+#include <deque>
+#include <utility>
+
+#include "Application/Contracts/ICurrencyFormatter.h"
+#include "Application/Services/ImportRecordBuilder.h"
+#include "Domain/ImportReview/ImportTagGenerator.h"
+#include "Domain/ImportReview/ReconcileOption.h"
+#include "Domain/ValueObjects/AccountType.h"
+#include "Domain/ValueObjects/CategoryPath.h"
+#include "Domain/ValueObjects/Money.h"
+#include "Domain/ValueObjects/RecordId.h"
+
+namespace quintavel {
+
+namespace {
+
+bool OnAccount(const Posting& posting, const QString& account) {
+  return posting.Account.ToString().compare(account, Qt::CaseInsensitive) == 0;
+}
+
+bool HasWrittenAmount(const Posting& posting) { return posting.Amount && !posting.IsInferred; }
+
+Posting WithAmount(Posting posting, Money amount) {
+  posting.Amount = std::move(amount);
+  posting.IsInferred = false;
+  // The text read from the file no longer says what the posting holds.
+  posting.Written.reset();
+  return posting;
+}
+
+QString Describe(const Record& record) {
+  return record.Payee + QStringLiteral(" on ") + record.Date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// The record's changes in this run, so that a record reviewed under two accounts is changed from
+// what the first change left.
+class PendingChanges {
+ public:
+  struct Entry {
+    Record Stored;
+    Record Current;
+    bool Changed = false;
+    bool Deleted = false;
+  };
+
+  Entry& For(const Record& stored) {
+    const QString key = KeyOf(stored);
+    const auto found = index_.constFind(key);
+    if (found != index_.constEnd()) return entries_[*found];
+    index_.insert(key, entries_.size());
+    entries_.push_back(Entry{stored, stored});
+    return entries_.back();
+  }
+  const Entry* Find(const Record& stored) const {
+    const auto found = index_.constFind(KeyOf(stored));
+    return found == index_.constEnd() ? nullptr : &entries_[*found];
+  }
+  const std::deque<Entry>& Entries() const { return entries_; }
+
+ private:
+  static QString KeyOf(const Record& record) {
+    if (!record.Source) return QStringLiteral("id:") + record.Id.ToString();
+    return QString::number(record.Source->StartOffset) + u'@' + record.Source->File;
+  }
+  QHash<QString, std::size_t> index_;
+  std::deque<Entry> entries_;
+};
+
+}  // namespace
+
+std::variant<Record, QString> ImportReviewChangeBuilder::RewriteConflict(const Record& record,
+                                                                         const QString& account,
+                                                                         const Decimal& bank_amount,
+                                                                         const QString& fallback) {
+  std::vector<std::size_t> on_account;
+  for (std::size_t i = 0; i < record.Postings->size(); ++i) {
+    if (OnAccount((*record.Postings)[i], account)) on_account.push_back(i);
+  }
+  if (on_account.empty()) {
+    return Describe(record) + QStringLiteral(" has no posting on ") + account;
+  }
+  if (on_account.size() > 1) {
+    // One bank amount cannot be split between several postings without a guess.
+    return Describe(record) + QStringLiteral(" has several postings on ") + account +
+           QStringLiteral("; the bank amount cannot be divided between them");
+  }
+  std::vector<Posting> postings(record.Postings->begin(), record.Postings->end());
+  Posting& mine = postings[on_account.front()];
+  const Decimal journal_amount = mine.Amount ? mine.Amount->Amount : Decimal::Zero;
+  const Decimal difference = bank_amount - journal_amount;
+  Posting* other = nullptr;
+  for (std::size_t i = 0; i < postings.size(); ++i) {
+    if (i != on_account.front() && HasWrittenAmount(postings[i])) {
+      other = &postings[i];
+      break;
+    }
+  }
+  QString commodity = fallback;
+  if (mine.Amount) {
+    commodity = mine.Amount->Commodity.Symbol;
+  } else if (other) {
+    commodity = other->Amount->Commodity.Symbol;
+  }
+  if (other) {
+    if (other->Amount->Commodity.Symbol != commodity) {
+      return Describe(record) + QStringLiteral(" mixes ") + commodity + QStringLiteral(" and ") +
+             other->Amount->Commodity.Symbol +
+             QStringLiteral("; changing one side would unbalance it");
+    }
+    *other =
+        WithAmount(*other, Money(other->Amount->Amount - difference, other->Amount->Commodity));
+  }
+  mine = WithAmount(mine, Money(bank_amount, commodity));
+  return record.WithPostings(std::move(postings));
+}
+
+QString ImportReviewChangeBuilder::EnsureCategoryPrefix(const std::optional<QString>& text) {
+  const QString value = text.value_or(QString());
+  if (value.trimmed().isEmpty()) return QStringLiteral("Expenses:") + value;
+  return CategoryPath::For(value, false, false).ToString();
+}
+
+std::optional<Record> ImportReviewChangeBuilder::RuleRecord(const ReviewRow& review,
+                                                            const QDate& date, const QString& payee,
+                                                            const QString& memo,
+                                                            const Decimal& bank_amount) {
+  if (review.OurRecord) {
+    Record record = review.OurRecord->WithPayee(payee);
+    record.SetMemo(memo);
+    return record;
+  }
+  if (!review.BankRecord) return std::nullopt;
+  const QString category = review.BankRecord->Category.isEmpty()
+                               ? QStringLiteral("Expenses:Uncategorized")
+                               : EnsureCategoryPrefix(review.BankRecord->Category);
+  Record record;
+  record.Id = RecordId::NewV7();
+  record.Date = date;
+  record.Payee = payee;
+  record.SetMemo(memo);
+  std::vector<Posting> postings{
+      Posting{.Account = AccountPath(review.AccountPath, false), .Amount = Money(bank_amount)},
+      Posting{.Account = AccountPath(category, false), .Amount = Money(-bank_amount)}};
+  return record.WithPostings(std::move(postings));
+}
+
+ImportReviewChanges ImportReviewChangeBuilder::Build(const std::vector<ReviewedAccount>& accounts,
+                                                     const Options& options) {
+  ImportReviewChanges changes;
+  std::optional<QString>& failure = changes.Failure;
+  PendingChanges pending;
+  std::vector<Record> additions;
+  for (std::size_t k = 0; k < accounts.size() && !failure; ++k) {
+    const QString& account_text = accounts[k].AccountPath;
+    const quintavel::AccountPath account(account_text, false);
+    for (const ReviewedRow& row : accounts[k].Rows) {
+      const ReviewRow& review = row.Review;
+      const bool accepted = row.Accepted;
+      switch (review.Classification) {
+        case RecordMergeType::Matched: {
+          if (!review.OurRecord || !review.BankRecord) break;
+          PendingChanges::Entry& entry = pending.For(*review.OurRecord);
+          if (entry.Deleted) break;
+          std::vector<Posting> postings(entry.Current.Postings->begin(),
+                                        entry.Current.Postings->end());
+          const auto mine = std::find_if(postings.begin(), postings.end(), [&](const Posting& p) {
+            return OnAccount(p, account_text);
+          });
+          if (mine == postings.end() || (mine->ImportTag() && !mine->ImportTag()->isEmpty())) {
+            break;
+          }
+          mine->SetImportTag(ImportTagGenerator::Generate(*review.BankRecord));
+          entry.Current = entry.Current.WithPostings(std::move(postings));
+          entry.Changed = true;
+          break;
+        }
+        case RecordMergeType::Conflict: {
+          if (!accepted || !review.OurRecord) break;
+          PendingChanges::Entry& entry = pending.For(*review.OurRecord);
+          if (entry.Deleted) break;
+          std::variant<Record, QString> rewritten =
+              RewriteConflict(entry.Current, account_text, row.Amount, options.Symbol);
+          if (const QString* reason = std::get_if<QString>(&rewritten)) {
+            failure = QStringLiteral("Failed to update record: ") + *reason;
+            break;
+          }
+          entry.Current = std::get<Record>(std::move(rewritten));
+          entry.Changed = true;
+          break;
+        }
+        case RecordMergeType::OursOnly: {
+          if (!accepted || !review.OurRecord) break;
+          pending.For(*review.OurRecord).Deleted = true;
+          break;
+        }
+        case RecordMergeType::StatusChanged: {
+          if (!accepted || !review.OurRecord) break;
+          PendingChanges::Entry& entry = pending.For(*review.OurRecord);
+          if (entry.Deleted) break;
+          const bool is_pending = review.BankRecord && review.BankRecord->IsPending.value_or(false);
+          entry.Current = entry.Current.WithStatus(is_pending ? ClearedStatus::Pending
+                                                              : ClearedStatus::Cleared);
+          entry.Changed = true;
+          break;
+        }
+        case RecordMergeType::BankOnly: {
+          if (!accepted || !review.BankRecord) break;
+          const BankRecord& bank = *review.BankRecord;
+          const Decimal bank_amount = row.Amount;
+          const Decimal amount = bank_amount.Abs();
+          const bool is_outflow = bank_amount.Sign() < 0;
+          const QString tag = ImportTagGenerator::Generate(bank);
+          const QString commodity =
+              bank.SourceCurrency.isEmpty() ? options.Symbol : bank.SourceCurrency;
+          if (options.MatchTransfers && options.Formatter) {
+            const std::vector<Record> near = options.Nearby(bank.Date);
+            const std::vector<ReconcileOption> merging{ReconcileOption::MatchTransfers{}};
+            std::optional<ImportRecordBuilder::TransferMerge> merge =
+                ImportRecordBuilder::TryMergeTransfer(bank, account, amount, is_outflow, near, tag,
+                                                      *options.Formatter, merging);
+            // The other side must hold the row's own commodity, and be as the journal had it:
+            // a record another row already changed or removed takes no second merge.
+            if (merge) {
+              const PendingChanges::Entry* seen = pending.Find(merge->Matched);
+              bool usable = !seen || (!seen->Changed && !seen->Deleted);
+              for (const Posting& posting : *merge->Matched.Postings) {
+                if (posting.Amount && !OnAccount(posting, account_text) &&
+                    posting.Account.InferType().IsTransferable() &&
+                    posting.Amount->Commodity.Symbol != commodity) {
+                  usable = false;
+                }
+              }
+              if (usable) {
+                std::vector<Posting> postings(merge->Merged.Postings->begin(),
+                                              merge->Merged.Postings->end());
+                for (Posting& posting : postings) {
+                  if (OnAccount(posting, account_text) && posting.Amount) {
+                    posting = WithAmount(posting, Money(posting.Amount->Amount, commodity));
+                  }
+                }
+                PendingChanges::Entry& entry = pending.For(merge->Matched);
+                entry.Current = merge->Merged.WithPostings(std::move(postings));
+                entry.Changed = true;
+                break;
+              }
+            }
+          }
+          std::vector<Posting> postings;
+          if (options.Formatter) {
+            postings = ImportRecordBuilder::BuildPostings(bank, account, amount, is_outflow,
+                                                          *options.Formatter);
+          } else {
+            postings = {Posting{.Account = account,
+                                .Amount = Money(is_outflow ? -amount : amount, commodity)},
+                        Posting{.Account = quintavel::AccountPath(
+                                    is_outflow ? QStringLiteral("Expenses:Uncategorized")
+                                               : QStringLiteral("Income:Ready to Assign"),
+                                    false),
+                                .Amount = Money(is_outflow ? amount : -amount, commodity)}};
+          }
+          const std::optional<QString>& category = row.Category;
+          const std::optional<quintavel::AccountPath> category_account =
+              category && !category->isEmpty()
+                  ? std::optional<quintavel::AccountPath>(
+                        quintavel::AccountPath(EnsureCategoryPrefix(category), false))
+                  : std::nullopt;
+          for (Posting& posting : postings) {
+            if (posting.Amount)
+              posting = WithAmount(posting, Money(posting.Amount->Amount, commodity));
+            const AccountType type = posting.Account.InferType();
+            if (category_account && !posting.IsVirtual() &&
+                (type == AccountType::Expense() || type == AccountType::Income())) {
+              posting.Account = *category_account;
+            }
+            if (!bank.SourceCurrency.isEmpty()) {
+              posting.SetComment(QStringLiteral("original: ") + bank.SourceCurrency);
+            }
+            if (OnAccount(posting, account_text)) posting.SetImportTag(tag);
+          }
+          Record record;
+          record.Id = RecordId::NewV7();
+          record.Date = row.Date;
+          record.Payee = row.Payee;
+          record.SetMemo(row.Memo);
+          record.Status = row.Status;
+          additions.push_back(record.WithPostings(std::move(postings)));
+          break;
+        }
+      }
+      if (failure) break;
+    }
+  }
+  if (failure) return changes;
+  for (const PendingChanges::Entry& entry : pending.Entries()) {
+    if (entry.Deleted) {
+      changes.Deletions.push_back(entry.Stored);
+    } else if (entry.Changed) {
+      changes.Updates.emplace_back(entry.Stored, entry.Current);
+    }
+  }
+  changes.Additions = std::move(additions);
+  return changes;
+}
+
+}  // namespace quintavel

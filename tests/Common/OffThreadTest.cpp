@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <QThread>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+#include "Common/Exceptions.h"
+#include "Common/OffThread.h"
+#include "Support/WaitFor.h"
+
+namespace quintavel {
+namespace {
+
+using testing::WaitFor;
+
+// The work runs on a pool thread; the caller resumes on its own, with the value.
+QCoro::Task<int> DoubleOffThread(int value, QThread** worked_on, QThread** resumed_on) {
+  auto work = [value, worked_on] {
+    *worked_on = QThread::currentThread();
+    return value * 2;
+  };
+  QCoro::Task<int> doubling = RunOnPoolAsync(std::move(work));
+  const int doubled = co_await std::move(doubling);
+  *resumed_on = QThread::currentThread();
+  co_return doubled;
+}
+
+TEST(RunOnPoolAsyncTest, RunsOnAPoolThreadAndResumesTheCallerOnItsOwnWithTheValue) {
+  QThread* worked_on = nullptr;
+  QThread* resumed_on = nullptr;
+  EXPECT_EQ(WaitFor(DoubleOffThread(21, &worked_on, &resumed_on)), 42);
+  EXPECT_NE(worked_on, QThread::currentThread());
+  EXPECT_EQ(resumed_on, QThread::currentThread());
+}
+
+TEST(RunOnPoolAsyncTest, TheWorksOwnExceptionReachesTheCallerWithItsTypeAndMessage) {
+  // Neither is a QException: a QFuture alone would turn both into QUnhandledException.
+  EXPECT_THROW(WaitFor(RunOnPoolAsync([]() -> int { throw std::out_of_range("row 7"); })),
+               std::out_of_range);
+  try {
+    WaitFor(RunOnPoolAsync([] { throw InvalidOperationException(QStringLiteral("no journal")); }));
+    ADD_FAILURE() << "no exception";
+  } catch (const InvalidOperationException& error) {
+    EXPECT_EQ(error.Message(), "no journal");
+  }
+}
+
+TEST(RunOnPoolAsyncTest, VoidWorkRunsToItsEndBeforeTheCallerResumes) {
+  auto done = std::make_shared<bool>(false);
+  WaitFor(RunOnPoolAsync([done] { *done = true; }));
+  EXPECT_TRUE(*done);
+}
+
+}  // namespace
+}  // namespace quintavel
