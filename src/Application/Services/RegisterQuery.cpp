@@ -286,11 +286,11 @@ class SearchTextMaker {
     }
     fields[4] = Date(record.Date);
     if (record.Date.isValid()) keys_[4] = static_cast<std::uint64_t>(record.Date.toJulianDay()) + 1;
-    amount_.clear();
+    keys_[5] = kEmpty;
     for (const Posting& posting : *record.Postings) {
       if (posting.Amount) {
-        amount_ = posting.Amount->Amount.ToFixed(2, MidpointRounding::AwayFromZero);
-        fields[5] = amount_;
+        fields[5] = AmountText(posting.Amount->Amount);
+        keys_[5] = AmountKey(fields[5]);
         break;
       }
     }
@@ -359,6 +359,41 @@ class SearchTextMaker {
     date_[7] = u'-';
     digits(8, date.day(), 2);
     return QStringView(date_.data(), static_cast<qsizetype>(date_.size()));
+  }
+
+  // The amount as ToFixed(2, MidpointRounding::AwayFromZero) writes it, in a buffer kept from
+  // record to record.
+  QStringView AmountText(const Decimal& amount) {
+    const Decimal rounded = amount.Round(2, MidpointRounding::AwayFromZero);
+    amount_.resize(0);  // keeps the room
+    rounded.AppendTo(amount_);
+    // Rounding leaves at most two decimals; ToFixed pads to two.
+    if (rounded.Scale() == 0) amount_.append(u".00");
+    if (rounded.Scale() == 1) amount_.append(u'0');
+    return amount_;
+  }
+
+  // An amount's text of up to 14 characters, each of "0123456789-." in four bits, with its
+  // length; none for a longer one. Equal keys are equal texts.
+  static std::uint64_t AmountKey(QStringView text) {
+    constexpr qsizetype kMostCharacters = 14;
+    if (text.size() > kMostCharacters) return FuzzySearchIndex::Builder::kNoKey;
+    std::uint64_t key = std::uint64_t{1} << 63 | static_cast<std::uint64_t>(text.size()) << 56;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      const char16_t c = text[i].unicode();
+      std::uint64_t code = 0;
+      if (c >= u'0' && c <= u'9') {
+        code = c - u'0';
+      } else if (c == u'-') {
+        code = 10;
+      } else if (c == u'.') {
+        code = 11;
+      } else {
+        return FuzzySearchIndex::Builder::kNoKey;
+      }
+      key |= code << (4 * i);
+    }
+    return key;
   }
 
   const RegisterAccountIndex& accounts_;
