@@ -286,11 +286,13 @@ class SearchTextMaker {
     }
     fields[4] = Date(record.Date);
     if (record.Date.isValid()) keys_[4] = static_cast<std::uint64_t>(record.Date.toJulianDay()) + 1;
+    // An amount's text is one short word: it is made and split again faster than a text kept
+    // for its key is found and copied, so amounts take no key.
     keys_[5] = kEmpty;
     for (const Posting& posting : *record.Postings) {
       if (posting.Amount) {
         fields[5] = AmountText(posting.Amount->Amount);
-        keys_[5] = AmountKey(fields[5]);
+        keys_[5] = FuzzySearchIndex::Builder::kNoKey;
         break;
       }
     }
@@ -373,29 +375,6 @@ class SearchTextMaker {
     return amount_;
   }
 
-  // An amount's text of up to 14 characters, each of "0123456789-." in four bits, with its
-  // length; none for a longer one. Equal keys are equal texts.
-  static std::uint64_t AmountKey(QStringView text) {
-    constexpr qsizetype kMostCharacters = 14;
-    if (text.size() > kMostCharacters) return FuzzySearchIndex::Builder::kNoKey;
-    std::uint64_t key = std::uint64_t{1} << 63 | static_cast<std::uint64_t>(text.size()) << 56;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-      const char16_t c = text[i].unicode();
-      std::uint64_t code = 0;
-      if (c >= u'0' && c <= u'9') {
-        code = c - u'0';
-      } else if (c == u'-') {
-        code = 10;
-      } else if (c == u'.') {
-        code = 11;
-      } else {
-        return FuzzySearchIndex::Builder::kNoKey;
-      }
-      key |= code << (4 * i);
-    }
-    return key;
-  }
-
   const RegisterAccountIndex& accounts_;
   std::u16string names_;
   QString transfer_;
@@ -414,7 +393,7 @@ std::shared_ptr<const FuzzySearchIndex> RegisterQuery::BuildSearchIndex(
   }
   // A long list is taken in consecutive runs on a few threads, then joined in order.
   constexpr std::size_t kRecordsPerRun = 16'384;
-  constexpr unsigned kMostRuns = 8;
+  constexpr unsigned kMostRuns = 16;
   const std::size_t count = records.size();
   const std::size_t runs = std::clamp<std::size_t>(
       std::min<std::size_t>(count / kRecordsPerRun, std::thread::hardware_concurrency()), 1,
