@@ -228,7 +228,7 @@ struct BudgetTimeline::Data {
   std::vector<std::vector<Decimal>> spent;
   std::vector<std::vector<Decimal>> carried;
 
-  // The cash by day: prefix sums over the changes sorted by day.
+  // The cash by day: prefix sums over the changes sorted by day, one entry a day with changes.
   std::vector<std::int32_t> cash_days;
   std::vector<Decimal> cash_sums{Decimal()};
   std::vector<Decimal> held_sums{Decimal()};
@@ -357,9 +357,6 @@ class TimelineBuilder {
     }
     FitCapacity(d_.envelope_events);
     FitCapacity(d_.ledger_events);
-    FitCapacity(d_.cash_days);
-    FitCapacity(d_.cash_sums);
-    FitCapacity(d_.held_sums);
     FinishEnvelopes();
     FinishCash();
     FinishLedger(std::move(resume_ledger), previous_envelopes);
@@ -629,10 +626,25 @@ class TimelineBuilder {
       permute(cash, from + 1);
       permute(held, from + 1);
     }
-    for (std::size_t k = from + 1; k < cash.size(); ++k) {
-      cash[k] += cash[k - 1];
-      held[k] += held[k - 1];
+    // The changes of one day become one entry (a query reads whole days), then the sums.
+    std::size_t kept = from;
+    for (std::size_t k = from; k < days.size(); ++k) {
+      if (kept > from && days[kept - 1] == days[k]) {
+        cash[kept] += cash[k + 1];
+        held[kept] += held[k + 1];
+        continue;
+      }
+      days[kept] = days[k];
+      cash[kept + 1] = cash[k + 1] + cash[kept];
+      held[kept + 1] = held[k + 1] + held[kept];
+      ++kept;
     }
+    days.resize(kept);
+    cash.resize(kept + 1);
+    held.resize(kept + 1);
+    FitCapacity(days);
+    FitCapacity(cash);
+    FitCapacity(held);
   }
 
   void FinishLedger(std::optional<CategoryLedger> resume, const std::vector<int>& previous) {
