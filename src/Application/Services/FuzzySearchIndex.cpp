@@ -164,21 +164,21 @@ void FuzzySearchIndex::Builder::AddItem(std::span<const QStringView> fields,
     KnownColumn& column = known_[i];
     if ((column.fields.size() + 1) * 2 > column.table.size() && column.fields.size() < kMostKnown) {
       // Grown to twice the keys, never fuller than half.
-      column.table.assign(std::max<std::size_t>(256, column.table.size() * 2), 0);
+      column.table.assign(std::max<std::size_t>(256, column.table.size() * 2), KnownSlot{});
       const std::size_t grown = column.table.size() - 1;
       for (std::size_t f = 0; f < column.fields.size(); ++f) {
         std::size_t at = KeySlot(column.fields[f].key, grown);
-        while (column.table[at] != 0) at = (at + 1) & grown;
-        column.table[at] = static_cast<std::uint32_t>(f + 1);
+        while (column.table[at].field != 0) at = (at + 1) & grown;
+        column.table[at] = {column.fields[f].key, static_cast<std::uint32_t>(f + 1)};
       }
     }
     const std::size_t mask = column.table.size() - 1;
     std::size_t slot = KeySlot(key, mask);
-    while (column.table[slot] != 0 && column.fields[column.table[slot] - 1].key != key) {
+    while (column.table[slot].field != 0 && column.table[slot].key != key) {
       slot = (slot + 1) & mask;
     }
-    if (column.table[slot] != 0) {
-      const KnownField& known = column.fields[column.table[slot] - 1];
+    if (column.table[slot].field != 0) {
+      const KnownField& known = column.fields[column.table[slot].field - 1];
       const std::size_t begin = text_.size();
       text_.resize(begin + known.text_size);
       std::copy_n(text_.begin() + known.text_start, known.text_size,
@@ -208,7 +208,7 @@ void FuzzySearchIndex::Builder::AddItem(std::span<const QStringView> fields,
     known.text_size = static_cast<std::uint32_t>(text_.size() - known.text_start);
     known.terms_size = static_cast<std::uint32_t>(known_terms_.size() - known.terms_start);
     column.fields.push_back(known);
-    column.table[slot] = static_cast<std::uint32_t>(column.fields.size());
+    column.table[slot] = {key, static_cast<std::uint32_t>(column.fields.size())};
   }
   settled_items_.push_back(current_settled_ ? 1 : 0);
   ++item_count_;

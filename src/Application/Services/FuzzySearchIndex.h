@@ -59,9 +59,15 @@ class FuzzySearchIndex final {
       std::uint32_t terms_size = 0;
       bool settled = true;
     };
+    // A slot holds its field's key beside it, so a look-up reads one place of memory.
+    struct KnownSlot {
+      std::uint64_t key = kNoKey;
+      // Position in fields + 1, 0 for a free slot.
+      std::uint32_t field = 0;
+    };
     struct KnownColumn {
-      // Open addressing: position in fields + 1, 0 for a free slot.
-      std::vector<std::uint32_t> table;
+      // Open addressing.
+      std::vector<KnownSlot> table;
       std::vector<KnownField> fields;
     };
     std::vector<KnownColumn> known_;

@@ -286,11 +286,13 @@ class SearchTextMaker {
     }
     fields[4] = Date(record.Date);
     if (record.Date.isValid()) keys_[4] = static_cast<std::uint64_t>(record.Date.toJulianDay()) + 1;
-    amount_.clear();
+    // An amount's text is one short word: it is made and split again faster than a text kept
+    // for its key is found and copied, so amounts take no key.
+    keys_[5] = kEmpty;
     for (const Posting& posting : *record.Postings) {
       if (posting.Amount) {
-        amount_ = posting.Amount->Amount.ToFixed(2, MidpointRounding::AwayFromZero);
-        fields[5] = amount_;
+        fields[5] = AmountText(posting.Amount->Amount);
+        keys_[5] = FuzzySearchIndex::Builder::kNoKey;
         break;
       }
     }
@@ -361,6 +363,18 @@ class SearchTextMaker {
     return QStringView(date_.data(), static_cast<qsizetype>(date_.size()));
   }
 
+  // The amount as ToFixed(2, MidpointRounding::AwayFromZero) writes it, in a buffer kept from
+  // record to record.
+  QStringView AmountText(const Decimal& amount) {
+    const Decimal rounded = amount.Round(2, MidpointRounding::AwayFromZero);
+    amount_.resize(0);  // keeps the room
+    rounded.AppendTo(amount_);
+    // Rounding leaves at most two decimals; ToFixed pads to two.
+    if (rounded.Scale() == 0) amount_.append(u".00");
+    if (rounded.Scale() == 1) amount_.append(u'0');
+    return amount_;
+  }
+
   const RegisterAccountIndex& accounts_;
   std::u16string names_;
   QString transfer_;
@@ -379,7 +393,7 @@ std::shared_ptr<const FuzzySearchIndex> RegisterQuery::BuildSearchIndex(
   }
   // A long list is taken in consecutive runs on a few threads, then joined in order.
   constexpr std::size_t kRecordsPerRun = 16'384;
-  constexpr unsigned kMostRuns = 8;
+  constexpr unsigned kMostRuns = 16;
   const std::size_t count = records.size();
   const std::size_t runs = std::clamp<std::size_t>(
       std::min<std::size_t>(count / kRecordsPerRun, std::thread::hardware_concurrency()), 1,

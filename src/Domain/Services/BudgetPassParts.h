@@ -595,10 +595,15 @@ struct LedgerEvent {
 // accounts; the part paid with borrowed money stays negative until it is covered.
 class CategoryLedger {
  public:
-  void ApplyAllocation(const LedgerEvent& event) { Balance(event.key) += event.value; }
+  // `Event`: a LedgerEvent or another type with its key, value and credit_funded members.
+  template <typename Event>
+  void ApplyAllocation(const Event& event) {
+    Balance(event.key) += event.value;
+  }
 
   // `envelope`: the key of the envelope the spending comes out of.
-  void ApplySpending(const LedgerEvent& event, int envelope) {
+  template <typename Event>
+  void ApplySpending(const Event& event, int envelope) {
     const Decimal& v = event.value;
     Decimal& balance = Balance(envelope);
     if (event.credit_funded && v > Decimal()) {

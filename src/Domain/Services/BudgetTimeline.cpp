@@ -4,6 +4,8 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <numeric>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -75,23 +77,60 @@ class UnpricedLog {
   std::int64_t next_rank_ = 0;
 };
 
+// The timeline keeps an event or two for most records, so its events are kept small: days (and
+// months) in 32 bits, which every date of a journal the timeline answers for fits (see
+// FitsTimeline), the flags beside the numbers.
+
 // An assignment to or a spending from one envelope, by its position in the category list (the
 // position after the last one is the uncategorized envelope).
 struct EnvelopeEvent {
-  std::int64_t day = 0;
-  int month = 0;
-  int category = 0;
-  bool assigned = false;
   Decimal value{};
+  std::int32_t day = 0;
+  std::int32_t month = 0;
+  std::int32_t category : 31 = 0;
+  bool assigned : 1 = false;
 };
+static_assert(sizeof(EnvelopeEvent) == 32);
 
-// A record's change to the cash on the budget's accounts, valued and as held in the reporting
-// currency.
-struct CashChange {
-  std::int64_t day = 0;
-  Decimal cash{};
-  Decimal held{};
+// An allocation or a spending for the category ledger, as LedgerEvent, with the month number
+// for its offset.
+struct TimelineLedgerEvent {
+  Decimal value{};
+  std::int32_t day = 0;
+  std::int32_t offset = 0;
+  // Into the lists of unpriced commodities, or -1.
+  std::int32_t unpriced = -1;
+  std::int32_t key : 30 = 0;
+  bool allocation : 1 = false;
+  bool credit_funded : 1 = false;
 };
+static_assert(sizeof(TimelineLedgerEvent) == 32);
+
+// Whether a record's day fits the events; a journal with a date beyond is answered by the plain
+// calculation.
+bool FitsTimeline(std::int64_t day) {
+  // Room for the first day of the month after (see FirstDayOfMonthNumber) as well.
+  constexpr std::int64_t kMargin = 64;
+  return day > std::numeric_limits<std::int32_t>::min() + kMargin &&
+         day < std::numeric_limits<std::int32_t>::max() - kMargin;
+}
+
+// Room in `list` for the events of `ahead` more records at the rate of `count` events over `read`
+// records, with an eighth more.
+template <typename T>
+void ReserveAtRate(std::vector<T>& list, std::size_t count, std::size_t read, std::size_t ahead) {
+  if (read == 0 || ahead == 0) return;
+  const double expected =
+      static_cast<double>(count) / static_cast<double>(read) * static_cast<double>(ahead) * 1.125;
+  list.reserve(list.size() + static_cast<std::size_t>(expected) + 16);
+}
+
+// Gives back the room a list has left when it is more than an eighth of what it holds (an estimate
+// too high, or the doubling of a list that grew past one).
+template <typename T>
+void FitCapacity(std::vector<T>& list) {
+  if (list.capacity() - list.size() > list.size() / 8 + 64) list.shrink_to_fit();
+}
 
 // Items of a list sorted by month, in runs of one month: the runs' months and where each begins
 // (one more entry, the list's size, ends the last run).
@@ -174,7 +213,8 @@ struct BudgetTimeline::Data {
   // answered by the plain calculation.
   std::int64_t envelopes_complete_from = std::numeric_limits<std::int64_t>::min();
   std::int64_t first_day = kNoLimit;
-  // The days budget accounts that no category declares are met, by envelope key.
+  // The first day each budget account that no category declares is met, by envelope key (one
+  // entry a key).
   std::vector<std::pair<std::int64_t, int>> envelope_meets;
   // Each record's month, in the records' order.
   std::vector<int> record_months;
@@ -188,15 +228,15 @@ struct BudgetTimeline::Data {
   std::vector<std::vector<Decimal>> spent;
   std::vector<std::vector<Decimal>> carried;
 
-  // The cash by day: prefix sums over the changes sorted by day.
-  std::vector<std::int64_t> cash_days;
+  // The cash by day: prefix sums over the changes sorted by day, one entry a day with changes.
+  std::vector<std::int32_t> cash_days;
   std::vector<Decimal> cash_sums{Decimal()};
   std::vector<Decimal> held_sums{Decimal()};
 
   // The ledger's events by day, its state at the start of each month with events (every earlier
   // month folded), and one more state after the last month, folded. `envelopes` maps every
   // spending key to the envelope it spends from.
-  std::vector<LedgerEvent> ledger_events;
+  std::vector<TimelineLedgerEvent> ledger_events;
   std::vector<QStringList> ledger_unpriced;
   std::vector<int> envelopes;
   MonthRuns ledger_runs;
@@ -282,19 +322,41 @@ class TimelineBuilder {
     kept_.ledger_events = d_.ledger_events.size();
     kept_.ledger_runs = d_.ledger_before.size();
     kept_.holding = d_.holding.size();
+    kept_.cash = d_.cash_days.size();
+    for (std::size_t m = 0; m < d_.envelope_meets.size(); ++m) {
+      NoteMeetSlot(d_.envelope_meets[m].second, m);
+    }
+    // The lists are sized from the rate of events of the records kept, or of the first records
+    // read, so that they end about as long as they need to be.
+    const std::size_t ahead = records.size() - from;
+    constexpr std::size_t kSample = 4096;
     d_.record_months.reserve(records.size());
-    d_.envelope_events.reserve(d_.envelope_events.size() + (records.size() - from) * 2);
-    d_.ledger_events.reserve(d_.ledger_events.size() + (records.size() - from) * 2);
-    cash_.reserve(records.size() - from);
+    if (from > 0) {
+      ReserveAtRate(d_.envelope_events, d_.envelope_events.size(), from, ahead);
+      ReserveAtRate(d_.ledger_events, d_.ledger_events.size(), from, ahead);
+    } else {
+      d_.envelope_events.reserve(std::min(ahead, kSample) * 2);
+      d_.ledger_events.reserve(std::min(ahead, kSample) * 2);
+    }
+    // At most one change of the cash a record.
+    d_.cash_days.reserve(d_.cash_days.size() + ahead);
+    d_.cash_sums.reserve(d_.cash_sums.size() + ahead);
+    d_.held_sums.reserve(d_.held_sums.size() + ahead);
     for (const auto& [day, record] : d_.pricing) NotePricing(records[record], day);
     for (std::size_t r = from; r < records.size(); ++r) {
       PrefetchAhead(records, r, kNoLimit);
-      if (!records[r].Date.isValid()) {
+      if (!records[r].Date.isValid() || !FitsTimeline(records[r].Date.toJulianDay())) {
         d_.exact = false;
         return;
       }
+      if (from == 0 && r == kSample) {
+        ReserveAtRate(d_.envelope_events, d_.envelope_events.size(), r, ahead - r);
+        ReserveAtRate(d_.ledger_events, d_.ledger_events.size(), r, ahead - r);
+      }
       Read(records[r], r);
     }
+    FitCapacity(d_.envelope_events);
+    FitCapacity(d_.ledger_events);
     FinishEnvelopes();
     FinishCash();
     FinishLedger(std::move(resume_ledger), previous_envelopes);
@@ -302,7 +364,7 @@ class TimelineBuilder {
   }
 
   static void Apply(const BudgetTimeline::Data& d, CategoryLedger& ledger,
-                    const LedgerEvent& event) {
+                    const TimelineLedgerEvent& event) {
     if (event.allocation) {
       ledger.ApplyAllocation(event);
     } else {
@@ -312,17 +374,17 @@ class TimelineBuilder {
 
  private:
   void Read(const Record& record, std::size_t position) {
-    const std::int64_t day = record.Date.toJulianDay();
+    const std::int32_t day = static_cast<std::int32_t>(record.Date.toJulianDay());
     const int month = MonthNumber(record.Date);
     d_.record_months.push_back(month);
-    d_.first_day = std::min(d_.first_day, day);
+    d_.first_day = std::min<std::int64_t>(d_.first_day, day);
     if (month_list_.empty() || month_list_.back() != month) month_list_.push_back(month);
 
     const int declared = reader_.accounts.DeclaredEnvelopeCount();
     const auto [has_real, has_prices, holds_other, shows_currencies, credit_funded] =
         PrepareItems(record, reader_.accounts, reader_.commodities, items_, [&](const Item& item) {
           const int key = item.facts->allocation_key;
-          if (key >= declared) d_.envelope_meets.emplace_back(day, key);
+          if (key >= declared) NoteMeet(day, key);
         });
     reader_.valuer.StartRecord(record, has_prices);
 
@@ -332,8 +394,11 @@ class TimelineBuilder {
         for (Item& item : items_) {
           const int i = item.facts->assigned_to;
           if (i >= 0) {
-            d_.envelope_events.push_back(
-                {day, month, i, true, Value(item, &d_.unpriced_states, day)});
+            d_.envelope_events.push_back({.value = Value(item, &d_.unpriced_states, day),
+                                          .day = day,
+                                          .month = month,
+                                          .category = i,
+                                          .assigned = true});
           }
         }
       }
@@ -348,32 +413,41 @@ class TimelineBuilder {
       }
       if (matches_.size() > 1) std::sort(matches_.begin(), matches_.end());
       for (const auto& [i, p] : matches_) {
-        d_.envelope_events.push_back(
-            {day, month, i, false, Value(items_[p], &d_.unpriced_states, day)});
+        d_.envelope_events.push_back({.value = Value(items_[p], &d_.unpriced_states, day),
+                                      .day = day,
+                                      .month = month,
+                                      .category = i,
+                                      .assigned = false});
         taken_[i] = 0;
       }
     }
 
-    CashChange change{day, {}, {}};
+    // The change itself for now; FinishCash sorts the changes by day and sums them.
+    Decimal cash;
+    Decimal held;
     bool moves_cash = false;
     for (Item& item : items_) {
       if (item.is_virtual || !item.has_amount || !item.facts->on_budget) continue;
       moves_cash = true;
-      change.cash += Value(item, &d_.unpriced_cash, day);
-      if (item.is_direct && d_.rates) change.held += item.posting->Amount->Amount;
+      cash += Value(item, &d_.unpriced_cash, day);
+      if (item.is_direct && d_.rates) held += item.posting->Amount->Amount;
     }
-    if (moves_cash) cash_.push_back(change);
+    if (moves_cash) {
+      d_.cash_days.push_back(day);
+      d_.cash_sums.push_back(cash);
+      d_.held_sums.push_back(held);
+    }
 
     for (Item& item : items_) {
       if (!item.has_amount) continue;
       const int key = item.is_virtual ? item.facts->allocation_key : item.facts->spending_key;
       if (key < 0) continue;
-      LedgerEvent event{.day = day,
-                        .value = Value(item, nullptr, day),
-                        .offset = month,
-                        .key = key,
-                        .allocation = item.is_virtual,
-                        .credit_funded = credit_funded};
+      TimelineLedgerEvent event{.value = Value(item, nullptr, day),
+                                .day = day,
+                                .offset = month,
+                                .key = key,
+                                .allocation = item.is_virtual,
+                                .credit_funded = credit_funded};
       if (!item.unpriced.isEmpty()) {
         event.unpriced = static_cast<int>(d_.ledger_unpriced.size());
         d_.ledger_unpriced.push_back(item.unpriced);
@@ -391,20 +465,46 @@ class TimelineBuilder {
 
   // The uncategorized envelope on its own, as a category list of that one category would have it:
   // every assigning posting counts, and the first real posting below it.
-  void ReadUncategorized(std::int64_t day, int month, bool has_real) {
+  void ReadUncategorized(std::int32_t day, int month, bool has_real) {
     const int position = static_cast<int>(d_.categories.size());
     if (!has_real) {
       for (const Item& item : items_) {
         if (item.facts->assigns_uncategorized) {
-          d_.envelope_events.push_back({day, month, position, true, PlainValue(item)});
+          d_.envelope_events.push_back({.value = PlainValue(item),
+                                        .day = day,
+                                        .month = month,
+                                        .category = position,
+                                        .assigned = true});
         }
       }
     }
     for (const Item& item : items_) {
       if (item.is_virtual || !item.facts->uncategorized) continue;
-      d_.envelope_events.push_back({day, month, position, false, PlainValue(item)});
+      d_.envelope_events.push_back({.value = PlainValue(item),
+                                    .day = day,
+                                    .month = month,
+                                    .category = position,
+                                    .assigned = false});
       break;
     }
+  }
+
+  // A budget account that no category declares met on `day`: only the first day counts.
+  void NoteMeet(std::int32_t day, int key) {
+    const auto k = static_cast<std::size_t>(key);
+    if (k < meet_slots_.size() && meet_slots_[k] >= 0) {
+      auto& meet = d_.envelope_meets[static_cast<std::size_t>(meet_slots_[k])];
+      meet.first = std::min<std::int64_t>(meet.first, day);
+      return;
+    }
+    NoteMeetSlot(key, d_.envelope_meets.size());
+    d_.envelope_meets.emplace_back(day, key);
+  }
+
+  void NoteMeetSlot(int key, std::size_t slot) {
+    const auto k = static_cast<std::size_t>(key);
+    if (k >= meet_slots_.size()) meet_slots_.resize(k + 1, -1);
+    meet_slots_[k] = static_cast<std::int64_t>(slot);
   }
 
   // The posting's value without counting its unpriced commodities against any figure.
@@ -501,22 +601,57 @@ class TimelineBuilder {
     }
   }
 
+  // The changes Read put after the kept ones, in the order of their days (records of one day
+  // in their order), then summed from the kept sums on. A journal in date order needs no sort.
   void FinishCash() {
-    SortFrom(cash_, 0, [](const CashChange& a, const CashChange& b) { return a.day < b.day; });
-    d_.cash_days.reserve(d_.cash_days.size() + cash_.size());
-    d_.cash_sums.reserve(d_.cash_sums.size() + cash_.size());
-    d_.held_sums.reserve(d_.held_sums.size() + cash_.size());
-    for (const CashChange& change : cash_) {
-      d_.cash_days.push_back(change.day);
-      d_.cash_sums.push_back(d_.cash_sums.back() + change.cash);
-      d_.held_sums.push_back(d_.held_sums.back() + change.held);
+    std::vector<std::int32_t>& days = d_.cash_days;
+    std::vector<Decimal>& cash = d_.cash_sums;
+    std::vector<Decimal>& held = d_.held_sums;
+    const std::size_t from = kept_.cash;
+    const auto begin = days.begin() + static_cast<std::ptrdiff_t>(from);
+    if (!std::is_sorted(begin, days.end())) {
+      std::vector<std::uint32_t> order(days.size() - from);
+      std::iota(order.begin(), order.end(), std::uint32_t{0});
+      std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return days[from + a] < days[from + b];
+      });
+      const auto permute = [&](auto& list, std::size_t offset) {
+        std::remove_reference_t<decltype(list)> sorted;
+        sorted.reserve(order.size());
+        for (const std::uint32_t k : order) sorted.push_back(list[offset + k]);
+        std::copy(sorted.begin(), sorted.end(), list.begin() + static_cast<std::ptrdiff_t>(offset));
+      };
+      permute(days, from);
+      // The sums carry a zero in front: change k of the days is entry k + 1.
+      permute(cash, from + 1);
+      permute(held, from + 1);
     }
+    // The changes of one day become one entry (a query reads whole days), then the sums.
+    std::size_t kept = from;
+    for (std::size_t k = from; k < days.size(); ++k) {
+      if (kept > from && days[kept - 1] == days[k]) {
+        cash[kept] += cash[k + 1];
+        held[kept] += held[k + 1];
+        continue;
+      }
+      days[kept] = days[k];
+      cash[kept + 1] = cash[k + 1] + cash[kept];
+      held[kept + 1] = held[k + 1] + held[kept];
+      ++kept;
+    }
+    days.resize(kept);
+    cash.resize(kept + 1);
+    held.resize(kept + 1);
+    FitCapacity(days);
+    FitCapacity(cash);
+    FitCapacity(held);
   }
 
   void FinishLedger(std::optional<CategoryLedger> resume, const std::vector<int>& previous) {
-    std::vector<LedgerEvent>& events = d_.ledger_events;
-    SortFrom(events, kept_.ledger_events,
-             [](const LedgerEvent& a, const LedgerEvent& b) { return a.day < b.day; });
+    std::vector<TimelineLedgerEvent>& events = d_.ledger_events;
+    SortFrom(
+        events, kept_.ledger_events,
+        [](const TimelineLedgerEvent& a, const TimelineLedgerEvent& b) { return a.day < b.day; });
 
     // Every key maps to an envelope; a key can only move when the set of envelopes changes.
     QSet<int> assigned;
@@ -524,7 +659,7 @@ class TimelineBuilder {
     for (const auto& [day, key] : d_.envelope_meets) assigned.insert(key);
     d_.envelopes = reader_.accounts.SpendingEnvelopes(assigned);
     int keys = 0;
-    for (const LedgerEvent& event : events) keys = std::max(keys, event.key + 1);
+    for (const TimelineLedgerEvent& event : events) keys = std::max<int>(keys, event.key + 1);
     if (d_.envelopes.empty()) {
       d_.envelopes.resize(std::max<std::size_t>(previous.size(), keys));
       for (std::size_t key = 0; key < d_.envelopes.size(); ++key) d_.envelopes[key] = int(key);
@@ -533,7 +668,8 @@ class TimelineBuilder {
         resume && std::equal(previous.begin(), previous.end(), d_.envelopes.begin(),
                              d_.envelopes.begin() + std::min(previous.size(), d_.envelopes.size()));
 
-    d_.ledger_runs = MonthRuns::Of(events, [](const LedgerEvent& event) { return event.offset; });
+    d_.ledger_runs =
+        MonthRuns::Of(events, [](const TimelineLedgerEvent& event) { return event.offset; });
     CategoryLedger ledger;
     std::size_t first_run = 0;
     if (resume && same_envelopes && previous.size() <= d_.envelopes.size()) {
@@ -549,7 +685,7 @@ class TimelineBuilder {
       const std::size_t end = d_.ledger_runs.begins[run + 1];
       for (const bool allocations : {true, false}) {
         for (std::size_t e = begin; e < end; ++e) {
-          const LedgerEvent& event = events[e];
+          const TimelineLedgerEvent& event = events[e];
           if (event.allocation != allocations) continue;
           if (event.unpriced >= 0) {
             d_.unpriced_ledger.Add(d_.ledger_unpriced[event.unpriced], event.day);
@@ -628,6 +764,7 @@ class TimelineBuilder {
     std::size_t ledger_events = 0;
     std::size_t ledger_runs = 0;
     std::size_t holding = 0;
+    std::size_t cash = 0;
   };
 
   BudgetTimeline::Data& d_;
@@ -637,7 +774,8 @@ class TimelineBuilder {
   std::vector<char> taken_;
   std::vector<std::pair<int, std::size_t>> matches_;
   std::vector<int> month_list_;
-  std::vector<CashChange> cash_;
+  // By envelope key, where its entry is in the list of meets, or -1.
+  std::vector<std::int64_t> meet_slots_;
   std::map<std::pair<int, int>, std::int64_t> first_shown_;
   QStringList scratch_;
 };
@@ -765,11 +903,11 @@ BudgetTimeline::BudgetTimeline(const BudgetTimeline& previous,
                      p.held_sums.begin() + static_cast<std::ptrdiff_t>(cash + 1));
 
   const std::size_t ledger_events =
-      CountBefore(p.ledger_events, day, [](const LedgerEvent& event) { return event.day; });
+      CountBefore(p.ledger_events, day, [](const TimelineLedgerEvent& event) { return event.day; });
   d.ledger_events.assign(p.ledger_events.begin(),
                          p.ledger_events.begin() + static_cast<std::ptrdiff_t>(ledger_events));
   int unpriced = 0;
-  for (const LedgerEvent& event : d.ledger_events)
+  for (const TimelineLedgerEvent& event : d.ledger_events)
     unpriced = std::max(unpriced, event.unpriced + 1);
   d.ledger_unpriced.assign(p.ledger_unpriced.begin(), p.ledger_unpriced.begin() + unpriced);
   const std::size_t runs = CountBefore(p.ledger_runs.months, month, [](int m) { return m; });

@@ -67,9 +67,14 @@ JournalSnapshot::FilePositions PositionsByFile(const RecordList& records) {
   }
   JournalSnapshot::FilePositions positions;
   for (auto& [path, in_file] : by_path) {
-    std::sort(in_file.begin(), in_file.end(), [&records](std::size_t a, std::size_t b) {
+    const auto by_offset = [&records](std::size_t a, std::size_t b) {
       return records[a].Source->StartOffset < records[b].Source->StartOffset;
-    });
+    };
+    // A file in date order lists its records in the list's order already: then the check is all
+    // the work (the first edit after a load makes these positions).
+    if (!std::is_sorted(in_file.begin(), in_file.end(), by_offset)) {
+      std::sort(in_file.begin(), in_file.end(), by_offset);
+    }
     positions.insert(path, std::make_shared<const std::vector<std::size_t>>(std::move(in_file)));
   }
   return positions;

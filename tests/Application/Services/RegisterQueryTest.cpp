@@ -315,5 +315,43 @@ TEST(RegisterSearchTest, AListTakenInRunsIndexesAsOnePass) {
   }
 }
 
+// The index keeps one text per distinct amount: each must read as the amount shows to two
+// places, whatever scale and sign it has, when it rounds and when it is too long to be keyed.
+TEST(RegisterSearchTest, AmountsAreFoundAsTheyShowToTwoPlaces) {
+  const QStringList amounts = {
+      "0",     "5",       "5.5",    "12.50",           "-12.5",
+      "1.005", "-2.345",  "-0.004", "0.004",           "7.125",
+      "100",   "-100.00", "3.999",  "123456789012.34", "-98765432109876.555",
+      "0.01",  "-0.01",   "12.5"};
+  std::vector<Record> list;
+  // Each amount several times, so that later records take the text kept for the first.
+  for (int round = 0; round < 3; ++round) {
+    for (const QString& text : amounts) {
+      Record record;
+      record.Payee = QStringLiteral("Shop");
+      record.Date = QDate(2024, 1, 1).addDays(static_cast<qint64>(list.size()));
+      const Decimal amount = Decimal::Parse(text);
+      list.push_back(record.WithPostings(
+          {Posting{.Account = AccountPath("Expenses:Food"), .Amount = Money(amount, "$")},
+           Posting{.Account = AccountPath("Assets:Checking"), .Amount = Money(-amount, "$")}}));
+    }
+  }
+  std::vector<FuzzyField<Record>> fields;
+  for (std::size_t k = 0; k < 6; ++k) {
+    fields.push_back([k](const Record& record) { return RegisterQuery::SearchFields(record)[k]; });
+  }
+  const auto keyed = RegisterQuery::BuildSearchIndex(list);
+  const auto plain = FuzzySearchIndex::Build(list, fields);
+  for (const QString& text : amounts) {
+    const QString shown = Decimal::Parse(text).ToFixed(2, MidpointRounding::AwayFromZero);
+    for (const QString& query : {shown, shown.left(shown.size() - 1), text}) {
+      SCOPED_TRACE(query.toStdString());
+      const std::vector<std::size_t> found = plain->Search(query);
+      if (query != text) EXPECT_FALSE(found.empty());
+      EXPECT_EQ(keyed->Search(query), found);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quintavel::testing
