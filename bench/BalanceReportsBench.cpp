@@ -16,7 +16,6 @@
 #include "Common/Bus/LocalBus.h"
 #include "Domain/Services/CostBasisMethod.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
-#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Infrastructure/Persistence/AccountRepo.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
@@ -50,7 +49,7 @@ class LoadedJournal {
   LoadedJournal()
       : bus_(std::make_shared<LocalBus>()),
         files_(std::make_shared<DesktopFileSystem>()),
-        journal_(std::make_shared<JournalRepo>(files_, JournalParser(), bus_)),
+        journal_(std::make_shared<JournalRepo>(files_, bus_)),
         formatter_(std::make_shared<CurrencyFormatter>()),
         serializer_(std::make_shared<JournalSerializer>(formatter_)),
         records_(std::make_shared<RecordRepo>(journal_, files_, serializer_, bus_)),

@@ -17,7 +17,6 @@
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/Import/CsvImporter.h"
 #include "Infrastructure/Import/OfxImporter.h"
-#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Infrastructure/Persistence/AccountRepo.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
@@ -63,7 +62,7 @@ struct Setup {
   std::shared_ptr<LocalBus> bus = std::make_shared<LocalBus>();
   std::shared_ptr<DesktopFileSystem> files = std::make_shared<DesktopFileSystem>();
   std::shared_ptr<CurrencyFormatter> formatter = std::make_shared<CurrencyFormatter>();
-  std::shared_ptr<JournalRepo> journal = std::make_shared<JournalRepo>(files, JournalParser(), bus);
+  std::shared_ptr<JournalRepo> journal = std::make_shared<JournalRepo>(files, bus);
   std::shared_ptr<const JournalSerializer> serializer =
       std::make_shared<JournalSerializer>(formatter);
   std::shared_ptr<RecordRepo> records =

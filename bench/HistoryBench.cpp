@@ -21,7 +21,6 @@
 #include "Common/Bus/LocalBus.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/Git/GitService.h"
-#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Settings/SettingsService.h"
 #include "RunToEnd.h"
@@ -129,7 +128,7 @@ struct Screen {
 
   std::shared_ptr<LocalBus> bus = std::make_shared<LocalBus>();
   std::shared_ptr<JournalRepo> journal =
-      std::make_shared<JournalRepo>(std::make_shared<DesktopFileSystem>(), JournalParser(), bus);
+      std::make_shared<JournalRepo>(std::make_shared<DesktopFileSystem>(), bus);
   std::shared_ptr<GitService> git =
       std::make_shared<GitService>(std::make_shared<SettingsService>(TheFolder().AppFolder()), bus);
   std::unique_ptr<HistoryViewModel> vm = std::make_unique<HistoryViewModel>(git, journal, bus);

@@ -11,15 +11,14 @@
 #include <memory>
 #include <vector>
 
+#include "Application/Services/CurrencyFormatter.h"
 #include "Common/Bus/LocalBus.h"
 #include "Domain/ImportReview/AccountReviewData.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
-#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
 #include "RunToEnd.h"
-#include "Application/Services/CurrencyFormatter.h"
 #include "Ui/ViewModels/ImportReview/ImportReviewViewModel.h"
 
 namespace quintavel {
@@ -63,7 +62,7 @@ void BM_ImportApply1000Matched200New100k(benchmark::State& state) {
   WriteBytes(entry, text);
   auto files = std::make_shared<DesktopFileSystem>();
   auto bus = std::make_shared<LocalBus>();
-  auto journal = std::make_shared<JournalRepo>(files, JournalParser(), bus);
+  auto journal = std::make_shared<JournalRepo>(files, bus);
   auto formatter = std::make_shared<CurrencyFormatter>();
   auto records = std::make_shared<RecordRepo>(
       journal, files, std::make_shared<const JournalSerializer>(formatter), bus);

@@ -31,7 +31,6 @@
 #include "Domain/Entities/RecordList.h"
 #include "Domain/ValueObjects/AccountPath.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
-#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "RunToEnd.h"
 
@@ -66,8 +65,7 @@ int Run(const QString& path) {
   QElapsedTimer timer;
   timer.start();
 
-  JournalRepo journal(std::make_shared<DesktopFileSystem>(), JournalParser(),
-                      std::make_shared<LocalBus>());
+  JournalRepo journal(std::make_shared<DesktopFileSystem>(), std::make_shared<LocalBus>());
   const Result<Unit> loaded = RunToEnd(journal.LoadAsync(path));
   const qint64 elapsed_ms = timer.elapsed();
   if (!loaded.IsOk()) {

@@ -19,7 +19,6 @@
 #include "Application/Contracts/ICurrencyFormatter.h"
 #include "Common/Bus/LocalBus.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
-#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
@@ -124,7 +123,7 @@ void BM_LoadYearFolder100k(benchmark::State& state) {
   std::size_t records = 0;
   for (auto _ : state) {
     // A bus takes each command's receiver once, so each fresh journal gets its own.
-    JournalRepo journal(files, JournalParser(), std::make_shared<LocalBus>());
+    JournalRepo journal(files, std::make_shared<LocalBus>());
     if (!RunToEnd(journal.LoadAsync(folder.Entry())).IsOk()) state.SkipWithError("load failed");
     records = journal.Records()->size();
     journal.Dispose();
@@ -136,8 +135,7 @@ BENCHMARK(BM_LoadYearFolder100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 // The loaded journal's share of an edit: re-reading one year file whose bytes did not change.
 void BM_ReparseOneYearFile100k(benchmark::State& state) {
   const YearFolder& folder = Folder();
-  JournalRepo journal(std::make_shared<DesktopFileSystem>(), JournalParser(),
-                      std::make_shared<LocalBus>());
+  JournalRepo journal(std::make_shared<DesktopFileSystem>(), std::make_shared<LocalBus>());
   if (!RunToEnd(journal.LoadAsync(folder.Entry())).IsOk()) {
     state.SkipWithError("load failed");
     return;
@@ -174,7 +172,7 @@ void TimeEditsOfTheMiddleRecord(benchmark::State& state, const QString& entry,
                                 bool one_at_a_time = false) {
   auto files = std::make_shared<DesktopFileSystem>();
   auto bus = std::make_shared<LocalBus>();
-  auto journal = std::make_shared<JournalRepo>(files, JournalParser(), bus);
+  auto journal = std::make_shared<JournalRepo>(files, bus);
   if (!RunToEnd(journal->LoadAsync(entry)).IsOk()) {
     state.SkipWithError("load failed");
     return;
@@ -246,7 +244,7 @@ void BM_FirstEditInSingleFile100k(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     auto bus = std::make_shared<LocalBus>();
-    auto journal = std::make_shared<JournalRepo>(files, JournalParser(), bus);
+    auto journal = std::make_shared<JournalRepo>(files, bus);
     if (!RunToEnd(journal->LoadAsync(file.Entry())).IsOk()) {
       state.SkipWithError("load failed");
       break;

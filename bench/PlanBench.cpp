@@ -13,7 +13,6 @@
 #include "Application/Services/CurrencyFormatter.h"
 #include "Common/Bus/LocalBus.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
-#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Infrastructure/Persistence/AccountRepo.h"
 #include "Infrastructure/Persistence/BudgetRepo.h"
@@ -47,7 +46,7 @@ struct PlanHarness {
   QTemporaryDir folder;
   std::shared_ptr<LocalBus> bus = std::make_shared<LocalBus>();
   std::shared_ptr<DesktopFileSystem> files = std::make_shared<DesktopFileSystem>();
-  std::shared_ptr<JournalRepo> journal = std::make_shared<JournalRepo>(files, JournalParser(), bus);
+  std::shared_ptr<JournalRepo> journal = std::make_shared<JournalRepo>(files, bus);
   std::shared_ptr<CurrencyFormatter> formatter =
       std::make_shared<CurrencyFormatter>(CurrencyConfig{"$", SymbolPosition::Before});
   std::shared_ptr<const JournalSerializer> serializer =

@@ -206,7 +206,7 @@ void BM_RegisterOpenJournal(benchmark::State& state) {
   std::vector<std::unique_ptr<RecordRowViewModel>> rows;
   RegisterQueryResult result;
   for (auto _ : state) {
-    journal = std::make_unique<JournalRepo>(files, JournalParser(), std::make_shared<LocalBus>());
+    journal = std::make_unique<JournalRepo>(files, std::make_shared<LocalBus>());
     if (!RunToEnd(journal->LoadAsync(entry)).IsOk()) {
       state.SkipWithError("load failed");
       break;

@@ -13,7 +13,6 @@
 #include "Application/Services/CurrencyFormatter.h"
 #include "Common/Bus/LocalBus.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
-#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Infrastructure/Persistence/BulkWriteService.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
@@ -91,7 +90,7 @@ struct RulesHarness {
   QTemporaryDir folder;
   std::shared_ptr<LocalBus> bus = std::make_shared<LocalBus>();
   std::shared_ptr<DesktopFileSystem> files = std::make_shared<DesktopFileSystem>();
-  std::shared_ptr<JournalRepo> journal = std::make_shared<JournalRepo>(files, JournalParser(), bus);
+  std::shared_ptr<JournalRepo> journal = std::make_shared<JournalRepo>(files, bus);
   std::shared_ptr<const JournalSerializer> serializer = std::make_shared<JournalSerializer>(
       std::make_shared<CurrencyFormatter>(CurrencyConfig{"$", SymbolPosition::Before}));
   std::shared_ptr<RecordRepo> records =

@@ -116,8 +116,7 @@ void AddJournalModule(UiComposition& root) {
   root.Add<IFileSystem>([](UiComposition&) { return std::make_shared<DesktopFileSystem>(); });
   root.Add<JournalRepo>(
       [](UiComposition& r) {
-        return std::make_shared<JournalRepo>(r.Resolve<IFileSystem>(), JournalParser(),
-                                             r.Resolve<IBus>());
+        return std::make_shared<JournalRepo>(r.Resolve<IFileSystem>(), r.Resolve<IBus>());
       },
       [](JournalRepo& journal) { journal.Dispose(); });
   root.Add<ISettingsService>([](UiComposition& r) {

@@ -9,9 +9,10 @@
 
 #include "Common/CancellationToken.h"
 #include "Common/Result.h"
-#include "Domain/Entities/Record.h"
 
 namespace quintavel {
+
+struct Record;
 
 // A file handed to the editor as a readable stream (dropped or pasted), with the name whose
 // extension its stored name takes.

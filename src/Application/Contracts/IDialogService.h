@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 #include "Application/ValueObjects/PickedLocation.h"
@@ -16,6 +17,13 @@ namespace quintavel {
 // no value; only a picker that cannot be shown (or fails) answers a failure.
 class IDialogService {
  public:
+  // A picker a shell shows itself. Given a title and extensions (without the point), the
+  // open-file dialog for one file; nothing when the user cancels.
+  using FilePicker = std::function<QCoro::Task<std::optional<PickedLocation>>(
+      QString title, QStringList extensions)>;
+  // Given a title, the select-folder dialog for one folder; nothing when the user cancels.
+  using FolderPicker = std::function<QCoro::Task<std::optional<PickedLocation>>(QString title)>;
+
   virtual ~IDialogService() = default;
 
   // `extensions` are written without the point ("zip"); "*" allows any file, and an empty list

@@ -7,9 +7,10 @@
 
 #include "Common/CancellationToken.h"
 #include "Common/Result.h"
-#include "Domain/Entities/Record.h"
 
 namespace quintavel {
+
+struct Record;
 
 // Reads an existing hledger journal for the import wizards.
 class IHledgerImportService {

@@ -11,9 +11,10 @@
 #include "Common/CancellationToken.h"
 #include "Common/Result.h"
 #include "Common/Unit.h"
-#include "Domain/Entities/Record.h"
 
 namespace quintavel {
+
+struct Record;
 
 // One remembered journal as the journal menu lists it.
 struct StoredJournal {

@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <algorithm>
 
+#include "Domain/Entities/Record.h"
 #include "Domain/Services/UserRegex.h"
 
 namespace quintavel {

@@ -5,12 +5,13 @@
 #include <optional>
 
 #include "Common/Decimal.h"
-#include "Domain/Entities/Record.h"
 #include "Domain/ValueObjects/ConditionField.h"
 #include "Domain/ValueObjects/ConditionGroup.h"
 #include "Domain/ValueObjects/RuleCondition.h"
 
 namespace quintavel {
+
+struct Record;
 
 // Tests records against the conditions of automation rules. Keeps no state.
 class RecordMatcher final {

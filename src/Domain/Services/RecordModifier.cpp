@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "Domain/Entities/Record.h"
 #include "Domain/ValueObjects/AccountType.h"
 #include "Domain/ValueObjects/CategoryPath.h"
 

@@ -4,10 +4,11 @@
 #include <optional>
 #include <span>
 
-#include "Domain/Entities/Record.h"
 #include "Domain/ValueObjects/RuleAction.h"
 
 namespace quintavel {
+
+struct Record;
 
 // Applies the actions of automation rules to records. Every operation answers the changed copy,
 // or nothing when the record already is as the action would make it. Keeps no state.

@@ -12,6 +12,7 @@
 #include "Common/Error.h"
 #include "Common/ErrorCode.h"
 #include "Common/Exceptions.h"
+#include "Domain/Entities/Record.h"
 #include "Domain/JournalFileTypes.h"
 #include "Domain/ValueObjects/Commodity.h"
 #include "Domain/ValueObjects/Money.h"

@@ -12,9 +12,10 @@
 #include "Common/CancellationToken.h"
 #include "Common/Result.h"
 #include "Common/Unit.h"
-#include "Domain/Entities/Record.h"
 
 namespace quintavel {
+
+struct Record;
 
 // Writes a complete new journal folder from imported data: one transaction file per year under
 // "includes", the account declarations in "accounts.journal" and the entry file "main.journal"

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Common/Exceptions.h"
+#include "Domain/Entities/Record.h"
 #include "Domain/JournalFileTypes.h"
 #include "Infrastructure/Import/JournalWriter.h"
 #include "Infrastructure/Persistence/JournalRepo.h"

@@ -118,11 +118,8 @@ struct JournalRepo::Loading {
   std::vector<std::pair<QString, QFuture<FileDigest>>> digests;
 };
 
-JournalRepo::JournalRepo(std::shared_ptr<IFileSystem> files, JournalParser parser,
-                         std::shared_ptr<IBus> bus)
-    : parser_(std::make_unique<const JournalParser>(std::move(parser))),
-      bus_(std::move(bus)),
-      snapshot_(std::make_shared<const JournalSnapshot>()) {
+JournalRepo::JournalRepo(std::shared_ptr<IFileSystem> files, std::shared_ptr<IBus> bus)
+    : bus_(std::move(bus)), snapshot_(std::make_shared<const JournalSnapshot>()) {
   files_ = Guard(std::move(files));
   load_registration_ = bus_->Register<LoadJournalCommand>(
       [this](LoadJournalCommand command) { return DropResult(LoadAsync(command.JournalPath)); });

@@ -31,7 +31,6 @@
 
 namespace quintavel {
 
-class JournalParser;
 struct Record;
 class RecordList;
 class FileDigest;
@@ -66,7 +65,7 @@ class JournalRepo {
   using WriteTurn = JournalWriteTurn;
 
   // Registers the receivers of LoadJournalCommand and ReloadJournalCommand on `bus`.
-  JournalRepo(std::shared_ptr<IFileSystem> files, JournalParser parser, std::shared_ptr<IBus> bus);
+  JournalRepo(std::shared_ptr<IFileSystem> files, std::shared_ptr<IBus> bus);
   ~JournalRepo();
   JournalRepo(const JournalRepo&) = delete;
   JournalRepo& operator=(const JournalRepo&) = delete;
@@ -185,8 +184,6 @@ class JournalRepo {
   std::optional<QString> EntryPath() const;
 
   std::shared_ptr<IFileSystem> files_;
-  // Kept behind a pointer so that this header does not need the parser (nor the records).
-  std::unique_ptr<const JournalParser> parser_;
   std::shared_ptr<IBus> bus_;
   Subscriber load_registration_;
   Subscriber reload_registration_;

@@ -1010,4 +1010,35 @@ QCoro::Task<Result<Unit>> RecordRepo::SortFileByDateAsync(QString path, Cancella
   co_return co_await SortFileByDateInTurnAsync(std::move(path), std::move(cancel));
 }
 
+QCoro::Task<Result<int>> RecordRepo::RenameAccountInRecordsAsync(AccountPath old_path,
+                                                                 AccountPath new_path,
+                                                                 CancellationToken cancel) {
+  JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
+  co_return co_await rewriter_.RenameAccountInRecordsAsync(std::move(old_path), std::move(new_path),
+                                                           std::move(cancel));
+}
+
+QCoro::Task<Result<int>> RecordRepo::RenameCategoryInRecordsAsync(QString old_name,
+                                                                  QString new_name,
+                                                                  CancellationToken cancel) {
+  JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
+  co_return co_await rewriter_.RenameCategoryInRecordsAsync(std::move(old_name),
+                                                            std::move(new_name), std::move(cancel));
+}
+
+QCoro::Task<Result<int>> RecordRepo::RenameCategoryGroupInRecordsAsync(GroupName old_group,
+                                                                       GroupName new_group,
+                                                                       CancellationToken cancel) {
+  JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
+  co_return co_await rewriter_.RenameCategoryGroupInRecordsAsync(
+      std::move(old_group), std::move(new_group), std::move(cancel));
+}
+
+QCoro::Task<Result<int>> RecordRepo::ReassignCategoryToUnassignedAsync(QString name,
+                                                                       CancellationToken cancel) {
+  JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
+  co_return co_await rewriter_.ReassignCategoryToUnassignedAsync(std::move(name),
+                                                                 std::move(cancel));
+}
+
 }  // namespace quintavel

@@ -139,30 +139,14 @@ class RecordRepo final {
   // journal's write turn; a caller already holding it uses Rewriter(turn).
   using CategoryAccounts = quintavel::CategoryAccounts;
   QCoro::Task<Result<int>> RenameAccountInRecordsAsync(AccountPath old_path, AccountPath new_path,
-                                                       CancellationToken cancel = {}) {
-    JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
-    co_return co_await rewriter_.RenameAccountInRecordsAsync(
-        std::move(old_path), std::move(new_path), std::move(cancel));
-  }
+                                                       CancellationToken cancel = {});
   QCoro::Task<Result<int>> RenameCategoryInRecordsAsync(QString old_name, QString new_name,
-                                                        CancellationToken cancel = {}) {
-    JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
-    co_return co_await rewriter_.RenameCategoryInRecordsAsync(
-        std::move(old_name), std::move(new_name), std::move(cancel));
-  }
+                                                        CancellationToken cancel = {});
   QCoro::Task<Result<int>> RenameCategoryGroupInRecordsAsync(GroupName old_group,
                                                              GroupName new_group,
-                                                             CancellationToken cancel = {}) {
-    JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
-    co_return co_await rewriter_.RenameCategoryGroupInRecordsAsync(
-        std::move(old_group), std::move(new_group), std::move(cancel));
-  }
+                                                             CancellationToken cancel = {});
   QCoro::Task<Result<int>> ReassignCategoryToUnassignedAsync(QString name,
-                                                             CancellationToken cancel = {}) {
-    JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
-    co_return co_await rewriter_.ReassignCategoryToUnassignedAsync(std::move(name),
-                                                                   std::move(cancel));
-  }
+                                                             CancellationToken cancel = {});
   // The rewrites, for a caller that holds the journal's write turn.
   PostingRewriter& Rewriter(const JournalRepo::WriteTurn& /*turn*/) { return rewriter_; }
 

@@ -15,13 +15,6 @@ namespace quintavel {
 // callbacks once the main window exists, so everything else can run without a window system.
 class DesktopDialogService final : public IDialogService {
  public:
-  // Given a title and extensions (without the point), shows the open-file dialog for one file;
-  // nothing when the user cancels.
-  using FilePicker = std::function<QCoro::Task<std::optional<PickedLocation>>(
-      QString title, QStringList extensions)>;
-  // Given a title, shows the select-folder dialog for one folder; nothing when the user cancels.
-  using FolderPicker = std::function<QCoro::Task<std::optional<PickedLocation>>(QString title)>;
-
   DesktopDialogService() = default;
 
   // Installed once, on the UI thread, before any picker is asked for.

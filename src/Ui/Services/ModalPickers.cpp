@@ -25,9 +25,9 @@ QCoro::Task<std::optional<PickedLocation>> PickThroughBus(std::shared_ptr<IBus> 
 
 }  // namespace
 
-DesktopDialogService::FolderPicker ModalFolderPicker(std::shared_ptr<IBus> bus,
-                                                     std::weak_ptr<ModalService> modals,
-                                                     DesktopDialogService::FolderPicker fallback) {
+IDialogService::FolderPicker ModalFolderPicker(std::shared_ptr<IBus> bus,
+                                               std::weak_ptr<ModalService> modals,
+                                               IDialogService::FolderPicker fallback) {
   return [bus = std::move(bus), modals = std::move(modals),
           fallback = std::move(fallback)](QString title)
              -> QCoro::Task<std::optional<PickedLocation>> {

@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "Application/Contracts/IDialogService.h"
 #include "Common/Bus/IBus.h"
-#include "Infrastructure/Platform/DesktopDialogService.h"
 
 namespace quintavel {
 
@@ -13,8 +13,8 @@ class ModalService;
 // sends PickFolderCommand on the bus (the modal service shows the picker) and answers the chosen
 // folder, or nothing when the user cancels. While the modal service has no picker dialog the
 // `fallback` picker (the system's) is asked instead.
-DesktopDialogService::FolderPicker ModalFolderPicker(std::shared_ptr<IBus> bus,
-                                                     std::weak_ptr<ModalService> modals,
-                                                     DesktopDialogService::FolderPicker fallback);
+IDialogService::FolderPicker ModalFolderPicker(std::shared_ptr<IBus> bus,
+                                               std::weak_ptr<ModalService> modals,
+                                               IDialogService::FolderPicker fallback);
 
 }  // namespace quintavel

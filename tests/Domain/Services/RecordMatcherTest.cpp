@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "Domain/Entities/Record.h"
 #include "Domain/Services/RecordMatcher.h"
 
 namespace quintavel {

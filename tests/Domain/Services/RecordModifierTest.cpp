@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "Domain/Entities/Record.h"
 #include "Domain/Services/RecordModifier.h"
 
 namespace quintavel {

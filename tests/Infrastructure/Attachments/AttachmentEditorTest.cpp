@@ -15,7 +15,6 @@
 #include "Infrastructure/Attachments/NoCamera.h"
 #include "Infrastructure/Attachments/SkiaImageResizer.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
-#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
@@ -112,8 +111,7 @@ class AttachmentEditorTest : public testing::TempDirTest {
 
   std::shared_ptr<LocalBus> bus_ = std::make_shared<LocalBus>();
   std::shared_ptr<DesktopFileSystem> files_ = std::make_shared<DesktopFileSystem>();
-  std::shared_ptr<JournalRepo> journal_ =
-      std::make_shared<JournalRepo>(files_, JournalParser(), bus_);
+  std::shared_ptr<JournalRepo> journal_ = std::make_shared<JournalRepo>(files_, bus_);
   std::shared_ptr<RecordRepo> records_ = std::make_shared<RecordRepo>(
       journal_, files_, std::make_shared<JournalSerializer>(std::make_shared<CurrencyFormatter>()),
       bus_);

@@ -13,7 +13,6 @@
 #include "Infrastructure/Attachments/DesktopFileRevealer.h"
 #include "Infrastructure/Attachments/SkiaImageResizer.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
-#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Support/TempDirTest.h"
 #include "Support/WaitFor.h"
@@ -50,8 +49,7 @@ class DesktopAttachmentOpenerTest : public testing::TempDirTest {
 
   std::shared_ptr<LocalBus> bus_ = std::make_shared<LocalBus>();
   std::shared_ptr<DesktopFileSystem> files_ = std::make_shared<DesktopFileSystem>();
-  std::shared_ptr<JournalRepo> journal_ =
-      std::make_shared<JournalRepo>(files_, JournalParser(), bus_);
+  std::shared_ptr<JournalRepo> journal_ = std::make_shared<JournalRepo>(files_, bus_);
   std::shared_ptr<AttachmentService> attachments_ = std::make_shared<AttachmentService>(
       files_, journal_, std::make_shared<SkiaImageResizer>(2048, 82));
 };

@@ -20,7 +20,6 @@
 #include "Infrastructure/Demo/FileDemoJournalService.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/Git/GitService.h"
-#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Support/TempDirTest.h"
 #include "Support/WaitFor.h"
@@ -248,8 +247,7 @@ TEST_F(FileDemoJournalServiceTest, HledgerAcceptsTheUnpackedJournal) {
 TEST_F(FileDemoJournalServiceTest, TheUnpackedJournalLoadsWithRecordsPricesAndBudgetCategories) {
   Extract(QDate(LastYear() + 1, 1, 1));
   auto bus = std::make_shared<LocalBus>();
-  auto journal =
-      std::make_shared<JournalRepo>(std::make_shared<DesktopFileSystem>(), JournalParser(), bus);
+  auto journal = std::make_shared<JournalRepo>(std::make_shared<DesktopFileSystem>(), bus);
 
   const Result<Unit> loaded = WaitFor(journal->LoadAsync(Demo("main.journal")));
 

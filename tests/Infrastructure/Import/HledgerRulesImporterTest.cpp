@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "Domain/Entities/Record.h"
 #include "Domain/Services/RecordMatcher.h"
 #include "Infrastructure/Import/HledgerRulesImporter.h"
 #include "Support/TestPaths.h"

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "Domain/Entities/Record.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/Import/HledgerImportPeer.h"
 #include "Infrastructure/Import/JournalWriter.h"

@@ -1,19 +1,17 @@
-#include "Application/Services/CurrencyFormatter.h"
-#include "Domain/Entities/RecordList.h"
-#include "Infrastructure/Journal/JournalService.h"
-
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <memory>
 
 #include "Application/CurrencyChangedEvent.h"
+#include "Application/Services/CurrencyFormatter.h"
 #include "Common/Bus/LocalBus.h"
 #include "Common/Exceptions.h"
+#include "Domain/Entities/RecordList.h"
 #include "Infrastructure/Demo/FileDemoJournalService.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/Git/GitService.h"
-#include "Infrastructure/Parsing/JournalParser.h"
+#include "Infrastructure/Journal/JournalService.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Persistence/RecordingFileSystem.h"
 #include "Infrastructure/Platform/DesktopDialogService.h"
@@ -33,7 +31,7 @@ class JournalServiceTest : public TempDirTest {
   JournalServiceTest() {
     settings_ = std::make_shared<SettingsService>(Path(QStringLiteral("app")));
     git_ = std::make_shared<GitService>(settings_, bus_);
-    journal_ = std::make_shared<JournalRepo>(files_, JournalParser(), bus_);
+    journal_ = std::make_shared<JournalRepo>(files_, bus_);
     scope_ = std::make_shared<CurrentJournalScope>();
     service_ = std::make_unique<JournalService>(
         files_, dialogs_, journal_, settings_, git_,

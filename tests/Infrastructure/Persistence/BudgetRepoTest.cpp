@@ -5,7 +5,6 @@
 #include "Application/Services/CurrencyFormatter.h"
 #include "Common/Bus/Events.h"
 #include "Common/Bus/LocalBus.h"
-#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Infrastructure/Persistence/AccountRepo.h"
 #include "Infrastructure/Persistence/BudgetRepo.h"
@@ -80,8 +79,7 @@ class BudgetRepoTest : public testing::TempDirTest {
 
   std::shared_ptr<LocalBus> bus_ = std::make_shared<LocalBus>();
   std::shared_ptr<RecordingFileSystem> files_ = std::make_shared<RecordingFileSystem>();
-  std::shared_ptr<JournalRepo> journal_ =
-      std::make_shared<JournalRepo>(files_, JournalParser(), bus_);
+  std::shared_ptr<JournalRepo> journal_ = std::make_shared<JournalRepo>(files_, bus_);
   std::shared_ptr<CurrencyFormatter> formatter_ = std::make_shared<CurrencyFormatter>();
   std::shared_ptr<const JournalSerializer> serializer_ =
       std::make_shared<JournalSerializer>(formatter_);

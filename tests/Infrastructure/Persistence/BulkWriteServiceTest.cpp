@@ -14,7 +14,6 @@
 #include "Common/Progress.h"
 #include "Domain/Entities/RecordList.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
-#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Persistence/BulkRenameService.h"
 #include "Infrastructure/Persistence/BulkWriteService.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
@@ -67,8 +66,7 @@ class BulkWriteServiceTest : public testing::TempDirTest {
   std::shared_ptr<testing::RecordingFileSystem> files_ =
       std::make_shared<testing::RecordingFileSystem>();
   std::shared_ptr<LocalBus> bus_ = std::make_shared<LocalBus>();
-  std::shared_ptr<JournalRepo> journal_ =
-      std::make_shared<JournalRepo>(files_, JournalParser(), bus_);
+  std::shared_ptr<JournalRepo> journal_ = std::make_shared<JournalRepo>(files_, bus_);
   std::shared_ptr<const JournalSerializer> serializer_ =
       std::make_shared<JournalSerializer>(std::make_shared<CurrencyFormatter>());
   std::shared_ptr<BulkWriteService> bulk_ =

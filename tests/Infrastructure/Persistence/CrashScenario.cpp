@@ -1,5 +1,3 @@
-#include "Application/Services/CurrencyFormatter.h"
-#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Persistence/CrashScenario.h"
 
 #include <QDir>
@@ -12,6 +10,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "Application/Services/CurrencyFormatter.h"
 #include "Infrastructure/Persistence/RecordingFileSystem.h"
 #include "Infrastructure/Pricing/PriceRepo.h"
 #include "Infrastructure/Pricing/PricesJournalWriter.h"
@@ -155,7 +154,7 @@ CrashWorld::CrashWorld(QString folder)
     : folder_(std::move(folder)),
       bus_(std::make_shared<LocalBus>()),
       files_(std::make_shared<DesktopFileSystem>()),
-      journal_(std::make_shared<JournalRepo>(files_, JournalParser(), bus_)),
+      journal_(std::make_shared<JournalRepo>(files_, bus_)),
       serializer_(std::make_shared<JournalSerializer>(std::make_shared<CurrencyFormatter>())),
       records_(std::make_shared<RecordRepo>(journal_, files_, serializer_, bus_)),
       bulk_(std::make_shared<BulkWriteService>(journal_, files_, serializer_, bus_)),

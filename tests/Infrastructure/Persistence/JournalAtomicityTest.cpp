@@ -17,7 +17,6 @@
 
 #include "Application/Services/CurrencyFormatter.h"
 #include "Infrastructure/FileSystem/WriteFaults.h"
-#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Persistence/CrashScenario.h"
 #include "Infrastructure/Persistence/JournalIntent.h"
 #include "Infrastructure/Persistence/RecordingFileSystem.h"
@@ -157,7 +156,7 @@ TEST_F(JournalAtomicityTest, AReadOnlyYearFileOrFolderFailsTheWriteAndChangesNot
 struct Writers {
   std::shared_ptr<LocalBus> bus = std::make_shared<LocalBus>();
   std::shared_ptr<DesktopFileSystem> files = std::make_shared<DesktopFileSystem>();
-  std::shared_ptr<JournalRepo> journal = std::make_shared<JournalRepo>(files, JournalParser(), bus);
+  std::shared_ptr<JournalRepo> journal = std::make_shared<JournalRepo>(files, bus);
   std::shared_ptr<RecordRepo> records = std::make_shared<RecordRepo>(
       journal, files,
       std::make_shared<JournalSerializer>(std::make_shared<CurrencyFormatter>()),
@@ -322,8 +321,7 @@ class JournalConfinementTest : public testing::TempDirTest {
 
   std::shared_ptr<LocalBus> bus_ = std::make_shared<LocalBus>();
   std::shared_ptr<DesktopFileSystem> files_ = std::make_shared<DesktopFileSystem>();
-  std::shared_ptr<JournalRepo> journal_ =
-      std::make_shared<JournalRepo>(files_, JournalParser(), bus_);
+  std::shared_ptr<JournalRepo> journal_ = std::make_shared<JournalRepo>(files_, bus_);
   std::shared_ptr<RecordRepo> records_ = std::make_shared<RecordRepo>(
       journal_, files_,
       std::make_shared<JournalSerializer>(std::make_shared<CurrencyFormatter>()),

@@ -225,7 +225,7 @@ class JournalPartialReparseTest : public testing::TempDirTest {
                       bool look_alikes = false);
 
   std::unique_ptr<JournalRepo> NewJournal() {
-    return std::make_unique<JournalRepo>(files_, JournalParser(), std::make_shared<LocalBus>());
+    return std::make_unique<JournalRepo>(files_, std::make_shared<LocalBus>());
   }
 
   std::shared_ptr<DesktopFileSystem> files_ = std::make_shared<DesktopFileSystem>();

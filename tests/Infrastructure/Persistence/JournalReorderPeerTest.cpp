@@ -121,8 +121,7 @@ class JournalReorderTest : public testing::TempDirTest {
   std::shared_ptr<LocalBus> bus_ = std::make_shared<LocalBus>();
   std::shared_ptr<testing::RecordingFileSystem> files_ =
       std::make_shared<testing::RecordingFileSystem>();
-  std::shared_ptr<JournalRepo> journal_ =
-      std::make_shared<JournalRepo>(files_, JournalParser(), bus_);
+  std::shared_ptr<JournalRepo> journal_ = std::make_shared<JournalRepo>(files_, bus_);
   std::shared_ptr<const JournalSerializer> serializer_ =
       std::make_shared<JournalSerializer>(std::make_shared<CurrencyFormatter>());
   std::shared_ptr<RecordRepo> records_ =

@@ -20,7 +20,6 @@
 #include "Domain/Entities/Record.h"
 #include "Domain/Entities/RecordList.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
-#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Persistence/JournalSnapshot.h"
 #include "Support/TempDirTest.h"
@@ -132,7 +131,7 @@ class JournalRepoTest : public testing::TempDirTest {
 
   std::shared_ptr<DesktopFileSystem> files_ = std::make_shared<DesktopFileSystem>();
   std::shared_ptr<LocalBus> bus_ = std::make_shared<LocalBus>();
-  std::unique_ptr<JournalRepo> repo_ = std::make_unique<JournalRepo>(files_, JournalParser(), bus_);
+  std::unique_ptr<JournalRepo> repo_ = std::make_unique<JournalRepo>(files_, bus_);
   std::vector<JournalLoadedEvent> events_;
 };
 
@@ -441,7 +440,7 @@ TEST_F(JournalRepoTest, ACancelledWaitForTheLockThrowsAndPublishesNothing) {
   WriteFile("main.journal", Txn("2024-01-01", "Shop"));
   auto gated = std::make_shared<GatedFileSystem>();
   auto bus = std::make_shared<LocalBus>();
-  JournalRepo repo(gated, JournalParser(), bus);
+  JournalRepo repo(gated, bus);
   int published = 0;
   bus->Subscribe<JournalLoadedEvent>([&](JournalLoadedEvent) { ++published; });
   gated->closed = true;

@@ -17,7 +17,6 @@
 #include "Common/Bus/Events.h"
 #include "Common/Bus/LocalBus.h"
 #include "Common/Exceptions.h"
-#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Infrastructure/Persistence/AccountRepo.h"
 #include "Infrastructure/Persistence/BudgetRepo.h"
@@ -116,8 +115,7 @@ class JournalWriteQueueTest : public testing::TempDirTest {
   std::shared_ptr<LocalBus> bus_ = std::make_shared<LocalBus>();
   std::shared_ptr<testing::RecordingFileSystem> files_ =
       std::make_shared<testing::RecordingFileSystem>();
-  std::shared_ptr<JournalRepo> journal_ =
-      std::make_shared<JournalRepo>(files_, JournalParser(), bus_);
+  std::shared_ptr<JournalRepo> journal_ = std::make_shared<JournalRepo>(files_, bus_);
   std::shared_ptr<CurrencyFormatter> formatter_ =
       std::make_shared<CurrencyFormatter>();
   std::shared_ptr<const JournalSerializer> serializer_ =
@@ -216,8 +214,7 @@ TEST_F(JournalWriteQueueTest, OverlappingWritersLandOnceEachInTheOrderIssued) {
   }
 
   // A fresh load of the files holds exactly the expected records.
-  auto reader =
-      std::make_shared<JournalRepo>(files_, JournalParser(), std::make_shared<LocalBus>());
+  auto reader = std::make_shared<JournalRepo>(files_, std::make_shared<LocalBus>());
   ASSERT_TRUE(WaitFor(reader->LoadAsync(Path("main.journal"))).IsOk());
   std::map<QString, QStringList> found;
   for (const Record& record : *reader->Records()) {

@@ -36,7 +36,7 @@ class PartialReparseTest : public testing::TempDirTest {
                                   QByteArray("include b.journal\n"));
     if (!a_text.isEmpty()) WriteFile("a.journal", a_text);
     WriteFile("b.journal", b_text);
-    journal_ = std::make_unique<JournalRepo>(std::make_shared<DesktopFileSystem>(), JournalParser(),
+    journal_ = std::make_unique<JournalRepo>(std::make_shared<DesktopFileSystem>(),
                                              std::make_shared<LocalBus>());
     ASSERT_TRUE(WaitFor(journal_->LoadAsync(Path("main.journal"))).IsOk());
     before_ = journal_->Snapshot();
@@ -55,8 +55,7 @@ class PartialReparseTest : public testing::TempDirTest {
   // What reading everything again gives after b.journal took `text`.
   std::shared_ptr<const JournalSnapshot> Reloaded(const QByteArray& text) {
     WriteFile("b.journal", text);
-    JournalRepo fresh(std::make_shared<DesktopFileSystem>(), JournalParser(),
-                      std::make_shared<LocalBus>());
+    JournalRepo fresh(std::make_shared<DesktopFileSystem>(), std::make_shared<LocalBus>());
     EXPECT_TRUE(WaitFor(fresh.LoadAsync(Path("main.journal"))).IsOk());
     auto snapshot = fresh.Snapshot();
     fresh.Dispose();

@@ -10,7 +10,6 @@
 #include "Common/Bus/LocalBus.h"
 #include "Domain/Entities/Record.h"
 #include "Domain/Entities/RecordList.h"
-#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Persistence/PostingRewriter.h"
 #include "Infrastructure/Persistence/RecordingFileSystem.h"
@@ -73,8 +72,7 @@ class PostingRewriterTest : public testing::TempDirTest {
   std::shared_ptr<testing::RecordingFileSystem> files_ =
       std::make_shared<testing::RecordingFileSystem>();
   std::shared_ptr<LocalBus> bus_ = std::make_shared<LocalBus>();
-  std::shared_ptr<JournalRepo> journal_ =
-      std::make_shared<JournalRepo>(files_, JournalParser(), bus_);
+  std::shared_ptr<JournalRepo> journal_ = std::make_shared<JournalRepo>(files_, bus_);
   PostingRewriter rewriter_{
       journal_, files_,
       std::make_shared<JournalSerializer>(std::make_shared<CurrencyFormatter>())};

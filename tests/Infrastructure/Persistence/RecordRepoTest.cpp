@@ -9,13 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "Application/Services/CurrencyFormatter.h"
 #include "Application/Contracts/ICurrencyFormatter.h"
+#include "Application/Services/CurrencyFormatter.h"
 #include "Common/Bus/Events.h"
 #include "Common/Bus/LocalBus.h"
 #include "Common/Exceptions.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
-#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Persistence/JournalSnapshot.h"
@@ -220,8 +219,7 @@ class RecordRepoTest : public testing::TempDirTest {
 
   std::shared_ptr<LocalBus> bus_ = std::make_shared<LocalBus>();
   std::shared_ptr<ScriptedFileSystem> files_ = std::make_shared<ScriptedFileSystem>();
-  std::shared_ptr<JournalRepo> journal_ =
-      std::make_shared<JournalRepo>(files_, JournalParser(), bus_);
+  std::shared_ptr<JournalRepo> journal_ = std::make_shared<JournalRepo>(files_, bus_);
   std::shared_ptr<const JournalSerializer> serializer_ =
       std::make_shared<JournalSerializer>(std::make_shared<CurrencyFormatter>());
   RecordRepo repo_{journal_, files_, serializer_, bus_};

@@ -12,7 +12,6 @@
 #include "Common/Bus/LocalBus.h"
 #include "Common/Exceptions.h"
 #include "Common/Progress.h"
-#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Persistence/BulkWriteService.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Persistence/RecordingFileSystem.h"
@@ -66,8 +65,7 @@ class RuleExecutionServiceTest : public testing::TempDirTest {
   std::shared_ptr<testing::RecordingFileSystem> files_ =
       std::make_shared<testing::RecordingFileSystem>();
   std::shared_ptr<LocalBus> bus_ = std::make_shared<LocalBus>();
-  std::shared_ptr<JournalRepo> journal_ =
-      std::make_shared<JournalRepo>(files_, JournalParser(), bus_);
+  std::shared_ptr<JournalRepo> journal_ = std::make_shared<JournalRepo>(files_, bus_);
   std::shared_ptr<BulkWriteService> bulk_ = std::make_shared<BulkWriteService>(
       journal_, files_,
       std::make_shared<JournalSerializer>(std::make_shared<CurrencyFormatter>()),

@@ -7,7 +7,6 @@
 #include "Common/Bus/LocalBus.h"
 #include "Common/Exceptions.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
-#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Persistence/RulesDtoMapper.h"
 #include "Infrastructure/Persistence/RulesRepo.h"
@@ -68,8 +67,7 @@ class RulesRepoTest : public testing::TempDirTest {
 
   std::shared_ptr<IFileSystem> files_ = std::make_shared<DesktopFileSystem>();
   std::shared_ptr<LocalBus> bus_ = std::make_shared<LocalBus>();
-  std::shared_ptr<JournalRepo> journal_ =
-      std::make_shared<JournalRepo>(files_, JournalParser(), bus_);
+  std::shared_ptr<JournalRepo> journal_ = std::make_shared<JournalRepo>(files_, bus_);
   std::shared_ptr<SyncConfigRepo> config_ = std::make_shared<SyncConfigRepo>(
       [journal = journal_] { return journal->MainJournalPath().value_or(QString()); }, files_);
   RulesRepo repo_{journal_, files_, config_};

@@ -5,7 +5,6 @@
 #include "Common/Bus/LocalBus.h"
 #include "Common/TaskCompletionSource.h"
 #include "Infrastructure/Http/HttpClientFactory.h"
-#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
@@ -73,8 +72,7 @@ class AutoPriceFetcherTest : public testing::TempDirTest {
 
   std::shared_ptr<LocalBus> bus_ = std::make_shared<LocalBus>();
   std::shared_ptr<RecordingFileSystem> files_ = std::make_shared<RecordingFileSystem>();
-  std::shared_ptr<JournalRepo> journal_ =
-      std::make_shared<JournalRepo>(files_, JournalParser(), bus_);
+  std::shared_ptr<JournalRepo> journal_ = std::make_shared<JournalRepo>(files_, bus_);
   std::shared_ptr<SyncConfigRepo> config_ = std::make_shared<SyncConfigRepo>(
       [journal = journal_] { return journal->MainJournalPath().value_or(QString()); }, files_);
   std::shared_ptr<CountingFetchService> service_ = std::make_shared<CountingFetchService>();

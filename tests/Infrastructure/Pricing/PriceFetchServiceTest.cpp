@@ -6,7 +6,6 @@
 #include "Common/Bus/Events.h"
 #include "Common/Bus/LocalBus.h"
 #include "Infrastructure/Http/HttpClientFactory.h"
-#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
@@ -58,8 +57,7 @@ class PriceFetchServiceTest : public testing::TempDirTest {
 
   std::shared_ptr<LocalBus> bus_ = std::make_shared<LocalBus>();
   std::shared_ptr<RecordingFileSystem> files_ = std::make_shared<RecordingFileSystem>();
-  std::shared_ptr<JournalRepo> journal_ =
-      std::make_shared<JournalRepo>(files_, JournalParser(), bus_);
+  std::shared_ptr<JournalRepo> journal_ = std::make_shared<JournalRepo>(files_, bus_);
   std::shared_ptr<CurrencyFormatter> formatter_ = std::make_shared<CurrencyFormatter>();
   std::shared_ptr<RecordRepo> records_ = std::make_shared<RecordRepo>(
       journal_, files_, std::make_shared<JournalSerializer>(formatter_), bus_);

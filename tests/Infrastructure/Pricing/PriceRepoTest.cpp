@@ -2,7 +2,6 @@
 
 #include "Common/Bus/Events.h"
 #include "Common/Bus/LocalBus.h"
-#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Persistence/RecordingFileSystem.h"
 #include "Infrastructure/Pricing/PriceRepo.h"
@@ -40,8 +39,7 @@ class PriceRepoTest : public testing::TempDirTest {
 
   std::shared_ptr<LocalBus> bus_ = std::make_shared<LocalBus>();
   std::shared_ptr<RecordingFileSystem> files_ = std::make_shared<RecordingFileSystem>();
-  std::shared_ptr<JournalRepo> journal_ =
-      std::make_shared<JournalRepo>(files_, JournalParser(), bus_);
+  std::shared_ptr<JournalRepo> journal_ = std::make_shared<JournalRepo>(files_, bus_);
   PriceRepo repo_{journal_, bus_, std::make_shared<PricesJournalWriter>(files_)};
   QStringList commits_;
   int loads_ = 0;

@@ -21,8 +21,8 @@
 #include <memory>
 #include <set>
 
-#include "Application/Services/CurrencyFormatter.h"
 #include "Application/ConfigService.h"
+#include "Application/Services/CurrencyFormatter.h"
 #include "Application/ValueObjects/SyncCredentialKeys.h"
 #include "Common/Bus/LocalBus.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
@@ -30,7 +30,6 @@
 #include "Infrastructure/Git/GitService.h"
 #include "Infrastructure/Git/GitServiceFixture.h"
 #include "Infrastructure/Http/HttpClientFactory.h"
-#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Infrastructure/Persistence/AccountRepo.h"
 #include "Infrastructure/Persistence/BudgetRepo.h"
@@ -314,7 +313,7 @@ class TwoDeviceRandomSyncTest : public testing::BareRepositoryFixture,
     device->name = name;
     device->folder = Path(name);
     QDir().mkpath(device->folder);
-    device->journal = std::make_shared<JournalRepo>(device->files, JournalParser(), device->bus);
+    device->journal = std::make_shared<JournalRepo>(device->files, device->bus);
     device->serializer = std::make_shared<JournalSerializer>(device->formatter);
     device->records =
         std::make_shared<RecordRepo>(device->journal, device->files, device->serializer, device->bus);

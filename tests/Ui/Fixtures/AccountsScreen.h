@@ -9,13 +9,13 @@
 #include <memory>
 #include <vector>
 
+#include "Application/Services/CurrencyFormatter.h"
 #include "Application/ValueObjects/CurrencyConfig.h"
 #include "Common/Bus/Commands.h"
 #include "Common/Bus/Events.h"
 #include "Common/Bus/LocalBus.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/Git/GitService.h"
-#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Infrastructure/Persistence/AccountRepo.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
@@ -23,7 +23,6 @@
 #include "Infrastructure/Settings/SettingsService.h"
 #include "Support/WaitFor.h"
 #include "Ui/Converters/CurrencyFormatConverter.h"
-#include "Application/Services/CurrencyFormatter.h"
 #include "Ui/ViewModels/Accounts/AccountsViewModel.h"
 
 namespace quintavel::testing {
@@ -35,7 +34,7 @@ class AccountsScreen {
   AccountsScreen()
       : bus_(std::make_shared<LocalBus>()),
         files_(std::make_shared<DesktopFileSystem>()),
-        journal_(std::make_shared<JournalRepo>(files_, JournalParser(), bus_)),
+        journal_(std::make_shared<JournalRepo>(files_, bus_)),
         formatter_(std::make_shared<CurrencyFormatter>(
             CurrencyConfig{QStringLiteral("$"), SymbolPosition::Before})),
         serializer_(std::make_shared<JournalSerializer>(formatter_)),

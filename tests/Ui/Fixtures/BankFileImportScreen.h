@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Application/Contracts/IDialogService.h"
+#include "Application/Contracts/IHledgerImportService.h"
 #include "Application/Contracts/IJournalService.h"
 #include "Application/Services/CurrencyFormatter.h"
 #include "Common/Bus/Commands.h"
@@ -20,9 +21,7 @@
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/Git/GitService.h"
 #include "Infrastructure/Import/CsvImporter.h"
-#include "Infrastructure/Import/HledgerImportService.h"
 #include "Infrastructure/Import/OfxImporter.h"
-#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Infrastructure/Persistence/AccountRepo.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
@@ -38,6 +37,10 @@
 #include "Ui/ViewModels/ShowSectionRequested.h"
 
 namespace quintavel::testing {
+
+// The hledger reader the import screens use, made in a source file so that the screens' tests
+// need not parse the parser's header.
+std::shared_ptr<IHledgerImportService> MakeHledgerReader(std::shared_ptr<IFileSystem> files);
 
 // A picker that answers the path it is given (none: the user cancels) and notes each call.
 class ScriptedDialogs final : public IDialogService {
@@ -195,7 +198,7 @@ class BankFileImportScreen {
   std::shared_ptr<LocalBus> bus = std::make_shared<LocalBus>();
   std::shared_ptr<DesktopFileSystem> files = std::make_shared<DesktopFileSystem>();
   std::shared_ptr<CurrencyFormatter> formatter = std::make_shared<CurrencyFormatter>();
-  std::shared_ptr<JournalRepo> journal = std::make_shared<JournalRepo>(files, JournalParser(), bus);
+  std::shared_ptr<JournalRepo> journal = std::make_shared<JournalRepo>(files, bus);
   std::shared_ptr<const JournalSerializer> serializer =
       std::make_shared<JournalSerializer>(formatter);
   std::shared_ptr<RecordRepo> records =
@@ -217,8 +220,7 @@ class BankFileImportScreen {
   std::shared_ptr<BankFileImportViewModel> wizard = std::make_shared<BankFileImportViewModel>(
       std::make_shared<CsvImporter>(files), std::make_shared<OfxImporter>(files), dialogs, records,
       accounts, bus, formatter, rules, config, files);
-  std::shared_ptr<HledgerImportService> hledger_reader =
-      std::make_shared<HledgerImportService>(files, JournalParser());
+  std::shared_ptr<IHledgerImportService> hledger_reader = MakeHledgerReader(files);
   std::shared_ptr<HledgerImportViewModel> hledger = std::make_shared<HledgerImportViewModel>(
       hledger_reader, dialogs, records, accounts, bus, formatter, rules, config, files);
   std::shared_ptr<Navigator> navigator = std::make_shared<Navigator>();

@@ -23,7 +23,6 @@
 #include "Infrastructure/Git/GitService.h"
 #include "Infrastructure/Harrowmint/HarrowmintService.h"
 #include "Infrastructure/Http/HttpClientFactory.h"
-#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Infrastructure/Persistence/AccountRepo.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
@@ -75,7 +74,7 @@ class HarrowmintScreen {
   HarrowmintScreen()
       : bus_(std::make_shared<LocalBus>()),
         files_(std::make_shared<DesktopFileSystem>()),
-        journal_(std::make_shared<JournalRepo>(files_, JournalParser(), bus_)),
+        journal_(std::make_shared<JournalRepo>(files_, bus_)),
         formatter_(std::make_shared<CurrencyFormatter>()),
         serializer_(std::make_shared<JournalSerializer>(formatter_)),
         records_(std::make_shared<RecordRepo>(journal_, files_, serializer_, bus_)),

@@ -16,7 +16,6 @@
 #include "Common/TaskCompletionSource.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/Git/GitService.h"
-#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Settings/SettingsService.h"
 #include "Support/WaitFor.h"
@@ -148,8 +147,8 @@ class FakeGitService final : public IGitService {
 struct FakeHistoryScreen {
   std::shared_ptr<LocalBus> bus = std::make_shared<LocalBus>();
   std::shared_ptr<FakeGitService> git = std::make_shared<FakeGitService>();
-  std::shared_ptr<JournalRepo> journal = std::make_shared<JournalRepo>(
-      std::make_shared<DesktopFileSystem>(), JournalParser(), bus);
+  std::shared_ptr<JournalRepo> journal =
+      std::make_shared<JournalRepo>(std::make_shared<DesktopFileSystem>(), bus);
   std::unique_ptr<HistoryViewModel> vm = std::make_unique<HistoryViewModel>(git, journal, bus);
 
   ~FakeHistoryScreen() {

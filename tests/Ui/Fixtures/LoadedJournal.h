@@ -6,15 +6,14 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "Application/Services/CurrencyFormatter.h"
 #include "Common/Bus/LocalBus.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
-#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Infrastructure/Persistence/AccountRepo.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
 #include "Support/WaitFor.h"
-#include "Application/Services/CurrencyFormatter.h"
 
 namespace quintavel::testing {
 
@@ -26,7 +25,7 @@ class LoadedJournal {
   LoadedJournal()
       : bus_(std::make_shared<LocalBus>()),
         files_(std::make_shared<DesktopFileSystem>()),
-        journal_(std::make_shared<JournalRepo>(files_, JournalParser(), bus_)),
+        journal_(std::make_shared<JournalRepo>(files_, bus_)),
         serializer_(std::make_shared<JournalSerializer>(std::make_shared<CurrencyFormatter>())),
         records_(std::make_shared<RecordRepo>(journal_, files_, serializer_, bus_)),
         accounts_(std::make_shared<AccountRepo>(journal_, files_, serializer_, records_, bus_)) {}

@@ -11,7 +11,6 @@
 #include "Application/Services/CurrencyFormatter.h"
 #include "Common/Bus/Events.h"
 #include "Common/Bus/LocalBus.h"
-#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Infrastructure/Persistence/BulkWriteService.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
@@ -34,9 +33,8 @@ class RulesScreen {
   RulesScreen()
       : bus_(std::make_shared<LocalBus>()),
         files_(std::make_shared<RecordingFileSystem>()),
-        journal_(std::make_shared<JournalRepo>(files_, JournalParser(), bus_)),
-        serializer_(
-            std::make_shared<JournalSerializer>(std::make_shared<CurrencyFormatter>())),
+        journal_(std::make_shared<JournalRepo>(files_, bus_)),
+        serializer_(std::make_shared<JournalSerializer>(std::make_shared<CurrencyFormatter>())),
         records_(std::make_shared<RecordRepo>(journal_, files_, serializer_, bus_)),
         config_(std::make_shared<SyncConfigRepo>(
             [journal = journal_] { return journal->MainJournalPath().value_or(QString()); },

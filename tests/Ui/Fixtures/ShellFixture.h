@@ -4,19 +4,18 @@
 #include <QString>
 #include <memory>
 
+#include "Application/Services/CurrencyFormatter.h"
 #include "Common/Bus/LocalBus.h"
 #include "Infrastructure/Demo/FileDemoJournalService.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/Git/GitService.h"
 #include "Infrastructure/Journal/JournalService.h"
-#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Persistence/SyncConfigRepo.h"
 #include "Infrastructure/Platform/DesktopDialogService.h"
 #include "Infrastructure/Platform/DesktopPlatformService.h"
 #include "Infrastructure/Settings/NullJournalStore.h"
 #include "Infrastructure/Settings/SettingsService.h"
-#include "Application/Services/CurrencyFormatter.h"
 #include "Ui/Services/CurrencyService.h"
 #include "Ui/Services/JournalUiService.h"
 #include "Ui/Services/ModalPickers.h"
@@ -34,7 +33,7 @@ struct ShellFixture {
       : app_folder(QDir(folder).filePath(QStringLiteral("app"))),
         settings(std::make_shared<SettingsService>(app_folder)),
         git(std::make_shared<GitService>(settings, bus)),
-        journal(std::make_shared<JournalRepo>(files, JournalParser(), bus)),
+        journal(std::make_shared<JournalRepo>(files, bus)),
         journals_service(std::make_shared<JournalService>(
             files, dialogs, journal, settings, git,
             std::make_shared<FileDemoJournalService>(app_folder), formatter, platform,

@@ -9,7 +9,6 @@
 #include "Common/Bus/LocalBus.h"
 #include "Common/Exceptions.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
-#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Persistence/SyncConfigRepo.h"
 #include "Support/TempDirTest.h"
@@ -48,8 +47,7 @@ class CurrencyServiceTest : public testing::TempDirTest {
 
   std::shared_ptr<DesktopFileSystem> files_ = std::make_shared<DesktopFileSystem>();
   std::shared_ptr<LocalBus> bus_ = std::make_shared<LocalBus>();
-  std::shared_ptr<JournalRepo> journal_ =
-      std::make_shared<JournalRepo>(files_, JournalParser(), bus_);
+  std::shared_ptr<JournalRepo> journal_ = std::make_shared<JournalRepo>(files_, bus_);
   std::shared_ptr<SyncConfigRepo> config_ = std::make_shared<SyncConfigRepo>(
       [journal = journal_] { return journal->MainJournalPath().value_or(QString()); }, files_);
   std::shared_ptr<CurrencyFormatter> formatter_ = std::make_shared<CurrencyFormatter>();

@@ -4,6 +4,7 @@
 
 #include "Common/Bus/LocalBus.h"
 #include "Common/Exceptions.h"
+#include "Domain/Entities/Record.h"
 #include "Infrastructure/Platform/DesktopDialogService.h"
 #include "Infrastructure/Platform/DesktopPlatformService.h"
 #include "Support/WaitFor.h"

@@ -9,7 +9,6 @@
 #include "Common/Bus/LocalBus.h"
 #include "Common/Exceptions.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
-#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Support/TempDirTest.h"
 #include "Support/WaitFor.h"
@@ -101,8 +100,7 @@ class ModalServiceTest : public testing::TempDirTest {
 
   std::shared_ptr<LocalBus> bus_ = std::make_shared<LocalBus>();
   std::shared_ptr<DesktopFileSystem> files_ = std::make_shared<DesktopFileSystem>();
-  std::shared_ptr<JournalRepo> journal_ =
-      std::make_shared<JournalRepo>(files_, JournalParser(), bus_);
+  std::shared_ptr<JournalRepo> journal_ = std::make_shared<JournalRepo>(files_, bus_);
   std::shared_ptr<FakePrices> prices_ = std::make_shared<FakePrices>();
   std::shared_ptr<FakeSettings> settings_ = std::make_shared<FakeSettings>();
   std::unique_ptr<ModalService> service_;

@@ -7,13 +7,13 @@
 
 #include "Application/Contracts/ICurrencyFormatter.h"
 #include "Domain/Entities/Account.h"
-#include "Domain/Entities/Record.h"
-#include "Domain/Entities/RecordList.h"
 #include "Domain/ValueObjects/AccountPath.h"
 #include "Domain/ValueObjects/AccountType.h"
 #include "Domain/ValueObjects/MixedAmount.h"
 
 namespace quintavel {
+
+class RecordList;
 
 // What the accounts screen lists, worked out from the journal's records and accounts without
 // touching any view model, so it can run on a worker thread.

@@ -17,6 +17,8 @@
 #include "Common/Bus/Subscriber.h"
 #include "Common/Clock.h"
 #include "Common/Decimal.h"
+#include "Common/Result.h"
+#include "Common/Unit.h"
 #include "Domain/Entities/Account.h"
 #include "Domain/Entities/AutomationRule.h"
 #include "Domain/ImportReview/AccountReviewData.h"
@@ -24,7 +26,6 @@
 #include "Domain/ImportReview/RawDataTab.h"
 #include "Domain/ImportReview/ReviewGroup.h"
 #include "Domain/ImportReview/ReviewRow.h"
-#include "Infrastructure/Persistence/RecordRepo.h"
 #include "Ui/Models/ObjectListModel.h"
 #include "Ui/ViewModels/ImportReview/ImportReviewRowViewModel.h"
 #include "Ui/ViewModels/ImportReview/ReviewPeriodViewModel.h"
@@ -36,6 +37,7 @@ namespace quintavel {
 class IAccountRepo;
 class ICurrencyFormatter;
 class IFileSystem;
+class JournalWriteTurn;
 class RecordRepo;
 class RulesRepo;
 class SyncConfigRepo;
@@ -148,7 +150,8 @@ class ImportReviewViewModel : public ViewModelBase {
   struct ApplyBase {
     std::vector<Record> Additions{};
     std::vector<std::pair<Record, Record>> Updates{};
-    RecordRepo::InTurnStep BeforeRecords{};
+    // RecordRepo::InTurnStep, named without its header.
+    std::function<QCoro::Task<Result<Unit>>(const JournalWriteTurn&)> BeforeRecords{};
   };
   using ApplyBaseFn = std::function<ApplyBase()>;
 

@@ -9,11 +9,12 @@
 #include <optional>
 
 #include "Common/CancellationToken.h"
-#include "Domain/Entities/Record.h"
 #include "Ui/Models/ValueListModel.h"
 #include "Ui/ViewModels/ViewModelBase.h"
 
 namespace quintavel {
+
+struct Record;
 
 class BulkRenameService;
 

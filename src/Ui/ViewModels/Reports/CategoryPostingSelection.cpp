@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "Domain/Entities/RecordList.h"
 #include "Ui/ViewModels/Reports/ReportFilterBarViewModel.h"
 
 namespace quintavel {

@@ -5,11 +5,12 @@
 #include <QString>
 #include <vector>
 
-#include "Domain/Entities/Record.h"
-#include "Domain/Entities/RecordList.h"
 #include "Domain/ValueObjects/AccountPath.h"
 
 namespace quintavel {
+
+struct Record;
+class RecordList;
 
 class ReportFilterBarViewModel;
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Domain/Entities/Posting.h"
+#include "Domain/Entities/RecordList.h"
 #include "Domain/ValueObjects/AccountPath.h"
 #include "Ui/ViewModels/Reports/ReportFilterBarViewModel.h"
 

@@ -4,9 +4,9 @@
 #include <QString>
 #include <memory>
 
-#include "Domain/Entities/RecordList.h"
-
 namespace quintavel {
+
+class RecordList;
 
 class ReportFilterBarViewModel;
 

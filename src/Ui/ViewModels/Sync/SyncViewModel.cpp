@@ -10,6 +10,8 @@
 #include "Common/Exceptions.h"
 #include "Common/Progress.h"
 #include "Domain/JournalFileTypes.h"
+#include "Infrastructure/Persistence/SyncConfigRepo.h"
+#include "Infrastructure/Settings/JournalLocationResolver.h"
 
 namespace quintavel {
 

@@ -16,13 +16,14 @@
 #include "Application/ValueObjects/JournalStorageModel.h"
 #include "Common/Result.h"
 #include "Common/Unit.h"
-#include "Infrastructure/Persistence/SyncConfigRepo.h"
-#include "Infrastructure/Settings/JournalLocationResolver.h"
 #include "Ui/Models/ObjectListModel.h"
 #include "Ui/ViewModels/Sync/SyncRemoteItemViewModel.h"
 #include "Ui/ViewModels/ViewModelBase.h"
 
 namespace quintavel {
+
+class JournalLocationResolver;
+class SyncConfigRepo;
 
 // The Sync section and the clone screen: one card per remote of the journal folder, new cards,
 // the whole list written back when a card is saved or deleted (a deleted card's secrets go with

@@ -7,7 +7,6 @@
 #include "Infrastructure/Import/Ynab/YnabDiffService.h"
 #include "Infrastructure/Import/Ynab/YnabTestSupport.h"
 #include "Infrastructure/Import/Ynab/YnabText.h"
-#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Persistence/AccountRepo.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
@@ -281,8 +280,7 @@ class YnabDiffJournalTest : public testing::TempDirTest {
  protected:
   std::shared_ptr<LocalBus> bus_ = std::make_shared<LocalBus>();
   std::shared_ptr<IFileSystem> files_ = std::make_shared<DesktopFileSystem>();
-  std::shared_ptr<JournalRepo> journal_ =
-      std::make_shared<JournalRepo>(files_, JournalParser(), bus_);
+  std::shared_ptr<JournalRepo> journal_ = std::make_shared<JournalRepo>(files_, bus_);
   std::shared_ptr<CurrencyFormatter> formatter_ =
       std::make_shared<CurrencyFormatter>();
   std::shared_ptr<const JournalSerializer> serializer_ =

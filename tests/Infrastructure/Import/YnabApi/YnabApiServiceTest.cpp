@@ -11,7 +11,6 @@
 #include "Infrastructure/Import/Ynab/YnabDiffService.h"
 #include "Infrastructure/Import/Ynab/YnabTestSupport.h"
 #include "Infrastructure/Import/YnabApi/YnabApiService.h"
-#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Persistence/AccountRepo.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
@@ -319,7 +318,7 @@ TEST_F(YnabApiServiceTest, ASecondDownloadShowsOnlyWhatChanged) {
                   .IsOk());
 
   auto bus = std::make_shared<LocalBus>();
-  auto journal = std::make_shared<JournalRepo>(files, JournalParser(), bus);
+  auto journal = std::make_shared<JournalRepo>(files, bus);
   auto serializer = std::make_shared<const JournalSerializer>(formatter_);
   auto records = std::make_shared<RecordRepo>(journal, files, serializer, bus);
   auto accounts = std::make_shared<AccountRepo>(journal, files, serializer, records, bus);

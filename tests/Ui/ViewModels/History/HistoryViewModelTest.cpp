@@ -363,7 +363,7 @@ class HistoryOnDiskTest : public ::testing::Test {
   QTemporaryDir app_;
   std::shared_ptr<LocalBus> bus_ = std::make_shared<LocalBus>();
   std::shared_ptr<JournalRepo> journal_ =
-      std::make_shared<JournalRepo>(std::make_shared<DesktopFileSystem>(), JournalParser(), bus_);
+      std::make_shared<JournalRepo>(std::make_shared<DesktopFileSystem>(), bus_);
   std::shared_ptr<GitService> git_ =
       std::make_shared<GitService>(std::make_shared<SettingsService>(app_.path()), bus_);
   std::unique_ptr<HistoryViewModel> vm_ = std::make_unique<HistoryViewModel>(git_, journal_, bus_);

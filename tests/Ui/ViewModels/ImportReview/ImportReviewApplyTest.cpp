@@ -8,13 +8,13 @@
 #include <optional>
 #include <vector>
 
+#include "Application/Services/CurrencyFormatter.h"
 #include "Common/Bus/Events.h"
 #include "Common/Bus/LocalBus.h"
 #include "Domain/ImportReview/AccountReviewData.h"
 #include "Domain/ImportReview/ImportTagGenerator.h"
 #include "Domain/ImportReview/ReviewFixtures.h"
 #include "Infrastructure/Import/HledgerImportPeer.h"
-#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Infrastructure/Persistence/AccountRepo.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
@@ -22,7 +22,6 @@
 #include "Infrastructure/Persistence/RecordingFileSystem.h"
 #include "Support/TempDirTest.h"
 #include "Support/WaitFor.h"
-#include "Application/Services/CurrencyFormatter.h"
 #include "Ui/ViewModels/ImportReview/ImportReviewViewModel.h"
 
 namespace quintavel {
@@ -130,8 +129,7 @@ class ImportReviewApplyTest : public testing::TempDirTest {
   std::shared_ptr<LocalBus> bus_ = std::make_shared<LocalBus>();
   std::shared_ptr<testing::RecordingFileSystem> files_ =
       std::make_shared<testing::RecordingFileSystem>();
-  std::shared_ptr<JournalRepo> journal_ =
-      std::make_shared<JournalRepo>(files_, JournalParser(), bus_);
+  std::shared_ptr<JournalRepo> journal_ = std::make_shared<JournalRepo>(files_, bus_);
   std::shared_ptr<CurrencyFormatter> formatter_ = std::make_shared<CurrencyFormatter>();
   std::shared_ptr<const JournalSerializer> serializer_ =
       std::make_shared<JournalSerializer>(formatter_);

@@ -14,7 +14,6 @@
 #include "Domain/ImportReview/ReviewFixtures.h"
 #include "Domain/ValueObjects/CategoryPath.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
-#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Persistence/RulesRepo.h"
 #include "Infrastructure/Persistence/SyncConfigRepo.h"
@@ -102,8 +101,7 @@ class ImportReviewRulesTest : public testing::TempDirTest {
   ScopedLocale english_{QLocale(QLocale::English, QLocale::UnitedStates)};
   std::shared_ptr<LocalBus> bus_ = std::make_shared<LocalBus>();
   std::shared_ptr<DesktopFileSystem> files_ = std::make_shared<DesktopFileSystem>();
-  std::shared_ptr<JournalRepo> journal_ =
-      std::make_shared<JournalRepo>(files_, JournalParser(), bus_);
+  std::shared_ptr<JournalRepo> journal_ = std::make_shared<JournalRepo>(files_, bus_);
   std::shared_ptr<SyncConfigRepo> config_ = std::make_shared<SyncConfigRepo>(
       [journal = journal_] { return journal->MainJournalPath().value_or(QString()); }, files_);
   std::shared_ptr<RulesRepo> rules_ = std::make_shared<RulesRepo>(journal_, files_, config_);

@@ -13,7 +13,6 @@
 #include "Common/Bus/LocalBus.h"
 #include "Common/TaskCompletionSource.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
-#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Infrastructure/Persistence/AccountRepo.h"
 #include "Infrastructure/Persistence/BudgetRepo.h"
@@ -208,8 +207,7 @@ class PlanTest : public TempDirTest {
 
   std::shared_ptr<LocalBus> bus_ = std::make_shared<LocalBus>();
   std::shared_ptr<DesktopFileSystem> files_ = std::make_shared<DesktopFileSystem>();
-  std::shared_ptr<JournalRepo> journal_ =
-      std::make_shared<JournalRepo>(files_, JournalParser(), bus_);
+  std::shared_ptr<JournalRepo> journal_ = std::make_shared<JournalRepo>(files_, bus_);
   std::shared_ptr<CurrencyFormatter> formatter_ =
       std::make_shared<CurrencyFormatter>(CurrencyConfig{"$", SymbolPosition::Before});
   std::shared_ptr<const JournalSerializer> serializer_ =

@@ -10,10 +10,10 @@
 #include <memory>
 #include <vector>
 
+#include "Application/Services/CurrencyFormatter.h"
 #include "Common/Bus/Events.h"
 #include "Common/Bus/LocalBus.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
-#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Infrastructure/Persistence/AccountRepo.h"
 #include "Infrastructure/Persistence/BulkRenameService.h"
@@ -21,7 +21,6 @@
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
 #include "Support/WaitFor.h"
-#include "Application/Services/CurrencyFormatter.h"
 
 namespace quintavel::testing {
 
@@ -32,7 +31,7 @@ class RegisterJournal {
   RegisterJournal()
       : bus_(std::make_shared<LocalBus>()),
         files_(std::make_shared<DesktopFileSystem>()),
-        journal_(std::make_shared<JournalRepo>(files_, JournalParser(), bus_)),
+        journal_(std::make_shared<JournalRepo>(files_, bus_)),
         serializer_(std::make_shared<JournalSerializer>(std::make_shared<CurrencyFormatter>())),
         records_(std::make_shared<RecordRepo>(journal_, files_, serializer_, bus_)),
         accounts_(std::make_shared<AccountRepo>(journal_, files_, serializer_, records_, bus_)),

@@ -13,7 +13,6 @@
 #include "Common/Bus/LocalBus.h"
 #include "Common/TaskCompletionSource.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
-#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Infrastructure/Persistence/AccountRepo.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
@@ -70,7 +69,7 @@ class BalanceReportFixture {
       : saved_locale_(QLocale()),
         bus_(std::make_shared<LocalBus>()),
         files_(std::make_shared<DesktopFileSystem>()),
-        journal_(std::make_shared<JournalRepo>(files_, JournalParser(), bus_)),
+        journal_(std::make_shared<JournalRepo>(files_, bus_)),
         formatter_(std::make_shared<CurrencyFormatter>()),
         serializer_(std::make_shared<JournalSerializer>(formatter_)),
         records_(std::make_shared<RecordRepo>(journal_, files_, serializer_, bus_)),

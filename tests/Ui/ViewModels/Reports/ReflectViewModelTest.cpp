@@ -14,7 +14,6 @@
 #include "Common/Exceptions.h"
 #include "Domain/Entities/RecordList.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
-#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Support/WaitFor.h"
 #include "Ui/Commands/UnhandledUiException.h"
@@ -153,7 +152,7 @@ TEST_F(ReflectViewModelTest, AJournalStillLoadsWhenTheReportOnScreenThrows) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write("2026-03-01 Employer\n    Assets:Bank    $1000.00\n    Income:Salary\n");
   file.close();
-  JournalRepo journal(std::make_shared<DesktopFileSystem>(), JournalParser(), bus_);
+  JournalRepo journal(std::make_shared<DesktopFileSystem>(), bus_);
   reports_[0]->fails = true;
 
   const Result<Unit> loaded = WaitFor(journal.LoadAsync(path));

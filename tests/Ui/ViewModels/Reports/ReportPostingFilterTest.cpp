@@ -5,6 +5,7 @@
 #include <variant>
 #include <vector>
 
+#include "Domain/Entities/RecordList.h"
 #include "Infrastructure/Parsing/JournalParser.h"
 #include "Ui/ViewModels/Reports/ReportPostingFilter.h"
 

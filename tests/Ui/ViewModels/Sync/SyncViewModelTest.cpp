@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "Application/ValueObjects/SyncCredentialKeys.h"
+#include "Domain/Entities/Record.h"
 #include "Infrastructure/Git/GitTransferStream.h"
 #include "Ui/ViewModels/Sync/SyncScreenFixture.h"
 

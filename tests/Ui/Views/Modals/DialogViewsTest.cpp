@@ -258,8 +258,7 @@ class AddPriceViewTest : public QmlViewTest {
   std::vector<SharedModal<Option<Price>>> kept_;
   std::shared_ptr<LocalBus> bus_ = std::make_shared<LocalBus>();
   std::shared_ptr<RecordingFileSystem> files_ = std::make_shared<RecordingFileSystem>();
-  std::shared_ptr<JournalRepo> journal_ =
-      std::make_shared<JournalRepo>(files_, JournalParser(), bus_);
+  std::shared_ptr<JournalRepo> journal_ = std::make_shared<JournalRepo>(files_, bus_);
   ModalService modals_{
       files_,
       AttachmentViewModelFactory{},

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "Application/ValueObjects/SyncCredentialKeys.h"
+#include "Domain/Entities/Record.h"
 #include "Support/QmlViewTest.h"
 #include "Support/WaitFor.h"
 #include "Ui/Controls/ControlTestSupport.h"
