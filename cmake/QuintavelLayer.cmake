@@ -24,7 +24,11 @@ option(QUINTAVEL_WERROR "Treat compiler warnings in src/ as errors" ON)
 
 function(quintavel_warnings_as_errors target)
   if(QUINTAVEL_WERROR)
-    target_compile_options(${target} PRIVATE -Werror)
+    # g++ 12's maybe-uninitialized analysis at -O2/-O3 reports members of moved or copied
+    # std::optional and std::variant values that are never read; it stays a warning there (an
+    # optimised build stopped on it), every other warning fails the build.
+    target_compile_options(${target} PRIVATE -Werror
+      $<$<AND:$<CXX_COMPILER_ID:GNU>,$<NOT:$<CONFIG:Debug>>>:-Wno-error=maybe-uninitialized>)
   endif()
 endfunction()
 
