@@ -290,34 +290,26 @@ QString BusyPrefix(YnabImportSource source) {
 }  // namespace
 
 QCoro::Task<> ImportService::ImportFromYnabAsync() {
-  std::function<QCoro::Task<>()> steps = [this] {
-    return NewJournalFromYnabStepsAsync(YnabImportSource::CsvExport);
-  };
-  QCoro::Task<> busy = RunBusyAsync(BusyPrefix(YnabImportSource::CsvExport), std::move(steps));
-  co_await std::move(busy);
+  return RunYnabAsync(YnabImportSource::CsvExport, false);
 }
 
 QCoro::Task<> ImportService::ImportFromYnab4Async() {
-  std::function<QCoro::Task<>()> steps = [this] {
-    return NewJournalFromYnabStepsAsync(YnabImportSource::Ynab4Folder);
-  };
-  QCoro::Task<> busy = RunBusyAsync(BusyPrefix(YnabImportSource::Ynab4Folder), std::move(steps));
-  co_await std::move(busy);
+  return RunYnabAsync(YnabImportSource::Ynab4Folder, false);
 }
 
 QCoro::Task<> ImportService::IncrementalImportFromYnabAsync() {
-  std::function<QCoro::Task<>()> steps = [this] {
-    return IncrementalYnabStepsAsync(YnabImportSource::CsvExport);
-  };
-  QCoro::Task<> busy = RunBusyAsync(BusyPrefix(YnabImportSource::CsvExport), std::move(steps));
-  co_await std::move(busy);
+  return RunYnabAsync(YnabImportSource::CsvExport, true);
 }
 
 QCoro::Task<> ImportService::IncrementalImportFromYnab4Async() {
-  std::function<QCoro::Task<>()> steps = [this] {
-    return IncrementalYnabStepsAsync(YnabImportSource::Ynab4Folder);
+  return RunYnabAsync(YnabImportSource::Ynab4Folder, true);
+}
+
+QCoro::Task<> ImportService::RunYnabAsync(YnabImportSource source, bool incremental) {
+  std::function<QCoro::Task<>()> steps = [this, source, incremental] {
+    return incremental ? IncrementalYnabStepsAsync(source) : NewJournalFromYnabStepsAsync(source);
   };
-  QCoro::Task<> busy = RunBusyAsync(BusyPrefix(YnabImportSource::Ynab4Folder), std::move(steps));
+  QCoro::Task<> busy = RunBusyAsync(BusyPrefix(source), std::move(steps));
   co_await std::move(busy);
 }
 

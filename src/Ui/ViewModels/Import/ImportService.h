@@ -199,6 +199,8 @@ class ImportService : public ViewModelBase {
   QCoro::Task<std::optional<YnabImportResult>> ReadYnabAsync(YnabImportSource source);
   QCoro::Task<> NewJournalFromYnabStepsAsync(YnabImportSource source);
   QCoro::Task<> IncrementalYnabStepsAsync(YnabImportSource source);
+  // A YNAB export or YNAB 4 folder, into a new journal or onto the open one, as one busy run.
+  QCoro::Task<> RunYnabAsync(YnabImportSource source, bool incremental);
   void SetErrorMessage(std::optional<QString> message);
   void SetIsLoading(bool loading);
 
