@@ -60,7 +60,7 @@ DesktopFileStoreSyncStrategy::DesktopFileStoreSyncStrategy() {
 bool DesktopFileStoreSyncStrategy::IsClientLocalGitFile(QString inner_path) {
   inner_path.replace(u'\\', u'/');
   static const QStringList kTopLevel = {
-      QStringLiteral("config"),     QStringLiteral("index"),     QStringLiteral("description"),
+      QStringLiteral("config"), QStringLiteral("index"), QStringLiteral("description"),
       QStringLiteral("FETCH_HEAD"), QStringLiteral("ORIG_HEAD"), QStringLiteral("COMMIT_EDITMSG"),
       // These would point git at other object stores on this disk, so a store could make the
       // temporary repository read (and then upload) objects from any repository here.
@@ -178,17 +178,21 @@ QCoro::Task<Result<>> DesktopFileStoreSyncStrategy::ExportLocalGitDataAsync(
     co_return Error{ErrorCode::FileStoreSync::Export,
                     QStringLiteral("No temp directory available for export")};
   }
-  std::vector<QString> uploads;
+  // Objects go first and the references, HEAD and the rest only once every object is stored: a
+  // run that fails or stops halfway must not leave the store naming commits it lacks, which no
+  // clone or later sync could read.
+  std::vector<QString> objects;
+  std::vector<QString> references;
   for (const QString& inner : ListFilesBelow(folder)) {
     if (IsClientLocalGitFile(inner)) continue;
-    // Objects never change once written: only those the store lacks travel.
-    if (inner.startsWith(QStringLiteral("objects/")) &&
-        remote_paths.contains(QString::fromUtf16(kGitPrefix) + inner)) {
+    if (!inner.startsWith(QStringLiteral("objects/"))) {
+      references.push_back(inner);
       continue;
     }
-    uploads.push_back(inner);
+    // Objects never change once written: only those the store lacks travel.
+    if (!remote_paths.contains(QString::fromUtf16(kGitPrefix) + inner)) objects.push_back(inner);
   }
-  const int total = static_cast<int>(uploads.size());
+  const int total = static_cast<int>(objects.size() + references.size());
   std::function<QCoro::Task<Result<>>(QString)> upload =
       [remote, folder, cancel](QString inner) -> QCoro::Task<Result<>> {
     auto file = std::make_shared<QFile>(folder + u'/' + inner);
@@ -201,10 +205,18 @@ QCoro::Task<Result<>> DesktopFileStoreSyncStrategy::ExportLocalGitDataAsync(
     file->close();
     co_return uploaded;
   };
-  std::function<void(const QString&, int)> reported =
+  const int objects_count = static_cast<int>(objects.size());
+  std::function<void(const QString&, int)> reported_object =
       [progress, total](const QString& inner, int count) { Report(progress, inner, count, total); };
+  Result<int> stored = co_await SyncService::ForEachInParallelAsync<QString>(
+      std::move(objects), upload, std::move(reported_object), cancel);
+  if (!stored.IsOk()) co_return stored.Error();
+  std::function<void(const QString&, int)> reported_reference =
+      [progress, total, objects_count](const QString& inner, int count) {
+        Report(progress, inner, objects_count + count, total);
+      };
   Result<int> done = co_await SyncService::ForEachInParallelAsync<QString>(
-      std::move(uploads), std::move(upload), std::move(reported), cancel);
+      std::move(references), std::move(upload), std::move(reported_reference), cancel);
   if (!done.IsOk()) co_return done.Error();
   co_return Result<>();
 }

@@ -1,7 +1,7 @@
 // Sync runs and clones through file stores: a local folder, then a real S3 server (s3rver behind
 // a signature-checking proxy), a fake Dropbox, real WebDAV servers (Apache with mod_dav, rclone)
-// and a real SSH server (sshd) over SFTP. Each client has its own git service, configuration and sync
-// engine, as two machines would.
+// and a real SSH server (sshd) over SFTP. Each client has its own git service, configuration and
+// sync engine, as two machines would.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -180,14 +180,17 @@ class FileStoreSyncTest : public testing::BareRepositoryFixture,
       dropbox_->SetPageSize(7);
       dropbox_settings_.ApiUrl = dropbox_->BaseUrl();
       dropbox_settings_.ContentUrl = dropbox_->BaseUrl();
-      secrets_->secrets.insert(SyncCredentialKeys::DropboxRefreshToken(QString::fromLatin1(kRemoteId)),
-                               QString::fromLatin1(testing::DropboxServer::kRefreshToken));
-      config_ = DropboxSyncConfig{.Id = kRemoteId, .Path = {QStringLiteral("/Apps/Quintavel/Home/")}};
+      secrets_->secrets.insert(
+          SyncCredentialKeys::DropboxRefreshToken(QString::fromLatin1(kRemoteId)),
+          QString::fromLatin1(testing::DropboxServer::kRefreshToken));
+      config_ =
+          DropboxSyncConfig{.Id = kRemoteId, .Path = {QStringLiteral("/Apps/Quintavel/Home/")}};
     } else if (GetParam() == StoreKind::WebDavApache || GetParam() == StoreKind::WebDavRclone) {
       using testing::WebDavServer;
       const bool apache = GetParam() == StoreKind::WebDavApache;
       std::unique_ptr<WebDavServer>& server = apache ? apache_ : rclone_;
-      const WebDavServer::Kind kind = apache ? WebDavServer::Kind::Apache : WebDavServer::Kind::Rclone;
+      const WebDavServer::Kind kind =
+          apache ? WebDavServer::Kind::Apache : WebDavServer::Kind::Rclone;
       StartOnce<WebDavServer>(server, WebDavServer::MissingProgram(kind),
                               [kind] { return std::make_unique<WebDavServer>(kind); });
       if (IsSkipped() || HasFatalFailure()) return;
@@ -240,11 +243,11 @@ class FileStoreSyncTest : public testing::BareRepositoryFixture,
     }
     if (GetParam() == StoreKind::Sftp) {
       // Signs in with the test's key: the server cannot check a password without privileges.
-      SftpRemote::ClientFactory with_key = [key = sshd_->ClientKeyFile()](
-                                               SftpClient::Settings settings) {
-        settings.IdentityFile = key;
-        return std::make_unique<SftpClient>(std::move(settings));
-      };
+      SftpRemote::ClientFactory with_key =
+          [key = sshd_->ClientKeyFile()](SftpClient::Settings settings) {
+            settings.IdentityFile = key;
+            return std::make_unique<SftpClient>(std::move(settings));
+          };
       return std::make_shared<SftpRemote>(
           secrets_, SftpRemote::HostKeyFiles{Path(QStringLiteral("known_hosts")), QString()},
           std::move(with_key));
@@ -465,12 +468,18 @@ INSTANTIATE_TEST_SUITE_P(Stores, FileStoreSyncTest,
                                            StoreKind::Sftp),
                          [](const ::testing::TestParamInfo<StoreKind>& info) {
                            switch (info.param) {
-                             case StoreKind::Folder: return "Folder";
-                             case StoreKind::S3: return "S3";
-                             case StoreKind::Dropbox: return "Dropbox";
-                             case StoreKind::WebDavApache: return "WebDavApache";
-                             case StoreKind::WebDavRclone: return "WebDavRclone";
-                             case StoreKind::Sftp: return "Sftp";
+                             case StoreKind::Folder:
+                               return "Folder";
+                             case StoreKind::S3:
+                               return "S3";
+                             case StoreKind::Dropbox:
+                               return "Dropbox";
+                             case StoreKind::WebDavApache:
+                               return "WebDavApache";
+                             case StoreKind::WebDavRclone:
+                               return "WebDavRclone";
+                             case StoreKind::Sftp:
+                               return "Sftp";
                            }
                            return "Unknown";
                          });
@@ -496,6 +505,30 @@ TEST_P(FolderStoreSyncTest, OneFailedUploadEndsTheRunWithoutDeletions) {
   EXPECT_THAT(a->factory->last->Deleted(), IsEmpty());
   EXPECT_THAT(StoreFiles(), Contains(QStringLiteral("old.journal")));
   EXPECT_THAT(TempRepositories(), IsEmpty());
+}
+
+TEST_P(FolderStoreSyncTest, AFailedObjectUploadSendsNoReferenceAndTheNextSyncMendsTheStore) {
+  auto a = MakeClient(QStringLiteral("a"));
+  Write(a->folder, QStringLiteral("main.journal"), kBakery);
+  Open(*a);
+  a->factory->configure = [](testing::RecordingRemote& remote) {
+    remote.fail_upload = [](const QString& path) { return path.startsWith(".git/objects/"); };
+  };
+
+  const Result<RemoteSyncResult> failed = Sync(*a);
+
+  ASSERT_FALSE(failed.IsOk());
+  // A reference in the store with its objects missing would break every clone and later sync.
+  for (const QString& path : StoreFiles()) {
+    EXPECT_FALSE(path.startsWith(".git/")) << path.toStdString();
+  }
+  a->factory->configure = nullptr;
+  SyncOk(*a);
+  auto c = MakeClient(QStringLiteral("c"));
+  const QString target = Path(QStringLiteral("clone"));
+  const Result<> cloned = Clone(*c, target);
+  ASSERT_TRUE(cloned.IsOk()) << cloned.Error().Message.toStdString();
+  EXPECT_EQ(RevParse(target, QStringLiteral("HEAD")), RevParse(a->folder, QStringLiteral("HEAD")));
 }
 
 TEST_P(FolderStoreSyncTest, AJournalFolderThatCannotBeListedFailsTheRunWithoutDeletions) {
@@ -624,16 +657,15 @@ TEST(FileStorePathsTest, ExcludedAndClientLocalPaths) {
        {".github/notes.journal", ".gitignore", "thumbs.db", "main.journal", "notes/.git-notes"}) {
     EXPECT_FALSE(SyncService::IsExcludedPath(QString::fromUtf8(path))) << path;
   }
-  for (const char* inner : {"config", "index", "FETCH_HEAD", "logs/HEAD", "hooks/pre-commit",
-                            "info/exclude", "refs/remotes/sync/main", "logs\\refs\\heads\\main",
-                            "objects/info/alternates", "objects/info/http-alternates",
-                            "objects\\info\\alternates"}) {
+  for (const char* inner :
+       {"config", "index", "FETCH_HEAD", "logs/HEAD", "hooks/pre-commit", "info/exclude",
+        "refs/remotes/sync/main", "logs\\refs\\heads\\main", "objects/info/alternates",
+        "objects/info/http-alternates", "objects\\info\\alternates"}) {
     EXPECT_TRUE(DesktopFileStoreSyncStrategy::IsClientLocalGitFile(QString::fromUtf8(inner)))
         << inner;
   }
-  for (const char* inner :
-       {"HEAD", "packed-refs", "refs/heads/main", "objects/ab/cdef", "Config", "refs/tags/v1",
-        "objects/info/packs", "objects/pack/pack-1.pack"}) {
+  for (const char* inner : {"HEAD", "packed-refs", "refs/heads/main", "objects/ab/cdef", "Config",
+                            "refs/tags/v1", "objects/info/packs", "objects/pack/pack-1.pack"}) {
     EXPECT_FALSE(DesktopFileStoreSyncStrategy::IsClientLocalGitFile(QString::fromUtf8(inner)))
         << inner;
   }

@@ -424,10 +424,6 @@ QCoro::Task<Result<>> WebDavRemote::UploadAsync(QString relative_path,
                                                 CancellationToken cancel) {
   try {
     const QStringList parts = TrimStart(relative_path).split(u'/');
-    for (qsizetype count = 1; count < parts.size(); ++count) {
-      const QUrl parent = RequestUrl(parts.first(count).join(u'/') + u'/');
-      co_await EnsureCollectionByUrlAsync(parent, cancel);
-    }
     // Whole in memory, so that every attempt sends the same bytes.
     const QByteArray bytes = content ? content->readAll() : QByteArray();
     const QUrl url = RequestUrl(relative_path);
@@ -439,7 +435,21 @@ QCoro::Task<Result<>> WebDavRemote::UploadAsync(QString relative_path,
       request.Body = bytes;
       return request;
     };
-    const HttpResponse response = co_await SendWithRetryAsync(std::move(put), cancel);
+    // Uploads run side by side: when two make the same new collection, a server may answer the
+    // second MKCOL "exists" before the collection can take a file, and the PUT then finds no
+    // parent (404, or 409 as the standard has it). The parents are made again and the PUT sent
+    // once more, a few times at most.
+    constexpr int kAttempts = 3;
+    HttpResponse response;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+      for (qsizetype count = 1; count < parts.size(); ++count) {
+        const QUrl parent = RequestUrl(parts.first(count).join(u'/') + u'/');
+        co_await EnsureCollectionByUrlAsync(parent, cancel);
+      }
+      response = co_await SendWithRetryAsync(put, cancel);
+      const bool no_parent = response.StatusCode == 404 || response.StatusCode == 409;
+      if (!no_parent || parts.size() < 2) break;
+    }
     if (!IsSuccess(response.StatusCode)) {
       co_return StatusError(ErrorCode::WebDav::Upload, "Failed: ", response.StatusCode);
     }

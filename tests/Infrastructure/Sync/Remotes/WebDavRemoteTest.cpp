@@ -404,6 +404,48 @@ TEST_F(WebDavFakeServerTest, TheWalkSkipsAMissingCollectionAndFailsOnOneThatCann
   }
 }
 
+TEST_F(WebDavFakeServerTest, APutThatFindsNoParentMakesTheCollectionsAgainAFewTimesAtMost) {
+  // Another upload is making "sub/": the MKCOL is answered "exists" before the collection can
+  // take a file. The parent turns up after `missing_puts` refused PUTs.
+  struct Case {
+    int missing_puts;
+    int no_parent_status;
+    bool uploaded;
+    int puts;
+  };
+  for (const Case& c : {Case{1, 404, true, 2}, Case{2, 409, true, 3}, Case{5, 404, false, 3}}) {
+    SCOPED_TRACE(c.missing_puts);
+    auto puts = std::make_shared<std::atomic<int>>(0);
+    server_.SetHandler([c, puts](const testing::RecordedRequest& request) {
+      if (request.Method == "PUT") {
+        const int put = ++*puts;
+        return testing::CannedResponse::Text("", put <= c.missing_puts ? c.no_parent_status : 201);
+      }
+      if (request.Method == "MKCOL") return testing::CannedResponse::Text("", 405);
+      if (request.Path() == u"/dav/Journal/sub/") return testing::CannedResponse::Text("", 404);
+      return testing::CannedResponse::Text(MultiStatus(Response("/dav/Journal/", "")).toUtf8(),
+                                           207);
+    });
+    auto remote = Remote(0);
+    const std::size_t earlier = server_.Requests().size();
+
+    const Result<> uploaded =
+        WaitFor(remote->UploadAsync(QStringLiteral("sub/x.journal"), Bytes("x")));
+
+    EXPECT_EQ(uploaded.IsOk(), c.uploaded);
+    EXPECT_EQ(puts->load(), c.puts);
+    int mkcols = 0;
+    const std::vector<testing::RecordedRequest> requests = server_.Requests();
+    for (std::size_t i = earlier; i < requests.size(); ++i) {
+      if (requests[i].Method == "MKCOL" && requests[i].Path() == u"/dav/Journal/sub/") ++mkcols;
+    }
+    EXPECT_EQ(mkcols, c.puts);
+    if (!uploaded.IsOk()) {
+      EXPECT_EQ(uploaded.Error().Message, QStringLiteral("Failed: NotFound"));
+    }
+  }
+}
+
 TEST_F(WebDavFakeServerTest, CredentialsComeFromTheRemotesKeyElseTheSharedOne) {
   auto secrets = std::make_shared<testing::MemoryCredentialStore>();
   WebDavRemote remote(std::make_shared<HttpClientFactory>(), secrets);
