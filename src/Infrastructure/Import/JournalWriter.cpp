@@ -15,6 +15,7 @@
 #include "Domain/Entities/Record.h"
 #include "Domain/JournalFileTypes.h"
 #include "Domain/ValueObjects/Commodity.h"
+#include "Domain/ValueObjects/CurrencyEquivalence.h"
 #include "Domain/ValueObjects/Money.h"
 #include "Domain/ValueObjects/SymbolPosition.h"
 
@@ -71,9 +72,17 @@ QString Description(const Record& record) {
 }
 
 // Amounts keep every nonzero decimal beyond the second (Money's journal form), so records that
-// balance in the import still balance in the file.
-QString AmountText(const Decimal& amount, const QString& symbol) {
-  return Money(amount, Commodity(symbol)).ToHledger(SymbolPosition::Before);
+// balance in the import still balance in the file. An amount in the journal's currency (by any of
+// its names: "$" or "USD") is written with the symbol passed in; one in another commodity (an
+// hledger journal's "EUR" or shares "ABC") keeps it, else its value would change currency.
+QString AmountText(const Money& amount, const QString& symbol) {
+  const QString& own = amount.Commodity.Symbol;
+  if (own.isEmpty() || own == symbol || CurrencyEquivalence::AreSame(own, symbol)) {
+    return Money(amount.Amount, Commodity(symbol)).ToHledger(SymbolPosition::Before);
+  }
+  const bool symbol_only =
+      std::none_of(own.begin(), own.end(), [](QChar c) { return c.isLetter(); });
+  return amount.ToHledger(symbol_only ? SymbolPosition::Before : SymbolPosition::After);
 }
 
 void AppendRecord(QString& text, const Record& record, const QString& symbol) {
@@ -88,7 +97,7 @@ void AppendRecord(QString& text, const Record& record, const QString& symbol) {
     if (posting.Amount) {
       text += account.leftJustified(kAccountWidth, u' ', false);
       text += u' ';
-      text += AmountText(posting.Amount->Amount, symbol).rightJustified(kAmountWidth, u' ', false);
+      text += AmountText(*posting.Amount, symbol).rightJustified(kAmountWidth, u' ', false);
     } else {
       text += account;
     }

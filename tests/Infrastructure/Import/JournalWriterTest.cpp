@@ -290,6 +290,41 @@ TEST_F(JournalWriterTest, AmountsAreWrittenInThePassedSymbol) {
   EXPECT_EQ(check.ExitCode, 0) << check.Errors.toStdString();
 }
 
+// An hledger journal brought into a new one may hold other currencies and shares: they keep their
+// commodity, and only the journal's own currency, by any of its names, takes the passed symbol.
+TEST_F(JournalWriterTest, AmountsInOtherCommoditiesKeepTheirCommodity) {
+  struct Case {
+    const char* commodity;
+    QString written;
+  };
+  const std::vector<Case> cases = {{"$", "$-7.50"},      {"USD", "$-7.50"},
+                                   {"usd", "$-7.50"},    {"", "$-7.50"},
+                                   {"EUR", "-7.50 EUR"}, {"€", "€-7.50"},
+                                   {"ABC", "-7.50 ABC"}, {"S&P 500", "-7.50 \"S&P 500\""}};
+  std::vector<Record> records;
+  for (const Case& c : cases) {
+    Posting posting{.Account = AccountPath("Assets:Bank"),
+                    .Amount = Money(D("-7.5"), Commodity(QString::fromUtf8(c.commodity)))};
+    records.push_back(
+        R(QDate(2024, 3, 5), ClearedStatus::Cleared, "x", "", {posting, P("Expenses:Food")}));
+  }
+  ASSERT_TRUE(Write(records).IsOk());
+
+  const QStringList lines = YearLines(2024);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].commodity);
+    EXPECT_EQ(
+        lines[4 + 4 * static_cast<qsizetype>(i)],
+        "    Assets:Bank" + QString(50 - 11, u' ') + " " + cases[i].written.rightJustified(15));
+  }
+  const testing::HledgerRun balance = testing::RunHledger(
+      {"-f", Path("journal/main.journal"), "balance", "Assets:Bank", "--no-total", "-O", "csv"});
+  ASSERT_EQ(balance.ExitCode, 0) << balance.Errors.toStdString();
+  for (const char* total : {"$-30.00", "-7.50 EUR", "€-7.50", "-7.50 ABC"}) {
+    EXPECT_TRUE(balance.Output.contains(QString::fromUtf8(total))) << balance.Output.toStdString();
+  }
+}
+
 // A folder that already holds a journal is never written into: the user picked the wrong folder,
 // or an earlier import lives there.
 TEST_F(JournalWriterTest, RefusesAFolderThatHoldsAJournal) {
