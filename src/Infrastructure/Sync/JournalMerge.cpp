@@ -75,7 +75,7 @@ void AppendUnits(const std::optional<QString>& text, int file, Version& version)
         lines.append(line);
         continue;
       }
-      const UnitKind starts = IsRecordBlock(line)      ? UnitKind::Record
+      const UnitKind starts = IsRecordBlock(line)       ? UnitKind::Record
                               : IsDeclarationLine(line) ? UnitKind::Declaration
                                                         : UnitKind::Text;
       if (starts != UnitKind::Text || kind != UnitKind::Text) flush();
@@ -255,11 +255,13 @@ class Matcher {
     RecordsByUniqueKey([](const RecordFacts& facts) {
       return facts.description.isEmpty() ? QString() : facts.description + u'|' + facts.amount;
     });
-    RecordsByUniqueKey([](const RecordFacts& facts) { return facts.amount + u'|' + facts.accounts; });
+    RecordsByUniqueKey(
+        [](const RecordFacts& facts) { return facts.amount + u'|' + facts.accounts; });
     RecordsByUniqueKey([&day](const RecordFacts& facts) {
       return facts.description.isEmpty() ? QString() : day(facts) + u'|' + facts.description;
     });
-    RecordsByUniqueKey([&day](const RecordFacts& facts) { return day(facts) + u'|' + facts.accounts; });
+    RecordsByUniqueKey(
+        [&day](const RecordFacts& facts) { return day(facts) + u'|' + facts.accounts; });
     // Re-dated, renamed and moved to a renamed account, its amount alone still tells it.
     RecordsByUniqueKey([](const RecordFacts& facts) {
       return facts.amount.isEmpty() ? QString()
@@ -358,7 +360,8 @@ class Matcher {
       std::vector<int> candidates;
       for (const QString& key : keys(facts)) {
         const auto found = loose.constFind(key);
-        if (found != loose.cend()) candidates.insert(candidates.end(), found->begin(), found->end());
+        if (found != loose.cend())
+          candidates.insert(candidates.end(), found->begin(), found->end());
       }
       const int a = Nearest(candidates, static_cast<int>(s), UnitKind::Record);
       if (a >= 0) Pair(a, static_cast<int>(s));
