@@ -106,8 +106,8 @@ RecordsViewModel::RecordsViewModel(std::shared_ptr<RecordRepo> records,
         [this](NavigateToRecordsWithCategoriesFilter command) {
           return OnNavigateWithCategories(std::move(command));
         }));
-    subscriptions_.push_back(bus_->Register<NavigateToRecordsFiltered>(
-        [this](NavigateToRecordsFiltered command) {
+    subscriptions_.push_back(
+        bus_->Register<NavigateToRecordsFiltered>([this](NavigateToRecordsFiltered command) {
           return OnNavigateFiltered(std::move(command));
         }));
   }
@@ -207,8 +207,7 @@ std::vector<Record> RecordsViewModel::FilteredSortedRecords() const {
 // ---- commands ----
 
 Command* RecordsViewModel::ToolbarDeleteCommand() {
-  return EnsureAsyncCommand(toolbar_delete_command_,
-                            [this] { return ToolbarDelete(); });
+  return EnsureAsyncCommand(toolbar_delete_command_, [this] { return ToolbarDelete(); });
 }
 
 Command* RecordsViewModel::CancelPendingDeleteCommand() {
@@ -217,8 +216,8 @@ Command* RecordsViewModel::CancelPendingDeleteCommand() {
 
 Command* RecordsViewModel::ShowAttachmentsCommand() {
   return EnsureAsyncCommand(
-      show_attachments_command_,
-      [this] { return ShowAttachments(); }, [this] { return CanShowAttachments(); });
+      show_attachments_command_, [this] { return ShowAttachments(); },
+      [this] { return CanShowAttachments(); });
 }
 
 Command* RecordsViewModel::DismissErrorCommand() {
@@ -234,16 +233,13 @@ Command* RecordsViewModel::ShowRenameCommand() {
 }
 
 Command* RecordsViewModel::FilterToTransferCommand() {
-  return EnsureAsyncCommand(filter_to_transfer_command_,
-                            [this](QVariant parameter) {
-                              return FilterToTransfer(
-                                  qobject_cast<RecordRowViewModel*>(parameter.value<QObject*>()));
-                            });
+  return EnsureAsyncCommand(filter_to_transfer_command_, [this](QVariant parameter) {
+    return FilterToTransfer(qobject_cast<RecordRowViewModel*>(parameter.value<QObject*>()));
+  });
 }
 
 Command* RecordsViewModel::DeleteRecordCommand() {
-  return EnsureAsyncCommand(delete_record_command_,
-                            [this] { return DeleteRecord(); });
+  return EnsureAsyncCommand(delete_record_command_, [this] { return DeleteRecord(); });
 }
 
 Command* RecordsViewModel::ClearFilterCommand() {
@@ -329,8 +325,9 @@ bool RecordsViewModel::ApplyPendingFilters() {
   }
   if (pending_account_) {
     const QString account = *pending_account_;
-    FilterItemExtensions::SetSelection(filter_bar_->AvailableAccounts(),
-                                       [&](const FilterItem& item) { return item.Name() == account; });
+    FilterItemExtensions::SetSelection(
+        filter_bar_->AvailableAccounts(),
+        [&](const FilterItem& item) { return item.Name() == account; });
     pending_account_.reset();
   } else {
     FilterItemExtensions::SetSelection(filter_bar_->AvailableAccounts(),
@@ -379,7 +376,8 @@ RegisterFilter RecordsViewModel::CurrentFilter() {
     filter.End = filter_bar_->EffectiveEndDate();
   }
   filter.SearchText = filter_text_;
-  const QStringList selected = FilterItemExtensions::SelectedNames(filter_bar_->AvailableAccounts());
+  const QStringList selected =
+      FilterItemExtensions::SelectedNames(filter_bar_->AvailableAccounts());
   const QSet<QString> selected_set(selected.begin(), selected.end());
   if (transfer_focus_id_ && selected_set != transfer_focus_accounts_) ClearTransferFocus();
   filter.SelectedAccounts = selected;
@@ -531,8 +529,8 @@ std::vector<RecordRowViewModel*> RecordsViewModel::MaterializeBatch() {
       if (names.size() >= 2) {
         for (const QString& name : names) rows.push_back(MakeRow(record, name));
       } else {
-        rows.push_back(MakeRow(record, names.isEmpty() ? first_selected
-                                                       : std::optional<QString>(names.front())));
+        rows.push_back(MakeRow(
+            record, names.isEmpty() ? first_selected : std::optional<QString>(names.front())));
       }
       continue;
     }
@@ -611,10 +609,10 @@ void RecordsViewModel::UpdateFilterBanner() {
     AppendFacet(parts, tooltip, QStringLiteral("Categories"),
                 FilterItemExtensions::SelectedNames(filter_bar_->AvailableCategories()), 3);
   }
-  SetFilterBanner(parts.isEmpty() ? QString()
-                                  : QStringLiteral("Filtered: ") + parts.join(QStringLiteral("  |  ")),
-                  tooltip.isEmpty() ? std::nullopt
-                                    : std::optional<QString>(tooltip.join(u'\n')));
+  SetFilterBanner(parts.isEmpty()
+                      ? QString()
+                      : QStringLiteral("Filtered: ") + parts.join(QStringLiteral("  |  ")),
+                  tooltip.isEmpty() ? std::nullopt : std::optional<QString>(tooltip.join(u'\n')));
 }
 
 void RecordsViewModel::OnFilterTextChanged(const QString& text) {
@@ -756,9 +754,9 @@ QCoro::Task<> RecordsViewModel::CleanupUnusedCategoriesAsync(QStringList names, 
         const bool category = !posting.IsVirtual() && IsCategoryType(posting.Account.InferType()) &&
                               posting.Account.DisplayName().compare(name, Qt::CaseInsensitive) == 0;
         const bool allocation =
-            posting.IsVirtual() && posting.Account.ToString().compare(
-                                       QStringLiteral("[") + budget + QStringLiteral("]"),
-                                       Qt::CaseInsensitive) == 0;
+            posting.IsVirtual() &&
+            posting.Account.ToString().compare(QStringLiteral("[") + budget + QStringLiteral("]"),
+                                               Qt::CaseInsensitive) == 0;
         if (category || allocation) {
           in_use = true;
           break;
@@ -1034,9 +1032,9 @@ void RecordsViewModel::MarkSelectedForDeletion() {
   const std::vector<RecordRowViewModel*> rows = selected_records_->Typed();
   if (rows.empty()) return;
   for (RecordRowViewModel* row : rows) row->SetIsPendingDelete(true);
-  SetDeleteBannerText(rows.size() == 1
-                          ? QStringLiteral("1 record marked for deletion")
-                          : QString::number(rows.size()) + QStringLiteral(" records marked for deletion"));
+  SetDeleteBannerText(rows.size() == 1 ? QStringLiteral("1 record marked for deletion")
+                                       : QString::number(rows.size()) +
+                                             QStringLiteral(" records marked for deletion"));
   SetShowDeleteBanner(true);
 }
 
@@ -1284,8 +1282,8 @@ QCoro::Task<> RecordsViewModel::AttachToRecordAsync(Record record, std::vector<Q
   const Record original = record;
   QStringList failures;
   for (const QUrl& file : files) {
-    const QString name = file.isLocalFile() ? QFileInfo(file.toLocalFile()).fileName()
-                                            : file.toString();
+    const QString name =
+        file.isLocalFile() ? QFileInfo(file.toLocalFile()).fileName() : file.toString();
     Result<Attachment> stored = Error{ErrorCode::NotFound, QString()};
     try {
       stored = co_await WhileAlive(store(file));
@@ -1373,9 +1371,10 @@ QCoro::Task<> RecordsViewModel::OnNavigateWithCategory(
 
 QCoro::Task<> RecordsViewModel::OnNavigateWithCategories(
     NavigateToRecordsWithCategoriesFilter command) {
-  pending_categories_ = command.CategoryDisplayNames ? QStringList(command.CategoryDisplayNames->begin(),
-                                                                   command.CategoryDisplayNames->end())
-                                                     : QStringList();
+  pending_categories_ =
+      command.CategoryDisplayNames
+          ? QStringList(command.CategoryDisplayNames->begin(), command.CategoryDisplayNames->end())
+          : QStringList();
   pending_account_.reset();
   pending_category_.reset();
   co_await WhileAlive(RequestRecordsSection());

@@ -66,16 +66,15 @@ class RecordsViewModel : public ViewModelBase {
   Q_PROPERTY(quintavel::RecordRowViewModel* selectedRecord READ SelectedRecord WRITE
                  SetSelectedRecord NOTIFY selectedRecordChanged FINAL)
   Q_PROPERTY(quintavel::ObjectListModel* selectedRecords READ SelectedRecordsModel CONSTANT FINAL)
-  Q_PROPERTY(quintavel::RecordRowViewModel* editingRecord READ EditingRecord WRITE
-                 SetEditingRecord NOTIFY editingRecordChanged FINAL)
+  Q_PROPERTY(quintavel::RecordRowViewModel* editingRecord READ EditingRecord WRITE SetEditingRecord
+                 NOTIFY editingRecordChanged FINAL)
   Q_PROPERTY(quintavel::ReportFilterBarViewModel* filterBar READ FilterBar CONSTANT FINAL)
   // The column the rows are sorted by ("Date", "Amount", ...; empty for the register's own
   // order, newest first) and its direction, for the views' header arrows.
   Q_PROPERTY(QString sortColumn READ SortColumn NOTIFY sortColumnChanged FINAL)
   Q_PROPERTY(bool sortAscending READ SortAscending NOTIFY sortAscendingChanged FINAL)
   Q_PROPERTY(QString filterText READ FilterText WRITE SetFilterText NOTIFY filterTextChanged FINAL)
-  Q_PROPERTY(
-      QString filterBannerText READ FilterBannerText NOTIFY filterBannerTextChanged FINAL)
+  Q_PROPERTY(QString filterBannerText READ FilterBannerText NOTIFY filterBannerTextChanged FINAL)
   Q_PROPERTY(QString filterBannerTooltip READ FilterBannerTooltipText NOTIFY
                  filterBannerTooltipChanged FINAL)
   Q_PROPERTY(bool isLoading READ IsLoading NOTIFY isLoadingChanged FINAL)
@@ -87,11 +86,10 @@ class RecordsViewModel : public ViewModelBase {
   Q_PROPERTY(QString deleteBannerText READ DeleteBannerText NOTIFY deleteBannerTextChanged FINAL)
   Q_PROPERTY(bool hasPendingDelete READ HasPendingDelete NOTIFY hasPendingDeleteChanged FINAL)
   Q_PROPERTY(bool isRenameVisible READ IsRenameVisible NOTIFY isRenameVisibleChanged FINAL)
-  Q_PROPERTY(quintavel::BulkRenameViewModel* bulkRename READ BulkRename NOTIFY bulkRenameChanged
-                 FINAL)
-  Q_PROPERTY(bool canShowBothSides READ CanShowBothSides NOTIFY canShowBothSidesChanged FINAL)
   Q_PROPERTY(
-      bool hasSelectedRecords READ HasSelectedRecords NOTIFY hasSelectedRecordsChanged FINAL)
+      quintavel::BulkRenameViewModel* bulkRename READ BulkRename NOTIFY bulkRenameChanged FINAL)
+  Q_PROPERTY(bool canShowBothSides READ CanShowBothSides NOTIFY canShowBothSidesChanged FINAL)
+  Q_PROPERTY(bool hasSelectedRecords READ HasSelectedRecords NOTIFY hasSelectedRecordsChanged FINAL)
   Q_PROPERTY(bool canLoadMore READ CanLoadMore NOTIFY canLoadMoreChanged FINAL)
   Q_PROPERTY(bool isSingleAccountSelected READ IsSingleAccountSelected NOTIFY
                  isSingleAccountSelectedChanged FINAL)
@@ -100,8 +98,8 @@ class RecordsViewModel : public ViewModelBase {
   Q_PROPERTY(double scrollPercent READ ScrollPercent WRITE SetScrollPercent NOTIFY
                  scrollPercentChanged FINAL)
   Q_PROPERTY(quintavel::Command* toolbarDeleteCommand READ ToolbarDeleteCommand CONSTANT FINAL)
-  Q_PROPERTY(quintavel::Command* cancelPendingDeleteCommand READ CancelPendingDeleteCommand
-                 CONSTANT FINAL)
+  Q_PROPERTY(
+      quintavel::Command* cancelPendingDeleteCommand READ CancelPendingDeleteCommand CONSTANT FINAL)
   Q_PROPERTY(quintavel::Command* showAttachmentsCommand READ ShowAttachmentsCommand CONSTANT FINAL)
   Q_PROPERTY(quintavel::Command* dismissErrorCommand READ DismissErrorCommand CONSTANT FINAL)
   Q_PROPERTY(quintavel::Command* addRecordCommand READ AddRecordCommand CONSTANT FINAL)
@@ -180,8 +178,7 @@ class RecordsViewModel : public ViewModelBase {
   static QString StatusLabel(ClearedStatus status);
   QCoro::Task<> CycleStatusAsync(RecordRowViewModel* row);
   QCoro::Task<> CycleStatusAsync(std::vector<RecordRowViewModel*> rows);
-  QCoro::Task<> BatchUpdateStatusAsync(std::vector<RecordRowViewModel*> rows,
-                                       ClearedStatus status);
+  QCoro::Task<> BatchUpdateStatusAsync(std::vector<RecordRowViewModel*> rows, ClearedStatus status);
   QCoro::Task<> ReloadAndRematchAsync(std::vector<RecordRowViewModel*> rows,
                                       std::optional<ClearedStatus> status);
   static std::optional<Record> FindRecordByContent(const RecordList& records,
