@@ -25,8 +25,6 @@
 #include "Common/Bus/Subscriber.h"
 #include "Common/CancellationToken.h"
 #include "Common/Result.h"
-#include "Common/TaskCompletionSource.h"
-#include "Common/Unit.h"
 #include "Domain/Entities/Record.h"
 #include "Domain/Entities/RecordList.h"
 #include "Domain/ValueObjects/Attachment.h"
@@ -35,6 +33,8 @@
 #include "Ui/ViewModels/Register/BulkRenameViewModel.h"
 #include "Ui/ViewModels/Register/RecordContext.h"
 #include "Ui/ViewModels/Register/RecordRowViewModel.h"
+#include "Ui/ViewModels/Register/RegisterNavigationFilters.h"
+#include "Ui/ViewModels/Register/RegisterQueryPasses.h"
 #include "Ui/ViewModels/Reports/ReportFilterBarViewModel.h"
 #include "Ui/ViewModels/ViewModelBase.h"
 
@@ -317,7 +317,6 @@ class RecordsViewModel : public ViewModelBase {
   void SetIsRenameVisible(bool visible);
   void SetBulkRename(BulkRenameViewModel* dialog);
   void ClearTransferFocus();
-  QStringList EditCategoryNames(const RecordRowViewModel& row) const;
   void AppendCategoryItem(const QString& name);
   bool IsCategoryKnown(const QString& name) const;
   // Waits for the writes asked for before this one; the returned guard lets the next one in.
@@ -342,10 +341,6 @@ class RecordsViewModel : public ViewModelBase {
 
   std::shared_ptr<RegisterLists> lists_;
   std::shared_ptr<const RecordContext> context_;
-  std::shared_ptr<const FuzzySearchIndex> search_index_;
-  std::shared_ptr<const RecordList> search_index_source_;
-  std::shared_ptr<const RegisterAccountIndex> account_index_;
-  std::shared_ptr<const RecordList> account_index_source_;
 
   ObjectList<RecordRowViewModel>* records_;
   ObjectList<RecordRowViewModel>* selected_records_;
@@ -366,10 +361,8 @@ class RecordsViewModel : public ViewModelBase {
   bool is_single_account_selected_ = false;
   bool is_multi_account_ = false;
   double scroll_percent_ = 0;
-  quint64 query_generation_ = 0;
+  RegisterQueryPasses query_passes_;
   bool rematerialize_pending_ = false;
-  int running_queries_ = 0;
-  std::vector<std::shared_ptr<TaskCompletionSource<Unit>>> query_waiters_;
   // The column order the user chose, kept across refreshes; empty for the register's own.
   QString sort_column_;
   bool sort_ascending_ = false;
@@ -378,12 +371,7 @@ class RecordsViewModel : public ViewModelBase {
   std::shared_ptr<CancellationTokenSource> search_cancel_;
   std::optional<RecordId> transfer_focus_id_;
   QSet<QString> transfer_focus_accounts_;
-  std::optional<QString> pending_account_;
-  std::optional<QString> pending_category_;
-  std::optional<QStringList> pending_categories_;
-  std::optional<QString> pending_search_;
-  std::optional<QDate> pending_start_;
-  std::optional<QDate> pending_end_;
+  RegisterNavigationFilters navigation_filters_;
 
   QString filter_banner_text_;
   std::optional<QString> filter_banner_tooltip_;
