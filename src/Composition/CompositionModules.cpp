@@ -240,7 +240,10 @@ void AddUpdateModule(UiComposition& root) {
   });
 }
 
-void AddScreenModule(UiComposition& root) {
+namespace {
+
+// The dialogs, the platform, the modal layer and the navigator every screen uses.
+void AddShellServices(UiComposition& root) {
   root.Add<DesktopDialogService>(
       [](UiComposition&) { return std::make_shared<DesktopDialogService>(); });
   root.AddAlias<IDialogService, DesktopDialogService>();
@@ -264,7 +267,10 @@ void AddScreenModule(UiComposition& root) {
                                           MakeModalDialogs());
   });
   root.Add<Navigator>([](UiComposition&) { return std::make_shared<Navigator>(); });
-  // The register and the services it writes through.
+}
+
+// The register and the services it writes through.
+void AddRegisterScreen(UiComposition& root) {
   root.Add<BulkWriteService>([](UiComposition& r) {
     return std::make_shared<BulkWriteService>(r.Resolve<JournalRepo>(), r.Resolve<IFileSystem>(),
                                               r.Resolve<JournalSerializer>(), r.Resolve<IBus>());
@@ -278,6 +284,10 @@ void AddScreenModule(UiComposition& root) {
                                               r.Resolve<BulkRenameService>(),
                                               r.Resolve<IAttachmentService>(), r.Resolve<IBus>());
   });
+}
+
+// The plan and the accounts screens.
+void AddPlanAndAccountsScreens(UiComposition& root) {
   root.Add<PlanViewModel>([](UiComposition& r) {
     return std::make_shared<PlanViewModel>(r.Resolve<IBudgetRepo>(), r.Resolve<IAccountRepo>(),
                                            r.Resolve<IBus>(), r.Resolve<IPriceFetchService>());
@@ -286,6 +296,10 @@ void AddScreenModule(UiComposition& root) {
     return std::make_shared<AccountsViewModel>(r.Resolve<RecordRepo>(), r.Resolve<IAccountRepo>(),
                                                r.Resolve<IBus>());
   });
+}
+
+// The rules screen, its repository and the runner of the rules.
+void AddRulesScreen(UiComposition& root) {
   root.Add<RulesRepo>([](UiComposition& r) {
     // The one configuration repository, so its lock covers the rules' saves too.
     auto config = std::dynamic_pointer_cast<SyncConfigRepo>(r.Resolve<IJournalConfigService>());
@@ -301,6 +315,10 @@ void AddScreenModule(UiComposition& root) {
                                             r.Resolve<RuleExecutionService>(),
                                             r.Resolve<RecordRepo>(), r.Resolve<IBus>());
   });
+}
+
+// The history and the settings screens.
+void AddHistoryAndSettingsScreens(UiComposition& root) {
   root.Add<HistoryViewModel>([](UiComposition& r) {
     return std::make_shared<HistoryViewModel>(r.Resolve<IGitService>(), r.Resolve<JournalRepo>(),
                                               r.Resolve<IBus>());
@@ -314,7 +332,10 @@ void AddScreenModule(UiComposition& root) {
         JournalStorageModel{},
         [](const QString& theme) { ThemeService::Current().ApplyTheme(theme); });
   });
-  // The spending breakdown, spending trends and income-versus-expense reports.
+}
+
+// The spending breakdown, spending trends and income-versus-expense reports.
+void AddSpendingReportScreens(UiComposition& root) {
   root.Add<SpendingBreakdownViewModel>([](UiComposition& r) {
     return std::make_shared<SpendingBreakdownViewModel>(
         r.Resolve<RecordRepo>(), r.Resolve<IAccountRepo>(), r.Resolve<IBus>(),
@@ -329,7 +350,11 @@ void AddScreenModule(UiComposition& root) {
                                                     r.Resolve<IAccountRepo>(), r.Resolve<IBus>(),
                                                     r.Resolve<ReportCurrencyContext>());
   });
-  // The reports (net worth, gains and buffering come from AddBalanceReportsModule).
+}
+
+// The cash flow report and the Reflect section over every report (net worth, gains and buffering
+// come from AddBalanceReportsModule).
+void AddReflectScreen(UiComposition& root) {
   root.Add<CashFlowViewModel>([](UiComposition& r) {
     return std::make_shared<CashFlowViewModel>(r.Resolve<RecordRepo>(), r.Resolve<IAccountRepo>(),
                                                r.Resolve<ReportCurrencyContext>());
@@ -342,6 +367,10 @@ void AddScreenModule(UiComposition& root) {
         r.Resolve<CashFlowViewModel>(), r.Resolve<BufferDaysViewModel>(),
         r.Resolve<GainLossReportViewModel>(), r.Resolve<IBus>());
   });
+}
+
+// The companion bank tool's screen.
+void AddBankToolScreen(UiComposition& root) {
   root.Add<HarrowmintViewModel>([](UiComposition& r) {
     return std::make_shared<HarrowmintViewModel>(
         r.Resolve<IHarrowmintService>(), r.Resolve<ICredentialStore>(), r.Resolve<RecordRepo>(),
@@ -349,6 +378,9 @@ void AddScreenModule(UiComposition& root) {
         r.Resolve<IDialogService>(), r.Resolve<RulesRepo>(), r.Resolve<IJournalConfigService>(),
         r.Resolve<IFileSystem>());
   });
+}
+
+void AddSyncService(UiComposition& root) {
   root.Add<SyncService>([](UiComposition& r) {
     auto config = std::dynamic_pointer_cast<SyncConfigRepo>(r.Resolve<IJournalConfigService>());
     auto factory = std::make_shared<SyncRemoteFactory>(
@@ -358,8 +390,11 @@ void AddScreenModule(UiComposition& root) {
         r.Resolve<ICredentialStore>(), std::move(config), r.Resolve<IGitService>(),
         r.Resolve<IFileSystem>(), std::move(factory), std::make_shared<ConflictAnalysisService>());
   });
-  // Sign-in: the loopback listener is shared by every redirect flow (one at a time); the
-  // exchanges go straight to the forge or Dropbox, never through the CORS proxy.
+}
+
+// Sign-in: the loopback listener is shared by every redirect flow (one at a time); the
+// exchanges go straight to the forge or Dropbox, never through the CORS proxy.
+void AddSignInServices(UiComposition& root) {
   root.Add<IOAuthCallbackListener>(
       [](UiComposition&) { return std::make_shared<DesktopOAuthCallbackListener>(); });
   root.Add<IGitForgeOAuthService>([](UiComposition& r) {
@@ -369,6 +404,9 @@ void AddScreenModule(UiComposition& root) {
   root.Add<IDropboxOAuthService>([](UiComposition& r) {
     return std::make_shared<DropboxOAuthService>(r.Resolve<IHttpClientFactory>());
   });
+}
+
+void AddSyncScreen(UiComposition& root) {
   root.Add<SyncViewModel>([](UiComposition& r) {
     SyncViewModel::Services services;
     services.ForgeOAuth = r.Resolve<IGitForgeOAuthService>();
@@ -386,69 +424,87 @@ void AddScreenModule(UiComposition& root) {
         std::dynamic_pointer_cast<SyncConfigRepo>(r.Resolve<IJournalConfigService>());
     return std::make_shared<SyncViewModel>(std::move(services));
   });
-  // The sections without a screen of their own yet keep a placeholder.
+}
+
+// The register's screen (showing it loads again only when the journal changed) and its full load,
+// which an import asks for.
+void SetRegisterScreen(UiComposition& r, ScreenRegistry& screens) {
+  std::shared_ptr<RecordsViewModel> records = r.Resolve<RecordsViewModel>();
+  std::weak_ptr<RecordsViewModel> weak_records = records;
+  screens.Records =
+      Screen{records, [weak_records]() -> QCoro::Task<> {
+               const auto register_screen = weak_records.lock();
+               return register_screen ? register_screen->ShowAsync() : CompletedTask();
+             }};
+  screens.LoadRecords = [weak_records]() -> QCoro::Task<> {
+    const auto register_screen = weak_records.lock();
+    return register_screen ? register_screen->LoadAsync() : CompletedTask();
+  };
+}
+
+// A section whose screen loads each time it is shown.
+template <class T>
+Screen LoadingScreen(UiComposition& r) {
+  std::shared_ptr<T> screen = r.Resolve<T>();
+  std::weak_ptr<T> weak_screen = screen;
+  return Screen{screen, [weak_screen] { return LoadScreenAsync(weak_screen); }};
+}
+
+// The history's screen and the undo and redo keys of every section.
+void SetHistoryScreen(UiComposition& r, ScreenRegistry& screens) {
+  std::shared_ptr<HistoryViewModel> history = r.Resolve<HistoryViewModel>();
+  std::weak_ptr<HistoryViewModel> weak_history = history;
+  screens.History = Screen{history, [weak_history] { return LoadScreenAsync(weak_history); }};
+  screens.TryUndo = [weak_history]() -> QCoro::Task<bool> {
+    const auto screen = weak_history.lock();
+    return screen ? screen->TryUndoAsync() : Nothing();
+  };
+  screens.TryRedo = [weak_history]() -> QCoro::Task<bool> {
+    const auto screen = weak_history.lock();
+    return screen ? screen->TryRedoAsync() : Nothing();
+  };
+}
+
+// The sync screen and its clone mode, which the journal menus start.
+void SetSyncScreen(UiComposition& r, ScreenRegistry& screens) {
+  std::shared_ptr<SyncViewModel> sync = r.Resolve<SyncViewModel>();
+  std::weak_ptr<SyncViewModel> weak_sync = sync;
+  screens.Sync = Screen{sync, [weak_sync] { return LoadScreenAsync(weak_sync); }};
+  screens.SetSyncCloneMode = [weak_sync](bool clone_mode,
+                                         ScreenRegistry::CloneCompletion on_cloned) {
+    const auto screen = weak_sync.lock();
+    if (!screen) return;
+    if (on_cloned) {
+      // A chosen entry file is opened as the journal's location itself.
+      screen->SetOnJournalCloned(
+          [on_cloned](JournalLocation location, std::optional<QString> entry) {
+            if (entry) location = JournalLocation::LocalPath{*entry};
+            return on_cloned(std::move(location));
+          });
+    }
+    screen->SetIsCloneMode(clone_mode);
+  };
+}
+
+// The sections without a screen of their own yet keep a placeholder.
+void AddScreenRegistry(UiComposition& root) {
   root.Add<ScreenRegistry>([](UiComposition& r) {
     ScreenRegistry screens = ScreenRegistry::Pending();
-    std::shared_ptr<RecordsViewModel> records = r.Resolve<RecordsViewModel>();
-    std::weak_ptr<RecordsViewModel> weak_records = records;
-    screens.Records =
-        Screen{records, [weak_records]() -> QCoro::Task<> {
-                 const auto register_screen = weak_records.lock();
-                 return register_screen ? register_screen->ShowAsync() : CompletedTask();
-               }};
-    screens.LoadRecords = [weak_records]() -> QCoro::Task<> {
-      const auto register_screen = weak_records.lock();
-      return register_screen ? register_screen->LoadAsync() : CompletedTask();
-    };
-    std::shared_ptr<PlanViewModel> plan = r.Resolve<PlanViewModel>();
-    std::weak_ptr<PlanViewModel> weak_plan = plan;
-    screens.Plan = Screen{plan, [weak_plan] { return LoadScreenAsync(weak_plan); }};
-    std::shared_ptr<AccountsViewModel> accounts = r.Resolve<AccountsViewModel>();
-    std::weak_ptr<AccountsViewModel> weak_accounts = accounts;
-    screens.Accounts = Screen{accounts, [weak_accounts] { return LoadScreenAsync(weak_accounts); }};
-    std::shared_ptr<ReflectViewModel> reflect = r.Resolve<ReflectViewModel>();
-    std::weak_ptr<ReflectViewModel> weak_reflect = reflect;
-    screens.Reflect = Screen{reflect, [weak_reflect] { return LoadScreenAsync(weak_reflect); }};
-    std::shared_ptr<RulesViewModel> rules = r.Resolve<RulesViewModel>();
-    std::weak_ptr<RulesViewModel> weak_rules = rules;
-    screens.Rules = Screen{rules, [weak_rules] { return LoadScreenAsync(weak_rules); }};
-    std::shared_ptr<HistoryViewModel> history = r.Resolve<HistoryViewModel>();
-    std::weak_ptr<HistoryViewModel> weak_history = history;
-    screens.History = Screen{history, [weak_history] { return LoadScreenAsync(weak_history); }};
-    screens.TryUndo = [weak_history]() -> QCoro::Task<bool> {
-      const auto screen = weak_history.lock();
-      return screen ? screen->TryUndoAsync() : Nothing();
-    };
-    screens.TryRedo = [weak_history]() -> QCoro::Task<bool> {
-      const auto screen = weak_history.lock();
-      return screen ? screen->TryRedoAsync() : Nothing();
-    };
-    std::shared_ptr<HarrowmintViewModel> harrowmint = r.Resolve<HarrowmintViewModel>();
-    std::weak_ptr<HarrowmintViewModel> weak_harrowmint = harrowmint;
-    screens.Harrowmint =
-        Screen{harrowmint, [weak_harrowmint] { return LoadScreenAsync(weak_harrowmint); }};
-    std::shared_ptr<SettingsViewModel> settings = r.Resolve<SettingsViewModel>();
-    std::weak_ptr<SettingsViewModel> weak_settings = settings;
-    screens.Settings = Screen{settings, [weak_settings] { return LoadScreenAsync(weak_settings); }};
-    std::shared_ptr<SyncViewModel> sync = r.Resolve<SyncViewModel>();
-    std::weak_ptr<SyncViewModel> weak_sync = sync;
-    screens.Sync = Screen{sync, [weak_sync] { return LoadScreenAsync(weak_sync); }};
-    screens.SetSyncCloneMode = [weak_sync](bool clone_mode,
-                                           ScreenRegistry::CloneCompletion on_cloned) {
-      const auto screen = weak_sync.lock();
-      if (!screen) return;
-      if (on_cloned) {
-        // A chosen entry file is opened as the journal's location itself.
-        screen->SetOnJournalCloned(
-            [on_cloned](JournalLocation location, std::optional<QString> entry) {
-              if (entry) location = JournalLocation::LocalPath{*entry};
-              return on_cloned(std::move(location));
-            });
-      }
-      screen->SetIsCloneMode(clone_mode);
-    };
+    SetRegisterScreen(r, screens);
+    screens.Plan = LoadingScreen<PlanViewModel>(r);
+    screens.Accounts = LoadingScreen<AccountsViewModel>(r);
+    screens.Reflect = LoadingScreen<ReflectViewModel>(r);
+    screens.Rules = LoadingScreen<RulesViewModel>(r);
+    SetHistoryScreen(r, screens);
+    screens.Harrowmint = LoadingScreen<HarrowmintViewModel>(r);
+    screens.Settings = LoadingScreen<SettingsViewModel>(r);
+    SetSyncScreen(r, screens);
     return std::make_shared<ScreenRegistry>(std::move(screens));
   });
+}
+
+// The services of the main view's journal menus and currency.
+void AddShellUiServices(UiComposition& root) {
   root.Add<JournalUiService>([](UiComposition& r) {
     return std::make_shared<JournalUiService>(r.Resolve<IJournalService>(),
                                               r.Resolve<IDialogService>(),
@@ -458,7 +514,10 @@ void AddScreenModule(UiComposition& root) {
     return std::make_shared<CurrencyService>(r.Resolve<IJournalConfigService>(),
                                              r.Resolve<ICurrencyFormatter>(), r.Resolve<IBus>());
   });
-  // The bank-file import and the import service behind the import menus.
+}
+
+// The bank-file import.
+void AddBankFileImport(UiComposition& root) {
   root.Add<ICsvImporter>(
       [](UiComposition& r) { return std::make_shared<CsvImporter>(r.Resolve<IFileSystem>()); });
   root.Add<IOfxImporter>(
@@ -471,6 +530,10 @@ void AddScreenModule(UiComposition& root) {
         r.Resolve<ICurrencyFormatter>(), r.Resolve<RulesRepo>(), std::move(config),
         r.Resolve<IFileSystem>());
   });
+}
+
+// The hledger import.
+void AddHledgerImport(UiComposition& root) {
   root.Add<IHledgerImportService>([](UiComposition& r) {
     return std::make_shared<HledgerImportService>(r.Resolve<IFileSystem>(), JournalParser());
   });
@@ -481,6 +544,10 @@ void AddScreenModule(UiComposition& root) {
         r.Resolve<IAccountRepo>(), r.Resolve<IBus>(), r.Resolve<ICurrencyFormatter>(),
         r.Resolve<RulesRepo>(), std::move(config), r.Resolve<IFileSystem>());
   });
+}
+
+// The YNAB importers and the diff of a repeated YNAB import.
+void AddYnabImport(UiComposition& root) {
   root.Add<IYnabImporter>([](UiComposition& r) {
     return std::make_shared<YnabImporter>(r.Resolve<IFileSystem>(),
                                           r.Resolve<ICurrencyFormatter>());
@@ -492,6 +559,10 @@ void AddScreenModule(UiComposition& root) {
   root.Add<YnabDiffService>([](UiComposition& r) {
     return std::make_shared<YnabDiffService>(r.Resolve<JournalSerializer>());
   });
+}
+
+// The SimpleFIN and YNAB web-API pages.
+void AddOnlineImportScreens(UiComposition& root) {
   root.Add<ISimpleFinService>([](UiComposition& r) {
     return std::make_shared<SimpleFinService>(r.Resolve<IHttpClientFactory>());
   });
@@ -510,6 +581,10 @@ void AddScreenModule(UiComposition& root) {
     return std::make_shared<YnabApiViewModel>(
         r.Resolve<IYnabApiService>(), r.Resolve<ICredentialStore>(), r.Resolve<RecordRepo>());
   });
+}
+
+// The import service behind the import menus.
+void AddImportService(UiComposition& root) {
   root.Add<ImportService>([](UiComposition& r) {
     auto service = std::make_shared<ImportService>(
         r.Resolve<Navigator>(), r.Resolve<IBus>(), r.Resolve<IJournalService>(),
@@ -529,6 +604,10 @@ void AddScreenModule(UiComposition& root) {
     service->SetYnabApiScreen(r.Resolve<YnabApiViewModel>());
     return service;
   });
+}
+
+// The main view model, over everything above.
+void AddMainViewModel(UiComposition& root) {
   root.Add<MainViewModel>([](UiComposition& r) {
     auto main = std::make_shared<MainViewModel>(
         r.Resolve<IPlatformService>(), r.Resolve<JournalRepo>(), r.Resolve<ISettingsService>(),
@@ -538,6 +617,30 @@ void AddScreenModule(UiComposition& root) {
     main->SetImportService(r.Resolve<ImportService>());
     return main;
   });
+}
+
+}  // namespace
+
+void AddScreenModule(UiComposition& root) {
+  AddShellServices(root);
+  AddRegisterScreen(root);
+  AddPlanAndAccountsScreens(root);
+  AddRulesScreen(root);
+  AddHistoryAndSettingsScreens(root);
+  AddSpendingReportScreens(root);
+  AddReflectScreen(root);
+  AddBankToolScreen(root);
+  AddSyncService(root);
+  AddSignInServices(root);
+  AddSyncScreen(root);
+  AddScreenRegistry(root);
+  AddShellUiServices(root);
+  AddBankFileImport(root);
+  AddHledgerImport(root);
+  AddYnabImport(root);
+  AddOnlineImportScreens(root);
+  AddImportService(root);
+  AddMainViewModel(root);
 }
 
 void AddBalanceReportsModule(UiComposition& root) {

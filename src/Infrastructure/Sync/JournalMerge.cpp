@@ -75,7 +75,7 @@ void AppendUnits(const std::optional<QString>& text, int file, Version& version)
         lines.append(line);
         continue;
       }
-      const UnitKind starts = IsRecordBlock(line)      ? UnitKind::Record
+      const UnitKind starts = IsRecordBlock(line)       ? UnitKind::Record
                               : IsDeclarationLine(line) ? UnitKind::Declaration
                                                         : UnitKind::Text;
       if (starts != UnitKind::Text || kind != UnitKind::Text) flush();
@@ -255,11 +255,13 @@ class Matcher {
     RecordsByUniqueKey([](const RecordFacts& facts) {
       return facts.description.isEmpty() ? QString() : facts.description + u'|' + facts.amount;
     });
-    RecordsByUniqueKey([](const RecordFacts& facts) { return facts.amount + u'|' + facts.accounts; });
+    RecordsByUniqueKey(
+        [](const RecordFacts& facts) { return facts.amount + u'|' + facts.accounts; });
     RecordsByUniqueKey([&day](const RecordFacts& facts) {
       return facts.description.isEmpty() ? QString() : day(facts) + u'|' + facts.description;
     });
-    RecordsByUniqueKey([&day](const RecordFacts& facts) { return day(facts) + u'|' + facts.accounts; });
+    RecordsByUniqueKey(
+        [&day](const RecordFacts& facts) { return day(facts) + u'|' + facts.accounts; });
     // Re-dated, renamed and moved to a renamed account, its amount alone still tells it.
     RecordsByUniqueKey([](const RecordFacts& facts) {
       return facts.amount.isEmpty() ? QString()
@@ -358,7 +360,8 @@ class Matcher {
       std::vector<int> candidates;
       for (const QString& key : keys(facts)) {
         const auto found = loose.constFind(key);
-        if (found != loose.cend()) candidates.insert(candidates.end(), found->begin(), found->end());
+        if (found != loose.cend())
+          candidates.insert(candidates.end(), found->begin(), found->end());
       }
       const int a = Nearest(candidates, static_cast<int>(s), UnitKind::Record);
       if (a >= 0) Pair(a, static_cast<int>(s));
@@ -561,176 +564,235 @@ QStringList AdditionKeys(const Unit& unit, FactsCache& facts, int id) {
   return keys;
 }
 
-}  // namespace
-
-std::vector<FileConflictAnalysis> JournalMerge::Analyze(
-    const std::vector<JournalFileVersions>& files) {
-  const std::size_t file_count = files.size();
-  Version ancestor;
-  Version local;
-  Version remote;
-  for (Version* version : {&ancestor, &local, &remote}) version->by_file.resize(file_count);
-  for (std::size_t f = 0; f < file_count; ++f) {
-    const int file = static_cast<int>(f);
-    AppendUnits(files[f].Content.Ancestor, file, ancestor);
-    AppendUnits(files[f].Content.Ours, file, local);
-    AppendUnits(files[f].Content.Theirs, file, remote);
+// One side of every file, cut into units.
+Version ReadSide(const std::vector<JournalFileVersions>& files,
+                 std::optional<QString> ConflictFileContent::*side) {
+  Version version;
+  version.by_file.resize(files.size());
+  for (std::size_t f = 0; f < files.size(); ++f) {
+    AppendUnits(files[f].Content.*side, static_cast<int>(f), version);
   }
-  FactsCache ancestor_facts(ancestor);
-  FactsCache local_facts(local);
-  FactsCache remote_facts(remote);
-  const Matching lm = Matcher(ancestor, ancestor_facts, local, local_facts).Run();
-  const Matching rm = Matcher(ancestor, ancestor_facts, remote, remote_facts).Run();
+  return version;
+}
 
-  std::vector<Piece> pieces;
-  std::vector<int> at_local(local.units.size(), -1);
-  std::vector<int> at_remote(remote.units.size(), -1);
-  std::vector<int> in_place(ancestor.units.size(), -1);
+// What became of one ancestor unit: the piece that stands for it, and whose text it holds
+// (0 the ancestor's, 1 the local side's, 2 the remote side's).
+struct Outcome {
+  Piece piece;
+  int text_from = 0;
+};
 
-  // Every ancestor unit as the two sides left it.
-  for (std::size_t a = 0; a < ancestor.units.size(); ++a) {
-    const Unit& original = ancestor.units[a];
-    const QString& at = original.text;
-    const int l = lm.of_ancestor[a];
-    const int r = rm.of_ancestor[a];
-    const std::optional<QString> lt =
-        l >= 0 ? std::optional<QString>(local.units[static_cast<std::size_t>(l)].text)
-               : std::nullopt;
-    const std::optional<QString> rt =
-        r >= 0 ? std::optional<QString>(remote.units[static_cast<std::size_t>(r)].text)
-               : std::nullopt;
-    const bool record = original.kind == UnitKind::Record;
-
-    Piece piece;
-    piece.kind = original.kind;
-    int text_from = 0;  // 1 local, 2 remote
-    if (lt == at) {
-      if (!rt) continue;
-      piece.text = *rt;
-      text_from = *rt == at ? 0 : 2;
-    } else if (rt == at) {
-      if (!lt) continue;
+// Each side's text of an ancestor unit (none where that side deleted it) decides: the one side's
+// change, both sides' same change, a re-dating beside the other side's edit, two edits of
+// different lines, or a hunk. Nothing when the unit is gone on a side that left it or on both.
+std::optional<Outcome> ClassifyChange(const Unit& original, const std::optional<QString>& lt,
+                                      const std::optional<QString>& rt) {
+  const QString& at = original.text;
+  const bool record = original.kind == UnitKind::Record;
+  Outcome outcome;
+  Piece& piece = outcome.piece;
+  int& text_from = outcome.text_from;
+  piece.kind = original.kind;
+  if (lt == at) {
+    if (!rt) return std::nullopt;
+    piece.text = *rt;
+    text_from = *rt == at ? 0 : 2;
+  } else if (rt == at) {
+    if (!lt) return std::nullopt;
+    piece.text = *lt;
+    text_from = 1;
+  } else if (lt && rt) {
+    if (*lt == *rt) {
       piece.text = *lt;
       text_from = 1;
-    } else if (lt && rt) {
-      if (*lt == *rt) {
-        piece.text = *lt;
-        text_from = 1;
-      } else if (record && OnlyDateChanged(at, *lt) && DateToken(*rt) == DateToken(at)) {
-        // One side only re-dated the record: it keeps the other side's edit.
-        piece.text = WithDate(*rt, DateToken(*lt));
-        text_from = 1;
-      } else if (record && OnlyDateChanged(at, *rt) && DateToken(*lt) == DateToken(at)) {
-        piece.text = WithDate(*lt, DateToken(*rt));
-        text_from = 2;
-      } else if (const std::optional<QString> merged =
-                     record ? MergeLines(at, *lt, *rt) : std::nullopt) {
-        piece.text = *merged;
-      } else {
-        piece.hunk = true;
-        piece.type = ConflictHunkType::EditEdit;
-      }
-    } else if (lt) {
-      piece.hunk = true;
-      piece.type = ConflictHunkType::EditDelete;
-    } else if (rt) {
-      piece.hunk = true;
-      piece.type = ConflictHunkType::DeleteEdit;
+    } else if (record && OnlyDateChanged(at, *lt) && DateToken(*rt) == DateToken(at)) {
+      // One side only re-dated the record: it keeps the other side's edit.
+      piece.text = WithDate(*rt, DateToken(*lt));
+      text_from = 1;
+    } else if (record && OnlyDateChanged(at, *rt) && DateToken(*lt) == DateToken(at)) {
+      piece.text = WithDate(*lt, DateToken(*rt));
+      text_from = 2;
+    } else if (const std::optional<QString> merged =
+                   record ? MergeLines(at, *lt, *rt) : std::nullopt) {
+      piece.text = *merged;
     } else {
-      continue;
+      piece.hunk = true;
+      piece.type = ConflictHunkType::EditEdit;
     }
-    if (piece.hunk) {
-      piece.ancestor = at;
-      piece.ours = lt;
-      piece.theirs = rt;
-    }
+  } else if (lt) {
+    piece.hunk = true;
+    piece.type = ConflictHunkType::EditDelete;
+  } else if (rt) {
+    piece.hunk = true;
+    piece.type = ConflictHunkType::DeleteEdit;
+  } else {
+    return std::nullopt;
+  }
+  if (piece.hunk) {
+    piece.ancestor = at;
+    piece.ours = lt;
+    piece.theirs = rt;
+  }
+  return outcome;
+}
 
-    // Where it goes: where a side moved it (into another file first, then re-dated, then moved
-    // within its file); else, for an edit where the record stood, where the side whose text it
-    // takes has it, the local side's order first.
-    const auto movement = [&](const Version& version, const Matching& matching, int unit) {
-      if (unit < 0 || matching.in_place[static_cast<std::size_t>(unit)]) return 0;
-      const Unit& placed = version.units[static_cast<std::size_t>(unit)];
-      if (placed.file != original.file) return 3;
-      if (record && DateToken(placed.text) != DateToken(at)) return 2;
-      return matching.side_gap[static_cast<std::size_t>(unit)] != matching.ancestor_gap[a] ? 1 : 0;
-    };
-    const int local_move = movement(local, lm, l);
-    const int remote_move = movement(remote, rm, r);
-    const bool local_loose = l >= 0 && !lm.in_place[static_cast<std::size_t>(l)];
-    const bool remote_loose = r >= 0 && !rm.in_place[static_cast<std::size_t>(r)];
-    int home = 0;  // 0 in place, 1 local, 2 remote
+// One run of the merge: the three sides read and matched, then the pieces of the merged files
+// placed, then each file built from them.
+class MergeAnalysis {
+ public:
+  explicit MergeAnalysis(const std::vector<JournalFileVersions>& files)
+      : files_(files),
+        ancestor_(ReadSide(files, &ConflictFileContent::Ancestor)),
+        local_(ReadSide(files, &ConflictFileContent::Ours)),
+        remote_(ReadSide(files, &ConflictFileContent::Theirs)),
+        ancestor_facts_(ancestor_),
+        local_facts_(local_),
+        remote_facts_(remote_),
+        lm_(Matcher(ancestor_, ancestor_facts_, local_, local_facts_).Run()),
+        rm_(Matcher(ancestor_, ancestor_facts_, remote_, remote_facts_).Run()),
+        at_local_(local_.units.size(), -1),
+        at_remote_(remote_.units.size(), -1),
+        in_place_(ancestor_.units.size(), -1) {}
+  MergeAnalysis(const MergeAnalysis&) = delete;
+  MergeAnalysis& operator=(const MergeAnalysis&) = delete;
+
+  std::vector<FileConflictAnalysis> Run() {
+    for (std::size_t a = 0; a < ancestor_.units.size(); ++a) PlaceAncestorUnit(a);
+    PlaceAdditions();
+    std::vector<FileConflictAnalysis> analyses;
+    analyses.reserve(files_.size());
+    for (std::size_t f = 0; f < files_.size(); ++f) analyses.push_back(BuildFile(f));
+    return analyses;
+  }
+
+ private:
+  static std::optional<QString> TextOf(const Version& version, int unit) {
+    return unit >= 0 ? std::optional<QString>(version.units[static_cast<std::size_t>(unit)].text)
+                     : std::nullopt;
+  }
+
+  // An ancestor unit as the two sides left it.
+  void PlaceAncestorUnit(std::size_t a) {
+    const Unit& original = ancestor_.units[a];
+    const int l = lm_.of_ancestor[a];
+    const int r = rm_.of_ancestor[a];
+    std::optional<Outcome> outcome =
+        ClassifyChange(original, TextOf(local_, l), TextOf(remote_, r));
+    if (!outcome) return;
+    Piece& piece = outcome->piece;
+    const int home = Home(a, l, r, outcome->text_from);
+    const int id = static_cast<int>(pieces_.size());
+    if (home == 1) {
+      piece.opens_block = local_.units[static_cast<std::size_t>(l)].opens_block;
+      at_local_[static_cast<std::size_t>(l)] = id;
+    } else if (home == 2) {
+      piece.opens_block = remote_.units[static_cast<std::size_t>(r)].opens_block;
+      at_remote_[static_cast<std::size_t>(r)] = id;
+    } else {
+      piece.opens_block = original.opens_block;
+      in_place_[a] = id;
+    }
+    pieces_.push_back(std::move(piece));
+  }
+
+  // How far a side moved ancestor unit `a` (its own unit `unit`): 3 into another file, 2 re-dated,
+  // 1 within its file, 0 not at all.
+  int Movement(const Version& version, const Matching& matching, int unit, std::size_t a) const {
+    if (unit < 0 || matching.in_place[static_cast<std::size_t>(unit)]) return 0;
+    const Unit& original = ancestor_.units[a];
+    const Unit& placed = version.units[static_cast<std::size_t>(unit)];
+    if (placed.file != original.file) return 3;
+    if (original.kind == UnitKind::Record && DateToken(placed.text) != DateToken(original.text)) {
+      return 2;
+    }
+    return matching.side_gap[static_cast<std::size_t>(unit)] != matching.ancestor_gap[a] ? 1 : 0;
+  }
+
+  // Where an ancestor unit's piece goes (0 in place, 1 where the local side has it, 2 where the
+  // remote side has it): where a side moved it (into another file first, then re-dated, then
+  // moved within its file); else, for an edit where the record stood, where the side whose text
+  // it takes has it, the local side's order first.
+  int Home(std::size_t a, int l, int r, int text_from) const {
+    const int local_move = Movement(local_, lm_, l, a);
+    const int remote_move = Movement(remote_, rm_, r, a);
+    const bool local_loose = l >= 0 && !lm_.in_place[static_cast<std::size_t>(l)];
+    const bool remote_loose = r >= 0 && !rm_.in_place[static_cast<std::size_t>(r)];
+    int home = 0;
     if (local_move > 0 || remote_move > 0) {
       home = local_move >= remote_move ? 1 : 2;
     } else if (local_loose && text_from != 2) {
       home = 1;
-    } else if (remote_loose && (l < 0 || !lm.in_place[static_cast<std::size_t>(l)])) {
+    } else if (remote_loose && (l < 0 || !lm_.in_place[static_cast<std::size_t>(l)])) {
       home = 2;
     } else if (local_loose) {
       home = 1;
     }
-    const int id = static_cast<int>(pieces.size());
-    if (home == 1) {
-      piece.opens_block = local.units[static_cast<std::size_t>(l)].opens_block;
-      at_local[static_cast<std::size_t>(l)] = id;
-    } else if (home == 2) {
-      piece.opens_block = remote.units[static_cast<std::size_t>(r)].opens_block;
-      at_remote[static_cast<std::size_t>(r)] = id;
-    } else {
-      piece.opens_block = original.opens_block;
-      in_place[a] = id;
-    }
-    pieces.push_back(std::move(piece));
+    return home;
+  }
+
+  void AddPiece(Piece piece, bool on_local, int unit) {
+    const int id = static_cast<int>(pieces_.size());
+    (on_local ? at_local_ : at_remote_)[static_cast<std::size_t>(unit)] = id;
+    pieces_.push_back(std::move(piece));
   }
 
   // Additions: the same text on both sides once; two versions of one thing a hunk.
-  {
-    std::vector<char> local_used(local.units.size(), 0);
-    std::vector<char> remote_used(remote.units.size(), 0);
+  void PlaceAdditions() {
+    std::vector<char> local_used(local_.units.size(), 0);
+    std::vector<char> remote_used(remote_.units.size(), 0);
+    PairSameTextAdditions(local_used, remote_used);
+    PairKeyedAdditions(local_used, remote_used);
+    AddLoneAdditions(local_used, remote_used);
+  }
+
+  void PairSameTextAdditions(std::vector<char>& local_used, std::vector<char>& remote_used) {
     QHash<QString, std::vector<int>> local_by_text;
-    for (std::size_t l = 0; l < local.units.size(); ++l) {
-      if (lm.of_side[l] < 0) local_by_text[local.units[l].text].push_back(static_cast<int>(l));
+    for (std::size_t l = 0; l < local_.units.size(); ++l) {
+      if (lm_.of_side[l] < 0) local_by_text[local_.units[l].text].push_back(static_cast<int>(l));
     }
-    const auto add = [&](Piece piece, bool on_local, int unit) {
-      const int id = static_cast<int>(pieces.size());
-      (on_local ? at_local : at_remote)[static_cast<std::size_t>(unit)] = id;
-      pieces.push_back(std::move(piece));
-    };
-    for (std::size_t r = 0; r < remote.units.size(); ++r) {
-      if (rm.of_side[r] >= 0) continue;
-      const auto found = local_by_text.constFind(remote.units[r].text);
+    for (std::size_t r = 0; r < remote_.units.size(); ++r) {
+      if (rm_.of_side[r] >= 0) continue;
+      const auto found = local_by_text.constFind(remote_.units[r].text);
       if (found == local_by_text.cend()) continue;
       for (const int l : *found) {
         if (local_used[static_cast<std::size_t>(l)]) continue;
         local_used[static_cast<std::size_t>(l)] = 1;
         remote_used[r] = 1;
-        const Unit& unit = local.units[static_cast<std::size_t>(l)];
-        add(TextPiece(unit), true, l);
+        const Unit& unit = local_.units[static_cast<std::size_t>(l)];
+        AddPiece(TextPiece(unit), true, l);
         break;
       }
     }
+  }
+
+  // The first local addition among `candidates` not yet used and of the kind; -1 when none.
+  int FreeLocalAddition(const std::vector<int>& candidates, UnitKind kind,
+                        const std::vector<char>& local_used) const {
+    for (const int l : candidates) {
+      if (!local_used[static_cast<std::size_t>(l)] &&
+          local_.units[static_cast<std::size_t>(l)].kind == kind) {
+        return l;
+      }
+    }
+    return -1;
+  }
+
+  void PairKeyedAdditions(std::vector<char>& local_used, std::vector<char>& remote_used) {
     QHash<QString, std::vector<int>> local_by_key;
-    for (std::size_t l = 0; l < local.units.size(); ++l) {
-      if (lm.of_side[l] >= 0 || local_used[l]) continue;
-      for (const QString& key : AdditionKeys(local.units[l], local_facts, static_cast<int>(l))) {
+    for (std::size_t l = 0; l < local_.units.size(); ++l) {
+      if (lm_.of_side[l] >= 0 || local_used[l]) continue;
+      for (const QString& key : AdditionKeys(local_.units[l], local_facts_, static_cast<int>(l))) {
         local_by_key[key].push_back(static_cast<int>(l));
       }
     }
-    for (std::size_t r = 0; r < remote.units.size(); ++r) {
-      if (rm.of_side[r] >= 0 || remote_used[r]) continue;
+    for (std::size_t r = 0; r < remote_.units.size(); ++r) {
+      if (rm_.of_side[r] >= 0 || remote_used[r]) continue;
       if (local_by_key.isEmpty()) break;
-      const Unit& theirs = remote.units[r];
-      for (const QString& key : AdditionKeys(theirs, remote_facts, static_cast<int>(r))) {
+      const Unit& theirs = remote_.units[r];
+      for (const QString& key : AdditionKeys(theirs, remote_facts_, static_cast<int>(r))) {
         const auto found = local_by_key.constFind(key);
         if (found == local_by_key.cend()) continue;
-        int partner = -1;
-        for (const int l : *found) {
-          if (!local_used[static_cast<std::size_t>(l)] &&
-              local.units[static_cast<std::size_t>(l)].kind == theirs.kind) {
-            partner = l;
-            break;
-          }
-        }
+        const int partner = FreeLocalAddition(*found, theirs.kind, local_used);
         if (partner < 0) continue;
         local_used[static_cast<std::size_t>(partner)] = 1;
         remote_used[r] = 1;
@@ -738,63 +800,89 @@ std::vector<FileConflictAnalysis> JournalMerge::Analyze(
         piece.kind = theirs.kind;
         piece.hunk = true;
         piece.type = ConflictHunkType::AddAdd;
-        piece.ours = local.units[static_cast<std::size_t>(partner)].text;
+        piece.ours = local_.units[static_cast<std::size_t>(partner)].text;
         piece.theirs = theirs.text;
-        add(std::move(piece), true, partner);
+        AddPiece(std::move(piece), true, partner);
         break;
       }
     }
-    for (std::size_t l = 0; l < local.units.size(); ++l) {
-      if (lm.of_side[l] >= 0 || local_used[l]) continue;
-      const Unit& unit = local.units[l];
-      add(TextPiece(unit), true, static_cast<int>(l));
+  }
+
+  void AddLoneAdditions(const std::vector<char>& local_used, const std::vector<char>& remote_used) {
+    for (std::size_t l = 0; l < local_.units.size(); ++l) {
+      if (lm_.of_side[l] >= 0 || local_used[l]) continue;
+      const Unit& unit = local_.units[l];
+      AddPiece(TextPiece(unit), true, static_cast<int>(l));
     }
-    for (std::size_t r = 0; r < remote.units.size(); ++r) {
-      if (rm.of_side[r] >= 0 || remote_used[r]) continue;
-      const Unit& unit = remote.units[r];
-      add(TextPiece(unit), false, static_cast<int>(r));
+    for (std::size_t r = 0; r < remote_.units.size(); ++r) {
+      if (rm_.of_side[r] >= 0 || remote_used[r]) continue;
+      const Unit& unit = remote_.units[r];
+      AddPiece(TextPiece(unit), false, static_cast<int>(r));
     }
   }
 
-  // Each file in order: before each ancestor unit what the local side, then the remote side put
+  // What one side put before the ancestor unit at position `p` of the file, from its unit `next`
+  // on.
+  void EmitSide(FileBuilder& builder, const std::vector<int>& units, std::size_t& next,
+                const Matching& matching, const std::vector<int>& homes, int p) const {
+    for (; next < units.size(); ++next) {
+      const auto unit = static_cast<std::size_t>(units[next]);
+      if (matching.in_place[unit]) {
+        if (matching.of_side[unit] >= 0 &&
+            ancestor_.units[static_cast<std::size_t>(matching.of_side[unit])].index >= p) {
+          break;
+        }
+        continue;
+      }
+      if (matching.side_gap[unit] > p) break;
+      if (homes[unit] >= 0) builder.Add(pieces_[static_cast<std::size_t>(homes[unit])]);
+    }
+  }
+
+  // A file in order: before each ancestor unit what the local side, then the remote side put
   // there, then the unit itself when it stays where it stood.
-  std::vector<FileConflictAnalysis> analyses;
-  analyses.reserve(file_count);
-  for (std::size_t f = 0; f < file_count; ++f) {
+  FileConflictAnalysis BuildFile(std::size_t f) const {
     FileBuilder builder;
-    const std::vector<int>& ancestor_units = ancestor.by_file[f];
-    const std::vector<int>& local_units = local.by_file[f];
-    const std::vector<int>& remote_units = remote.by_file[f];
+    const std::vector<int>& ancestor_units = ancestor_.by_file[f];
+    const std::vector<int>& local_units = local_.by_file[f];
+    const std::vector<int>& remote_units = remote_.by_file[f];
     std::size_t next_local = 0;
     std::size_t next_remote = 0;
-    const auto emit_side = [&](const std::vector<int>& units, std::size_t& next,
-                               const Matching& matching, const std::vector<int>& homes, int p) {
-      for (; next < units.size(); ++next) {
-        const auto unit = static_cast<std::size_t>(units[next]);
-        if (matching.in_place[unit]) {
-          if (matching.of_side[unit] >= 0 &&
-              ancestor.units[static_cast<std::size_t>(matching.of_side[unit])].index >= p) {
-            break;
-          }
-          continue;
-        }
-        if (matching.side_gap[unit] > p) break;
-        if (homes[unit] >= 0) builder.Add(pieces[static_cast<std::size_t>(homes[unit])]);
-      }
-    };
     const int m = static_cast<int>(ancestor_units.size());
     for (int p = 0; p <= m; ++p) {
-      emit_side(local_units, next_local, lm, at_local, p);
-      emit_side(remote_units, next_remote, rm, at_remote, p);
+      EmitSide(builder, local_units, next_local, lm_, at_local_, p);
+      EmitSide(builder, remote_units, next_remote, rm_, at_remote_, p);
       if (p == m) break;
       const int a = ancestor_units[static_cast<std::size_t>(p)];
-      if (in_place[static_cast<std::size_t>(a)] >= 0) {
-        builder.Add(pieces[static_cast<std::size_t>(in_place[static_cast<std::size_t>(a)])]);
+      if (in_place_[static_cast<std::size_t>(a)] >= 0) {
+        builder.Add(pieces_[static_cast<std::size_t>(in_place_[static_cast<std::size_t>(a)])]);
       }
     }
-    analyses.push_back(builder.Build(files[f].RelativePath));
+    return builder.Build(files_[f].RelativePath);
   }
-  return analyses;
+
+  const std::vector<JournalFileVersions>& files_;
+  const Version ancestor_;
+  const Version local_;
+  const Version remote_;
+  FactsCache ancestor_facts_;
+  FactsCache local_facts_;
+  FactsCache remote_facts_;
+  const Matching lm_;
+  const Matching rm_;
+  // The pieces of the merged files, and where each stands: in the place of a local unit, of a
+  // remote unit, or of an ancestor unit that stays where it stood (-1 where none does).
+  std::vector<Piece> pieces_;
+  std::vector<int> at_local_;
+  std::vector<int> at_remote_;
+  std::vector<int> in_place_;
+};
+
+}  // namespace
+
+std::vector<FileConflictAnalysis> JournalMerge::Analyze(
+    const std::vector<JournalFileVersions>& files) {
+  return MergeAnalysis(files).Run();
 }
 
 namespace {

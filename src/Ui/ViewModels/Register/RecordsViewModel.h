@@ -25,8 +25,6 @@
 #include "Common/Bus/Subscriber.h"
 #include "Common/CancellationToken.h"
 #include "Common/Result.h"
-#include "Common/TaskCompletionSource.h"
-#include "Common/Unit.h"
 #include "Domain/Entities/Record.h"
 #include "Domain/Entities/RecordList.h"
 #include "Domain/ValueObjects/Attachment.h"
@@ -35,6 +33,8 @@
 #include "Ui/ViewModels/Register/BulkRenameViewModel.h"
 #include "Ui/ViewModels/Register/RecordContext.h"
 #include "Ui/ViewModels/Register/RecordRowViewModel.h"
+#include "Ui/ViewModels/Register/RegisterNavigationFilters.h"
+#include "Ui/ViewModels/Register/RegisterQueryPasses.h"
 #include "Ui/ViewModels/Reports/ReportFilterBarViewModel.h"
 #include "Ui/ViewModels/ViewModelBase.h"
 
@@ -66,16 +66,15 @@ class RecordsViewModel : public ViewModelBase {
   Q_PROPERTY(quintavel::RecordRowViewModel* selectedRecord READ SelectedRecord WRITE
                  SetSelectedRecord NOTIFY selectedRecordChanged FINAL)
   Q_PROPERTY(quintavel::ObjectListModel* selectedRecords READ SelectedRecordsModel CONSTANT FINAL)
-  Q_PROPERTY(quintavel::RecordRowViewModel* editingRecord READ EditingRecord WRITE
-                 SetEditingRecord NOTIFY editingRecordChanged FINAL)
+  Q_PROPERTY(quintavel::RecordRowViewModel* editingRecord READ EditingRecord WRITE SetEditingRecord
+                 NOTIFY editingRecordChanged FINAL)
   Q_PROPERTY(quintavel::ReportFilterBarViewModel* filterBar READ FilterBar CONSTANT FINAL)
   // The column the rows are sorted by ("Date", "Amount", ...; empty for the register's own
   // order, newest first) and its direction, for the views' header arrows.
   Q_PROPERTY(QString sortColumn READ SortColumn NOTIFY sortColumnChanged FINAL)
   Q_PROPERTY(bool sortAscending READ SortAscending NOTIFY sortAscendingChanged FINAL)
   Q_PROPERTY(QString filterText READ FilterText WRITE SetFilterText NOTIFY filterTextChanged FINAL)
-  Q_PROPERTY(
-      QString filterBannerText READ FilterBannerText NOTIFY filterBannerTextChanged FINAL)
+  Q_PROPERTY(QString filterBannerText READ FilterBannerText NOTIFY filterBannerTextChanged FINAL)
   Q_PROPERTY(QString filterBannerTooltip READ FilterBannerTooltipText NOTIFY
                  filterBannerTooltipChanged FINAL)
   Q_PROPERTY(bool isLoading READ IsLoading NOTIFY isLoadingChanged FINAL)
@@ -87,11 +86,10 @@ class RecordsViewModel : public ViewModelBase {
   Q_PROPERTY(QString deleteBannerText READ DeleteBannerText NOTIFY deleteBannerTextChanged FINAL)
   Q_PROPERTY(bool hasPendingDelete READ HasPendingDelete NOTIFY hasPendingDeleteChanged FINAL)
   Q_PROPERTY(bool isRenameVisible READ IsRenameVisible NOTIFY isRenameVisibleChanged FINAL)
-  Q_PROPERTY(quintavel::BulkRenameViewModel* bulkRename READ BulkRename NOTIFY bulkRenameChanged
-                 FINAL)
-  Q_PROPERTY(bool canShowBothSides READ CanShowBothSides NOTIFY canShowBothSidesChanged FINAL)
   Q_PROPERTY(
-      bool hasSelectedRecords READ HasSelectedRecords NOTIFY hasSelectedRecordsChanged FINAL)
+      quintavel::BulkRenameViewModel* bulkRename READ BulkRename NOTIFY bulkRenameChanged FINAL)
+  Q_PROPERTY(bool canShowBothSides READ CanShowBothSides NOTIFY canShowBothSidesChanged FINAL)
+  Q_PROPERTY(bool hasSelectedRecords READ HasSelectedRecords NOTIFY hasSelectedRecordsChanged FINAL)
   Q_PROPERTY(bool canLoadMore READ CanLoadMore NOTIFY canLoadMoreChanged FINAL)
   Q_PROPERTY(bool isSingleAccountSelected READ IsSingleAccountSelected NOTIFY
                  isSingleAccountSelectedChanged FINAL)
@@ -100,8 +98,8 @@ class RecordsViewModel : public ViewModelBase {
   Q_PROPERTY(double scrollPercent READ ScrollPercent WRITE SetScrollPercent NOTIFY
                  scrollPercentChanged FINAL)
   Q_PROPERTY(quintavel::Command* toolbarDeleteCommand READ ToolbarDeleteCommand CONSTANT FINAL)
-  Q_PROPERTY(quintavel::Command* cancelPendingDeleteCommand READ CancelPendingDeleteCommand
-                 CONSTANT FINAL)
+  Q_PROPERTY(
+      quintavel::Command* cancelPendingDeleteCommand READ CancelPendingDeleteCommand CONSTANT FINAL)
   Q_PROPERTY(quintavel::Command* showAttachmentsCommand READ ShowAttachmentsCommand CONSTANT FINAL)
   Q_PROPERTY(quintavel::Command* dismissErrorCommand READ DismissErrorCommand CONSTANT FINAL)
   Q_PROPERTY(quintavel::Command* addRecordCommand READ AddRecordCommand CONSTANT FINAL)
@@ -180,8 +178,7 @@ class RecordsViewModel : public ViewModelBase {
   static QString StatusLabel(ClearedStatus status);
   QCoro::Task<> CycleStatusAsync(RecordRowViewModel* row);
   QCoro::Task<> CycleStatusAsync(std::vector<RecordRowViewModel*> rows);
-  QCoro::Task<> BatchUpdateStatusAsync(std::vector<RecordRowViewModel*> rows,
-                                       ClearedStatus status);
+  QCoro::Task<> BatchUpdateStatusAsync(std::vector<RecordRowViewModel*> rows, ClearedStatus status);
   QCoro::Task<> ReloadAndRematchAsync(std::vector<RecordRowViewModel*> rows,
                                       std::optional<ClearedStatus> status);
   static std::optional<Record> FindRecordByContent(const RecordList& records,
@@ -320,7 +317,6 @@ class RecordsViewModel : public ViewModelBase {
   void SetIsRenameVisible(bool visible);
   void SetBulkRename(BulkRenameViewModel* dialog);
   void ClearTransferFocus();
-  QStringList EditCategoryNames(const RecordRowViewModel& row) const;
   void AppendCategoryItem(const QString& name);
   bool IsCategoryKnown(const QString& name) const;
   // Waits for the writes asked for before this one; the returned guard lets the next one in.
@@ -345,10 +341,6 @@ class RecordsViewModel : public ViewModelBase {
 
   std::shared_ptr<RegisterLists> lists_;
   std::shared_ptr<const RecordContext> context_;
-  std::shared_ptr<const FuzzySearchIndex> search_index_;
-  std::shared_ptr<const RecordList> search_index_source_;
-  std::shared_ptr<const RegisterAccountIndex> account_index_;
-  std::shared_ptr<const RecordList> account_index_source_;
 
   ObjectList<RecordRowViewModel>* records_;
   ObjectList<RecordRowViewModel>* selected_records_;
@@ -369,10 +361,8 @@ class RecordsViewModel : public ViewModelBase {
   bool is_single_account_selected_ = false;
   bool is_multi_account_ = false;
   double scroll_percent_ = 0;
-  quint64 query_generation_ = 0;
+  RegisterQueryPasses query_passes_;
   bool rematerialize_pending_ = false;
-  int running_queries_ = 0;
-  std::vector<std::shared_ptr<TaskCompletionSource<Unit>>> query_waiters_;
   // The column order the user chose, kept across refreshes; empty for the register's own.
   QString sort_column_;
   bool sort_ascending_ = false;
@@ -381,12 +371,7 @@ class RecordsViewModel : public ViewModelBase {
   std::shared_ptr<CancellationTokenSource> search_cancel_;
   std::optional<RecordId> transfer_focus_id_;
   QSet<QString> transfer_focus_accounts_;
-  std::optional<QString> pending_account_;
-  std::optional<QString> pending_category_;
-  std::optional<QStringList> pending_categories_;
-  std::optional<QString> pending_search_;
-  std::optional<QDate> pending_start_;
-  std::optional<QDate> pending_end_;
+  RegisterNavigationFilters navigation_filters_;
 
   QString filter_banner_text_;
   std::optional<QString> filter_banner_tooltip_;
