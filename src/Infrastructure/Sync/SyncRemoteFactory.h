@@ -6,8 +6,8 @@
 #include "Application/Contracts/ICredentialStore.h"
 #include "Application/Contracts/IHttpClientFactory.h"
 #include "Application/Contracts/ISyncRemoteFactory.h"
-#include "Infrastructure/Sync/Remotes/DropboxSettings.h"
-#include "Infrastructure/Sync/Remotes/ForgeSettings.h"
+#include "Application/ValueObjects/DropboxSettings.h"
+#include "Application/ValueObjects/ForgeSettings.h"
 
 namespace quintavel {
 

@@ -1,5 +1,7 @@
 #include "Infrastructure/Import/Json/JsonMapping.h"
 
+#include <algorithm>
+
 #include "Infrastructure/Pricing/PricingJsonContext.h"
 
 namespace quintavel::json_mapping {
@@ -8,83 +10,67 @@ void Misfit(const QString& path, QStringView expected) {
   throw FormatException(QStringLiteral("The JSON value at %1 is not %2.").arg(path, expected));
 }
 
-bool IsJsonNumber(const std::string& text) {
-  std::size_t i = 0;
-  const std::size_t n = text.size();
-  const auto digit = [&](std::size_t at) { return at < n && text[at] >= '0' && text[at] <= '9'; };
-  if (i < n && text[i] == '-') ++i;
+bool IsJsonNumber(QStringView text) {
+  qsizetype i = 0;
+  const qsizetype n = text.size();
+  const auto digit = [&](qsizetype at) { return at < n && text[at] >= u'0' && text[at] <= u'9'; };
+  if (i < n && text[i] == u'-') ++i;
   if (!digit(i)) return false;
-  if (text[i] == '0') {
+  if (text[i] == u'0') {
     ++i;
   } else {
     while (digit(i)) ++i;
   }
-  if (i < n && text[i] == '.') {
+  if (i < n && text[i] == u'.') {
     ++i;
     if (!digit(i)) return false;
     while (digit(i)) ++i;
   }
-  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+  if (i < n && (text[i] == u'e' || text[i] == u'E')) {
     ++i;
-    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    if (i < n && (text[i] == u'+' || text[i] == u'-')) ++i;
     if (!digit(i)) return false;
     while (digit(i)) ++i;
   }
   return i == n;
 }
 
-std::optional<Decimal> DecimalFromJsonText(const std::string& text) {
-  return PricingJsonContext::ParseJsonNumber(QString::fromStdString(text));
+std::optional<Decimal> DecimalFromJsonText(const QString& text) {
+  return PricingJsonContext::ParseJsonNumber(text);
+}
+
+std::optional<std::int64_t> Int64FromJsonText(const QString& text) {
+  bool ok = false;
+  const qlonglong value = text.toLongLong(&ok, 10);
+  if (!ok) return std::nullopt;
+  return static_cast<std::int64_t>(value);
+}
+
+std::optional<std::uint64_t> UInt64FromJsonText(const QString& text) {
+  bool ok = false;
+  const qulonglong value = text.toULongLong(&ok, 10);
+  if (!ok) return std::nullopt;
+  return static_cast<std::uint64_t>(value);
 }
 
 Reader::Reader(std::unique_ptr<Frame> root, int max_depth) : max_depth_(max_depth) {
   frames_.push_back(std::move(root));
 }
 
-bool Reader::null() { return Deliver(Scalar{}); }
-bool Reader::boolean(bool value) {
-  return Deliver(Scalar{.kind = Scalar::Kind::Bool, .flag = value});
-}
-bool Reader::number_integer(number_integer_t value) {
-  return Deliver(Scalar{.kind = Scalar::Kind::Integer, .integer = value});
-}
-bool Reader::number_unsigned(number_unsigned_t value) {
-  return Deliver(Scalar{.kind = Scalar::Kind::Unsigned, .unsigned_integer = value});
-}
-bool Reader::number_float(number_float_t, const string_t& text) {
-  return Deliver(Scalar{.kind = Scalar::Kind::Float, .text = &text});
-}
-bool Reader::string(string_t& value) {
-  return Deliver(Scalar{.kind = Scalar::Kind::String, .text = &value});
-}
-bool Reader::binary(binary_t&) { return false; }
-bool Reader::start_object(std::size_t) { return Start(true); }
-bool Reader::start_array(std::size_t) { return Start(false); }
-bool Reader::end_object() { return End(); }
-bool Reader::end_array() { return End(); }
-bool Reader::key(string_t& name) {
-  if (skipping_ == 0) frames_.back()->Key(name);
-  return true;
-}
-bool Reader::parse_error(std::size_t, const std::string&,
-                         const nlohmann::detail::exception& error) {
-  throw FormatException(QStringLiteral("The text is not valid JSON: ") +
-                        QString::fromUtf8(error.what()));
-}
-
-bool Reader::Deliver(const Scalar& value) {
-  if (skipping_ == 0) frames_.back()->Value(value);
-  return true;
-}
-
-bool Reader::Start(bool object) {
-  if (static_cast<int>(frames_.size()) - 1 + skipping_ >= max_depth_) {
-    throw FormatException(
-        QStringLiteral("The JSON text is nested deeper than %1 levels.").arg(max_depth_));
+void Reader::Scalar(JsonTextNode::Kind kind, const QString& text, bool flag) {
+  if (skipping_ == 0) {
+    frames_.back()->Value(json_mapping::Scalar{.kind = kind, .flag = flag, .text = &text});
   }
+}
+
+void Reader::Key(const QString& name) {
+  if (skipping_ == 0) frames_.back()->Key(name);
+}
+
+void Reader::Open(bool object) {
   if (skipping_ > 0) {
     ++skipping_;
-    return true;
+    return;
   }
   std::unique_ptr<Frame> child = frames_.back()->Open(object);
   if (child) {
@@ -92,27 +78,25 @@ bool Reader::Start(bool object) {
   } else {
     skipping_ = 1;
   }
-  return true;
 }
 
-bool Reader::End() {
+void Reader::Close() {
   if (skipping_ > 0) {
     --skipping_;
   } else {
     frames_.pop_back();
   }
-  return true;
 }
 
 void Parse(QByteArrayView utf8, Reader& reader) {
-  const char* begin = utf8.data();
-  const char* end = begin + utf8.size();
   try {
-    nlohmann::json::sax_parse(begin, end, &reader, nlohmann::detail::input_format_t::json,
-                              /*strict=*/true, /*ignore_comments=*/false);
-  } catch (const nlohmann::json::exception& error) {
-    throw FormatException(QStringLiteral("The text is not valid JSON: ") +
-                          QString::fromUtf8(error.what()));
+    ReadJsonText(utf8, reader, static_cast<std::size_t>(std::max(reader.MaxDepth(), 0)));
+  } catch (const JsonTextTreeException& error) {
+    if (error.TooDeep()) {
+      throw FormatException(
+          QStringLiteral("The JSON text is nested deeper than %1 levels.").arg(reader.MaxDepth()));
+    }
+    throw FormatException(QStringLiteral("The text is not valid JSON: ") + error.Message());
   }
 }
 

@@ -5,15 +5,14 @@
 #include <QStringView>
 #include <cstdint>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
-#include <string>
 #include <utility>
 #include <vector>
 
 #include "Common/Decimal.h"
 #include "Common/Exceptions.h"
+#include "Infrastructure/Import/Json/JsonTextTree.h"
 
 // Reads JSON documents straight into plain structs in one pass, without a document tree. Each
 // struct T lists its members once, as a span of json_mapping::Member<T> returned by a
@@ -28,23 +27,25 @@
 // as the whole document gives no object.
 namespace quintavel::json_mapping {
 
-// One value that is not a container, as the parser hands it over.
+// One value that is not a container, as the reader hands it over.
 struct Scalar {
-  enum class Kind { Null, Bool, Integer, Unsigned, Float, String };
+  using Kind = JsonTextNode::Kind;  // never Array or Object here
   Kind kind = Kind::Null;
   bool flag = false;
-  std::int64_t integer = 0;
-  std::uint64_t unsigned_integer = 0;
-  const std::string* text = nullptr;  // a float's literal text or a string's value
+  const QString* text = nullptr;  // a number's text or a string's value
 };
 
 [[noreturn]] void Misfit(const QString& path, QStringView expected);
 
 // A JSON number literal, exactly as the grammar allows it.
-bool IsJsonNumber(const std::string& text);
+bool IsJsonNumber(QStringView text);
 
 // A JSON number's text as an exact decimal; nothing beyond the decimal range.
-std::optional<Decimal> DecimalFromJsonText(const std::string& text);
+std::optional<Decimal> DecimalFromJsonText(const QString& text);
+
+// A number's text as the reader writes a whole number in the signed (or unsigned) 64-bit range.
+std::optional<std::int64_t> Int64FromJsonText(const QString& text);
+std::optional<std::uint64_t> UInt64FromJsonText(const QString& text);
 
 // A frame of the reading: the container being filled.
 class Frame {
@@ -52,7 +53,7 @@ class Frame {
   explicit Frame(const Frame* parent) : parent_(parent) {}
   virtual ~Frame() = default;
 
-  virtual void Key(const std::string&) {}
+  virtual void Key(const QString&) {}
   // A value that is not a container arrives for the current member or element.
   virtual void Value(const Scalar& value) = 0;
   // A container opens for the current member or element; nullptr skips it whole.
@@ -83,10 +84,10 @@ class ObjectFrame final : public Frame {
   ObjectFrame(T* target, const Frame* parent)
       : Frame(parent), target_(target), members_(MembersOf<T>()) {}
 
-  void Key(const std::string& name) override {
+  void Key(const QString& name) override {
     current_ = nullptr;
     for (const Member<T>& member : members_) {
-      if (name == member.name) {
+      if (name == QLatin1String(member.name)) {
         current_ = &member;
         break;
       }
@@ -166,7 +167,7 @@ void SetText(T& target, const Scalar& value, const QString& path) {
   if (value.kind == Scalar::Kind::Null) {
     target.*M = std::nullopt;
   } else if (value.kind == Scalar::Kind::String) {
-    target.*M = QString::fromStdString(*value.text);
+    target.*M = *value.text;
   } else {
     Misfit(path, u"a string");
   }
@@ -183,14 +184,14 @@ template <class T, Decimal T::*M>
 void SetDecimal(T& target, const Scalar& value, const QString& path) {
   std::optional<Decimal> number;
   switch (value.kind) {
-    case Scalar::Kind::Integer:
-      number = Decimal(value.integer);
-      break;
-    case Scalar::Kind::Unsigned:
-      number = Decimal(value.unsigned_integer);
-      break;
-    case Scalar::Kind::Float:
-      number = DecimalFromJsonText(*value.text);
+    case Scalar::Kind::Number:
+      if (const std::optional<std::int64_t> whole = Int64FromJsonText(*value.text)) {
+        number = Decimal(*whole);
+      } else if (const std::optional<std::uint64_t> large = UInt64FromJsonText(*value.text)) {
+        number = Decimal(*large);
+      } else {
+        number = DecimalFromJsonText(*value.text);
+      }
       break;
     case Scalar::Kind::String:
       if (!IsJsonNumber(*value.text)) Misfit(path, u"a number");
@@ -206,14 +207,10 @@ void SetDecimal(T& target, const Scalar& value, const QString& path) {
 // A JSON number without fraction or exponent in the signed 64-bit range; nothing else.
 template <class T, std::int64_t T::*M>
 void SetInteger(T& target, const Scalar& value, const QString& path) {
-  if (value.kind == Scalar::Kind::Integer) {
-    target.*M = value.integer;
-  } else if (value.kind == Scalar::Kind::Unsigned &&
-             value.unsigned_integer <= static_cast<std::uint64_t>(INT64_MAX)) {
-    target.*M = static_cast<std::int64_t>(value.unsigned_integer);
-  } else {
-    Misfit(path, u"a whole number");
-  }
+  std::optional<std::int64_t> whole;
+  if (value.kind == Scalar::Kind::Number) whole = Int64FromJsonText(*value.text);
+  if (!whole) Misfit(path, u"a whole number");
+  target.*M = *whole;
 }
 
 template <class T, class E, std::optional<std::vector<E>> T::*M>
@@ -267,31 +264,19 @@ constexpr Member<T> Object(const char* name) {
   return {name, &SetNullObject<T, E, M>, &OpenObject<T, E, M>};
 }
 
-// Hands the parser's events to the frame on top; skips whole values nobody reads.
-class Reader final : public nlohmann::json_sax<nlohmann::json> {
+// Hands the reader's events to the frame on top; skips whole values nobody reads.
+class Reader final : public JsonTextHandler {
  public:
   Reader(std::unique_ptr<Frame> root, int max_depth);
 
-  bool null() override;
-  bool boolean(bool value) override;
-  bool number_integer(number_integer_t value) override;
-  bool number_unsigned(number_unsigned_t value) override;
-  bool number_float(number_float_t, const string_t& text) override;
-  bool string(string_t& value) override;
-  bool binary(binary_t&) override;
-  bool start_object(std::size_t) override;
-  bool start_array(std::size_t) override;
-  bool end_object() override;
-  bool end_array() override;
-  bool key(string_t& name) override;
-  bool parse_error(std::size_t, const std::string&,
-                   const nlohmann::detail::exception& error) override;
+  void Scalar(JsonTextNode::Kind kind, const QString& text, bool flag) override;
+  void Key(const QString& name) override;
+  void Open(bool object) override;
+  void Close() override;
+
+  int MaxDepth() const { return max_depth_; }
 
  private:
-  bool Deliver(const Scalar& value);
-  bool Start(bool object);
-  bool End();
-
   std::vector<std::unique_ptr<Frame>> frames_;
   int skipping_ = 0;
   int max_depth_;

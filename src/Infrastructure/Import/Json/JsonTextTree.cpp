@@ -8,77 +8,94 @@ namespace {
 
 using Node = JsonTextNode;
 
-class TreeBuilder final : public nlohmann::json_sax<nlohmann::json> {
+// The one adapter from the parser's events: numbers become text, nesting is counted.
+class TextEvents final : public nlohmann::json_sax<nlohmann::json> {
  public:
-  explicit TreeBuilder(std::size_t max_depth) : max_depth_(max_depth) {}
+  TextEvents(JsonTextHandler& handler, std::size_t max_depth)
+      : handler_(handler), max_depth_(max_depth) {}
 
-  bool null() override { return Add(Node{}); }
-  bool boolean(bool value) override {
-    Node node;
-    node.kind = Node::Kind::Bool;
-    node.flag = value;
-    return Add(std::move(node));
+  bool null() override { return Scalar(Node::Kind::Null, QString(), false); }
+  bool boolean(bool value) override { return Scalar(Node::Kind::Bool, QString(), value); }
+  bool number_integer(number_integer_t value) override {
+    return Scalar(Node::Kind::Number, QString::number(value), false);
   }
-  bool number_integer(number_integer_t value) override { return AddNumber(QString::number(value)); }
   bool number_unsigned(number_unsigned_t value) override {
-    return AddNumber(QString::number(value));
+    return Scalar(Node::Kind::Number, QString::number(value), false);
   }
   bool number_float(number_float_t, const string_t& text) override {
-    return AddNumber(QString::fromStdString(text));
+    return Scalar(Node::Kind::Number, QString::fromStdString(text), false);
   }
   bool string(string_t& value) override {
-    Node node;
-    node.kind = Node::Kind::String;
-    node.text = QString::fromStdString(value);
-    return Add(std::move(node));
+    return Scalar(Node::Kind::String, QString::fromStdString(value), false);
   }
-  bool binary(binary_t&) override { return false; }
-  bool start_object(std::size_t) override { return Open(Node::Kind::Object); }
+  bool binary(binary_t&) override {
+    throw JsonTextTreeException(QStringLiteral("binary values are not JSON"), false);
+  }
+  bool start_object(std::size_t) override { return Open(true); }
   bool key(string_t& name) override {
-    keys_.back() = QString::fromStdString(name);
+    handler_.Key(QString::fromStdString(name));
     return true;
   }
   bool end_object() override { return Close(); }
-  bool start_array(std::size_t) override { return Open(Node::Kind::Array); }
+  bool start_array(std::size_t) override { return Open(false); }
   bool end_array() override { return Close(); }
-  bool parse_error(std::size_t, const std::string&,
+  bool parse_error(std::size_t position, const std::string&,
                    const nlohmann::detail::exception& error) override {
-    error_ = QString::fromUtf8(error.what());
-    return false;
+    throw JsonTextTreeException(QString::fromUtf8(error.what()), false, position);
   }
-
-  Node TakeRoot() { return std::move(root_); }
-  const QString& ErrorText() const { return error_; }
-  bool TooDeep() const { return too_deep_; }
 
  private:
-  bool AddNumber(QString text) {
-    Node node;
-    node.kind = Node::Kind::Number;
-    node.text = std::move(text);
-    return Add(std::move(node));
+  bool Scalar(Node::Kind kind, const QString& text, bool flag) {
+    handler_.Scalar(kind, text, flag);
+    return true;
   }
-  bool Open(Node::Kind kind) {
-    if (open_.size() >= max_depth_) {
-      too_deep_ = true;
-      return false;
-    }
-    Node node;
-    node.kind = kind;
-    open_.push_back(std::move(node));
-    keys_.emplace_back();
+  bool Open(bool object) {
+    if (depth_ >= max_depth_) throw JsonTextTreeException(QString(), true);
+    ++depth_;
+    handler_.Open(object);
     return true;
   }
   bool Close() {
+    --depth_;
+    handler_.Close();
+    return true;
+  }
+
+  JsonTextHandler& handler_;
+  std::size_t max_depth_;
+  std::size_t depth_ = 0;
+};
+
+class TreeBuilder final : public JsonTextHandler {
+ public:
+  void Scalar(Node::Kind kind, const QString& text, bool flag) override {
+    Node node;
+    node.kind = kind;
+    node.text = text;
+    node.flag = flag;
+    Add(std::move(node));
+  }
+  void Key(const QString& name) override { keys_.back() = name; }
+  void Open(bool object) override {
+    Node node;
+    node.kind = object ? Node::Kind::Object : Node::Kind::Array;
+    open_.push_back(std::move(node));
+    keys_.emplace_back();
+  }
+  void Close() override {
     Node node = std::move(open_.back());
     open_.pop_back();
     keys_.pop_back();
-    return Add(std::move(node));
+    Add(std::move(node));
   }
-  bool Add(Node node) {
+
+  Node TakeRoot() { return std::move(root_); }
+
+ private:
+  void Add(Node node) {
     if (open_.empty()) {
       root_ = std::move(node);
-      return true;
+      return;
     }
     Node& parent = open_.back();
     if (parent.kind == Node::Kind::Array) {
@@ -86,15 +103,11 @@ class TreeBuilder final : public nlohmann::json_sax<nlohmann::json> {
     } else {
       parent.members.emplace_back(keys_.back(), std::move(node));
     }
-    return true;
   }
 
-  std::size_t max_depth_;
   std::vector<Node> open_;
   std::vector<QString> keys_;
   Node root_;
-  QString error_;
-  bool too_deep_ = false;
 };
 
 }  // namespace
@@ -107,15 +120,20 @@ const JsonTextNode* JsonTextNode::Member(QStringView name) const {
   return found;
 }
 
-JsonTextNode ParseJsonTextTree(QByteArrayView utf8, std::size_t max_depth) {
-  TreeBuilder builder(max_depth);
-  bool ok = false;
+void ReadJsonText(QByteArrayView utf8, JsonTextHandler& handler, std::size_t max_depth) {
+  TextEvents events(handler, max_depth);
   try {
-    ok = nlohmann::json::sax_parse(utf8.begin(), utf8.end(), &builder);
+    nlohmann::json::sax_parse(utf8.begin(), utf8.end(), &events,
+                              nlohmann::detail::input_format_t::json, /*strict=*/true,
+                              /*ignore_comments=*/false);
   } catch (const nlohmann::json::exception& error) {
     throw JsonTextTreeException(QString::fromUtf8(error.what()), false);
   }
-  if (!ok) throw JsonTextTreeException(builder.ErrorText(), builder.TooDeep());
+}
+
+JsonTextNode ParseJsonTextTree(QByteArrayView utf8, std::size_t max_depth) {
+  TreeBuilder builder;
+  ReadJsonText(utf8, builder, max_depth);
   return builder.TakeRoot();
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 #include <cstddef>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -26,19 +27,40 @@ struct JsonTextNode {
   bool IsNull() const { return kind == Kind::Null; }
 };
 
-// Why a text is not a JSON document: the parser's message, or nesting beyond the limit.
+// Why a text is not a JSON document: the parser's message (with the byte it stopped at, when it
+// names one), or nesting beyond the limit.
 class JsonTextTreeException : public Exception {
  public:
-  JsonTextTreeException(QString message, bool too_deep)
-      : Exception(std::move(message)), too_deep_(too_deep) {}
+  JsonTextTreeException(QString message, bool too_deep,
+                        std::optional<std::size_t> byte_position = std::nullopt)
+      : Exception(std::move(message)), too_deep_(too_deep), byte_position_(byte_position) {}
   bool TooDeep() const noexcept { return too_deep_; }
+  std::optional<std::size_t> BytePosition() const noexcept { return byte_position_; }
 
  private:
   bool too_deep_;
+  std::optional<std::size_t> byte_position_;
+};
+
+// What reading a JSON text hands over, in the order of the text. A reader that fills its own
+// structures in one pass (no tree) is one of these; what a handler throws passes through.
+class JsonTextHandler {
+ public:
+  virtual ~JsonTextHandler() = default;
+  // A value that is not a container: Null, Bool (`flag`), Number (its text) or String (`text`).
+  virtual void Scalar(JsonTextNode::Kind kind, const QString& text, bool flag) = 0;
+  // The name of the next member of the innermost open object.
+  virtual void Key(const QString& name) = 0;
+  virtual void Open(bool object) = 0;
+  virtual void Close() = 0;
 };
 
 // Reads strict JSON (no comments, no trailing commas) with at most `max_depth` containers one
-// inside another. Throws JsonTextTreeException.
+// inside another, event by event into `handler`. Numbers arrive as text: an integer as its
+// decimal digits, any other number as written. Throws JsonTextTreeException.
+void ReadJsonText(QByteArrayView utf8, JsonTextHandler& handler, std::size_t max_depth = 64);
+
+// The same reading as a tree. Throws JsonTextTreeException.
 JsonTextNode ParseJsonTextTree(QByteArrayView utf8, std::size_t max_depth = 64);
 
 }  // namespace quintavel

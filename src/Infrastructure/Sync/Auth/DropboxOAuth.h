@@ -8,7 +8,7 @@
 
 #include "Application/Contracts/IDropboxOAuthService.h"
 #include "Application/Contracts/IHttpClientFactory.h"
-#include "Infrastructure/Sync/Remotes/DropboxSettings.h"
+#include "Application/ValueObjects/DropboxSettings.h"
 
 namespace quintavel {
 

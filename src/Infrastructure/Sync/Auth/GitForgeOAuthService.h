@@ -6,9 +6,9 @@
 #include "Application/Contracts/IGitForgeOAuthService.h"
 #include "Application/Contracts/IHttpClientFactory.h"
 #include "Application/Contracts/IOAuthCallbackListener.h"
+#include "Application/ValueObjects/ForgeSettings.h"
 #include "Common/Tasks.h"
 #include "Infrastructure/Sync/Auth/OAuthHttp.h"
-#include "Infrastructure/Sync/Remotes/ForgeSettings.h"
 
 namespace quintavel {
 

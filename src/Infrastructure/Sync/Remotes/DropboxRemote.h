@@ -9,10 +9,10 @@
 #include "Application/Contracts/ICredentialStore.h"
 #include "Application/Contracts/IHttpClientFactory.h"
 #include "Application/Contracts/Roles/ISyncRemote.h"
+#include "Application/ValueObjects/DropboxSettings.h"
 #include "Common/Clock.h"
 #include "Common/Tasks.h"
 #include "Infrastructure/Sync/Auth/OAuthHttp.h"
-#include "Infrastructure/Sync/Remotes/DropboxSettings.h"
 #include "Infrastructure/Sync/Remotes/HttpSend.h"
 
 namespace quintavel {

@@ -11,10 +11,10 @@
 #include "Application/Contracts/ICredentialStore.h"
 #include "Application/Contracts/IHttpClientFactory.h"
 #include "Application/Contracts/Roles/ISyncRemote.h"
+#include "Application/ValueObjects/ForgeSettings.h"
 #include "Application/ValueObjects/OAuthTokenResult.h"
 #include "Common/Clock.h"
 #include "Infrastructure/Http/DefaultHeadersHttpClient.h"
-#include "Infrastructure/Sync/Remotes/ForgeSettings.h"
 
 namespace quintavel {
 

@@ -17,6 +17,7 @@
 #include "Infrastructure/Persistence/RecordRepo.h"
 #include "Infrastructure/Persistence/RulesRepo.h"
 #include "Infrastructure/Persistence/SyncConfigRepo.h"
+#include "Ui/ViewModels/Import/ImportDateFilterDefaults.h"
 
 namespace quintavel {
 
@@ -55,7 +56,7 @@ HarrowmintViewModel::HarrowmintViewModel(
     std::shared_ptr<IDialogService> dialogs, std::shared_ptr<RulesRepo> rules,
     std::shared_ptr<IJournalConfigService> config, std::shared_ptr<IFileSystem> files,
     QObject* parent)
-    : ViewModelBase(parent),
+    : ImportDateFilterViewModel(parent),
       harrowmint_(std::move(harrowmint)),
       credentials_(std::move(credentials)),
       records_(std::move(records)),
@@ -139,29 +140,6 @@ void HarrowmintViewModel::SetSuccessMessage(std::optional<QString> message) {
   SetProperty(success_message_, std::move(message), QStringLiteral("SuccessMessage"));
 }
 
-void HarrowmintViewModel::SetIgnoreBeforeEnabled(bool enabled) {
-  SetProperty(ignore_before_enabled_, enabled, QStringLiteral("IgnoreBeforeEnabled"));
-}
-
-void HarrowmintViewModel::SetIgnoreBeforeDate(std::optional<QDate> date) {
-  SetProperty(ignore_before_date_, std::move(date), QStringLiteral("IgnoreBeforeDate"));
-}
-
-void HarrowmintViewModel::SetIgnoreAfterEnabled(bool enabled) {
-  SetProperty(ignore_after_enabled_, enabled, QStringLiteral("IgnoreAfterEnabled"));
-}
-
-void HarrowmintViewModel::SetIgnoreAfterDate(std::optional<QDate> date) {
-  SetProperty(ignore_after_date_, std::move(date), QStringLiteral("IgnoreAfterDate"));
-}
-
-std::optional<QDate> HarrowmintViewModel::DateOf(const QString& text) {
-  if (text.trimmed().isEmpty()) return std::nullopt;
-  const QDate date = QDate::fromString(text.trimmed(), Qt::ISODate);
-  if (!date.isValid()) return std::nullopt;
-  return date;
-}
-
 void HarrowmintViewModel::SetSyncOutput(std::optional<QString> output) {
   SetProperty(sync_output_, std::move(output), QStringLiteral("SyncOutput"));
 }
@@ -181,8 +159,7 @@ bool HarrowmintViewModel::HasSelectedAccounts() const {
 
 QDate HarrowmintViewModel::ComputeIgnoreBeforeDate(const std::optional<QDate>& earliest,
                                                    const QDate& today) {
-  const QDate month_ago = today.addDays(-30);
-  return earliest && earliest->isValid() && *earliest > month_ago ? *earliest : month_ago;
+  return ImportDateFilterDefaults::ComputeIgnoreBeforeDate(earliest, today);
 }
 
 BankAccountViewModel* HarrowmintViewModel::MakeRow() {
@@ -220,10 +197,7 @@ QCoro::Task<> HarrowmintViewModel::LoadAsync() {
       earliest.reset();
     }
     const QDate today = QDate::currentDate();
-    SetIgnoreBeforeDate(ComputeIgnoreBeforeDate(earliest, today));
-    SetIgnoreBeforeEnabled(true);
-    SetIgnoreAfterDate(today);
-    SetIgnoreAfterEnabled(true);
+    ResetDateFilter(earliest, today);
 
     // The rows are made anew; an open edit follows its link to the new row.
     const int edited_index = editing_account_ ? accounts_.IndexOf(editing_account_) : -1;
@@ -511,10 +485,8 @@ QCoro::Task<> HarrowmintViewModel::SyncSelectedAsync() {
       co_return;
     }
 
-    const std::optional<QDate> start =
-        ignore_before_enabled_ ? ignore_before_date_ : std::optional<QDate>();
-    const std::optional<QDate> end =
-        ignore_after_enabled_ ? ignore_after_date_ : std::optional<QDate>();
+    const std::optional<QDate> start = ActiveIgnoreBefore();
+    const std::optional<QDate> end = ActiveIgnoreAfter();
     std::vector<AccountReviewData> inputs;
     for (const BankAccount& link : links) {
       auto mine = std::make_shared<std::vector<BankRecord>>();

@@ -27,8 +27,8 @@
 #include "Domain/Entities/Account.h"
 #include "Ui/Models/ObjectListModel.h"
 #include "Ui/ViewModels/Harrowmint/BankAccountViewModel.h"
+#include "Ui/ViewModels/Import/ImportDateFilterViewModel.h"
 #include "Ui/ViewModels/ImportReview/ImportReviewViewModel.h"
-#include "Ui/ViewModels/ViewModelBase.h"
 
 namespace quintavel {
 
@@ -44,7 +44,7 @@ class RulesRepo;
 // tool's state changes arrive on whatever thread made them and are re-announced on this object's
 // thread. The tool's output lines of a running sync are gathered and shown once per frame, so a
 // chatty tool does not rebuild the output text for every line.
-class HarrowmintViewModel : public ViewModelBase {
+class HarrowmintViewModel : public quintavel::ImportDateFilterViewModel {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by the composition root")
@@ -54,14 +54,6 @@ class HarrowmintViewModel : public ViewModelBase {
   Q_PROPERTY(QString successMessage READ SuccessMessageText NOTIFY successMessageChanged FINAL)
   Q_PROPERTY(QStringList availableAccountNames READ AvailableAccountNames NOTIFY
                  availableAccountNamesChanged FINAL)
-  Q_PROPERTY(bool ignoreBeforeEnabled READ IgnoreBeforeEnabled WRITE SetIgnoreBeforeEnabled NOTIFY
-                 ignoreBeforeEnabledChanged FINAL)
-  Q_PROPERTY(QString ignoreBeforeDate READ IgnoreBeforeDateText WRITE SetIgnoreBeforeDateText NOTIFY
-                 ignoreBeforeDateChanged FINAL)
-  Q_PROPERTY(bool ignoreAfterEnabled READ IgnoreAfterEnabled WRITE SetIgnoreAfterEnabled NOTIFY
-                 ignoreAfterEnabledChanged FINAL)
-  Q_PROPERTY(QString ignoreAfterDate READ IgnoreAfterDateText WRITE SetIgnoreAfterDateText NOTIFY
-                 ignoreAfterDateChanged FINAL)
   Q_PROPERTY(QString syncOutput READ SyncOutputText NOTIFY syncOutputChanged FINAL)
   Q_PROPERTY(
       bool isSyncOutputVisible READ IsSyncOutputVisible NOTIFY isSyncOutputVisibleChanged FINAL)
@@ -201,18 +193,6 @@ class HarrowmintViewModel : public ViewModelBase {
   QString SuccessMessageText() const { return success_message_.value_or(QString()); }
   void SetSuccessMessage(std::optional<QString> message);
   const QStringList& AvailableAccountNames() const { return available_account_names_; }
-  bool IgnoreBeforeEnabled() const { return ignore_before_enabled_; }
-  void SetIgnoreBeforeEnabled(bool enabled);
-  const std::optional<QDate>& IgnoreBeforeDate() const { return ignore_before_date_; }
-  void SetIgnoreBeforeDate(std::optional<QDate> date);
-  QString IgnoreBeforeDateText() const { return DateText(ignore_before_date_); }
-  void SetIgnoreBeforeDateText(const QString& text) { SetIgnoreBeforeDate(DateOf(text)); }
-  bool IgnoreAfterEnabled() const { return ignore_after_enabled_; }
-  void SetIgnoreAfterEnabled(bool enabled);
-  const std::optional<QDate>& IgnoreAfterDate() const { return ignore_after_date_; }
-  void SetIgnoreAfterDate(std::optional<QDate> date);
-  QString IgnoreAfterDateText() const { return DateText(ignore_after_date_); }
-  void SetIgnoreAfterDateText(const QString& text) { SetIgnoreAfterDate(DateOf(text)); }
   const std::optional<QString>& SyncOutput() const { return sync_output_; }
   QString SyncOutputText() const { return sync_output_.value_or(QString()); }
   bool IsSyncOutputVisible() const { return is_sync_output_visible_; }
@@ -281,10 +261,6 @@ class HarrowmintViewModel : public ViewModelBase {
   void errorMessageChanged();
   void successMessageChanged();
   void availableAccountNamesChanged();
-  void ignoreBeforeEnabledChanged();
-  void ignoreBeforeDateChanged();
-  void ignoreAfterEnabledChanged();
-  void ignoreAfterDateChanged();
   void syncOutputChanged();
   void isSyncOutputVisibleChanged();
   void isHarrowmintInstalledChanged();
@@ -313,11 +289,6 @@ class HarrowmintViewModel : public ViewModelBase {
 
  private:
   struct OutputBuffer;
-
-  static QString DateText(const std::optional<QDate>& date) {
-    return date ? date->toString(Qt::ISODate) : QString();
-  }
-  static std::optional<QDate> DateOf(const QString& text);
 
   void OnStateChanged();
   void SetIsLoading(bool loading);
@@ -361,10 +332,6 @@ class HarrowmintViewModel : public ViewModelBase {
   std::optional<QString> error_message_;
   std::optional<QString> success_message_;
   QStringList available_account_names_;
-  bool ignore_before_enabled_ = false;
-  std::optional<QDate> ignore_before_date_;
-  bool ignore_after_enabled_ = false;
-  std::optional<QDate> ignore_after_date_;
   std::optional<QString> sync_output_;
   bool is_sync_output_visible_ = false;
   // Lines of the running sync not shown yet; shared with the tool's threads.

@@ -16,7 +16,6 @@
 #include "Infrastructure/Import/BankRecordJsonContext.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
 #include "Infrastructure/Persistence/SyncConfigRepo.h"
-#include "Ui/ViewModels/Import/ImportDateFilterDefaults.h"
 
 namespace quintavel {
 
@@ -39,7 +38,7 @@ SimpleFinViewModel::SimpleFinViewModel(
     std::shared_ptr<IBus> bus, std::shared_ptr<ICurrencyFormatter> currency_formatter,
     std::shared_ptr<RulesRepo> rules_repo, std::shared_ptr<SyncConfigRepo> sync_config_repo,
     std::shared_ptr<IFileSystem> file_system, QObject* parent)
-    : ViewModelBase(parent),
+    : ImportDateFilterViewModel(parent),
       simplefin_(std::move(simplefin)),
       secrets_(std::move(secrets)),
       record_repo_(std::move(record_repo)),
@@ -137,10 +136,7 @@ QCoro::Task<> SimpleFinViewModel::LoadCoreAsync() {
           }
         }
         const QDate today = QDate::currentDate();
-        SetIgnoreBeforeDate(ImportDateFilterDefaults::ComputeIgnoreBeforeDate(earliest, today));
-        SetIgnoreBeforeEnabled(true);
-        SetIgnoreAfterDate(today);
-        SetIgnoreAfterEnabled(true);
+        ResetDateFilter(earliest, today);
       }
     }
   } catch (const OperationCancelledException&) {
@@ -422,10 +418,8 @@ QCoro::Task<> SimpleFinViewModel::SyncSelectedAsync() {
       throw;
     } catch (...) {
     }
-    const std::optional<QDate> lower =
-        ignore_before_enabled_ ? ignore_before_date_ : std::optional<QDate>();
-    const std::optional<QDate> upper =
-        ignore_after_enabled_ ? ignore_after_date_ : std::optional<QDate>();
+    const std::optional<QDate> lower = ActiveIgnoreBefore();
+    const std::optional<QDate> upper = ActiveIgnoreAfter();
     const std::optional<QDate> fetch_from = ImportReconciler::WidenStart(lower, kFetchMarginDays);
     const std::optional<QDate> fetch_to = ImportReconciler::WidenEnd(upper, kFetchMarginDays);
     std::optional<QDateTime> start;
@@ -614,30 +608,6 @@ QCoro::Task<> SimpleFinViewModel::DisconnectAsync() {
 
 void SimpleFinViewModel::SetSetupToken(const QString& token) {
   SetProperty(setup_token_, token, QStringLiteral("SetupToken"));
-}
-void SimpleFinViewModel::SetIgnoreBeforeEnabled(bool enabled) {
-  SetProperty(ignore_before_enabled_, enabled, QStringLiteral("IgnoreBeforeEnabled"));
-}
-void SimpleFinViewModel::SetIgnoreBeforeDate(std::optional<QDate> date) {
-  SetProperty(ignore_before_date_, date, QStringLiteral("IgnoreBeforeDate"));
-}
-QString SimpleFinViewModel::IgnoreBeforeDateText() const {
-  return ImportDateFilterDefaults::DateText(ignore_before_date_);
-}
-void SimpleFinViewModel::SetIgnoreBeforeDateText(const QString& text) {
-  SetIgnoreBeforeDate(ImportDateFilterDefaults::ParseDateText(text));
-}
-void SimpleFinViewModel::SetIgnoreAfterEnabled(bool enabled) {
-  SetProperty(ignore_after_enabled_, enabled, QStringLiteral("IgnoreAfterEnabled"));
-}
-void SimpleFinViewModel::SetIgnoreAfterDate(std::optional<QDate> date) {
-  SetProperty(ignore_after_date_, date, QStringLiteral("IgnoreAfterDate"));
-}
-QString SimpleFinViewModel::IgnoreAfterDateText() const {
-  return ImportDateFilterDefaults::DateText(ignore_after_date_);
-}
-void SimpleFinViewModel::SetIgnoreAfterDateText(const QString& text) {
-  SetIgnoreAfterDate(ImportDateFilterDefaults::ParseDateText(text));
 }
 void SimpleFinViewModel::SetIsDisconnectArmed(bool armed) {
   SetProperty(is_disconnect_armed_, armed, QStringLiteral("IsDisconnectArmed"));

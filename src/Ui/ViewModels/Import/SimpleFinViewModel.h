@@ -18,9 +18,9 @@
 #include "Domain/Entities/Account.h"
 #include "Domain/Entities/BankRecord.h"
 #include "Ui/Models/ObjectListModel.h"
+#include "Ui/ViewModels/Import/ImportDateFilterViewModel.h"
 #include "Ui/ViewModels/Import/SimpleFinAccountViewModel.h"
 #include "Ui/ViewModels/ImportReview/ImportReviewViewModel.h"
-#include "Ui/ViewModels/ViewModelBase.h"
 
 namespace quintavel {
 
@@ -39,7 +39,7 @@ class SyncConfigRepo;
 // ones fetched for a date window. Into the open journal the rows go through the embedded import
 // review; for a new journal they go to the handler the import service gives. One instance for
 // the application's life.
-class SimpleFinViewModel : public ViewModelBase {
+class SimpleFinViewModel : public quintavel::ImportDateFilterViewModel {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by the composition root")
@@ -51,15 +51,6 @@ class SimpleFinViewModel : public ViewModelBase {
   Q_PROPERTY(quintavel::ObjectListModel* accounts READ AccountsModel CONSTANT FINAL)
   Q_PROPERTY(QStringList availableAccountNames READ AvailableAccountNames NOTIFY
                  availableAccountNamesChanged FINAL)
-  Q_PROPERTY(bool ignoreBeforeEnabled READ IgnoreBeforeEnabled WRITE SetIgnoreBeforeEnabled NOTIFY
-                 ignoreBeforeEnabledChanged FINAL)
-  // "yyyy-MM-dd", or "" for none.
-  Q_PROPERTY(QString ignoreBeforeDate READ IgnoreBeforeDateText WRITE SetIgnoreBeforeDateText NOTIFY
-                 ignoreBeforeDateChanged FINAL)
-  Q_PROPERTY(bool ignoreAfterEnabled READ IgnoreAfterEnabled WRITE SetIgnoreAfterEnabled NOTIFY
-                 ignoreAfterEnabledChanged FINAL)
-  Q_PROPERTY(QString ignoreAfterDate READ IgnoreAfterDateText WRITE SetIgnoreAfterDateText NOTIFY
-                 ignoreAfterDateChanged FINAL)
   Q_PROPERTY(bool isDisconnectArmed READ IsDisconnectArmed WRITE SetIsDisconnectArmed NOTIFY
                  isDisconnectArmedChanged FINAL)
   Q_PROPERTY(bool hasUnsavedMappings READ HasUnsavedMappings NOTIFY hasUnsavedMappingsChanged FINAL)
@@ -131,18 +122,6 @@ class SimpleFinViewModel : public ViewModelBase {
   const ObjectList<SimpleFinAccountViewModel>& Accounts() const { return accounts_; }
   ObjectListModel* AccountsModel() { return &accounts_; }
   const QStringList& AvailableAccountNames() const { return available_account_names_; }
-  bool IgnoreBeforeEnabled() const { return ignore_before_enabled_; }
-  void SetIgnoreBeforeEnabled(bool enabled);
-  std::optional<QDate> IgnoreBeforeDate() const { return ignore_before_date_; }
-  void SetIgnoreBeforeDate(std::optional<QDate> date);
-  QString IgnoreBeforeDateText() const;
-  void SetIgnoreBeforeDateText(const QString& text);
-  bool IgnoreAfterEnabled() const { return ignore_after_enabled_; }
-  void SetIgnoreAfterEnabled(bool enabled);
-  std::optional<QDate> IgnoreAfterDate() const { return ignore_after_date_; }
-  void SetIgnoreAfterDate(std::optional<QDate> date);
-  QString IgnoreAfterDateText() const;
-  void SetIgnoreAfterDateText(const QString& text);
   bool IsDisconnectArmed() const { return is_disconnect_armed_; }
   void SetIsDisconnectArmed(bool armed);
   bool HasUnsavedMappings() const { return has_unsaved_mappings_; }
@@ -166,10 +145,6 @@ class SimpleFinViewModel : public ViewModelBase {
   void errorMessageChanged();
   void successMessageChanged();
   void availableAccountNamesChanged();
-  void ignoreBeforeEnabledChanged();
-  void ignoreBeforeDateChanged();
-  void ignoreAfterEnabledChanged();
-  void ignoreAfterDateChanged();
   void isDisconnectArmedChanged();
   void hasUnsavedMappingsChanged();
   void isReviewOpenChanged();
@@ -231,10 +206,6 @@ class SimpleFinViewModel : public ViewModelBase {
   std::optional<QString> success_message_;
   ObjectList<SimpleFinAccountViewModel> accounts_;
   QStringList available_account_names_;
-  bool ignore_before_enabled_ = false;
-  std::optional<QDate> ignore_before_date_;
-  bool ignore_after_enabled_ = false;
-  std::optional<QDate> ignore_after_date_;
   bool is_disconnect_armed_ = false;
   bool has_unsaved_mappings_ = false;
   bool is_review_open_ = false;

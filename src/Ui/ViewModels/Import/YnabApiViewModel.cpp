@@ -6,14 +6,13 @@
 #include "Application/Contracts/ICredentialStore.h"
 #include "Application/Contracts/IYnabApiService.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
-#include "Ui/ViewModels/Import/ImportDateFilterDefaults.h"
 
 namespace quintavel {
 
 YnabApiViewModel::YnabApiViewModel(std::shared_ptr<IYnabApiService> api,
                                    std::shared_ptr<ICredentialStore> secrets,
                                    std::shared_ptr<RecordRepo> record_repo, QObject* parent)
-    : ViewModelBase(parent),
+    : ImportDateFilterViewModel(parent),
       api_(std::move(api)),
       secrets_(std::move(secrets)),
       record_repo_(std::move(record_repo)) {}
@@ -92,10 +91,7 @@ QCoro::Task<> YnabApiViewModel::LoadCoreAsync() {
             }
           }
           const QDate today = QDate::currentDate();
-          SetIgnoreBeforeDate(ImportDateFilterDefaults::ComputeIgnoreBeforeDate(earliest, today));
-          SetIgnoreBeforeEnabled(true);
-          SetIgnoreAfterDate(today);
-          SetIgnoreAfterEnabled(true);
+          ResetDateFilter(earliest, today);
         }
       }
     }
@@ -250,30 +246,6 @@ void YnabApiViewModel::SetSelectedBudgetIndex(int index) {
 }
 
 void YnabApiViewModel::SetPat(const QString& pat) { SetProperty(pat_, pat, QStringLiteral("Pat")); }
-void YnabApiViewModel::SetIgnoreBeforeEnabled(bool enabled) {
-  SetProperty(ignore_before_enabled_, enabled, QStringLiteral("IgnoreBeforeEnabled"));
-}
-void YnabApiViewModel::SetIgnoreBeforeDate(std::optional<QDate> date) {
-  SetProperty(ignore_before_date_, date, QStringLiteral("IgnoreBeforeDate"));
-}
-QString YnabApiViewModel::IgnoreBeforeDateText() const {
-  return ImportDateFilterDefaults::DateText(ignore_before_date_);
-}
-void YnabApiViewModel::SetIgnoreBeforeDateText(const QString& text) {
-  SetIgnoreBeforeDate(ImportDateFilterDefaults::ParseDateText(text));
-}
-void YnabApiViewModel::SetIgnoreAfterEnabled(bool enabled) {
-  SetProperty(ignore_after_enabled_, enabled, QStringLiteral("IgnoreAfterEnabled"));
-}
-void YnabApiViewModel::SetIgnoreAfterDate(std::optional<QDate> date) {
-  SetProperty(ignore_after_date_, date, QStringLiteral("IgnoreAfterDate"));
-}
-QString YnabApiViewModel::IgnoreAfterDateText() const {
-  return ImportDateFilterDefaults::DateText(ignore_after_date_);
-}
-void YnabApiViewModel::SetIgnoreAfterDateText(const QString& text) {
-  SetIgnoreAfterDate(ImportDateFilterDefaults::ParseDateText(text));
-}
 void YnabApiViewModel::SetSkipBudgetAllocations(bool skip) {
   SetProperty(skip_budget_allocations_, skip, QStringLiteral("SkipBudgetAllocations"));
 }

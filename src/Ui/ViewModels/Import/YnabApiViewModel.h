@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Application/Contracts/Roles/YnabImportResults.h"
-#include "Ui/ViewModels/ViewModelBase.h"
+#include "Ui/ViewModels/Import/ImportDateFilterViewModel.h"
 
 namespace quintavel {
 
@@ -25,7 +25,7 @@ class RecordRepo;
 // whether budget allocations come along. The page only fetches; what becomes of the fetched
 // budget is the business of the callback the import service hands in. One instance for the
 // application's life.
-class YnabApiViewModel : public ViewModelBase {
+class YnabApiViewModel : public quintavel::ImportDateFilterViewModel {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by the composition root")
@@ -38,15 +38,6 @@ class YnabApiViewModel : public ViewModelBase {
   // The selected budget's place in Budgets(), -1 for none.
   Q_PROPERTY(int selectedBudgetIndex READ SelectedBudgetIndex WRITE SetSelectedBudgetIndex NOTIFY
                  selectedBudgetChanged FINAL)
-  Q_PROPERTY(bool ignoreBeforeEnabled READ IgnoreBeforeEnabled WRITE SetIgnoreBeforeEnabled NOTIFY
-                 ignoreBeforeEnabledChanged FINAL)
-  // "yyyy-MM-dd", or "" for none.
-  Q_PROPERTY(QString ignoreBeforeDate READ IgnoreBeforeDateText WRITE SetIgnoreBeforeDateText NOTIFY
-                 ignoreBeforeDateChanged FINAL)
-  Q_PROPERTY(bool ignoreAfterEnabled READ IgnoreAfterEnabled WRITE SetIgnoreAfterEnabled NOTIFY
-                 ignoreAfterEnabledChanged FINAL)
-  Q_PROPERTY(QString ignoreAfterDate READ IgnoreAfterDateText WRITE SetIgnoreAfterDateText NOTIFY
-                 ignoreAfterDateChanged FINAL)
   Q_PROPERTY(bool skipBudgetAllocations READ SkipBudgetAllocations WRITE SetSkipBudgetAllocations
                  NOTIFY skipBudgetAllocationsChanged FINAL)
   Q_PROPERTY(bool isDisconnectArmed READ IsDisconnectArmed WRITE SetIsDisconnectArmed NOTIFY
@@ -86,18 +77,6 @@ class YnabApiViewModel : public ViewModelBase {
   void SetSelectedBudget(std::optional<YnabApiBudget> budget);
   int SelectedBudgetIndex() const;
   void SetSelectedBudgetIndex(int index);
-  bool IgnoreBeforeEnabled() const { return ignore_before_enabled_; }
-  void SetIgnoreBeforeEnabled(bool enabled);
-  std::optional<QDate> IgnoreBeforeDate() const { return ignore_before_date_; }
-  void SetIgnoreBeforeDate(std::optional<QDate> date);
-  QString IgnoreBeforeDateText() const;
-  void SetIgnoreBeforeDateText(const QString& text);
-  bool IgnoreAfterEnabled() const { return ignore_after_enabled_; }
-  void SetIgnoreAfterEnabled(bool enabled);
-  std::optional<QDate> IgnoreAfterDate() const { return ignore_after_date_; }
-  void SetIgnoreAfterDate(std::optional<QDate> date);
-  QString IgnoreAfterDateText() const;
-  void SetIgnoreAfterDateText(const QString& text);
   bool SkipBudgetAllocations() const { return skip_budget_allocations_; }
   void SetSkipBudgetAllocations(bool skip);
   bool IsDisconnectArmed() const { return is_disconnect_armed_; }
@@ -114,10 +93,6 @@ class YnabApiViewModel : public ViewModelBase {
   void errorMessageChanged();
   void budgetsChanged();
   void selectedBudgetChanged();
-  void ignoreBeforeEnabledChanged();
-  void ignoreBeforeDateChanged();
-  void ignoreAfterEnabledChanged();
-  void ignoreAfterDateChanged();
   void skipBudgetAllocationsChanged();
   void isDisconnectArmedChanged();
 
@@ -144,10 +119,6 @@ class YnabApiViewModel : public ViewModelBase {
   std::optional<QString> error_message_;
   std::vector<YnabApiBudget> budgets_;
   std::optional<YnabApiBudget> selected_budget_;
-  bool ignore_before_enabled_ = false;
-  std::optional<QDate> ignore_before_date_;
-  bool ignore_after_enabled_ = false;
-  std::optional<QDate> ignore_after_date_;
   bool skip_budget_allocations_ = false;
   bool is_disconnect_armed_ = false;
 

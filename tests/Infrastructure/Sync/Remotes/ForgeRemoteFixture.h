@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "Application/ConfigService.h"
+#include "Application/ValueObjects/ForgeSettings.h"
 #include "Common/Bus/LocalBus.h"
 #include "Infrastructure/Http/HttpClientFactory.h"
-#include "Infrastructure/Sync/Remotes/ForgeSettings.h"
 #include "Infrastructure/Sync/SyncTestDoubles.h"
 #include "Support/FakeClock.h"
 #include "Support/LocalHttpServer.h"
