@@ -22,10 +22,11 @@ namespace quintavel {
 // to FuzzySearchService::Search over the same items and fields. Immutable once built: safe to
 // query from several threads.
 class FuzzySearchIndex final {
-  // Where one field's normalised text lies in the texts.
+  // Where one field's normalised text lies in the texts. No default values: a merge's spans are
+  // left unset until their run's thread writes them.
   struct FieldSpan {
-    std::uint32_t start = 0;
-    std::uint32_t size = 0;
+    std::uint32_t start;
+    std::uint32_t size;
   };
 
  public:
