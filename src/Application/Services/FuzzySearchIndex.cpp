@@ -3,8 +3,10 @@
 #include <QStringList>
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <limits>
 #include <numeric>
+#include <thread>
 #include <utility>
 
 namespace quintavel {
@@ -30,8 +32,8 @@ QStringView View(std::u16string_view view) {
 
 // Seven bits per unit: only ASCII terms have trigrams.
 std::uint32_t Trigram(const char16_t* units) {
-  return (static_cast<std::uint32_t>(units[0]) << 14) | (static_cast<std::uint32_t>(units[1]) << 7) |
-         static_cast<std::uint32_t>(units[2]);
+  return (static_cast<std::uint32_t>(units[0]) << 14) |
+         (static_cast<std::uint32_t>(units[1]) << 7) | static_cast<std::uint32_t>(units[2]);
 }
 constexpr unsigned kTrigramBits = 21;
 
@@ -107,12 +109,11 @@ qsizetype MisspellingLimit(std::size_t a, std::size_t b) {
 }  // namespace
 
 FuzzySearchIndex::Builder::Builder(std::size_t field_count) : field_count_(field_count) {
-  field_start_.push_back(0);
   term_start_.push_back(0);
 }
 
 void FuzzySearchIndex::Builder::Reserve(std::size_t items, std::size_t text_units) {
-  field_start_.reserve(items * field_count_ + 1);
+  fields_.reserve(items * field_count_);
   settled_items_.reserve(items);
   if (text_units > 0) text_.reserve(text_units);
   // About two words a field.
@@ -152,13 +153,23 @@ std::size_t KeySlot(std::uint64_t key, std::size_t mask) {
 
 void FuzzySearchIndex::Builder::AddItem(std::span<const QStringView> fields,
                                         std::span<const std::uint64_t> keys) {
+  AddItem(
+      keys,
+      [](const void* context, std::size_t i) {
+        const auto& views = *static_cast<const std::span<const QStringView>*>(context);
+        return i < views.size() ? views[i] : QStringView();
+      },
+      &fields);
+}
+
+void FuzzySearchIndex::Builder::AddItem(std::span<const std::uint64_t> keys, TextMaker text,
+                                        const void* context) {
   if (known_.size() < field_count_) known_.resize(field_count_);
   current_settled_ = true;
   for (std::size_t i = 0; i < field_count_; ++i) {
-    const QStringView raw = i < fields.size() ? fields[i] : QStringView();
     const std::uint64_t key = i < keys.size() ? keys[i] : kNoKey;
     if (key == kNoKey) {
-      AddField(raw);
+      AddField(text(context, i));
       continue;
     }
     KnownColumn& column = known_[i];
@@ -179,19 +190,16 @@ void FuzzySearchIndex::Builder::AddItem(std::span<const QStringView> fields,
     }
     if (column.table[slot].field != 0) {
       const KnownField& known = column.fields[column.table[slot].field - 1];
-      const std::size_t begin = text_.size();
-      text_.resize(begin + known.text_size);
-      std::copy_n(text_.begin() + known.text_start, known.text_size,
-                  text_.begin() + static_cast<std::ptrdiff_t>(begin));
       if (!known.settled) current_settled_ = false;
       for (std::uint32_t k = 0; k < known.terms_size; ++k) {
         AddTerm(known_terms_[known.terms_start + k]);
       }
-      field_start_.push_back(static_cast<std::uint32_t>(text_.size()));
+      // The field reads the text where it was first put.
+      fields_.push_back({known.text_start, known.text_size});
       continue;
     }
     if (column.fields.size() >= kMostKnown) {
-      AddField(raw);
+      AddField(text(context, i));
       continue;
     }
     KnownField known;
@@ -201,7 +209,7 @@ void FuzzySearchIndex::Builder::AddItem(std::span<const QStringView> fields,
     const bool settled_before = current_settled_;
     current_settled_ = true;
     field_terms_ = &known_terms_;
-    AddField(raw);
+    AddField(text(context, i));
     field_terms_ = nullptr;
     known.settled = current_settled_;
     current_settled_ = settled_before && known.settled;
@@ -256,7 +264,7 @@ void FuzzySearchIndex::Builder::AddField(QStringView raw) {
     if (field_terms_ != nullptr) field_terms_->push_back(term);
     AddTerm(term);
   }
-  field_start_.push_back(static_cast<std::uint32_t>(end));
+  fields_.push_back({static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end - begin)});
 }
 
 void FuzzySearchIndex::Builder::GrowTable() {
@@ -299,83 +307,240 @@ FuzzySearchIndex FuzzySearchIndex::Builder::Build() && {
   return Merge(std::move(parts));
 }
 
+namespace {
+
+// Runs work(0) .. work(count - 1) at once, each on its own thread (0 on this one), and rethrows
+// the first failure once all have ended.
+template <class Work>
+void RunInParallel(std::size_t count, const Work& work) {
+  std::vector<std::exception_ptr> failures(count);
+  {
+    std::vector<std::jthread> helpers;
+    helpers.reserve(count > 0 ? count - 1 : 0);
+    const auto run = [&](std::size_t k) {
+      try {
+        work(k);
+      } catch (...) {
+        failures[k] = std::current_exception();
+      }
+    };
+    for (std::size_t k = 1; k < count; ++k) helpers.emplace_back(run, k);
+    if (count > 0) run(0);
+  }
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+}
+
+}  // namespace
+
 FuzzySearchIndex FuzzySearchIndex::Builder::Merge(std::vector<Builder> parts) {
   FuzzySearchIndex index;
   if (parts.empty()) return index;
+  const std::size_t part_count = parts.size();
   // The later runs follow the first: their items, texts and fields shifted past the earlier
-  // ones, their terms looked up in the first run's vocabulary.
-  Builder& first = parts.front();
-  std::vector<std::vector<std::uint32_t>> remaps(parts.size());
-  std::size_t items = 0;
-  std::size_t units = 0;
-  for (std::size_t p = 1; p < parts.size(); ++p) {
-    const Builder& part = parts[p];
-    std::vector<std::uint32_t>& remap = remaps[p];
-    remap.resize(part.term_start_.size() - 1);
-    for (std::uint32_t term = 0; term < remap.size(); ++term) {
-      remap[term] = first.TermId(std::u16string_view(
-          part.term_text_.data() + part.term_start_[term],
-          part.term_start_[term + 1] - part.term_start_[term]));
+  // ones. The runs' vocabularies are joined in shards by hash, each shard on its own thread: a
+  // shard numbers the terms it meets, run after run, and the shards' terms follow each other.
+  // (Which id a term has changes no result: every id-ordered list serves look-ups only.)
+  std::vector<std::vector<std::uint32_t>> remaps(part_count);
+  for (std::size_t p = 0; p < part_count; ++p) remaps[p].resize(parts[p].term_start_.size() - 1);
+  if (part_count == 1) {
+    std::iota(remaps[0].begin(), remaps[0].end(), std::uint32_t{0});
+    index.term_text_ = std::move(parts[0].term_text_);
+    index.term_start_ = std::move(parts[0].term_start_);
+  } else {
+    const std::size_t shard_count = part_count;
+    const auto shard_of = [shard_count](std::uint64_t hash) {
+      return static_cast<std::size_t>(((hash >> 32) * shard_count) >> 32);
+    };
+    struct Origin {
+      std::uint32_t part;
+      std::uint32_t term;
+    };
+    struct Shard {
+      std::vector<Origin> terms;
+      std::size_t units = 0;
+    };
+    std::vector<Shard> shards(shard_count);
+    std::size_t all_terms = 0;
+    for (const std::vector<std::uint32_t>& remap : remaps) all_terms += remap.size();
+    RunInParallel(shard_count, [&](std::size_t s) {
+      Shard& shard = shards[s];
+      // Open addressing, never fuller than half (for the terms of every run hashing here).
+      std::size_t capacity = 1024;
+      while (capacity < all_terms / shard_count * 3) capacity *= 2;
+      // A slot holds (local id + 1) << 32 | the hash's low half, 0 when free: a look-up reads
+      // the term's text only where that half agrees.
+      std::vector<std::uint64_t> table(capacity, 0);
+      std::size_t mask = capacity - 1;
+      for (std::size_t p = 0; p < part_count; ++p) {
+        const Builder& part = parts[p];
+        std::vector<std::uint32_t>& remap = remaps[p];
+        for (std::uint32_t term = 0; term < remap.size(); ++term) {
+          const std::uint64_t hash = part.term_hash_[term];
+          if (shard_of(hash) != s) continue;
+          if ((shard.terms.size() + 1) * 2 > capacity) {
+            // More distinct terms than the estimate allowed for: grown, and placed again.
+            std::vector<std::uint64_t> old_table(capacity * 2, 0);
+            old_table.swap(table);
+            capacity *= 2;
+            mask = capacity - 1;
+            for (std::uint64_t entry : old_table) {
+              if (entry == 0) continue;
+              const Origin& known = shard.terms[(entry >> 32) - 1];
+              std::size_t at = parts[known.part].term_hash_[known.term] & mask;
+              while (table[at] != 0) at = (at + 1) & mask;
+              table[at] = entry;
+            }
+          }
+          const std::u16string_view word = part.Term(term);
+          const auto low = static_cast<std::uint32_t>(hash);
+          std::size_t slot = hash & mask;
+          while (table[slot] != 0) {
+            if (static_cast<std::uint32_t>(table[slot]) == low) {
+              const Origin& known = shard.terms[(table[slot] >> 32) - 1];
+              if (parts[known.part].Term(known.term) == word) break;
+            }
+            slot = (slot + 1) & mask;
+          }
+          if (table[slot] == 0) {
+            shard.terms.push_back({static_cast<std::uint32_t>(p), term});
+            shard.units += word.size();
+            table[slot] = std::uint64_t{static_cast<std::uint32_t>(shard.terms.size())} << 32 | low;
+          }
+          remap[term] = static_cast<std::uint32_t>(table[slot] >> 32) - 1;  // made global below
+        }
+      }
+    });
+    std::vector<std::size_t> term_offsets(shard_count + 1, 0);
+    std::vector<std::size_t> shard_unit_offsets(shard_count + 1, 0);
+    for (std::size_t s = 0; s < shard_count; ++s) {
+      term_offsets[s + 1] = term_offsets[s] + shards[s].terms.size();
+      shard_unit_offsets[s + 1] = shard_unit_offsets[s] + shards[s].units;
     }
+    index.term_text_.resize(shard_unit_offsets.back());
+    index.term_start_.resize(term_offsets.back() + 1);
+    index.term_start_.back() = static_cast<std::uint32_t>(shard_unit_offsets.back());
+    RunInParallel(shard_count, [&](std::size_t s) {
+      std::size_t at = shard_unit_offsets[s];
+      std::size_t id = term_offsets[s];
+      for (const Origin& origin : shards[s].terms) {
+        const std::u16string_view word = parts[origin.part].Term(origin.term);
+        index.term_start_[id++] = static_cast<std::uint32_t>(at);
+        std::copy(word.begin(), word.end(),
+                  index.term_text_.begin() + static_cast<std::ptrdiff_t>(at));
+        at += word.size();
+      }
+      std::vector<Origin>().swap(shards[s].terms);
+    });
+    RunInParallel(part_count, [&](std::size_t p) {
+      const Builder& part = parts[p];
+      std::vector<std::uint32_t>& remap = remaps[p];
+      for (std::uint32_t term = 0; term < remap.size(); ++term) {
+        remap[term] += static_cast<std::uint32_t>(term_offsets[shard_of(part.term_hash_[term])]);
+      }
+    });
   }
-  for (const Builder& part : parts) {
-    items += part.item_count_;
-    units += part.text_.size();
+  std::vector<std::size_t> item_offsets(part_count + 1, 0);
+  std::vector<std::size_t> unit_offsets(part_count + 1, 0);
+  std::vector<std::size_t> field_offsets(part_count + 1, 0);
+  std::vector<std::size_t> pair_offsets(part_count + 1, 0);
+  for (std::size_t p = 0; p < part_count; ++p) {
+    item_offsets[p + 1] = item_offsets[p] + parts[p].item_count_;
+    unit_offsets[p + 1] = unit_offsets[p] + parts[p].text_.size();
+    field_offsets[p + 1] = field_offsets[p] + parts[p].fields_.size();
+    pair_offsets[p + 1] = pair_offsets[p] + parts[p].pair_terms_.size();
   }
-  index.field_count_ = first.field_count_;
-  index.item_count_ = items;
-  index.text_ = std::move(first.text_);
-  index.field_start_ = std::move(first.field_start_);
-  index.settled_items_ = std::move(first.settled_items_);
-  index.text_.reserve(units);
-  index.field_start_.reserve(items * index.field_count_ + 1);
-  index.settled_items_.reserve(items);
-  for (std::size_t p = 1; p < parts.size(); ++p) {
-    Builder& part = parts[p];
-    const auto text_offset = static_cast<std::uint32_t>(index.text_.size());
-    index.text_.insert(index.text_.end(), part.text_.begin(), part.text_.end());
-    for (std::size_t k = 1; k < part.field_start_.size(); ++k) {
-      index.field_start_.push_back(part.field_start_[k] + text_offset);
-    }
-    index.settled_items_.insert(index.settled_items_.end(), part.settled_items_.begin(),
-                                part.settled_items_.end());
-    std::vector<char16_t>().swap(part.text_);
-  }
-  index.term_text_ = std::move(first.term_text_);
-  index.term_start_ = std::move(first.term_start_);
+  index.field_count_ = parts.front().field_count_;
+  index.item_count_ = item_offsets.back();
   const std::size_t term_count = index.term_start_.size() - 1;
 
-  // Each term's items: a counting sort of the (term, item) pairs by term, run after run, keeps
-  // the items ascending.
-  const auto term_of = [&](std::size_t p, std::size_t k) {
-    const std::uint32_t term = parts[p].pair_terms_[k];
-    return p == 0 ? term : remaps[p][term];
-  };
+  // The vocabulary's own look-up structures need only the terms: they are made beside the rest
+  // (on this thread for a single run, which is a short list).
+  std::exception_ptr vocabulary_failure;
+  std::jthread vocabulary;
+  if (part_count == 1) {
+    index.IndexVocabulary();
+  } else {
+    vocabulary = std::jthread([&index, &vocabulary_failure] {
+      try {
+        index.IndexVocabulary();
+      } catch (...) {
+        vocabulary_failure = std::current_exception();
+      }
+    });
+  }
+
+  // Each run copies its texts and fields into place, and counts its (term, item) pairs by its
+  // own terms.
+  index.text_.resize(unit_offsets.back());
+  index.fields_.resize(field_offsets.back());
+  index.settled_items_.resize(index.item_count_);
+  std::vector<std::vector<std::uint32_t>> counts(part_count);
+  RunInParallel(part_count, [&](std::size_t p) {
+    Builder& part = parts[p];
+    std::copy(part.text_.begin(), part.text_.end(),
+              index.text_.begin() + static_cast<std::ptrdiff_t>(unit_offsets[p]));
+    std::vector<char16_t>().swap(part.text_);
+    const auto text_offset = static_cast<std::uint32_t>(unit_offsets[p]);
+    FieldSpan* spans = index.fields_.data() + field_offsets[p];
+    for (std::size_t k = 0; k < part.fields_.size(); ++k) {
+      spans[k] = {part.fields_[k].start + text_offset, part.fields_[k].size};
+    }
+    std::copy(part.settled_items_.begin(), part.settled_items_.end(),
+              index.settled_items_.begin() + static_cast<std::ptrdiff_t>(item_offsets[p]));
+    std::vector<std::uint32_t>& count = counts[p];
+    count.assign(remaps[p].size(), 0);
+    for (std::uint32_t term : part.pair_terms_) ++count[term];
+  });
+
+  // Each term's items: a counting sort of the (term, item) pairs by term. A term's items from
+  // each run go after those of the runs before, so they stay ascending.
   index.term_item_start_.assign(term_count + 1, 0);
-  std::size_t pairs = 0;
-  for (std::size_t p = 0; p < parts.size(); ++p) {
-    pairs += parts[p].pair_terms_.size();
-    for (std::size_t k = 0; k < parts[p].pair_terms_.size(); ++k) {
-      ++index.term_item_start_[term_of(p, k) + 1];
+  for (std::size_t p = 0; p < part_count; ++p) {
+    const std::vector<std::uint32_t>& remap = remaps[p];
+    const std::vector<std::uint32_t>& count = counts[p];
+    for (std::size_t term = 0; term < count.size(); ++term) {
+      index.term_item_start_[remap[term] + 1] += count[term];
     }
   }
   std::partial_sum(index.term_item_start_.begin(), index.term_item_start_.end(),
                    index.term_item_start_.begin());
-  index.term_items_.resize(pairs);
   {
+    // Where each run's pairs of each of its terms go: counts[p] becomes the next place.
     std::vector<std::uint32_t> next(index.term_item_start_.begin(),
                                     index.term_item_start_.end() - 1);
-    std::uint32_t item_offset = 0;
-    for (std::size_t p = 0; p < parts.size(); ++p) {
-      const Builder& part = parts[p];
-      for (std::size_t k = 0; k < part.pair_terms_.size(); ++k) {
-        index.term_items_[next[term_of(p, k)]++] = part.pair_items_[k] + item_offset;
+    for (std::size_t p = 0; p < part_count; ++p) {
+      const std::vector<std::uint32_t>& remap = remaps[p];
+      std::vector<std::uint32_t>& count = counts[p];
+      for (std::size_t term = 0; term < count.size(); ++term) {
+        std::uint32_t& at = next[remap[term]];
+        const std::uint32_t here = count[term];
+        count[term] = at;
+        at += here;
       }
-      item_offset += static_cast<std::uint32_t>(part.item_count_);
     }
   }
+  index.term_items_.resize(pair_offsets.back());
+  RunInParallel(part_count, [&](std::size_t p) {
+    Builder& part = parts[p];
+    std::vector<std::uint32_t>& next = counts[p];
+    const auto item_offset = static_cast<std::uint32_t>(item_offsets[p]);
+    for (std::size_t k = 0; k < part.pair_terms_.size(); ++k) {
+      index.term_items_[next[part.pair_terms_[k]]++] = part.pair_items_[k] + item_offset;
+    }
+    std::vector<std::uint32_t>().swap(part.pair_terms_);
+    std::vector<std::uint32_t>().swap(part.pair_items_);
+  });
   parts.clear();
+  if (vocabulary.joinable()) vocabulary.join();
+  if (vocabulary_failure) std::rethrow_exception(vocabulary_failure);
+  return index;
+}
 
+void FuzzySearchIndex::IndexVocabulary() {
+  FuzzySearchIndex& index = *this;
+  const std::size_t term_count = index.term_start_.size() - 1;
   // The ASCII terms by length, and their trigrams.
   std::size_t longest = 0;
   std::vector<std::uint8_t> ascii(term_count);
@@ -401,9 +566,9 @@ FuzzySearchIndex FuzzySearchIndex::Builder::Merge(std::vector<Builder> parts) {
     // A term repeating a trigram ("aaaa") holds it once.
     if (trigrams.size() - first > 1) {
       std::sort(trigrams.begin() + static_cast<std::ptrdiff_t>(first), trigrams.end());
-      trigrams.erase(std::unique(trigrams.begin() + static_cast<std::ptrdiff_t>(first),
-                                 trigrams.end()),
-                     trigrams.end());
+      trigrams.erase(
+          std::unique(trigrams.begin() + static_cast<std::ptrdiff_t>(first), trigrams.end()),
+          trigrams.end());
     }
   }
   std::partial_sum(index.length_start_.begin(), index.length_start_.end(),
@@ -448,10 +613,10 @@ FuzzySearchIndex FuzzySearchIndex::Builder::Merge(std::vector<Builder> parts) {
     index.trigram_terms_[k] = static_cast<std::uint32_t>(trigrams[k]);
   }
   index.trigram_start_.push_back(static_cast<std::uint32_t>(trigrams.size()));
-  return index;
 }
 
-void FuzzySearchIndex::MatchingTerms(const QString& word, std::vector<std::uint32_t>& matched) const {
+void FuzzySearchIndex::MatchingTerms(const QString& word,
+                                     std::vector<std::uint32_t>& matched) const {
   const std::u16string_view target = Std(word);
   const std::size_t size = target.size();
   const bool ascii_word = IsAscii(target);
@@ -496,7 +661,8 @@ void FuzzySearchIndex::MatchingTerms(const QString& word, std::vector<std::uint3
   const std::size_t highest = std::min(lengths, size + size * 3 / 7 + 2);
   for (std::size_t length = std::max<std::size_t>(lowest, 1); length < highest; ++length) {
     const qsizetype limit = MisspellingLimit(size, length);
-    if (limit < 0 || static_cast<qsizetype>(std::max(size, length) - std::min(size, length)) > limit) {
+    if (limit < 0 ||
+        static_cast<qsizetype>(std::max(size, length) - std::min(size, length)) > limit) {
       continue;
     }
     for (std::uint32_t at = length_start_[length]; at < length_start_[length + 1]; ++at) {
@@ -504,7 +670,8 @@ void FuzzySearchIndex::MatchingTerms(const QString& word, std::vector<std::uint3
       if (BitCount(mask & ~letters) > limit || BitCount(letters & ~mask) > limit) continue;
       const std::u16string_view text = TermText(by_length_[at]);
       if (ascii_word && length >= size && text.find(target) != std::u16string_view::npos) continue;
-      if (FuzzySearchService::IsCloseMisspelling(View(text), word)) matched.push_back(by_length_[at]);
+      if (FuzzySearchService::IsCloseMisspelling(View(text), word))
+        matched.push_back(by_length_[at]);
     }
   }
   if (!ascii_word && FoldsToAscii(target)) {
@@ -527,7 +694,8 @@ void FuzzySearchIndex::MatchingTerms(const QString& word, std::vector<std::uint3
   }
 }
 
-bool FuzzySearchIndex::Candidates(const QStringList& words, std::vector<std::uint32_t>& reached) const {
+bool FuzzySearchIndex::Candidates(const QStringList& words,
+                                  std::vector<std::uint32_t>& reached) const {
   // reached[item] = how many of the words so far the item can match; an item stays a candidate
   // only while it has matched every one.
   reached.assign(item_count_, 0);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Application/Services/FuzzySearchService.h"
@@ -21,6 +22,13 @@ namespace quintavel {
 // to FuzzySearchService::Search over the same items and fields. Immutable once built: safe to
 // query from several threads.
 class FuzzySearchIndex final {
+  // Where one field's normalised text lies in the texts. No default values: a merge's spans are
+  // left unset until their run's thread writes them.
+  struct FieldSpan {
+    std::uint32_t start;
+    std::uint32_t size;
+  };
+
  public:
   // Items in their order; each with the same number of field texts (raw, as the selectors give
   // them: null, empty and white-space texts count as no field). Each text is normalised and its
@@ -38,6 +46,11 @@ class FuzzySearchIndex final {
     // mean equal texts.
     static constexpr std::uint64_t kNoKey = 0;
     void AddItem(std::span<const QStringView> fields, std::span<const std::uint64_t> keys);
+    // The same, with each text made only when it is read: for a field without a key or whose
+    // key is new to its column. text(context, i) gives field i's text, which need stay valid
+    // only until the next call.
+    using TextMaker = QStringView (*)(const void* context, std::size_t field);
+    void AddItem(std::span<const std::uint64_t> keys, TextMaker text, const void* context);
     FuzzySearchIndex Build() &&;
     // Joins builders that each took a consecutive run of the items, in item order (the runs may
     // be built on several threads at once).
@@ -48,6 +61,9 @@ class FuzzySearchIndex final {
     void AddField(QStringView text);
     void AddTerm(std::uint32_t term);
     std::uint32_t TermId(std::u16string_view word);
+    std::u16string_view Term(std::uint32_t term) const {
+      return {term_text_.data() + term_start_[term], term_start_[term + 1] - term_start_[term]};
+    }
     void GrowTable();
 
     // The fields met by key: where the text and the words of each were first put.
@@ -77,9 +93,10 @@ class FuzzySearchIndex final {
 
     std::size_t field_count_;
     std::size_t item_count_ = 0;
-    // Normalised field texts, item after item; field k is [field_start_[k], field_start_[k + 1]).
+    // Normalised field texts; field k of the items in turn is fields_[k] of text_. A field whose
+    // key was met before reads the text put there for it then.
     std::vector<char16_t> text_;
-    std::vector<std::uint32_t> field_start_;
+    std::vector<FieldSpan> fields_;
     // Per item: every normalised field text is its own lower case (always so for plain ASCII),
     // so the vocabulary alone settles whether a query keeps the item.
     std::vector<std::uint8_t> settled_items_;
@@ -136,11 +153,38 @@ class FuzzySearchIndex final {
 
   FuzzySearchIndex() = default;
 
+  // Elements added by resize are left unset: the long buffers a merge fills in parallel are
+  // written once, by the thread of the run they belong to (a zeroing pass would fault in every
+  // page on one thread first).
+  template <class T>
+  struct UnsetAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+      using other = UnsetAllocator<U>;
+    };
+    UnsetAllocator() = default;
+    template <class U>
+    UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* at) noexcept {
+      ::new (static_cast<void*>(at)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* at, Args&&... args) {
+      ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+  };
+  template <class T>
+  using UnsetVector = std::vector<T, UnsetAllocator<T>>;
+
+  // The ASCII terms by length with their letters, and the trigram index.
+  void IndexVocabulary();
+
   std::u16string_view TermText(std::uint32_t term) const {
     return {term_text_.data() + term_start_[term], term_start_[term + 1] - term_start_[term]};
   }
   std::u16string_view FieldText(std::size_t field) const {
-    return {text_.data() + field_start_[field], field_start_[field + 1] - field_start_[field]};
+    return {text_.data() + fields_[field].start, fields_[field].size};
   }
 
   // Appends to `matched` every term a query word can score on: by the substring rules (which
@@ -154,15 +198,15 @@ class FuzzySearchIndex final {
 
   std::size_t item_count_ = 0;
   std::size_t field_count_ = 0;
-  std::vector<char16_t> text_;
-  std::vector<std::uint32_t> field_start_;
-  std::vector<std::uint8_t> settled_items_;
+  UnsetVector<char16_t> text_;
+  UnsetVector<FieldSpan> fields_;
+  UnsetVector<std::uint8_t> settled_items_;
 
   std::vector<char16_t> term_text_;
   std::vector<std::uint32_t> term_start_;
   // The items of term t: [term_item_start_[t], term_item_start_[t + 1]) of term_items_, ascending.
   std::vector<std::uint32_t> term_item_start_;
-  std::vector<ItemId> term_items_;
+  UnsetVector<ItemId> term_items_;
   // The terms beyond ASCII, always checked directly with the general rules.
   std::vector<std::uint32_t> other_terms_;
   // The ASCII terms ordered by length (those of length n are [length_start_[n],

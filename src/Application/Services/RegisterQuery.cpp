@@ -252,56 +252,75 @@ std::vector<QString> RegisterQuery::SearchFields(const Record& record) {
 namespace {
 
 // A record's searchable texts (as SearchFields gives them) as views over its own strings and a
-// few buffers reused from record to record.
+// few buffers reused from record to record. The keys come first; a text is made only when the
+// index has not met its key before.
 class SearchTextMaker {
  public:
   explicit SearchTextMaker(const RegisterAccountIndex& accounts) : accounts_(accounts) {}
 
-  std::array<QStringView, kFieldCount> Make(std::size_t position, const Record& record) {
-    std::array<QStringView, kFieldCount> fields;
+  // Takes the record `Text` speaks of and works out its keys (see Keys).
+  void Start(std::size_t position, const Record& record) {
+    position_ = position;
+    record_ = &record;
     keys_.fill(FuzzySearchIndex::Builder::kNoKey);
-    fields[0] = record.Payee;
     keys_[0] = TextKey(record.Payee);
-    if (record.Memo()) {
-      fields[1] = *record.Memo();
-      keys_[1] = TextKey(*record.Memo());
-    } else {
-      keys_[1] = kEmpty;
-    }
+    keys_[1] = record.Memo() ? TextKey(*record.Memo()) : kEmpty;
     keys_[2] = AccountsKey(position);
-    names_.clear();
-    for (std::uint32_t p = accounts_.RecordStart[position]; p < accounts_.RecordStart[position + 1];
-         ++p) {
-      if (p > accounts_.RecordStart[position]) names_.push_back(u' ');
-      const QString& name = accounts_.Accounts[accounts_.PostingAccounts[p]].DisplayName;
-      names_.append(QStringView(name).utf16(), static_cast<std::size_t>(name.size()));
-    }
-    fields[2] = QStringView(names_.data(), static_cast<qsizetype>(names_.size()));
-    transfer_.clear();
-    if (IsTransfer(position)) {
-      transfer_ = RegisterQuery::GetTransferDisplayPayees(record).join(u' ');
-      fields[3] = transfer_;
-    } else {
-      keys_[3] = kEmpty;
-    }
-    fields[4] = Date(record.Date);
+    keys_[3] = IsTransfer(position) ? TransferKey(position, record) : kEmpty;
     if (record.Date.isValid()) keys_[4] = static_cast<std::uint64_t>(record.Date.toJulianDay()) + 1;
     // An amount's text is one short word: it is made and split again faster than a text kept
     // for its key is found and copied, so amounts take no key.
     keys_[5] = kEmpty;
     for (const Posting& posting : *record.Postings) {
       if (posting.Amount) {
-        fields[5] = AmountText(posting.Amount->Amount);
         keys_[5] = FuzzySearchIndex::Builder::kNoKey;
         break;
       }
     }
-    return fields;
   }
 
-  // The keys of the texts Make gave last (see FuzzySearchIndex::Builder): a record's own
-  // strings by where their characters lie (records read from one journal share them), the
-  // accounts by their numbers, the date by its day.
+  // The record's text in one field, valid until the next call.
+  QStringView Text(std::size_t field) {
+    const Record& record = *record_;
+    switch (field) {
+      case 0:
+        return record.Payee;
+      case 1:
+        return record.Memo() ? QStringView(*record.Memo()) : QStringView();
+      case 2: {
+        names_.clear();
+        const std::uint32_t first = accounts_.RecordStart[position_];
+        for (std::uint32_t p = first; p < accounts_.RecordStart[position_ + 1]; ++p) {
+          if (p > first) names_.push_back(u' ');
+          const QString& name = accounts_.Accounts[accounts_.PostingAccounts[p]].DisplayName;
+          names_.append(QStringView(name).utf16(), static_cast<std::size_t>(name.size()));
+        }
+        return QStringView(names_.data(), static_cast<qsizetype>(names_.size()));
+      }
+      case 3:
+        if (!IsTransfer(position_)) return QStringView();
+        transfer_ = RegisterQuery::GetTransferDisplayPayees(record).join(u' ');
+        return transfer_;
+      case 4:
+        return Date(record.Date);
+      case 5:
+        for (const Posting& posting : *record.Postings) {
+          if (posting.Amount) return AmountText(posting.Amount->Amount);
+        }
+        return QStringView();
+      default:
+        return QStringView();
+    }
+  }
+
+  static QStringView TextOf(const void* maker, std::size_t field) {
+    return static_cast<SearchTextMaker*>(const_cast<void*>(maker))->Text(field);
+  }
+
+  // The keys of the record's texts (see FuzzySearchIndex::Builder): a record's own strings by
+  // where their characters lie (records read from one journal share them), the accounts by
+  // their numbers, the transfer payees by the two accounts and the amounts' signs, the date by
+  // its day.
   std::span<const std::uint64_t> Keys() const { return keys_; }
 
  private:
@@ -326,6 +345,23 @@ class SearchTextMaker {
       const std::uint32_t number = accounts_.PostingAccounts[first + k];
       if (number >= (1u << 14)) return FuzzySearchIndex::Builder::kNoKey;
       key |= std::uint64_t{number} << (4 + 14 * k);
+    }
+    return key;
+  }
+
+  // GetTransferDisplayPayees' text follows from the two accounts (their names and types) and,
+  // for each posting, whether it has an amount and whether that is above zero.
+  std::uint64_t TransferKey(std::size_t position, const Record& record) const {
+    const std::uint32_t first = accounts_.RecordStart[position];
+    const std::uint32_t own = accounts_.PostingAccounts[first];
+    const std::uint32_t other = accounts_.PostingAccounts[first + 1];
+    if (own >= (1u << 29) || other >= (1u << 29)) return FuzzySearchIndex::Builder::kNoKey;
+    std::uint64_t key = 2 | std::uint64_t{own} << 6 | std::uint64_t{other} << 35;
+    const std::vector<Posting>& postings = *record.Postings;
+    for (std::size_t i = 0; i < 2; ++i) {
+      const std::uint64_t sign =
+          !postings[i].Amount ? 0 : (postings[i].Amount->Amount.Sign() > 0 ? 1 : 2);
+      key |= sign << (2 + 2 * i);
     }
     return key;
   }
@@ -376,6 +412,8 @@ class SearchTextMaker {
   }
 
   const RegisterAccountIndex& accounts_;
+  std::size_t position_ = 0;
+  const Record* record_ = nullptr;
   std::u16string names_;
   QString transfer_;
   QString amount_;
@@ -407,12 +445,12 @@ std::shared_ptr<const FuzzySearchIndex> RegisterQuery::BuildSearchIndex(
       const std::size_t begin = count * run / runs;
       const std::size_t end = count * (run + 1) / runs;
       FuzzySearchIndex::Builder& builder = parts[run];
-      // About eighty letters a record.
-      builder.Reserve(end - begin, (end - begin) * 80);
+      // A text met before is not stored again: a few letters a record (the amount's, mostly).
+      builder.Reserve(end - begin, (end - begin) * 16);
       SearchTextMaker maker(*accounts);
       for (std::size_t i = begin; i < end; ++i) {
-        const std::array<QStringView, kFieldCount> fields = maker.Make(i, records[i]);
-        builder.AddItem(std::span<const QStringView>(fields), maker.Keys());
+        maker.Start(i, records[i]);
+        builder.AddItem(maker.Keys(), &SearchTextMaker::TextOf, &maker);
       }
     } catch (...) {
       failures[run] = std::current_exception();

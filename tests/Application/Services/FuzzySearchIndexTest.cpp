@@ -139,10 +139,10 @@ TEST(FuzzySearchIndexTest, RandomisedSearchesEqualThePlainSearch) {
   std::vector<Item> items;
   for (int i = 0; i < 400; ++i) items.push_back({i, text(3), text(6), text(2)});
   const auto index = FuzzySearchIndex::Build(items, Fields());
-  // The same items taken in three runs (as separate threads would) and joined.
+  // The same items taken in runs (as separate threads would, one of them empty) and joined.
   std::vector<FuzzySearchIndex::Builder> runs;
-  const std::vector<std::pair<std::size_t, std::size_t>> ranges = {{0, 150}, {150, 151},
-                                                                    {151, items.size()}};
+  const std::vector<std::pair<std::size_t, std::size_t>> ranges = {
+      {0, 150}, {150, 151}, {151, 151}, {151, 290}, {290, items.size()}};
   for (const auto& [start, end] : ranges) {
     runs.emplace_back(4);
     for (std::size_t i = start; i < end; ++i) {
@@ -195,6 +195,7 @@ TEST(FuzzySearchIndexTest, RandomisedSearchesEqualThePlainSearch) {
               Ids(FuzzySearchService::Search(items, query, Fields()).ToVector()));
     ASSERT_EQ(Kept(*index, query), Sorted(index->Search(query)));
     ASSERT_EQ(joined.Search(query), index->Search(query));
+    ASSERT_EQ(Kept(joined, query), Kept(*index, query));
     ASSERT_EQ(keyed.Search(query), index->Search(query));
     ASSERT_EQ(Kept(keyed, query), Kept(*index, query));
   }

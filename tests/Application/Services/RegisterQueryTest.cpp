@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -312,6 +313,40 @@ TEST(RegisterSearchTest, AListTakenInRunsIndexesAsOnePass) {
     const std::vector<std::size_t> found = single->Search(query);
     EXPECT_FALSE(found.empty());
     EXPECT_EQ(joined->Search(query), found);
+  }
+}
+
+// Transfers between the same two accounts read "From" or "To" by each record's own amounts (an
+// elided amount gives no text for its side): the index keeps one text per kind of transfer, and
+// must tell these apart.
+TEST(RegisterSearchTest, TransferPayeesFollowEachRecordsAmounts) {
+  const std::vector<std::pair<std::optional<int>, std::optional<int>>> amounts = {
+      {5, -5}, {-5, 5}, {0, 0}, {7, std::nullopt}, {std::nullopt, -7}, {-3, std::nullopt}};
+  std::vector<Record> list;
+  for (int round = 0; round < 3; ++round) {
+    for (const auto& [first, second] : amounts) {
+      const auto posting = [](const QString& account, std::optional<int> amount) {
+        Posting made{.Account = AccountPath(account)};
+        if (amount) made.Amount = Money(Decimal(*amount), "$");
+        return made;
+      };
+      const bool card = round == 1;
+      list.push_back(Make(QStringLiteral("Move"),
+                          QDate(2024, 1, 1).addDays(static_cast<qint64>(list.size())),
+                          {posting("Assets:Checking", first),
+                           posting(card ? "Liabilities:Visa" : "Assets:Savings", second)}));
+    }
+  }
+  std::vector<FuzzyField<Record>> fields;
+  for (std::size_t k = 0; k < 6; ++k) {
+    fields.push_back([k](const Record& record) { return RegisterQuery::SearchFields(record)[k]; });
+  }
+  const auto keyed = RegisterQuery::BuildSearchIndex(list);
+  const auto plain = FuzzySearchIndex::Build(list, fields);
+  for (const QString query : {"from", "to", "transfer from savings", "to: checking", "payment to",
+                              "payment from visa", "from checking"}) {
+    SCOPED_TRACE(query.toStdString());
+    EXPECT_EQ(keyed->Search(query), plain->Search(query));
   }
 }
 
