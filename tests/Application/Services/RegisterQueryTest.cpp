@@ -382,7 +382,9 @@ TEST(RegisterSearchTest, AmountsAreFoundAsTheyShowToTwoPlaces) {
     for (const QString& query : {shown, shown.left(shown.size() - 1), text}) {
       SCOPED_TRACE(query.toStdString());
       const std::vector<std::size_t> found = plain->Search(query);
-      if (query != text) EXPECT_FALSE(found.empty());
+      if (query != text) {
+        EXPECT_FALSE(found.empty());
+      }
       EXPECT_EQ(keyed->Search(query), found);
     }
   }
