@@ -304,19 +304,10 @@ FuzzySearchIndex FuzzySearchIndex::Builder::Merge(std::vector<Builder> parts) {
   if (parts.empty()) return index;
   // The later runs follow the first: their items, texts and fields shifted past the earlier
   // ones, their terms looked up in the first run's vocabulary.
-  const std::vector<std::vector<std::uint32_t>> remaps = RemapTerms(parts);
-  AppendRuns(index, parts);
-  IndexTermItems(index, parts, remaps);
-  parts.clear();
-  std::vector<std::uint64_t> trigrams = IndexTermsByLength(index);
-  IndexTrigrams(index, std::move(trigrams));
-  return index;
-}
-
-std::vector<std::vector<std::uint32_t>> FuzzySearchIndex::Builder::RemapTerms(
-    std::vector<Builder>& parts) {
   Builder& first = parts.front();
   std::vector<std::vector<std::uint32_t>> remaps(parts.size());
+  std::size_t items = 0;
+  std::size_t units = 0;
   for (std::size_t p = 1; p < parts.size(); ++p) {
     const Builder& part = parts[p];
     std::vector<std::uint32_t>& remap = remaps[p];
@@ -327,13 +318,6 @@ std::vector<std::vector<std::uint32_t>> FuzzySearchIndex::Builder::RemapTerms(
                                            part.term_start_[term + 1] - part.term_start_[term]));
     }
   }
-  return remaps;
-}
-
-void FuzzySearchIndex::Builder::AppendRuns(FuzzySearchIndex& index, std::vector<Builder>& parts) {
-  Builder& first = parts.front();
-  std::size_t items = 0;
-  std::size_t units = 0;
   for (const Builder& part : parts) {
     items += part.item_count_;
     units += part.text_.size();
@@ -359,12 +343,8 @@ void FuzzySearchIndex::Builder::AppendRuns(FuzzySearchIndex& index, std::vector<
   }
   index.term_text_ = std::move(first.term_text_);
   index.term_start_ = std::move(first.term_start_);
-}
-
-void FuzzySearchIndex::Builder::IndexTermItems(
-    FuzzySearchIndex& index, const std::vector<Builder>& parts,
-    const std::vector<std::vector<std::uint32_t>>& remaps) {
   const std::size_t term_count = index.term_start_.size() - 1;
+
   // Each term's items: a counting sort of the (term, item) pairs by term, run after run, keeps
   // the items ascending.
   const auto term_of = [&](std::size_t p, std::size_t k) {
@@ -394,10 +374,8 @@ void FuzzySearchIndex::Builder::IndexTermItems(
       item_offset += static_cast<std::uint32_t>(part.item_count_);
     }
   }
-}
+  parts.clear();
 
-std::vector<std::uint64_t> FuzzySearchIndex::Builder::IndexTermsByLength(FuzzySearchIndex& index) {
-  const std::size_t term_count = index.term_start_.size() - 1;
   // The ASCII terms by length, and their trigrams.
   std::size_t longest = 0;
   std::vector<std::uint8_t> ascii(term_count);
@@ -442,11 +420,7 @@ std::vector<std::uint64_t> FuzzySearchIndex::Builder::IndexTermsByLength(FuzzySe
       index.by_length_mask_[at] = LetterMask(text);
     }
   }
-  return trigrams;
-}
 
-void FuzzySearchIndex::Builder::IndexTrigrams(FuzzySearchIndex& index,
-                                              std::vector<std::uint64_t> trigrams) {
   // Trigrams in key order, terms ascending within a key: two stable radix passes over the key
   // (the pairs come in term order).
   {
@@ -474,6 +448,7 @@ void FuzzySearchIndex::Builder::IndexTrigrams(FuzzySearchIndex& index,
     index.trigram_terms_[k] = static_cast<std::uint32_t>(trigrams[k]);
   }
   index.trigram_start_.push_back(static_cast<std::uint32_t>(trigrams.size()));
+  return index;
 }
 
 void FuzzySearchIndex::MatchingTerms(const QString& word,

@@ -45,19 +45,6 @@ class FuzzySearchIndex final {
 
    private:
     friend class FuzzySearchIndex;
-
-    // The steps of Merge, in order. The terms of each later run as terms of the first run's
-    // vocabulary (which gains the ones it lacks).
-    static std::vector<std::vector<std::uint32_t>> RemapTerms(std::vector<Builder>& parts);
-    // The runs' items, texts and fields one after another, and the vocabulary.
-    static void AppendRuns(FuzzySearchIndex& index, std::vector<Builder>& parts);
-    // Each term's items, ascending.
-    static void IndexTermItems(FuzzySearchIndex& index, const std::vector<Builder>& parts,
-                               const std::vector<std::vector<std::uint32_t>>& remaps);
-    // The ASCII terms by length; returns their (trigram << 32 | term) pairs in term order.
-    static std::vector<std::uint64_t> IndexTermsByLength(FuzzySearchIndex& index);
-    // Trigram -> the ASCII terms holding it.
-    static void IndexTrigrams(FuzzySearchIndex& index, std::vector<std::uint64_t> trigrams);
     void AddField(QStringView text);
     void AddTerm(std::uint32_t term);
     std::uint32_t TermId(std::u16string_view word);
