@@ -30,8 +30,8 @@ QStringView View(std::u16string_view view) {
 
 // Seven bits per unit: only ASCII terms have trigrams.
 std::uint32_t Trigram(const char16_t* units) {
-  return (static_cast<std::uint32_t>(units[0]) << 14) |
-         (static_cast<std::uint32_t>(units[1]) << 7) | static_cast<std::uint32_t>(units[2]);
+  return (static_cast<std::uint32_t>(units[0]) << 14) | (static_cast<std::uint32_t>(units[1]) << 7) |
+         static_cast<std::uint32_t>(units[2]);
 }
 constexpr unsigned kTrigramBits = 21;
 
@@ -313,9 +313,9 @@ FuzzySearchIndex FuzzySearchIndex::Builder::Merge(std::vector<Builder> parts) {
     std::vector<std::uint32_t>& remap = remaps[p];
     remap.resize(part.term_start_.size() - 1);
     for (std::uint32_t term = 0; term < remap.size(); ++term) {
-      remap[term] =
-          first.TermId(std::u16string_view(part.term_text_.data() + part.term_start_[term],
-                                           part.term_start_[term + 1] - part.term_start_[term]));
+      remap[term] = first.TermId(std::u16string_view(
+          part.term_text_.data() + part.term_start_[term],
+          part.term_start_[term + 1] - part.term_start_[term]));
     }
   }
   for (const Builder& part : parts) {
@@ -401,9 +401,9 @@ FuzzySearchIndex FuzzySearchIndex::Builder::Merge(std::vector<Builder> parts) {
     // A term repeating a trigram ("aaaa") holds it once.
     if (trigrams.size() - first > 1) {
       std::sort(trigrams.begin() + static_cast<std::ptrdiff_t>(first), trigrams.end());
-      trigrams.erase(
-          std::unique(trigrams.begin() + static_cast<std::ptrdiff_t>(first), trigrams.end()),
-          trigrams.end());
+      trigrams.erase(std::unique(trigrams.begin() + static_cast<std::ptrdiff_t>(first),
+                                 trigrams.end()),
+                     trigrams.end());
     }
   }
   std::partial_sum(index.length_start_.begin(), index.length_start_.end(),
@@ -451,8 +451,7 @@ FuzzySearchIndex FuzzySearchIndex::Builder::Merge(std::vector<Builder> parts) {
   return index;
 }
 
-void FuzzySearchIndex::MatchingTerms(const QString& word,
-                                     std::vector<std::uint32_t>& matched) const {
+void FuzzySearchIndex::MatchingTerms(const QString& word, std::vector<std::uint32_t>& matched) const {
   const std::u16string_view target = Std(word);
   const std::size_t size = target.size();
   const bool ascii_word = IsAscii(target);
@@ -497,8 +496,7 @@ void FuzzySearchIndex::MatchingTerms(const QString& word,
   const std::size_t highest = std::min(lengths, size + size * 3 / 7 + 2);
   for (std::size_t length = std::max<std::size_t>(lowest, 1); length < highest; ++length) {
     const qsizetype limit = MisspellingLimit(size, length);
-    if (limit < 0 ||
-        static_cast<qsizetype>(std::max(size, length) - std::min(size, length)) > limit) {
+    if (limit < 0 || static_cast<qsizetype>(std::max(size, length) - std::min(size, length)) > limit) {
       continue;
     }
     for (std::uint32_t at = length_start_[length]; at < length_start_[length + 1]; ++at) {
@@ -506,8 +504,7 @@ void FuzzySearchIndex::MatchingTerms(const QString& word,
       if (BitCount(mask & ~letters) > limit || BitCount(letters & ~mask) > limit) continue;
       const std::u16string_view text = TermText(by_length_[at]);
       if (ascii_word && length >= size && text.find(target) != std::u16string_view::npos) continue;
-      if (FuzzySearchService::IsCloseMisspelling(View(text), word))
-        matched.push_back(by_length_[at]);
+      if (FuzzySearchService::IsCloseMisspelling(View(text), word)) matched.push_back(by_length_[at]);
     }
   }
   if (!ascii_word && FoldsToAscii(target)) {
@@ -530,8 +527,7 @@ void FuzzySearchIndex::MatchingTerms(const QString& word,
   }
 }
 
-bool FuzzySearchIndex::Candidates(const QStringList& words,
-                                  std::vector<std::uint32_t>& reached) const {
+bool FuzzySearchIndex::Candidates(const QStringList& words, std::vector<std::uint32_t>& reached) const {
   // reached[item] = how many of the words so far the item can match; an item stays a candidate
   // only while it has matched every one.
   reached.assign(item_count_, 0);
