@@ -1,16 +1,16 @@
 #include "Infrastructure/Persistence/BudgetRepo.h"
 
-#include "Infrastructure/FileSystem/LineEnds.h"
+#include <qcoro/qcorofuture.h>
 
 #include <QFuture>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
 #include <algorithm>
 #include <utility>
 
 #include "Common/Bus/Events.h"
 #include "Domain/ValueObjects/CurrencyEquivalence.h"
+#include "Infrastructure/FileSystem/LineEnds.h"
 #include "Infrastructure/Import/BlockingWork.h"
 #include "Infrastructure/Persistence/AccountRepo.h"
 #include "Infrastructure/Persistence/AllOrNothing.h"
@@ -226,7 +226,7 @@ QCoro::Task<std::shared_ptr<const BudgetTimeline>> BudgetRepo::GetTimelineAsync(
       auto build = [key, previous]() -> std::shared_ptr<const BudgetTimeline> {
         if (previous) return std::make_shared<const BudgetTimeline>(*previous, key.records);
         auto rates = std::make_shared<const HistoricalRates>(key.prices ? *key.prices
-                                                                         : std::vector<Price>());
+                                                                        : std::vector<Price>());
         return std::make_shared<const BudgetTimeline>(key.records, key.categories, key.currency,
                                                       std::move(rates));
       };
@@ -420,9 +420,8 @@ QCoro::Task<Result<Unit>> BudgetRepo::CommitAllocationsInTurnAsync(
       if (edit.Remove || edit.Replacement) continue;
       if (IsSingleCategoryAllocation(edit.Current, account)) {
         if (keeps) {
-          edit.Replacement =
-              serializer_->SerializeAllocation(month, change.Category, change.Amount,
-                                                         journal_->Snapshot()->DecimalMarks);
+          edit.Replacement = serializer_->SerializeAllocation(month, change.Category, change.Amount,
+                                                              journal_->Snapshot()->DecimalMarks);
         } else {
           edit.Remove = true;
         }
@@ -445,7 +444,8 @@ QCoro::Task<Result<Unit>> BudgetRepo::CommitAllocationsInTurnAsync(
     } else if (!edit.Remove) {
       text = serializer_->Serialize(edit.Current.WithSource(edit.Source), marks);
     }
-    if (!edit.Remove) read_as = serializer_->Serialize(edit.Original.WithSource(edit.Source), marks);
+    if (!edit.Remove)
+      read_as = serializer_->Serialize(edit.Original.WithSource(edit.Source), marks);
     block_changes.push_back(
         JournalBlockWriter::ReplaceRecord(edit.Source, std::move(text), std::move(read_as)));
   }
@@ -459,8 +459,7 @@ QCoro::Task<Result<Unit>> BudgetRepo::CommitAllocationsInTurnAsync(
   std::optional<Error> failure;
   if (!block_changes.empty()) {
     JournalBlockWriter writer(files_);
-    const std::vector<Result<Unit>> results =
-        co_await writer.RewriteAsync(block_changes, cancel);
+    const std::vector<Result<Unit>> results = co_await writer.RewriteAsync(block_changes, cancel);
     for (std::size_t i = 0; i < results.size(); ++i) {
       if (results[i].IsOk()) {
         note_written(block_changes[i].File);
