@@ -362,15 +362,8 @@ QCoro::Task<Result<Unit>> BudgetRepo::CommitAllocationsAsync(YearMonth month,
   co_return co_await AllOrNothingAsync(*journal_, std::move(operation));
 }
 
-QCoro::Task<Result<Unit>> BudgetRepo::CommitAllocationsInTurnAsync(
-    YearMonth month, std::vector<AllocationChange> changes, QString message,
-    CancellationToken cancel) {
-  journal_->RequireWriteTurn("CommitAllocations");
-  const std::optional<QString> append_target = journal_->AppendTargetPath();
-  if (!append_target) {
-    co_return Error(ErrorCode::BudgetRepo::SetAllocation, QStringLiteral("No journal file loaded"));
-  }
-
+std::vector<BudgetRepo::AllocationChange> BudgetRepo::InJournalTerms(
+    std::vector<AllocationChange> changes) const {
   // The reporting currency given by its code ("USD") is written as the journal spells it ("$"),
   // so the allocation and the money it budgets stay one commodity for every reader.
   const QString symbol = formatter_->Config().Symbol;
@@ -391,9 +384,12 @@ QCoro::Task<Result<Unit>> BudgetRepo::CommitAllocationsInTurnAsync(
     });
     unique.push_back(std::move(change));
   }
+  return unique;
+}
 
-  // Work every change out from this parse before anything is written.
-  std::vector<BlockEdit> edits;
+void BudgetRepo::PlanAllocationEdits(const YearMonth& month,
+                                     const std::vector<AllocationChange>& changes,
+                                     std::vector<BlockEdit>& edits, QStringList& appends) const {
   auto edit_of = [&edits](const Record& record) -> BlockEdit& {
     for (BlockEdit& edit : edits) {
       if (edit.Source.File == record.Source->File &&
@@ -404,8 +400,7 @@ QCoro::Task<Result<Unit>> BudgetRepo::CommitAllocationsInTurnAsync(
     edits.push_back(BlockEdit{*record.Source, record, false, std::nullopt, record});
     return edits.back();
   };
-  QStringList appends;
-  for (const AllocationChange& change : unique) {
+  for (const AllocationChange& change : changes) {
     const QString account = BudgetAccountText(change.Category);
     const std::vector<Record> found = FindAllocationTransactions(month, change.Category);
     if (found.empty()) {
@@ -432,6 +427,22 @@ QCoro::Task<Result<Unit>> BudgetRepo::CommitAllocationsInTurnAsync(
       }
     }
   }
+}
+
+QCoro::Task<Result<Unit>> BudgetRepo::CommitAllocationsInTurnAsync(
+    YearMonth month, std::vector<AllocationChange> changes, QString message,
+    CancellationToken cancel) {
+  journal_->RequireWriteTurn("CommitAllocations");
+  const std::optional<QString> append_target = journal_->AppendTargetPath();
+  if (!append_target) {
+    co_return Error(ErrorCode::BudgetRepo::SetAllocation, QStringLiteral("No journal file loaded"));
+  }
+
+  const std::vector<AllocationChange> unique = InJournalTerms(std::move(changes));
+  // Work every change out from this parse before anything is written.
+  std::vector<BlockEdit> edits;
+  QStringList appends;
+  PlanAllocationEdits(month, unique, edits, appends);
 
   std::vector<JournalBlockWriter::Change> block_changes;
   block_changes.reserve(edits.size());
