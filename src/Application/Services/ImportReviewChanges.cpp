@@ -70,6 +70,171 @@ class PendingChanges {
   std::deque<Entry> entries_;
 };
 
+using Options = ImportReviewChangeBuilder::Options;
+
+// A matched row: the journal's posting on the account takes the bank row's import tag, unless it
+// has one.
+void TagMatched(const ReviewRow& review, const QString& account_text, PendingChanges& pending) {
+  if (!review.OurRecord || !review.BankRecord) return;
+  PendingChanges::Entry& entry = pending.For(*review.OurRecord);
+  if (entry.Deleted) return;
+  std::vector<Posting> postings(entry.Current.Postings->begin(), entry.Current.Postings->end());
+  const auto mine = std::find_if(postings.begin(), postings.end(),
+                                 [&](const Posting& p) { return OnAccount(p, account_text); });
+  if (mine == postings.end() || (mine->ImportTag() && !mine->ImportTag()->isEmpty())) return;
+  mine->SetImportTag(ImportTagGenerator::Generate(*review.BankRecord));
+  entry.Current = entry.Current.WithPostings(std::move(postings));
+  entry.Changed = true;
+}
+
+// An accepted conflict: the journal's record takes the bank amount. Why it cannot, otherwise.
+std::optional<QString> TakeBankAmount(const ReviewedRow& row, const QString& account_text,
+                                      const Options& options, PendingChanges& pending) {
+  const ReviewRow& review = row.Review;
+  if (!row.Accepted || !review.OurRecord) return std::nullopt;
+  PendingChanges::Entry& entry = pending.For(*review.OurRecord);
+  if (entry.Deleted) return std::nullopt;
+  std::variant<Record, QString> rewritten = ImportReviewChangeBuilder::RewriteConflict(
+      entry.Current, account_text, row.Amount, options.Symbol);
+  if (const QString* reason = std::get_if<QString>(&rewritten)) {
+    return QStringLiteral("Failed to update record: ") + *reason;
+  }
+  entry.Current = std::get<Record>(std::move(rewritten));
+  entry.Changed = true;
+  return std::nullopt;
+}
+
+// An accepted status change: the journal's record takes the bank's pending or cleared status.
+void TakeBankStatus(const ReviewedRow& row, PendingChanges& pending) {
+  const ReviewRow& review = row.Review;
+  if (!row.Accepted || !review.OurRecord) return;
+  PendingChanges::Entry& entry = pending.For(*review.OurRecord);
+  if (entry.Deleted) return;
+  const bool is_pending = review.BankRecord && review.BankRecord->IsPending.value_or(false);
+  entry.Current =
+      entry.Current.WithStatus(is_pending ? ClearedStatus::Pending : ClearedStatus::Cleared);
+  entry.Changed = true;
+}
+
+// What a new bank row is written with.
+struct NewBankRow {
+  const BankRecord& Bank;
+  // The size of its amount, and its direction.
+  Decimal Amount;
+  bool IsOutflow = false;
+  QString Tag;
+  QString Commodity;
+};
+
+NewBankRow ReadNewBankRow(const ReviewedRow& row, const Options& options) {
+  const BankRecord& bank = *row.Review.BankRecord;
+  const Decimal bank_amount = row.Amount;
+  return NewBankRow{bank, bank_amount.Abs(), bank_amount.Sign() < 0,
+                    ImportTagGenerator::Generate(bank),
+                    bank.SourceCurrency.isEmpty() ? options.Symbol : bank.SourceCurrency};
+}
+
+// Merges a new bank row into the journal record of another account that holds the other side of
+// its money; false when there is none it may go into.
+bool MergeIntoTransfer(const NewBankRow& row, const quintavel::AccountPath& account,
+                       const QString& account_text, const Options& options,
+                       PendingChanges& pending) {
+  if (!options.MatchTransfers || !options.Formatter) return false;
+  const std::vector<Record> near = options.Nearby(row.Bank.Date);
+  const std::vector<ReconcileOption> merging{ReconcileOption::MatchTransfers{}};
+  std::optional<ImportRecordBuilder::TransferMerge> merge = ImportRecordBuilder::TryMergeTransfer(
+      row.Bank, account, row.Amount, row.IsOutflow, near, row.Tag, *options.Formatter, merging);
+  if (!merge) return false;
+  // The other side must hold the row's own commodity, and be as the journal had it: a record
+  // another row already changed or removed takes no second merge.
+  const PendingChanges::Entry* seen = pending.Find(merge->Matched);
+  bool usable = !seen || (!seen->Changed && !seen->Deleted);
+  for (const Posting& posting : *merge->Matched.Postings) {
+    if (posting.Amount && !OnAccount(posting, account_text) &&
+        posting.Account.InferType().IsTransferable() &&
+        posting.Amount->Commodity.Symbol != row.Commodity) {
+      usable = false;
+    }
+  }
+  if (!usable) return false;
+  std::vector<Posting> postings(merge->Merged.Postings->begin(), merge->Merged.Postings->end());
+  for (Posting& posting : postings) {
+    if (OnAccount(posting, account_text) && posting.Amount) {
+      posting = WithAmount(posting, Money(posting.Amount->Amount, row.Commodity));
+    }
+  }
+  PendingChanges::Entry& entry = pending.For(merge->Matched);
+  entry.Current = merge->Merged.WithPostings(std::move(postings));
+  entry.Changed = true;
+  return true;
+}
+
+// The postings of a new bank row as the importer builds them; without a formatter, the account
+// against "Expenses:Uncategorized" or "Income:Ready to Assign".
+std::vector<Posting> NewRowPostings(const NewBankRow& row, const quintavel::AccountPath& account,
+                                    const Options& options) {
+  if (options.Formatter) {
+    return ImportRecordBuilder::BuildPostings(row.Bank, account, row.Amount, row.IsOutflow,
+                                              *options.Formatter);
+  }
+  const Decimal& amount = row.Amount;
+  const bool is_outflow = row.IsOutflow;
+  return {
+      Posting{.Account = account, .Amount = Money(is_outflow ? -amount : amount, row.Commodity)},
+      Posting{
+          .Account = quintavel::AccountPath(is_outflow ? QStringLiteral("Expenses:Uncategorized")
+                                                       : QStringLiteral("Income:Ready to Assign"),
+                                            false),
+          .Amount = Money(is_outflow ? amount : -amount, row.Commodity)}};
+}
+
+// The new record of an accepted bank row: the row's date, payee, memo and status, its postings
+// in its commodity, on the category the user chose, the account's posting tagged with the row.
+Record NewRowRecord(const ReviewedRow& reviewed, const NewBankRow& row,
+                    const quintavel::AccountPath& account, const QString& account_text,
+                    const Options& options) {
+  std::vector<Posting> postings = NewRowPostings(row, account, options);
+  const std::optional<QString>& category = reviewed.Category;
+  const std::optional<quintavel::AccountPath> category_account =
+      category && !category->isEmpty()
+          ? std::optional<quintavel::AccountPath>(quintavel::AccountPath(
+                ImportReviewChangeBuilder::EnsureCategoryPrefix(category), false))
+          : std::nullopt;
+  for (Posting& posting : postings) {
+    if (posting.Amount) posting = WithAmount(posting, Money(posting.Amount->Amount, row.Commodity));
+    const AccountType type = posting.Account.InferType();
+    if (category_account && !posting.IsVirtual() &&
+        (type == AccountType::Expense() || type == AccountType::Income())) {
+      posting.Account = *category_account;
+    }
+    if (!row.Bank.SourceCurrency.isEmpty()) {
+      posting.SetComment(QStringLiteral("original: ") + row.Bank.SourceCurrency);
+    }
+    if (OnAccount(posting, account_text)) posting.SetImportTag(row.Tag);
+  }
+  Record record;
+  record.Id = RecordId::NewV7();
+  record.Date = reviewed.Date;
+  record.Payee = reviewed.Payee;
+  record.SetMemo(reviewed.Memo);
+  record.Status = reviewed.Status;
+  return record.WithPostings(std::move(postings));
+}
+
+// What the review writes, from what the rows asked for.
+ImportReviewChanges Collect(const PendingChanges& pending, std::vector<Record> additions) {
+  ImportReviewChanges changes;
+  for (const PendingChanges::Entry& entry : pending.Entries()) {
+    if (entry.Deleted) {
+      changes.Deletions.push_back(entry.Stored);
+    } else if (entry.Changed) {
+      changes.Updates.emplace_back(entry.Stored, entry.Current);
+    }
+  }
+  changes.Additions = std::move(additions);
+  return changes;
+}
+
 }  // namespace
 
 std::variant<Record, QString> ImportReviewChangeBuilder::RewriteConflict(const Record& record,
@@ -150,8 +315,7 @@ std::optional<Record> ImportReviewChangeBuilder::RuleRecord(const ReviewRow& rev
 
 ImportReviewChanges ImportReviewChangeBuilder::Build(const std::vector<ReviewedAccount>& accounts,
                                                      const Options& options) {
-  ImportReviewChanges changes;
-  std::optional<QString>& failure = changes.Failure;
+  std::optional<QString> failure;
   PendingChanges pending;
   std::vector<Record> additions;
   for (std::size_t k = 0; k < accounts.size() && !failure; ++k) {
@@ -159,151 +323,36 @@ ImportReviewChanges ImportReviewChangeBuilder::Build(const std::vector<ReviewedA
     const quintavel::AccountPath account(account_text, false);
     for (const ReviewedRow& row : accounts[k].Rows) {
       const ReviewRow& review = row.Review;
-      const bool accepted = row.Accepted;
       switch (review.Classification) {
-        case RecordMergeType::Matched: {
-          if (!review.OurRecord || !review.BankRecord) break;
-          PendingChanges::Entry& entry = pending.For(*review.OurRecord);
-          if (entry.Deleted) break;
-          std::vector<Posting> postings(entry.Current.Postings->begin(),
-                                        entry.Current.Postings->end());
-          const auto mine = std::find_if(postings.begin(), postings.end(), [&](const Posting& p) {
-            return OnAccount(p, account_text);
-          });
-          if (mine == postings.end() || (mine->ImportTag() && !mine->ImportTag()->isEmpty())) {
-            break;
-          }
-          mine->SetImportTag(ImportTagGenerator::Generate(*review.BankRecord));
-          entry.Current = entry.Current.WithPostings(std::move(postings));
-          entry.Changed = true;
+        case RecordMergeType::Matched:
+          TagMatched(review, account_text, pending);
           break;
-        }
-        case RecordMergeType::Conflict: {
-          if (!accepted || !review.OurRecord) break;
-          PendingChanges::Entry& entry = pending.For(*review.OurRecord);
-          if (entry.Deleted) break;
-          std::variant<Record, QString> rewritten =
-              RewriteConflict(entry.Current, account_text, row.Amount, options.Symbol);
-          if (const QString* reason = std::get_if<QString>(&rewritten)) {
-            failure = QStringLiteral("Failed to update record: ") + *reason;
-            break;
-          }
-          entry.Current = std::get<Record>(std::move(rewritten));
-          entry.Changed = true;
+        case RecordMergeType::Conflict:
+          failure = TakeBankAmount(row, account_text, options, pending);
           break;
-        }
-        case RecordMergeType::OursOnly: {
-          if (!accepted || !review.OurRecord) break;
-          pending.For(*review.OurRecord).Deleted = true;
+        case RecordMergeType::OursOnly:
+          if (row.Accepted && review.OurRecord) pending.For(*review.OurRecord).Deleted = true;
           break;
-        }
-        case RecordMergeType::StatusChanged: {
-          if (!accepted || !review.OurRecord) break;
-          PendingChanges::Entry& entry = pending.For(*review.OurRecord);
-          if (entry.Deleted) break;
-          const bool is_pending = review.BankRecord && review.BankRecord->IsPending.value_or(false);
-          entry.Current = entry.Current.WithStatus(is_pending ? ClearedStatus::Pending
-                                                              : ClearedStatus::Cleared);
-          entry.Changed = true;
+        case RecordMergeType::StatusChanged:
+          TakeBankStatus(row, pending);
           break;
-        }
         case RecordMergeType::BankOnly: {
-          if (!accepted || !review.BankRecord) break;
-          const BankRecord& bank = *review.BankRecord;
-          const Decimal bank_amount = row.Amount;
-          const Decimal amount = bank_amount.Abs();
-          const bool is_outflow = bank_amount.Sign() < 0;
-          const QString tag = ImportTagGenerator::Generate(bank);
-          const QString commodity =
-              bank.SourceCurrency.isEmpty() ? options.Symbol : bank.SourceCurrency;
-          if (options.MatchTransfers && options.Formatter) {
-            const std::vector<Record> near = options.Nearby(bank.Date);
-            const std::vector<ReconcileOption> merging{ReconcileOption::MatchTransfers{}};
-            std::optional<ImportRecordBuilder::TransferMerge> merge =
-                ImportRecordBuilder::TryMergeTransfer(bank, account, amount, is_outflow, near, tag,
-                                                      *options.Formatter, merging);
-            // The other side must hold the row's own commodity, and be as the journal had it:
-            // a record another row already changed or removed takes no second merge.
-            if (merge) {
-              const PendingChanges::Entry* seen = pending.Find(merge->Matched);
-              bool usable = !seen || (!seen->Changed && !seen->Deleted);
-              for (const Posting& posting : *merge->Matched.Postings) {
-                if (posting.Amount && !OnAccount(posting, account_text) &&
-                    posting.Account.InferType().IsTransferable() &&
-                    posting.Amount->Commodity.Symbol != commodity) {
-                  usable = false;
-                }
-              }
-              if (usable) {
-                std::vector<Posting> postings(merge->Merged.Postings->begin(),
-                                              merge->Merged.Postings->end());
-                for (Posting& posting : postings) {
-                  if (OnAccount(posting, account_text) && posting.Amount) {
-                    posting = WithAmount(posting, Money(posting.Amount->Amount, commodity));
-                  }
-                }
-                PendingChanges::Entry& entry = pending.For(merge->Matched);
-                entry.Current = merge->Merged.WithPostings(std::move(postings));
-                entry.Changed = true;
-                break;
-              }
-            }
-          }
-          std::vector<Posting> postings;
-          if (options.Formatter) {
-            postings = ImportRecordBuilder::BuildPostings(bank, account, amount, is_outflow,
-                                                          *options.Formatter);
-          } else {
-            postings = {Posting{.Account = account,
-                                .Amount = Money(is_outflow ? -amount : amount, commodity)},
-                        Posting{.Account = quintavel::AccountPath(
-                                    is_outflow ? QStringLiteral("Expenses:Uncategorized")
-                                               : QStringLiteral("Income:Ready to Assign"),
-                                    false),
-                                .Amount = Money(is_outflow ? amount : -amount, commodity)}};
-          }
-          const std::optional<QString>& category = row.Category;
-          const std::optional<quintavel::AccountPath> category_account =
-              category && !category->isEmpty()
-                  ? std::optional<quintavel::AccountPath>(
-                        quintavel::AccountPath(EnsureCategoryPrefix(category), false))
-                  : std::nullopt;
-          for (Posting& posting : postings) {
-            if (posting.Amount)
-              posting = WithAmount(posting, Money(posting.Amount->Amount, commodity));
-            const AccountType type = posting.Account.InferType();
-            if (category_account && !posting.IsVirtual() &&
-                (type == AccountType::Expense() || type == AccountType::Income())) {
-              posting.Account = *category_account;
-            }
-            if (!bank.SourceCurrency.isEmpty()) {
-              posting.SetComment(QStringLiteral("original: ") + bank.SourceCurrency);
-            }
-            if (OnAccount(posting, account_text)) posting.SetImportTag(tag);
-          }
-          Record record;
-          record.Id = RecordId::NewV7();
-          record.Date = row.Date;
-          record.Payee = row.Payee;
-          record.SetMemo(row.Memo);
-          record.Status = row.Status;
-          additions.push_back(record.WithPostings(std::move(postings)));
+          if (!row.Accepted || !review.BankRecord) break;
+          const NewBankRow bank_row = ReadNewBankRow(row, options);
+          if (MergeIntoTransfer(bank_row, account, account_text, options, pending)) break;
+          additions.push_back(NewRowRecord(row, bank_row, account, account_text, options));
           break;
         }
       }
       if (failure) break;
     }
   }
-  if (failure) return changes;
-  for (const PendingChanges::Entry& entry : pending.Entries()) {
-    if (entry.Deleted) {
-      changes.Deletions.push_back(entry.Stored);
-    } else if (entry.Changed) {
-      changes.Updates.emplace_back(entry.Stored, entry.Current);
-    }
+  if (failure) {
+    ImportReviewChanges changes;
+    changes.Failure = std::move(failure);
+    return changes;
   }
-  changes.Additions = std::move(additions);
-  return changes;
+  return Collect(pending, std::move(additions));
 }
 
 }  // namespace quintavel

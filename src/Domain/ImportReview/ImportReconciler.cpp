@@ -149,104 +149,127 @@ std::optional<QDate> MoveDate(std::optional<QDate> date, qint64 days) {
   return moved;
 }
 
-}  // namespace
-
-ReviewResult ImportReconciler::Reconcile(std::span<const BankRecord> bank_rows,
-                                         const RecordList& journal_records, const QString& account,
-                                         std::optional<QDate> start, std::optional<QDate> end,
-                                         int fuzzy_match_days) {
-  // Candidates: the records with a posting to the account, in the order given, indexed by the
-  // import tags on their postings to the account and by their amount on it.
-  std::vector<const Record*> candidates;
+// The records with a posting to the account, in the order given, indexed by the import tags on
+// their postings to the account and by their amount on it.
+struct Candidates {
+  std::vector<const Record*> records;
   CandidateIndex<QString> by_tag;
   CandidateIndex<Decimal> by_amount;
+};
+
+Candidates IndexCandidates(const RecordList& journal_records, const QString& account) {
+  Candidates candidates;
   for (const Record& record : journal_records) {
     bool on_account = false;
     std::optional<Decimal> amount;
-    const int c = static_cast<int>(candidates.size());
+    const int c = static_cast<int>(candidates.records.size());
     for (const Posting& posting : *record.Postings) {
       if (!IsReviewedAccount(posting.Account, account)) continue;
       on_account = true;
       if (!amount && posting.Amount) amount = posting.Amount->Amount;
-      if (posting.ImportTag()) by_tag.Add(*posting.ImportTag(), record.Date, c);
+      if (posting.ImportTag()) candidates.by_tag.Add(*posting.ImportTag(), record.Date, c);
     }
     if (!on_account) continue;
-    candidates.push_back(&record);
-    by_amount.Add(amount.value_or(Decimal::Zero), record.Date, c);
+    candidates.records.push_back(&record);
+    candidates.by_amount.Add(amount.value_or(Decimal::Zero), record.Date, c);
   }
-  by_tag.Build();
-  by_amount.Build();
-  std::vector<char> taken(candidates.size(), 0);
+  candidates.by_tag.Build();
+  candidates.by_amount.Build();
+  return candidates;
+}
 
+std::vector<BankItem> ReadBankItems(std::span<const BankRecord> bank_rows) {
   std::vector<BankItem> items;
   items.reserve(bank_rows.size());
   for (const BankRecord& row : bank_rows) {
     items.push_back({std::make_shared<const BankRecord>(row), ImportTagGenerator::Generate(row),
-                     GetBankAmount(row)});
+                     ImportReconciler::GetBankAmount(row)});
   }
+  return items;
+}
 
-  // Pass one by import tag, pass two by amount over what is left; payee and memo play no part.
-  // A record stamped with a row's tag is that row's record however far the user re-dated it (it
-  // would otherwise be imported a second time). By amount, the record nearest in date wins: the
-  // first one in journal order could be another purchase of the same amount a few days earlier,
-  // leaving the right one to show as missing from the bank and be deleted.
+// The bank rows paired with the records they took, and the rows that took none.
+struct Pairing {
   std::vector<Match> matches;
+  std::vector<const BankItem*> unmatched;
+};
+
+// Pass one by import tag, pass two by amount over what is left; payee and memo play no part.
+// A record stamped with a row's tag is that row's record however far the user re-dated it (it
+// would otherwise be imported a second time). By amount, the record nearest in date wins: the
+// first one in journal order could be another purchase of the same amount a few days earlier,
+// leaving the right one to show as missing from the bank and be deleted.
+Pairing PairRows(const std::vector<BankItem>& items, Candidates& candidates, int fuzzy_match_days,
+                 std::vector<char>& taken) {
+  Pairing pairing;
   std::vector<const BankItem*> after_tags;
   for (const BankItem& item : items) {
-    if (const auto c = by_tag.TakeNearest(item.tag, item.row->Date, std::nullopt, taken)) {
-      matches.push_back({item.row, *c, item.amount});
+    if (const auto c =
+            candidates.by_tag.TakeNearest(item.tag, item.row->Date, std::nullopt, taken)) {
+      pairing.matches.push_back({item.row, *c, item.amount});
     } else {
       after_tags.push_back(&item);
     }
   }
-  std::vector<const BankItem*> unmatched;
   for (const BankItem* item : after_tags) {
-    if (const auto c =
-            by_amount.TakeNearest(item->amount, item->row->Date, fuzzy_match_days, taken)) {
-      matches.push_back({item->row, *c, item->amount});
+    if (const auto c = candidates.by_amount.TakeNearest(item->amount, item->row->Date,
+                                                        fuzzy_match_days, taken)) {
+      pairing.matches.push_back({item->row, *c, item->amount});
     } else {
-      unmatched.push_back(item);
+      pairing.unmatched.push_back(item);
     }
   }
+  return pairing;
+}
 
-  const FilterWindow window{start, end};
+// The pairs the window shows, classified, then the bank rows in the window no record matched.
+void AppendBankRows(const Pairing& pairing, const std::vector<const Record*>& candidates,
+                    const QString& account, const FilterWindow& window,
+                    std::vector<ReviewRow>& rows) {
   std::vector<MatchVisibility::Pair> pairs;
-  pairs.reserve(matches.size());
-  for (const Match& match : matches) {
+  pairs.reserve(pairing.matches.size());
+  for (const Match& match : pairing.matches) {
     pairs.emplace_back(match.bank_row.get(), candidates[match.candidate]);
   }
   const MatchVisibility visibility(window, pairs);
-
-  std::vector<ReviewRow> rows;
-  for (const Match& match : matches) {
+  for (const Match& match : pairing.matches) {
     const Record& record = *candidates[match.candidate];
     if (!visibility.ShouldRender(*match.bank_row, record)) continue;
-    rows.push_back(ClassifyPair(match.bank_row, record, account, match.bank_amount,
-                                GetOurAmount(record, account)));
+    rows.push_back(ImportReconciler::ClassifyPair(match.bank_row, record, account,
+                                                  match.bank_amount,
+                                                  ImportReconciler::GetOurAmount(record, account)));
   }
-  for (const BankItem* item : unmatched) {
+  for (const BankItem* item : pairing.unmatched) {
     if (!window.Contains(item->row->Date)) continue;
     rows.push_back({RecordMergeType::BankOnly, item->row, std::nullopt, account,
                     QStringLiteral("This record does not exist in Quintavel")});
   }
-  // Journal-only records count only within the span the bank data covers: before or after it the
-  // bank simply has not said anything.
-  if (!items.empty()) {
-    const auto [earliest, latest] = std::minmax_element(
-        items.begin(), items.end(), [](const BankItem& left, const BankItem& right) {
-          return left.row->Date < right.row->Date;
-        });
-    const QDate lower = start && *start > earliest->row->Date ? *start : earliest->row->Date;
-    const QDate upper = end && *end < latest->row->Date ? *end : latest->row->Date;
-    for (std::size_t c = 0; c < candidates.size(); ++c) {
-      const Record& record = *candidates[c];
-      if (taken[c] || record.Date < lower || record.Date > upper) continue;
-      rows.push_back({RecordMergeType::OursOnly, nullptr, record, account,
-                      QStringLiteral("This record does not exist in your bank")});
-    }
-  }
+}
 
-  const PostingChainKey chain_key = PostingChainKey::Build(rows, &GetBankAmount);
+// Journal-only records count only within the span the bank data covers: before or after it the
+// bank simply has not said anything.
+void AppendJournalOnlyRows(const std::vector<BankItem>& items,
+                           const std::vector<const Record*>& candidates,
+                           const std::vector<char>& taken, const QString& account,
+                           std::optional<QDate> start, std::optional<QDate> end,
+                           std::vector<ReviewRow>& rows) {
+  if (items.empty()) return;
+  const auto [earliest, latest] = std::minmax_element(
+      items.begin(), items.end(),
+      [](const BankItem& left, const BankItem& right) { return left.row->Date < right.row->Date; });
+  const QDate lower = start && *start > earliest->row->Date ? *start : earliest->row->Date;
+  const QDate upper = end && *end < latest->row->Date ? *end : latest->row->Date;
+  for (std::size_t c = 0; c < candidates.size(); ++c) {
+    const Record& record = *candidates[c];
+    if (taken[c] || record.Date < lower || record.Date > upper) continue;
+    rows.push_back({RecordMergeType::OursOnly, nullptr, record, account,
+                    QStringLiteral("This record does not exist in your bank")});
+  }
+}
+
+// The rows by date, bank chain position, absolute amount, payee and memo.
+std::vector<ReviewRow> InReviewOrder(std::vector<ReviewRow> rows, const QString& account) {
+  const PostingChainKey chain_key = PostingChainKey::Build(rows, &ImportReconciler::GetBankAmount);
   struct SortKey {
     QDate date;
     int chain_position;
@@ -257,8 +280,8 @@ ReviewResult ImportReconciler::Reconcile(std::span<const BankRecord> bank_rows,
   std::vector<SortKey> keys;
   keys.reserve(rows.size());
   for (const ReviewRow& row : rows) {
-    const Decimal amount =
-        row.BankRecord ? GetBankAmount(*row.BankRecord) : GetOurAmount(*row.OurRecord, account);
+    const Decimal amount = row.BankRecord ? ImportReconciler::GetBankAmount(*row.BankRecord)
+                                          : ImportReconciler::GetOurAmount(*row.OurRecord, account);
     keys.push_back(
         {RowDate(row), chain_key.KeyFor(row), amount.Abs(), RowPayee(row), RowMemo(row)});
   }
@@ -275,10 +298,28 @@ ReviewResult ImportReconciler::Reconcile(std::span<const BankRecord> bank_rows,
     return collator.compare(a.memo, b.memo) < 0;
   });
 
+  std::vector<ReviewRow> ordered;
+  ordered.reserve(rows.size());
+  for (const std::size_t index : order) ordered.push_back(std::move(rows[index]));
+  return ordered;
+}
+
+}  // namespace
+
+ReviewResult ImportReconciler::Reconcile(std::span<const BankRecord> bank_rows,
+                                         const RecordList& journal_records, const QString& account,
+                                         std::optional<QDate> start, std::optional<QDate> end,
+                                         int fuzzy_match_days) {
+  Candidates candidates = IndexCandidates(journal_records, account);
+  std::vector<char> taken(candidates.records.size(), 0);
+  const std::vector<BankItem> items = ReadBankItems(bank_rows);
+  const Pairing pairing = PairRows(items, candidates, fuzzy_match_days, taken);
+  std::vector<ReviewRow> rows;
+  AppendBankRows(pairing, candidates.records, account, FilterWindow{start, end}, rows);
+  AppendJournalOnlyRows(items, candidates.records, taken, account, start, end, rows);
   ReviewResult result;
   result.AccountPath = account;
-  result.Rows.reserve(rows.size());
-  for (const std::size_t index : order) result.Rows.push_back(std::move(rows[index]));
+  result.Rows = InReviewOrder(std::move(rows), account);
   return result;
 }
 

@@ -10,6 +10,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -143,29 +144,11 @@ QCoro::Task<Result<Unit>> JournalFileWalker::WalkFileAsync(QString path, std::in
       bytes = std::move(ahead->Bytes);
       ahead.reset();
     } else {
-      Result<bool> exists = co_await files_->FileExistsAsync(path, cancel);
-      if (!exists.IsOk()) co_return std::move(exists).Error();
-      if (!exists.Value()) {
-        if (depth > 0 && leave_out_unreadable_) {
-          // hledger would stop here; the other files are still worth seeing, with the gap named.
-          problems_.append(QStringLiteral("The included file %1 was not found, so its records "
-                                          "are not shown.")
-                               .arg(path));
-          co_return Unit{};
-        }
-        co_return Error{ErrorCode::JournalRepo::Load, QStringLiteral("File not found: ") + path};
-      }
-      Result<QByteArray> read = co_await ReadBytesAsync(path, cancel);
-      if (!read.IsOk()) {
-        if (depth > 0 && leave_out_unreadable_) {
-          problems_.append(QStringLiteral("The included file %1 could not be read, so its records "
-                                          "are not shown: %2")
-                               .arg(path, read.Error().Message));
-          co_return Unit{};
-        }
-        co_return std::move(read).Error();
-      }
-      bytes = std::move(read).Value();
+      Result<std::optional<QByteArray>> read = co_await ReadInTurnAsync(path, depth, cancel);
+      if (!read.IsOk()) co_return std::move(read).Error();
+      std::optional<QByteArray> read_bytes = std::move(read).Value();
+      if (!read_bytes) co_return Unit{};
+      bytes = std::move(*read_bytes);
     }
     if (observer_) observer_(full_path, bytes);
     // Handed over: the parser gives back what it has read of a long file as it goes.
@@ -173,6 +156,14 @@ QCoro::Task<Result<Unit>> JournalFileWalker::WalkFileAsync(QString path, std::in
   }
   if (!failure.IsOk()) co_return failure;
 
+  co_return co_await WalkIncludesAsync(std::move(path), depth, std::move(later), std::move(visitor),
+                                       cancel);
+}
+
+QCoro::Task<Result<Unit>> JournalFileWalker::WalkIncludesAsync(QString path, std::int32_t depth,
+                                                               std::vector<ParseResult> later,
+                                                               std::shared_ptr<Visitor> visitor,
+                                                               CancellationToken cancel) {
   // The included files are walked one after the other, each at the place of its include line,
   // as this one was: a long file is read in parts side by side, its results handed on as they
   // come. Short files (read in one part) are read a few ahead of their turn and parsed on the
@@ -236,6 +227,33 @@ QCoro::Task<Result<Unit>> JournalFileWalker::WalkFileAsync(QString path, std::in
     }
   }
   co_return Unit{};
+}
+
+QCoro::Task<Result<std::optional<QByteArray>>> JournalFileWalker::ReadInTurnAsync(
+    QString path, std::int32_t depth, CancellationToken cancel) {
+  Result<bool> exists = co_await files_->FileExistsAsync(path, cancel);
+  if (!exists.IsOk()) co_return std::move(exists).Error();
+  if (!exists.Value()) {
+    if (depth > 0 && leave_out_unreadable_) {
+      // hledger would stop here; the other files are still worth seeing, with the gap named.
+      problems_.append(QStringLiteral("The included file %1 was not found, so its records "
+                                      "are not shown.")
+                           .arg(path));
+      co_return std::optional<QByteArray>();
+    }
+    co_return Error{ErrorCode::JournalRepo::Load, QStringLiteral("File not found: ") + path};
+  }
+  Result<QByteArray> read = co_await ReadBytesAsync(path, cancel);
+  if (!read.IsOk()) {
+    if (depth > 0 && leave_out_unreadable_) {
+      problems_.append(QStringLiteral("The included file %1 could not be read, so its records "
+                                      "are not shown: %2")
+                           .arg(path, read.Error().Message));
+      co_return std::optional<QByteArray>();
+    }
+    co_return std::move(read).Error();
+  }
+  co_return std::optional<QByteArray>(std::move(read).Value());
 }
 
 QCoro::Task<std::shared_ptr<JournalFileWalker::ReadAhead>> JournalFileWalker::ReadAheadAsync(

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Application/Contracts/IFileSystem.h"
@@ -76,6 +77,16 @@ class JournalFileWalker {
                                           std::shared_ptr<Visitor> visitor,
                                           CancellationToken cancel,
                                           std::shared_ptr<ReadAhead> ahead = nullptr);
+  // The files the include lines among `later` (the file's results from its first include on)
+  // name, each walked at the place of its include line; the other results go to the visitor.
+  QCoro::Task<Result<Unit>> WalkIncludesAsync(QString path, std::int32_t depth,
+                                              std::vector<ParseResult> later,
+                                              std::shared_ptr<Visitor> visitor,
+                                              CancellationToken cancel);
+  // A file's bytes read at its turn; none for an included file left out (a missing or unreadable
+  // one, with SetLeaveOutUnreadableIncludes), its problem noted.
+  QCoro::Task<Result<std::optional<QByteArray>>> ReadInTurnAsync(QString path, std::int32_t depth,
+                                                                 CancellationToken cancel);
   // Reads `path` ahead of its turn; none when it cannot be read now (its turn reports why).
   QCoro::Task<std::shared_ptr<ReadAhead>> ReadAheadAsync(QString path, CancellationToken cancel);
   QCoro::Task<Result<QByteArray>> ReadBytesAsync(QString path, CancellationToken cancel);

@@ -1,16 +1,16 @@
 #include "Infrastructure/Persistence/BudgetRepo.h"
 
-#include "Infrastructure/FileSystem/LineEnds.h"
+#include <qcoro/qcorofuture.h>
 
 #include <QFuture>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
 #include <algorithm>
 #include <utility>
 
 #include "Common/Bus/Events.h"
 #include "Domain/ValueObjects/CurrencyEquivalence.h"
+#include "Infrastructure/FileSystem/LineEnds.h"
 #include "Infrastructure/Import/BlockingWork.h"
 #include "Infrastructure/Persistence/AccountRepo.h"
 #include "Infrastructure/Persistence/AllOrNothing.h"
@@ -226,7 +226,7 @@ QCoro::Task<std::shared_ptr<const BudgetTimeline>> BudgetRepo::GetTimelineAsync(
       auto build = [key, previous]() -> std::shared_ptr<const BudgetTimeline> {
         if (previous) return std::make_shared<const BudgetTimeline>(*previous, key.records);
         auto rates = std::make_shared<const HistoricalRates>(key.prices ? *key.prices
-                                                                         : std::vector<Price>());
+                                                                        : std::vector<Price>());
         return std::make_shared<const BudgetTimeline>(key.records, key.categories, key.currency,
                                                       std::move(rates));
       };
@@ -362,15 +362,8 @@ QCoro::Task<Result<Unit>> BudgetRepo::CommitAllocationsAsync(YearMonth month,
   co_return co_await AllOrNothingAsync(*journal_, std::move(operation));
 }
 
-QCoro::Task<Result<Unit>> BudgetRepo::CommitAllocationsInTurnAsync(
-    YearMonth month, std::vector<AllocationChange> changes, QString message,
-    CancellationToken cancel) {
-  journal_->RequireWriteTurn("CommitAllocations");
-  const std::optional<QString> append_target = journal_->AppendTargetPath();
-  if (!append_target) {
-    co_return Error(ErrorCode::BudgetRepo::SetAllocation, QStringLiteral("No journal file loaded"));
-  }
-
+std::vector<BudgetRepo::AllocationChange> BudgetRepo::InJournalTerms(
+    std::vector<AllocationChange> changes) const {
   // The reporting currency given by its code ("USD") is written as the journal spells it ("$"),
   // so the allocation and the money it budgets stay one commodity for every reader.
   const QString symbol = formatter_->Config().Symbol;
@@ -391,9 +384,12 @@ QCoro::Task<Result<Unit>> BudgetRepo::CommitAllocationsInTurnAsync(
     });
     unique.push_back(std::move(change));
   }
+  return unique;
+}
 
-  // Work every change out from this parse before anything is written.
-  std::vector<BlockEdit> edits;
+void BudgetRepo::PlanAllocationEdits(const YearMonth& month,
+                                     const std::vector<AllocationChange>& changes,
+                                     std::vector<BlockEdit>& edits, QStringList& appends) const {
   auto edit_of = [&edits](const Record& record) -> BlockEdit& {
     for (BlockEdit& edit : edits) {
       if (edit.Source.File == record.Source->File &&
@@ -404,8 +400,7 @@ QCoro::Task<Result<Unit>> BudgetRepo::CommitAllocationsInTurnAsync(
     edits.push_back(BlockEdit{*record.Source, record, false, std::nullopt, record});
     return edits.back();
   };
-  QStringList appends;
-  for (const AllocationChange& change : unique) {
+  for (const AllocationChange& change : changes) {
     const QString account = BudgetAccountText(change.Category);
     const std::vector<Record> found = FindAllocationTransactions(month, change.Category);
     if (found.empty()) {
@@ -420,9 +415,8 @@ QCoro::Task<Result<Unit>> BudgetRepo::CommitAllocationsInTurnAsync(
       if (edit.Remove || edit.Replacement) continue;
       if (IsSingleCategoryAllocation(edit.Current, account)) {
         if (keeps) {
-          edit.Replacement =
-              serializer_->SerializeAllocation(month, change.Category, change.Amount,
-                                                         journal_->Snapshot()->DecimalMarks);
+          edit.Replacement = serializer_->SerializeAllocation(month, change.Category, change.Amount,
+                                                              journal_->Snapshot()->DecimalMarks);
         } else {
           edit.Remove = true;
         }
@@ -433,6 +427,22 @@ QCoro::Task<Result<Unit>> BudgetRepo::CommitAllocationsInTurnAsync(
       }
     }
   }
+}
+
+QCoro::Task<Result<Unit>> BudgetRepo::CommitAllocationsInTurnAsync(
+    YearMonth month, std::vector<AllocationChange> changes, QString message,
+    CancellationToken cancel) {
+  journal_->RequireWriteTurn("CommitAllocations");
+  const std::optional<QString> append_target = journal_->AppendTargetPath();
+  if (!append_target) {
+    co_return Error(ErrorCode::BudgetRepo::SetAllocation, QStringLiteral("No journal file loaded"));
+  }
+
+  const std::vector<AllocationChange> unique = InJournalTerms(std::move(changes));
+  // Work every change out from this parse before anything is written.
+  std::vector<BlockEdit> edits;
+  QStringList appends;
+  PlanAllocationEdits(month, unique, edits, appends);
 
   std::vector<JournalBlockWriter::Change> block_changes;
   block_changes.reserve(edits.size());
@@ -445,7 +455,8 @@ QCoro::Task<Result<Unit>> BudgetRepo::CommitAllocationsInTurnAsync(
     } else if (!edit.Remove) {
       text = serializer_->Serialize(edit.Current.WithSource(edit.Source), marks);
     }
-    if (!edit.Remove) read_as = serializer_->Serialize(edit.Original.WithSource(edit.Source), marks);
+    if (!edit.Remove)
+      read_as = serializer_->Serialize(edit.Original.WithSource(edit.Source), marks);
     block_changes.push_back(
         JournalBlockWriter::ReplaceRecord(edit.Source, std::move(text), std::move(read_as)));
   }
@@ -459,8 +470,7 @@ QCoro::Task<Result<Unit>> BudgetRepo::CommitAllocationsInTurnAsync(
   std::optional<Error> failure;
   if (!block_changes.empty()) {
     JournalBlockWriter writer(files_);
-    const std::vector<Result<Unit>> results =
-        co_await writer.RewriteAsync(block_changes, cancel);
+    const std::vector<Result<Unit>> results = co_await writer.RewriteAsync(block_changes, cancel);
     for (std::size_t i = 0; i < results.size(); ++i) {
       if (results[i].IsOk()) {
         note_written(block_changes[i].File);

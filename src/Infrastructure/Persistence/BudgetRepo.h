@@ -108,6 +108,13 @@ class BudgetRepo final : public IBudgetRepo {
   QCoro::Task<Result<Unit>> CommitAllocationsInTurnAsync(YearMonth month,
                                                          std::vector<AllocationChange> changes,
                                                          QString message, CancellationToken cancel);
+  // The changes with the reporting currency written as the journal spells it, each category
+  // once (a category named twice keeps its last amount).
+  std::vector<AllocationChange> InJournalTerms(std::vector<AllocationChange> changes) const;
+  // The edits of the month's allocation records (`edits`, one a record) and the allocation texts
+  // to append (`appends`) that write `changes`, worked out from the loaded journal.
+  void PlanAllocationEdits(const YearMonth& month, const std::vector<AllocationChange>& changes,
+                           std::vector<BlockEdit>& edits, QStringList& appends) const;
   QDate Today() const;
 
   std::shared_ptr<JournalRepo> journal_;

@@ -42,6 +42,118 @@ SpendingChartSeries Column(QString name, QList<double> values) {
   return column;
 }
 
+// A category's spending over the whole range.
+struct NamedSpending {
+  QString Name;
+  Decimal Sum;
+};
+
+// The names with the most spending over the whole range, as many as the palette has colours;
+// equal sums keep first-met order.
+std::vector<NamedSpending> TopCategories(const std::vector<MonthlySpendingSnapshot>& snapshots) {
+  std::vector<NamedSpending> names;
+  QHash<QString, std::size_t> index;
+  for (const MonthlySpendingSnapshot& snapshot : snapshots) {
+    for (const CategorySpending& entry : snapshot.Categories) {
+      auto found = index.constFind(entry.CategoryName);
+      if (found == index.cend()) {
+        found = index.insert(entry.CategoryName, names.size());
+        names.push_back(NamedSpending{entry.CategoryName, Decimal()});
+      }
+      names[*found].Sum += entry.Amount;
+    }
+  }
+  std::stable_sort(names.begin(), names.end(),
+                   [](const NamedSpending& a, const NamedSpending& b) { return a.Sum > b.Sum; });
+  if (names.size() > static_cast<std::size_t>(kChartPaletteSize)) names.resize(kChartPaletteSize);
+  return names;
+}
+
+// The amount of `name` in a month (its first entry; 0 when the month has none).
+Decimal AmountIn(const MonthlySpendingSnapshot& snapshot, const QString& name) {
+  for (const CategorySpending& entry : snapshot.Categories) {
+    if (entry.CategoryName == name) return entry.Amount;
+  }
+  return Decimal();
+}
+
+// A stacked column per category, in its palette colour; `columns` gets each one's amounts.
+void AddCategoryColumns(const std::vector<NamedSpending>& names,
+                        const std::vector<MonthlySpendingSnapshot>& snapshots,
+                        std::vector<SpendingChartSeries>& series,
+                        std::vector<std::vector<Decimal>>& columns) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    QList<double> values;
+    std::vector<Decimal> amounts;
+    for (const MonthlySpendingSnapshot& snapshot : snapshots) {
+      amounts.push_back(AmountIn(snapshot, names[i].Name));
+      values.append(amounts.back().ToDouble());
+    }
+    SpendingChartSeries column = Column(names[i].Name, std::move(values));
+    column.PaletteIndex = static_cast<int>(i % kChartPaletteSize);
+    series.push_back(std::move(column));
+    columns.push_back(std::move(amounts));
+  }
+}
+
+// The rest of each month as an "Other" column, when any month has a rest. Worked out exactly: in
+// floating point a month whose entries are all shown could leave a crumb and draw an "Other" of
+// nothing.
+void AddRestColumn(const std::vector<MonthlySpendingSnapshot>& snapshots,
+                   std::vector<SpendingChartSeries>& series,
+                   std::vector<std::vector<Decimal>>& columns) {
+  std::vector<Decimal> rest;
+  bool any_rest = false;
+  for (std::size_t month = 0; month < snapshots.size(); ++month) {
+    Decimal left = snapshots[month].Total;
+    for (const std::vector<Decimal>& column : columns) left -= column[month];
+    if (left <= Decimal()) left = Decimal();
+    any_rest = any_rest || left > Decimal();
+    rest.push_back(left);
+  }
+  if (!any_rest) return;
+  QList<double> values;
+  for (const Decimal& amount : rest) values.append(amount.ToDouble());
+  SpendingChartSeries other = Column(kOther, std::move(values));
+  other.Fill = QColor::fromRgba(kChartRestColor);
+  series.push_back(std::move(other));
+  columns.push_back(rest);
+}
+
+// Tooltips of the columns: the amount and its share of the month's stack.
+void AddToolTips(const std::vector<std::vector<Decimal>>& columns, std::size_t months,
+                 const ICurrencyFormatter* formatter, const QLocale& locale,
+                 std::vector<SpendingChartSeries>& series) {
+  for (std::size_t s = 0; s < columns.size(); ++s) {
+    QStringList tips;
+    for (std::size_t month = 0; month < months; ++month) {
+      Decimal stack;
+      for (const std::vector<Decimal>& column : columns) stack += column[month];
+      const Decimal value = columns[s][month];
+      const double share = stack.IsZero() ? 0.0 : (value / stack * Decimal(100)).ToDouble();
+      const QString amount = formatter ? formatter->FormatDisplay(value) : value.ToString();
+      tips.append(amount + QStringLiteral(" (") + locale.toString(share, 'f', 1) +
+                  QStringLiteral("%)"));
+    }
+    series[s].ToolTips = std::move(tips);
+  }
+}
+
+// The line of each month's total over the columns.
+SpendingChartSeries TotalLine(const std::vector<MonthlySpendingSnapshot>& snapshots) {
+  SpendingChartSeries line;
+  line.Kind = SpendingChartSeries::SeriesKind::Line;
+  line.Name = QStringLiteral("Total");
+  for (const MonthlySpendingSnapshot& snapshot : snapshots) {
+    line.Values.append(snapshot.Total.ToDouble());
+  }
+  line.Stroke = QColor::fromRgba(0xFFFFFFFF);
+  line.StrokeThickness = 2;
+  line.GeometrySize = 4;
+  line.IsHoverable = false;
+  return line;
+}
+
 }  // namespace
 
 SpendingTrendsViewModel::SpendingTrendsViewModel(std::shared_ptr<RecordRepo> records,
@@ -147,102 +259,19 @@ void SpendingTrendsViewModel::Apply(const std::vector<MonthlySpendingSnapshot>& 
 }
 
 void SpendingTrendsViewModel::BuildChart(const std::vector<MonthlySpendingSnapshot>& snapshots) {
-  // The names with the most spending over the whole range; equal sums keep first-met order.
-  struct Named {
-    QString Name;
-    Decimal Sum;
-  };
-  std::vector<Named> names;
-  QHash<QString, std::size_t> index;
-  for (const MonthlySpendingSnapshot& snapshot : snapshots) {
-    for (const CategorySpending& entry : snapshot.Categories) {
-      auto found = index.constFind(entry.CategoryName);
-      if (found == index.cend()) {
-        found = index.insert(entry.CategoryName, names.size());
-        names.push_back(Named{entry.CategoryName, Decimal()});
-      }
-      names[*found].Sum += entry.Amount;
-    }
-  }
-  std::stable_sort(names.begin(), names.end(),
-                   [](const Named& a, const Named& b) { return a.Sum > b.Sum; });
-  if (names.size() > static_cast<std::size_t>(kChartPaletteSize)) names.resize(kChartPaletteSize);
-
+  const std::vector<NamedSpending> names = TopCategories(snapshots);
   const QLocale locale;
   QStringList labels;
   for (const MonthlySpendingSnapshot& snapshot : snapshots) {
     labels.append(locale.toString(snapshot.Date, QStringLiteral("MMM yy")));
   }
-
-  // The amount of `name` in each month (its first entry; 0 when the month has none).
-  auto amount_in = [](const MonthlySpendingSnapshot& snapshot, const QString& name) {
-    for (const CategorySpending& entry : snapshot.Categories) {
-      if (entry.CategoryName == name) return entry.Amount;
-    }
-    return Decimal();
-  };
-
   std::vector<SpendingChartSeries> series;
   std::vector<std::vector<Decimal>> columns;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    QList<double> values;
-    std::vector<Decimal> amounts;
-    for (const MonthlySpendingSnapshot& snapshot : snapshots) {
-      amounts.push_back(amount_in(snapshot, names[i].Name));
-      values.append(amounts.back().ToDouble());
-    }
-    SpendingChartSeries column = Column(names[i].Name, std::move(values));
-    column.PaletteIndex = static_cast<int>(i % kChartPaletteSize);
-    series.push_back(std::move(column));
-    columns.push_back(std::move(amounts));
-  }
-  // The rest of each month, worked out exactly: in floating point a month whose entries are all
-  // shown could leave a crumb and draw an "Other" of nothing.
-  std::vector<Decimal> rest;
-  bool any_rest = false;
-  for (std::size_t month = 0; month < snapshots.size(); ++month) {
-    Decimal left = snapshots[month].Total;
-    for (const std::vector<Decimal>& column : columns) left -= column[month];
-    if (left <= Decimal()) left = Decimal();
-    any_rest = any_rest || left > Decimal();
-    rest.push_back(left);
-  }
-  if (any_rest) {
-    QList<double> values;
-    for (const Decimal& amount : rest) values.append(amount.ToDouble());
-    SpendingChartSeries other = Column(kOther, std::move(values));
-    other.Fill = QColor::fromRgba(kChartRestColor);
-    series.push_back(std::move(other));
-    columns.push_back(rest);
-  }
-
-  // Tooltips of the columns: the amount and its share of the month's stack.
+  AddCategoryColumns(names, snapshots, series, columns);
+  AddRestColumn(snapshots, series, columns);
   const std::shared_ptr<ICurrencyFormatter> formatter = currency_->Formatter();
-  for (std::size_t s = 0; s < columns.size(); ++s) {
-    QStringList tips;
-    for (std::size_t month = 0; month < snapshots.size(); ++month) {
-      Decimal stack;
-      for (const std::vector<Decimal>& column : columns) stack += column[month];
-      const Decimal value = columns[s][month];
-      const double share = stack.IsZero() ? 0.0 : (value / stack * Decimal(100)).ToDouble();
-      const QString amount = formatter ? formatter->FormatDisplay(value) : value.ToString();
-      tips.append(amount + QStringLiteral(" (") + locale.toString(share, 'f', 1) +
-                  QStringLiteral("%)"));
-    }
-    series[s].ToolTips = std::move(tips);
-  }
-
-  SpendingChartSeries line;
-  line.Kind = SpendingChartSeries::SeriesKind::Line;
-  line.Name = QStringLiteral("Total");
-  for (const MonthlySpendingSnapshot& snapshot : snapshots) {
-    line.Values.append(snapshot.Total.ToDouble());
-  }
-  line.Stroke = QColor::fromRgba(0xFFFFFFFF);
-  line.StrokeThickness = 2;
-  line.GeometrySize = 4;
-  line.IsHoverable = false;
-  series.push_back(std::move(line));
+  AddToolTips(columns, snapshots.size(), formatter.get(), locale, series);
+  series.push_back(TotalLine(snapshots));
 
   OnPropertyChanging(QStringLiteral("ChartSeries"));
   chart_series_ = std::move(series);
