@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 #include <memory>
@@ -200,19 +201,93 @@ TEST(RegisterAccountIndexTest, NumbersAccountsByContentWhetherOrNotTheirPathsAre
   EXPECT_TRUE(index->Accounts[2].IsVirtual);
 }
 
+// A long list is indexed in stretches side by side: the accounts still take their numbers in
+// the order the whole list first names them (some only deep into the list, some spelled apart
+// from a shared path), and the records of a day that spans two stretches still sort together.
+TEST(RegisterAccountIndexTest, AListTakenInStretchesIndexesAsOnePass) {
+  std::mt19937 random(11);
+  const auto pick = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+  };
+  const std::vector<AccountPath> shared = {AccountPath("Assets:Checking"),
+                                           AccountPath("Expenses:Food"), AccountPath("[Budget]")};
+  std::vector<Record> list;
+  constexpr int kRecords = 140'000;
+  for (int i = 0; i < kRecords; ++i) {
+    std::vector<Posting> postings;
+    postings.push_back(Posting{.Account = shared[pick(shared.size())]});
+    // New accounts keep coming up all along the list, each named again a little later.
+    if (i % 997 == 0 || i % 997 == 13) {
+      postings.push_back(At("Expenses:Other " + QString::number(i / 997), 1));
+    }
+    if (pick(4) == 0) postings.push_back(At("Expenses:Food", 2));
+    list.push_back(Make(i % 50 == 0 ? RegisterQuery::kBudgetAllocation : QStringLiteral("Shop"),
+                        QDate(2020, 1, 1).addDays(i / 650), std::move(postings),
+                        static_cast<int>(pick(200))));
+  }
+  const auto index = RegisterAccountIndex::Build(list);
+
+  QHash<QString, std::uint32_t> numbers;
+  std::vector<std::uint32_t> accounts;
+  std::vector<std::uint32_t> starts;
+  for (const Record& record : list) {
+    starts.push_back(static_cast<std::uint32_t>(accounts.size()));
+    for (const Posting& posting : *record.Postings) {
+      const QString key = posting.Account.Text();
+      if (!numbers.contains(key)) numbers.insert(key, static_cast<std::uint32_t>(numbers.size()));
+      accounts.push_back(numbers.value(key));
+    }
+  }
+  starts.push_back(static_cast<std::uint32_t>(accounts.size()));
+  ASSERT_EQ(index->Accounts.size(), static_cast<std::size_t>(numbers.size()));
+  for (auto it = numbers.begin(); it != numbers.end(); ++it) {
+    EXPECT_EQ(index->Accounts[it.value()].DisplayName, AccountPath(it.key()).DisplayName());
+  }
+  EXPECT_TRUE(index->PostingAccounts == accounts);
+  EXPECT_TRUE(index->RecordStart == starts);
+  ASSERT_EQ(index->Hidden.size(), list.size());
+  ASSERT_EQ(index->Days.size(), list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    ASSERT_EQ(index->Hidden[i], i % 50 == 0 ? 1 : 0) << i;
+    ASSERT_EQ(index->Days[i], list[i].Date.toJulianDay()) << i;
+  }
+  std::vector<std::uint32_t> expected(list.size());
+  std::iota(expected.begin(), expected.end(), std::uint32_t{0});
+  std::stable_sort(expected.begin(), expected.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return RegisterQuery::SortsBefore(list[a], list[b]);
+  });
+  EXPECT_TRUE(index->Chronological == expected);
+}
+
 TEST(RegisterSearchTest, ShowsExactlyWhatThePlainSearchKeeps) {
   std::mt19937 random(34);
   const auto pick = [&](std::size_t n) {
     return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
   };
-  const QStringList payees = {"Corner Market", "Café Zoë", "MÜLLER & Söhne", "Straße 12",
-                              "Groceries  Plus", "Pharmacy", "ſun Shop", "İstanbul Kebab",
-                              "crème brûlée", "Rent", "", "  Salary ", "Ok", "a b c"};
-  const QStringList memos = {"weekly shop", "naïve\ttab", "12.50 back", "2024-03 refund",
-                             "ΟΔΟΣ", "KELVIN \u212A", "market day"};
-  const QStringList accounts = {"Assets:Bank:Checking", "Assets:Savings",
-                                "Liabilities:CreditCard:Visa", "Expenses:Food:Groceries",
-                                "Expenses:Café", "Income:Salary", "Expenses:Rent", "Cash"};
+  const QStringList payees = {"Corner Market",
+                              "Café Zoë",
+                              "MÜLLER & Söhne",
+                              "Straße 12",
+                              "Groceries  Plus",
+                              "Pharmacy",
+                              "ſun Shop",
+                              "İstanbul Kebab",
+                              "crème brûlée",
+                              "Rent",
+                              "",
+                              "  Salary ",
+                              "Ok",
+                              "a b c"};
+  const QStringList memos = {"weekly shop", "naïve\ttab",    "12.50 back", "2024-03 refund",
+                             "ΟΔΟΣ",        "KELVIN \u212A", "market day"};
+  const QStringList accounts = {"Assets:Bank:Checking",
+                                "Assets:Savings",
+                                "Liabilities:CreditCard:Visa",
+                                "Expenses:Food:Groceries",
+                                "Expenses:Café",
+                                "Income:Salary",
+                                "Expenses:Rent",
+                                "Cash"};
   std::vector<Record> list;
   for (int i = 0; i < 500; ++i) {
     Record record;
@@ -246,26 +321,43 @@ TEST(RegisterSearchTest, ShowsExactlyWhatThePlainSearchKeeps) {
 
   const auto word = [&]() {
     const std::vector<QString>& fields_of = texts[pick(texts.size())];
-    const QStringList words =
-        fields_of[pick(fields_of.size())].split(u' ', Qt::SkipEmptyParts);
-    QString text = words.isEmpty() ? QStringLiteral("x") : words[static_cast<qsizetype>(pick(words.size()))];
+    const QStringList words = fields_of[pick(fields_of.size())].split(u' ', Qt::SkipEmptyParts);
+    QString text =
+        words.isEmpty() ? QStringLiteral("x") : words[static_cast<qsizetype>(pick(words.size()))];
     const auto at = static_cast<qsizetype>(pick(static_cast<std::size_t>(text.size())));
     switch (pick(8)) {
-      case 0: text.remove(at, 1); break;                                       // misspelt
-      case 1: text.insert(at, QChar(u'a' + static_cast<char16_t>(pick(26)))); break;
-      case 2: text[at] = QChar(u'e' + static_cast<char16_t>(pick(3))); break;
-      case 3: text = text.left(1 + static_cast<qsizetype>(pick(3))); break;  // short prefix
-      case 4: text = text.toUpper(); break;
-      case 5: text.replace(u'é', u'e').replace(u'e', u'é'); break;             // accents
-      default: break;
+      case 0:
+        text.remove(at, 1);
+        break;  // misspelt
+      case 1:
+        text.insert(at, QChar(u'a' + static_cast<char16_t>(pick(26))));
+        break;
+      case 2:
+        text[at] = QChar(u'e' + static_cast<char16_t>(pick(3)));
+        break;
+      case 3:
+        text = text.left(1 + static_cast<qsizetype>(pick(3)));
+        break;  // short prefix
+      case 4:
+        text = text.toUpper();
+        break;
+      case 5:
+        text.replace(u'é', u'e').replace(u'e', u'é');
+        break;  // accents
+      default:
+        break;
     }
     return text;
   };
   for (int q = 0; q < 400; ++q) {
     QString query;
     switch (pick(10)) {
-      case 0: query = pick(2) == 0 ? QString() : QStringLiteral(" \t "); break;
-      case 1: query = QStringLiteral("  ") + word() + QStringLiteral("   ") + word() + u' '; break;
+      case 0:
+        query = pick(2) == 0 ? QString() : QStringLiteral(" \t ");
+        break;
+      case 1:
+        query = QStringLiteral("  ") + word() + QStringLiteral("   ") + word() + u' ';
+        break;
       default: {
         const std::size_t count = 1 + pick(3);
         for (std::size_t k = 0; k < count; ++k) query += (k > 0 ? " " : "") + word();
