@@ -474,72 +474,163 @@ bool RegisterQuery::SortsBefore(const Record& a, const Record& b) {
   return a.Id < b.Id;
 }
 
+namespace {
+
+// Runs `work(run)` for run 0 to runs - 1, the first on this thread and the others each on a
+// thread of its own; the first failure is rethrown once all have ended.
+template <class Work>
+void RunSideBySide(std::size_t runs, const Work& work) {
+  std::vector<std::exception_ptr> failures(runs);
+  const auto guarded = [&](std::size_t run) {
+    try {
+      work(run);
+    } catch (...) {
+      failures[run] = std::current_exception();
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    helpers.reserve(runs - 1);
+    for (std::size_t run = 1; run < runs; ++run) helpers.emplace_back(guarded, run);
+    guarded(0);
+  }
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+}
+
+// The accounts one stretch of records names, numbered in the order the stretch first names them,
+// and the number of each of its postings.
+struct StretchAccounts {
+  std::vector<AccountPath> Paths;
+  std::vector<std::uint32_t> PostingAccounts;
+  // Where each local number goes in the whole index.
+  std::vector<std::uint32_t> Global;
+};
+
+}  // namespace
+
 std::shared_ptr<const RegisterAccountIndex> RegisterAccountIndex::Build(const RecordList& records) {
   auto index = std::make_shared<RegisterAccountIndex>();
+  const std::size_t count = records.size();
+  // A long list is taken in consecutive stretches side by side; the accounts are numbered in the
+  // order the whole list first names them, as one pass in order would number them.
+  constexpr std::size_t kRecordsPerRun = 32'768;
+  constexpr std::size_t kMostRuns = 16;
+  const std::size_t runs = std::clamp<std::size_t>(
+      std::min<std::size_t>(count / kRecordsPerRun, std::thread::hardware_concurrency()), 1,
+      kMostRuns);
+  const auto run_begin = [count, runs](std::size_t run) { return count * run / runs; };
+  index->RecordStart.resize(count + 1);
+  index->Hidden.resize(count);
+  index->Days.resize(count);
+  std::vector<StretchAccounts> stretches(runs);
+  RunSideBySide(runs, [&](std::size_t run) {
+    StretchAccounts& stretch = stretches[run];
+    std::unordered_map<AccountPath, std::uint32_t> numbers;
+    // Postings read from one journal share their account paths: a path met before is found by
+    // the address of its segment list (one per shared path, the virtual flag included) before
+    // its content is compared. A few recent addresses are kept in a small table in front of the
+    // map, which most postings find theirs in.
+    std::unordered_map<const QStringList*, std::uint32_t> by_identity;
+    constexpr std::size_t kRecentSlots = 64;
+    std::array<std::pair<const QStringList*, std::uint32_t>, kRecentSlots> recent{};
+    const auto slot_of = [](const QStringList* identity) {
+      const auto bits = reinterpret_cast<std::uintptr_t>(identity);
+      return ((bits >> 4) ^ (bits >> 10)) & (kRecentSlots - 1);
+    };
+    const std::size_t begin = run_begin(run);
+    const std::size_t end = run_begin(run + 1);
+    std::vector<std::uint32_t>& postings = stretch.PostingAccounts;
+    postings.reserve((end - begin) * 3);
+    auto it = records.begin() + static_cast<std::ptrdiff_t>(begin);
+    for (std::size_t i = begin; i < end; ++i, ++it) {
+      const Record& record = *it;
+      index->Hidden[i] = record.Payee == RegisterQuery::kBudgetAllocation ? 1 : 0;
+      index->Days[i] = record.Date.toJulianDay();
+      // Within the stretch for now; the stretch's start is added once all are counted.
+      index->RecordStart[i] = static_cast<std::uint32_t>(postings.size());
+      for (const Posting& posting : *record.Postings) {
+        const QStringList* identity = &posting.Account.Segments();
+        auto& cached = recent[slot_of(identity)];
+        if (cached.first == identity) {
+          postings.push_back(cached.second);
+          continue;
+        }
+        if (const auto known = by_identity.find(identity); known != by_identity.end()) {
+          cached = {identity, known->second};
+          postings.push_back(known->second);
+          continue;
+        }
+        auto found = numbers.find(posting.Account);
+        if (found == numbers.end()) {
+          const auto number = static_cast<std::uint32_t>(stretch.Paths.size());
+          stretch.Paths.push_back(posting.Account);
+          found = numbers.emplace(posting.Account, number).first;
+        }
+        by_identity.emplace(identity, found->second);
+        cached = {identity, found->second};
+        postings.push_back(found->second);
+      }
+    }
+  });
+  // The stretches' accounts in list order: each account takes the number of its first naming.
   std::unordered_map<AccountPath, std::uint32_t> numbers;
-  // Postings read from one journal share their account paths: a path met before is found by
-  // the address of its segment list (one per shared path, the virtual flag included) before its
-  // content is compared. A few recent addresses are kept in a small table in front of the map,
-  // which most postings find theirs in.
-  std::unordered_map<const QStringList*, std::uint32_t> by_identity;
-  constexpr std::size_t kRecentSlots = 64;
-  std::array<std::pair<const QStringList*, std::uint32_t>, kRecentSlots> recent{};
-  const auto slot_of = [](const QStringList* identity) {
-    const auto bits = reinterpret_cast<std::uintptr_t>(identity);
-    return ((bits >> 4) ^ (bits >> 10)) & (kRecentSlots - 1);
-  };
-  index->RecordStart.reserve(records.size() + 1);
-  index->Hidden.reserve(records.size());
-  index->Days.reserve(records.size());
-  index->PostingAccounts.reserve(records.size() * 3);
-  for (const Record& record : records) {
-    index->Hidden.push_back(record.Payee == RegisterQuery::kBudgetAllocation ? 1 : 0);
-    index->Days.push_back(record.Date.toJulianDay());
-    index->RecordStart.push_back(static_cast<std::uint32_t>(index->PostingAccounts.size()));
-    for (const Posting& posting : *record.Postings) {
-      const QStringList* identity = &posting.Account.Segments();
-      auto& cached = recent[slot_of(identity)];
-      if (cached.first == identity) {
-        index->PostingAccounts.push_back(cached.second);
-        continue;
-      }
-      if (const auto known = by_identity.find(identity); known != by_identity.end()) {
-        cached = {identity, known->second};
-        index->PostingAccounts.push_back(known->second);
-        continue;
-      }
-      auto found = numbers.find(posting.Account);
+  std::vector<std::size_t> posting_base(runs + 1, 0);
+  for (std::size_t run = 0; run < runs; ++run) {
+    StretchAccounts& stretch = stretches[run];
+    stretch.Global.reserve(stretch.Paths.size());
+    for (const AccountPath& path : stretch.Paths) {
+      auto found = numbers.find(path);
       if (found == numbers.end()) {
         const auto number = static_cast<std::uint32_t>(index->Accounts.size());
-        index->Accounts.push_back({posting.Account.DisplayName(), posting.Account.InferType(),
-                                   posting.Account.IsVirtual()});
-        found = numbers.emplace(posting.Account, number).first;
+        index->Accounts.push_back({path.DisplayName(), path.InferType(), path.IsVirtual()});
+        found = numbers.emplace(path, number).first;
       }
-      by_identity.emplace(identity, found->second);
-      cached = {identity, found->second};
-      index->PostingAccounts.push_back(found->second);
+      stretch.Global.push_back(found->second);
     }
+    posting_base[run + 1] = posting_base[run] + stretch.PostingAccounts.size();
   }
-  index->RecordStart.push_back(static_cast<std::uint32_t>(index->PostingAccounts.size()));
+  index->PostingAccounts.resize(posting_base[runs]);
+  index->RecordStart[count] = static_cast<std::uint32_t>(posting_base[runs]);
+  RunSideBySide(runs, [&](std::size_t run) {
+    const StretchAccounts& stretch = stretches[run];
+    const auto base = static_cast<std::uint32_t>(posting_base[run]);
+    for (std::size_t i = run_begin(run); i < run_begin(run + 1); ++i) {
+      index->RecordStart[i] += base;
+    }
+    std::uint32_t* into = index->PostingAccounts.data() + base;
+    for (const std::uint32_t local : stretch.PostingAccounts) *into++ = stretch.Global[local];
+  });
   // A loaded journal's list is in date order already: then only the records of each day are
-  // put in id order. Either way the order is SortsBefore's, equal records in list order.
+  // put in id order, the days in stretches side by side. Either way the order is SortsBefore's,
+  // equal records in list order.
   std::vector<std::uint32_t>& order = index->Chronological;
-  order.resize(records.size());
+  order.resize(count);
   std::iota(order.begin(), order.end(), std::uint32_t{0});
   const std::vector<qint64>& days = index->Days;
   const auto by_id = [&records](std::uint32_t a, std::uint32_t b) {
     return records[a].Id < records[b].Id;
   };
   if (std::is_sorted(days.begin(), days.end())) {
-    for (std::size_t begin = 0; begin < order.size();) {
-      std::size_t end = begin + 1;
-      while (end < order.size() && days[end] == days[begin]) ++end;
-      if (end - begin > 1) {
-        std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(begin),
-                         order.begin() + static_cast<std::ptrdiff_t>(end), by_id);
-      }
-      begin = end;
+    // Each stretch starts at the first record of a day.
+    std::vector<std::size_t> starts(runs + 1, count);
+    for (std::size_t run = 0; run < runs; ++run) {
+      std::size_t at = std::max(run_begin(run), run == 0 ? 0 : starts[run - 1]);
+      while (at > 0 && at < count && days[at] == days[at - 1]) ++at;
+      starts[run] = at;
     }
+    RunSideBySide(runs, [&](std::size_t run) {
+      for (std::size_t begin = starts[run]; begin < starts[run + 1];) {
+        std::size_t end = begin + 1;
+        while (end < count && days[end] == days[begin]) ++end;
+        if (end - begin > 1) {
+          std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(begin),
+                           order.begin() + static_cast<std::ptrdiff_t>(end), by_id);
+        }
+        begin = end;
+      }
+    });
   } else {
     std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
       if (days[a] != days[b]) return days[a] < days[b];

@@ -331,6 +331,13 @@ class OccurrenceCounter {
     ++seen;
   }
 
+  // Asks early for the slot an id is looked for in: the ids are spread over a table of many
+  // megabytes, so each look-up otherwise waits on memory while the records go on one by one.
+  void Prefetch(const RecordId& id) const noexcept {
+    if (size_ == 0) return;
+    __builtin_prefetch(&slots_[HashOf(SlotOf(id)) & (size_ - 1)], 1);
+  }
+
  private:
   struct Slot {
     std::uint32_t Bits[3] = {};
@@ -973,8 +980,18 @@ void ParseBody(QByteArrayView body, const QString& file, const JournalParser::Si
     std::vector<ParseResult> results = parts[i].takeResult();
     start_parts(i + 1);
     release.ReadUpTo(body.data() + spans[i].To, i + 1 == spans.size());
-    for (ParseResult& result : results) {
-      if (!numbered(std::move(result))) return;
+    // The records' ids are known: their slots in the counter are asked for a few records ahead.
+    constexpr std::size_t kAhead = 16;
+    const auto prefetch = [&results, &counter](std::size_t k) {
+      if (k >= results.size()) return;
+      if (const auto* record = std::get_if<RecordParseResult>(&results[k])) {
+        counter.Prefetch(record->Record.Id);
+      }
+    };
+    for (std::size_t k = 0; k < kAhead; ++k) prefetch(k);
+    for (std::size_t k = 0; k < results.size(); ++k) {
+      prefetch(k + kAhead);
+      if (!numbered(std::move(results[k]))) return;
     }
     // The lists of the last parts are not filled again by later parts: their memory goes back
     // now instead of staying with the threads' heaps.

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 #include <memory>
@@ -199,6 +200,64 @@ TEST(RegisterAccountIndexTest, NumbersAccountsByContentWhetherOrNotTheirPathsAre
   EXPECT_EQ(index->Accounts[0].Type, AccountType::Expense());
   EXPECT_FALSE(index->Accounts[0].IsVirtual);
   EXPECT_TRUE(index->Accounts[2].IsVirtual);
+}
+
+// A long list is indexed in stretches side by side: the accounts still take their numbers in
+// the order the whole list first names them (some only deep into the list, some spelled apart
+// from a shared path), and the records of a day that spans two stretches still sort together.
+TEST(RegisterAccountIndexTest, AListTakenInStretchesIndexesAsOnePass) {
+  std::mt19937 random(11);
+  const auto pick = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+  };
+  const std::vector<AccountPath> shared = {AccountPath("Assets:Checking"),
+                                           AccountPath("Expenses:Food"), AccountPath("[Budget]")};
+  std::vector<Record> list;
+  constexpr int kRecords = 140'000;
+  for (int i = 0; i < kRecords; ++i) {
+    std::vector<Posting> postings;
+    postings.push_back(Posting{.Account = shared[pick(shared.size())]});
+    // New accounts keep coming up all along the list, each named again a little later.
+    if (i % 997 == 0 || i % 997 == 13) {
+      postings.push_back(At("Expenses:Other " + QString::number(i / 997), 1));
+    }
+    if (pick(4) == 0) postings.push_back(At("Expenses:Food", 2));
+    list.push_back(Make(i % 50 == 0 ? RegisterQuery::kBudgetAllocation : QStringLiteral("Shop"),
+                        QDate(2020, 1, 1).addDays(i / 650), std::move(postings),
+                        static_cast<int>(pick(200))));
+  }
+  const auto index = RegisterAccountIndex::Build(list);
+
+  QHash<QString, std::uint32_t> numbers;
+  std::vector<std::uint32_t> accounts;
+  std::vector<std::uint32_t> starts;
+  for (const Record& record : list) {
+    starts.push_back(static_cast<std::uint32_t>(accounts.size()));
+    for (const Posting& posting : *record.Postings) {
+      const QString key = posting.Account.Text();
+      if (!numbers.contains(key)) numbers.insert(key, static_cast<std::uint32_t>(numbers.size()));
+      accounts.push_back(numbers.value(key));
+    }
+  }
+  starts.push_back(static_cast<std::uint32_t>(accounts.size()));
+  ASSERT_EQ(index->Accounts.size(), static_cast<std::size_t>(numbers.size()));
+  for (auto it = numbers.begin(); it != numbers.end(); ++it) {
+    EXPECT_EQ(index->Accounts[it.value()].DisplayName, AccountPath(it.key()).DisplayName());
+  }
+  EXPECT_TRUE(index->PostingAccounts == accounts);
+  EXPECT_TRUE(index->RecordStart == starts);
+  ASSERT_EQ(index->Hidden.size(), list.size());
+  ASSERT_EQ(index->Days.size(), list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    ASSERT_EQ(index->Hidden[i], i % 50 == 0 ? 1 : 0) << i;
+    ASSERT_EQ(index->Days[i], list[i].Date.toJulianDay()) << i;
+  }
+  std::vector<std::uint32_t> expected(list.size());
+  std::iota(expected.begin(), expected.end(), std::uint32_t{0});
+  std::stable_sort(expected.begin(), expected.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return RegisterQuery::SortsBefore(list[a], list[b]);
+  });
+  EXPECT_TRUE(index->Chronological == expected);
 }
 
 TEST(RegisterSearchTest, ShowsExactlyWhatThePlainSearchKeeps) {
