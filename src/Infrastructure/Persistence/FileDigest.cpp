@@ -37,7 +37,9 @@ bool StartsWithIgnoringAsciiCase(const char* line, qsizetype size, const char* w
 
 // Whether the byte may begin a character the parser takes for white space (anything beyond
 // ASCII might be one).
-bool MaySpace(unsigned char byte) { return byte == ' ' || (byte >= 0x09 && byte <= 0x0D) || byte >= 0x80; }
+bool MaySpace(unsigned char byte) {
+  return byte == ' ' || (byte >= 0x09 && byte <= 0x0D) || byte >= 0x80;
+}
 
 // The first bytes of lines the cautious directive check looks for.
 bool StartsLikeDirective(char first) {
@@ -82,7 +84,7 @@ LineKind KindOf(const char* line, qsizetype size) {
     case 'Y':
     case 'D':
       return size > 1 && MaySpace(static_cast<unsigned char>(line[1])) ? LineKind::Directive
-                                                                        : LineKind::Other;
+                                                                       : LineKind::Other;
     case 'y':
     case 'd':
       return StartsWithIgnoringAsciiCase(line, size, "year") ||
@@ -200,10 +202,10 @@ FileDigest FileDigest::Of(QByteArrayView bytes) {
   end_piece(size);
   digest.directive_runs_.shrink_to_fit();
   digest.ends_in_comment_block_ = in_block || maybe_open_block;
-  digest.hash_ = pieces ? Hash(digest.piece_hashes_.data(),
-                               static_cast<qsizetype>(digest.piece_hashes_.size() *
-                                                      sizeof(std::uint64_t)))
-                        : Hash(data, size);
+  digest.hash_ =
+      pieces ? Hash(digest.piece_hashes_.data(),
+                    static_cast<qsizetype>(digest.piece_hashes_.size() * sizeof(std::uint64_t)))
+             : Hash(data, size);
   return digest;
 }
 

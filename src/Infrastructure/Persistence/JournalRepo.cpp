@@ -772,8 +772,7 @@ void JournalRepo::SynthesizeAccountsFromPostings(JournalSnapshot& snapshot) {
     for (std::size_t i = stretch.first; i < stretch.second; ++i) {
       for (const Posting& posting : *records[i].Postings) {
         const QStringList* segments = &posting.Account.Segments();
-        const std::size_t slot =
-            (reinterpret_cast<std::uintptr_t>(segments) >> 4) % recent.size();
+        const std::size_t slot = (reinterpret_cast<std::uintptr_t>(segments) >> 4) % recent.size();
         if (recent[slot] == segments) continue;
         recent[slot] = segments;
         if (posting.IsVirtual() || seen.contains(posting.Account)) continue;

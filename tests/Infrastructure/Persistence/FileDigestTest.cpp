@@ -1,11 +1,11 @@
-#include "Infrastructure/Persistence/FileDigest.h"
-
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <string>
+
+#include "Infrastructure/Persistence/FileDigest.h"
 
 namespace quintavel {
 namespace {
@@ -70,8 +70,8 @@ TEST(FileDigestTest, SharedEndsAreWholeRecordsNeverLongerThanWhatIsShared) {
     qsizetype suffix;
   } cases[] = {
       {"a payee changed", head + r[0] + r[1] + Rec(3, "Cx") + r[3] + r[4], at2, from3},
-      {"same size: an amount changed", QByteArray(text).replace("C\n    Expenses  $1", "C\n    Expenses  $2"),
-       at2, from3},
+      {"same size: an amount changed",
+       QByteArray(text).replace("C\n    Expenses  $1", "C\n    Expenses  $2"), at2, from3},
       {"the blank line after a record taken out",
        head + r[0] + r[1].chopped(1) + r[2] + r[3] + r[4], at1, from2},
       {"an indented line put before a record joins the one before it",
@@ -102,8 +102,8 @@ TEST(FileDigestTest, SharedEndsAreWholeRecordsNeverLongerThanWhatIsShared) {
 
 TEST(FileDigestTest, RandomEditsFindTheSharedEndsAroundTheChangedRecords) {
   QRandomGenerator random(7);
-  const QByteArray pieces[] = {Rec(1, "A"), Rec(1, "A"), Rec(2, "B"), "; note\n", "\n",
-                               "    Expenses  $3\n", "2024-01-0"};
+  const QByteArray pieces[] = {Rec(1, "A"), Rec(1, "A"),          Rec(2, "B"), "; note\n",
+                               "\n",        "    Expenses  $3\n", "2024-01-0"};
   const auto pick = [&] { return pieces[random.bounded(static_cast<int>(std::size(pieces)))]; };
   for (int round = 0; round < 400; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
@@ -112,8 +112,7 @@ TEST(FileDigestTest, RandomEditsFindTheSharedEndsAroundTheChangedRecords) {
     for (int i = static_cast<int>(random.bounded(12)); i > 0; --i) before += pick();
     QByteArray after = before;
     const int at = static_cast<int>(random.bounded(static_cast<int>(before.size()) + 1));
-    const int removed =
-        static_cast<int>(random.bounded(std::min<int>(before.size() - at, 30) + 1));
+    const int removed = static_cast<int>(random.bounded(std::min<int>(before.size() - at, 30) + 1));
     QByteArray inserted;
     for (int i = static_cast<int>(random.bounded(3)); i > 0; --i) inserted += pick();
     after.replace(at, removed, inserted);
@@ -123,8 +122,8 @@ TEST(FileDigestTest, RandomEditsFindTheSharedEndsAroundTheChangedRecords) {
 }
 
 TEST(FileDigestTest, SameBytesTellsEveryChangeApart) {
-  const QByteArray text = QByteArray("2024-01-01 Shop\n    Expenses:Food  $1.00\n    Assets\n\n")
-                              .repeated(50);
+  const QByteArray text =
+      QByteArray("2024-01-01 Shop\n    Expenses:Food  $1.00\n    Assets\n\n").repeated(50);
   const FileDigest digest = FileDigest::Of(text);
   EXPECT_TRUE(digest.SameBytes(FileDigest::Of(QByteArray(text))));
   QByteArray one_byte = text;
@@ -146,15 +145,25 @@ TEST(FileDigestTest, ReadsTheBodyAfterAByteOrderMark) {
   EXPECT_EQ(marked.BodySize(), body.size());
   EXPECT_EQ(marked.LineBreaks(), 3);
   EXPECT_FALSE(plain.SameBytes(marked));
-  EXPECT_EQ(FileDigest::Of(QByteArray("\xFF\xFE" "2\0", 4)).Body(), std::nullopt);
-  EXPECT_EQ(FileDigest::Of(QByteArray("\xFE\xFF\0" "2", 4)).Body(), std::nullopt);
+  EXPECT_EQ(FileDigest::Of(QByteArray("\xFF\xFE"
+                                      "2\0",
+                                      4))
+                .Body(),
+            std::nullopt);
+  EXPECT_EQ(FileDigest::Of(QByteArray("\xFE\xFF\0"
+                                      "2",
+                                      4))
+                .Body(),
+            std::nullopt);
   // A directive right after the mark counts as one.
-  EXPECT_TRUE(FileDigest::Of("\xEF\xBB\xBF" "account Assets\n").HasDirectiveLines());
+  EXPECT_TRUE(FileDigest::Of("\xEF\xBB\xBF"
+                             "account Assets\n")
+                  .HasDirectiveLines());
 }
 
 TEST(FileDigestTest, CountsLineBreaksAsTheParserDoes) {
   const std::pair<QByteArray, int> cases[] = {
-      {"", 0},          {"a", 0},       {"a\n", 1},       {"a\nb", 1},     {"\n\n", 2},
+      {"", 0},           {"a", 0},      {"a\n", 1},       {"a\nb", 1},     {"\n\n", 2},
       {"a\r\nb\r\n", 2}, {"a\rb\r", 2}, {"a\r\n\r\n", 2}, {"\r\r\n\n", 3},
   };
   for (const auto& [text, breaks] : cases) {
@@ -207,8 +216,8 @@ TEST(FileDigestTest, OnlyRecordsBetweenRecordStartsThatEncloseNoDirective) {
     qsizetype to;
     bool only_records;
   } cases[] = {
-      {a, b, true},  {a, c, false}, {b, c, false},  {b, d, false}, {c, d, true},
-      {c, e, true},  {d, end, true}, {a, end, false}, {e, end, true}, {b, b, true},
+      {a, b, true}, {a, c, false},  {b, c, false},   {b, d, false},  {c, d, true},
+      {c, e, true}, {d, end, true}, {a, end, false}, {e, end, true}, {b, b, true},
   };
   for (const auto& x : cases) {
     SCOPED_TRACE(std::to_string(x.from) + ".." + std::to_string(x.to));
