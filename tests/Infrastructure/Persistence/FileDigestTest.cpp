@@ -121,6 +121,65 @@ TEST(FileDigestTest, RandomEditsFindTheSharedEndsAroundTheChangedRecords) {
   }
 }
 
+// A digest made from the one before an edit is the digest made from scratch, for edits
+// anywhere (random stretches of random pieces, so at every kind of boundary), with and without
+// carriage returns, a byte-order mark, directives and lines that open comment blocks.
+TEST(FileDigestTest, SplicedFromTheDigestBeforeIsTheDigestOfTheNewBytes) {
+  QRandomGenerator random(11);
+  const QByteArray pieces[] = {Rec(1, "A"),
+                               Rec(2, "B"),
+                               "; note\n",
+                               "\n",
+                               "    Expenses  $3\n",
+                               "2024-01-0",
+                               "commodity $1,000.00\n",
+                               "P 2024-01-01 EUR $1.10\n",
+                               "account Assets\n",
+                               "2024-01-03 CR\r\n    Assets  $1\r\n",
+                               "2024-01-04 lone\r    Assets\r",
+                               "comment\n",
+                               "end comment\n"};
+  const auto pick = [&](int kinds) { return pieces[random.bounded(kinds)]; };
+  const int all = static_cast<int>(std::size(pieces));
+  for (int round = 0; round < 3000; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    // Most rounds without comment blocks, the case the splice reads only the edited part in.
+    const int kinds = round % 4 == 0 ? all : all - 2;
+    QByteArray before = round % 7 == 0 ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+    for (int i = static_cast<int>(random.bounded(14)); i > 0; --i) before += pick(kinds);
+    QByteArray after = before;
+    const int at = static_cast<int>(random.bounded(static_cast<int>(before.size()) + 1));
+    const int removed = static_cast<int>(random.bounded(std::min<int>(before.size() - at, 40) + 1));
+    QByteArray inserted;
+    for (int i = static_cast<int>(random.bounded(3)); i > 0; --i) inserted += pick(kinds);
+    after.replace(at, removed, inserted);
+    const FileDigest digest = FileDigest::Of(before);
+    ASSERT_TRUE(digest.Describes(before));
+    const FileDigest spliced = FileDigest::Spliced(digest, before, after);
+    const FileDigest made = FileDigest::Of(after);
+    EXPECT_TRUE(spliced == made);
+    EXPECT_EQ(spliced.LineBreaks(), made.LineBreaks());
+    EXPECT_EQ(spliced.HasDirectiveLines(), made.HasDirectiveLines());
+    EXPECT_EQ(spliced.DirectiveRuns(), made.DirectiveRuns());
+    EXPECT_TRUE(spliced.SameBytes(made));
+    EXPECT_EQ(digest.Describes(after), before == after);
+    if (HasFailure()) return;
+  }
+}
+
+TEST(FileDigestTest, DescribesOnlyTheBytesItWasMadeOf) {
+  const QByteArray text = Rec(1, "A") + Rec(2, "B") + Rec(3, "C");
+  const FileDigest digest = FileDigest::Of(text);
+  EXPECT_TRUE(digest.Describes(text));
+  QByteArray changed = text;
+  changed[changed.size() / 2] = 'X';
+  // Same pieces' sizes, other bytes; other sizes; a mark in front.
+  for (const QByteArray& other :
+       {changed, text + "\n", text.chopped(1), QByteArray("\xEF\xBB\xBF") + text}) {
+    EXPECT_FALSE(digest.Describes(other));
+  }
+}
+
 TEST(FileDigestTest, SameBytesTellsEveryChangeApart) {
   const QByteArray text =
       QByteArray("2024-01-01 Shop\n    Expenses:Food  $1.00\n    Assets\n\n").repeated(50);
