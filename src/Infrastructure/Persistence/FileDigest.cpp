@@ -112,28 +112,6 @@ LineKind KindOf(const char* line, qsizetype size) {
 // A body of this many bytes or more is only ever compared whole.
 constexpr qsizetype kPiecesBelow = qsizetype{1} << 32;
 
-// How many bytes `a` and `b` share at their start, of the first `size`.
-qsizetype SharedStart(const char* a, const char* b, qsizetype size) {
-  constexpr qsizetype kBlock = 4096;
-  qsizetype at = 0;
-  while (at + kBlock <= size && std::memcmp(a + at, b + at, kBlock) == 0) at += kBlock;
-  while (at < size && a[at] == b[at]) ++at;
-  return at;
-}
-
-// How many bytes the texts that end at `a_end` and `b_end` share at their end, of the last
-// `size`.
-qsizetype SharedEnd(const char* a_end, const char* b_end, qsizetype size) {
-  constexpr qsizetype kBlock = 4096;
-  qsizetype shared = 0;
-  while (shared + kBlock <= size &&
-         std::memcmp(a_end - shared - kBlock, b_end - shared - kBlock, kBlock) == 0) {
-    shared += kBlock;
-  }
-  while (shared < size && a_end[-shared - 1] == b_end[-shared - 1]) ++shared;
-  return shared;
-}
-
 }  // namespace
 
 std::optional<qsizetype> FileDigest::BodyStart(QByteArrayView bytes) {
@@ -253,32 +231,49 @@ FileDigest FileDigest::Spliced(const FileDigest& before, QByteArrayView before_b
   }
   const QByteArrayView old_body = before_bytes.sliced(*start);
   const QByteArrayView new_body = after.sliced(*start);
-  const qsizetype shorter = std::min(old_body.size(), new_body.size());
-  const qsizetype prefix = SharedStart(old_body.data(), new_body.data(), shorter);
-  if (prefix == old_body.size() && prefix == new_body.size()) return before;
-  const qsizetype suffix = SharedEnd(old_body.data() + old_body.size(),
-                                     new_body.data() + new_body.size(), shorter - prefix);
-
-  // The old text is read again from the start of the piece before the one that holds the first
-  // byte that differs: that piece's first line lies before the difference, so it starts a record
-  // (or the file) in both texts, and the pieces before it are the same in both. The part read
-  // ends where the first piece starts after the last byte that differs: a record's first line,
-  // the same in both, after a line break that is the same too.
+  const char* const data = new_body.data();
+  const qsizetype size = new_body.size();
   const std::vector<std::uint32_t>& sizes = before.piece_sizes_;
+  const std::vector<std::uint64_t>& hashes = before.piece_hashes_;
   const std::size_t count = sizes.size();
-  std::size_t holding = 0;
-  qsizetype holding_start = 0;
-  while (holding < count && holding_start + sizes[holding] <= prefix) {
-    holding_start += sizes[holding++];
+
+  // The pieces the new text holds as they were at its start, then at its end (not reaching into
+  // those), as far as their hashes tell: what SameBytes and SharedEnds go by too.
+  std::size_t head = 0;
+  qsizetype head_end = 0;
+  while (head < count && head_end + sizes[head] <= size &&
+         Hash(data + head_end, sizes[head]) == hashes[head]) {
+    head_end += sizes[head++];
   }
-  const std::size_t first = holding > 0 ? holding - 1 : 0;
-  const qsizetype from = holding > 0 ? holding_start - sizes[holding - 1] : 0;
-  const qsizetype last_changed = old_body.size() - suffix;
-  std::size_t after_last = holding;
-  qsizetype to_before = holding_start;
-  while (after_last < count && to_before <= last_changed) to_before += sizes[after_last++];
-  const qsizetype shift = new_body.size() - old_body.size();
-  const qsizetype to_after = to_before + shift;
+  if (head == count && head_end == size) return before;
+  std::size_t tail = count;
+  qsizetype tail_size = 0;
+  while (tail > head && tail_size + sizes[tail - 1] <= size - head_end &&
+         Hash(data + size - tail_size - sizes[tail - 1], sizes[tail - 1]) == hashes[tail - 1]) {
+    tail_size += sizes[--tail];
+  }
+
+  // The part read again starts with the last piece kept at the start: its first line lies
+  // before anything that changed, so it starts a record (or the file) in both texts and the
+  // pieces before it are the same in both. It ends after the first piece kept at the end, after
+  // a line break both texts share, where a record starts in both.
+  const std::size_t first = head > 0 ? head - 1 : 0;
+  const qsizetype from = head > 0 ? head_end - sizes[head - 1] : 0;
+  std::size_t after_last = tail;
+  qsizetype kept_size = tail_size;
+  if (tail < count) kept_size -= sizes[after_last++];
+  const qsizetype to_before = old_body.size() - kept_size;
+  const qsizetype to_after = size - kept_size;
+  // The old text of that part must be what the digest was made of.
+  qsizetype at = from;
+  for (std::size_t i = first; i < after_last; ++i) {
+    if (at + sizes[i] > to_before || Hash(old_body.data() + at, sizes[i]) != hashes[i]) {
+      return Of(after);
+    }
+    at += sizes[i];
+  }
+  if (at != to_before) return Of(after);
+  const qsizetype shift = size - old_body.size();
 
   FileDigest old_part;
   old_part.ReadLines(old_body, from, to_before);
@@ -323,19 +318,6 @@ FileDigest FileDigest::Spliced(const FileDigest& before, QByteArrayView before_b
   digest.hash_ = Hash(digest.piece_hashes_.data(),
                       static_cast<qsizetype>(digest.piece_hashes_.size() * sizeof(std::uint64_t)));
   return digest;
-}
-
-bool FileDigest::Describes(QByteArrayView bytes) const {
-  if (bytes.size() != size_ || BodyStart(bytes) != body_start_) return false;
-  const QByteArrayView body = bytes.sliced(body_start_.value_or(0));
-  if (body.size() >= kPiecesBelow) return Hash(body.data(), body.size()) == hash_;
-  qsizetype at = 0;
-  for (std::size_t i = 0; i < piece_sizes_.size(); ++i) {
-    const qsizetype size = piece_sizes_[i];
-    if (at + size > body.size() || Hash(body.data() + at, size) != piece_hashes_[i]) return false;
-    at += size;
-  }
-  return at == body.size();
 }
 
 bool FileDigest::SameBytes(const FileDigest& other) const {

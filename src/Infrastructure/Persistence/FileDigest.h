@@ -27,17 +27,15 @@ class FileDigest {
 
   // The digest of a file's raw bytes.
   static FileDigest Of(QByteArrayView bytes);
-  // Of(after), made from `before`, the digest of `before_bytes`, by reading only the part of
-  // `after` that differs from `before_bytes` (and the record before it): what an edit of a few
-  // records costs then grows with the records changed, not with the file. Reads `after` whole
-  // when the file holds lines that may open or close a comment block (their reading depends on
-  // the lines before them).
+  // Of(after), made from `before` (the digest of a file's bytes as last read) and
+  // `before_bytes`, the file's bytes a moment ago, by reading only the part of `after` that
+  // differs from what `before` was made of (and a piece on either side): what an edit of a few
+  // records costs then grows with the records changed, not with the file, but for hashing the
+  // pieces kept. The part of `before_bytes` read again must be what `before` was made of, else
+  // (and when the file holds lines that may open or close a comment block, whose reading depends
+  // on the lines before them) `after` is read whole.
   static FileDigest Spliced(const FileDigest& before, QByteArrayView before_bytes,
                             QByteArrayView after);
-
-  // Whether these are the digest of `bytes` (as far as 64-bit hashes tell): the bytes are hashed
-  // piece by piece where this digest's pieces lie, which costs far less than making their digest.
-  bool Describes(QByteArrayView bytes) const;
 
   // Where the text the parser reads begins in `bytes`: after a UTF-8 byte-order mark. None for
   // text in a wide encoding, whose offsets count another form of the text.

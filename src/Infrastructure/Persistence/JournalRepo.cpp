@@ -728,9 +728,9 @@ FileDigest JournalRepo::DigestOf(const QByteArray& bytes, const WrittenFile* wri
   if (written && written->Before) {
     const std::shared_ptr<const JournalSnapshot> current = Snapshot();
     const auto known = current->FileDigests.constFind(FullPath(path));
-    // The bytes read before the write are those the snapshot last read: only what the write
-    // changed needs digesting.
-    if (known != current->FileDigests.cend() && (*known)->Describes(*written->Before)) {
+    // Only what the write changed needs reading (when the bytes read before it are those the
+    // snapshot last read there).
+    if (known != current->FileDigests.cend()) {
       FileDigest digest = FileDigest::Spliced(**known, *written->Before, bytes);
 #ifndef NDEBUG
       if (!(digest == FileDigest::Of(bytes))) {

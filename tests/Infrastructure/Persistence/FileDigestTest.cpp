@@ -154,7 +154,6 @@ TEST(FileDigestTest, SplicedFromTheDigestBeforeIsTheDigestOfTheNewBytes) {
     for (int i = static_cast<int>(random.bounded(3)); i > 0; --i) inserted += pick(kinds);
     after.replace(at, removed, inserted);
     const FileDigest digest = FileDigest::Of(before);
-    ASSERT_TRUE(digest.Describes(before));
     const FileDigest spliced = FileDigest::Spliced(digest, before, after);
     const FileDigest made = FileDigest::Of(after);
     EXPECT_TRUE(spliced == made);
@@ -162,21 +161,23 @@ TEST(FileDigestTest, SplicedFromTheDigestBeforeIsTheDigestOfTheNewBytes) {
     EXPECT_EQ(spliced.HasDirectiveLines(), made.HasDirectiveLines());
     EXPECT_EQ(spliced.DirectiveRuns(), made.DirectiveRuns());
     EXPECT_TRUE(spliced.SameBytes(made));
-    EXPECT_EQ(digest.Describes(after), before == after);
     if (HasFailure()) return;
   }
 }
 
-TEST(FileDigestTest, DescribesOnlyTheBytesItWasMadeOf) {
-  const QByteArray text = Rec(1, "A") + Rec(2, "B") + Rec(3, "C");
+// Bytes "read before" that are not those the digest was made of (the file changed on disk in
+// between) still give the digest of the new bytes.
+TEST(FileDigestTest, SplicedFromOtherBytesThanTheDigestsIsStillTheDigestOfTheNewBytes) {
+  const QByteArray text = Rec(1, "A") + Rec(2, "B") + Rec(3, "C") + Rec(4, "D");
   const FileDigest digest = FileDigest::Of(text);
-  EXPECT_TRUE(digest.Describes(text));
-  QByteArray changed = text;
-  changed[changed.size() / 2] = 'X';
-  // Same pieces' sizes, other bytes; other sizes; a mark in front.
-  for (const QByteArray& other :
-       {changed, text + "\n", text.chopped(1), QByteArray("\xEF\xBB\xBF") + text}) {
-    EXPECT_FALSE(digest.Describes(other));
+  QByteArray outside = text;
+  outside.replace("B\n", "X\n");
+  QByteArray edited = outside;
+  edited.replace("C\n", "Cc\n");
+  QByteArray edited_only = text;
+  edited_only.replace("C\n", "Cc\n");
+  for (const QByteArray& after : {edited, edited_only}) {
+    EXPECT_TRUE(FileDigest::Spliced(digest, outside, after) == FileDigest::Of(after));
   }
 }
 
