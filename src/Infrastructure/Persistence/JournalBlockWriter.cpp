@@ -74,6 +74,7 @@ class Splicer {
     QByteArray replacement = ready ? std::move(*ready) : WithLineEnding(text, EndingAt(offset));
     qint64 end = DesktopFileSystem::FindTransactionEnd(base_.first(cut_), offset);
     if (keep_after && *keep_after >= offset && *keep_after < end) end = *keep_after;
+    if (QByteArrayView(replacement) != base_.sliced(offset, end - offset)) ++altered_;
     if (end < cut_) Prepend(Piece{{}, base_.sliced(end, cut_ - end)});
     if (!replacement.isEmpty()) {
       const QByteArrayView view(replacement);
@@ -97,6 +98,10 @@ class Splicer {
 
   // `prefix` followed by the bytes as they now stand.
   QByteArray Take(QByteArrayView prefix) const { return Joined(prefix); }
+
+  // How many changes put other bytes in place of the ones they replaced. With none the bytes are
+  // as they were; with one they differ (the others left the bytes as they found them).
+  int Altered() const { return altered_; }
 
  private:
   // A stretch of the rebuilt part: a view of the file's bytes or of a text it owns (a
@@ -150,6 +155,7 @@ class Splicer {
   qint64 cut_;
   std::vector<Piece> pieces_;
   qint64 rebuilt_size_ = 0;
+  int altered_ = 0;
 };
 
 }  // namespace
@@ -191,7 +197,7 @@ namespace {
 // `prefix` followed by `body` with the changes applied (see JournalBlockWriter::Splice).
 QByteArray SpliceAfter(QByteArrayView prefix, QByteArrayView body,
                        const std::vector<JournalBlockWriter::Change>& changes,
-                       std::vector<Result<Unit>>& results) {
+                       std::vector<Result<Unit>>& results, int* altered = nullptr) {
   Splicer splicer(body);
   results.clear();
   results.reserve(changes.size());
@@ -220,6 +226,7 @@ QByteArray SpliceAfter(QByteArrayView prefix, QByteArrayView body,
     results.push_back(
         splicer.Apply(change.Offset, change.Text.toUtf8(), keep_after, std::move(ready)));
   }
+  if (altered != nullptr) *altered = splicer.Altered();
   return splicer.Take(prefix);
 }
 
@@ -321,14 +328,16 @@ QCoro::Task<std::vector<Result<Unit>>> JournalBlockWriter::RewriteFileAsync(
   std::vector<Result<Unit>> results;
   // Bytes, not text: every byte outside the changed blocks stays, invalid UTF-8 and the
   // byte-order mark included. The file's bytes are copied once, into what is written.
+  int altered = 0;
   QByteArray bytes =
       SpliceAfter(QByteArrayView(work.Raw).first(mark_length),
-                  QByteArrayView(work.Raw).sliced(mark_length), work.Changes, results);
+                  QByteArrayView(work.Raw).sliced(mark_length), work.Changes, results, &altered);
   bool any_applied = false;
   for (const auto& result : results) any_applied = any_applied || result.IsOk();
   if (!any_applied) co_return results;
-  // Nothing changed: nothing is written.
-  if (bytes == work.Raw) co_return results;
+  // Nothing changed: nothing is written. Only changes that may undo each other need the whole
+  // file compared.
+  if (altered == 0 || (altered > 1 && bytes == work.Raw)) co_return results;
 
   const auto write = co_await files_->WriteAllBytesAsync(work.Path, std::move(bytes), cancel);
   if (!write.IsOk()) {
