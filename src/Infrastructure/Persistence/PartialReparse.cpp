@@ -725,7 +725,9 @@ std::optional<PartialReparse::Outcome> PartialReparse::Run(
       changed.push_back(renumber.key());
     }
   }
-  std::sort(changed.begin(), changed.end());
+  // The file's records in the order of its text are in the list's order when the file is in
+  // date order: then the look is all the work.
+  if (!std::is_sorted(changed.begin(), changed.end())) std::sort(changed.begin(), changed.end());
 
   auto next = std::make_shared<JournalSnapshot>();
   next->Records = MergeRecords(old, runs, placed, target, changed, stretch, *renumbered);
