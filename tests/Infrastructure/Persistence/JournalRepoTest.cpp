@@ -182,7 +182,7 @@ TEST_F(JournalRepoTest, LoadsAFolderWithAccountsYearFilesAndPrices) {
 TEST_F(JournalRepoTest, AccountsOfALongJournalComeInTheOrderPostingsFirstNameThem) {
   QByteArray text = "account Assets:Savings\n\n";
   for (int i = 0; i < 40'000; ++i) {
-    const char* account = i == 5       ? "Expenses:Rent"
+    const char* account = i == 5        ? "Expenses:Rent"
                           : i == 30'000 ? "expenses:RENT"
                           : i == 31'000 ? "[Budget:Late]"
                           : i == 32'000 ? "Income:Late"
