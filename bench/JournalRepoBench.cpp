@@ -240,16 +240,22 @@ BENCHMARK(BM_EditOneRecordInSingleFile1M)->Unit(benchmark::kMillisecond)->Iterat
 void BM_FirstEditInSingleFile100k(benchmark::State& state) {
   const SingleFile file(kTransactions);
   auto files = std::make_shared<DesktopFileSystem>();
+  // The journal opened for an iteration goes at the start of the next one (not timed): letting
+  // go of 100k records is no part of an edit.
+  std::shared_ptr<JournalRepo> journal;
+  std::unique_ptr<RecordRepo> records;
   int edit = 0;
   for (auto _ : state) {
     state.PauseTiming();
+    records.reset();
+    journal.reset();
     auto bus = std::make_shared<LocalBus>();
-    auto journal = std::make_shared<JournalRepo>(files, bus);
+    journal = std::make_shared<JournalRepo>(files, bus);
     if (!RunToEnd(journal->LoadAsync(file.Entry())).IsOk()) {
       state.SkipWithError("load failed");
       break;
     }
-    RecordRepo records(
+    records = std::make_unique<RecordRepo>(
         journal, files,
         std::make_shared<const JournalSerializer>(std::make_shared<DollarFormatter>()), bus);
     const std::size_t middle = LookAlikeFrom(*journal->Records(), journal->Records()->size() / 2);
@@ -257,7 +263,7 @@ void BM_FirstEditInSingleFile100k(benchmark::State& state) {
     const Record updated = stored.WithMemo(QStringLiteral("first %1").arg(++edit));
     QThreadPool::globalInstance()->waitForDone();
     state.ResumeTiming();
-    const Result<Record> written = RunToEnd(records.UpdateAsync(updated, stored));
+    const Result<Record> written = RunToEnd(records->UpdateAsync(updated, stored));
     state.PauseTiming();
     if (!written.IsOk()) {
       state.SkipWithError(qUtf8Printable(written.Error().Message));
@@ -266,6 +272,8 @@ void BM_FirstEditInSingleFile100k(benchmark::State& state) {
     journal->Dispose();
     state.ResumeTiming();
   }
+  records.reset();
+  journal.reset();
 }
 BENCHMARK(BM_FirstEditInSingleFile100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 

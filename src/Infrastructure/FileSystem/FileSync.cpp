@@ -6,6 +6,7 @@
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -31,6 +32,21 @@ bool SyncFolder(const QString& folder) {
 #else
   Q_UNUSED(folder);
   return true;
+#endif
+}
+
+std::optional<FileStamp> StampOf(const QString& path) {
+#ifdef Q_OS_LINUX
+  struct stat facts {};
+  if (::stat(QFile::encodeName(path).constData(), &facts) != 0) return std::nullopt;
+  const auto ns = [](const struct timespec& at) {
+    return static_cast<qint64>(at.tv_sec) * 1'000'000'000 + at.tv_nsec;
+  };
+  return FileStamp{static_cast<quint64>(facts.st_dev), static_cast<quint64>(facts.st_ino),
+                   static_cast<qint64>(facts.st_size), ns(facts.st_mtim), ns(facts.st_ctim)};
+#else
+  Q_UNUSED(path);
+  return std::nullopt;
 #endif
 }
 

@@ -37,7 +37,9 @@ bool StartsWithIgnoringAsciiCase(const char* line, qsizetype size, const char* w
 
 // Whether the byte may begin a character the parser takes for white space (anything beyond
 // ASCII might be one).
-bool MaySpace(unsigned char byte) { return byte == ' ' || (byte >= 0x09 && byte <= 0x0D) || byte >= 0x80; }
+bool MaySpace(unsigned char byte) {
+  return byte == ' ' || (byte >= 0x09 && byte <= 0x0D) || byte >= 0x80;
+}
 
 // The first bytes of lines the cautious directive check looks for.
 bool StartsLikeDirective(char first) {
@@ -82,7 +84,7 @@ LineKind KindOf(const char* line, qsizetype size) {
     case 'Y':
     case 'D':
       return size > 1 && MaySpace(static_cast<unsigned char>(line[1])) ? LineKind::Directive
-                                                                        : LineKind::Other;
+                                                                       : LineKind::Other;
     case 'y':
     case 'd':
       return StartsWithIgnoringAsciiCase(line, size, "year") ||
@@ -107,6 +109,9 @@ LineKind KindOf(const char* line, qsizetype size) {
   }
 }
 
+// A body of this many bytes or more is only ever compared whole.
+constexpr qsizetype kPiecesBelow = qsizetype{1} << 32;
+
 }  // namespace
 
 std::optional<qsizetype> FileDigest::BodyStart(QByteArrayView bytes) {
@@ -126,9 +131,8 @@ FileDigest FileDigest::Of(QByteArrayView bytes) {
   digest.body_start_ = BodyStart(bytes);
   // Text in a wide encoding is only ever compared whole.
   const QByteArrayView body = bytes.sliced(digest.body_start_.value_or(0));
-  const char* const data = body.data();
   const qsizetype size = body.size();
-  const bool pieces = size < (qsizetype{1} << 32);
+  const bool pieces = size < kPiecesBelow;
   if (pieces) {
     // Room for a piece per record of the fewest bytes a record takes, so the lists are not
     // moved (and held twice) while they grow: made while the file's records are read, they
@@ -137,73 +141,182 @@ FileDigest FileDigest::Of(QByteArrayView bytes) {
     const auto room = static_cast<std::size_t>(size / kFewestBytesPerRecord + 16);
     digest.piece_hashes_.reserve(room);
     digest.piece_sizes_.reserve(room);
+  } else {
+    digest.read_whole_only_ = true;
   }
-  qsizetype piece_start = 0;
+  digest.ReadLines(body, 0, size);
+  digest.directive_runs_.shrink_to_fit();
+  digest.ends_in_comment_block_ = digest.in_block_ || digest.maybe_open_block_;
+  digest.hash_ =
+      pieces ? Hash(digest.piece_hashes_.data(),
+                    static_cast<qsizetype>(digest.piece_hashes_.size() * sizeof(std::uint64_t)))
+             : Hash(body.data(), size);
+  return digest;
+}
+
+void FileDigest::ReadLines(QByteArrayView body, qsizetype from, qsizetype to) {
+  const char* const data = body.data();
+  const bool pieces = body.size() < kPiecesBelow;
+  qsizetype piece_start = from;
   const auto end_piece = [&](qsizetype end) {
     if (!pieces || end == piece_start) return;
-    digest.piece_hashes_.push_back(Hash(data + piece_start, end - piece_start));
-    digest.piece_sizes_.push_back(static_cast<std::uint32_t>(end - piece_start));
+    piece_hashes_.push_back(Hash(data + piece_start, end - piece_start));
+    piece_sizes_.push_back(static_cast<std::uint32_t>(end - piece_start));
     piece_start = end;
   };
 
   // Lines as the parser cuts them. Most texts end their lines with "\n" alone or "\r\n": lines
   // are then found by the fast search for "\n".
-  const bool carriage_returns = std::memchr(data, '\r', static_cast<std::size_t>(size)) != nullptr;
-  bool in_block = false;
-  bool maybe_open_block = false;
+  const bool carriage_returns =
+      std::memchr(data + from, '\r', static_cast<std::size_t>(to - from)) != nullptr;
   bool run_open = false;
-  for (qsizetype at = 0; at < size;) {
+  for (qsizetype at = from; at < to;) {
     qsizetype end = at;
     if (carriage_returns) {
-      while (end < size && data[end] != '\n' && data[end] != '\r') ++end;
+      while (end < to && data[end] != '\n' && data[end] != '\r') ++end;
     } else {
-      const void* found = std::memchr(data + at, '\n', static_cast<std::size_t>(size - at));
-      end = found ? static_cast<const char*>(found) - data : size;
+      const void* found = std::memchr(data + at, '\n', static_cast<std::size_t>(to - at));
+      end = found ? static_cast<const char*>(found) - data : to;
     }
     const char* const line = data + at;
     const qsizetype length = end - at;
-    if (length > 0 && StartsLikeDirective(line[0])) digest.has_directive_lines_ = true;
+    if (length > 0 && StartsLikeDirective(line[0])) ++directive_like_lines_;
 
     if (length > 0 && line[0] == 'e' && StartsWith(line, length, "end comment")) {
       // Ends a block opened by this program's reading and one the parser may have seen too.
-      in_block = false;
-      maybe_open_block = false;
-    } else if (!in_block) {
+      in_block_ = false;
+      maybe_open_block_ = false;
+      read_whole_only_ = true;
+    } else if (!in_block_) {
       switch (KindOf(line, length)) {
         case LineKind::RecordStart:
           run_open = false;
           end_piece(at);
           break;
         case LineKind::MaybeCommentBlock:
-          maybe_open_block = true;
+          maybe_open_block_ = true;
+          read_whole_only_ = true;
           [[fallthrough]];
         case LineKind::Directive:
           if (run_open) {
-            digest.directive_runs_.back().second = at;
+            directive_runs_.back().second = at;
           } else {
-            digest.directive_runs_.emplace_back(at, at);
+            directive_runs_.emplace_back(at, at);
             run_open = true;
           }
           break;
         case LineKind::CommentBlock:
-          in_block = true;
+          in_block_ = true;
+          read_whole_only_ = true;
           break;
         case LineKind::Other:
           break;
       }
     }
 
-    if (end == size) break;
-    ++digest.line_breaks_;
-    at = end + (data[end] == '\r' && end + 1 < size && data[end + 1] == '\n' ? 2 : 1);
+    if (end == to) break;
+    ++line_breaks_;
+    at = end + (data[end] == '\r' && end + 1 < to && data[end + 1] == '\n' ? 2 : 1);
   }
-  end_piece(size);
-  digest.directive_runs_.shrink_to_fit();
-  digest.ends_in_comment_block_ = in_block || maybe_open_block;
-  digest.hash_ = pieces ? Hash(digest.piece_hashes_.data(),
-                               static_cast<qsizetype>(digest.piece_hashes_.size() *
-                                                      sizeof(std::uint64_t)))
-                        : Hash(data, size);
+  end_piece(to);
+}
+
+FileDigest FileDigest::Spliced(const FileDigest& before, QByteArrayView before_bytes,
+                               QByteArrayView after) {
+  const std::optional<qsizetype> start = BodyStart(after);
+  if (before.read_whole_only_ || before.ends_in_comment_block_ || !start ||
+      before.body_start_ != start || before_bytes.size() != before.size_ ||
+      BodyStart(before_bytes) != start || after.size() - *start >= kPiecesBelow) {
+    return Of(after);
+  }
+  const QByteArrayView old_body = before_bytes.sliced(*start);
+  const QByteArrayView new_body = after.sliced(*start);
+  const char* const data = new_body.data();
+  const qsizetype size = new_body.size();
+  const std::vector<std::uint32_t>& sizes = before.piece_sizes_;
+  const std::vector<std::uint64_t>& hashes = before.piece_hashes_;
+  const std::size_t count = sizes.size();
+
+  // The pieces the new text holds as they were at its start, then at its end (not reaching into
+  // those), as far as their hashes tell: what SameBytes and SharedEnds go by too.
+  std::size_t head = 0;
+  qsizetype head_end = 0;
+  while (head < count && head_end + sizes[head] <= size &&
+         Hash(data + head_end, sizes[head]) == hashes[head]) {
+    head_end += sizes[head++];
+  }
+  if (head == count && head_end == size) return before;
+  std::size_t tail = count;
+  qsizetype tail_size = 0;
+  while (tail > head && tail_size + sizes[tail - 1] <= size - head_end &&
+         Hash(data + size - tail_size - sizes[tail - 1], sizes[tail - 1]) == hashes[tail - 1]) {
+    tail_size += sizes[--tail];
+  }
+
+  // The part read again starts with the last piece kept at the start: its first line lies
+  // before anything that changed, so it starts a record (or the file) in both texts and the
+  // pieces before it are the same in both. It ends after the first piece kept at the end, after
+  // a line break both texts share, where a record starts in both.
+  const std::size_t first = head > 0 ? head - 1 : 0;
+  const qsizetype from = head > 0 ? head_end - sizes[head - 1] : 0;
+  std::size_t after_last = tail;
+  qsizetype kept_size = tail_size;
+  if (tail < count) kept_size -= sizes[after_last++];
+  const qsizetype to_before = old_body.size() - kept_size;
+  const qsizetype to_after = size - kept_size;
+  // The old text of that part must be what the digest was made of.
+  qsizetype at = from;
+  for (std::size_t i = first; i < after_last; ++i) {
+    if (at + sizes[i] > to_before || Hash(old_body.data() + at, sizes[i]) != hashes[i]) {
+      return Of(after);
+    }
+    at += sizes[i];
+  }
+  if (at != to_before) return Of(after);
+  const qsizetype shift = size - old_body.size();
+
+  FileDigest old_part;
+  old_part.ReadLines(old_body, from, to_before);
+  FileDigest new_part;
+  new_part.ReadLines(new_body, from, to_after);
+  if (old_part.read_whole_only_ || new_part.read_whole_only_ || new_part.in_block_ ||
+      new_part.maybe_open_block_) {
+    return Of(after);
+  }
+
+  FileDigest digest;
+  digest.size_ = after.size();
+  digest.body_start_ = start;
+  digest.line_breaks_ = before.line_breaks_ - old_part.line_breaks_ + new_part.line_breaks_;
+  digest.directive_like_lines_ = before.directive_like_lines_ - old_part.directive_like_lines_ +
+                                 new_part.directive_like_lines_;
+  const auto kept_after = static_cast<std::ptrdiff_t>(after_last);
+  const auto kept_before = static_cast<std::ptrdiff_t>(first);
+  digest.piece_hashes_.reserve(count - after_last + first + new_part.piece_hashes_.size());
+  digest.piece_hashes_.assign(before.piece_hashes_.begin(),
+                              before.piece_hashes_.begin() + kept_before);
+  digest.piece_hashes_.insert(digest.piece_hashes_.end(), new_part.piece_hashes_.begin(),
+                              new_part.piece_hashes_.end());
+  digest.piece_hashes_.insert(digest.piece_hashes_.end(), before.piece_hashes_.begin() + kept_after,
+                              before.piece_hashes_.end());
+  digest.piece_sizes_.reserve(digest.piece_hashes_.size());
+  digest.piece_sizes_.assign(sizes.begin(), sizes.begin() + kept_before);
+  digest.piece_sizes_.insert(digest.piece_sizes_.end(), new_part.piece_sizes_.begin(),
+                             new_part.piece_sizes_.end());
+  digest.piece_sizes_.insert(digest.piece_sizes_.end(), sizes.begin() + kept_after, sizes.end());
+  // Runs of directive lines end before the next record starts, so each lies wholly before the
+  // part read again, in it or after it.
+  for (const auto& run : before.directive_runs_) {
+    if (run.second < from) digest.directive_runs_.push_back(run);
+  }
+  digest.directive_runs_.insert(digest.directive_runs_.end(), new_part.directive_runs_.begin(),
+                                new_part.directive_runs_.end());
+  for (const auto& run : before.directive_runs_) {
+    if (run.first >= to_before)
+      digest.directive_runs_.emplace_back(run.first + shift, run.second + shift);
+  }
+  digest.hash_ = Hash(digest.piece_hashes_.data(),
+                      static_cast<qsizetype>(digest.piece_hashes_.size() * sizeof(std::uint64_t)));
   return digest;
 }
 

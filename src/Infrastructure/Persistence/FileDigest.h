@@ -27,10 +27,22 @@ class FileDigest {
 
   // The digest of a file's raw bytes.
   static FileDigest Of(QByteArrayView bytes);
+  // Of(after), made from `before` (the digest of a file's bytes as last read) and
+  // `before_bytes`, the file's bytes a moment ago, by reading only the part of `after` that
+  // differs from what `before` was made of (and a piece on either side): what an edit of a few
+  // records costs then grows with the records changed, not with the file, but for hashing the
+  // pieces kept. The part of `before_bytes` read again must be what `before` was made of, else
+  // (and when the file holds lines that may open or close a comment block, whose reading depends
+  // on the lines before them) `after` is read whole.
+  static FileDigest Spliced(const FileDigest& before, QByteArrayView before_bytes,
+                            QByteArrayView after);
 
   // Where the text the parser reads begins in `bytes`: after a UTF-8 byte-order mark. None for
   // text in a wide encoding, whose offsets count another form of the text.
   static std::optional<qsizetype> BodyStart(QByteArrayView bytes);
+
+  // Whether both hold the same facts (a made digest and one spliced from another compare).
+  bool operator==(const FileDigest&) const = default;
 
   // Whether both were made of the same bytes (as far as 64-bit hashes tell).
   bool SameBytes(const FileDigest& other) const;
@@ -46,7 +58,17 @@ class FileDigest {
   // Whether a line starts the way a directive does (include, account, price, commodity,
   // periodic or automated transactions, year and decimal-mark lines, comment blocks). Cautious:
   // a word that merely starts alike counts too.
-  bool HasDirectiveLines() const { return has_directive_lines_; }
+  bool HasDirectiveLines() const { return directive_like_lines_ > 0; }
+
+  // Whether some line may open or close a comment block (or the body is too large to be read in
+  // pieces). When not, every line at the left margin that may be a directive lies in one of
+  // DirectiveRuns().
+  bool MayHoldCommentBlocks() const { return read_whole_only_; }
+  // Runs of lines that may be directives, in the body's order: the body offsets of the first and
+  // the last line of each; no line starting a record lies between the two.
+  const std::vector<std::pair<qsizetype, qsizetype>>& DirectiveRuns() const {
+    return directive_runs_;
+  }
 
   // Whether body[from, to) can only have held records and comments, when `from` and `to` are
   // where records start (or the two ends of the body): no line there may be a directive or a
@@ -62,10 +84,22 @@ class FileDigest {
                                                     const FileDigest& after);
 
  private:
+  // Reads body[from, to) (`from` where a piece starts and no comment block is open) into the
+  // line and directive counts, the directive runs and the pieces; the piece that starts at `from`
+  // ends where the next record starts, or at `to`.
+  void ReadLines(QByteArrayView body, qsizetype from, qsizetype to);
+
   qsizetype size_ = 0;
   std::optional<qsizetype> body_start_ = 0;
   int line_breaks_ = 0;
-  bool has_directive_lines_ = false;
+  // Lines that start the way a directive does (see HasDirectiveLines).
+  int directive_like_lines_ = 0;
+  // Some line may open or close a comment block, or the body is too large for pieces: only a
+  // reading of the whole body tells what it holds.
+  bool read_whole_only_ = false;
+  // While ReadLines runs: whether a comment block is (or may be) open.
+  bool in_block_ = false;
+  bool maybe_open_block_ = false;
   // The body ends inside a comment block (or may, by a line the parser might read as opening
   // one).
   bool ends_in_comment_block_ = false;

@@ -16,6 +16,7 @@ QCoro::Task<Result<std::shared_ptr<QIODevice>>> GuardedJournalFiles::OpenReadAsy
 
 QCoro::Task<Result<std::shared_ptr<QIODevice>>> GuardedJournalFiles::OpenWriteAsync(
     QString path, CancellationToken cancel) {
+  journal_->ForgetWritten();
   // The stream writes over the file's own bytes.
   Result<Unit> allowed = journal_->PrepareWrite(path, ErrorCode::FileSystem::OpenWrite,
                                                 /*whole_file=*/false, /*in_place=*/true);
@@ -30,6 +31,7 @@ QCoro::Task<Result<QString>> GuardedJournalFiles::ReadAllTextAsync(QString path,
 
 QCoro::Task<Result<Unit>> GuardedJournalFiles::WriteAllTextAsync(QString path, QString content,
                                                                  CancellationToken cancel) {
+  journal_->ForgetWritten();
   Result<Unit> allowed =
       journal_->PrepareWrite(path, ErrorCode::FileSystem::WriteAllText, /*whole_file=*/true);
   if (!allowed.IsOk()) co_return allowed;
@@ -39,6 +41,7 @@ QCoro::Task<Result<Unit>> GuardedJournalFiles::WriteAllTextAsync(QString path, Q
 
 QCoro::Task<Result<Unit>> GuardedJournalFiles::AppendTextAsync(QString path, QString content,
                                                                CancellationToken cancel) {
+  journal_->ForgetWritten();
   Result<Unit> allowed = journal_->PrepareWrite(path, ErrorCode::FileSystem::AppendText);
   if (!allowed.IsOk()) co_return allowed;
   co_return co_await inner_->AppendTextAsync(std::move(path), std::move(content),
@@ -47,7 +50,9 @@ QCoro::Task<Result<Unit>> GuardedJournalFiles::AppendTextAsync(QString path, QSt
 
 QCoro::Task<Result<QByteArray>> GuardedJournalFiles::ReadAllBytesAsync(QString path,
                                                                        CancellationToken cancel) {
-  co_return co_await inner_->ReadAllBytesAsync(std::move(path), std::move(cancel));
+  Result<QByteArray> read = co_await inner_->ReadAllBytesAsync(path, std::move(cancel));
+  if (read.IsOk() && journal_->IsWriting()) journal_->NoteRead(path, read.Value());
+  co_return read;
 }
 
 QCoro::Task<Result<Unit>> GuardedJournalFiles::WriteAllBytesAsync(QString path, QByteArray content,
@@ -55,13 +60,22 @@ QCoro::Task<Result<Unit>> GuardedJournalFiles::WriteAllBytesAsync(QString path, 
   Result<Unit> allowed =
       journal_->PrepareWrite(path, ErrorCode::FileSystem::WriteAllText, /*whole_file=*/true);
   if (!allowed.IsOk()) co_return allowed;
-  co_return co_await inner_->WriteAllBytesAsync(std::move(path), std::move(content),
-                                                std::move(cancel));
+  // Shares the bytes, copies none: the journal's re-read of the file takes them.
+  const QByteArray written = content;
+  Result<Unit> result =
+      co_await inner_->WriteAllBytesAsync(path, std::move(content), std::move(cancel));
+  if (result.IsOk()) {
+    journal_->NoteWritten(path, written);
+  } else {
+    journal_->ForgetWritten();
+  }
+  co_return result;
 }
 
 QCoro::Task<Result<Unit>> GuardedJournalFiles::SeekWriteAsync(QString path, qint64 offset,
                                                               QString content,
                                                               CancellationToken cancel) {
+  journal_->ForgetWritten();
   Result<Unit> allowed = journal_->PrepareWrite(path, ErrorCode::FileSystem::SeekWrite);
   if (!allowed.IsOk()) co_return allowed;
   co_return co_await inner_->SeekWriteAsync(std::move(path), offset, std::move(content),
@@ -86,6 +100,7 @@ QCoro::Task<Result<Unit>> GuardedJournalFiles::CreateFolderAsync(QString path,
 }
 
 QCoro::Task<Result<Unit>> GuardedJournalFiles::DeleteAsync(QString path, CancellationToken cancel) {
+  journal_->ForgetWritten();
   Result<Unit> allowed = journal_->PrepareWrite(path, ErrorCode::FileSystem::Delete);
   if (!allowed.IsOk()) co_return allowed;
   co_return co_await inner_->DeleteAsync(std::move(path), std::move(cancel));

@@ -50,10 +50,13 @@ Error ChangedOnDisk(const QString& file) {
 
 // The file's bytes while changes are applied from its end towards its start. The bytes before
 // `cut_` are still those of `base_`; everything from `cut_` on has been rebuilt and is kept as
-// pieces, last piece first, so a change near the start never moves the bytes after it.
+// pieces, last piece first, so a change near the start never moves the bytes after it. The kept
+// stretches of the text are views of it, not copies: the file's bytes are copied once, into the
+// text that is written.
 class Splicer {
  public:
-  explicit Splicer(QByteArrayView body) : base_(body.toByteArray()), cut_(base_.size()) {}
+  // `body` must outlive the splicer.
+  explicit Splicer(QByteArrayView body) : base_(body), cut_(body.size()) {}
 
   // `keep_after` is where the replaced bytes end when the caller knows the record's extent: the
   // blank lines after it then stay (all but the one its new text brings along).
@@ -68,11 +71,15 @@ class Splicer {
           QStringLiteral("Offset %1 is outside the file (%2 bytes)").arg(offset).arg(size)};
     }
     if (!BlockEndsBeforeCut(offset)) Flatten();
-    const QByteArray replacement = ready ? *ready : WithLineEnding(text, EndingAt(offset));
-    qint64 end = DesktopFileSystem::FindTransactionEnd(QByteArrayView(base_).first(cut_), offset);
+    QByteArray replacement = ready ? std::move(*ready) : WithLineEnding(text, EndingAt(offset));
+    qint64 end = DesktopFileSystem::FindTransactionEnd(base_.first(cut_), offset);
     if (keep_after && *keep_after >= offset && *keep_after < end) end = *keep_after;
-    if (end < cut_) Prepend(base_.sliced(end, cut_ - end));
-    Prepend(replacement);
+    if (QByteArrayView(replacement) != base_.sliced(offset, end - offset)) ++altered_;
+    if (end < cut_) Prepend(Piece{{}, base_.sliced(end, cut_ - end)});
+    if (!replacement.isEmpty()) {
+      const QByteArrayView view(replacement);
+      Prepend(Piece{std::move(replacement), view});
+    }
     cut_ = offset;
     return Unit{};
   }
@@ -86,17 +93,24 @@ class Splicer {
         break;  // what follows lies in the rebuilt part
       }
     }
-    QByteArray current = base_.first(cut_);
-    for (auto it = pieces_.rbegin(); it != pieces_.rend(); ++it) current.append(*it);
-    return LineEndingAt(current, offset);
+    return LineEndingAt(Joined({}), offset);
   }
 
-  QByteArray Take() {
-    Flatten();
-    return std::move(base_);
-  }
+  // `prefix` followed by the bytes as they now stand.
+  QByteArray Take(QByteArrayView prefix) const { return Joined(prefix); }
+
+  // How many changes put other bytes in place of the ones they replaced. With none the bytes are
+  // as they were; with one they differ (the others left the bytes as they found them).
+  int Altered() const { return altered_; }
 
  private:
+  // A stretch of the rebuilt part: a view of the file's bytes or of a text it owns (a
+  // QByteArray's data does not move with the QByteArray).
+  struct Piece {
+    QByteArray Owned;
+    QByteArrayView View;
+  };
+
   // Whether the block at `offset` can be delimited from the bytes before the cut alone: the
   // search for its end reads forward from the offset, and the rebuilt part starts on a line of its
   // own that is neither blank nor indented (a record's header), which ends any block, so the
@@ -106,36 +120,42 @@ class Splicer {
     if (offset >= cut_) return false;
     const char before = base_[cut_ - 1];
     if (before != '\n' && before != '\r') return false;
-    const auto first = static_cast<unsigned char>(pieces_.back().front());
+    const auto first = static_cast<unsigned char>(pieces_.back().View.front());
     return first < 0x80 && first != ' ' && first != '\t' && first != '\v' && first != '\f' &&
            first != '\r' && first != '\n';
   }
 
-  void Prepend(QByteArray piece) {
-    if (piece.isEmpty()) return;
-    rebuilt_size_ += piece.size();
+  void Prepend(Piece piece) {
+    if (piece.View.isEmpty()) return;
+    rebuilt_size_ += piece.View.size();
     pieces_.push_back(std::move(piece));
   }
 
-  void Flatten() {
-    if (pieces_.empty()) {
-      base_.truncate(cut_);
-      return;
-    }
+  QByteArray Joined(QByteArrayView prefix) const {
     QByteArray joined;
-    joined.reserve(cut_ + rebuilt_size_);
-    joined.append(QByteArrayView(base_).first(cut_));
-    for (auto it = pieces_.rbegin(); it != pieces_.rend(); ++it) joined.append(*it);
-    base_ = std::move(joined);
+    joined.reserve(prefix.size() + cut_ + rebuilt_size_);
+    joined.append(prefix);
+    joined.append(base_.first(cut_));
+    for (auto it = pieces_.rbegin(); it != pieces_.rend(); ++it) joined.append(it->View);
+    return joined;
+  }
+
+  // The bytes as they now stand become the base (a change that reaches into the rebuilt part).
+  void Flatten() {
+    if (pieces_.empty()) return;
+    owned_base_ = Joined({});
+    base_ = owned_base_;
     pieces_.clear();
     rebuilt_size_ = 0;
     cut_ = base_.size();
   }
 
-  QByteArray base_;
+  QByteArray owned_base_;
+  QByteArrayView base_;
   qint64 cut_;
-  std::vector<QByteArray> pieces_;
+  std::vector<Piece> pieces_;
   qint64 rebuilt_size_ = 0;
+  int altered_ = 0;
 };
 
 }  // namespace
@@ -172,12 +192,16 @@ bool JournalBlockWriter::IsChangedOnDisk(const Result<Unit>& result) {
   return !result.IsOk() && result.Error().Code == ErrorCode::JournalRepo::ChangedOnDisk;
 }
 
-QByteArray JournalBlockWriter::Splice(QByteArrayView body, const std::vector<Change>& changes,
-                                      std::vector<Result<Unit>>& results) {
+namespace {
+
+// `prefix` followed by `body` with the changes applied (see JournalBlockWriter::Splice).
+QByteArray SpliceAfter(QByteArrayView prefix, QByteArrayView body,
+                       const std::vector<JournalBlockWriter::Change>& changes,
+                       std::vector<Result<Unit>>& results, int* altered = nullptr) {
   Splicer splicer(body);
   results.clear();
   results.reserve(changes.size());
-  for (const Change& change : changes) {
+  for (const JournalBlockWriter::Change& change : changes) {
     std::optional<qint64> keep_after;
     if (change.Expected && change.Expected->TextHash != 0 && !change.Text.isEmpty()) {
       // The record's own bytes, and the one blank line that ended it when the new text brings
@@ -202,7 +226,15 @@ QByteArray JournalBlockWriter::Splice(QByteArrayView body, const std::vector<Cha
     results.push_back(
         splicer.Apply(change.Offset, change.Text.toUtf8(), keep_after, std::move(ready)));
   }
-  return splicer.Take();
+  if (altered != nullptr) *altered = splicer.Altered();
+  return splicer.Take(prefix);
+}
+
+}  // namespace
+
+QByteArray JournalBlockWriter::Splice(QByteArrayView body, const std::vector<Change>& changes,
+                                      std::vector<Result<Unit>>& results) {
+  return SpliceAfter({}, body, changes, results);
 }
 
 // One file's changes with what was read of it.
@@ -294,18 +326,19 @@ QCoro::Task<std::vector<Result<Unit>>> JournalBlockWriter::RewriteFileAsync(
   }
   const qsizetype mark_length = work.Raw.startsWith(kUtf8Mark) ? 3 : 0;
   std::vector<Result<Unit>> results;
-  const QByteArray body =
-      Splice(QByteArrayView(work.Raw).sliced(mark_length), work.Changes, results);
+  // Bytes, not text: every byte outside the changed blocks stays, invalid UTF-8 and the
+  // byte-order mark included. The file's bytes are copied once, into what is written.
+  int altered = 0;
+  QByteArray bytes =
+      SpliceAfter(QByteArrayView(work.Raw).first(mark_length),
+                  QByteArrayView(work.Raw).sliced(mark_length), work.Changes, results, &altered);
   bool any_applied = false;
   for (const auto& result : results) any_applied = any_applied || result.IsOk();
   if (!any_applied) co_return results;
-  // Nothing changed: nothing is written.
-  if (QByteArrayView(body) == QByteArrayView(work.Raw).sliced(mark_length)) co_return results;
+  // Nothing changed: nothing is written. Only changes that may undo each other need the whole
+  // file compared.
+  if (altered == 0 || (altered > 1 && bytes == work.Raw)) co_return results;
 
-  // Bytes, not text: every byte outside the changed blocks stays, invalid UTF-8 and the
-  // byte-order mark included.
-  QByteArray bytes = work.Raw.first(mark_length);
-  bytes += body;
   const auto write = co_await files_->WriteAllBytesAsync(work.Path, std::move(bytes), cancel);
   if (!write.IsOk()) {
     for (auto& result : results) {

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <variant>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "Infrastructure/FileSystem/LineEnds.h"
 
 namespace quintavel {
@@ -31,6 +35,42 @@ void ForEachLine(QByteArrayView body, qsizetype end, Visit&& visit) {
     if (!visit(body.sliced(pos, text_end - pos), pos, next)) return;
     pos = next;
   }
+}
+
+// Whether a line that starts with this byte may declare a decimal mark or open or close a
+// comment block ("c" or "C", "e").
+bool MayMatterForMarks(char c) { return (c | 0x20) == 'c' || c == 'e'; }
+
+// The first line start at or after `from` (and before `end`) whose first byte MayMatterForMarks;
+// `end` when there is none. A line starts after "\n" or "\r" (after "\r\n" the "\n" itself
+// cannot match). Sixteen bytes at a time where the processor has SSE2: most lines of a journal
+// start with a digit or a space.
+qsizetype NextLineForMarks(const char* data, qsizetype from, qsizetype end) {
+  if (from == 0) {
+    if (end > 0 && MayMatterForMarks(data[0])) return 0;
+    from = 1;
+  }
+  qsizetype at = from;
+#ifdef __SSE2__
+  const __m128i lower = _mm_set1_epi8(0x20);
+  const __m128i c = _mm_set1_epi8('c');
+  const __m128i e = _mm_set1_epi8('e');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  for (; at + 16 <= end; at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at - 1));
+    const __m128i first =
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(bytes, lower), c), _mm_cmpeq_epi8(bytes, e));
+    const __m128i starts = _mm_or_si128(_mm_cmpeq_epi8(before, lf), _mm_cmpeq_epi8(before, cr));
+    const int mask = _mm_movemask_epi8(_mm_and_si128(first, starts));
+    if (mask != 0) return at + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+#endif
+  for (; at < end; ++at) {
+    if (MayMatterForMarks(data[at]) && (data[at - 1] == '\n' || data[at - 1] == '\r')) return at;
+  }
+  return end;
 }
 
 bool IsSpaceByte(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
@@ -138,12 +178,18 @@ JournalParser::DecimalMarks JournalFileLayout::DecimalMarksBefore(QByteArrayView
   JournalParser::DecimalMarks marks;
   bool in_comment_block = false;
   end = std::clamp<qsizetype>(end, 0, body.size());
-  ForEachLine(body, end, [&](QByteArrayView line, qsizetype from, qsizetype) {
+  // Every other line leaves the answer as it is: only these are looked at.
+  const char* const data = body.data();
+  for (qsizetype from = NextLineForMarks(data, 0, end); from < end;
+       from = NextLineForMarks(data, from + 1, end)) {
+    qsizetype text_end = from;
+    while (text_end < end && data[text_end] != '\n' && data[text_end] != '\r') ++text_end;
+    const QByteArrayView line = body.sliced(from, text_end - from);
     if (in_comment_block) {
       if (ClosesCommentBlock(line)) in_comment_block = false;
-      return true;
+      continue;
     }
-    if (line.isEmpty() || (line[0] != 'c' && line[0] != 'C')) return true;
+    if (line[0] != 'c' && line[0] != 'C') continue;
     if (OpensCommentBlock(line)) {
       in_comment_block = true;
     } else if (StartsWithKeyword(line, "commodity")) {
@@ -156,8 +202,7 @@ JournalParser::DecimalMarks JournalFileLayout::DecimalMarksBefore(QByteArrayView
       JournalParser::ParseRegion(body, JournalParser::Region{from, from + line.size(), 0},
                                  QString(), marks, take);
     }
-    return true;
-  });
+  }
   return marks;
 }
 

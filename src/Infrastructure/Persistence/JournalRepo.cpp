@@ -118,6 +118,14 @@ struct JournalRepo::Loading {
   std::vector<std::pair<QString, QFuture<FileDigest>>> digests;
 };
 
+struct JournalRepo::WrittenFile {
+  QString FullPath;
+  QByteArray Bytes;
+  FileStamp Stamp;
+  // The bytes this turn read of the file before writing it, when it did.
+  std::optional<QByteArray> Before;
+};
+
 JournalRepo::JournalRepo(std::shared_ptr<IFileSystem> files, std::shared_ptr<IBus> bus)
     : bus_(std::move(bus)), snapshot_(std::make_shared<const JournalSnapshot>()) {
   files_ = Guard(std::move(files));
@@ -223,6 +231,49 @@ Result<Unit> JournalRepo::PrepareWrite(const QString& path, const ErrorCode& cod
   return Unit{};
 }
 
+void JournalRepo::NoteWritten(const QString& path, QByteArray bytes) {
+  if (writers_.load() == 0) return;
+  // Taken after the write: a later change by anyone gives the file another stamp.
+  const std::optional<FileStamp> stamp = StampOf(path);
+  const QString full = FullPath(path);
+  std::unique_ptr<WrittenFile> replaced;
+  std::optional<std::pair<QString, QByteArray>> read;
+  std::lock_guard guard(written_mutex_);
+  read = std::exchange(read_, std::nullopt);
+  replaced = std::move(written_);
+  if (!stamp || stamp->Size != bytes.size()) return;
+  written_ = std::make_unique<WrittenFile>(WrittenFile{full, std::move(bytes), *stamp, {}});
+  if (read && read->first == full) written_->Before = std::move(read->second);
+}
+
+void JournalRepo::NoteRead(const QString& path, QByteArray bytes) {
+  if (writers_.load() == 0) return;
+  const QString full = FullPath(path);
+  std::optional<std::pair<QString, QByteArray>> replaced;
+  std::lock_guard guard(written_mutex_);
+  replaced = std::exchange(read_, std::make_pair(full, std::move(bytes)));
+}
+
+void JournalRepo::ForgetWritten() noexcept {
+  // Let go of outside the lock.
+  std::unique_ptr<WrittenFile> forgotten;
+  std::optional<std::pair<QString, QByteArray>> read;
+  std::lock_guard guard(written_mutex_);
+  forgotten = std::move(written_);
+  read = std::exchange(read_, std::nullopt);
+}
+
+std::unique_ptr<JournalRepo::WrittenFile> JournalRepo::TakeWritten(const QString& path) {
+  std::unique_ptr<WrittenFile> taken;
+  {
+    std::lock_guard guard(written_mutex_);
+    if (!written_ || written_->FullPath != FullPath(path)) return nullptr;
+    taken = std::move(written_);
+  }
+  if (StampOf(path) != std::optional<FileStamp>(taken->Stamp)) return nullptr;
+  return taken;
+}
+
 void JournalRepo::ExpectOneWholeFileWrite() {
   RequireWriteTurn("ExpectOneWholeFileWrite");
   if (lone_write_ == LoneWrite::None && (!intent_ || intent_->IsEmpty())) {
@@ -232,6 +283,7 @@ void JournalRepo::ExpectOneWholeFileWrite() {
 
 Result<Unit> JournalRepo::RollBackWrites() {
   RequireWriteTurn("RollBackWrites");
+  ForgetWritten();
   if (!intent_) return Unit{};
   try {
     intent_->RollBack();
@@ -267,6 +319,7 @@ QCoro::Task<Error> JournalRepo::UndoOperationAsync(Error failure) {
 
 void JournalRepo::CompleteOperation() noexcept {
   lone_write_ = LoneWrite::None;
+  ForgetWritten();
   if (!intent_) return;
   try {
     intent_->Finish();
@@ -400,6 +453,7 @@ QCoro::Task<Result<Unit>> JournalRepo::LoadCoreAsync(QString path, CancellationT
     std::lock_guard guard(snapshot_mutex_);
     entry_path_ = path;
   }
+  ForgetWritten();
   // A crash in the middle of an operation is undone before anything is read.
   if (Result<Unit> recovered = RecoverInterrupted(path); !recovered.IsOk()) co_return recovered;
   auto loading = std::make_shared<Loading>(files_, JournalParser(kJournalReading));
@@ -556,18 +610,22 @@ QCoro::Task<Result<Unit>> JournalRepo::ReloadChangedAsync(QStringList paths,
 }
 
 QCoro::Task<bool> JournalRepo::ReparseSingleFileAsync(QString path, CancellationToken cancel) {
-  Result<bool> exists = co_await files_->FileExistsAsync(path, cancel);
-  if (!exists.IsOk() || !exists.Value()) co_return true;
-  Result<std::shared_ptr<QIODevice>> opened = co_await files_->OpenReadAsync(path, cancel);
-  if (!opened.IsOk()) co_return true;
+  // The file as this turn's write left it, when that write was the last change to it.
+  const std::unique_ptr<WrittenFile> written = TakeWritten(path);
   QByteArray bytes;
-  {
+  if (written) {
+    bytes = written->Bytes;
+  } else {
+    Result<bool> exists = co_await files_->FileExistsAsync(path, cancel);
+    if (!exists.IsOk() || !exists.Value()) co_return true;
+    Result<std::shared_ptr<QIODevice>> opened = co_await files_->OpenReadAsync(path, cancel);
+    if (!opened.IsOk()) co_return true;
     const std::shared_ptr<QIODevice> stream = std::move(opened).Value();
     bytes = stream->readAll();
     stream->close();
   }
 
-  const auto digest = std::make_shared<const FileDigest>(FileDigest::Of(bytes));
+  const auto digest = std::make_shared<const FileDigest>(DigestOf(bytes, written.get(), path));
   if (TryReparseChangedPart(path, bytes, digest)) co_return false;
 
   std::vector<Record> fresh;
@@ -663,6 +721,26 @@ QCoro::Task<bool> JournalRepo::ReparseSingleFileAsync(QString path, Cancellation
   next->AppendTargetPath = FindAppendTarget(*next);
   SetSnapshot(std::move(next));
   co_return false;
+}
+
+FileDigest JournalRepo::DigestOf(const QByteArray& bytes, const WrittenFile* written,
+                                 const QString& path) const {
+  if (written && written->Before) {
+    const std::shared_ptr<const JournalSnapshot> current = Snapshot();
+    const auto known = current->FileDigests.constFind(FullPath(path));
+    // Only what the write changed needs reading (when the bytes read before it are those the
+    // snapshot last read there).
+    if (known != current->FileDigests.cend()) {
+      FileDigest digest = FileDigest::Spliced(**known, *written->Before, bytes);
+#ifndef NDEBUG
+      if (!(digest == FileDigest::Of(bytes))) {
+        throw std::logic_error("The digest of an edited file went wrong");
+      }
+#endif
+      return digest;
+    }
+  }
+  return FileDigest::Of(bytes);
 }
 
 bool JournalRepo::TryReparseChangedPart(const QString& path, const QByteArray& bytes,
@@ -772,8 +850,7 @@ void JournalRepo::SynthesizeAccountsFromPostings(JournalSnapshot& snapshot) {
     for (std::size_t i = stretch.first; i < stretch.second; ++i) {
       for (const Posting& posting : *records[i].Postings) {
         const QStringList* segments = &posting.Account.Segments();
-        const std::size_t slot =
-            (reinterpret_cast<std::uintptr_t>(segments) >> 4) % recent.size();
+        const std::size_t slot = (reinterpret_cast<std::uintptr_t>(segments) >> 4) % recent.size();
         if (recent[slot] == segments) continue;
         recent[slot] = segments;
         if (posting.IsVirtual() || seen.contains(posting.Account)) continue;

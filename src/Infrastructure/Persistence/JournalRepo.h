@@ -122,6 +122,18 @@ class JournalRepo {
   // written. In a debug build, a second write of the operation throws std::logic_error; it
   // could not be rolled back together with the first.
   void ExpectOneWholeFileWrite();
+  // Called by the guarded file system once a write in a write turn has put `bytes` in place of
+  // the whole file `path`: the re-read of that file later in the turn takes them instead of
+  // reading the file again, as long as the file system still shows the file as that write left
+  // it. One file is remembered; the turn's end, a rollback and a load forget it.
+  void NoteWritten(const QString& path, QByteArray bytes);
+  // Called by the guarded file system with the bytes a turn read of a file: when a write of that
+  // file follows, its re-read starts from the digest of the bytes last read of it if they are
+  // these, and digests only what the write changed.
+  void NoteRead(const QString& path, QByteArray bytes);
+  // Called before any other change to the journal's files in a turn: what was noted no longer
+  // holds.
+  void ForgetWritten() noexcept;
   // The folder check of PrepareWrite alone (for creating folders).
   Result<Unit> CheckInsideFolder(const QString& path, const ErrorCode& code) const;
   // Puts every file this turn's operation changed back as it was before the operation. The
@@ -152,6 +164,9 @@ class JournalRepo {
   // What a load builds before it becomes a snapshot, with the load's walker (created with the
   // maximum include depth; its visited files become LoadedFiles).
   struct Loading;
+  // The bytes of the file last written whole in this turn (see NoteWritten), with its full path
+  // and the file system's stamp of it right after the write.
+  struct WrittenFile;
 
   QCoro::Task<Result<Unit>> LoadAndPublishAsync(QString path, CancellationToken cancel);
   QCoro::Task<Result<Unit>> LoadCoreAsync(QString path, CancellationToken cancel);
@@ -166,6 +181,10 @@ class JournalRepo {
   // read.
   bool TryReparseChangedPart(const QString& path, const QByteArray& bytes,
                              const std::shared_ptr<const FileDigest>& digest);
+  // The digest of `bytes`, the file `path` now holds; made from the snapshot's digest of the
+  // file when `written` holds the bytes it had before, read in this turn.
+  FileDigest DigestOf(const QByteArray& bytes, const WrittenFile* written,
+                      const QString& path) const;
   // Waits for the digests of the files the load read and puts them in its state.
   static QCoro::Task<> CollectDigestsAsync(std::shared_ptr<Loading> loading);
   QCoro::Task<> PublishLoadedAsync(Result<Unit> result);
@@ -198,6 +217,12 @@ class JournalRepo {
   // Where the current operation stands with ExpectOneWholeFileWrite.
   enum class LoneWrite { None, Expected, Done };
   LoneWrite lone_write_ = LoneWrite::None;
+  // Takes what was noted of `path` when the file still stands as written; null otherwise.
+  std::unique_ptr<WrittenFile> TakeWritten(const QString& path);
+  std::mutex written_mutex_;
+  std::unique_ptr<WrittenFile> written_;
+  // The file last read in this turn: its full path and bytes.
+  std::optional<std::pair<QString, QByteArray>> read_;
   // Guards snapshot_ and entry_path_ (their swap and copy), never held across a wait.
   mutable std::mutex snapshot_mutex_;
   std::shared_ptr<const JournalSnapshot> snapshot_;

@@ -47,17 +47,16 @@ int CountLineBreaks(QByteArrayView text) {
   return count;
 }
 
-// The decimal marks that the commodity directives of body[0, end) declare, as the parser holds
-// them when it reaches `end`; none when that cannot be told from the lines alone (a comment
-// block there may hide a directive).
-std::optional<JournalParser::DecimalMarks> MarksBefore(QByteArrayView body, qsizetype end,
-                                                       const QString& file) {
+// Adds the decimal marks that the commodity directives of body[from, end) declare (`from` where
+// a line starts) to `marks`; false when that cannot be told from the lines alone (a comment block
+// there may hide a directive).
+bool AddMarksBetween(QByteArrayView body, qsizetype from, qsizetype end, const QString& file,
+                     JournalParser::DecimalMarks& marks) {
   static constexpr char kCommodity[] = "commodity";
-  JournalParser::DecimalMarks marks;
   // Most texts end their lines with "\n" alone or "\r\n": lines are then found by the fast
   // search for "\n".
-  const bool carriage_returns = std::memchr(body.data(), '\r', end) != nullptr;
-  for (qsizetype at = 0; at < end;) {
+  const bool carriage_returns = std::memchr(body.data() + from, '\r', end - from) != nullptr;
+  for (qsizetype at = from; at < end;) {
     qsizetype line_end = at;
     if (carriage_returns) {
       while (line_end < end && body[line_end] != '\n' && body[line_end] != '\r') ++line_end;
@@ -70,7 +69,7 @@ std::optional<JournalParser::DecimalMarks> MarksBefore(QByteArrayView body, qsiz
       continue;
     }
     const QByteArrayView line = body.sliced(at, line_end - at);
-    if (line.trimmed() == "comment") return std::nullopt;
+    if (line.trimmed() == "comment") return false;
     bool directive = line.size() > 9;
     for (int i = 0; i < 9 && directive; ++i) directive = (line[i] | 0x20) == kCommodity[i];
     if (directive) {
@@ -83,6 +82,32 @@ std::optional<JournalParser::DecimalMarks> MarksBefore(QByteArrayView body, qsiz
       JournalParser::ParseRegion(body, JournalParser::Region{at, line_end, 0}, file, marks, take);
     }
     at = line_end + 1;
+  }
+  return true;
+}
+
+// The decimal marks that the commodity directives of body[0, end) declare, as the parser holds
+// them when it reaches `end`; none when that cannot be told from the lines alone (a comment
+// block there may hide a directive). `digest` is the body's: where it tells that every line at
+// the left margin that starts with "c" or "C" lies in one of its runs of directive-like lines,
+// only those runs are read.
+std::optional<JournalParser::DecimalMarks> MarksBefore(QByteArrayView body, qsizetype end,
+                                                       const QString& file,
+                                                       const FileDigest& digest) {
+  JournalParser::DecimalMarks marks;
+  if (digest.MayHoldCommentBlocks()) {
+    if (!AddMarksBetween(body, 0, end, file, marks)) return std::nullopt;
+    return marks;
+  }
+  for (const auto& [first, last] : digest.DirectiveRuns()) {
+    if (first >= end) break;
+    // Up to the end of the run's last line.
+    qsizetype stop = end;
+    if (last < end) {
+      const void* found = std::memchr(body.data() + last, '\n', end - last);
+      if (found) stop = static_cast<const char*>(found) - body.data() + 1;
+    }
+    if (!AddMarksBetween(body, first, stop, file, marks)) return std::nullopt;
   }
   return marks;
 }
@@ -666,7 +691,7 @@ std::optional<PartialReparse::Outcome> PartialReparse::Run(
   JournalParser::DecimalMarks marks;
   if (!current.DecimalMarks.isEmpty()) {
     std::optional<JournalParser::DecimalMarks> declared =
-        MarksBefore(*after, stretch.From, file_name);
+        MarksBefore(*after, stretch.From, file_name, *digest);
     if (!declared) return std::nullopt;
     marks = std::move(*declared);
   }
@@ -700,7 +725,9 @@ std::optional<PartialReparse::Outcome> PartialReparse::Run(
       changed.push_back(renumber.key());
     }
   }
-  std::sort(changed.begin(), changed.end());
+  // The file's records in the order of its text are in the list's order when the file is in
+  // date order: then the look is all the work.
+  if (!std::is_sorted(changed.begin(), changed.end())) std::sort(changed.begin(), changed.end());
 
   auto next = std::make_shared<JournalSnapshot>();
   next->Records = MergeRecords(old, runs, placed, target, changed, stretch, *renumbered);

@@ -1,11 +1,11 @@
-#include "Infrastructure/Persistence/FileDigest.h"
-
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <string>
+
+#include "Infrastructure/Persistence/FileDigest.h"
 
 namespace quintavel {
 namespace {
@@ -70,8 +70,8 @@ TEST(FileDigestTest, SharedEndsAreWholeRecordsNeverLongerThanWhatIsShared) {
     qsizetype suffix;
   } cases[] = {
       {"a payee changed", head + r[0] + r[1] + Rec(3, "Cx") + r[3] + r[4], at2, from3},
-      {"same size: an amount changed", QByteArray(text).replace("C\n    Expenses  $1", "C\n    Expenses  $2"),
-       at2, from3},
+      {"same size: an amount changed",
+       QByteArray(text).replace("C\n    Expenses  $1", "C\n    Expenses  $2"), at2, from3},
       {"the blank line after a record taken out",
        head + r[0] + r[1].chopped(1) + r[2] + r[3] + r[4], at1, from2},
       {"an indented line put before a record joins the one before it",
@@ -102,8 +102,8 @@ TEST(FileDigestTest, SharedEndsAreWholeRecordsNeverLongerThanWhatIsShared) {
 
 TEST(FileDigestTest, RandomEditsFindTheSharedEndsAroundTheChangedRecords) {
   QRandomGenerator random(7);
-  const QByteArray pieces[] = {Rec(1, "A"), Rec(1, "A"), Rec(2, "B"), "; note\n", "\n",
-                               "    Expenses  $3\n", "2024-01-0"};
+  const QByteArray pieces[] = {Rec(1, "A"), Rec(1, "A"),          Rec(2, "B"), "; note\n",
+                               "\n",        "    Expenses  $3\n", "2024-01-0"};
   const auto pick = [&] { return pieces[random.bounded(static_cast<int>(std::size(pieces)))]; };
   for (int round = 0; round < 400; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
@@ -112,8 +112,7 @@ TEST(FileDigestTest, RandomEditsFindTheSharedEndsAroundTheChangedRecords) {
     for (int i = static_cast<int>(random.bounded(12)); i > 0; --i) before += pick();
     QByteArray after = before;
     const int at = static_cast<int>(random.bounded(static_cast<int>(before.size()) + 1));
-    const int removed =
-        static_cast<int>(random.bounded(std::min<int>(before.size() - at, 30) + 1));
+    const int removed = static_cast<int>(random.bounded(std::min<int>(before.size() - at, 30) + 1));
     QByteArray inserted;
     for (int i = static_cast<int>(random.bounded(3)); i > 0; --i) inserted += pick();
     after.replace(at, removed, inserted);
@@ -122,9 +121,69 @@ TEST(FileDigestTest, RandomEditsFindTheSharedEndsAroundTheChangedRecords) {
   }
 }
 
+// A digest made from the one before an edit is the digest made from scratch, for edits
+// anywhere (random stretches of random pieces, so at every kind of boundary), with and without
+// carriage returns, a byte-order mark, directives and lines that open comment blocks.
+TEST(FileDigestTest, SplicedFromTheDigestBeforeIsTheDigestOfTheNewBytes) {
+  QRandomGenerator random(11);
+  const QByteArray pieces[] = {Rec(1, "A"),
+                               Rec(2, "B"),
+                               "; note\n",
+                               "\n",
+                               "    Expenses  $3\n",
+                               "2024-01-0",
+                               "commodity $1,000.00\n",
+                               "P 2024-01-01 EUR $1.10\n",
+                               "account Assets\n",
+                               "2024-01-03 CR\r\n    Assets  $1\r\n",
+                               "2024-01-04 lone\r    Assets\r",
+                               "comment\n",
+                               "end comment\n"};
+  const auto pick = [&](int kinds) { return pieces[random.bounded(kinds)]; };
+  const int all = static_cast<int>(std::size(pieces));
+  for (int round = 0; round < 3000; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    // Most rounds without comment blocks, the case the splice reads only the edited part in.
+    const int kinds = round % 4 == 0 ? all : all - 2;
+    QByteArray before = round % 7 == 0 ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+    for (int i = static_cast<int>(random.bounded(14)); i > 0; --i) before += pick(kinds);
+    QByteArray after = before;
+    const int at = static_cast<int>(random.bounded(static_cast<int>(before.size()) + 1));
+    const int removed = static_cast<int>(random.bounded(std::min<int>(before.size() - at, 40) + 1));
+    QByteArray inserted;
+    for (int i = static_cast<int>(random.bounded(3)); i > 0; --i) inserted += pick(kinds);
+    after.replace(at, removed, inserted);
+    const FileDigest digest = FileDigest::Of(before);
+    const FileDigest spliced = FileDigest::Spliced(digest, before, after);
+    const FileDigest made = FileDigest::Of(after);
+    EXPECT_TRUE(spliced == made);
+    EXPECT_EQ(spliced.LineBreaks(), made.LineBreaks());
+    EXPECT_EQ(spliced.HasDirectiveLines(), made.HasDirectiveLines());
+    EXPECT_EQ(spliced.DirectiveRuns(), made.DirectiveRuns());
+    EXPECT_TRUE(spliced.SameBytes(made));
+    if (HasFailure()) return;
+  }
+}
+
+// Bytes "read before" that are not those the digest was made of (the file changed on disk in
+// between) still give the digest of the new bytes.
+TEST(FileDigestTest, SplicedFromOtherBytesThanTheDigestsIsStillTheDigestOfTheNewBytes) {
+  const QByteArray text = Rec(1, "A") + Rec(2, "B") + Rec(3, "C") + Rec(4, "D");
+  const FileDigest digest = FileDigest::Of(text);
+  QByteArray outside = text;
+  outside.replace("B\n", "X\n");
+  QByteArray edited = outside;
+  edited.replace("C\n", "Cc\n");
+  QByteArray edited_only = text;
+  edited_only.replace("C\n", "Cc\n");
+  for (const QByteArray& after : {edited, edited_only}) {
+    EXPECT_TRUE(FileDigest::Spliced(digest, outside, after) == FileDigest::Of(after));
+  }
+}
+
 TEST(FileDigestTest, SameBytesTellsEveryChangeApart) {
-  const QByteArray text = QByteArray("2024-01-01 Shop\n    Expenses:Food  $1.00\n    Assets\n\n")
-                              .repeated(50);
+  const QByteArray text =
+      QByteArray("2024-01-01 Shop\n    Expenses:Food  $1.00\n    Assets\n\n").repeated(50);
   const FileDigest digest = FileDigest::Of(text);
   EXPECT_TRUE(digest.SameBytes(FileDigest::Of(QByteArray(text))));
   QByteArray one_byte = text;
@@ -146,15 +205,25 @@ TEST(FileDigestTest, ReadsTheBodyAfterAByteOrderMark) {
   EXPECT_EQ(marked.BodySize(), body.size());
   EXPECT_EQ(marked.LineBreaks(), 3);
   EXPECT_FALSE(plain.SameBytes(marked));
-  EXPECT_EQ(FileDigest::Of(QByteArray("\xFF\xFE" "2\0", 4)).Body(), std::nullopt);
-  EXPECT_EQ(FileDigest::Of(QByteArray("\xFE\xFF\0" "2", 4)).Body(), std::nullopt);
+  EXPECT_EQ(FileDigest::Of(QByteArray("\xFF\xFE"
+                                      "2\0",
+                                      4))
+                .Body(),
+            std::nullopt);
+  EXPECT_EQ(FileDigest::Of(QByteArray("\xFE\xFF\0"
+                                      "2",
+                                      4))
+                .Body(),
+            std::nullopt);
   // A directive right after the mark counts as one.
-  EXPECT_TRUE(FileDigest::Of("\xEF\xBB\xBF" "account Assets\n").HasDirectiveLines());
+  EXPECT_TRUE(FileDigest::Of("\xEF\xBB\xBF"
+                             "account Assets\n")
+                  .HasDirectiveLines());
 }
 
 TEST(FileDigestTest, CountsLineBreaksAsTheParserDoes) {
   const std::pair<QByteArray, int> cases[] = {
-      {"", 0},          {"a", 0},       {"a\n", 1},       {"a\nb", 1},     {"\n\n", 2},
+      {"", 0},           {"a", 0},      {"a\n", 1},       {"a\nb", 1},     {"\n\n", 2},
       {"a\r\nb\r\n", 2}, {"a\rb\r", 2}, {"a\r\n\r\n", 2}, {"\r\r\n\n", 3},
   };
   for (const auto& [text, breaks] : cases) {
@@ -207,8 +276,8 @@ TEST(FileDigestTest, OnlyRecordsBetweenRecordStartsThatEncloseNoDirective) {
     qsizetype to;
     bool only_records;
   } cases[] = {
-      {a, b, true},  {a, c, false}, {b, c, false},  {b, d, false}, {c, d, true},
-      {c, e, true},  {d, end, true}, {a, end, false}, {e, end, true}, {b, b, true},
+      {a, b, true}, {a, c, false},  {b, c, false},   {b, d, false},  {c, d, true},
+      {c, e, true}, {d, end, true}, {a, end, false}, {e, end, true}, {b, b, true},
   };
   for (const auto& x : cases) {
     SCOPED_TRACE(std::to_string(x.from) + ".." + std::to_string(x.to));

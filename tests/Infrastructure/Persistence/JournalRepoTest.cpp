@@ -182,7 +182,7 @@ TEST_F(JournalRepoTest, LoadsAFolderWithAccountsYearFilesAndPrices) {
 TEST_F(JournalRepoTest, AccountsOfALongJournalComeInTheOrderPostingsFirstNameThem) {
   QByteArray text = "account Assets:Savings\n\n";
   for (int i = 0; i < 40'000; ++i) {
-    const char* account = i == 5       ? "Expenses:Rent"
+    const char* account = i == 5        ? "Expenses:Rent"
                           : i == 30'000 ? "expenses:RENT"
                           : i == 31'000 ? "[Budget:Late]"
                           : i == 32'000 ? "Income:Late"
@@ -319,6 +319,46 @@ TEST_F(JournalRepoTest, OperationsNeedALoadedJournal) {
   EXPECT_EQ(ensured.Error().Code, ErrorCode::JournalRepo::EnsureYearFile);
   EXPECT_EQ(ensured.Error().Message, "No journal loaded");
   EXPECT_TRUE(events_.empty());
+}
+
+// A re-read in a write turn takes the bytes the turn's write put in place only while the file is
+// as that write left it: a change after it (by anyone, through any path) is read from the disk.
+TEST_F(JournalRepoTest, AReadAgainAfterAWriteInTheTurnSeesTheFileAsItIsOnDisk) {
+  WriteFile("main.journal", Txn("2024-01-01", "A") + Txn("2024-01-02", "B"));
+  ASSERT_TRUE(Load().IsOk());
+  const std::shared_ptr<IFileSystem> guarded = repo_->Guard(files_);
+  const struct {
+    const char* name;
+    QByteArray written;
+    std::optional<QByteArray> afterwards;
+    std::vector<QString> payees;
+  } cases[] = {
+      {"as written", Txn("2024-01-01", "A") + Txn("2024-01-02", "B2"), std::nullopt, {"A", "B2"}},
+      {"changed after the write",
+       Txn("2024-01-01", "A") + Txn("2024-01-02", "B3"),
+       Txn("2024-01-01", "A outside") + Txn("2024-01-02", "B3"),
+       {"A outside", "B3"}},
+      {"grown after the write",
+       Txn("2024-01-01", "A") + Txn("2024-01-02", "B4"),
+       Txn("2024-01-01", "A") + Txn("2024-01-02", "B4") + Txn("2024-01-03", "C"),
+       {"A", "B4", "C"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      JournalRepo::WriteTurn turn = WaitFor(repo_->BeginWriteAsync());
+      // Read first, as a writer does, so the turn holds the bytes before the write too.
+      ASSERT_TRUE(WaitFor(guarded->ReadAllBytesAsync(Path("main.journal"))).IsOk());
+      ASSERT_TRUE(WaitFor(guarded->WriteAllBytesAsync(Path("main.journal"), c.written)).IsOk());
+      if (c.afterwards) WriteFile("main.journal", *c.afterwards);
+      ASSERT_TRUE(WaitFor(repo_->ReparseFileAsync(Path("main.journal"))).IsOk());
+    }
+    EXPECT_EQ(Payees(), c.payees);
+    // What was read is what a whole load of the file reads.
+    const std::vector<QString> read_in_part = Payees();
+    ASSERT_TRUE(Load().IsOk());
+    EXPECT_EQ(Payees(), read_in_part);
+  }
 }
 
 TEST_F(JournalRepoTest, ReparseOfRecordsOnlyPublishesNothingAndADirectiveReloadsEverything) {
