@@ -2,6 +2,7 @@
 // through the write slot (BeginWriteAsync). The loading, filtering and paging are in
 // RecordsViewModel.cpp.
 #include <QFileInfo>
+#include <QSet>
 #include <algorithm>
 #include <chrono>
 
@@ -237,6 +238,8 @@ QCoro::Task<> RecordsViewModel::SaveRowAsync(QPointer<RecordRowViewModel> row) {
     for (RecordRowViewModel* other : others) MoveRecordAfterReorder(other);
   }
   MoveRecordAfterReorder(row);
+  // An edit that made the record a transfer (a payee "Transfer From: ...") shows its other side.
+  InsertTransferDualRows(saved.Value(), row);
 }
 
 void RecordsViewModel::MoveRecordAfterReorder(RecordRowViewModel* row) {
@@ -274,9 +277,17 @@ void RecordsViewModel::InsertTransferDualRows(const Record& record, RecordRowVie
   if (names.size() < 2) return;
   int index = records_->IndexOf(row);
   if (index < 0) return;
+  // A side that already has its row (a transfer before the edit too) is not shown twice.
+  QSet<QString> shown;
+  for (const RecordRowViewModel* other : records_->Typed()) {
+    if (other != row && other->BackingRecord() && other->BackingRecord()->Id == record.Id) {
+      shown.insert(other->AccountName().toCaseFolded());
+    }
+  }
   names.sort();
   for (const QString& name : names) {
     if (name.compare(row->AccountName(), Qt::CaseInsensitive) == 0) continue;
+    if (shown.contains(name.toCaseFolded())) continue;
     RecordRowViewModel* other = MakeRow(record, name);
     other->SetOriginalOrder(row->OriginalOrder());
     records_->Insert(++index, other);

@@ -112,9 +112,9 @@ TEST_F(RecordsViewModelTest, ShowsRecordsNewestFirstWithoutBudgetAllocations) {
   Open(kJournal);
   // Both accounts are selected, so the transfer shows from each side.
   EXPECT_THAT(Payees(vm_->Records()),
-              ElementsAre(::testing::AnyOf("Bookshop", "Bakery"), ::testing::AnyOf("Bookshop", "Bakery"),
-                          "Transfer To: Savings", "Transfer From: Checking", "Cinema", "Grocer",
-                          "Opening"));
+              ElementsAre(::testing::AnyOf("Bookshop", "Bakery"),
+                          ::testing::AnyOf("Bookshop", "Bakery"), "Transfer To: Savings",
+                          "Transfer From: Checking", "Cinema", "Grocer", "Opening"));
   // The same-date pair always comes in the same order: the greater id first.
   const QStringList first = Payees(vm_->Records());
   WaitFor(vm_->RefreshRecordListAsync());
@@ -136,9 +136,11 @@ TEST_F(RecordsViewModelTest, FiltersNarrowByDateSearchAccountAndCategory) {
          vm.FilterBar()->SetCustomEndDate(QDate(2024, 3, 31));
        },
        {"Transfer To: Savings", "Transfer From: Checking", "Cinema"}},
-      {"search by date", [](RecordsViewModel& vm) { vm.SetFilterText("2024-03"); },
+      {"search by date",
+       [](RecordsViewModel& vm) { vm.SetFilterText("2024-03"); },
        {"Transfer To: Savings", "Transfer From: Checking", "Cinema"}},
-      {"search by first amount", [](RecordsViewModel& vm) { vm.SetFilterText("12.50"); },
+      {"search by first amount",
+       [](RecordsViewModel& vm) { vm.SetFilterText("12.50"); },
        {"Cinema"}},
       {"account",
        [](RecordsViewModel& vm) {
@@ -258,8 +260,9 @@ TEST_F(RecordsViewModelTest, AnEditRewritesTheRecordInPlaceWithOneCommit) {
   EXPECT_EQ(vm_->ErrorMessage(), "");
   EXPECT_FALSE(row->IsDirty());
   EXPECT_THAT(journal_.Commits(), ElementsAre("Update record: Cinema"));
-  EXPECT_TRUE(Text().contains("2024-03-05 Cinema | with friends\n Assets:Checking $-12.50\n"
-                              " Expenses:Fun $12.50\n"))
+  EXPECT_TRUE(
+      Text().contains("2024-03-05 Cinema | with friends\n Assets:Checking $-12.50\n"
+                      " Expenses:Fun $12.50\n"))
       << Text().toStdString();
   EXPECT_EQ(row->BackingRecord()->Memo(), std::optional<QString>("with friends"));
 }
@@ -302,8 +305,8 @@ TEST_F(RecordsViewModelTest, AnEditOfOneOfTwoLookAlikesChangesThatOne) {
   RecordRowViewModel* later = nullptr;
   for (RecordRowViewModel* row : vm_->Records().Typed()) {
     if (row->Payee() != "Twin") continue;
-    if (!later || row->BackingRecord()->Source->StartOffset >
-                      later->BackingRecord()->Source->StartOffset) {
+    if (!later ||
+        row->BackingRecord()->Source->StartOffset > later->BackingRecord()->Source->StartOffset) {
       later = row;
     }
   }
@@ -311,9 +314,10 @@ TEST_F(RecordsViewModelTest, AnEditOfOneOfTwoLookAlikesChangesThatOne) {
   later->SetMemo("second");
   WaitFor(later->CommitChangesAsync());
   EXPECT_EQ(vm_->ErrorMessage(), "");
-  EXPECT_TRUE(Text().endsWith("2024-05-01 Twin\n Assets:Checking $-3.00\n Expenses:Food $3.00\n\n"
-                              "2024-05-01 Twin | second\n Assets:Checking $-3.00\n"
-                              " Expenses:Food $3.00\n"))
+  EXPECT_TRUE(
+      Text().endsWith("2024-05-01 Twin\n Assets:Checking $-3.00\n Expenses:Food $3.00\n\n"
+                      "2024-05-01 Twin | second\n Assets:Checking $-3.00\n"
+                      " Expenses:Food $3.00\n"))
       << Text().toStdString();
 }
 
@@ -369,6 +373,39 @@ TEST_F(RecordsViewModelTest, ANewRowIsAddedAndShownOnBothSidesOfATransfer) {
   EXPECT_EQ(journal_.Check().first, 0) << journal_.Check().second.toStdString();
 }
 
+// A record that an edit makes a transfer shows its other side at once, and only once however
+// often it is edited again.
+TEST_F(RecordsViewModelTest, AnEditThatMakesATransferShowsTheOtherSideOnce) {
+  Open(kJournal);
+  SelectAccounts({"Checking", "Savings"});
+  RecordRowViewModel* row = RowOf("Bookshop");
+  ASSERT_NE(row, nullptr);
+  row->SetPayee("Transfer To: Checking");
+  WaitFor(row->CommitChangesAsync());
+  ASSERT_EQ(vm_->ErrorMessage(), "");
+  ASSERT_TRUE(Text().contains("Assets:Savings $-20.00\n Assets:Checking $20.00\n"))
+      << Text().toStdString();
+  const auto sides = [&] {
+    QStringList accounts;
+    for (const RecordRowViewModel* each : vm_->Records().Typed()) {
+      if (each->BackingRecord() && each->BackingRecord()->Id == row->BackingRecord()->Id) {
+        accounts.append(each->AccountName());
+      }
+    }
+    accounts.sort();
+    return accounts;
+  };
+  EXPECT_EQ(sides(), (QStringList{"Checking", "Savings"}));
+  const int index = vm_->Records().IndexOf(row);
+  ASSERT_LT(index + 1, vm_->Records().rowCount());
+  EXPECT_EQ(vm_->Records().At(index + 1)->Payee(), "Transfer From: Savings");
+
+  row->SetAmountText("-25");
+  WaitFor(row->CommitChangesAsync());
+  ASSERT_EQ(vm_->ErrorMessage(), "");
+  EXPECT_EQ(sides(), (QStringList{"Checking", "Savings"}));
+}
+
 // A transfer's amount changed in its row is written on both sides, seen from either account;
 // one that the row cannot carry is refused with a message and the file stays as it was.
 TEST_F(RecordsViewModelTest, ATransfersAmountEditIsSavedOrRefusedVisibly) {
@@ -421,7 +458,8 @@ TEST_F(RecordsViewModelTest, ATransfersAmountEditIsSavedOrRefusedVisibly) {
 TEST_F(RecordsViewModelTest, ASavedRowTakesItsPlaceInTheAmountSort) {
   QByteArray text = kJournal;
   for (int month = 5; month <= 9; ++month) {
-    text += "\n2024-0" + QByteArray::number(month) + "-02 * Transfer To: Savings\n"
+    text += "\n2024-0" + QByteArray::number(month) +
+            "-02 * Transfer To: Savings\n"
             "    Assets:Savings    $100.00\n    Assets:Checking    $-100.00\n";
   }
   Open(text);
