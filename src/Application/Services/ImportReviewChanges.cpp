@@ -32,6 +32,19 @@ Posting WithAmount(Posting posting, Money amount) {
   return posting;
 }
 
+// A payee or memo goes onto the header line, where hledger and ledger read a ";" as the start of
+// a comment and a "|" in the payee as its end: a payee typed in the review (or sent by a bank
+// connection) as "Deli; North" would read back as "Deli". The imports' stand-ins replace them.
+QString HeaderPayee(QString payee) {
+  payee.replace(u';', u',');
+  payee.replace(u'|', u'/');
+  return payee;
+}
+QString HeaderMemo(QString memo) {
+  memo.replace(u';', u',');
+  return memo;
+}
+
 QString Describe(const Record& record) {
   return record.Payee + QStringLiteral(" on ") + record.Date.toString(QStringLiteral("yyyy-MM-dd"));
 }
@@ -284,8 +297,8 @@ ImportReviewChanges ImportReviewChangeBuilder::Build(const std::vector<ReviewedA
           Record record;
           record.Id = RecordId::NewV7();
           record.Date = row.Date;
-          record.Payee = row.Payee;
-          record.SetMemo(row.Memo);
+          record.Payee = HeaderPayee(row.Payee);
+          record.SetMemo(HeaderMemo(row.Memo));
           record.Status = row.Status;
           additions.push_back(record.WithPostings(std::move(postings)));
           break;
