@@ -32,6 +32,19 @@ Posting WithAmount(Posting posting, Money amount) {
   return posting;
 }
 
+// A payee or memo goes onto the header line, where hledger and ledger read a ";" as the start of
+// a comment and a "|" in the payee as its end: a payee typed in the review (or sent by a bank
+// connection) as "Deli; North" would read back as "Deli". The imports' stand-ins replace them.
+QString HeaderPayee(QString payee) {
+  payee.replace(u';', u',');
+  payee.replace(u'|', u'/');
+  return payee;
+}
+QString HeaderMemo(QString memo) {
+  memo.replace(u';', u',');
+  return memo;
+}
+
 QString Describe(const Record& record) {
   return record.Payee + QStringLiteral(" on ") + record.Date.toString(QStringLiteral("yyyy-MM-dd"));
 }
@@ -215,8 +228,8 @@ Record NewRowRecord(const ReviewedRow& reviewed, const NewBankRow& row,
   Record record;
   record.Id = RecordId::NewV7();
   record.Date = reviewed.Date;
-  record.Payee = reviewed.Payee;
-  record.SetMemo(reviewed.Memo);
+  record.Payee = HeaderPayee(reviewed.Payee);
+  record.SetMemo(HeaderMemo(reviewed.Memo));
   record.Status = reviewed.Status;
   return record.WithPostings(std::move(postings));
 }

@@ -317,6 +317,26 @@ Posting RecordRowEditor::LinePosting(
 }
 
 Record RecordRowEditor::ToRecord() const {
+  Record record = ShapedRecord();
+  // A typed payee or memo goes onto the header line, where hledger and ledger read a ";" as the
+  // start of a comment and a "|" in the payee as its end: "Corner Shop; Downtown" would read back
+  // as "Corner Shop". The same characters stand in for them as in the imports.
+  const bool payee_typed = !edit_.Backing || edit_.Row.Payee != edit_.Loaded.Payee;
+  if (payee_typed && record.Payee == edit_.Row.Payee &&
+      (record.Payee.contains(u';') || record.Payee.contains(u'|'))) {
+    record.Payee.replace(u';', u',');
+    record.Payee.replace(u'|', u'/');
+  }
+  const bool memo_typed = !edit_.Backing || edit_.Row.Memo != edit_.Loaded.Memo;
+  if (memo_typed && record.Memo() && record.Memo()->contains(u';')) {
+    QString memo = *record.Memo();
+    memo.replace(u';', u',');
+    record.SetMemo(memo);
+  }
+  return record;
+}
+
+Record RecordRowEditor::ShapedRecord() const {
   if (!edit_.Backing) return BuildRecord();
   const bool was_split = edit_.LoadedIsSplit;
   const bool is_split = edit_.IsSplit && edit_.Lines.size() >= 2;

@@ -129,6 +129,8 @@ class RecordRowEditor {
   AccountPath ResolveAssetAccountPath(const QString& display_name) const;
   std::vector<Posting> PreservePostingMetadata(std::vector<Posting> postings) const;
   std::optional<QString> TransferAccountForRebuild() const;
+  // The record the edit gives, before its header text is made safe to write.
+  Record ShapedRecord() const;
   // The record in one of the four shapes, for a new row or a restructured one.
   Record BuildRecord() const;
   // The backing record with only the user's changes applied.

@@ -210,6 +210,17 @@ TEST(ImportReviewChangeBuilderTest, AnAcceptedBankRowAddsItsRecordTaggedOnTheAcc
   EXPECT_TRUE(BuildFor({{kChecking, {declined}}}).Additions.empty());
 }
 
+TEST(ImportReviewChangeBuilderTest, AnAddedRecordsPayeeAndMemoReadBackWhole) {
+  // hledger ends a header's payee at a ";" (a comment) and at a "|".
+  ReviewedRow row = Reviewed(RecordMergeType::BankOnly, Bank("3.20"), std::nullopt, "-3.20");
+  row.Payee = "Deli; North | Side";
+  row.Memo = "card; contactless";
+  const ImportReviewChanges changes = BuildFor({{kChecking, {row}}});
+  ASSERT_EQ(changes.Additions.size(), 1u);
+  EXPECT_EQ(changes.Additions.front().Payee, "Deli, North / Side");
+  EXPECT_EQ(changes.Additions.front().Memo(), "card, contactless");
+}
+
 TEST(ImportReviewChangeBuilderTest, EachDecisionOnAJournalRecordChangesItAsTheUserChose) {
   const auto bank = Bank("50");
   const QString tag = ImportTagGenerator::Generate(*bank);

@@ -140,6 +140,50 @@ TEST(RecordRowEditorTest, EditsThatWouldLoseWhatTheRowCannotShowAreRefused) {
   }
 }
 
+TEST(RecordRowEditorTest, ATypedPayeeOrMemoIsWrittenSoThatTheJournalReadsItWhole) {
+  // On a header line hledger and ledger end the payee at a ";" (a comment) and at a "|".
+  struct Case {
+    const char* name;
+    QString payee;
+    QString memo;
+    QString written_payee;
+    std::optional<QString> written_memo;
+  };
+  const std::vector<Case> cases = {
+      {"a semicolon in the payee", "Corner Shop; Downtown", "", "Corner Shop, Downtown",
+       std::nullopt},
+      {"a bar in the payee", "Shop | Branch 4", "", "Shop / Branch 4", std::nullopt},
+      {"a semicolon in the memo", "Grocer", "weekly; card", "Grocer", QString("weekly, card")},
+      {"plain text", "Grocer", "weekly", "Grocer", QString("weekly")},
+  };
+  const Record record = Make({At("Expenses:Food", "12"), At("Assets:Checking", "-12")});
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    RecordRowEdit edit = PlainEdit(record, "Checking", "Food", "-12");
+    edit.Row.Payee = test.payee;
+    edit.Row.Memo = test.memo;
+    const Record edited = RecordRowEditor(edit).ToRecord();
+    EXPECT_EQ(edited.Payee, test.written_payee);
+    EXPECT_EQ(edited.Memo().value_or(QString()), test.written_memo.value_or(QString()));
+
+    RecordRowEdit added;
+    added.Id = RecordId::NewV7();
+    added.Row = Fields("Checking", "Food", "-12", test.payee);
+    added.Row.Memo = test.memo;
+    const Record built = RecordRowEditor(added).ToRecord();
+    EXPECT_EQ(built.Payee, test.written_payee);
+    EXPECT_EQ(built.Memo().value_or(QString()), test.written_memo.value_or(QString()));
+  }
+
+  // A payee the file already holds is written back as it stands when only the amount changes.
+  const Record stored =
+      Make({At("Expenses:Food", "12"), At("Assets:Checking", "-12")}, "Corner Shop; Downtown");
+  RecordRowEdit edit = PlainEdit(stored, "Checking", "Food", "-12");
+  edit.Row.Payee = edit.Loaded.Payee = stored.Payee;
+  edit.Row.Amount = Decimal::Parse(QStringLiteral("-13"));
+  EXPECT_EQ(RecordRowEditor(edit).ToRecord().Payee, "Corner Shop; Downtown");
+}
+
 TEST(RecordRowEditorTest, APayeeNamingAnAccountMakesATransfer) {
   const Record record = Make({At("Assets:Checking", "-40"), At("Expenses:Food", "40")});
   RecordRowEdit edit = PlainEdit(record, "Checking", "Food", "-40");

@@ -4,11 +4,15 @@
 #include <optional>
 #include <vector>
 
+#include "Application/Services/CurrencyFormatter.h"
+#include "Application/Services/ImportRecordBuilder.h"
 #include "Application/ValueObjects/BankAccount.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/Import/BankFileRecords.h"
+#include "Infrastructure/Import/HledgerImportPeer.h"
 #include "Infrastructure/Import/ImportProfileMapper.h"
 #include "Infrastructure/Import/ImportTestSupport.h"
+#include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Infrastructure/Persistence/SyncConfigRepo.h"
 #include "Support/TempDirTest.h"
 #include "Support/WaitFor.h"
@@ -162,6 +166,53 @@ TEST(BankFileRecordsTest, CsvRowsBecomeBankRowsOfTheFile) {
   EXPECT_EQ(records[1].Inflow, Decimal::Zero);
   EXPECT_EQ(records[1].Outflow, std::nullopt);
   EXPECT_EQ(records[1].Order, 3);
+}
+
+// A bank's payee or memo with a ";" (or a "|" in the payee) must come back from the journal
+// whole: hledger reads a ";" on a header line as the start of a comment.
+class BankFileRecordsJournalTest : public TempDirTest {};
+
+TEST_F(BankFileRecordsJournalTest, PayeeAndMemoSurviveTheJournalWhole) {
+  const std::vector<CsvParsedRow> csv = {{.RowNumber = 1,
+                                          .Date = QDate(2026, 12, 3),
+                                          .Payee = "Bakery; Miller",
+                                          .Amount = Dec("-3.20"),
+                                          .Memo = "card; contactless"},
+                                         {.RowNumber = 2,
+                                          .Date = QDate(2026, 12, 4),
+                                          .Payee = "Shop | Branch 4",
+                                          .Amount = Dec("-1")}};
+  const std::vector<OfxParsedTransaction> ofx = {
+      {.RowNumber = 1, .Date = QDate(2026, 12, 5), .Name = "Fuel;Station", .Amount = Dec("-40")}};
+  std::vector<BankRecord> rows = BankFileRecords::FromCsvRows(csv, "bank.csv");
+  for (BankRecord& row : BankFileRecords::FromOfxRows(ofx, "bank.ofx")) rows.push_back(row);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].Payee, "Bakery, Miller");
+  EXPECT_EQ(rows[0].Memo, "card, contactless");
+  EXPECT_EQ(rows[1].Payee, "Shop / Branch 4");
+  EXPECT_EQ(rows[2].Payee, "Fuel,Station");
+
+  const auto formatter = std::make_shared<CurrencyFormatter>(CurrencyConfig{"$"});
+  const auto journal =
+      ImportRecordBuilder::ConvertBankRecordsForNewJournal({{"Assets:Checking", rows}}, *formatter);
+  const JournalSerializer serializer(formatter);
+  QByteArray text;
+  for (const Record& record : journal.Records) text += serializer.Serialize(record).toUtf8() + '\n';
+  WriteFile("main.journal", text);
+
+  const auto run =
+      testing::RunHledger({"-f", Path("main.journal"), "print", "-O", "csv", "Assets:Checking"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Errors.toStdString();
+  // One line per posting: fields 6, 7 and 8 are the description, the transaction's comment and
+  // the posting's account.
+  QStringList seen;
+  for (const QString& line : run.Output.split(u'\n', Qt::SkipEmptyParts).mid(1)) {
+    const QStringList fields = testing::SplitCsvLine(line);
+    ASSERT_GT(fields.size(), 7);
+    if (fields[7] == u"Assets:Checking") seen.append(fields[5] + u'#' + fields[6]);
+  }
+  EXPECT_EQ(seen, (QStringList{"Bakery, Miller | card, contactless#", "Shop / Branch 4#",
+                               "Fuel,Station#"}));
 }
 
 TEST(BankFileRecordsTest, OfxRowsUseTheirFitIdOrTheFileName) {

@@ -21,6 +21,8 @@ namespace quintavel::testing {
 class MemoryCredentialStore final : public ICredentialStore {
  public:
   QHash<QString, QString> secrets;
+  // A keychain that is locked or missing: every write is refused.
+  bool refuse_writes = false;
 
   QCoro::Task<> DeleteCredentialAsync(QString, CancellationToken) override { co_return; }
   QCoro::Task<bool> HasCredentialAsync(QString, CancellationToken) override { co_return false; }
@@ -28,6 +30,7 @@ class MemoryCredentialStore final : public ICredentialStore {
     co_return false;
   }
   QCoro::Task<bool> SetSecretAsync(QString key, QString value, CancellationToken) override {
+    if (refuse_writes) co_return false;
     secrets.insert(key, value);
     co_return true;
   }

@@ -492,7 +492,14 @@ QCoro::Task<> SyncRemoteItemViewModel::SaveCredentialsAsync(SyncConfig config) {
   for (const auto& [key, value] : writes) {
     // A blank field keeps what is stored.
     if (IsBlank(value)) continue;
-    co_await WhileAlive(secrets->SetSecretAsync(key, value, LifetimeToken()));
+    const bool stored = co_await WhileAlive(secrets->SetSecretAsync(key, value, LifetimeToken()));
+    // Going on would report the save as done (or the test as lacking a token) while the remote
+    // has nothing to sign in with.
+    if (!stored) {
+      throw InvalidOperationException(QStringLiteral(
+          "The system keychain did not store the credentials. Check that a keyring is running "
+          "and unlocked, then try again."));
+    }
   }
 }
 

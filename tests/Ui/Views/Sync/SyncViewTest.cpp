@@ -247,6 +247,33 @@ TEST_F(SyncViewTest, APlainGitRemoteIsTestedSavedAndSyncedFromTheCard) {
   }
 }
 
+TEST_F(SyncViewTest, AKeychainThatRefusesTheTokenIsReportedAndTheCardIsNotSaved) {
+  device_->secrets->refuse_writes = true;
+  Show();
+  Click(FindItem(view_, "AddRemoteButton"));
+  Layout();
+  CardModel()->SetSelectedRemoteType(QStringLiteral("Generic Git"));
+  Layout();
+  TypeInto(InCard(0, "ServerUrlField"), QStringLiteral("file://") + bare_);
+  TypeInto(InCard(0, "TokenField"), QStringLiteral("token"));
+  Click(InCard(0, "TestConnectionButton"));
+  ASSERT_FALSE(TestEnded());
+  // The token was typed: what failed is the keychain, not a missing token.
+  EXPECT_TRUE(CardModel()->ErrorMessage().contains(QStringLiteral("keychain")))
+      << CardModel()->ErrorMessage().toStdString();
+  Layout();
+  EXPECT_FALSE(InCard(0, "SaveConfigButton")->isEnabled());
+
+  // Saving (the card's command, as the view would once a test passed) is no success either.
+  CardModel()->SaveConfigCommand()->Execute();
+  ASSERT_TRUE(WaitUntil([&] { return CardModel()->ErrorMessage().startsWith(u"Save failed: "); },
+                        std::chrono::seconds(60)))
+      << CardModel()->ErrorMessage().toStdString();
+  EXPECT_FALSE(CardModel()->IsConfigured());
+  EXPECT_TRUE(CardModel()->SuccessMessage().isEmpty());
+  EXPECT_TRUE(device_->secrets->secrets.isEmpty());
+}
+
 // ---- Responsive layout --------------------------------------------------------------------
 
 TEST_F(SyncViewTest, BelowSixHundredTheViewIsCompactAndSmallWidthChangesAreIgnored) {
