@@ -11,6 +11,7 @@
 #include "Domain/ImportReview/ReconcileOption.h"
 #include "Domain/ValueObjects/AccountType.h"
 #include "Domain/ValueObjects/CategoryPath.h"
+#include "Domain/ValueObjects/HeaderText.h"
 #include "Domain/ValueObjects/Money.h"
 #include "Domain/ValueObjects/RecordId.h"
 
@@ -30,19 +31,6 @@ Posting WithAmount(Posting posting, Money amount) {
   // The text read from the file no longer says what the posting holds.
   posting.Written.reset();
   return posting;
-}
-
-// A payee or memo goes onto the header line, where hledger and ledger read a ";" as the start of
-// a comment and a "|" in the payee as its end: a payee typed in the review (or sent by a bank
-// connection) as "Deli; North" would read back as "Deli". The imports' stand-ins replace them.
-QString HeaderPayee(QString payee) {
-  payee.replace(u';', u',');
-  payee.replace(u'|', u'/');
-  return payee;
-}
-QString HeaderMemo(QString memo) {
-  memo.replace(u';', u',');
-  return memo;
 }
 
 QString Describe(const Record& record) {
@@ -228,8 +216,8 @@ Record NewRowRecord(const ReviewedRow& reviewed, const NewBankRow& row,
   Record record;
   record.Id = RecordId::NewV7();
   record.Date = reviewed.Date;
-  record.Payee = HeaderPayee(reviewed.Payee);
-  record.SetMemo(HeaderMemo(reviewed.Memo));
+  record.Payee = HeaderPayeeText(reviewed.Payee);
+  record.SetMemo(HeaderMemoText(reviewed.Memo));
   record.Status = reviewed.Status;
   return record.WithPostings(std::move(postings));
 }

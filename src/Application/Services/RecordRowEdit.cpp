@@ -8,6 +8,7 @@
 #include "Domain/ValueObjects/CategoryPath.h"
 #include "Domain/ValueObjects/CurrencyEquivalence.h"
 #include "Domain/ValueObjects/DigitGrouping.h"
+#include "Domain/ValueObjects/HeaderText.h"
 
 namespace quintavel {
 
@@ -324,14 +325,11 @@ Record RecordRowEditor::ToRecord() const {
   const bool payee_typed = !edit_.Backing || edit_.Row.Payee != edit_.Loaded.Payee;
   if (payee_typed && record.Payee == edit_.Row.Payee &&
       (record.Payee.contains(u';') || record.Payee.contains(u'|'))) {
-    record.Payee.replace(u';', u',');
-    record.Payee.replace(u'|', u'/');
+    record.Payee = HeaderPayeeText(record.Payee);
   }
   const bool memo_typed = !edit_.Backing || edit_.Row.Memo != edit_.Loaded.Memo;
   if (memo_typed && record.Memo() && record.Memo()->contains(u';')) {
-    QString memo = *record.Memo();
-    memo.replace(u';', u',');
-    record.SetMemo(memo);
+    record.SetMemo(HeaderMemoText(*record.Memo()));
   }
   return record;
 }

@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include "Domain/ValueObjects/HeaderText.h"
+
 namespace quintavel {
 
 namespace {
@@ -16,21 +18,10 @@ void SetAmount(BankRecord& record, Decimal amount) {
   }
 }
 
-// A payee and memo end up on a transaction's header line, where hledger and ledger read a ";"
-// as the start of a comment and a "|" in the payee as the end of the payee: a bank's "Bakery;
-// Smith" would come back from the journal as the payee "Bakery". The same characters stand in
-// for them as in the other imports.
-QString HeaderText(const QString& text, bool is_payee) {
-  if (!text.contains(u';') && !(is_payee && text.contains(u'|'))) return text;
-  QString written = text;
-  written.replace(u';', u',');
-  if (is_payee) written.replace(u'|', u'/');
-  return written;
-}
-
-QString Payee(const QString& text) { return HeaderText(text, true); }
+// Bank texts go onto the header line: the stand-ins keep them whole for hledger and ledger.
+QString Payee(const QString& text) { return HeaderPayeeText(text); }
 QString Memo(const std::optional<QString>& text) {
-  return HeaderText(text.value_or(QString()), false);
+  return HeaderMemoText(text.value_or(QString()));
 }
 
 }  // namespace
