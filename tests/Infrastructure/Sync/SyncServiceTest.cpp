@@ -473,7 +473,7 @@ struct TwoDeviceCase {
   Files first;   // the device that syncs first: the remote side when the second one merges
   Files second;  // the device that merges: the local side
   RecordsByFile expected;
-  RecordsByFile kept_with_local;  // added to `expected` when the user keeps the local side
+  RecordsByFile kept_with_local;        // added to `expected` when the user keeps the local side
   RecordsByFile kept_with_remote = {};  // added when the user keeps the remote side
 };
 
@@ -982,7 +982,7 @@ class SyncOverHttpTest : public SyncServiceTest {
     // "git"; like most hosts, the server takes the token under either name.
     server_ = std::make_unique<testing::HttpsGitServer>(testing::HttpsGitServer::Options{
         Path(QStringLiteral("served")), Path(QStringLiteral("server")), QStringLiteral("pat"),
-        QString::fromLatin1(kToken), std::nullopt});
+        QString::fromLatin1(kToken), std::nullopt, std::nullopt});
     QString error;
     ASSERT_TRUE(server_->Start(&error)) << error.toStdString();
     QFile users(Path(QStringLiteral("server/lighttpd-users")));

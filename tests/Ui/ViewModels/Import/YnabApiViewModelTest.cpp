@@ -26,7 +26,9 @@ class YnabApiViewModelTest : public ::testing::Test {
     screen_.SetYnab(QStringLiteral("good-token"), kBudgets);
     screen_.service->SetYnabApiScreen(screen_.ynab);
     screen_.service->SetYnabServices(
-        ImportService::YnabServices{.Diff = std::make_shared<YnabDiffService>(screen_.serializer),
+        ImportService::YnabServices{.CsvImporter = nullptr,
+                                    .Ynab4Importer = nullptr,
+                                    .Diff = std::make_shared<YnabDiffService>(screen_.serializer),
                                     .Records = screen_.records,
                                     .Accounts = screen_.accounts,
                                     .Rules = screen_.rules,
