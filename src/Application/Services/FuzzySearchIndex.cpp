@@ -9,6 +9,8 @@
 #include <thread>
 #include <utility>
 
+#include "Common/SideBySide.h"
+
 namespace quintavel {
 namespace {
 
@@ -307,33 +309,6 @@ FuzzySearchIndex FuzzySearchIndex::Builder::Build() && {
   return Merge(std::move(parts));
 }
 
-namespace {
-
-// Runs work(0) .. work(count - 1) at once, each on its own thread (0 on this one), and rethrows
-// the first failure once all have ended.
-template <class Work>
-void RunInParallel(std::size_t count, const Work& work) {
-  std::vector<std::exception_ptr> failures(count);
-  {
-    std::vector<std::jthread> helpers;
-    helpers.reserve(count > 0 ? count - 1 : 0);
-    const auto run = [&](std::size_t k) {
-      try {
-        work(k);
-      } catch (...) {
-        failures[k] = std::current_exception();
-      }
-    };
-    for (std::size_t k = 1; k < count; ++k) helpers.emplace_back(run, k);
-    if (count > 0) run(0);
-  }
-  for (const std::exception_ptr& failure : failures) {
-    if (failure) std::rethrow_exception(failure);
-  }
-}
-
-}  // namespace
-
 FuzzySearchIndex FuzzySearchIndex::Builder::Merge(std::vector<Builder> parts) {
   FuzzySearchIndex index;
   if (parts.empty()) return index;
@@ -364,7 +339,7 @@ FuzzySearchIndex FuzzySearchIndex::Builder::Merge(std::vector<Builder> parts) {
     std::vector<Shard> shards(shard_count);
     std::size_t all_terms = 0;
     for (const std::vector<std::uint32_t>& remap : remaps) all_terms += remap.size();
-    RunInParallel(shard_count, [&](std::size_t s) {
+    RunSideBySide(shard_count, [&](std::size_t s) {
       Shard& shard = shards[s];
       // Open addressing, never fuller than half (for the terms of every run hashing here).
       std::size_t capacity = 1024;
@@ -421,7 +396,7 @@ FuzzySearchIndex FuzzySearchIndex::Builder::Merge(std::vector<Builder> parts) {
     index.term_text_.resize(shard_unit_offsets.back());
     index.term_start_.resize(term_offsets.back() + 1);
     index.term_start_.back() = static_cast<std::uint32_t>(shard_unit_offsets.back());
-    RunInParallel(shard_count, [&](std::size_t s) {
+    RunSideBySide(shard_count, [&](std::size_t s) {
       std::size_t at = shard_unit_offsets[s];
       std::size_t id = term_offsets[s];
       for (const Origin& origin : shards[s].terms) {
@@ -433,7 +408,7 @@ FuzzySearchIndex FuzzySearchIndex::Builder::Merge(std::vector<Builder> parts) {
       }
       std::vector<Origin>().swap(shards[s].terms);
     });
-    RunInParallel(part_count, [&](std::size_t p) {
+    RunSideBySide(part_count, [&](std::size_t p) {
       const Builder& part = parts[p];
       std::vector<std::uint32_t>& remap = remaps[p];
       for (std::uint32_t term = 0; term < remap.size(); ++term) {
@@ -477,7 +452,7 @@ FuzzySearchIndex FuzzySearchIndex::Builder::Merge(std::vector<Builder> parts) {
   index.fields_.resize(field_offsets.back());
   index.settled_items_.resize(index.item_count_);
   std::vector<std::vector<std::uint32_t>> counts(part_count);
-  RunInParallel(part_count, [&](std::size_t p) {
+  RunSideBySide(part_count, [&](std::size_t p) {
     Builder& part = parts[p];
     std::copy(part.text_.begin(), part.text_.end(),
               index.text_.begin() + static_cast<std::ptrdiff_t>(unit_offsets[p]));
@@ -522,7 +497,7 @@ FuzzySearchIndex FuzzySearchIndex::Builder::Merge(std::vector<Builder> parts) {
     }
   }
   index.term_items_.resize(pair_offsets.back());
-  RunInParallel(part_count, [&](std::size_t p) {
+  RunSideBySide(part_count, [&](std::size_t p) {
     Builder& part = parts[p];
     std::vector<std::uint32_t>& next = counts[p];
     const auto item_offset = static_cast<std::uint32_t>(item_offsets[p]);

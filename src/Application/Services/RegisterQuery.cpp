@@ -10,6 +10,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "Common/SideBySide.h"
 #include "Domain/Services/TransferPayeeResolver.h"
 
 namespace quintavel {
@@ -439,32 +440,18 @@ std::shared_ptr<const FuzzySearchIndex> RegisterQuery::BuildSearchIndex(
   std::vector<FuzzySearchIndex::Builder> parts;
   parts.reserve(runs);
   for (std::size_t run = 0; run < runs; ++run) parts.emplace_back(kFieldCount);
-  std::vector<std::exception_ptr> failures(runs);
-  const auto fill = [&](std::size_t run) {
-    try {
-      const std::size_t begin = count * run / runs;
-      const std::size_t end = count * (run + 1) / runs;
-      FuzzySearchIndex::Builder& builder = parts[run];
-      // A text met before is not stored again: a few letters a record (the amount's, mostly).
-      builder.Reserve(end - begin, (end - begin) * 16);
-      SearchTextMaker maker(*accounts);
-      for (std::size_t i = begin; i < end; ++i) {
-        maker.Start(i, records[i]);
-        builder.AddItem(maker.Keys(), &SearchTextMaker::TextOf, &maker);
-      }
-    } catch (...) {
-      failures[run] = std::current_exception();
+  RunSideBySide(runs, [&](std::size_t run) {
+    const std::size_t begin = count * run / runs;
+    const std::size_t end = count * (run + 1) / runs;
+    FuzzySearchIndex::Builder& builder = parts[run];
+    // A text met before is not stored again: a few letters a record (the amount's, mostly).
+    builder.Reserve(end - begin, (end - begin) * 16);
+    SearchTextMaker maker(*accounts);
+    for (std::size_t i = begin; i < end; ++i) {
+      maker.Start(i, records[i]);
+      builder.AddItem(maker.Keys(), &SearchTextMaker::TextOf, &maker);
     }
-  };
-  {
-    std::vector<std::jthread> helpers;
-    helpers.reserve(runs - 1);
-    for (std::size_t run = 1; run < runs; ++run) helpers.emplace_back(fill, run);
-    fill(0);
-  }
-  for (const std::exception_ptr& failure : failures) {
-    if (failure) std::rethrow_exception(failure);
-  }
+  });
   return std::make_shared<const FuzzySearchIndex>(
       FuzzySearchIndex::Builder::Merge(std::move(parts)));
 }
@@ -475,29 +462,6 @@ bool RegisterQuery::SortsBefore(const Record& a, const Record& b) {
 }
 
 namespace {
-
-// Runs `work(run)` for run 0 to runs - 1, the first on this thread and the others each on a
-// thread of its own; the first failure is rethrown once all have ended.
-template <class Work>
-void RunSideBySide(std::size_t runs, const Work& work) {
-  std::vector<std::exception_ptr> failures(runs);
-  const auto guarded = [&](std::size_t run) {
-    try {
-      work(run);
-    } catch (...) {
-      failures[run] = std::current_exception();
-    }
-  };
-  {
-    std::vector<std::jthread> helpers;
-    helpers.reserve(runs - 1);
-    for (std::size_t run = 1; run < runs; ++run) helpers.emplace_back(guarded, run);
-    guarded(0);
-  }
-  for (const std::exception_ptr& failure : failures) {
-    if (failure) std::rethrow_exception(failure);
-  }
-}
 
 // The accounts one stretch of records names, numbered in the order the stretch first names them,
 // and the number of each of its postings.
