@@ -11,19 +11,13 @@
 #include "Application/Contracts/ICurrencyFormatter.h"
 #include "Domain/ImportReview/ImportTagGenerator.h"
 #include "Application/Services/ImportRecordBuilder.h"
+#include "Support/ScopedLocale.h"
 
 namespace quintavel {
 namespace {
 
 // Name lists are sorted by the default locale's collation; the tests fix it to US English.
-class ScopedDefaultLocale {
- public:
-  explicit ScopedDefaultLocale(const QLocale& locale) { QLocale::setDefault(locale); }
-  ~ScopedDefaultLocale() { QLocale::setDefault(saved_); }
-
- private:
-  QLocale saved_;
-};
+using ScopedDefaultLocale = testing::ScopedLocale;
 
 Decimal D(const char* text) { return Decimal::Parse(QString::fromLatin1(text)); }
 

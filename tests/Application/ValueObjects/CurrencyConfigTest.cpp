@@ -4,21 +4,14 @@
 
 #include "Application/CurrencyChangedEvent.h"
 #include "Application/ValueObjects/CurrencyConfig.h"
+#include "Support/ScopedLocale.h"
 
 namespace quintavel {
 namespace {
 
 QString U(const char* text) { return QString::fromUtf8(text); }
 
-// Sets the user's locale for one test and puts the previous one back.
-class ScopedLocale {
- public:
-  explicit ScopedLocale(const QLocale& locale) { QLocale::setDefault(locale); }
-  ~ScopedLocale() { QLocale::setDefault(previous_); }
-
- private:
-  QLocale previous_;
-};
+using testing::ScopedLocale;
 
 TEST(CurrencyConfigTest, FromJournalConfigReadsTheStoredTexts) {
   const ScopedLocale german(QLocale(QLocale::German, QLocale::Germany));

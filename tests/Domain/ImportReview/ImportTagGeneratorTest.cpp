@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Domain/ImportReview/ImportTagGenerator.h"
+#include "Support/ScopedLocale.h"
 
 namespace quintavel {
 namespace {
@@ -24,15 +25,7 @@ BankRecord Row(QString bank_id, QDate date, std::optional<Decimal> outflow,
   return row;
 }
 
-// Restores the process's default locale when a test changed it.
-class ScopedDefaultLocale {
- public:
-  explicit ScopedDefaultLocale(const QLocale& locale) { QLocale::setDefault(locale); }
-  ~ScopedDefaultLocale() { QLocale::setDefault(saved_); }
-
- private:
-  QLocale saved_;
-};
+using ScopedDefaultLocale = testing::ScopedLocale;
 
 struct TagCase {
   const char* name;

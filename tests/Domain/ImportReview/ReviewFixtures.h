@@ -12,6 +12,7 @@
 #include "Domain/Entities/BankRecord.h"
 #include "Domain/Entities/Record.h"
 #include "Domain/ImportReview/ReviewRow.h"
+#include "Support/ScopedLocale.h"
 
 // Builders for the import review's tests: bank rows, journal records of one account, review rows.
 namespace quintavel::review_fixtures {
@@ -83,17 +84,7 @@ inline ReviewRow Row(RecordMergeType type, std::optional<BankRecord> bank,
   return row;
 }
 
-// Sets the user's locale for one test and puts the previous one back.
-class ScopedLocale {
- public:
-  explicit ScopedLocale(const QLocale& locale) { QLocale::setDefault(locale); }
-  ~ScopedLocale() { QLocale::setDefault(previous_); }
-  ScopedLocale(const ScopedLocale&) = delete;
-  ScopedLocale& operator=(const ScopedLocale&) = delete;
-
- private:
-  QLocale previous_;
-};
+using ScopedLocale = quintavel::testing::ScopedLocale;
 
 }  // namespace quintavel::review_fixtures
 

@@ -7,6 +7,7 @@
 
 #include "Common/Decimal.h"
 #include "Domain/ValueObjects/Money.h"
+#include "Support/ScopedLocale.h"
 
 namespace quintavel {
 
@@ -20,17 +21,7 @@ namespace testing_money {
 
 inline Decimal D(const char* text) { return Decimal::Parse(QString::fromLatin1(text)); }
 
-// Sets the user's locale for one test and puts the previous one back.
-class ScopedLocale {
- public:
-  explicit ScopedLocale(const QLocale& locale) { QLocale::setDefault(locale); }
-  ~ScopedLocale() { QLocale::setDefault(previous_); }
-  ScopedLocale(const ScopedLocale&) = delete;
-  ScopedLocale& operator=(const ScopedLocale&) = delete;
-
- private:
-  QLocale previous_;
-};
+using ScopedLocale = quintavel::testing::ScopedLocale;
 
 }  // namespace testing_money
 }  // namespace quintavel

@@ -16,6 +16,7 @@
 #include "Infrastructure/Import/HledgerImportPeer.h"
 #include "Infrastructure/Import/JournalWriter.h"
 #include "Infrastructure/Persistence/RecordingFileSystem.h"
+#include "Support/ScopedLocale.h"
 #include "Support/TempDirTest.h"
 #include "Support/TestPaths.h"
 #include "Support/WaitFor.h"
@@ -26,14 +27,7 @@ namespace {
 using testing::WaitFor;
 
 // Records and names are ordered by the default locale's collation; the tests fix it.
-class ScopedDefaultLocale {
- public:
-  explicit ScopedDefaultLocale(const QLocale& locale) { QLocale::setDefault(locale); }
-  ~ScopedDefaultLocale() { QLocale::setDefault(saved_); }
-
- private:
-  QLocale saved_;
-};
+using ScopedDefaultLocale = testing::ScopedLocale;
 
 Decimal D(const char* text) { return Decimal::Parse(QString::fromLatin1(text)); }
 
