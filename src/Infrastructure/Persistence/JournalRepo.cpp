@@ -35,6 +35,7 @@
 #include "Infrastructure/Persistence/GuardedJournalFiles.h"
 #include "Infrastructure/Persistence/JournalRecordOrder.h"
 #include "Infrastructure/Persistence/JournalSnapshot.h"
+#include "Infrastructure/Persistence/LoadedRecords.h"
 #include "Infrastructure/Persistence/PartialReparse.h"
 
 namespace quintavel {
@@ -50,16 +51,6 @@ namespace {
 // About the fewest bytes a record takes in a journal: a dated line and two short postings.
 constexpr std::size_t kFewestBytesPerRecord = 96;
 
-// While a load fills the list of records, the pages a stretch ahead of the end are mapped in
-// on another thread, so the thread handing on the records in order does not stop at each fresh
-// page. Only reserved room is touched, at most one stretch beyond the last record.
-void PrefaultRecords(const std::vector<Record>& records) {
-  constexpr std::size_t kStretch = 1024;
-  const std::size_t size = records.size();
-  if (size % kStretch != 0 || records.capacity() < size + 2 * kStretch) return;
-  PrefaultAsync(records.data() + size + kStretch, records.data() + size + 2 * kStretch);
-}
-
 QString FolderOf(const QString& path) {
   const qsizetype slash = path.lastIndexOf(u'/');
   return slash < 0 ? QString() : path.left(slash + 1);
@@ -74,10 +65,9 @@ Error NoJournalLoaded(const ErrorCode& code) {
 
 QCoro::Task<> DropResult(QCoro::Task<Result<Unit>> task) { co_await std::move(task); }
 
-// Gives every record an id no other record of the journal has. The parser counts look-alike
-// records per file, so identical records in two files come with the same id; the later one (in
-// `records`' order) takes the next occurrence of its content key instead. `taken` holds the ids
-// already in use.
+// Gives the records of a file read again ids that no record of the other files (`taken`) has
+// and no other of them has: the later of two look-alikes takes the next occurrence of its
+// content key.
 void MakeIdsUnique(std::vector<Record>& records, QSet<RecordId>& taken) {
   for (Record& record : records) {
     if (!taken.contains(record.Id)) {
@@ -107,7 +97,7 @@ struct JournalRepo::Loading {
 
   JournalSnapshot state;
   // The records read, in reading order; they go into the state's list once all are read.
-  std::vector<Record> records;
+  LoadedRecords records;
   JournalFileWalker walker;
   // The file of the first record read, and whether records came from another file too. The
   // parser gives the records of one file ids no other record of that file has.
@@ -468,15 +458,8 @@ QCoro::Task<Result<Unit>> JournalRepo::LoadCoreAsync(QString path, CancellationT
                             *copy = QByteArray();
                             return digest;
                           }));
-    // Room for the file's records before they arrive, so the list is not moved (and held
-    // twice) while it grows; room never written to takes no memory. A file with shorter
-    // records than this makes the list grow as usual.
-    const std::size_t wanted =
-        records->size() + static_cast<std::size_t>(bytes.size()) / kFewestBytesPerRecord;
-    if (wanted > records->capacity()) {
-      records->reserve(std::max(wanted, records->capacity() * 2));
-      AdviseLargePages(records->data(), records->capacity() * sizeof(Record));
-    }
+    // Room for the file's records before they arrive.
+    records->Expect(static_cast<std::size_t>(bytes.size()) / kFewestBytesPerRecord);
   });
 
   Result<Unit> walked = co_await LoadFileRecursiveAsync(path, loading, cancel);
@@ -489,17 +472,13 @@ QCoro::Task<Result<Unit>> JournalRepo::LoadCoreAsync(QString path, CancellationT
     state.LoadedFiles = loading->walker.VisitedFiles();
     state.LoadProblems = loading->walker.Problems();
     state.Rates = std::make_shared<const HistoricalRates>(state.Prices);
-    state.Records = RecordList(std::move(loading->records));
+    state.Records = loading->records.TakeUnsorted();
     SetSnapshot(std::make_shared<const JournalSnapshot>(std::move(state)));
     co_return walked;
   }
   co_await LoadSidecarPricesAsync(loading, cancel);
-  if (loading->records_from_several_files) {
-    QSet<RecordId> taken;
-    MakeIdsUnique(loading->records, taken);
-  }
-  SortRecords(loading->records, loading->walker.VisitedFiles());
-  state.Records = RecordList(std::move(loading->records));
+  if (loading->records_from_several_files) loading->records.MakeIdsUnique();
+  state.Records = loading->records.TakeSorted(loading->walker.VisitedFiles());
   state.RecordsSorted = true;
   RebuildAccounts(state);
   state.AppendTargetPath = FindAppendTarget(state);
@@ -525,7 +504,7 @@ QCoro::Task<Result<Unit>> JournalRepo::LoadFileRecursiveAsync(QString path,
                                                               CancellationToken cancel) {
   JournalSnapshot* state = &loading->state;
   Loading* const files = loading.get();
-  std::vector<Record>* records = &loading->records;
+  LoadedRecords* records = &loading->records;
   JournalFileWalker::Visitor visitor = [state, files,
                                         records](ParseResult& result) -> Result<Unit> {
     if (auto* record = std::get_if<RecordParseResult>(&result)) {
@@ -540,8 +519,7 @@ QCoro::Task<Result<Unit>> JournalRepo::LoadFileRecursiveAsync(QString path,
           files->last_file_text = file.constData();
         }
       }
-      PrefaultRecords(*records);
-      records->push_back(std::move(record->Record));
+      records->Add(std::move(record->Record));
     } else if (auto* account = std::get_if<AccountParseResult>(&result)) {
       state->DeclaredAccounts.push_back(std::move(account->Account));
     } else if (auto* price = std::get_if<PriceParseResult>(&result)) {

@@ -1,0 +1,180 @@
+#include "Infrastructure/Persistence/LoadedRecords.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <utility>
+
+#include "Common/MemoryTuning.h"
+#include "Infrastructure/Parsing/JournalParser.h"
+#include "Infrastructure/Persistence/JournalRecordOrder.h"
+
+namespace quintavel {
+
+namespace {
+
+// While a load fills a stretch, its pages a little ahead of the end are mapped in on another
+// thread, so the thread handing on the records in order does not stop at each fresh page. Only
+// reserved room is touched, at most one step beyond the last record.
+void PrefaultAhead(const std::vector<Record>& records) {
+  constexpr std::size_t kStep = 1024;
+  const std::size_t size = records.size();
+  if (size % kStep != 0 || records.capacity() < size + 2 * kStep) return;
+  PrefaultAsync(records.data() + size + kStep, records.data() + size + 2 * kStep);
+}
+
+std::uint64_t KeyOf(const RecordId& id) {
+  // The id's last eight bytes: digest bytes for an id made from content, random ones for a
+  // fresh id (whose first bytes are its time).
+  std::uint64_t key = 0;
+  std::memcpy(&key, id.Bytes().data() + 8, sizeof key);
+  return key;
+}
+
+}  // namespace
+
+void LoadedRecords::Expect(std::size_t count) {
+  if (!stretches_.empty()) {
+    const std::vector<Record>& last = stretches_.back();
+    if (last.capacity() - last.size() >= count) return;
+  }
+  if (stretches_.empty() || !stretches_.back().empty()) stretches_.emplace_back();
+  std::vector<Record>& stretch = stretches_.back();
+  // Room never written to takes no memory.
+  stretch.reserve(std::max(count, kFewestPerStretch));
+  AdviseLargePages(stretch.data(), stretch.capacity() * sizeof(Record));
+}
+
+std::vector<Record>& LoadedRecords::Last() {
+  if (stretches_.empty() || stretches_.back().size() == stretches_.back().capacity()) {
+    // Fewer records were expected than came: the next stretch grows with what was read, so a
+    // long file of short records ends in a few stretches, not many.
+    Expect(std::max(kFewestPerStretch, size_ / 4));
+  }
+  return stretches_.back();
+}
+
+void LoadedRecords::Add(Record&& record) {
+  std::vector<Record>& stretch = Last();
+  PrefaultAhead(stretch);
+  stretch.push_back(std::move(record));
+  ++size_;
+}
+
+bool LoadedRecords::IdsDistinct() const {
+  if (size_ < 2) return true;
+  // Ids read from a journal are digests, so their keys are as good as random: spread into
+  // buckets by their top bits and each bucket sorted on its own, equal keys come side by side.
+  // Two ids with one key are rare and only mean the exact look below.
+  const int bits = std::max(1, static_cast<int>(std::bit_width(size_ / 64)));
+  const std::size_t buckets = std::size_t{1} << bits;
+  const auto bucket_of = [bits](std::uint64_t key) {
+    return static_cast<std::size_t>(key >> (64 - bits));
+  };
+  std::vector<std::uint64_t> keys;
+  keys.reserve(size_);
+  std::vector<std::uint32_t> starts(buckets + 1, 0);
+  for (const std::vector<Record>& stretch : stretches_) {
+    for (const Record& record : stretch) {
+      const std::uint64_t key = KeyOf(record.Id);
+      keys.push_back(key);
+      ++starts[bucket_of(key) + 1];
+    }
+  }
+  for (std::size_t b = 1; b <= buckets; ++b) starts[b] += starts[b - 1];
+  std::vector<std::uint64_t> spread(size_);
+  std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
+  for (const std::uint64_t key : keys) spread[next[bucket_of(key)]++] = key;
+  for (std::size_t b = 0; b < buckets; ++b) {
+    const auto begin = spread.begin() + starts[b];
+    const auto end = spread.begin() + starts[b + 1];
+    std::sort(begin, end);
+    if (std::adjacent_find(begin, end) != end) return false;
+  }
+  return true;
+}
+
+void LoadedRecords::MakeIdsUnique() {
+  if (IdsDistinct()) return;
+  QSet<RecordId> taken;
+  taken.reserve(static_cast<qsizetype>(size_));
+  for (std::vector<Record>& stretch : stretches_) {
+    for (Record& record : stretch) {
+      if (!taken.contains(record.Id)) {
+        taken.insert(record.Id);
+        continue;
+      }
+      const QString key = JournalParser::WrittenContentKey(record);
+      for (int occurrence = 1;; ++occurrence) {
+        const RecordId id = RecordId::FromContent(key, occurrence);
+        if (!taken.contains(id)) {
+          record.Id = id;
+          taken.insert(id);
+          break;
+        }
+      }
+    }
+  }
+}
+
+RecordList LoadedRecords::TakeSorted(const QStringList& files) {
+  const journal_order::RecordOrder order(files);
+  const auto before = [&order](const Record& a, const Record& b) { return order.Before(a, b); };
+  // Journals kept in year files, or written in date order, arrive sorted: a look saves moving
+  // every record.
+  bool sorted = true;
+  const Record* previous = nullptr;
+  for (const std::vector<Record>& stretch : stretches_) {
+    if (stretch.empty()) continue;
+    if ((previous && before(stretch.front(), *previous)) ||
+        !std::is_sorted(stretch.begin(), stretch.end(), before)) {
+      sorted = false;
+      break;
+    }
+    previous = &stretch.back();
+  }
+  if (sorted) return Join();
+  std::vector<Record> all = Flatten();
+  std::stable_sort(all.begin(), all.end(), before);
+  return RecordList(std::move(all));
+}
+
+RecordList LoadedRecords::TakeUnsorted() { return Join(); }
+
+RecordList LoadedRecords::Join() {
+  std::vector<std::vector<Record>> stretches = std::exchange(stretches_, {});
+  size_ = 0;
+  std::erase_if(stretches, [](const std::vector<Record>& stretch) { return stretch.empty(); });
+  if (stretches.empty()) return RecordList();
+  if (stretches.size() == 1) return RecordList(std::move(stretches.front()));
+  std::size_t total = 0;
+  for (const std::vector<Record>& stretch : stretches) total += stretch.size();
+  // Each stretch's array is shared by the list as it lies; only a stretch too short to stand as
+  // a piece of its own is copied.
+  RecordList::Builder joined(total);
+  for (std::vector<Record>& stretch : stretches) {
+    const RecordList part(std::move(stretch));
+    joined.AppendFrom(part, 0, part.size());
+  }
+  return std::move(joined).Build();
+}
+
+std::vector<Record> LoadedRecords::Flatten() {
+  std::vector<std::vector<Record>> stretches = std::exchange(stretches_, {});
+  if (stretches.size() == 1) {
+    size_ = 0;
+    return std::move(stretches.front());
+  }
+  std::vector<Record> all;
+  all.reserve(size_);
+  size_ = 0;
+  for (std::vector<Record>& stretch : stretches) {
+    std::move(stretch.begin(), stretch.end(), std::back_inserter(all));
+    stretch = {};
+  }
+  return all;
+}
+
+}  // namespace quintavel
