@@ -235,10 +235,9 @@ void BM_EditOneRecordInSingleFile1M(benchmark::State& state) {
 }
 BENCHMARK(BM_EditOneRecordInSingleFile1M)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The first edit after the journal is opened: each iteration opens it again (not timed) and
-// times one edit, which should cost what the later ones do.
-void BM_FirstEditInSingleFile100k(benchmark::State& state) {
-  const SingleFile file(kTransactions);
+// The first edit after the journal whose entry file is `entry` is opened: each iteration opens
+// it again (not timed) and times one edit, which should cost what the later ones do.
+void TimeFirstEdits(benchmark::State& state, const QString& entry) {
   auto files = std::make_shared<DesktopFileSystem>();
   // The journal opened for an iteration goes at the start of the next one (not timed): letting
   // go of 100k records is no part of an edit.
@@ -251,7 +250,7 @@ void BM_FirstEditInSingleFile100k(benchmark::State& state) {
     journal.reset();
     auto bus = std::make_shared<LocalBus>();
     journal = std::make_shared<JournalRepo>(files, bus);
-    if (!RunToEnd(journal->LoadAsync(file.Entry())).IsOk()) {
+    if (!RunToEnd(journal->LoadAsync(entry)).IsOk()) {
       state.SkipWithError("load failed");
       break;
     }
@@ -275,7 +274,18 @@ void BM_FirstEditInSingleFile100k(benchmark::State& state) {
   records.reset();
   journal.reset();
 }
+
+void BM_FirstEditInSingleFile100k(benchmark::State& state) {
+  const SingleFile file(kTransactions);
+  TimeFirstEdits(state, file.Entry());
+}
 BENCHMARK(BM_FirstEditInSingleFile100k)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The first edit in a folder of a million records, 100k a year.
+void BM_FirstEditInYearFolder1M(benchmark::State& state) {
+  TimeFirstEdits(state, MillionFolder().Entry());
+}
+BENCHMARK(BM_FirstEditInYearFolder1M)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 }  // namespace quintavel
