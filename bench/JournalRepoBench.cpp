@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <exception>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -89,6 +90,16 @@ const YearFolder& Folder() {
 const YearFolder& MillionFolder() {
   static const YearFolder folder(1'000'000);
   return folder;
+}
+
+// The folder of `transactions` generated records, made once per size.
+const YearFolder& FolderOf(int transactions) {
+  if (transactions == kTransactions) return Folder();
+  if (transactions == 1'000'000) return MillionFolder();
+  static std::map<int, std::unique_ptr<YearFolder>> folders;
+  std::unique_ptr<YearFolder>& folder = folders[transactions];
+  if (!folder) folder = std::make_unique<YearFolder>(transactions);
+  return *folder;
 }
 
 // The generated journal in one file.
@@ -211,6 +222,18 @@ void BM_EditOneRecordAloneInYearFolder100k(benchmark::State& state) {
 }
 BENCHMARK(BM_EditOneRecordAloneInYearFolder100k)->Unit(benchmark::kMillisecond);
 
+// The same edits over ten thousand records.
+void BM_EditOneRecordInYearFolder10k(benchmark::State& state) {
+  TimeEditsOfTheMiddleRecord(state, FolderOf(10'000).Entry());
+}
+BENCHMARK(BM_EditOneRecordInYearFolder10k)->Unit(benchmark::kMillisecond);
+
+void BM_EditOneRecordInSingleFile10k(benchmark::State& state) {
+  const SingleFile file(10'000);
+  TimeEditsOfTheMiddleRecord(state, file.Entry());
+}
+BENCHMARK(BM_EditOneRecordInSingleFile10k)->Unit(benchmark::kMillisecond);
+
 // The same edit in a journal kept in one 15 MB file with its directives: only the changed
 // record is read again, so what grows with the file is its writing.
 void BM_EditOneRecordInSingleFile100k(benchmark::State& state) {
@@ -281,11 +304,16 @@ void BM_FirstEditInSingleFile100k(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstEditInSingleFile100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The first edit in a folder of a million records, 100k a year.
-void BM_FirstEditInYearFolder1M(benchmark::State& state) {
-  TimeFirstEdits(state, MillionFolder().Entry());
+// The first edit in a folder of year files of the argument's records.
+void BM_FirstEditInYearFolder(benchmark::State& state) {
+  TimeFirstEdits(state, FolderOf(static_cast<int>(state.range(0))).Entry());
 }
-BENCHMARK(BM_FirstEditInYearFolder1M)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FirstEditInYearFolder)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000);
 
 }  // namespace
 }  // namespace quintavel
