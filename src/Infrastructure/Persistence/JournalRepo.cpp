@@ -648,7 +648,15 @@ QCoro::Task<bool> JournalRepo::ReparseSingleFileAsync(QString path, Cancellation
       for (const std::size_t i : **listed) from_file[i] = true;
     }
   }
-  {
+  // The file's records usually share no id with the other files' records: that is made sure of
+  // without a set of every id.
+  const bool distinct = IdsAreDistinct(old.size() + fresh.size(), [&](const auto& visit) {
+    for (std::size_t i = 0; i < old.size(); ++i) {
+      if (!from_file[i]) visit(old[i].Id);
+    }
+    for (const Record& record : fresh) visit(record.Id);
+  });
+  if (!distinct) {
     QSet<RecordId> taken;
     for (std::size_t i = 0; i < old.size(); ++i) {
       if (!from_file[i]) taken.insert(old[i].Id);

@@ -1,9 +1,6 @@
 #include "Infrastructure/Persistence/LoadedRecords.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -23,14 +20,6 @@ void PrefaultAhead(const std::vector<Record>& records) {
   const std::size_t size = records.size();
   if (size % kStep != 0 || records.capacity() < size + 2 * kStep) return;
   PrefaultAsync(records.data() + size + kStep, records.data() + size + 2 * kStep);
-}
-
-std::uint64_t KeyOf(const RecordId& id) {
-  // The id's last eight bytes: digest bytes for an id made from content, random ones for a
-  // fresh id (whose first bytes are its time).
-  std::uint64_t key = 0;
-  std::memcpy(&key, id.Bytes().data() + 8, sizeof key);
-  return key;
 }
 
 }  // namespace
@@ -63,41 +52,13 @@ void LoadedRecords::Add(Record&& record) {
   ++size_;
 }
 
-bool LoadedRecords::IdsDistinct() const {
-  if (size_ < 2) return true;
-  // Ids read from a journal are digests, so their keys are as good as random: spread into
-  // buckets by their top bits and each bucket sorted on its own, equal keys come side by side.
-  // Two ids with one key are rare and only mean the exact look below.
-  const int bits = std::max(1, static_cast<int>(std::bit_width(size_ / 64)));
-  const std::size_t buckets = std::size_t{1} << bits;
-  const auto bucket_of = [bits](std::uint64_t key) {
-    return static_cast<std::size_t>(key >> (64 - bits));
-  };
-  std::vector<std::uint64_t> keys;
-  keys.reserve(size_);
-  std::vector<std::uint32_t> starts(buckets + 1, 0);
-  for (const std::vector<Record>& stretch : stretches_) {
-    for (const Record& record : stretch) {
-      const std::uint64_t key = KeyOf(record.Id);
-      keys.push_back(key);
-      ++starts[bucket_of(key) + 1];
-    }
-  }
-  for (std::size_t b = 1; b <= buckets; ++b) starts[b] += starts[b - 1];
-  std::vector<std::uint64_t> spread(size_);
-  std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
-  for (const std::uint64_t key : keys) spread[next[bucket_of(key)]++] = key;
-  for (std::size_t b = 0; b < buckets; ++b) {
-    const auto begin = spread.begin() + starts[b];
-    const auto end = spread.begin() + starts[b + 1];
-    std::sort(begin, end);
-    if (std::adjacent_find(begin, end) != end) return false;
-  }
-  return true;
-}
-
 void LoadedRecords::MakeIdsUnique() {
-  if (IdsDistinct()) return;
+  const bool distinct = IdsAreDistinct(size_, [this](const auto& visit) {
+    for (const std::vector<Record>& stretch : stretches_) {
+      for (const Record& record : stretch) visit(record.Id);
+    }
+  });
+  if (distinct) return;
   QSet<RecordId> taken;
   taken.reserve(static_cast<qsizetype>(size_));
   for (std::vector<Record>& stretch : stretches_) {

@@ -135,5 +135,36 @@ TEST(LoadedRecordsTest, DistinctIdsAreLeftAsTheyAre) {
   for (std::size_t i = 0; i < b.size(); ++i) EXPECT_EQ(list[a.size() + i].Id, b[i].Id);
 }
 
+TEST(LoadedRecordsTest, IdsAreDistinctAnswersForEveryIdGiven) {
+  std::vector<RecordId> many;
+  for (int i = 0; i < 20'000; ++i) many.push_back(RecordId::FromContent(QString::number(i)));
+  RecordId::ByteArray bytes = many[5].Bytes();
+  bytes[0] ^= 1;
+  const RecordId same_key(bytes);  // another id with the same last eight bytes
+  struct Case {
+    const char* name;
+    std::vector<RecordId> ids;
+    bool distinct;
+  };
+  std::vector<Case> cases = {
+      {"none", {}, true},
+      {"one", {many[0]}, true},
+      {"many distinct", many, true},
+      {"one repeated at the end", many, false},
+      {"two of the first", {many[0], many[0]}, false},
+      {"same key, other id (looked at exactly by the caller)", many, false},
+  };
+  cases[3].ids.push_back(many[12'345]);
+  cases[5].ids.push_back(same_key);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(IdsAreDistinct(c.ids.size(),
+                             [&c](const auto& visit) {
+                               for (const RecordId& id : c.ids) visit(id);
+                             }),
+              c.distinct);
+  }
+}
+
 }  // namespace
 }  // namespace quintavel
