@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <iterator>
+#include <map>
 
 namespace quintavel::bench {
 namespace {
@@ -428,6 +430,38 @@ std::string JournalGenerator::GeneratePlain(int transactions) {
   std::string text;
   WritePlain(transactions, [&text](std::string_view chunk) { text += chunk; });
   return text;
+}
+
+// Cuts `text` at its blank lines: dated blocks go to their year's file, the rest to the entry
+// file.
+bool WriteYearFolder(const std::string& text, const std::filesystem::path& folder) {
+  std::string entry;
+  std::map<int, std::string> years;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find("\n\n", start);
+    end = end == std::string::npos ? text.size() : end + 2;
+    const std::string_view block(text.data() + start, end - start);
+    start = end;
+    if (block.size() >= 4 && block[0] >= '0' && block[0] <= '9') {
+      years[std::stoi(std::string(block.substr(0, 4)))] += block;
+    } else {
+      entry += block;
+    }
+  }
+  std::error_code error;
+  std::filesystem::create_directories(folder / "includes", error);
+  if (error) return false;
+  for (const auto& [year, records] : years) {
+    const std::string name = "includes/" + std::to_string(year) + ".journal";
+    entry += "include " + name + "\n";
+    std::ofstream out(folder / name, std::ios::binary);
+    out << records;
+    if (!out) return false;
+  }
+  std::ofstream out(folder / "main.journal", std::ios::binary);
+  out << entry;
+  return static_cast<bool>(out);
 }
 
 }  // namespace quintavel::bench

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -51,5 +52,10 @@ class JournalGenerator {
   std::uint64_t state_;
   int serial_ = 0;
 };
+
+// Writes a generated journal into `folder` laid out as the program keeps one: main.journal
+// holds the directives and prices and includes one file per year, includes/<year>.journal, in
+// order after them. False when a file cannot be written.
+bool WriteYearFolder(const std::string& text, const std::filesystem::path& folder);
 
 }  // namespace quintavel::bench

@@ -182,22 +182,10 @@ BENCHMARK(BM_RegisterSortByPayee)
     ->Arg(1'000'000)
     ->Unit(benchmark::kMillisecond);
 
-// Opening a journal kept in one file to a register that shows its first rows: the load, the
-// first pass (which numbers the accounts) and the first 200 rows. The journal's load is the
-// program's (read in parts on the thread pool).
-void BM_RegisterOpenJournal(benchmark::State& state) {
-  QTemporaryDir dir;
-  const QString entry = dir.filePath(QStringLiteral("main.journal"));
-  {
-    const std::string text = bench::JournalGenerator().Generate(Size(state));
-    QFile file(entry);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), static_cast<qint64>(text.size())) !=
-            static_cast<qint64>(text.size())) {
-      state.SkipWithError("cannot write the journal");
-      return;
-    }
-  }
+// Opening the journal whose entry file is `entry` to a register that shows its first rows: the
+// load, the first pass (which numbers the accounts) and the first 200 rows. The journal's load
+// is the program's (read in parts on the thread pool).
+void TimeOpenings(benchmark::State& state, const QString& entry) {
   auto files = std::make_shared<DesktopFileSystem>();
   std::size_t shown = 0;
   // What one opening made, let go of before the next (untimed).
@@ -232,7 +220,40 @@ void BM_RegisterOpenJournal(benchmark::State& state) {
   }
   state.counters["shown"] = static_cast<double>(shown);
 }
+
+// A journal kept in one file.
+void BM_RegisterOpenJournal(benchmark::State& state) {
+  QTemporaryDir dir;
+  const QString entry = dir.filePath(QStringLiteral("main.journal"));
+  const std::string text = bench::JournalGenerator().Generate(Size(state));
+  QFile file(entry);
+  if (!file.open(QIODevice::WriteOnly) ||
+      file.write(text.data(), static_cast<qint64>(text.size())) !=
+          static_cast<qint64>(text.size())) {
+    state.SkipWithError("cannot write the journal");
+    return;
+  }
+  file.close();
+  TimeOpenings(state, entry);
+}
 BENCHMARK(BM_RegisterOpenJournal)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+// The same records in a folder of year files, as the program keeps a journal.
+void BM_RegisterOpenYearFolder(benchmark::State& state) {
+  QTemporaryDir dir;
+  if (!bench::WriteYearFolder(bench::JournalGenerator().Generate(Size(state)),
+                              dir.path().toStdString())) {
+    state.SkipWithError("cannot write the journal");
+    return;
+  }
+  TimeOpenings(state, dir.filePath(QStringLiteral("main.journal")));
+}
+BENCHMARK(BM_RegisterOpenYearFolder)
     ->Arg(10'000)
     ->Arg(100'000)
     ->Arg(1'000'000)
