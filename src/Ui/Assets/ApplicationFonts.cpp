@@ -1,9 +1,10 @@
 #include "Ui/Assets/ApplicationFonts.h"
 
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
-#include <QString>
+#include <QResource>
 #include <QtGlobal>
 
 namespace quintavel {
@@ -16,10 +17,26 @@ constexpr const char* kFontFiles[] = {
 };
 }  // namespace
 
+QByteArray FontFileBytes(const QString& path) {
+  if (path.startsWith(u':')) {
+    const QResource resource(path);
+    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression &&
+        resource.data() != nullptr) {
+      // Linked into the program: the bytes stay where they are for as long as it runs.
+      return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()),
+                                     static_cast<qsizetype>(resource.size()));
+    }
+  }
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll();
+}
+
 bool LoadApplicationFonts() {
   bool all_loaded = true;
   for (const char* file : kFontFiles) {
-    if (QFontDatabase::addApplicationFont(QString::fromLatin1(file)) < 0) {
+    const QByteArray bytes = FontFileBytes(QString::fromLatin1(file));
+    if (bytes.isEmpty() || QFontDatabase::addApplicationFontFromData(bytes) < 0) {
       qWarning("Cannot load the font %s", file);
       all_loaded = false;
     }

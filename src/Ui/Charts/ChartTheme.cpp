@@ -1,10 +1,10 @@
 #include "Ui/Charts/ChartTheme.h"
 
-#include <QFile>
 #include <QFontDatabase>
 #include <QStringList>
 
 #include "Common/Exceptions.h"
+#include "Ui/Assets/ApplicationFonts.h"
 #include "Ui/Themes/AppResources.h"
 
 namespace quintavel {
@@ -58,10 +58,7 @@ ChartPaint ChartTheme::PaintFor(int position) {
 
 QByteArray ChartTheme::FontData() {
   Caches& state = State();
-  if (state.font_data.isEmpty()) {
-    QFile file(state.font_resource);
-    if (file.open(QIODevice::ReadOnly)) state.font_data = file.readAll();
-  }
+  if (state.font_data.isEmpty()) state.font_data = FontFileBytes(state.font_resource);
   return state.font_data;
 }
 
@@ -71,7 +68,8 @@ QFont ChartTheme::CreateTypeface() {
     const QByteArray data = FontData();
     if (data.isEmpty()) return QFont();
     const int id = QFontDatabase::addApplicationFontFromData(data);
-    const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+    const QStringList families =
+        id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
     if (families.isEmpty()) return QFont();
     state.font_family = families.first();
   }

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QResource>
+#include <QTemporaryDir>
 
 #include "Ui/Assets/ApplicationFonts.h"
 #include "Ui/Assets/MaterialIcons.h"
@@ -31,6 +34,35 @@ TEST(ApplicationFontsTest, TheIconFontFamilyHasTheIconGlyphs) {
   const QFontMetrics metrics(icons);
   EXPECT_TRUE(metrics.inFontUcs4(MaterialIcons::Glyph(u"TrashCanOutline").toUcs4().at(0)));
   EXPECT_TRUE(metrics.inFontUcs4(0xF0156));  // Close
+}
+
+// Every embedded font is handed out where it lies in the program: a copy would be held on the heap
+// whole for as long as the program runs (a font packed compressed can only be copied out).
+TEST(ApplicationFontsTest, EmbeddedFontsAreReadInPlace) {
+  for (const char* name :
+       {"Inter-Regular.otf", "Inter-Italic.otf", "Inter-Medium.otf", "Inter-SemiBold.otf",
+        "Inter-Bold.otf", "materialdesignicons-webfont.ttf"}) {
+    SCOPED_TRACE(name);
+    const QString path = QStringLiteral(":/quintavel/fonts/") + QString::fromLatin1(name);
+    const QResource resource(path);
+    ASSERT_TRUE(resource.isValid());
+    const QByteArray bytes = FontFileBytes(path);
+    ASSERT_EQ(bytes.size(), resource.size());
+    EXPECT_EQ(static_cast<const void*>(bytes.constData()),
+              static_cast<const void*>(resource.data()));
+  }
+}
+
+TEST(ApplicationFontsTest, AFontFileOnDiskIsReadWholeAndAMissingOneGivesNothing) {
+  const QTemporaryDir folder;
+  const QString path = folder.filePath(QStringLiteral("face.otf"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("OTTO and the rest");
+  file.close();
+  EXPECT_EQ(FontFileBytes(path), QByteArray("OTTO and the rest"));
+  EXPECT_TRUE(FontFileBytes(folder.filePath(QStringLiteral("missing.otf"))).isEmpty());
+  EXPECT_TRUE(FontFileBytes(QStringLiteral(":/quintavel/fonts/missing.otf")).isEmpty());
 }
 
 }  // namespace
