@@ -16,10 +16,13 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <variant>
+#include <vector>
 
 #include "Application/Contracts/ICurrencyFormatter.h"
 #include "Common/Bus/LocalBus.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
+#include "Infrastructure/Parsing/JournalFileWalker.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
@@ -142,6 +145,47 @@ void BM_LoadYearFolder100k(benchmark::State& state) {
   state.counters["records"] = static_cast<double>(records);
 }
 BENCHMARK(BM_LoadYearFolder100k)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The walk alone: the files read and parsed, every record handed to a visitor that keeps it, as
+// the loaded journal's does. A folder of year files should take what one file of the same
+// records takes.
+void TimeWalk(benchmark::State& state, const QString& entry) {
+  auto files = std::make_shared<DesktopFileSystem>();
+  std::vector<Record> records;
+  for (auto _ : state) {
+    JournalFileWalker walker(files, JournalParser(JournalParseOptions{.InferAmounts = true}),
+                             JournalRepo::kMaxIncludeDepth);
+    const auto keep = [&records](ParseResult& result) -> Result<Unit> {
+      if (auto* record = std::get_if<RecordParseResult>(&result)) {
+        records.push_back(std::move(record->Record));
+      }
+      return Unit{};
+    };
+    if (!RunToEnd(walker.WalkAsync(entry, keep)).IsOk()) state.SkipWithError("walk failed");
+    state.PauseTiming();
+    state.counters["records"] = static_cast<double>(records.size());
+    records.clear();
+    state.ResumeTiming();
+  }
+}
+
+void BM_WalkYearFolder100k(benchmark::State& state) { TimeWalk(state, Folder().Entry()); }
+BENCHMARK(BM_WalkYearFolder100k)->Unit(benchmark::kMillisecond);
+
+void BM_WalkSingleFile100k(benchmark::State& state) {
+  static const SingleFile file(kTransactions);
+  TimeWalk(state, file.Entry());
+}
+BENCHMARK(BM_WalkSingleFile100k)->Unit(benchmark::kMillisecond);
+
+void BM_WalkYearFolder1M(benchmark::State& state) { TimeWalk(state, MillionFolder().Entry()); }
+BENCHMARK(BM_WalkYearFolder1M)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_WalkSingleFile1M(benchmark::State& state) {
+  const SingleFile file(1'000'000);
+  TimeWalk(state, file.Entry());
+}
+BENCHMARK(BM_WalkSingleFile1M)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The loaded journal's share of an edit: re-reading one year file whose bytes did not change.
 void BM_ReparseOneYearFile100k(benchmark::State& state) {

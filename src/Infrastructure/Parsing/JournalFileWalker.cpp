@@ -5,9 +5,9 @@
 #include <QDir>
 #include <QFileDevice>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -27,9 +27,6 @@
 namespace quintavel {
 
 namespace {
-
-// The parser reads a text this long or longer in parts side by side on the thread pool.
-constexpr qsizetype kReadInPartsFrom = 512 * 1024;
 
 #if defined(Q_OS_UNIX)
 // Reads `size` bytes of the open file `fd` from `start` into `into`, in stretches side by side:
@@ -91,15 +88,19 @@ JournalFileWalker::JournalFileWalker(std::shared_ptr<IFileSystem> files, Journal
 
 QCoro::Task<Result<Unit>> JournalFileWalker::WalkAsync(QString entry_path, Visitor visitor,
                                                        CancellationToken cancel) {
+  JournalParseQueue queue(parser_);
+  queue_ = &queue;
+  const auto forget = qScopeGuard([this] { queue_ = nullptr; });
   // Shared, not copied per file: a visitor that keeps state sees every result of the tree.
-  co_return co_await WalkFileAsync(std::move(entry_path), 0,
-                                   std::make_shared<Visitor>(std::move(visitor)), cancel);
+  Result<Unit> walked = co_await WalkFileAsync(
+      std::move(entry_path), 0, std::make_shared<Visitor>(std::move(visitor)), cancel);
+  co_return walked;
 }
 
 QCoro::Task<Result<Unit>> JournalFileWalker::WalkFileAsync(QString path, std::int32_t depth,
                                                            std::shared_ptr<Visitor> visitor,
                                                            CancellationToken cancel,
-                                                           std::shared_ptr<ReadAhead> ahead) {
+                                                           std::unique_ptr<QueuedText> ahead) {
   if (depth > max_include_depth_) {
     co_return Error{ErrorCode::JournalRepo::Load, QStringLiteral("Include depth exceeds ") +
                                                       QString::number(max_include_depth_) +
@@ -119,7 +120,7 @@ QCoro::Task<Result<Unit>> JournalFileWalker::WalkFileAsync(QString path, std::in
   // on the file system.
   std::vector<ParseResult> later;
   Result<Unit> failure;
-  const auto take = [&](ParseResult&& result) {
+  const JournalParser::Sink take = [&](ParseResult&& result) {
     cancel.ThrowIfCancellationRequested();
     if (later.empty() && !std::holds_alternative<IncludeParseResult>(result)) {
       failure = (*visitor)(result);
@@ -128,32 +129,25 @@ QCoro::Task<Result<Unit>> JournalFileWalker::WalkFileAsync(QString path, std::in
     later.push_back(std::move(result));
     return true;
   };
-  QByteArray bytes;
-  if (ahead && ahead->Parsing) {
-    if (observer_) observer_(full_path, ahead->Bytes);
-    // Awaited as a future of nothing: awaiting the results themselves would copy them.
-    const QFuture<void> parsed = ahead->Parsed;
-    co_await parsed;
-    std::vector<ParseResult> results = std::move(ahead->Results);
-    ahead.reset();
-    for (ParseResult& result : results) {
-      if (!take(std::move(result))) break;
-    }
-  } else {
-    if (ahead) {
-      bytes = std::move(ahead->Bytes);
-      ahead.reset();
-    } else {
-      Result<std::optional<QByteArray>> read = co_await ReadInTurnAsync(path, depth, cancel);
-      if (!read.IsOk()) co_return std::move(read).Error();
-      std::optional<QByteArray> read_bytes = std::move(read).Value();
-      if (!read_bytes) co_return Unit{};
-      bytes = std::move(*read_bytes);
-    }
-    if (observer_) observer_(full_path, bytes);
+  std::unique_ptr<QueuedText> text = std::move(ahead);
+  if (!text) {
+    Result<std::optional<QByteArray>> read = co_await ReadInTurnAsync(path, depth, cancel);
+    if (!read.IsOk()) co_return std::move(read).Error();
+    std::optional<QByteArray> bytes = std::move(read).Value();
+    if (!bytes) co_return Unit{};
+    text = std::make_unique<QueuedText>();
+    text->Size = bytes->size();
     // Handed over: the parser gives back what it has read of a long file as it goes.
-    parser_.ParseFile(std::move(bytes), path, take);
+    text->Ticket = queue_->Add(std::move(*bytes), path);
+    text->Queue = queue_;
   }
+  if (observer_) observer_(full_path, queue_->Bytes(text->Ticket));
+  // While this file's last parts are handed on, the files after it are read and their parts
+  // started.
+  while (queue_->HandOnPart(text->Ticket, take)) {
+    if (queue_->WantsMore()) co_await FeedQueueAsync(cancel);
+  }
+  text.reset();
   if (!failure.IsOk()) co_return failure;
 
   co_return co_await WalkIncludesAsync(std::move(path), depth, std::move(later), std::move(visitor),
@@ -165,10 +159,9 @@ QCoro::Task<Result<Unit>> JournalFileWalker::WalkIncludesAsync(QString path, std
                                                                std::shared_ptr<Visitor> visitor,
                                                                CancellationToken cancel) {
   // The included files are walked one after the other, each at the place of its include line,
-  // as this one was: a long file is read in parts side by side, its results handed on as they
-  // come. Short files (read in one part) are read a few ahead of their turn and parsed on the
-  // thread pool meanwhile, so a folder of short files keeps the cores busy too; only those few
-  // files' bytes and results wait.
+  // as this one was, their results handed on as they come. The next files are read ahead of
+  // their turn while the walk's queue has room for their parts, so the threads go on from one
+  // file to the next; only the queue's window of parts and those few files' bytes wait.
   const QString folder = FolderOf(path);
   std::vector<Result<QStringList>> resolved;
   // The files of the includes, in the order they come up.
@@ -184,38 +177,27 @@ QCoro::Task<Result<Unit>> JournalFileWalker::WalkIncludesAsync(QString path, std
     if (!resolved.back().IsOk() || depth + 1 > max_include_depth_) continue;
     for (const QString& file : resolved.back().Value()) coming.push_back(file);
   }
-  std::map<QString, std::shared_ptr<ReadAhead>> read_ahead;
-  std::size_t next_ahead = 0;
-  qint64 ahead_bytes = 0;
-  const std::size_t most_ahead =
-      static_cast<std::size_t>(std::max(2, QThreadPool::globalInstance()->maxThreadCount()));
+  Level level;
+  level.Coming = std::move(coming);
+  levels_.push_back(&level);
+  const auto leave = qScopeGuard([this] { levels_.pop_back(); });
   std::size_t include_index = 0;
-  std::size_t walked_files = 0;
   for (ParseResult& result : later) {
     if (std::holds_alternative<IncludeParseResult>(result)) {
       Result<QStringList>& files = resolved[include_index++];
       if (!files.IsOk()) co_return std::move(files).Error();
       for (const QString& file : files.Value()) {
         if (depth + 1 <= max_include_depth_) {
-          next_ahead = std::max(next_ahead, walked_files);
-          while (next_ahead < coming.size() && next_ahead < walked_files + most_ahead &&
-                 ahead_bytes < kReadAheadBytes) {
-            const QString coming_file = coming[next_ahead++];
-            QString coming_key = FullPath(coming_file).toCaseFolded();
-            if (visited_keys_.contains(coming_key) || read_ahead.count(coming_key) > 0) continue;
-            std::shared_ptr<ReadAhead> early = co_await ReadAheadAsync(coming_file, cancel);
-            if (!early) continue;
-            ahead_bytes += early->Bytes.size();
-            read_ahead.emplace(std::move(coming_key), std::move(early));
-          }
-          ++walked_files;
+          level.Next = std::max(level.Next, level.Walked);
+          co_await FeedQueueAsync(cancel);
+          ++level.Walked;
         }
-        std::shared_ptr<ReadAhead> ahead_of_turn;
-        if (const auto found = read_ahead.find(FullPath(file).toCaseFolded());
-            found != read_ahead.end()) {
+        std::unique_ptr<QueuedText> ahead_of_turn;
+        if (const auto found = level.Ahead.find(FullPath(file).toCaseFolded());
+            found != level.Ahead.end()) {
           ahead_of_turn = std::move(found->second);
-          read_ahead.erase(found);
-          ahead_bytes -= ahead_of_turn->Bytes.size();
+          level.Ahead.erase(found);
+          level.AheadBytes -= ahead_of_turn->Size;
         }
         Result<Unit> walked =
             co_await WalkFileAsync(file, depth + 1, visitor, cancel, std::move(ahead_of_turn));
@@ -256,26 +238,36 @@ QCoro::Task<Result<std::optional<QByteArray>>> JournalFileWalker::ReadInTurnAsyn
   co_return std::optional<QByteArray>(std::move(read).Value());
 }
 
-QCoro::Task<std::shared_ptr<JournalFileWalker::ReadAhead>> JournalFileWalker::ReadAheadAsync(
+QCoro::Task<> JournalFileWalker::FeedQueueAsync(CancellationToken cancel) {
+  if (levels_.empty() || !queue_) co_return;
+  Level& level = *levels_.back();
+  const std::size_t most_ahead =
+      static_cast<std::size_t>(std::max(2, QThreadPool::globalInstance()->maxThreadCount()));
+  while (level.Next < level.Coming.size() && level.Next < level.Walked + most_ahead &&
+         level.AheadBytes < kReadAheadBytes && queue_->WantsMore()) {
+    const QString coming_file = level.Coming[level.Next++];
+    QString coming_key = FullPath(coming_file).toCaseFolded();
+    if (visited_keys_.contains(coming_key) || level.Ahead.count(coming_key) > 0) continue;
+    std::unique_ptr<QueuedText> early = co_await ReadAheadAsync(coming_file, cancel);
+    if (!early) continue;
+    level.AheadBytes += early->Size;
+    level.Ahead.emplace(std::move(coming_key), std::move(early));
+  }
+}
+
+QCoro::Task<std::unique_ptr<JournalFileWalker::QueuedText>> JournalFileWalker::ReadAheadAsync(
     QString path, CancellationToken cancel) {
   // Whatever fails here fails again, and is reported, when the file's turn comes.
   const Result<bool> exists = co_await files_->FileExistsAsync(path, cancel);
-  if (!exists.IsOk() || !exists.Value()) co_return std::shared_ptr<ReadAhead>();
+  if (!exists.IsOk() || !exists.Value()) co_return std::unique_ptr<QueuedText>();
   Result<QByteArray> bytes = co_await ReadBytesAsync(path, cancel);
-  if (!bytes.IsOk()) co_return std::shared_ptr<ReadAhead>();
-  auto early = std::make_shared<ReadAhead>();
-  early->Bytes = std::move(bytes).Value();
-  if (early->Bytes.size() < kReadInPartsFrom) {
-    early->Parsing = true;
-    // The job keeps the entry it fills, so a walk that ends before the file's turn (a failure,
-    // the file reached first through another include) may drop it.
-    early->Parsed = QtConcurrent::run([parser = parser_, into = early, path]() {
-      parser.ParseFile(into->Bytes, path, [&into](ParseResult&& result) {
-        into->Results.push_back(std::move(result));
-        return true;
-      });
-    });
-  }
+  if (!bytes.IsOk()) co_return std::unique_ptr<QueuedText>();
+  auto early = std::make_unique<QueuedText>();
+  early->Size = bytes.Value().size();
+  // Its parts start as the queue has room; a walk that ends before the file's turn (a failure,
+  // the file reached first through another include) drops it.
+  early->Ticket = queue_->Add(std::move(bytes).Value(), path);
+  early->Queue = queue_;
   co_return early;
 }
 

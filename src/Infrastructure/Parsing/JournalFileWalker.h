@@ -3,12 +3,12 @@
 #include <qcoro/qcorotask.h>
 
 #include <QByteArray>
-#include <QFuture>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -63,20 +63,33 @@ class JournalFileWalker {
   void SetFileObserver(FileObserver observer) { observer_ = std::move(observer); }
 
  private:
-  // A file read ahead of its turn. A short one is parsed on the thread pool meanwhile, into
-  // Results (Parsed finishes when they are in); a long one waits to be read in parts side by side
-  // at its turn, as the entry file is.
-  struct ReadAhead {
-    QByteArray Bytes;
-    bool Parsing = false;
-    QFuture<void> Parsed;
-    std::vector<ParseResult> Results;
+  // A file's text queued to be read, dropped from the queue unless handed on.
+  struct QueuedText {
+    JournalParseQueue* Queue = nullptr;
+    JournalParseQueue::Ticket Ticket = 0;
+    qint64 Size = 0;
+    QueuedText() = default;
+    QueuedText(const QueuedText&) = delete;
+    QueuedText& operator=(const QueuedText&) = delete;
+    ~QueuedText() {
+      if (Queue) Queue->Drop(Ticket);
+    }
+  };
+  // The included files of one file, walked one after the other; some read ahead of their turn.
+  struct Level {
+    std::vector<QString> Coming;
+    // The next of Coming to read ahead, and how many have had their turn.
+    std::size_t Next = 0;
+    std::size_t Walked = 0;
+    qint64 AheadBytes = 0;
+    // By case-folded full path.
+    std::map<QString, std::unique_ptr<QueuedText>> Ahead;
   };
 
   QCoro::Task<Result<Unit>> WalkFileAsync(QString path, std::int32_t depth,
                                           std::shared_ptr<Visitor> visitor,
                                           CancellationToken cancel,
-                                          std::shared_ptr<ReadAhead> ahead = nullptr);
+                                          std::unique_ptr<QueuedText> ahead = nullptr);
   // The files the include lines among `later` (the file's results from its first include on)
   // name, each walked at the place of its include line; the other results go to the visitor.
   QCoro::Task<Result<Unit>> WalkIncludesAsync(QString path, std::int32_t depth,
@@ -87,8 +100,11 @@ class JournalFileWalker {
   // one, with SetLeaveOutUnreadableIncludes), its problem noted.
   QCoro::Task<Result<std::optional<QByteArray>>> ReadInTurnAsync(QString path, std::int32_t depth,
                                                                  CancellationToken cancel);
+  // Reads the next files of the innermost walk of includes ahead of their turn, into the queue,
+  // while it has room for their parts.
+  QCoro::Task<> FeedQueueAsync(CancellationToken cancel);
   // Reads `path` ahead of its turn; none when it cannot be read now (its turn reports why).
-  QCoro::Task<std::shared_ptr<ReadAhead>> ReadAheadAsync(QString path, CancellationToken cancel);
+  QCoro::Task<std::unique_ptr<QueuedText>> ReadAheadAsync(QString path, CancellationToken cancel);
   QCoro::Task<Result<QByteArray>> ReadBytesAsync(QString path, CancellationToken cancel);
 
   std::shared_ptr<IFileSystem> files_;
@@ -100,6 +116,11 @@ class JournalFileWalker {
   // The visited full paths case-folded: files are compared without regard to letter case.
   QSet<QString> visited_keys_;
   FileObserver observer_;
+  // The walk's texts: one stream of parts across the files, so the threads do not wait at the
+  // end of each file.
+  JournalParseQueue* queue_ = nullptr;
+  // The walks of includes under way, innermost last.
+  std::vector<Level*> levels_;
 };
 
 }  // namespace quintavel

@@ -12,8 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -908,117 +910,107 @@ class ReadTextRelease {
   const char* released_;
 };
 
-// Reads `body` whole and gives its results to `sink` in the order of the text, from this
-// thread. A long body is cut into parts at transaction headers (FileParser::FindCuts); the
-// parts are read on the thread pool while this thread hands on the results of the parts before
-// them, so only the parts being read and waiting are held at once.
-void ParseBody(QByteArrayView body, const QString& file, const JournalParser::Sink& sink,
-               const JournalParser::Options& options, QByteArray* owned = nullptr) {
-  OccurrenceCounter counter;
-  const JournalParser::Sink numbered = Numbering(sink, counter);
-  if (body.size() < 2 * kPartBytes || QThreadPool::globalInstance()->maxThreadCount() < 2) {
-    counter.Reserve(static_cast<std::size_t>(body.size() / 128));
-    FileParser(file, numbered, options).Run(body);
-    return;
-  }
-  std::atomic<bool> stop = false;
-  const auto read_part = [&body, &file, &options, &stop](const FileParser::Cut& from,
-                                                         qsizetype to) {
-    ReserveThreadHeap(kThreadHeapBytes);
-    std::vector<ParseResult> results;
-    results.reserve(static_cast<std::size_t>((to - from.From) / kFewestBytesPerRecord));
-    const JournalParser::Sink keep = [&](ParseResult&& result) {
-      if (stop.load(std::memory_order_relaxed)) return false;
-      results.push_back(std::move(result));
-      return true;
-    };
-    // The part's records share a copy of the name of their own (see ParseInterner::Commodity).
-    const QString own_file(file.constData(), file.size());
-    FileParser(own_file, keep, options).RunRange(body, from.From, to, from.LinesBefore, from.Marks);
-    return results;
+// One stretch of a text read on the thread pool: [From.From, To).
+struct PartSpan {
+  FileParser::Cut From;
+  qsizetype To = 0;
+};
+
+std::vector<ParseResult> ReadPart(QByteArrayView body, const QString& file,
+                                  const JournalParser::Options& options,
+                                  const std::atomic<bool>& stop, const PartSpan& span) {
+  ReserveThreadHeap(kThreadHeapBytes);
+  std::vector<ParseResult> results;
+  results.reserve(static_cast<std::size_t>((span.To - span.From.From) / kFewestBytesPerRecord));
+  const JournalParser::Sink keep = [&](ParseResult&& result) {
+    if (stop.load(std::memory_order_relaxed)) return false;
+    results.push_back(std::move(result));
+    return true;
   };
-  std::vector<QFuture<std::vector<ParseResult>>> parts;
-  // Whatever ends the hand-over (the sink stops, or throws to cancel), no part outlives it.
-  const auto finish = qScopeGuard([&] {
-    stop = true;
-    // A part whose results were taken has finished (and its future can no longer wait).
-    for (QFuture<std::vector<ParseResult>>& part : parts) {
-      if (part.isValid()) part.waitForFinished();
-    }
-  });
-  // Parts are started in the order of the text, at most `window` ahead of the one being handed
-  // on: a part read far ahead only holds its results (and their memory) until its turn.
-  const std::size_t window =
-      2 * static_cast<std::size_t>(QThreadPool::globalInstance()->maxThreadCount());
-  struct Span {
-    FileParser::Cut From;
-    qsizetype To = 0;
-  };
-  std::vector<Span> spans;
-  const auto start_parts = [&](std::size_t handed_on) {
-    while (parts.size() < spans.size() && parts.size() < handed_on + window) {
-      const Span& span = spans[parts.size()];
-      parts.push_back(QtConcurrent::run(read_part, span.From, span.To));
-    }
-  };
-  FileParser::Cut pending;
-  const auto start_part = [&](FileParser::Cut cut) {
-    const qsizetype to = cut.From;
-    spans.push_back(Span{std::exchange(pending, std::move(cut)), to});
-    start_parts(0);
-  };
-  const JournalParser::Sink ignore = [](ParseResult&&) { return false; };
-  std::size_t headers = 0;
-  FileParser(file, ignore, options).FindCuts(body, kPartBytes, headers, start_part);
-  spans.push_back(Span{std::move(pending), body.size()});
-  start_parts(0);
-  // No more records than lines that start with a digit.
-  counter.Reserve(headers);
-  // The cut search is done: a part's text is read by that part alone.
-  ReadTextRelease release(owned);
-  for (std::size_t i = 0; i < spans.size(); ++i) {
-    std::vector<ParseResult> results = parts[i].takeResult();
-    start_parts(i + 1);
-    release.ReadUpTo(body.data() + spans[i].To, i + 1 == spans.size());
-    // The records' ids are known: their slots in the counter are asked for a few records ahead.
-    constexpr std::size_t kAhead = 16;
-    const auto prefetch = [&results, &counter](std::size_t k) {
-      if (k >= results.size()) return;
-      if (const auto* record = std::get_if<RecordParseResult>(&results[k])) {
-        counter.Prefetch(record->Record.Id);
-      }
-    };
-    for (std::size_t k = 0; k < kAhead; ++k) prefetch(k);
-    for (std::size_t k = 0; k < results.size(); ++k) {
-      prefetch(k + kAhead);
-      if (!numbered(std::move(results[k]))) return;
-    }
-    // The lists of the last parts are not filled again by later parts: their memory goes back
-    // now instead of staying with the threads' heaps.
-    if (i + window >= spans.size()) {
-      results.clear();
-      DiscardPages(results.data(), results.data() + results.capacity());
-    }
-  }
+  // The part's records share a copy of the name of their own (see ParseInterner::Commodity).
+  const QString own_file(file.constData(), file.size());
+  FileParser(own_file, keep, options)
+      .RunRange(body, span.From.From, span.To, span.From.LinesBefore, span.From.Marks);
+  return results;
 }
 
 }  // namespace
 
-void JournalParser::Parse(QByteArrayView bytes, const QString& file, const Sink& sink) {
-  JournalParser().ParseFile(bytes, file, sink);
+struct JournalParseQueue::Text {
+  Ticket Id = 0;
+  QString File;
+  // The text as added, when handed over.
+  QByteArray Raw;
+  // A wide text's UTF-8 form, which offsets then count.
+  QByteArray Utf8;
+  // What is read: the text after any byte-order mark.
+  QByteArrayView Body;
+  // Body lies in Raw, whose memory may be given back as it is handed on.
+  bool Releasable = false;
+  // Read in one part: short, or no threads to read parts on.
+  bool Whole = false;
+  std::vector<PartSpan> Spans;
+  // Room the look-alike counter takes before the first record.
+  std::size_t Expected = 0;
+  std::vector<QFuture<std::vector<ParseResult>>> Parts;
+  // Parts whose results were taken, from the first on.
+  std::size_t Taken = 0;
+  std::atomic<bool> Stop = false;
+  // From the hand-over's start on.
+  std::optional<OccurrenceCounter> Counter;
+  std::optional<ReadTextRelease> Release;
+};
+
+JournalParseQueue::JournalParseQueue(const JournalParser& parser)
+    : options_(parser.ParseOptions()) {
+  const int threads = QThreadPool::globalInstance()->maxThreadCount();
+  // Parts are started in the order of the texts, at most `window_` ahead of the one being handed
+  // on: a part read far ahead only holds its results (and their memory) until its turn.
+  window_ = threads < 2 ? 0 : 2 * static_cast<std::size_t>(threads);
 }
 
-void JournalParser::ParseFile(QByteArrayView bytes, const QString& file, const Sink& sink) const {
-  ParseText(bytes, file, sink, nullptr);
+JournalParseQueue::~JournalParseQueue() {
+  for (const std::unique_ptr<Text>& text : texts_) text->Stop = true;
+  for (const std::unique_ptr<Text>& text : texts_) {
+    for (QFuture<std::vector<ParseResult>>& part : text->Parts) {
+      if (part.isValid()) part.waitForFinished();
+    }
+  }
 }
 
-void JournalParser::ParseFile(QByteArray&& bytes, const QString& file, const Sink& sink) const {
-  QByteArray owned = std::move(bytes);
-  ParseText(owned, file, sink, &owned);
+JournalParseQueue::Ticket JournalParseQueue::Add(QByteArray&& bytes, const QString& file) {
+  auto text = std::make_unique<Text>();
+  text->Raw = std::move(bytes);
+  text->Body = text->Raw;
+  text->Releasable = true;
+  text->File = file;
+  return Queue(std::move(text));
 }
 
-void JournalParser::ParseText(QByteArrayView bytes, const QString& file, const Sink& sink,
-                              QByteArray* owned) const {
+JournalParseQueue::Ticket JournalParseQueue::AddKept(QByteArrayView bytes, const QString& file) {
+  auto text = std::make_unique<Text>();
+  text->Body = bytes;
+  text->File = file;
+  return Queue(std::move(text));
+}
+
+const QByteArray& JournalParseQueue::Bytes(Ticket ticket) const {
+  static const QByteArray kNone;
+  const Text* text = Find(ticket);
+  return text ? text->Raw : kNone;
+}
+
+JournalParseQueue::Text* JournalParseQueue::Find(Ticket ticket) const {
+  for (const std::unique_ptr<Text>& text : texts_) {
+    if (text->Id == ticket) return text.get();
+  }
+  return nullptr;
+}
+
+JournalParseQueue::Ticket JournalParseQueue::Queue(std::unique_ptr<Text> added) {
+  Text& text = *added;
+  text.Id = ++last_ticket_;
+  const QByteArrayView bytes = text.Body;
   const auto starts_with = [&bytes](std::initializer_list<unsigned char> prefix) {
     if (bytes.size() < static_cast<qsizetype>(prefix.size())) return false;
     qsizetype i = 0;
@@ -1027,13 +1019,11 @@ void JournalParser::ParseText(QByteArrayView bytes, const QString& file, const S
     }
     return true;
   };
-  if (starts_with({0xEF, 0xBB, 0xBF})) {
-    return ParseBody(bytes.sliced(3), file, sink, options_, owned);
-  }
-
   // A UTF-16 or UTF-32 file is read as its UTF-8 form, which the offsets then count.
   std::optional<QStringConverter::Encoding> wide;
-  if (starts_with({0xFF, 0xFE, 0x00, 0x00})) {
+  if (starts_with({0xEF, 0xBB, 0xBF})) {
+    text.Body = bytes.sliced(3);
+  } else if (starts_with({0xFF, 0xFE, 0x00, 0x00})) {
     wide = QStringConverter::Utf32LE;
   } else if (starts_with({0x00, 0x00, 0xFE, 0xFF})) {
     wide = QStringConverter::Utf32BE;
@@ -1042,10 +1032,161 @@ void JournalParser::ParseText(QByteArrayView bytes, const QString& file, const S
   } else if (starts_with({0xFE, 0xFF})) {
     wide = QStringConverter::Utf16BE;
   }
-  if (!wide) return ParseBody(bytes, file, sink, options_, owned);
-  QStringDecoder decoder(*wide);  // drops the byte-order mark
-  const QString text = decoder(bytes);
-  ParseBody(text.toUtf8(), file, sink, options_);
+  if (wide) {
+    QStringDecoder decoder(*wide);  // drops the byte-order mark
+    text.Utf8 = QString(decoder(bytes)).toUtf8();
+    text.Body = text.Utf8;
+    text.Releasable = false;
+  }
+  texts_.push_back(std::move(added));
+
+  const QByteArrayView body = text.Body;
+  if (body.size() < 2 * kPartBytes || window_ == 0) {
+    text.Whole = true;
+    text.Spans.push_back(PartSpan{FileParser::Cut{}, body.size()});
+    text.Expected = static_cast<std::size_t>(body.size() / 128);
+    return text.Id;
+  }
+  // Each part starts as soon as its end is found (and the window has room).
+  FileParser::Cut pending;
+  const auto take_cut = [&](FileParser::Cut cut) {
+    const qsizetype to = cut.From;
+    text.Spans.push_back(PartSpan{std::exchange(pending, std::move(cut)), to});
+    StartParts();
+  };
+  const JournalParser::Sink ignore = [](ParseResult&&) { return false; };
+  std::size_t headers = 0;
+  FileParser(text.File, ignore, options_).FindCuts(body, kPartBytes, headers, take_cut);
+  text.Spans.push_back(PartSpan{std::move(pending), body.size()});
+  // No more records than lines that start with a digit.
+  text.Expected = headers;
+  StartParts();
+  return text.Id;
+}
+
+void JournalParseQueue::StartPart(Text& text) {
+  const PartSpan& span = text.Spans[text.Parts.size()];
+  text.Parts.push_back(QtConcurrent::run(
+      [text = &text, options = options_](const PartSpan& span) {
+        return ReadPart(text->Body, text->File, options, text->Stop, span);
+      },
+      span));
+  ++in_flight_;
+}
+
+void JournalParseQueue::StartParts() {
+  if (window_ == 0) return;
+  // The text being handed on reads up to a window ahead of its hand-over whatever the others
+  // hold: were it to wait for room, it would wait for itself.
+  if (current_ && !current_->Whole) {
+    while (current_->Parts.size() < current_->Spans.size() &&
+           current_->Parts.size() < current_->Taken + window_) {
+      StartPart(*current_);
+    }
+  }
+  for (const std::unique_ptr<Text>& text : texts_) {
+    if (text.get() == current_) continue;
+    while (in_flight_ < window_ && text->Parts.size() < text->Spans.size()) StartPart(*text);
+    if (in_flight_ >= window_) return;
+  }
+}
+
+bool JournalParseQueue::WantsMore() const {
+  std::size_t queued = in_flight_;
+  for (const std::unique_ptr<Text>& text : texts_) {
+    queued += text->Spans.size() - text->Parts.size();
+  }
+  return queued < window_;
+}
+
+void JournalParseQueue::Finish(Text* text) {
+  text->Stop = true;
+  // A part whose results were taken has finished (and its future can no longer wait).
+  for (QFuture<std::vector<ParseResult>>& part : text->Parts) {
+    if (part.isValid()) part.waitForFinished();
+  }
+  in_flight_ -= text->Parts.size() - std::min(text->Taken, text->Parts.size());
+  if (current_ == text) current_ = nullptr;
+  const auto found =
+      std::find_if(texts_.begin(), texts_.end(),
+                   [text](const std::unique_ptr<Text>& t) { return t.get() == text; });
+  texts_.erase(found);
+}
+
+void JournalParseQueue::Drop(Ticket ticket) {
+  if (Text* text = Find(ticket)) Finish(text);
+}
+
+bool JournalParseQueue::HandOnPart(Ticket ticket, const JournalParser::Sink& sink) {
+  Text* const text = Find(ticket);
+  if (!text) return false;
+  current_ = text;
+  if (!text->Counter) {
+    text->Counter.emplace();
+    text->Counter->Reserve(text->Expected);
+    // The cuts are all found: a part's text is read by that part alone.
+    text->Release.emplace(text->Releasable ? &text->Raw : nullptr);
+  }
+  OccurrenceCounter& counter = *text->Counter;
+  const JournalParser::Sink numbered = Numbering(sink, counter);
+  // Whatever ends the hand-over of this part (the sink stops, or throws to cancel), the text
+  // stays queued only while it may go on.
+  bool more = false;
+  const auto finish = qScopeGuard([&] {
+    if (!more) Finish(text);
+  });
+  if (text->Whole && text->Parts.empty()) {
+    // Read here rather than waited for; the texts behind it are read meanwhile.
+    StartParts();
+    FileParser(text->File, numbered, options_).Run(text->Body);
+    return false;
+  }
+  StartParts();
+  const std::size_t i = text->Taken;
+  std::vector<ParseResult> results = text->Parts[i].takeResult();
+  ++text->Taken;
+  --in_flight_;
+  StartParts();
+  text->Release->ReadUpTo(text->Body.data() + text->Spans[i].To, i + 1 == text->Spans.size());
+  // The records' ids are known: their slots in the counter are asked for a few records ahead.
+  constexpr std::size_t kAhead = 16;
+  const auto prefetch = [&results, &counter](std::size_t k) {
+    if (k >= results.size()) return;
+    if (const auto* record = std::get_if<RecordParseResult>(&results[k])) {
+      counter.Prefetch(record->Record.Id);
+    }
+  };
+  for (std::size_t k = 0; k < kAhead; ++k) prefetch(k);
+  for (std::size_t k = 0; k < results.size(); ++k) {
+    prefetch(k + kAhead);
+    if (!numbered(std::move(results[k]))) return false;
+  }
+  // The lists of the last parts are not filled again by later parts (no text is queued
+  // behind): their memory goes back now instead of staying with the threads' heaps.
+  if (i + window_ >= text->Spans.size() && texts_.size() == 1) {
+    results.clear();
+    DiscardPages(results.data(), results.data() + results.capacity());
+  }
+  more = text->Taken < text->Spans.size();
+  return more;
+}
+
+void JournalParser::Parse(QByteArrayView bytes, const QString& file, const Sink& sink) {
+  JournalParser().ParseFile(bytes, file, sink);
+}
+
+void JournalParser::ParseFile(QByteArrayView bytes, const QString& file, const Sink& sink) const {
+  JournalParseQueue queue(*this);
+  const JournalParseQueue::Ticket text = queue.AddKept(bytes, file);
+  while (queue.HandOnPart(text, sink)) {
+  }
+}
+
+void JournalParser::ParseFile(QByteArray&& bytes, const QString& file, const Sink& sink) const {
+  JournalParseQueue queue(*this);
+  const JournalParseQueue::Ticket text = queue.Add(std::move(bytes), file);
+  while (queue.HandOnPart(text, sink)) {
+  }
 }
 
 bool JournalParser::ParseRegion(QByteArrayView body, const Region& region, const QString& file,

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QChar>
 #include <QHash>
 #include <QString>
 #include <QStringView>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -39,6 +42,8 @@ class JournalParser {
   using Options = JournalParseOptions;
   JournalParser() = default;
   explicit JournalParser(Options options) : options_(options) {}
+
+  const Options& ParseOptions() const noexcept { return options_; }
 
   // Parse with this instance's options.
   void ParseFile(QByteArrayView bytes, const QString& file, const Sink& sink) const;
@@ -159,11 +164,58 @@ class JournalParser {
   static int CountDecimals(QStringView text);
 
  private:
-  // `owned`, when given, holds `bytes` and may be given back as the parse goes on.
-  void ParseText(QByteArrayView bytes, const QString& file, const Sink& sink,
-                 QByteArray* owned) const;
-
   Options options_;
+};
+
+// Reads texts one after the other as one stream of parts side by side on the thread pool, as
+// JournalParser::ParseFile reads each: the parts of the texts queued behind the one being handed
+// on start while its last parts are handed on, so the threads do not wait at the end of every
+// text. At most a window of parts (twice the pool's threads) is read ahead of the hand-over,
+// across all the texts, which bounds the results held at once. A short text is one part; one
+// handed on before it was started is read on the calling thread. Used from one thread.
+class JournalParseQueue {
+ public:
+  using Ticket = std::uint64_t;
+
+  explicit JournalParseQueue(const JournalParser& parser = JournalParser());
+  // Stops every part still reading and waits for it.
+  ~JournalParseQueue();
+  JournalParseQueue(const JournalParseQueue&) = delete;
+  JournalParseQueue& operator=(const JournalParseQueue&) = delete;
+
+  // Queues a text handed over; the memory of what has been read of it is given back as it is
+  // handed on (while nothing else holds it).
+  Ticket Add(QByteArray&& bytes, const QString& file);
+  // Queues a text the caller keeps, unchanged, until it is handed on whole or dropped.
+  Ticket AddKept(QByteArrayView bytes, const QString& file);
+  // The bytes of a text handed over, as they were added (before a wide text's conversion).
+  const QByteArray& Bytes(Ticket text) const;
+
+  // Hands the results of the text's next part to `sink`, in the order of the text, waiting for
+  // the part if need be. Answers false once the text is handed on whole or the sink stopped:
+  // the text is then done with, and its bytes gone.
+  bool HandOnPart(Ticket text, const JournalParser::Sink& sink);
+  // The text is not handed on (further): its parts stop and their results go.
+  void Drop(Ticket text);
+  // Fewer parts are queued than the window holds: a text added now keeps the threads busy.
+  bool WantsMore() const;
+
+ private:
+  struct Text;
+  Text* Find(Ticket ticket) const;
+  Ticket Queue(std::unique_ptr<Text> text);
+  void StartParts();
+  void StartPart(Text& text);
+  void Finish(Text* text);
+
+  JournalParser::Options options_;
+  std::size_t window_ = 0;
+  // Parts started whose results were not taken yet.
+  std::size_t in_flight_ = 0;
+  Ticket last_ticket_ = 0;
+  // In the order they were queued.
+  std::vector<std::unique_ptr<Text>> texts_;
+  Text* current_ = nullptr;
 };
 
 }  // namespace quintavel

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QSet>
 #include <memory>
 #include <variant>
 
@@ -278,6 +279,138 @@ TEST_F(JournalFileWalkerTest, AVisitorFailingInsideAnIncludedFileStopsEverything
   EXPECT_EQ(walked.Error().Message, QStringLiteral("stop"));
   EXPECT_EQ(seen_, QStringList{"record A1 (a.journal)"});
   EXPECT_EQ(Visited(walker_), (QStringList{"main.journal", "a.journal"}));
+}
+
+// Files long enough to be read in parts, one after the other, so the parts of one file are read
+// while those of the file before are handed on.
+class LongFilesWalkTest : public JournalFileWalkerTest {
+ protected:
+  // About `bytes` of records of `year`, with look-alikes (the same record again and again, the
+  // same in every file: numbered file by file) and a commodity directive halfway that changes
+  // how later amounts read. `include`, when given, stands halfway too.
+  static QByteArray LongText(const char* year, qsizetype bytes, const QByteArray& include = {}) {
+    QByteArray text;
+    for (int n = 0; text.size() < bytes; ++n) {
+      if (n % 53 == 0) {
+        text += "2020-01-01 Look-alike\n  Expenses:Rent  $10.00\n  Assets:Cash\n\n";
+        continue;
+      }
+      text += QByteArray(year) + "-0" + QByteArray::number(1 + n % 9) + "-1" +
+              QByteArray::number(n % 10) + " Payee " + QByteArray::number(n) +
+              "\n  Expenses:Food  " + QByteArray::number(n % 10) + ",345 EUR\n  Assets:Bank\n\n";
+      if (text.size() > bytes / 2 && !include.isEmpty()) {
+        text += "commodity 1.000,00 EUR\ninclude " + include + "\n";
+        return text + LongText(year, bytes / 2);
+      }
+    }
+    return text;
+  }
+
+  // Everything a result says, offsets, line numbers and ids included, the file relative.
+  QString DescribeFully(const ParseResult& result) const {
+    if (const auto* read = std::get_if<RecordParseResult>(&result)) {
+      const Record& record = read->Record;
+      QString text = QStringLiteral("record %1 %2 %3 @%4:%5+%6 (%7)")
+                         .arg(record.Id.ToString(), record.Date.toString(Qt::ISODate), record.Payee)
+                         .arg(record.Source->StartOffset)
+                         .arg(record.Source->StartLine)
+                         .arg(record.Source->Length)
+                         .arg(Relative(record.Source->File));
+      for (const Posting& posting : *record.Postings) {
+        if (posting.Amount) text += u' ' + posting.Amount->Amount.ToString();
+      }
+      return text;
+    }
+    return ToText(result);
+  }
+
+  // What each file gives read alone in one pass, its includes followed in place, each file
+  // once.
+  void ReadAlone(const QString& relative, QSet<QString>& read, QStringList& into) const {
+    if (read.contains(relative)) return;
+    read.insert(relative);
+    const QByteArray bytes = ReadFile(relative);
+    JournalParser::ParseRegion(
+        bytes, JournalParser::Region{0, bytes.size(), 0}, Path(relative), {},
+        [&](ParseResult&& result) {
+          if (const auto* include = std::get_if<IncludeParseResult>(&result)) {
+            ReadAlone(include->Path, read, into);
+          } else {
+            into.append(DescribeFully(result));
+          }
+          return true;
+        });
+  }
+
+  void WriteYears() {
+    WriteFile("main.journal",
+              "include 2021.journal\ninclude 2022.journal\ninclude 2023.journal\n"
+              "include 2024.journal\ninclude 2021.journal\n" +
+                  RecordText("2025-01-01", "Main"));
+    WriteFile("2021.journal", LongText("2021", 1'200'000));
+    // Its include is walked halfway, after the files that come after it were read ahead.
+    WriteFile("2022.journal", LongText("2022", 1'300'000, "nested.journal"));
+    WriteFile("nested.journal", LongText("2019", 700'000));
+    WriteFile("2023.journal", RecordText("2023-01-01", "Short"));
+    WriteFile("2024.journal", LongText("2024", 900'000));
+  }
+};
+
+TEST_F(LongFilesWalkTest, ResultsArriveAsEachFileReadAloneGivesThem) {
+  WriteYears();
+  QStringList expected;
+  QSet<QString> read;
+  ReadAlone(QStringLiteral("main.journal"), read, expected);
+
+  QStringList walked;
+  const Result<Unit> done =
+      WaitFor(walker_.WalkAsync(Path("main.journal"), [&](const ParseResult& result) {
+        walked.append(DescribeFully(result));
+        return Result<Unit>();
+      }));
+
+  ASSERT_TRUE(done.IsOk()) << done.Error().Message.toStdString();
+  ASSERT_GT(expected.size(), 50'000);
+  ASSERT_EQ(walked.size(), expected.size());
+  for (qsizetype i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(walked[i], expected[i]) << "result " << i;
+  }
+  EXPECT_EQ(Visited(walker_), (QStringList{"main.journal", "2021.journal", "2022.journal",
+                                           "nested.journal", "2023.journal", "2024.journal"}));
+}
+
+// A failure or a cancel in the middle of the second long file ends the walk there, while the
+// parts of the files after it are under way.
+TEST_F(LongFilesWalkTest, AFailureOrACancelInTheSecondFileEndsTheWalkThere) {
+  WriteYears();
+  for (const bool cancels : {false, true}) {
+    SCOPED_TRACE(cancels ? "cancels" : "fails");
+    CancellationTokenSource source;
+    JournalFileWalker walker(files_, JournalParser(), kMaxDepth);
+    int in_second = 0;
+    qsizetype results = 0;
+    const auto visit = [&](const ParseResult& result) -> Result<Unit> {
+      ++results;
+      const auto* record = std::get_if<RecordParseResult>(&result);
+      if (!record || !record->Record.Source->File.endsWith(u"2022.journal")) return Unit{};
+      if (++in_second < 5000) return Unit{};
+      if (cancels) {
+        source.Cancel();
+        return Unit{};
+      }
+      return Error{ErrorCode::Exception, QStringLiteral("stop")};
+    };
+    if (cancels) {
+      EXPECT_THROW(WaitFor(walker.WalkAsync(Path("main.journal"), visit, source.Token())),
+                   OperationCancelledException);
+    } else {
+      EXPECT_EQ(WaitFor(walker.WalkAsync(Path("main.journal"), visit)).Error().Message,
+                QStringLiteral("stop"));
+    }
+    EXPECT_EQ(in_second, 5000) << "nothing after the failure reaches the visitor";
+    EXPECT_FALSE(Visited(walker).contains("nested.journal"));
+    EXPECT_GT(results, 5000);
+  }
 }
 
 TEST_F(JournalFileWalkerTest, ACancelledWalkThrows) {

@@ -169,5 +169,97 @@ TEST(JournalParserPartsTest, ASinkThatStopsOrThrowsEndsTheReadingOfEveryPart) {
   EXPECT_EQ(taken, 5000);
 }
 
+// What one pass over `text` (no parts, no queue) gives.
+std::vector<QString> OnePass(const QByteArray& text, const QString& file) {
+  return DescribeAll([&](const JournalParser::Sink& sink) {
+    JournalParser::ParseRegion(text, JournalParser::Region{0, text.size(), 0}, file, {}, sink);
+  });
+}
+
+std::vector<QString> HandOnAll(JournalParseQueue& queue, JournalParseQueue::Ticket text) {
+  return DescribeAll([&](const JournalParser::Sink& sink) {
+    while (queue.HandOnPart(text, sink)) {
+    }
+  });
+}
+
+void ExpectSameResults(const std::vector<QString>& read, const std::vector<QString>& expected,
+                       const char* what) {
+  ASSERT_EQ(read.size(), expected.size()) << what;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(read[i], expected[i]) << what << ", result " << i;
+  }
+}
+
+// Texts queued together are read as one stream of parts; each must still read as it reads
+// alone: its own offsets, line numbers, decimal marks and look-alike numbering, whichever order
+// the texts are handed on in, and whatever was dropped beside them.
+TEST(JournalParserQueueTest, QueuedTextsReadEachAsItReadsAlone) {
+  const QByteArray mixed = LongJournal(1'200'000);
+  const QByteArray newlines = WithNewlinesOnly(LongJournal(900'000));
+  const QByteArray shorter = LongJournal(40'000);
+  // The look-alikes of one text are numbered apart from the same records in another.
+  const QByteArray same_again = mixed;
+  const QString wide_text = QString::fromUtf8(LongJournal(700'000));
+  QByteArray wide("\xFF\xFE");
+  wide.append(reinterpret_cast<const char*>(wide_text.utf16()), wide_text.size() * 2);
+
+  JournalParseQueue queue;
+  const auto first = queue.Add(QByteArray(mixed), QStringLiteral("a.journal"));
+  const auto second = queue.AddKept(newlines, QStringLiteral("b.journal"));
+  const auto dropped = queue.Add(QByteArray(mixed), QStringLiteral("dropped.journal"));
+  QByteArray marked = "\xEF\xBB\xBF" + shorter;
+  const auto third = queue.Add(std::move(marked), QStringLiteral("c.journal"));
+  const auto fourth = queue.Add(QByteArray(same_again), QStringLiteral("d.journal"));
+  const auto fifth = queue.Add(QByteArray(wide), QStringLiteral("e.journal"));
+  EXPECT_EQ(queue.Bytes(fifth), wide);
+
+  ExpectSameResults(HandOnAll(queue, first), OnePass(mixed, QStringLiteral("a.journal")), "a");
+  queue.Drop(dropped);
+  // Out of queue order, as a file included by the one before is.
+  ExpectSameResults(HandOnAll(queue, fourth), OnePass(same_again, QStringLiteral("d.journal")),
+                    "d");
+  ExpectSameResults(HandOnAll(queue, second), OnePass(newlines, QStringLiteral("b.journal")), "b");
+  ExpectSameResults(HandOnAll(queue, third), OnePass(shorter, QStringLiteral("c.journal")), "c");
+  ExpectSameResults(HandOnAll(queue, fifth),
+                    OnePass(wide_text.toUtf8(), QStringLiteral("e.journal")), "e");
+  EXPECT_TRUE(queue.Bytes(first).isEmpty()) << "a text handed on is let go";
+  EXPECT_TRUE(HandOnAll(queue, dropped).empty());
+}
+
+// A sink that stops or throws in the middle of a text ends that text's parts; the texts queued
+// behind it still read whole, and dropping the queue with parts under way waits for them.
+TEST(JournalParserQueueTest, AStopOrAThrowInOneTextLeavesTheOthersWhole) {
+  const QByteArray text = LongJournal(1'200'000);
+  const std::vector<QString> expected = OnePass(text, QStringLiteral("c.journal"));
+  for (const bool throws : {false, true}) {
+    SCOPED_TRACE(throws ? "throws" : "stops");
+    JournalParseQueue queue;
+    const auto first = queue.Add(QByteArray(text), QStringLiteral("a.journal"));
+    const auto second = queue.Add(QByteArray(text), QStringLiteral("b.journal"));
+    const auto third = queue.Add(QByteArray(text), QStringLiteral("c.journal"));
+    queue.Add(QByteArray(text), QStringLiteral("never.journal"));
+    HandOnAll(queue, first);
+    int taken = 0;
+    const JournalParser::Sink sink = [&](ParseResult&&) {
+      if (++taken < 3000) return true;
+      if (throws) throw std::runtime_error("stop");
+      return false;
+    };
+    const auto hand_on = [&] {
+      while (queue.HandOnPart(second, sink)) {
+      }
+    };
+    if (throws) {
+      EXPECT_THROW(hand_on(), std::runtime_error);
+    } else {
+      hand_on();
+    }
+    EXPECT_EQ(taken, 3000);
+    EXPECT_FALSE(queue.HandOnPart(second, sink)) << "a stopped text is done with";
+    ExpectSameResults(HandOnAll(queue, third), expected, "c");
+  }
+}
+
 }  // namespace
 }  // namespace quintavel
