@@ -650,12 +650,17 @@ QCoro::Task<bool> JournalRepo::ReparseSingleFileAsync(QString path, Cancellation
   }
   // The file's records usually share no id with the other files' records: that is made sure of
   // without a set of every id.
-  const bool distinct = IdsAreDistinct(old.size() + fresh.size(), [&](const auto& visit) {
-    for (std::size_t i = 0; i < old.size(); ++i) {
-      if (!from_file[i]) visit(old[i].Id);
-    }
-    for (const Record& record : fresh) visit(record.Id);
-  });
+  const std::size_t kept = old.size();
+  const bool distinct = IdsAreDistinct(kept + fresh.size(),
+                                       [&](std::size_t begin, std::size_t end, const auto& visit) {
+                                         for (std::size_t i = begin; i < end; ++i) {
+                                           if (i >= kept) {
+                                             visit(fresh[i - kept].Id);
+                                           } else if (!from_file[i]) {
+                                             visit(old[i].Id);
+                                           }
+                                         }
+                                       });
   if (!distinct) {
     QSet<RecordId> taken;
     for (std::size_t i = 0; i < old.size(); ++i) {

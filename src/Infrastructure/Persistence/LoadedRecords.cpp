@@ -1,7 +1,10 @@
 #include "Infrastructure/Persistence/LoadedRecords.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <iterator>
+#include <thread>
 #include <utility>
 
 #include "Common/MemoryTuning.h"
@@ -53,11 +56,23 @@ void LoadedRecords::Add(Record&& record) {
 }
 
 void LoadedRecords::MakeIdsUnique() {
-  const bool distinct = IdsAreDistinct(size_, [this](const auto& visit) {
-    for (const std::vector<Record>& stretch : stretches_) {
-      for (const Record& record : stretch) visit(record.Id);
-    }
-  });
+  // Where each stretch starts in reading order, to visit any range of positions.
+  std::vector<std::size_t> starts;
+  std::size_t at = 0;
+  for (const std::vector<Record>& stretch : stretches_) {
+    starts.push_back(at);
+    at += stretch.size();
+  }
+  const bool distinct =
+      IdsAreDistinct(size_, [&](std::size_t begin, std::size_t end, const auto& visit) {
+        std::size_t s = static_cast<std::size_t>(
+            std::upper_bound(starts.begin(), starts.end(), begin) - starts.begin() - 1);
+        for (std::size_t i = begin; i < end; ++s) {
+          const std::vector<Record>& stretch = stretches_[s];
+          const std::size_t last = std::min(end, starts[s] + stretch.size());
+          for (; i < last; ++i) visit(stretch[i - starts[s]].Id);
+        }
+      });
   if (distinct) return;
   QSet<RecordId> taken;
   taken.reserve(static_cast<qsizetype>(size_));

@@ -3,53 +3,91 @@
 #include <QSet>
 #include <QStringList>
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <vector>
 
+#include "Common/SideBySide.h"
 #include "Domain/Entities/Record.h"
 #include "Domain/Entities/RecordList.h"
 #include "Domain/ValueObjects/RecordId.h"
 
 namespace quintavel {
 
-// Whether no two of the `count` ids that `each_id(visit)` hands to `visit` are equal, told
-// without a set of every id: ids read from a journal are digests, so eight of their bytes are as
-// good as random; spread into buckets by their top bits and each bucket sorted on its own, equal
-// keys come side by side. False also for two ids that only share those bytes (rare): the caller
-// then looks exactly.
-template <class EachId>
-bool IdsAreDistinct(std::size_t count, const EachId& each_id) {
+// Whether no two of the `count` ids at positions 0 .. count - 1 are equal, told without a set
+// of every id. `visit_range(begin, end, visit)` hands `visit` the ids at positions [begin, end)
+// in order (it may pass over positions that hold none); it is called from several threads at
+// once for disjoint ranges, twice per range.
+//
+// Ids read from a journal are digests, so eight of their bytes are as good as random: spread
+// into buckets by their top bits (a long list in stretches side by side) and each bucket sorted
+// on its own, equal keys come side by side. False also for two ids that only share those bytes
+// (rare): the caller then looks exactly.
+template <class VisitRange>
+bool IdsAreDistinct(std::size_t count, const VisitRange& visit_range) {
   if (count < 2) return true;
+  // The last eight bytes: digest bytes for an id made from content, random ones for a fresh id
+  // (whose first bytes are its time).
+  const auto key_of = [](const RecordId& id) {
+    std::uint64_t key = 0;
+    std::memcpy(&key, id.Bytes().data() + 8, sizeof key);
+    return key;
+  };
   const int bits = std::max(1, static_cast<int>(std::bit_width(count / 64)));
   const std::size_t buckets = std::size_t{1} << bits;
   const auto bucket_of = [bits](std::uint64_t key) {
     return static_cast<std::size_t>(key >> (64 - bits));
   };
-  std::vector<std::uint64_t> keys;
-  keys.reserve(count);
-  std::vector<std::uint32_t> starts(buckets + 1, 0);
-  each_id([&](const RecordId& id) {
-    // The last eight bytes: digest bytes for an id made from content, random ones for a fresh
-    // id (whose first bytes are its time).
-    std::uint64_t key = 0;
-    std::memcpy(&key, id.Bytes().data() + 8, sizeof key);
-    keys.push_back(key);
-    ++starts[bucket_of(key) + 1];
+  constexpr std::size_t kIdsPerStretch = 65'536;
+  constexpr std::size_t kMostStretches = 16;
+  const std::size_t stretches = std::clamp<std::size_t>(
+      std::min<std::size_t>(count / kIdsPerStretch, std::thread::hardware_concurrency()), 1,
+      kMostStretches);
+  const auto begin_of = [&](std::size_t s) { return count * s / stretches; };
+  // Each stretch counts its keys per bucket; then each (bucket, stretch) gets its place, buckets
+  // in order, so the stretches spread their keys side by side without sharing a place.
+  std::vector<std::uint32_t> places(stretches * buckets, 0);
+  RunSideBySide(stretches, [&](std::size_t s) {
+    std::uint32_t* const counts = places.data() + s * buckets;
+    visit_range(begin_of(s), begin_of(s + 1),
+                [&](const RecordId& id) { ++counts[bucket_of(key_of(id))]; });
   });
-  for (std::size_t b = 1; b <= buckets; ++b) starts[b] += starts[b - 1];
-  std::vector<std::uint64_t> spread(keys.size());
-  std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
-  for (const std::uint64_t key : keys) spread[next[bucket_of(key)]++] = key;
+  std::vector<std::uint32_t> bucket_starts(buckets + 1, 0);
+  std::uint32_t at = 0;
   for (std::size_t b = 0; b < buckets; ++b) {
-    const auto begin = spread.begin() + starts[b];
-    const auto end = spread.begin() + starts[b + 1];
-    std::sort(begin, end);
-    if (std::adjacent_find(begin, end) != end) return false;
+    bucket_starts[b] = at;
+    for (std::size_t s = 0; s < stretches; ++s) {
+      const std::uint32_t in_bucket = places[s * buckets + b];
+      places[s * buckets + b] = at;
+      at += in_bucket;
+    }
   }
-  return true;
+  bucket_starts[buckets] = at;
+  std::vector<std::uint64_t> spread(at);
+  RunSideBySide(stretches, [&](std::size_t s) {
+    std::uint32_t* const next = places.data() + s * buckets;
+    visit_range(begin_of(s), begin_of(s + 1), [&](const RecordId& id) {
+      const std::uint64_t key = key_of(id);
+      spread[next[bucket_of(key)]++] = key;
+    });
+  });
+  std::atomic<bool> repeated = false;
+  RunSideBySide(stretches, [&](std::size_t s) {
+    for (std::size_t b = buckets * s / stretches; b < buckets * (s + 1) / stretches; ++b) {
+      const auto first = spread.begin() + bucket_starts[b];
+      const auto last = spread.begin() + bucket_starts[b + 1];
+      std::sort(first, last);
+      if (std::adjacent_find(first, last) != last) {
+        repeated.store(true, std::memory_order_relaxed);
+        return;
+      }
+    }
+  });
+  return !repeated.load();
 }
 
 // The records a load reads, in reading order, kept in stretches that never move: one list grown

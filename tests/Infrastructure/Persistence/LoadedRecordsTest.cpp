@@ -103,11 +103,14 @@ TEST(LoadedRecordsTest, StretchesJoinInReadingOrderAndSortAsTheJournalOrdersReco
 
 TEST(LoadedRecordsTest, LookAlikesFromTwoFilesTakeTheNextOccurrencesInReadingOrder) {
   const QByteArray same = "2024-03-01 Bakery\n    Expenses:Food  $2.50\n    Assets:Bank\n\n";
-  const std::vector<Record> a = Read(Days(QDate(2024, 1, 1), 300) + same, kFileA);
+  // Enough records that the ids are checked in several stretches side by side, the look-alikes
+  // in different ones.
+  const std::vector<Record> a = Read(Days(QDate(1900, 1, 1), 70'000) + same, kFileA);
   // Two look-alikes in b: the parser numbers them 0 and 1 within the file.
-  const std::vector<Record> b = Read(same + same + Days(QDate(2024, 6, 1), 300, "Other"), kFileB);
+  const std::vector<Record> b =
+      Read(same + same + Days(QDate(2024, 6, 1), 70'000, "Other"), kFileB);
   LoadedRecords loaded;
-  AddFiles(loaded, {a, b}, 50);
+  AddFiles(loaded, {a, b}, 5000);
   loaded.MakeIdsUnique();
   const RecordList list = loaded.TakeUnsorted();
 
@@ -137,7 +140,8 @@ TEST(LoadedRecordsTest, DistinctIdsAreLeftAsTheyAre) {
 
 TEST(LoadedRecordsTest, IdsAreDistinctAnswersForEveryIdGiven) {
   std::vector<RecordId> many;
-  for (int i = 0; i < 20'000; ++i) many.push_back(RecordId::FromContent(QString::number(i)));
+  // Enough to be spread in several stretches side by side.
+  for (int i = 0; i < 300'000; ++i) many.push_back(RecordId::FromContent(QString::number(i)));
   RecordId::ByteArray bytes = many[5].Bytes();
   bytes[0] ^= 1;
   const RecordId same_key(bytes);  // another id with the same last eight bytes
@@ -155,14 +159,16 @@ TEST(LoadedRecordsTest, IdsAreDistinctAnswersForEveryIdGiven) {
       {"same key, other id (looked at exactly by the caller)", many, false},
   };
   cases[3].ids.push_back(many[12'345]);
+  // A repeat in the first of the stretches and the other in the last.
+  cases.push_back({"repeat across stretches", many, false});
+  cases.back().ids.front() = many.back();
   cases[5].ids.push_back(same_key);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(IdsAreDistinct(c.ids.size(),
-                             [&c](const auto& visit) {
-                               for (const RecordId& id : c.ids) visit(id);
-                             }),
-              c.distinct);
+    const auto visit_range = [&c](std::size_t begin, std::size_t end, const auto& visit) {
+      for (std::size_t i = begin; i < end; ++i) visit(c.ids[i]);
+    };
+    EXPECT_EQ(IdsAreDistinct(c.ids.size(), visit_range), c.distinct);
   }
 }
 
