@@ -25,6 +25,13 @@ void PrefaultAhead(const std::vector<Record>& records) {
   PrefaultAsync(records.data() + size + kStep, records.data() + size + 2 * kStep);
 }
 
+// The room a stretch will not fill (the next file's records go to a stretch of their own) goes
+// back: the pages a little past its end were mapped in ahead, as large pages where the system
+// gives them.
+void GiveBackUnusedRoom(const std::vector<Record>& records) {
+  DiscardPages(records.data() + records.size(), records.data() + records.capacity());
+}
+
 }  // namespace
 
 void LoadedRecords::Expect(std::size_t count) {
@@ -32,7 +39,10 @@ void LoadedRecords::Expect(std::size_t count) {
     const std::vector<Record>& last = stretches_.back();
     if (last.capacity() - last.size() >= count) return;
   }
-  if (stretches_.empty() || !stretches_.back().empty()) stretches_.emplace_back();
+  if (stretches_.empty() || !stretches_.back().empty()) {
+    if (!stretches_.empty()) GiveBackUnusedRoom(stretches_.back());
+    stretches_.emplace_back();
+  }
   std::vector<Record>& stretch = stretches_.back();
   // Room never written to takes no memory.
   stretch.reserve(std::max(count, kFewestPerStretch));
@@ -124,6 +134,7 @@ RecordList LoadedRecords::Join() {
   size_ = 0;
   std::erase_if(stretches, [](const std::vector<Record>& stretch) { return stretch.empty(); });
   if (stretches.empty()) return RecordList();
+  GiveBackUnusedRoom(stretches.back());
   if (stretches.size() == 1) return RecordList(std::move(stretches.front()));
   std::size_t total = 0;
   for (const std::vector<Record>& stretch : stretches) total += stretch.size();
