@@ -135,11 +135,8 @@ QCoro::Task<Result<Unit>> JournalFileWalker::WalkFileAsync(QString path, std::in
     if (!read.IsOk()) co_return std::move(read).Error();
     std::optional<QByteArray> bytes = std::move(read).Value();
     if (!bytes) co_return Unit{};
-    text = std::make_unique<QueuedText>();
-    text->Size = bytes->size();
     // Handed over: the parser gives back what it has read of a long file as it goes.
-    text->Ticket = queue_->Add(std::move(*bytes), path);
-    text->Queue = queue_;
+    text = QueueText(std::move(*bytes), path);
   }
   if (observer_) observer_(full_path, queue_->Bytes(text->Ticket));
   // While this file's last parts are handed on, the files after it are read and their parts
@@ -262,13 +259,18 @@ QCoro::Task<std::unique_ptr<JournalFileWalker::QueuedText>> JournalFileWalker::R
   if (!exists.IsOk() || !exists.Value()) co_return std::unique_ptr<QueuedText>();
   Result<QByteArray> bytes = co_await ReadBytesAsync(path, cancel);
   if (!bytes.IsOk()) co_return std::unique_ptr<QueuedText>();
-  auto early = std::make_unique<QueuedText>();
-  early->Size = bytes.Value().size();
   // Its parts start as the queue has room; a walk that ends before the file's turn (a failure,
   // the file reached first through another include) drops it.
-  early->Ticket = queue_->Add(std::move(bytes).Value(), path);
-  early->Queue = queue_;
-  co_return early;
+  co_return QueueText(std::move(bytes).Value(), path);
+}
+
+std::unique_ptr<JournalFileWalker::QueuedText> JournalFileWalker::QueueText(QByteArray&& bytes,
+                                                                            const QString& path) {
+  auto text = std::make_unique<QueuedText>();
+  text->Size = bytes.size();
+  text->Ticket = queue_->Add(std::move(bytes), path);
+  text->Queue = queue_;
+  return text;
 }
 
 QCoro::Task<Result<QByteArray>> JournalFileWalker::ReadBytesAsync(QString path,

@@ -106,6 +106,8 @@ class JournalFileWalker {
   // Reads `path` ahead of its turn; none when it cannot be read now (its turn reports why).
   QCoro::Task<std::unique_ptr<QueuedText>> ReadAheadAsync(QString path, CancellationToken cancel);
   QCoro::Task<Result<QByteArray>> ReadBytesAsync(QString path, CancellationToken cancel);
+  // Adds a file's bytes to the walk's queue; dropped from it unless handed on.
+  std::unique_ptr<QueuedText> QueueText(QByteArray&& bytes, const QString& path);
 
   std::shared_ptr<IFileSystem> files_;
   JournalParser parser_;

@@ -65,27 +65,6 @@ Error NoJournalLoaded(const ErrorCode& code) {
 
 QCoro::Task<> DropResult(QCoro::Task<Result<Unit>> task) { co_await std::move(task); }
 
-// Gives the records of a file read again ids that no record of the other files (`taken`) has
-// and no other of them has: the later of two look-alikes takes the next occurrence of its
-// content key.
-void MakeIdsUnique(std::vector<Record>& records, QSet<RecordId>& taken) {
-  for (Record& record : records) {
-    if (!taken.contains(record.Id)) {
-      taken.insert(record.Id);
-      continue;
-    }
-    const QString key = JournalParser::WrittenContentKey(record);
-    for (int occurrence = 1;; ++occurrence) {
-      const RecordId id = RecordId::FromContent(key, occurrence);
-      if (!taken.contains(id)) {
-        record.Id = id;
-        taken.insert(id);
-        break;
-      }
-    }
-  }
-}
-
 }  // namespace
 
 struct JournalRepo::Loading {
@@ -666,7 +645,7 @@ QCoro::Task<bool> JournalRepo::ReparseSingleFileAsync(QString path, Cancellation
     for (std::size_t i = 0; i < old.size(); ++i) {
       if (!from_file[i]) taken.insert(old[i].Id);
     }
-    MakeIdsUnique(fresh, taken);
+    GiveUniqueIds(fresh, taken);
   }
   // The other files' records are in order already: merging the file's sorted records into
   // them gives what sorting everything would in one pass.

@@ -86,20 +86,22 @@ void LoadedRecords::MakeIdsUnique() {
   if (distinct) return;
   QSet<RecordId> taken;
   taken.reserve(static_cast<qsizetype>(size_));
-  for (std::vector<Record>& stretch : stretches_) {
-    for (Record& record : stretch) {
-      if (!taken.contains(record.Id)) {
-        taken.insert(record.Id);
-        continue;
-      }
-      const QString key = JournalParser::WrittenContentKey(record);
-      for (int occurrence = 1;; ++occurrence) {
-        const RecordId id = RecordId::FromContent(key, occurrence);
-        if (!taken.contains(id)) {
-          record.Id = id;
-          taken.insert(id);
-          break;
-        }
+  for (std::vector<Record>& stretch : stretches_) GiveUniqueIds(stretch, taken);
+}
+
+void GiveUniqueIds(std::vector<Record>& records, QSet<RecordId>& taken) {
+  for (Record& record : records) {
+    if (!taken.contains(record.Id)) {
+      taken.insert(record.Id);
+      continue;
+    }
+    const QString key = JournalParser::WrittenContentKey(record);
+    for (int occurrence = 1;; ++occurrence) {
+      const RecordId id = RecordId::FromContent(key, occurrence);
+      if (!taken.contains(id)) {
+        record.Id = id;
+        taken.insert(id);
+        break;
       }
     }
   }

@@ -90,6 +90,11 @@ bool IdsAreDistinct(std::size_t count, const VisitRange& visit_range) {
   return !repeated.load();
 }
 
+// Gives each of `records`, in order, an id that `taken` (the ids already in use) does not hold,
+// and adds it there: a record whose id is taken gets the next free occurrence of its content
+// key, so the later of two look-alikes is the one renumbered.
+void GiveUniqueIds(std::vector<Record>& records, QSet<RecordId>& taken);
+
 // The records a load reads, in reading order, kept in stretches that never move: one list grown
 // by reallocation would move every record read so far each time it grows, and hold them twice
 // meanwhile, once per file of a folder of year files.
