@@ -2,19 +2,43 @@
 
 #include <QHashFunctions>
 #include <QString>
-
+#include <QStringView>
 #include <cstddef>
 #include <functional>
 #include <utility>
 
 namespace quintavel {
 
+struct ErrorCode;
+
+// A code constant: the text of a literal, fixed when the program is built. Constants of this
+// kind need no code at start-up (as inline QString constants, every file including this header
+// ran its own guarded copies of all of them: about 2 MB of start-up code in the program), and
+// they can be used from any static initialiser, whichever file the linker starts first.
+// Converts to the ErrorCode it names without copying its text.
+class ErrorCodeLiteral {
+ public:
+  template <std::size_t N>
+  consteval ErrorCodeLiteral(const char16_t (&text)[N])  // NOLINT(google-explicit-constructor)
+      : text_(text), size_(static_cast<qsizetype>(N - 1)) {}
+
+  operator ErrorCode() const;  // NOLINT(google-explicit-constructor)
+  // The code's text.
+  QString Text() const {
+    return QString::fromRawData(reinterpret_cast<const QChar*>(text_), size_);
+  }
+
+  friend bool operator==(const ErrorCodeLiteral& a, const ErrorCodeLiteral& b) noexcept {
+    return QStringView(a.text_, a.size_) == QStringView(b.text_, b.size_);
+  }
+
+ private:
+  const char16_t* text_;
+  qsizetype size_;
+};
+
 // The code of a failure: a text compared by value, so a code built twice from the same text is
 // the same code. Root codes stand alone; a family's codes read "<Family>.<Name>".
-//
-// Every constant is an inline variable built from a literal in this header: a file that includes
-// it may use the codes from its own static initialisers, because inline variables are initialised
-// before anything defined after them in the including file.
 struct ErrorCode {
   ErrorCode() = default;
   explicit ErrorCode(QString value) : Value(std::move(value)) {}
@@ -24,23 +48,23 @@ struct ErrorCode {
   bool operator==(const ErrorCode&) const = default;
   QString ToString() const { return Value; }
 
-  static const ErrorCode Cancelled;
-  static const ErrorCode NotFound;
-  static const ErrorCode Exception;
-  static const ErrorCode PermissionDenied;
-  static const ErrorCode BulkWrite;
-  static const ErrorCode JournalWriter;
-  static const ErrorCode MobileNotSupported;
-  static const ErrorCode CsvImporter;
-  static const ErrorCode OfxImporter;
-  static const ErrorCode YnabImporter;
-  static const ErrorCode Ynab4Importer;
-  static const ErrorCode YnabApi;
-  static const ErrorCode SimpleFin;
-  static const ErrorCode BrowserGitService;
-  static const ErrorCode BrowserFileSystem;
-  static const ErrorCode BrowserDialogService;
-  static const ErrorCode BrowserFileStoreSync;
+  static constexpr ErrorCodeLiteral Cancelled{u"Cancelled"};
+  static constexpr ErrorCodeLiteral NotFound{u"NotFound"};
+  static constexpr ErrorCodeLiteral Exception{u"Exception"};
+  static constexpr ErrorCodeLiteral PermissionDenied{u"PermissionDenied"};
+  static constexpr ErrorCodeLiteral BulkWrite{u"BulkWrite"};
+  static constexpr ErrorCodeLiteral JournalWriter{u"JournalWriter"};
+  static constexpr ErrorCodeLiteral MobileNotSupported{u"MOBILE_NOT_SUPPORTED"};
+  static constexpr ErrorCodeLiteral CsvImporter{u"CsvImporter"};
+  static constexpr ErrorCodeLiteral OfxImporter{u"OfxImporter"};
+  static constexpr ErrorCodeLiteral YnabImporter{u"YnabImporter"};
+  static constexpr ErrorCodeLiteral Ynab4Importer{u"Ynab4Importer"};
+  static constexpr ErrorCodeLiteral YnabApi{u"YnabApi"};
+  static constexpr ErrorCodeLiteral SimpleFin{u"SimpleFin"};
+  static constexpr ErrorCodeLiteral BrowserGitService{u"BrowserGitService"};
+  static constexpr ErrorCodeLiteral BrowserFileSystem{u"BrowserFileSystem"};
+  static constexpr ErrorCodeLiteral BrowserDialogService{u"BrowserDialogService"};
+  static constexpr ErrorCodeLiteral BrowserFileStoreSync{u"BrowserFileStoreSync"};
 
   struct FileSystem;
   struct Attachments;
@@ -66,28 +90,10 @@ struct ErrorCode {
   struct Gitea;
 };
 
-inline const ErrorCode ErrorCode::Cancelled{QStringLiteral("Cancelled")};
-inline const ErrorCode ErrorCode::NotFound{QStringLiteral("NotFound")};
-inline const ErrorCode ErrorCode::Exception{QStringLiteral("Exception")};
-inline const ErrorCode ErrorCode::PermissionDenied{QStringLiteral("PermissionDenied")};
-inline const ErrorCode ErrorCode::BulkWrite{QStringLiteral("BulkWrite")};
-inline const ErrorCode ErrorCode::JournalWriter{QStringLiteral("JournalWriter")};
-inline const ErrorCode ErrorCode::MobileNotSupported{QStringLiteral("MOBILE_NOT_SUPPORTED")};
-inline const ErrorCode ErrorCode::CsvImporter{QStringLiteral("CsvImporter")};
-inline const ErrorCode ErrorCode::OfxImporter{QStringLiteral("OfxImporter")};
-inline const ErrorCode ErrorCode::YnabImporter{QStringLiteral("YnabImporter")};
-inline const ErrorCode ErrorCode::Ynab4Importer{QStringLiteral("Ynab4Importer")};
-inline const ErrorCode ErrorCode::YnabApi{QStringLiteral("YnabApi")};
-inline const ErrorCode ErrorCode::SimpleFin{QStringLiteral("SimpleFin")};
-inline const ErrorCode ErrorCode::BrowserGitService{QStringLiteral("BrowserGitService")};
-inline const ErrorCode ErrorCode::BrowserFileSystem{QStringLiteral("BrowserFileSystem")};
-inline const ErrorCode ErrorCode::BrowserDialogService{QStringLiteral("BrowserDialogService")};
-inline const ErrorCode ErrorCode::BrowserFileStoreSync{QStringLiteral("BrowserFileStoreSync")};
-
 // One family member: the text is spelled from the family's and the member's names, so the two
 // can never drift apart.
 #define QUINTAVEL_FAMILY_CODE(family, name) \
-  static inline const ErrorCode name{QStringLiteral(#family "." #name)};
+  static constexpr ErrorCodeLiteral name{u"" #family "." #name};
 
 struct ErrorCode::FileSystem {
   static ErrorCode Code(QString name);
@@ -296,6 +302,8 @@ struct ErrorCode::Gitea {
 };
 
 #undef QUINTAVEL_FAMILY_CODE
+
+inline ErrorCodeLiteral::operator ErrorCode() const { return ErrorCode(Text()); }
 
 // The text's hash; 0 for a code without text.
 inline std::size_t qHash(const ErrorCode& code, std::size_t seed = 0) noexcept {

@@ -16,7 +16,7 @@ namespace {
 // Built while the program starts, before main: the codes must already hold their texts then,
 // whichever file the linker initialises first.
 const Error kErrorMadeAtStartup{ErrorCode::FileSystem::OpenRead, QStringLiteral("at startup")};
-const QString kRootTextAtStartup = ErrorCode::MobileNotSupported.Value;
+const QString kRootTextAtStartup = ErrorCode(ErrorCode::MobileNotSupported).Value;
 
 TEST(ErrorCodeTest, CodesAreUsableFromStaticInitialisers) {
   EXPECT_EQ(kErrorMadeAtStartup.Code.Value, "FileSystem.OpenRead");
