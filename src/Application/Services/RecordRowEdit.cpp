@@ -130,15 +130,15 @@ void SetAmountInJournalStyle(Posting& posting, const Money& amount,
   if (posting.IsInferred) return;
   posting.Written = {};
   for (const Posting* source : style_sources) {
-    if (source == nullptr || !source->Written || !source->Written->HasAmount ||
-        source->Written->Unread || !source->KeepsWrittenAmount() || !source->Amount ||
+    if (source == nullptr || !source->Written || !source->Written.HasAmount() ||
+        source->Written.Unread() || !source->KeepsWrittenAmount() || !source->Amount ||
         source->IsInferred || source->Price() || source->Cost() ||
         (source->BalanceAssertion() && !source->BalanceAssertion()->isEmpty()) ||
         source->Amount->Commodity.Symbol != amount.Commodity.Symbol) {
       continue;
     }
     const std::optional<QString> text =
-        AmountInStyleOf(source->Written->Text(), source->Amount->Amount, amount.Amount);
+        AmountInStyleOf(source->WrittenText(), source->Amount->Amount, amount.Amount);
     if (!text) continue;
     // Only a text that reads back as the amount is kept.
     const std::optional<Money> read = Money::TryParse(*text);

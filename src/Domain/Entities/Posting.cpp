@@ -74,8 +74,16 @@ std::uint64_t WrittenAmount::ReadKey(const Money* amount, const OutOfLine<Postin
 bool Posting::KeepsWrittenAmount() const {
   if (!Written) return false;
   const Money* const amount = IsInferred || !Amount ? nullptr : &*Amount;
-  return Written->HasAmount == (amount != nullptr) &&
-         Written->Key == WrittenAmount::ReadKey(amount, Price(), Cost(), BalanceAssertion());
+  return Written.HasAmount() == (amount != nullptr) &&
+         Written.IsKeyOf(WrittenAmount::ReadKey(amount, Price(), Cost(), BalanceAssertion()));
+}
+
+QString WrittenAmountRef::Text(const Money* amount) const {
+  if (const WrittenAmount* kept = Kept()) return kept->Text();
+  if (!amount) return {};
+  return amount->ToHledger(
+      (bits_ & kAfterTag) != 0 ? SymbolPosition::After : SymbolPosition::Before,
+      (bits_ & kCommaTag) != 0 ? std::optional<QChar>(u',') : std::nullopt);
 }
 
 void Posting::AppendCommentLine(const QString& line) {

@@ -4,7 +4,9 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "Common/CompactOptional.h"
 #include "Common/OutOfLine.h"
@@ -12,6 +14,7 @@
 #include "Domain/ValueObjects/CostBasis.h"
 #include "Domain/ValueObjects/Money.h"
 #include "Domain/ValueObjects/PostingPrice.h"
+#include "Domain/ValueObjects/SymbolPosition.h"
 
 namespace quintavel {
 
@@ -60,6 +63,79 @@ class WrittenAmount : public QSharedData {
       : wide_(wide), text_size_(static_cast<std::uint32_t>(text_size)) {}
 };
 static_assert(sizeof(void*) != 8 || sizeof(WrittenAmount) <= 16);
+
+// What a posting read from a file keeps of its amount text. Most amounts are written exactly as
+// the program writes what was read from them ("$1,234.50", "12.00 EUR"): for those only the key of
+// what was read and the form are kept, in place, and the text is spelled again from the amount
+// when it is wanted, so reading one allocates nothing. Any other text is kept as written in a
+// shared WrittenAmount. Null for a posting not read from a file.
+class WrittenAmountRef {
+ public:
+  WrittenAmountRef() noexcept = default;
+  // NOLINTNEXTLINE(google-explicit-constructor): a kept text is a written amount.
+  WrittenAmountRef(QExplicitlySharedDataPointer<const WrittenAmount> kept) noexcept
+      : bits_(reinterpret_cast<std::uintptr_t>(kept.take())) {}
+  // NOLINTNEXTLINE(google-explicit-constructor)
+  WrittenAmountRef(QExplicitlySharedDataPointer<WrittenAmount> kept) noexcept
+      : bits_(reinterpret_cast<std::uintptr_t>(kept.take())) {}
+  WrittenAmountRef(const WrittenAmountRef& other) noexcept : bits_(other.bits_) {
+    if (const WrittenAmount* kept = Kept()) kept->ref.ref();
+  }
+  WrittenAmountRef(WrittenAmountRef&& other) noexcept : bits_(std::exchange(other.bits_, 0)) {}
+  WrittenAmountRef& operator=(WrittenAmountRef other) noexcept {
+    std::swap(bits_, other.bits_);
+    return *this;
+  }
+  ~WrittenAmountRef() { reset(); }
+
+  // An amount text that `amount.ToHledger(position, decimal_comma ? ',' : none)` spells, where
+  // `key` is the WrittenAmount::ReadKey of what was read from it. After and None spell alike.
+  static WrittenAmountRef Spelled(std::uint64_t key, SymbolPosition position,
+                                  bool decimal_comma) noexcept {
+    WrittenAmountRef spelled;
+    spelled.bits_ = (static_cast<std::uintptr_t>(key) & ~kTagBits) | kSpelledTag |
+                    (position == SymbolPosition::Before ? 0 : kAfterTag) |
+                    (decimal_comma ? kCommaTag : 0);
+    return spelled;
+  }
+
+  explicit operator bool() const noexcept { return bits_ != 0; }
+  void reset() noexcept {
+    if (const WrittenAmount* kept = Kept(); kept && !kept->ref.deref()) delete kept;
+    bits_ = 0;
+  }
+
+  // The members below are for a non-null text only.
+  // The text held an amount (a spelled one always did).
+  bool HasAmount() const noexcept { return IsSpelled() || Kept()->HasAmount; }
+  // The text holds an amount that could not be read (never a spelled one).
+  bool Unread() const noexcept { return !IsSpelled() && Kept()->Unread; }
+  // Whether `key` is the WrittenAmount::ReadKey of what was read (a spelled text keeps all but the
+  // key's lowest three bits).
+  bool IsKeyOf(std::uint64_t key) const noexcept {
+    return IsSpelled() ? ((key ^ bits_) & ~kTagBits) == 0 : Kept()->Key == key;
+  }
+  // The text as written. A spelled text is spelled from `amount`, which must then be the amount
+  // read from it: the posting's amount while it still carries what was read.
+  QString Text(const Money* amount) const;
+
+  // The block of a text kept as written; null for a spelled one (and for none).
+  const WrittenAmount* Kept() const noexcept {
+    return IsSpelled() ? nullptr : reinterpret_cast<const WrittenAmount*>(bits_);
+  }
+  bool IsSpelled() const noexcept { return (bits_ & kSpelledTag) != 0; }
+
+ private:
+  // A block's address has its three lowest bits clear (it holds a 64-bit key).
+  static constexpr std::uintptr_t kSpelledTag = 1;
+  static constexpr std::uintptr_t kAfterTag = 2;
+  static constexpr std::uintptr_t kCommaTag = 4;
+  static constexpr std::uintptr_t kTagBits = 7;
+  static_assert(alignof(WrittenAmount) > kTagBits);
+  static_assert(sizeof(std::uintptr_t) == sizeof(std::uint64_t) || sizeof(void*) != 8);
+
+  std::uintptr_t bits_ = 0;
+};
 
 // The members of a posting that most postings leave empty (comment, price, cost, import tag,
 // balance assertion and indented comment lines), kept together in one block behind one pointer
@@ -115,7 +191,7 @@ struct Posting {
   // initialisers.
   PostingDetails Details{};
   // For a posting read from a file, its amount text as written; shared between copies.
-  QExplicitlySharedDataPointer<const WrittenAmount> Written{};
+  WrittenAmountRef Written{};
 
   // The posting's comment without the import tag.
   const OutOfLine<QString>& Comment() const noexcept { return Details.Get().Comment; }
@@ -156,8 +232,10 @@ struct Posting {
   // Whether the posting still carries what was read from its written amount text, which is then
   // written back unchanged.
   bool KeepsWrittenAmount() const;
+  // The amount text as written; only while KeepsWrittenAmount().
+  QString WrittenText() const { return Written.Text(IsInferred || !Amount ? nullptr : &*Amount); }
   // Holds amount text that the program could not read: the record's totals are incomplete.
-  bool HasUnreadAmount() const { return Written && Written->Unread; }
+  bool HasUnreadAmount() const { return Written && Written.Unread(); }
 
   // A budget posting that moves no real money.
   bool IsVirtual() const { return Account.IsVirtual(); }

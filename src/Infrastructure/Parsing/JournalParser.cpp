@@ -1272,6 +1272,24 @@ int AmountEndColumn(QStringView line, QStringView amount_text) {
                           amount_text.first(amount_only).trimmed().size());
 }
 
+// A spelled reference to `text` when it is exactly what `amount`, read from it, writes as in the
+// journal form (the symbol before the number or after it, the commodity's declared decimal
+// mark); null otherwise, and the text is then kept as written.
+WrittenAmountRef SpelledAmount(const Money& amount, QStringView text, std::uint64_t key,
+                               const JournalParser::DecimalMarks& marks) {
+  if (text.isEmpty()) return {};
+  const auto mark = marks.constFind(amount.Commodity.Symbol);
+  const bool comma = mark != marks.cend() && *mark == u',';
+  const char16_t first = text.front().unicode();
+  const SymbolPosition position = (first >= u'0' && first <= u'9') || first == u'-'
+                                      ? SymbolPosition::After
+                                      : SymbolPosition::Before;
+  if (amount.ToHledger(position, comma ? std::optional<QChar>(u',') : std::nullopt) != text) {
+    return {};
+  }
+  return WrittenAmountRef::Spelled(key, position, comma);
+}
+
 }  // namespace
 
 JournalParser::PostingWithColumn JournalParser::ParsePostingWithColumn(QStringView line,
@@ -1307,7 +1325,6 @@ JournalParser::PostingWithColumn JournalParser::ParsePostingWithColumn(QStringVi
   if (!region.isEmpty()) {
     // What is read below is recorded beside the text, so an unchanged posting is written back as
     // it stands and text that does not read is never dropped.
-    QExplicitlySharedDataPointer<WrittenAmount> written = WrittenAmount::Create(region);
     const auto record_written = qScopeGuard([&] {
       if (interner) {
         if (posting.Amount)
@@ -1326,16 +1343,26 @@ JournalParser::PostingWithColumn JournalParser::ParsePostingWithColumn(QStringVi
       result.AmbiguousThousands = posting.Amount &&
                                   !marks.contains(posting.Amount->Commodity.Symbol) &&
                                   IsAmbiguousThousands(region);
-      if (!written) return;
-      written->HasAmount = posting.Amount.has_value();
-      written->Key =
+      const std::uint64_t key =
           WrittenAmount::ReadKey(posting.Amount ? &*posting.Amount : nullptr, posting.Price(),
                                  posting.Cost(), posting.BalanceAssertion());
       // Text that hledger reads as an amount, a price or a cost but that gave none here.
       const QStringView amount_text = StripBalanceAssertion(region).Remaining;
-      written->Unread = (!posting.Amount && !amount_text.isEmpty()) ||
-                        (amount_text.contains(u'@') && !posting.Price()) ||
-                        (amount_text.contains(u'{') && !posting.Cost());
+      const bool unread = (!posting.Amount && !amount_text.isEmpty()) ||
+                          (amount_text.contains(u'@') && !posting.Price()) ||
+                          (amount_text.contains(u'{') && !posting.Cost());
+      if (posting.Amount && !unread && !posting.Price() && !posting.Cost() &&
+          !posting.BalanceAssertion()) {
+        if (WrittenAmountRef spelled = SpelledAmount(*posting.Amount, region, key, marks)) {
+          posting.Written = std::move(spelled);
+          return;
+        }
+      }
+      QExplicitlySharedDataPointer<WrittenAmount> written = WrittenAmount::Create(region);
+      if (!written) return;
+      written->HasAmount = posting.Amount.has_value();
+      written->Key = key;
+      written->Unread = unread;
       posting.Written = std::move(written);
     });
     AssertionSplit split = StripBalanceAssertion(region);

@@ -112,9 +112,9 @@ QString JournalSerializer::SerializePosting(const Posting& posting, int width,
   const bool writes_amount = !keeps_written && posting.Amount && !posting.IsInferred;
   if (keeps_written) {
     // Aligned by the amount itself, as the parser measures the amount column.
-    const QString written = posting.Written->Text();
+    const QString written = posting.WrittenText();
     // A balance assignment alone follows its account after two spaces, as it is written anew.
-    const bool assignment_only = !posting.Written->HasAmount && !posting.Written->Unread;
+    const bool assignment_only = !posting.Written.HasAmount() && !posting.Written.Unread();
     const int amount_length = static_cast<int>(AmountOnlyLength(written));
     const int gap =
         assignment_only ? kMinimumGap : width - static_cast<int>(text.size()) - amount_length;

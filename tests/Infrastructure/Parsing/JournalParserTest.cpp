@@ -9,6 +9,7 @@
 #include <map>
 
 #include "Infrastructure/Parsing/JournalParser.h"
+#include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Support/TestPaths.h"
 
 namespace quintavel {
@@ -478,7 +479,7 @@ TEST(JournalParserTest, PostingsKeepTheirAmountTextAsWritten) {
     const auto parsed = JournalParser::ParsePostingWithColumn(QString::fromUtf8(c.line));
     ASSERT_TRUE(parsed.Posting);
     ASSERT_TRUE(parsed.Posting->Written);
-    EXPECT_EQ(parsed.Posting->Written->Text(), QString::fromUtf8(c.text));
+    EXPECT_EQ(parsed.Posting->WrittenText(), QString::fromUtf8(c.text));
     EXPECT_EQ(parsed.Posting->Amount.has_value(), c.read);
     EXPECT_EQ(parsed.Posting->HasUnreadAmount(), c.unread);
     EXPECT_TRUE(parsed.Posting->KeepsWrittenAmount());
@@ -542,6 +543,85 @@ TEST(JournalParserTest, WrittenAmountTextIsKeptOnlyWhileWhatWasReadIsUnchanged) 
     Posting edited = read;
     c.edit(edited);
     EXPECT_EQ(edited.KeepsWrittenAmount(), c.keeps);
+  }
+}
+
+// An amount in the form the program writes keeps no copy of its text: the text is spelled again
+// from the amount, and must come out as it was read. Any other form is kept as written.
+TEST(JournalParserTest, AmountsInTheWrittenFormAreSpelledAgainAndOthersKeptAsWritten) {
+  struct Case {
+    const char* text;
+    bool spelled;
+    bool decimal_comma = false;
+  };
+  const Case cases[] = {
+      {"$1,234.50", true},
+      {"$-4,547.71", true},
+      {"12.00 EUR", true},
+      {"-0.12345 BTC", true},
+      {"1.234,50 EUR", true, true},
+      {"10.00 \"S&P 500\"", true},
+      {"$0.00", true},
+      {"1.234,50 EUR", false},        // a decimal comma the journal does not declare
+      {"$1234.50", false},            // no digit groups
+      {"-$5.00", false},              // sign before the symbol
+      {"$5", false},                  // fewer than two decimals
+      {"$30.520", false},             // a trailing zero beyond two decimals
+      {"$-0.00", false},              // a negative zero
+      {"12.00EUR", false},            // no blank before the code
+      {"EUR 12.00", false},           // a code before the number
+      {"$5.00 @ 1.10 EUR", false},    // a price
+      {"$5.00 = $10.00", false},      // a balance assertion
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const QString text = QString::fromUtf8(c.text);
+    JournalParser::DecimalMarks marks;
+    if (c.decimal_comma) marks.insert(QStringLiteral("EUR"), u',');
+    const auto parsed =
+        JournalParser::ParsePostingWithColumn(QStringLiteral("    Assets:Cash  ") + text, marks);
+    ASSERT_TRUE(parsed.Posting && parsed.Posting->Amount);
+    const Posting& posting = *parsed.Posting;
+    EXPECT_EQ(posting.Written.IsSpelled(), c.spelled);
+    EXPECT_TRUE(posting.KeepsWrittenAmount());
+    EXPECT_EQ(posting.WrittenText(), text);
+    EXPECT_EQ(JournalSerializer::SerializePosting(posting, 0, SymbolPosition::After, {}),
+              QStringLiteral("Assets:Cash  ") + text);
+    // A copy and a copy's copy share the text and keep it after the original is gone.
+    std::optional<Posting> first = posting;
+    const Posting second = *first;
+    first.reset();
+    EXPECT_EQ(second.WrittenText(), text);
+  }
+}
+
+// A spelled text stands for what was read just as a kept one does: an equal amount at another
+// scale keeps it, any other amount or commodity drops it.
+TEST(JournalParserTest, ASpelledAmountIsKeptOnlyWhileTheAmountReadIsUnchanged) {
+  const Posting read =
+      *JournalParser::ParsePostingWithColumn(u"    Assets:Cash  $1,234.50").Posting;
+  ASSERT_TRUE(read.Written.IsSpelled());
+  struct Case {
+    const char* name;
+    std::optional<Money> amount;
+    bool inferred;
+    bool keeps;
+  };
+  const Case cases[] = {
+      {"same amount at another scale", M("1234.500"), false, true},
+      {"amount", M("1234.51"), false, false},
+      {"sign", M("-1234.50"), false, false},
+      {"commodity", M("1234.50", "USD"), false, false},
+      {"amount removed", std::nullopt, false, false},
+      {"inferred in place of written", M("1234.50"), true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Posting edited = read;
+    edited.Amount = c.amount;
+    edited.IsInferred = c.inferred;
+    EXPECT_EQ(edited.KeepsWrittenAmount(), c.keeps);
+    if (c.keeps) EXPECT_EQ(edited.WrittenText(), QStringLiteral("$1,234.50"));
   }
 }
 

@@ -36,7 +36,7 @@ std::string PostingText(const Posting& posting) {
   text += posting.Price() ? " price" : "";
   text += posting.Cost() ? " cost" : "";
   for (const QString& line : posting.CommentLines()) text += " c=" + line.toStdString();
-  if (posting.Written) text += " written=" + posting.Written->Text().toStdString();
+  if (posting.Written) text += " written=" + posting.WrittenText().toStdString();
   return text;
 }
 
