@@ -237,6 +237,86 @@ QString Money::ToHledger(SymbolPosition position, std::optional<QChar> decimal_m
   return number + u' ' + symbol;
 }
 
+bool Money::SpellsAs(QStringView text, SymbolPosition position,
+                     std::optional<QChar> decimal_mark) const noexcept {
+  const QStringView symbol = Commodity.Symbol;
+  const bool quoted = NeedsQuotes(symbol);
+  const qsizetype symbol_size = symbol.size() + (quoted ? 2 : 0);
+  const auto symbol_at = [&](qsizetype at) {
+    if (!quoted) return text.sliced(at, symbol.size()) == symbol;
+    return text[at] == u'"' && text.sliced(at + 1, symbol.size()) == symbol &&
+           text[at + 1 + symbol.size()] == u'"';
+  };
+  QStringView number;
+  if (position == SymbolPosition::Before) {
+    if (text.size() < symbol_size || !symbol_at(0)) return false;
+    number = text.sliced(symbol_size);
+  } else {
+    const qsizetype blank = text.size() - symbol_size - 1;
+    if (blank < 0 || text[blank] != u' ' || !symbol_at(blank + 1)) return false;
+    number = text.first(blank);
+  }
+
+  // The number as JournalNumber writes one: "-" only before a value other than zero; the integer
+  // digits without a leading zero, in groups of three after a first group of one to three; the
+  // point; two decimals, or more with the last one not a zero. That form is the only one of its
+  // value, so the text spells this amount when it has that form and this amount's value.
+  const char16_t group = decimal_mark == u',' ? u'.' : u',';
+  const char16_t point = decimal_mark == u',' ? u',' : u'.';
+  const qsizetype size = number.size();
+  qsizetype i = 0;
+  const bool negative = size > 0 && number[0] == u'-';
+  if (negative) ++i;
+  const qsizetype integer_start = i;
+  unsigned __int128 mantissa = 0;
+  bool nonzero = false;
+  // Digits past the 96 bits of a mantissa are a value no amount holds.
+  const auto add_digit = [&](char16_t c) {
+    mantissa = mantissa * 10 + static_cast<unsigned>(c - u'0');
+    nonzero = nonzero || c != u'0';
+    return (mantissa >> 96) == 0;
+  };
+  const auto is_digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+  qsizetype run = 0;
+  bool grouped = false;
+  for (; i < size && number[i] != point; ++i) {
+    const char16_t c = number[i].unicode();
+    if (c == group) {
+      if (run == 0 || run > 3 || (grouped && run != 3)) return false;
+      grouped = true;
+      run = 0;
+      continue;
+    }
+    if (!is_digit(c) ||
+        (c == u'0' && i == integer_start && i + 1 < size && number[i + 1] != point)) {
+      return false;
+    }
+    if (!add_digit(c)) return false;
+    ++run;
+  }
+  if (run == 0 || run > 3 || (grouped && run != 3) || i == size) return false;
+  const qsizetype decimals_start = i + 1;
+  const qsizetype decimals = size - decimals_start;
+  if (decimals < 2 || (decimals > 2 && number.back() == u'0')) return false;
+  // The trailing zeros (of the two decimals always written) add nothing to the value.
+  qsizetype significant_end = decimals_start;
+  for (qsizetype j = decimals_start; j < size; ++j) {
+    const char16_t c = number[j].unicode();
+    if (!is_digit(c)) return false;
+    if (c != u'0') significant_end = j + 1;
+  }
+  const qsizetype scale = significant_end - decimals_start;
+  if (scale > Decimal::kMaxScale) return false;
+  for (qsizetype j = decimals_start; j < significant_end; ++j) {
+    if (!add_digit(number[j].unicode())) return false;
+  }
+  if (negative && !nonzero) return false;
+  const Decimal written(
+      static_cast<std::uint32_t>(mantissa), static_cast<std::uint32_t>(mantissa >> 32),
+      static_cast<std::uint32_t>(mantissa >> 64), negative, static_cast<int>(scale));
+  return written == Amount;
+}
+
 QString Money::ToHledger() const { return ToString(); }
 
 QString Money::ToString() const {

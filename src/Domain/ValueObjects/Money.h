@@ -51,6 +51,10 @@ class Money {
   // punctuation is written in double quotes, as hledger reads it.
   QString ToHledger(SymbolPosition position,
                     std::optional<QChar> decimal_mark = std::nullopt) const;
+  // Whether ToHledger(position, decimal_mark) gives exactly `text`, answered without building
+  // that text (a load asks it of every amount it reads).
+  bool SpellsAs(QStringView text, SymbolPosition position,
+                std::optional<QChar> decimal_mark = std::nullopt) const noexcept;
   // The display form, as ToString().
   QString ToHledger() const;
   // The display form: a commodity of symbols only ("$", "€") immediately before the number, any

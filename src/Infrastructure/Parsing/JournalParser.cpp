@@ -1278,15 +1278,16 @@ int AmountEndColumn(QStringView line, QStringView amount_text) {
 WrittenAmountRef SpelledAmount(const Money& amount, QStringView text, std::uint64_t key,
                                const JournalParser::DecimalMarks& marks) {
   if (text.isEmpty()) return {};
-  const auto mark = marks.constFind(amount.Commodity.Symbol);
-  const bool comma = mark != marks.cend() && *mark == u',';
+  const auto declared = marks.constFind(amount.Commodity.Symbol);
+  const bool comma = declared != marks.cend() && *declared == u',';
   const char16_t first = text.front().unicode();
   const SymbolPosition position = (first >= u'0' && first <= u'9') || first == u'-'
                                       ? SymbolPosition::After
                                       : SymbolPosition::Before;
-  if (amount.ToHledger(position, comma ? std::optional<QChar>(u',') : std::nullopt) != text) {
-    return {};
-  }
+  const std::optional<QChar> mark = comma ? std::optional<QChar>(u',') : std::nullopt;
+  if (!amount.SpellsAs(text, position, mark)) return {};
+  // What is spelled is what was read: checked in full where assertions are on.
+  Q_ASSERT(amount.ToHledger(position, mark) == text);
   return WrittenAmountRef::Spelled(key, position, comma);
 }
 

@@ -156,6 +156,61 @@ TEST(MoneyTest, JournalFormFollowsTheDeclaredDecimalMarkAndQuotesSymbolsThatNeed
   }
 }
 
+// SpellsAs answers exactly what comparing with ToHledger would: for the journal form itself, and
+// for texts one small change away from it.
+TEST(MoneyTest, SpellsAsAgreesWithTheJournalForm) {
+  const char* const amounts[] = {"0",
+                                 "0.5",
+                                 "-0.5",
+                                 "1",
+                                 "12.3",
+                                 "999.99",
+                                 "1000",
+                                 "-1234.5",
+                                 "1234567.891",
+                                 "0.12345",
+                                 "100000.00100",
+                                 "-0.0000000000000000000000000001",
+                                 "79228162514264337593543950335"};
+  const char* const commodities[] = {"$", "EUR", "S&P 500", "€", ""};
+  for (const char* amount : amounts) {
+    for (const char* commodity : commodities) {
+      const Money money(D(amount), Commodity(commodity));
+      for (const SymbolPosition position : {SymbolPosition::Before, SymbolPosition::After}) {
+        for (const std::optional<QChar> mark :
+             {std::optional<QChar>(), std::optional<QChar>(u',')}) {
+          const QString text = money.ToHledger(position, mark);
+          SCOPED_TRACE(text.toStdString());
+          EXPECT_TRUE(money.SpellsAs(text, position, mark));
+          // The same amount at another scale spells the same text; another value does not.
+          const Decimal value = D(amount);
+          if (value.Abs() < D("1000000000000")) {
+            EXPECT_TRUE(
+                Money(value + D("0.000"), Commodity(commodity)).SpellsAs(text, position, mark));
+            EXPECT_FALSE(
+                Money(value + D("0.01"), Commodity(commodity)).SpellsAs(text, position, mark));
+          }
+          std::vector<QString> variants;
+          for (qsizetype i = 0; i < text.size(); ++i) {
+            variants.push_back(QString(text).remove(i, 1));
+            for (const QChar c :
+                 {QChar(u'0'), QChar(u','), QChar(u'.'), QChar(u'-'), QChar(u' ')}) {
+              variants.push_back(QString(text).insert(i, c));
+            }
+          }
+          variants.push_back(text + u'0');
+          variants.push_back(text + u' ');
+          for (const QString& variant : variants) {
+            SCOPED_TRACE(variant.toStdString());
+            ASSERT_EQ(money.SpellsAs(variant, position, mark),
+                      variant == money.ToHledger(position, mark));
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(MoneyTest, UnreadableAmountsFailWithoutThrowing) {
   const char* const cases[] = {
       "",
