@@ -132,7 +132,6 @@ class WrittenAmountRef {
   static constexpr std::uintptr_t kCommaTag = 4;
   static constexpr std::uintptr_t kTagBits = 7;
   static_assert(alignof(WrittenAmount) > kTagBits);
-  static_assert(sizeof(std::uintptr_t) == sizeof(std::uint64_t) || sizeof(void*) != 8);
 
   std::uintptr_t bits_ = 0;
 };

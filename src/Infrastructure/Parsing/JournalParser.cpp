@@ -1277,6 +1277,8 @@ int AmountEndColumn(QStringView line, QStringView amount_text) {
 // mark); null otherwise, and the text is then kept as written.
 WrittenAmountRef SpelledAmount(const Money& amount, QStringView text, std::uint64_t key,
                                const JournalParser::DecimalMarks& marks) {
+  // Where a pointer is narrower than the key, a spelled text would keep too little of it.
+  if constexpr (sizeof(std::uintptr_t) < sizeof(std::uint64_t)) return {};
   if (text.isEmpty()) return {};
   const auto declared = marks.constFind(amount.Commodity.Symbol);
   const bool comma = declared != marks.cend() && *declared == u',';

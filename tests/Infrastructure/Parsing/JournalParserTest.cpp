@@ -621,7 +621,9 @@ TEST(JournalParserTest, ASpelledAmountIsKeptOnlyWhileTheAmountReadIsUnchanged) {
     edited.Amount = c.amount;
     edited.IsInferred = c.inferred;
     EXPECT_EQ(edited.KeepsWrittenAmount(), c.keeps);
-    if (c.keeps) EXPECT_EQ(edited.WrittenText(), QStringLiteral("$1,234.50"));
+    if (c.keeps) {
+      EXPECT_EQ(edited.WrittenText(), QStringLiteral("$1,234.50"));
+    }
   }
 }
 
