@@ -276,7 +276,6 @@ bool Money::SpellsAs(QStringView text, SymbolPosition position,
     nonzero = nonzero || c != u'0';
     return (mantissa >> 96) == 0;
   };
-  const auto is_digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
   qsizetype run = 0;
   bool grouped = false;
   for (; i < size && number[i] != point; ++i) {
@@ -287,7 +286,7 @@ bool Money::SpellsAs(QStringView text, SymbolPosition position,
       run = 0;
       continue;
     }
-    if (!is_digit(c) ||
+    if (!IsAsciiDigit(c) ||
         (c == u'0' && i == integer_start && i + 1 < size && number[i + 1] != point)) {
       return false;
     }
@@ -302,7 +301,7 @@ bool Money::SpellsAs(QStringView text, SymbolPosition position,
   qsizetype significant_end = decimals_start;
   for (qsizetype j = decimals_start; j < size; ++j) {
     const char16_t c = number[j].unicode();
-    if (!is_digit(c)) return false;
+    if (!IsAsciiDigit(c)) return false;
     if (c != u'0') significant_end = j + 1;
   }
   const qsizetype scale = significant_end - decimals_start;

@@ -1282,8 +1282,7 @@ WrittenAmountRef SpelledAmount(const Money& amount, QStringView text, std::uint6
   if (text.isEmpty()) return {};
   const auto declared = marks.constFind(amount.Commodity.Symbol);
   const bool comma = declared != marks.cend() && *declared == u',';
-  const char16_t first = text.front().unicode();
-  const SymbolPosition position = (first >= u'0' && first <= u'9') || first == u'-'
+  const SymbolPosition position = IsAsciiDigit(text.front()) || text.front() == u'-'
                                       ? SymbolPosition::After
                                       : SymbolPosition::Before;
   const std::optional<QChar> mark = comma ? std::optional<QChar>(u',') : std::nullopt;
