@@ -1,6 +1,7 @@
 #pragma once
 
 #include <compare>
+#include <concepts>
 #include <new>
 #include <optional>
 #include <type_traits>
@@ -8,30 +9,61 @@
 
 namespace quintavel {
 
+// A type whose values all leave one byte pattern of their storage unused can name it here, so
+// that an empty CompactOptional of it is told by that pattern and keeps no flag at all:
+// specialise with `static void MarkEmpty(unsigned char* storage) noexcept` (writes the pattern
+// into storage holding no value) and `static bool IsEmpty(const unsigned char* storage) noexcept`
+// (true only for that pattern, false for every value).
+template <class T>
+struct CompactOptionalNiche;
+
+template <class T>
+concept HasCompactOptionalNiche = requires(unsigned char* storage, const unsigned char* read) {
+  CompactOptionalNiche<T>::MarkEmpty(storage);
+  { CompactOptionalNiche<T>::IsEmpty(read) } -> std::same_as<bool>;
+};
+
 // A std::optional that lets the member after it sit in its tail: declared
 // `[[no_unique_address]]`, the bytes after its flag are free for the next member (a bool next to
-// it then takes no room of its own). Used where millions are kept: a posting's amount.
+// it then takes no room of its own). For a type with a niche (above) there is no flag: the
+// optional takes only the value's own room. Used where millions are kept: a posting's amount.
 // Converts to and from std::optional; reads and compares like one.
 template <class T>
 class CompactOptional {
  public:
   using value_type = T;
 
-  constexpr CompactOptional() noexcept {}
-  constexpr CompactOptional(std::nullopt_t) noexcept {}
+  constexpr CompactOptional() noexcept { MarkEmpty(); }
+  constexpr CompactOptional(std::nullopt_t) noexcept { MarkEmpty(); }
   CompactOptional(const T& value) { Construct(value); }
   CompactOptional(T&& value) { Construct(std::move(value)); }
   CompactOptional(const std::optional<T>& value) {
-    if (value) Construct(*value);
+    if (value) {
+      Construct(*value);
+    } else {
+      MarkEmpty();
+    }
   }
   CompactOptional(std::optional<T>&& value) {
-    if (value) Construct(std::move(*value));
+    if (value) {
+      Construct(std::move(*value));
+    } else {
+      MarkEmpty();
+    }
   }
   CompactOptional(const CompactOptional& other) {
-    if (other.engaged_) Construct(*other);
+    if (other.Engaged()) {
+      Construct(*other);
+    } else {
+      MarkEmpty();
+    }
   }
   CompactOptional(CompactOptional&& other) noexcept(std::is_nothrow_move_constructible_v<T>) {
-    if (other.engaged_) Construct(std::move(*other));
+    if (other.Engaged()) {
+      Construct(std::move(*other));
+    } else {
+      MarkEmpty();
+    }
   }
   ~CompactOptional() { reset(); }
 
@@ -74,13 +106,13 @@ class CompactOptional {
     return *this;
   }
 
-  operator std::optional<T>() const& { return engaged_ ? std::optional<T>(**this) : std::nullopt; }
+  operator std::optional<T>() const& { return Engaged() ? std::optional<T>(**this) : std::nullopt; }
   operator std::optional<T>() && {
-    return engaged_ ? std::optional<T>(std::move(**this)) : std::nullopt;
+    return Engaged() ? std::optional<T>(std::move(**this)) : std::nullopt;
   }
 
-  bool has_value() const noexcept { return engaged_; }
-  explicit operator bool() const noexcept { return engaged_; }
+  bool has_value() const noexcept { return Engaged(); }
+  explicit operator bool() const noexcept { return Engaged(); }
 
   T& operator*() & noexcept { return *Get(); }
   const T& operator*() const& noexcept { return *Get(); }
@@ -89,22 +121,22 @@ class CompactOptional {
   const T* operator->() const noexcept { return Get(); }
 
   T& value() & {
-    if (!engaged_) throw std::bad_optional_access();
+    if (!Engaged()) throw std::bad_optional_access();
     return *Get();
   }
   const T& value() const& {
-    if (!engaged_) throw std::bad_optional_access();
+    if (!Engaged()) throw std::bad_optional_access();
     return *Get();
   }
   template <class U>
   T value_or(U&& fallback) const& {
-    return engaged_ ? **this : static_cast<T>(std::forward<U>(fallback));
+    return Engaged() ? **this : static_cast<T>(std::forward<U>(fallback));
   }
 
   void reset() noexcept {
-    if (!engaged_) return;
+    if (!Engaged()) return;
     Get()->~T();
-    engaged_ = false;
+    MarkEmpty();
   }
   template <class... Args>
   T& emplace(Args&&... args) {
@@ -114,14 +146,14 @@ class CompactOptional {
   }
 
   friend bool operator==(const CompactOptional& a, const CompactOptional& b) {
-    if (a.engaged_ != b.engaged_) return false;
-    return !a.engaged_ || *a == *b;
+    if (a.Engaged() != b.Engaged()) return false;
+    return !a.Engaged() || *a == *b;
   }
-  friend bool operator==(const CompactOptional& a, std::nullopt_t) noexcept { return !a.engaged_; }
-  friend bool operator==(const CompactOptional& a, const T& b) { return a.engaged_ && *a == b; }
+  friend bool operator==(const CompactOptional& a, std::nullopt_t) noexcept { return !a.Engaged(); }
+  friend bool operator==(const CompactOptional& a, const T& b) { return a.Engaged() && *a == b; }
   friend bool operator==(const CompactOptional& a, const std::optional<T>& b) {
-    if (a.engaged_ != b.has_value()) return false;
-    return !a.engaged_ || *a == *b;
+    if (a.Engaged() != b.has_value()) return false;
+    return !a.Engaged() || *a == *b;
   }
 
  private:
@@ -131,33 +163,51 @@ class CompactOptional {
   template <class... Args>
   void Construct(Args&&... args) {
     ::new (static_cast<void*>(storage_)) T(std::forward<Args>(args)...);
-    engaged_ = true;
+    if constexpr (!kNiche) engaged_ = true;
   }
   template <class U>
   void Assign(U&& value) {
-    if (engaged_) {
+    if (Engaged()) {
       *Get() = std::forward<U>(value);
     } else {
       Construct(std::forward<U>(value));
     }
   }
   void AssignFrom(const CompactOptional& other) {
-    if (other.engaged_) {
+    if (other.Engaged()) {
       Assign(*other);
     } else {
       reset();
     }
   }
   void AssignFrom(CompactOptional&& other) {
-    if (other.engaged_) {
+    if (other.Engaged()) {
       Assign(std::move(*other));
     } else {
       reset();
     }
   }
 
+  static constexpr bool kNiche = HasCompactOptionalNiche<T>;
+  struct NoFlag {};
+
+  bool Engaged() const noexcept {
+    if constexpr (kNiche) {
+      return !CompactOptionalNiche<T>::IsEmpty(storage_);
+    } else {
+      return engaged_;
+    }
+  }
+  constexpr void MarkEmpty() noexcept {
+    if constexpr (kNiche) {
+      CompactOptionalNiche<T>::MarkEmpty(storage_);
+    } else {
+      engaged_ = false;
+    }
+  }
+
   alignas(T) unsigned char storage_[sizeof(T)];
-  bool engaged_ = false;
+  [[no_unique_address]] std::conditional_t<kNiche, NoFlag, bool> engaged_{};
 };
 
 }  // namespace quintavel

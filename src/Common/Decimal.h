@@ -68,6 +68,11 @@ class Decimal {
 
   static constexpr int kMaxScale = 28;
 
+  // A scale byte no decimal ever holds, and where the scale lies in a decimal's bytes: storage
+  // holding no decimal can be marked with it (an empty optional amount keeps no flag of its own).
+  static constexpr std::uint8_t kNoValueScale = 0xFF;
+  static constexpr std::size_t ScaleOffset() noexcept { return offsetof(Decimal, scale_); }
+
   // The invariant form: an optional leading '-' or '+', digits with at most one '.', at least one
   // digit, nothing else. More than 28 decimals (or more digits than fit) round half to even.
   // Nothing for other text or a value beyond the range.

@@ -23,11 +23,11 @@ bool OnAccount(const Posting& posting, const QString& account) {
   return posting.Account.ToString().compare(account, Qt::CaseInsensitive) == 0;
 }
 
-bool HasWrittenAmount(const Posting& posting) { return posting.Amount && !posting.IsInferred; }
+bool HasWrittenAmount(const Posting& posting) { return posting.Amount && !posting.IsInferred(); }
 
 Posting WithAmount(Posting posting, Money amount) {
   posting.Amount = std::move(amount);
-  posting.IsInferred = false;
+  posting.SetInferred(false);
   // The text read from the file no longer says what the posting holds.
   posting.Written.reset();
   return posting;

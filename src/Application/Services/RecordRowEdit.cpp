@@ -127,12 +127,12 @@ void SetAmountInJournalStyle(Posting& posting, const Money& amount,
                              const std::vector<const Posting*>& style_sources) {
   posting.Amount = amount;
   // An elided amount stays elided; the journal works it out again.
-  if (posting.IsInferred) return;
+  if (posting.IsInferred()) return;
   posting.Written = {};
   for (const Posting* source : style_sources) {
     if (source == nullptr || !source->Written || !source->Written.HasAmount() ||
         source->Written.Unread() || !source->KeepsWrittenAmount() || !source->Amount ||
-        source->IsInferred || source->Price() || source->Cost() ||
+        source->IsInferred() || source->Price() || source->Cost() ||
         (source->BalanceAssertion() && !source->BalanceAssertion()->isEmpty()) ||
         source->Amount->Commodity.Symbol != amount.Commodity.Symbol) {
       continue;
@@ -401,7 +401,7 @@ Record RecordRowEditor::BuildRecord() const {
   postings = PreservePostingMetadata(std::move(postings));
   // Amounts written anew take the journal's style for their commodity.
   for (Posting& posting : postings) {
-    if (!posting.Amount || posting.IsInferred || posting.KeepsWrittenAmount() ||
+    if (!posting.Amount || posting.IsInferred() || posting.KeepsWrittenAmount() ||
         !edit_.AmountStyleExample) {
       continue;
     }
@@ -600,7 +600,7 @@ Record RecordRowEditor::PatchSplitRecord() const {
           throw RecordEditRefusedException(kBalanceAssertion);
         }
         own.Amount = Money(edit_.Row.Amount, Commodity(edit_.Row.Currency));
-        own.IsInferred = false;
+        own.SetInferred(false);
         changed = true;
       }
       postings.push_back(std::move(own));
@@ -630,14 +630,14 @@ Record RecordRowEditor::PatchSplitRecord() const {
     }
     Posting rebuilt = edited.Built;
     if (!SameMoney(rebuilt.Amount, old[i].Amount)) {
-      rebuilt.IsInferred = false;
+      rebuilt.SetInferred(false);
       if (rebuilt.Amount && !rebuilt.Price() && !rebuilt.Cost()) {
         std::vector<const Posting*> sources{&old[i]};
         for (const Posting& other : old) sources.push_back(&other);
         SetAmountInJournalStyle(rebuilt, *rebuilt.Amount, sources);
       }
     }
-    if (rebuilt.IsInferred && rebuilt.Account != old[i].Account) rebuilt.IsInferred = false;
+    if (rebuilt.IsInferred() && rebuilt.Account != old[i].Account) rebuilt.SetInferred(false);
     postings.push_back(std::move(rebuilt));
     changed = true;
   }

@@ -73,7 +73,7 @@ std::uint64_t WrittenAmount::ReadKey(const Money* amount, const OutOfLine<Postin
 
 bool Posting::KeepsWrittenAmount() const {
   if (!Written) return false;
-  const Money* const amount = IsInferred || !Amount ? nullptr : &*Amount;
+  const Money* const amount = IsInferred() || !Amount ? nullptr : &*Amount;
   return Written.HasAmount() == (amount != nullptr) &&
          Written.IsKeyOf(WrittenAmount::ReadKey(amount, Price(), Cost(), BalanceAssertion()));
 }
@@ -87,14 +87,16 @@ QString WrittenAmountRef::Text(const Money* amount) const {
 }
 
 void Posting::AppendCommentLine(const QString& line) {
-  EditBlock(Details.block_).CommentLines.append(line);
+  Details.ChangeBlock([&](QExplicitlySharedDataPointer<PostingDetails::Block>& block) {
+    EditBlock(block).CommentLines.append(line);
+  });
 }
 
 bool Posting::operator==(const Posting& other) const {
-  if (!(Account == other.Account && Amount == other.Amount && IsInferred == other.IsInferred)) {
+  if (!(Account == other.Account && Amount == other.Amount && IsInferred() == other.IsInferred())) {
     return false;
   }
-  if (Details.block_ == other.Details.block_) return true;
+  if (Details.Held() == other.Details.Held()) return true;
   const PostingDetails::Block& mine = Details.Get();
   const PostingDetails::Block& theirs = other.Details.Get();
   return mine.Comment == theirs.Comment && mine.Price == theirs.Price && mine.Cost == theirs.Cost &&
@@ -105,7 +107,7 @@ bool Posting::operator==(const Posting& other) const {
 QString Posting::ToString() const {
   return RecordText(u"Posting", {{u"Account", ToText(Account)},
                                  {u"Amount", ToText(Amount)},
-                                 {u"IsInferred", ToText(IsInferred)},
+                                 {u"IsInferred", ToText(IsInferred())},
                                  {u"Comment", ToText(Comment())},
                                  {u"Price", ToText(Price())},
                                  {u"Cost", ToText(Cost())},

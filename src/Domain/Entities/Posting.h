@@ -139,8 +139,23 @@ class WrittenAmountRef {
 // The members of a posting that most postings leave empty (comment, price, cost, import tag,
 // balance assertion and indented comment lines), kept together in one block behind one pointer
 // that is null while all of them are empty. The block is shared between copies and copied before
-// a change. Posting reads and sets them; this type only holds the pointer.
+// a change. The pointer's lowest bit, free in any block's address, holds the posting's inferred
+// flag (a posting is 64 bytes, not 72). Posting reads and sets them; this type only holds them.
 class PostingDetails {
+ public:
+  PostingDetails() noexcept = default;
+  PostingDetails(const PostingDetails& other) noexcept : bits_(other.bits_) {
+    if (const Block* block = Held()) block->ref.ref();
+  }
+  PostingDetails(PostingDetails&& other) noexcept : bits_(std::exchange(other.bits_, 0)) {}
+  PostingDetails& operator=(PostingDetails other) noexcept {
+    std::swap(bits_, other.bits_);
+    return *this;
+  }
+  ~PostingDetails() {
+    if (const Block* block = Held(); block && !block->ref.deref()) delete block;
+  }
+
  private:
   friend struct Posting;
   struct Block : QSharedData {
@@ -156,8 +171,35 @@ class PostingDetails {
              CommentLines.isEmpty();
     }
   };
+  static constexpr std::uintptr_t kInferredBit = 1;
+  static_assert(alignof(Block) > kInferredBit);
 
-  const Block& Get() const noexcept { return BlockOrEmpty(block_); }
+  Block* Held() const noexcept { return reinterpret_cast<Block*>(bits_ & ~kInferredBit); }
+  const Block& Get() const noexcept {
+    static const Block none;
+    const Block* block = Held();
+    return block ? *block : none;
+  }
+  bool Inferred() const noexcept { return (bits_ & kInferredBit) != 0; }
+  void SetInferred(bool inferred) noexcept {
+    bits_ = (bits_ & ~kInferredBit) | (inferred ? kInferredBit : 0);
+  }
+
+  // Lends the block to the shared helpers as a shared pointer, and takes back what they leave
+  // (a new block, a copy, or none), even when they throw.
+  template <class Change>
+  void ChangeBlock(Change&& change) {
+    struct Lent {
+      PostingDetails& details;
+      std::uintptr_t flag;
+      QExplicitlySharedDataPointer<Block> block;
+      ~Lent() { details.bits_ = reinterpret_cast<std::uintptr_t>(block.take()) | flag; }
+    } lent{*this, bits_ & kInferredBit,
+           QExplicitlySharedDataPointer<Block>(Held(), QAdoptSharedDataTag{})};
+    bits_ = 0;
+    change(lent.block);
+  }
+
   static bool IsAbsent(const auto& value) noexcept {
     if constexpr (requires { value.isEmpty(); }) {
       return value.isEmpty();
@@ -169,28 +211,32 @@ class PostingDetails {
   // member drops the block.
   template <class Member>
   void Set(Member Block::*member, Member value) {
-    SetBlockMember(block_, member, std::move(value),
-                   [](const Member& member_value) { return IsAbsent(member_value); });
+    ChangeBlock([&](QExplicitlySharedDataPointer<Block>& block) {
+      SetBlockMember(block, member, std::move(value),
+                     [](const Member& member_value) { return IsAbsent(member_value); });
+    });
   }
 
-  QExplicitlySharedDataPointer<Block> block_;
+  std::uintptr_t bits_ = 0;
 };
 
 // One line of a record: an amount moved to or from an account.
 struct Posting {
   AccountPath Account{};
-  // Absent when the journal leaves the amount to be inferred. Declared so that the flag below
-  // shares its last word (a posting is 72 bytes, not 80).
-  [[no_unique_address]] CompactOptional<Money> Amount{};
-  // The amount was filled in by Record::WithInferredAmounts, not written; the serializer writes
-  // no amount for such a posting.
-  bool IsInferred = false;
-  // Comment, price, cost, import tag, balance assertion and comment lines: read and set through
-  // the members below. A public member only so that postings can be built with designated
-  // initialisers.
+  // Absent when the journal leaves the amount to be inferred (an empty amount takes no flag of
+  // its own).
+  CompactOptional<Money> Amount{};
+  // Comment, price, cost, import tag, balance assertion, comment lines and the inferred flag:
+  // read and set through the members below. A public member only so that postings can be built
+  // with designated initialisers.
   PostingDetails Details{};
   // For a posting read from a file, its amount text as written; shared between copies.
   WrittenAmountRef Written{};
+
+  // The amount was filled in by Record::WithInferredAmounts, not written; the serializer writes
+  // no amount for such a posting.
+  bool IsInferred() const noexcept { return Details.Inferred(); }
+  void SetInferred(bool inferred) noexcept { Details.SetInferred(inferred); }
 
   // The posting's comment without the import tag.
   const OutOfLine<QString>& Comment() const noexcept { return Details.Get().Comment; }
@@ -232,7 +278,7 @@ struct Posting {
   // written back unchanged.
   bool KeepsWrittenAmount() const;
   // The amount text as written; only while KeepsWrittenAmount().
-  QString WrittenText() const { return Written.Text(IsInferred || !Amount ? nullptr : &*Amount); }
+  QString WrittenText() const { return Written.Text(IsInferred() || !Amount ? nullptr : &*Amount); }
   // Holds amount text that the program could not read: the record's totals are incomplete.
   bool HasUnreadAmount() const { return Written && Written.Unread(); }
 
@@ -249,7 +295,7 @@ struct Posting {
   QString ToString() const;
 };
 
-// A record's postings are many: each one stays within 80 bytes.
-static_assert(sizeof(void*) != 8 || sizeof(Posting) <= 72);
+// A record's postings are many: each one stays within 64 bytes.
+static_assert(sizeof(void*) != 8 || sizeof(Posting) <= 64);
 
 }  // namespace quintavel

@@ -333,7 +333,7 @@ bool Record::InferAmounts(std::vector<Posting>& postings) {
   const std::optional<std::pair<std::size_t, Money>> missing = MissingAmount(postings);
   if (!missing) return false;
   postings[missing->first].Amount = missing->second;
-  postings[missing->first].IsInferred = true;
+  postings[missing->first].SetInferred(true);
   return true;
 }
 
@@ -342,7 +342,7 @@ Record Record::WithInferredAmounts() const {
   if (!missing) return *this;
   std::vector<Posting> inferred = PostingList();
   inferred[missing->first].Amount = missing->second;
-  inferred[missing->first].IsInferred = true;
+  inferred[missing->first].SetInferred(true);
   return WithPostings(std::move(inferred));
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "Common/CompactOptional.h"
 #include "Common/Decimal.h"
 #include "Domain/ValueObjects/Commodity.h"
 #include "Domain/ValueObjects/SymbolPosition.h"
@@ -83,6 +84,20 @@ QString ToLocaleNumberText(Decimal value);
 inline std::size_t qHash(const Money& money, std::size_t seed = 0) noexcept {
   return qHashMulti(seed, money.Amount, money.Commodity);
 }
+
+// An optional amount needs no flag of its own (a posting keeps one for its amount): its
+// decimal's scale byte marks storage holding no amount.
+template <>
+struct CompactOptionalNiche<Money> {
+  static constexpr std::size_t kAt = offsetof(Money, Amount) + Decimal::ScaleOffset();
+  static constexpr void MarkEmpty(unsigned char* storage) noexcept {
+    storage[kAt] = Decimal::kNoValueScale;
+  }
+  static bool IsEmpty(const unsigned char* storage) noexcept {
+    return storage[kAt] == Decimal::kNoValueScale;
+  }
+};
+static_assert(sizeof(void*) != 8 || sizeof(CompactOptional<Money>) == sizeof(Money));
 
 }  // namespace quintavel
 

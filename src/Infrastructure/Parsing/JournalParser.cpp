@@ -1253,7 +1253,7 @@ void JournalParser::AppendContentKey(QString& key, const Record& record,
 QString JournalParser::WrittenContentKey(const Record& record) {
   std::vector<Posting> written = *record.Postings;
   for (Posting& posting : written) {
-    if (posting.IsInferred) posting.Amount.reset();
+    if (posting.IsInferred()) posting.Amount.reset();
   }
   return BuildContentKey(record, written);
 }

@@ -109,7 +109,7 @@ QString JournalSerializer::SerializePosting(const Posting& posting, int width,
                            mark == marks.cend() ? std::nullopt : std::optional<QChar>(*mark));
   };
   const bool keeps_written = posting.KeepsWrittenAmount();
-  const bool writes_amount = !keeps_written && posting.Amount && !posting.IsInferred;
+  const bool writes_amount = !keeps_written && posting.Amount && !posting.IsInferred();
   if (keeps_written) {
     // Aligned by the amount itself, as the parser measures the amount column.
     const QString written = posting.WrittenText();

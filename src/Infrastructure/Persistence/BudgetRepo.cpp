@@ -77,7 +77,7 @@ Record WithCategoryAmount(const Record& record, const QString& budget_account,
     if (amount && !placed) {
       Posting changed = posting;
       changed.Amount = *amount;
-      changed.IsInferred = false;
+      changed.SetInferred(false);
       postings.push_back(std::move(changed));
       add(*amount, Decimal::One);
       placed = true;
@@ -89,7 +89,7 @@ Record WithCategoryAmount(const Record& record, const QString& budget_account,
     bool balanced = false;
     for (Posting& posting : postings) {
       if (!IsAccount(posting, kReadyToAssignAccount)) continue;
-      if (posting.IsInferred || !posting.Amount) {
+      if (posting.IsInferred() || !posting.Amount) {
         balanced = true;  // the journal works its amount out again
         break;
       }

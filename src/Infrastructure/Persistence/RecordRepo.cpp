@@ -63,8 +63,8 @@ bool ReadsAsWritten(const Record& read, const Record& written) {
     if (got.Account.ToString().compare(wanted.Account.ToString(), Qt::CaseInsensitive) != 0) {
       return false;
     }
-    if (!wanted.Amount || wanted.IsInferred) continue;
-    if (!got.Amount || got.IsInferred || got.Amount->Amount != wanted.Amount->Amount ||
+    if (!wanted.Amount || wanted.IsInferred()) continue;
+    if (!got.Amount || got.IsInferred() || got.Amount->Amount != wanted.Amount->Amount ||
         got.Amount->Commodity.Symbol != wanted.Amount->Commodity.Symbol) {
       return false;
     }

@@ -58,7 +58,7 @@ TEST(PostingTest, EqualityComparesEveryMemberButTheWrittenTextAndAmountsNumerica
       [](Posting& p) { p.Account = AccountPath("[Assets:Broker]"); },
       [](Posting& p) { p.Amount = std::nullopt; },
       [](Posting& p) { p.Amount = M("10", "MSFT"); },
-      [](Posting& p) { p.IsInferred = true; },
+      [](Posting& p) { p.SetInferred(true); },
       [](Posting& p) { p.SetComment(std::nullopt); },
       [](Posting& p) { p.SetComment(""); },
       [](Posting& p) {
@@ -115,6 +115,40 @@ TEST(PostingTest, CopiesShareTheRareMembersUntilOneIsChanged) {
   EXPECT_EQ(retagged.Cost(), copy.Cost());
   EXPECT_EQ(retagged.BalanceAssertion(), "= 10 AAPL");
   EXPECT_EQ(retagged.CommentLines(), QStringList{"    ; bought on margin"});
+}
+
+// The inferred flag shares its word with the rare members' block: setting either keeps the other,
+// in copies too.
+TEST(PostingTest, TheInferredFlagAndTheRareMembersAreKeptApart) {
+  Posting posting = Detailed();
+  posting.SetInferred(true);
+  EXPECT_EQ(posting.Comment(), "lot 1");
+  const Posting copy = posting;
+  EXPECT_EQ(&copy.Comment(), &posting.Comment());
+
+  posting.SetComment("lot 2");
+  posting.AppendCommentLine("    ; second");
+  EXPECT_TRUE(posting.IsInferred());
+  EXPECT_EQ(posting.Comment(), "lot 2");
+  EXPECT_TRUE(copy.IsInferred());
+  EXPECT_EQ(copy.Comment(), "lot 1");
+
+  posting.SetInferred(false);
+  EXPECT_FALSE(posting.IsInferred());
+  EXPECT_EQ(posting.CommentLines().size(), 2);
+  EXPECT_EQ(posting.ImportTag(), "imp-1");
+
+  // Without the block the flag stands alone, and clearing the last member keeps it.
+  Posting plain{.Account = AccountPath("Assets:Cash")};
+  plain.SetInferred(true);
+  plain.SetComment("only");
+  plain.SetComment(std::nullopt);
+  EXPECT_TRUE(plain.IsInferred());
+  EXPECT_FALSE(plain.Comment());
+  Posting assigned;
+  assigned = plain;
+  EXPECT_TRUE(assigned.IsInferred());
+  EXPECT_EQ(assigned, plain);
 }
 
 TEST(PostingTest, APostingWithEveryRareMemberClearedEqualsOneThatNeverHadThem) {

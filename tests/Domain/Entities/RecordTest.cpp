@@ -229,7 +229,7 @@ TEST(RecordTest, OneMissingRealAmountIsInferredFromTheOthers) {
   const Record inferred = record.WithInferredAmounts();
   ASSERT_EQ(inferred.Postings->size(), 3u);
   EXPECT_EQ((*inferred.Postings)[2].Amount, M("-6", "$"));
-  EXPECT_TRUE((*inferred.Postings)[2].IsInferred);
+  EXPECT_TRUE((*inferred.Postings)[2].IsInferred());
   EXPECT_EQ((*inferred.Postings)[0], (*record.Postings)[0]);
   EXPECT_EQ((*inferred.Postings)[1], (*record.Postings)[1]);
   EXPECT_FALSE((*record.Postings)[2].Amount.has_value());

@@ -48,7 +48,7 @@ TEST(RecordModifierTest, SetCategoryMovesExpenseAndBudgetPostingsTogether) {
   Posting food = MakePosting("Expenses:Food", "12.50");
   food.SetComment("lunch");
   food.SetImportTag("bank-1");
-  food.IsInferred = true;
+  food.SetInferred(true);
   food.SetPrice(PostingPrice{Money(Decimal::Parse(u"1.1"), "EUR"), false});
   const Record record = MakeRecord(
       {food, MakePosting("Assets:Checking", "-12.50"), MakePosting("[Budget:Food]", "-12.50")});

@@ -386,5 +386,45 @@ TEST(MoneyTest, DisplayFormUsesTheUsersSeparators) {
   EXPECT_EQ(Money(D("1234.5"), "EUR").ToString(), "1.234,50 EUR");
 }
 
+// An optional amount (a posting's) is told empty by its decimal's scale byte, not by a flag:
+// whatever writes the amount (through the optional, or into the amount it holds) leaves it
+// holding one, and only taking the value away empties it.
+TEST(MoneyTest, AnOptionalAmountNeedsNoFlagAndStaysSetWhateverWritesIt) {
+  static_assert(sizeof(CompactOptional<Money>) == sizeof(Money));
+  const Money ten(Decimal::Parse(u"10.00"), Commodity("$"));
+  const Money rate(Decimal::Parse(u"0.0000000000000000000000000001"), Commodity("EUR"));
+
+  CompactOptional<Money> amount;
+  EXPECT_FALSE(amount.has_value());
+  amount = ten;
+  EXPECT_EQ(amount, ten);
+  *amount = Money();
+  EXPECT_TRUE(amount.has_value());
+  amount->Amount = rate.Amount;
+  amount->Commodity = rate.Commodity;
+  EXPECT_EQ(amount, rate);
+  amount = std::optional<Money>(ten);
+  EXPECT_EQ(amount, ten);
+
+  CompactOptional<Money> copy = amount;
+  const CompactOptional<Money> moved = std::move(copy);
+  EXPECT_EQ(moved, ten);
+  amount.reset();
+  EXPECT_FALSE(amount.has_value());
+  EXPECT_EQ(amount, std::nullopt);
+  EXPECT_FALSE(amount == moved);
+  amount = std::nullopt;
+  EXPECT_FALSE(amount.has_value());
+  const CompactOptional<Money> from_empty(std::optional<Money>{});
+  EXPECT_FALSE(from_empty.has_value());
+  const CompactOptional<Money> empty_copy = from_empty;
+  EXPECT_FALSE(empty_copy.has_value());
+  EXPECT_EQ(empty_copy, from_empty);
+  amount.emplace(rate);
+  EXPECT_EQ(amount, rate);
+  const std::optional<Money> back = amount;
+  EXPECT_EQ(back, rate);
+}
+
 }  // namespace
 }  // namespace quintavel

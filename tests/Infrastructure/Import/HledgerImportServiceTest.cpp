@@ -141,8 +141,8 @@ TEST_F(HledgerImportServiceTest, AnOmittedAmountIsInferredAndMarkedSo) {
   ASSERT_EQ(records.Value().size(), 1u);
   const Posting& checking = records.Value()[0].Postings->at(1);
   EXPECT_EQ(checking.Amount, Money(Decimal::Parse(u"-45.20"), Commodity("$")));
-  EXPECT_TRUE(checking.IsInferred);
-  EXPECT_FALSE(records.Value()[0].Postings->at(0).IsInferred);
+  EXPECT_TRUE(checking.IsInferred());
+  EXPECT_FALSE(records.Value()[0].Postings->at(0).IsInferred());
 }
 
 TEST_F(HledgerImportServiceTest, FilesWithoutTransactionsGiveNone) {

@@ -32,7 +32,7 @@ QString Describe(const ParseResult& result) {
       text += QStringLiteral(" | ") + posting.Account.ToString() + u' ' +
               (posting.Amount ? posting.Amount->Amount.ToString() + posting.Amount->Commodity.Symbol
                               : QStringLiteral("-")) +
-              (posting.IsInferred ? QStringLiteral(" inferred") : QString());
+              (posting.IsInferred() ? QStringLiteral(" inferred") : QString());
     }
     return text;
   }

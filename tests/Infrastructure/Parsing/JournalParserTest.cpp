@@ -513,7 +513,7 @@ TEST(JournalParserTest, WrittenAmountTextIsKeptOnlyWhileWhatWasReadIsUnchanged) 
       {"amount", [](Posting& p) { p.Amount = M("11", "ABC"); }, false},
       {"amount's commodity", [](Posting& p) { p.Amount = M("10", "XYZ"); }, false},
       {"amount removed", [](Posting& p) { p.Amount.reset(); }, false},
-      {"inferred in place of written", [](Posting& p) { p.IsInferred = true; }, false},
+      {"inferred in place of written", [](Posting& p) { p.SetInferred(true); }, false},
       {"price",
        [](Posting& p) {
          p.SetPrice(PostingPrice{M("5.51"), false});
@@ -619,7 +619,7 @@ TEST(JournalParserTest, ASpelledAmountIsKeptOnlyWhileTheAmountReadIsUnchanged) {
     SCOPED_TRACE(c.name);
     Posting edited = read;
     edited.Amount = c.amount;
-    edited.IsInferred = c.inferred;
+    edited.SetInferred(c.inferred);
     EXPECT_EQ(edited.KeepsWrittenAmount(), c.keeps);
     if (c.keeps) {
       EXPECT_EQ(edited.WrittenText(), QStringLiteral("$1,234.50"));
@@ -679,7 +679,7 @@ TEST(JournalParserTest, PostingLinesGiveAccountAmountCommentAndColumn) {
     EXPECT_EQ(posting.Comment(), c.comment);
     EXPECT_EQ(parsed.Column, c.column);
     EXPECT_EQ(posting.BalanceAssertion(), c.assertion);
-    EXPECT_FALSE(posting.IsInferred);
+    EXPECT_FALSE(posting.IsInferred());
   }
 }
 

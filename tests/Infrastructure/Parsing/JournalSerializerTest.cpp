@@ -207,7 +207,7 @@ TEST_F(JournalSerializerTest, RecordReadWithoutBlankLineIsWrittenWithoutOne) {
 
 TEST_F(JournalSerializerTest, InferredAmountIsNotWrittenNorItsCostAndPrice) {
   Posting posting = P("Assets:Cash", M("-5"));
-  posting.IsInferred = true;
+  posting.SetInferred(true);
   posting.SetPrice(PostingPrice{M("1.1", "EUR"), false});
   posting.SetCost(CostBasis{M("2"), true, QDate(2024, 1, 1)});
   posting.SetComment("change");
@@ -257,7 +257,7 @@ TEST_F(JournalSerializerTest, BalanceAssertionIsWrittenBackAfterAmountCostAndPri
   EXPECT_EQ(JournalSerializer::SerializePosting(assignment, 52, SymbolPosition::Before),
             "Assets:Cash  =* $10.00");
   assignment.Amount = M("3");
-  assignment.IsInferred = true;
+  assignment.SetInferred(true);
   assignment.SetImportTag("x9");
   EXPECT_EQ(JournalSerializer::SerializePosting(assignment, 52, SymbolPosition::Before),
             "Assets:Cash  =* $10.00  ; import:x9");
@@ -316,7 +316,7 @@ TEST_F(JournalSerializerTest, AnUnchangedAmountKeepsItsTextAndAChangedOneIsWritt
   changed.Amount = M("2000.5", "EUR");
   Posting inferred = unread;
   inferred.Amount = M("-10", "EUR");
-  inferred.IsInferred = true;
+  inferred.SetInferred(true);
   const JournalSerializer::DecimalMarks marks{{"EUR", u','}};
   const int width = 36;
   const auto line = [&](const Posting& posting) {

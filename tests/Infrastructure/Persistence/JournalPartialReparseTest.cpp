@@ -30,7 +30,7 @@ std::string Text(const std::optional<QString>& text) {
 std::string PostingText(const Posting& posting) {
   std::string text = posting.Account.ToString().toStdString();
   text += " " + (posting.Amount ? posting.Amount->ToString().toStdString() : "no amount");
-  text += posting.IsInferred ? " inferred" : "";
+  text += posting.IsInferred() ? " inferred" : "";
   text += " comment=" + Text(posting.Comment()) + " tag=" + Text(posting.ImportTag()) +
           " assert=" + Text(posting.BalanceAssertion());
   text += posting.Price() ? " price" : "";

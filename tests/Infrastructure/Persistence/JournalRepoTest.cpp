@@ -208,7 +208,7 @@ TEST_F(JournalRepoTest, PostingsWithoutAmountCarryTheInferredAmount) {
   const Posting& cash = repo_->Records()->at(0).Postings->at(1);
   ASSERT_TRUE(cash.Amount.has_value());
   EXPECT_EQ(cash.Amount->Amount, Decimal::Parse(QStringLiteral("-12.50")));
-  EXPECT_TRUE(cash.IsInferred);
+  EXPECT_TRUE(cash.IsInferred());
 }
 
 TEST_F(JournalRepoTest, PricesJournalIncludedByTheEntryFileIsReadOnce) {

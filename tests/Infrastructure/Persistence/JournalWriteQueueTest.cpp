@@ -220,7 +220,7 @@ TEST_F(JournalWriteQueueTest, OverlappingWritersLandOnceEachInTheOrderIssued) {
   for (const Record& record : *reader->Records()) {
     QStringList postings;
     for (const Posting& posting : *record.Postings) {
-      const bool written = posting.Amount && !posting.IsInferred;
+      const bool written = posting.Amount && !posting.IsInferred();
       postings << posting.Account.ToString() + (written
                                                     ? u' ' + posting.Amount->Amount.ToFixed(
                                                                  2, MidpointRounding::AwayFromZero)

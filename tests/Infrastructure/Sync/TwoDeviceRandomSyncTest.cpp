@@ -129,7 +129,7 @@ QString Content(const Record& record) {
                  (record.Memo() ? *record.Memo() : QString());
   for (const Posting& posting : *record.Postings) {
     text += u'|' + posting.Account.ToString() + u'=' +
-            (posting.Amount && !posting.IsInferred ? posting.Amount->ToHledger() : QString()) +
+            (posting.Amount && !posting.IsInferred() ? posting.Amount->ToHledger() : QString()) +
             u'=' + (posting.ImportTag() ? *posting.ImportTag() : QString());
   }
   return text;
@@ -469,7 +469,7 @@ class TwoDeviceRandomSyncTest : public testing::BareRepositoryFixture,
             const int cents = 100 + static_cast<int>(random_.bounded(9000));
             postings[0].Amount = Usd(cents);
             postings[1].Amount = Usd(-cents);
-            postings[1].IsInferred = false;
+            postings[1].SetInferred(false);
             updated = old->WithPostings(std::move(postings));
             break;
           }

@@ -231,7 +231,7 @@ Posting Groceries() {
   Posting posting;
   posting.Account = AccountPath(QStringLiteral("Expenses:Food:Groceries"));
   posting.Amount = Money(D("50.00"), Commodity(QStringLiteral("USD")));
-  posting.IsInferred = false;
+  posting.SetInferred(false);
   posting.SetComment(QStringLiteral("weekly"));
   posting.SetPrice(PostingPrice{Money(D("0.9"), Commodity(QStringLiteral("EUR"))), false});
   posting.SetCost(CostBasis{Money(D("45"), Commodity(QStringLiteral("EUR"))), true, {}});

@@ -258,7 +258,7 @@ Record YnabDiffService::WithEnvelopeAmount(const Record& allocation, const Money
   Posting& changed = postings[static_cast<std::size_t>(envelope - allocation.Postings->data())];
   const std::optional<Money> before = changed.Amount;
   changed.Amount = amount;
-  changed.IsInferred = false;
+  changed.SetInferred(false);
 
   // What the envelope gained must leave Ready to Assign, where that posting has a written amount.
   static const AccountPath kReadyToAssign(QStringLiteral("Income:Ready to Assign"), true);
@@ -266,7 +266,7 @@ Record YnabDiffService::WithEnvelopeAmount(const Record& allocation, const Money
     if (delta.IsZero()) return;
     for (Posting& posting : postings) {
       if (&posting == &changed || posting.Account != kReadyToAssign) continue;
-      if (!posting.Amount || posting.IsInferred) return;  // the journal works it out again
+      if (!posting.Amount || posting.IsInferred()) return;  // the journal works it out again
       if (posting.Amount->Commodity == delta.Commodity) {
         posting.Amount = Money(posting.Amount->Amount - delta.Amount, delta.Commodity);
         return;

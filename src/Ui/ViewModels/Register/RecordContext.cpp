@@ -296,7 +296,7 @@ std::optional<Posting> RecordContext::AmountStyleExample(const QString& commodit
   const RecordList& records = Records();
   for (std::size_t i = records.size(); i > 0 && !example; --i) {
     for (const Posting& posting : *records[i - 1].Postings) {
-      if (posting.Amount && !posting.IsInferred && posting.KeepsWrittenAmount() &&
+      if (posting.Amount && !posting.IsInferred() && posting.KeepsWrittenAmount() &&
           !posting.Price() && !posting.Cost() && posting.Amount->Commodity.Symbol == commodity) {
         example = posting;
         break;
