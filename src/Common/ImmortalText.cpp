@@ -5,14 +5,21 @@
 
 namespace quintavel {
 
-QString ImmortalText(const QString& text) {
+const QString& ImmortalTextObject(const QString& text) {
   static std::mutex mutex;
-  // Never freed: the texts handed out point into it.
-  static auto* kept = new QHash<QString, QString>();
+  // Never freed: the texts handed out point into it. Each kept text is an object of its own,
+  // which stays where it is while the table grows.
+  static auto* kept = new QHash<QString, const QString*>();
   std::lock_guard guard(mutex);
   auto found = kept->constFind(text);
-  if (found == kept->cend()) found = kept->insert(text, text);
-  return QString::fromRawData(found->constData(), found->size());
+  if (found == kept->cend()) {
+    const auto* owned = new QString(text);
+    found =
+        kept->insert(*owned, new QString(QString::fromRawData(owned->constData(), owned->size())));
+  }
+  return **found;
 }
+
+QString ImmortalText(const QString& text) { return ImmortalTextObject(text); }
 
 }  // namespace quintavel

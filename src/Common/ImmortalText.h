@@ -10,4 +10,8 @@ namespace quintavel {
 // change. Equal texts give the same characters. Any thread.
 QString ImmortalText(const QString& text);
 
+// The same kept copy as one QString that itself lives until the process ends: equal texts give
+// the same object, so they compare by address. Any thread.
+const QString& ImmortalTextObject(const QString& text);
+
 }  // namespace quintavel

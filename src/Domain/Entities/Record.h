@@ -115,7 +115,7 @@ struct Record {
   RecordDetails Details{};
   List<Posting> Postings = EmptyList<Posting>();
   // Absent for a record not yet written. Declared so that the status below sits in its last
-  // word (a record is 136 bytes, not 144).
+  // word (a record is 120 bytes, not 128).
   [[no_unique_address]] CompactOptional<SourceLocation> Source{};
   ClearedStatus Status = ClearedStatus::Uncleared;
 
@@ -207,8 +207,8 @@ struct Record {
 };
 
 // A load keeps one record per journal record and moves each several times: each one stays within
-// 144 bytes.
-static_assert(sizeof(void*) != 8 || sizeof(Record) <= 136);
+// 120 bytes.
+static_assert(sizeof(void*) != 8 || sizeof(Record) <= 120);
 
 // Follows equality: the lists by identity.
 std::size_t qHash(const Record& record, std::size_t seed = 0) noexcept;

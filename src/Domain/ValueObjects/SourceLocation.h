@@ -7,13 +7,52 @@
 #include <cstring>
 #include <functional>
 
+#include "Common/ImmortalText.h"
+
 namespace quintavel {
+
+// The path of a record's file, exactly as it was passed to the parser: one pointer to a text kept
+// for as long as the program runs and shared by every record of the file (a program reads few
+// files, and each record then pays 8 bytes for its file, not a string of its own). Reads as the
+// QString it holds; equal paths are the same object.
+class SourceFile {
+ public:
+  SourceFile() noexcept : text_(&Empty()) {}
+  // NOLINTNEXTLINE(google-explicit-constructor): a file is its path.
+  SourceFile(const QString& path) : text_(&ImmortalTextObject(path)) {}
+  // NOLINTNEXTLINE(google-explicit-constructor)
+  SourceFile(const char* path) : SourceFile(QString::fromUtf8(path)) {}
+
+  // NOLINTNEXTLINE(google-explicit-constructor)
+  operator const QString&() const noexcept { return *text_; }
+  const QString& Text() const noexcept { return *text_; }
+  bool isEmpty() const noexcept { return text_->isEmpty(); }
+  const QChar* constData() const noexcept { return text_->constData(); }
+  qsizetype size() const noexcept { return text_->size(); }
+
+  friend bool operator==(SourceFile a, SourceFile b) noexcept { return a.text_ == b.text_; }
+  friend bool operator==(SourceFile a, const QString& b) noexcept { return *a.text_ == b; }
+  friend bool operator==(SourceFile a, const char* b) { return *a.text_ == QString::fromUtf8(b); }
+  // By path, as the texts order.
+  friend bool operator<(SourceFile a, SourceFile b) noexcept { return *a.text_ < *b.text_; }
+  friend std::size_t qHash(SourceFile file, std::size_t seed = 0) noexcept {
+    return ::qHash(*file.text_, seed);
+  }
+
+ private:
+  static const QString& Empty() {
+    static const QString& empty = ImmortalTextObject(QString());
+    return empty;
+  }
+
+  const QString* text_;
+};
 
 // Where a record's text lies in its journal file. The in-place rewrite of one record finds the
 // block by StartOffset, so offsets and lengths count UTF-8 bytes of the decoded text.
 struct SourceLocation {
   // The file's path exactly as it was passed to the parser.
-  QString File{};
+  SourceFile File{};
   // Byte offset of the header line.
   std::int64_t StartOffset = 0;
   // 1-based line number of the header line.
@@ -56,7 +95,7 @@ struct SourceLocation {
   }
 
   // "<file>:<start line>".
-  QString ToString() const { return File + u':' + QString::number(StartLine); }
+  QString ToString() const { return File.Text() + u':' + QString::number(StartLine); }
 };
 
 inline std::size_t qHash(const SourceLocation& location, std::size_t seed = 0) noexcept {

@@ -26,7 +26,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "Common/ImmortalText.h"
 #include "Common/MemoryTuning.h"
 #include "Common/Sha256.h"
 #include "Domain/ValueObjects/AsciiCase.h"
@@ -392,7 +391,7 @@ class FileParser {
  public:
   FileParser(const QString& file, const JournalParser::Sink& sink,
              JournalParser::Options options = {})
-      : file_(ImmortalText(file)),
+      : file_(file),
         sink_(sink),
         decoder_(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless),
         options_(options) {}
@@ -829,7 +828,7 @@ class FileParser {
   }
 
   // Every record of the file holds this text: one that copies count no reference to.
-  const QString file_;
+  const SourceFile file_;
   const JournalParser::Sink& sink_;
   QStringDecoder decoder_;
   QString buffer_;

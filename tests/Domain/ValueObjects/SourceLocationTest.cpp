@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "Domain/ValueObjects/SourceLocation.h"
 
@@ -36,6 +38,35 @@ TEST(SourceLocationTest, DefaultsToTheStandardAmountColumnAndPrintsFileAndLine) 
 
 // A record's text changed in any one byte, or cut or grown by a zero byte, never keeps its hash;
 // the hash is never 0, which stands for "not read from a file".
+// A record's file is one shared object per path, from whichever thread names it: equal paths are
+// the same file, whatever QString spelled them; different paths are different files.
+TEST(SourceLocationTest, EqualPathsAreOneFileFromAnyThread) {
+  const QString path =
+      QStringLiteral("/journal/includes/") + QString::number(2031) + QStringLiteral(".journal");
+  const SourceFile file(path);
+  EXPECT_EQ(file, path);
+  EXPECT_EQ(file, "/journal/includes/2031.journal");
+  EXPECT_EQ(&file.Text(), &SourceFile(QString(path)).Text());
+  EXPECT_FALSE(file == SourceFile("/journal/main.journal"));
+  EXPECT_TRUE(SourceFile("/a.journal") < SourceFile("/b.journal"));
+  EXPECT_EQ(qHash(file), qHash(SourceFile(path)));
+  EXPECT_TRUE(SourceFile().isEmpty());
+  EXPECT_EQ(SourceFile(), SourceFile(QString()));
+
+  std::vector<const QString*> seen(8);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < seen.size(); ++t) {
+    threads.emplace_back([&seen, t] {
+      seen[t] = &SourceFile(QStringLiteral("/journal/shared-") + QString::number(7) +
+                            QStringLiteral(".journal"))
+                     .Text();
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const QString* text : seen) EXPECT_EQ(text, seen.front());
+  EXPECT_EQ(*seen.front(), u"/journal/shared-7.journal");
+}
+
 TEST(SourceLocationTest, TheTextHashChangesWithAnyOneByteAndTheLength) {
   std::string text;
   for (int length = 0; length <= 40; ++length) {

@@ -392,7 +392,7 @@ TEST_F(LongFilesWalkTest, AFailureOrACancelInTheSecondFileEndsTheWalkThere) {
     const auto visit = [&](const ParseResult& result) -> Result<Unit> {
       ++results;
       const auto* record = std::get_if<RecordParseResult>(&result);
-      if (!record || !record->Record.Source->File.endsWith(u"2022.journal")) return Unit{};
+      if (!record || !record->Record.Source->File.Text().endsWith(u"2022.journal")) return Unit{};
       if (++in_second < 5000) return Unit{};
       if (cancels) {
         source.Cancel();

@@ -400,7 +400,7 @@ TEST_F(JournalConfinementTest, AUtf16YearFileTakesTheNewRecordInUtf16) {
   // Read back as the journal's own record.
   EXPECT_EQ(added.Value().Payee, QStringLiteral("Newcomer"));
   ASSERT_TRUE(added.Value().Source.has_value());
-  EXPECT_TRUE(added.Value().Source->File.endsWith(QStringLiteral("2024.journal")));
+  EXPECT_TRUE(added.Value().Source->File.Text().endsWith(QStringLiteral("2024.journal")));
 }
 
 // A date that is no calendar date elsewhere in the file must not turn the add into a failure

@@ -351,8 +351,8 @@ TEST_F(JournalReorderTableTest, AnEditThatKeepsTheYearNeverMovesTheRecordToAnoth
   ASSERT_TRUE(Rename("Delta", "Delta two").IsOk());
   ASSERT_TRUE(Redate("Echo", QDate(2024, 1, 30)).IsOk());
   EXPECT_EQ(ReadFile("main.journal"), main_before);
-  EXPECT_TRUE(Only("Delta two").Source->File.endsWith("other.journal"));
-  EXPECT_TRUE(Only("Echo").Source->File.endsWith("other.journal"));
+  EXPECT_TRUE(Only("Delta two").Source->File.Text().endsWith("other.journal"));
+  EXPECT_TRUE(Only("Echo").Source->File.Text().endsWith("other.journal"));
   EXPECT_EQ(ReadFile("other.journal"),
             "; other\n"
             "\n"

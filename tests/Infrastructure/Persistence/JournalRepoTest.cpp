@@ -408,7 +408,7 @@ TEST_F(JournalRepoTest, FindByContentMatchesAccountsIgnoringCaseAndAmountsNumeri
   ASSERT_TRUE(Load().IsOk());
   const QDate day(2024, 1, 1);
   const auto file_of = [](const Option<Record>& found) {
-    return found.HasValue() ? found.Value().Source->File : QString();
+    return found.HasValue() ? found.Value().Source->File.Text() : QString();
   };
 
   // A memo-less header reads as an empty memo; asking with none finds it too.

@@ -590,7 +590,7 @@ TEST_F(JournalRewritePeerTest, DeletingOneOfTwoIdenticalRecordsInTwoFilesRemoves
   ASSERT_EQ(both.size(), 2u);
   EXPECT_NE(both[0].Id, both[1].Id);
   for (const Record& target : both) {
-    SCOPED_TRACE(target.Source->File.toStdString());
+    SCOPED_TRACE(target.Source->File.Text().toStdString());
     WriteFile("main.journal", "include other.journal\n\n" + record);
     WriteFile("other.journal", record);
     Load();
@@ -601,7 +601,7 @@ TEST_F(JournalRewritePeerTest, DeletingOneOfTwoIdenticalRecordsInTwoFilesRemoves
     ASSERT_NE(in_file, nullptr);
     const Result<Unit> deleted = WaitFor(records_->DeleteAsync(in_file->Id));
     ASSERT_TRUE(deleted.IsOk()) << deleted.Error().Message.toStdString();
-    const bool in_main = target.Source->File.endsWith("main.journal");
+    const bool in_main = target.Source->File.Text().endsWith("main.journal");
     EXPECT_EQ(ReadFile("main.journal"),
               in_main ? QByteArray("include other.journal\n\n") : "include other.journal\n\n" + record);
     EXPECT_EQ(ReadFile("other.journal"), in_main ? record : QByteArray());

@@ -214,7 +214,7 @@ class RecordRepoTest : public testing::TempDirTest {
   }
 
   static QString FileName(const Record& record) {
-    return record.Source ? record.Source->File.section(u'/', -2) : QString();
+    return record.Source ? record.Source->File.Text().section(u'/', -2) : QString();
   }
 
   std::shared_ptr<LocalBus> bus_ = std::make_shared<LocalBus>();
