@@ -511,7 +511,7 @@ std::shared_ptr<const RegisterAccountIndex> RegisterAccountIndex::Build(const Re
     for (std::size_t i = begin; i < end; ++i, ++it) {
       const Record& record = *it;
       index->Hidden[i] = record.Payee == RegisterQuery::kBudgetAllocation ? 1 : 0;
-      index->Days[i] = record.Date.toJulianDay();
+      index->Days[i] = DayNumber(record.Date);
       // Within the stretch for now; the stretch's start is added once all are counted.
       index->RecordStart[i] = static_cast<std::uint32_t>(postings.size());
       for (const Posting& posting : *record.Postings) {
@@ -572,7 +572,7 @@ std::shared_ptr<const RegisterAccountIndex> RegisterAccountIndex::Build(const Re
   std::vector<std::uint32_t>& order = index->Chronological;
   order.resize(count);
   std::iota(order.begin(), order.end(), std::uint32_t{0});
-  const std::vector<qint64>& days = index->Days;
+  const std::vector<std::int32_t>& days = index->Days;
   const auto by_id = [&records](std::uint32_t a, std::uint32_t b) {
     return records[a].Id < records[b].Id;
   };
@@ -687,12 +687,12 @@ RegisterQueryResult RegisterQuery::Run(std::shared_ptr<const RecordList> records
   std::vector<std::uint32_t>& filtered = result.Filtered;
   filtered.reserve(base.size());
   // A missing bound lets every day through.
-  const qint64 first_day =
-      filter.Start ? filter.Start->toJulianDay() : std::numeric_limits<qint64>::min();
-  const qint64 last_day =
-      filter.End ? filter.End->toJulianDay() : std::numeric_limits<qint64>::max();
+  const std::int32_t first_day = filter.Start ? RegisterAccountIndex::DayNumber(*filter.Start)
+                                              : std::numeric_limits<std::int32_t>::min();
+  const std::int32_t last_day = filter.End ? RegisterAccountIndex::DayNumber(*filter.End)
+                                           : std::numeric_limits<std::int32_t>::max();
   for (auto it = base.rbegin(); it != base.rend(); ++it) {
-    const qint64 day = accounts->Days[*it];
+    const std::int32_t day = accounts->Days[*it];
     if (day < first_day || day > last_day) continue;
     if (!found.empty() && !found[*it]) continue;
     if (filter.CategoriesNarrowed && !any_posting(*it, &AccountFacts::Category)) continue;

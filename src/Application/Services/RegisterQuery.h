@@ -5,7 +5,9 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -51,8 +53,16 @@ struct RegisterAccountIndex {
   std::vector<std::uint32_t> Chronological;
   // Per record: a budget allocation, which the register never shows.
   std::vector<std::uint8_t> Hidden;
-  // Per record: its date as a Julian day, compared as the dates themselves are.
-  std::vector<qint64> Days;
+  // Per record: its date as a Julian day (DayNumber), compared as the dates themselves are.
+  std::vector<std::int32_t> Days;
+
+  // A date's Julian day in 32 bits: every date within about five million years of ours keeps its
+  // own number; earlier ones (and an invalid date) take the lowest, later ones the highest.
+  static std::int32_t DayNumber(const QDate& date) noexcept {
+    return static_cast<std::int32_t>(std::clamp<qint64>(date.toJulianDay(),
+                                                        std::numeric_limits<std::int32_t>::min(),
+                                                        std::numeric_limits<std::int32_t>::max()));
+  }
 
   static std::shared_ptr<const RegisterAccountIndex> Build(const RecordList& records);
   std::size_t RecordCount() const { return RecordStart.empty() ? 0 : RecordStart.size() - 1; }

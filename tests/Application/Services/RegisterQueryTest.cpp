@@ -82,6 +82,26 @@ TEST_F(RegisterQueryTest, BalancesFollowTheWholeHistoryWhateverTheDateRange) {
   EXPECT_FALSE(result.Balances.contains(records_->at(4).Id));
 }
 
+// The index keeps days in 32 bits: the first and last days a journal can hold, and the days next
+// to a bound, stay apart.
+TEST(RegisterQueryDaysTest, TheEarliestAndLatestDatesSortAndFilterAsDates) {
+  const auto records = std::make_shared<const RecordList>(std::vector<Record>{
+      Make("Last", QDate(9999, 12, 31), {At("Assets:Checking", 1)}, 1),
+      Make("First", QDate(1, 1, 1), {At("Assets:Checking", 2)}, 2),
+      Make("Before", QDate(1, 1, 2), {At("Assets:Checking", 3)}, 3),
+      Make("Almost last", QDate(9999, 12, 30), {At("Assets:Checking", 4)}, 4),
+  });
+  EXPECT_THAT(Payees(RegisterQuery::Run(records, RegisterFilter{})),
+              ElementsAre("Last", "Almost last", "Before", "First"));
+  RegisterFilter filter;
+  filter.Start = QDate(1, 1, 2);
+  filter.End = QDate(9999, 12, 30);
+  EXPECT_THAT(Payees(RegisterQuery::Run(records, filter)), ElementsAre("Almost last", "Before"));
+  filter.Start = QDate(9999, 12, 31);
+  filter.End.reset();
+  EXPECT_THAT(Payees(RegisterQuery::Run(records, filter)), ElementsAre("Last"));
+}
+
 TEST_F(RegisterQueryTest, SearchFindsDatesAndFirstAmounts) {
   RegisterFilter filter;
   filter.SearchText = "2024-02";
