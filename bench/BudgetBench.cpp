@@ -164,7 +164,7 @@ void UpdateAfterOneEdit(benchmark::State& state, double at) {
   const BudgetTimeline previous(records, journal.categories, "USD", SharedRates());
   std::vector<Record> copy = records->ToVector();
   const std::size_t position = static_cast<std::size_t>(at * double(copy.size() - 1));
-  copy[position] = copy[position].WithPostings(*copy[position].Postings);
+  copy[position] = copy[position].WithPostings(copy[position].Postings.ToVector());
   const auto edited = std::make_shared<const RecordList>(std::move(copy));
   for (auto _ : state) {
     const BudgetTimeline updated(previous, edited);

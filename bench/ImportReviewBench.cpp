@@ -94,7 +94,7 @@ const Review& Data() {
       // A third of the matched records carry their row's tag, as an earlier import left them.
       if (matched && i % 3 == 0) {
         Record& record = result.journal[next_record - 1];
-        std::vector<Posting> postings = *record.Postings;
+        std::vector<Posting> postings = record.Postings.ToVector();
         postings[0].SetImportTag(ImportTagGenerator::Generate(row));
         record = record.WithPostings(std::move(postings));
       }

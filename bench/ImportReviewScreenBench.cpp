@@ -99,7 +99,7 @@ const Input& Data() {
       row.RunningBalance = balance;
       if (matched && i % 3 == 0) {
         Record& record = journal[static_cast<std::size_t>(next_record - 1)];
-        std::vector<Posting> postings = *record.Postings;
+        std::vector<Posting> postings = record.Postings.ToVector();
         postings[0].SetImportTag(ImportTagGenerator::Generate(row));
         record = record.WithPostings(std::move(postings));
       }

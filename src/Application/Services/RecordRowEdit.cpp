@@ -158,7 +158,7 @@ void SetAmountInJournalStyle(Posting& posting, const Money& amount,
 
 }  // namespace
 
-int RecordRowEditor::PickPrimaryPosting(const std::vector<Posting>& postings,
+int RecordRowEditor::PickPrimaryPosting(std::span<const Posting> postings,
                                         const std::optional<QString>& account_name) {
   if (account_name && !account_name->isEmpty()) {
     for (std::size_t i = 0; i < postings.size(); ++i) {
@@ -245,7 +245,7 @@ std::vector<Posting> RecordRowEditor::FreezeExchangeRate(std::vector<Posting> po
   return postings;
 }
 
-std::optional<QString> ResolveRowTransferPayee(const std::vector<Posting>& postings,
+std::optional<QString> ResolveRowTransferPayee(std::span<const Posting> postings,
                                                const QString& account_name) {
   std::vector<const Posting*> holdings;
   for (const Posting& posting : postings) {
@@ -514,7 +514,7 @@ Record RecordRowEditor::PatchPlainRecord() const {
     return WithHeader(backing, HeaderPayee());
   }
 
-  std::vector<Posting> postings = *backing.Postings;
+  std::vector<Posting> postings = backing.Postings.ToVector();
   if (account_changed) {
     if (edit_.LoadedPrimary < 0) throw RecordEditRefusedException(kRestructure);
     postings[static_cast<std::size_t>(edit_.LoadedPrimary)].Account =
@@ -568,7 +568,7 @@ Record RecordRowEditor::PatchSplitRecord() const {
     });
     if (!carried) throw RecordEditRefusedException(kTransferAmount);
   }
-  const std::vector<Posting>& old = *backing.Postings;
+  const PostingSpan& old = *backing.Postings;
   bool changed = false;
   std::vector<Posting> postings;
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "Common/Decimal.h"
@@ -89,7 +90,7 @@ struct SplitLineDraft {
 };
 
 // The payee a Balance row's postings give: a transfer payee, or none to keep the row's own.
-std::optional<QString> ResolveRowTransferPayee(const std::vector<Posting>& postings,
+std::optional<QString> ResolveRowTransferPayee(std::span<const Posting> postings,
                                                const QString& account_name);
 
 // Turns a row's edit into a record. A row loaded from a record starts from that record and
@@ -104,7 +105,7 @@ class RecordRowEditor {
 
   // The posting a row seen from `account_name` shows: that account's, else the first asset or
   // liability, else the first real posting with an amount; -1 for none.
-  static int PickPrimaryPosting(const std::vector<Posting>& postings,
+  static int PickPrimaryPosting(std::span<const Posting> postings,
                                 const std::optional<QString>& account_name);
   // The user's account for `display_name`: the backing record's, the journal's, else a new one.
   static AccountPath ResolveAssetAccountPath(

@@ -40,7 +40,7 @@ QString TextKey(const Record& record, const QString& column) {
 }  // namespace
 
 Decimal RegisterQuery::RowAmount(const Record& record, const QString& row_account) {
-  const std::vector<Posting>& postings = *record.Postings;
+  const PostingSpan& postings = *record.Postings;
   const Posting* primary = nullptr;
   if (!row_account.isEmpty()) {
     for (const Posting& posting : postings) {
@@ -205,7 +205,7 @@ void RegisterQuery::SortByColumn(RegisterQueryResult& result, const QString& col
 QStringList RegisterQuery::GetTransferDisplayPayees(const Record& record) {
   QStringList texts;
   if (!record.IsTransfer()) return texts;
-  const std::vector<Posting>& postings = *record.Postings;
+  const PostingSpan& postings = *record.Postings;
   for (std::size_t i = 0; i < 2; ++i) {
     const Posting& own = postings[i];
     const Posting& other = postings[1 - i];
@@ -358,7 +358,7 @@ class SearchTextMaker {
     const std::uint32_t other = accounts_.PostingAccounts[first + 1];
     if (own >= (1u << 29) || other >= (1u << 29)) return FuzzySearchIndex::Builder::kNoKey;
     std::uint64_t key = 2 | std::uint64_t{own} << 6 | std::uint64_t{other} << 35;
-    const std::vector<Posting>& postings = *record.Postings;
+    const PostingSpan& postings = *record.Postings;
     for (std::size_t i = 0; i < 2; ++i) {
       const std::uint64_t sign =
           !postings[i].Amount ? 0 : (postings[i].Amount->Amount.Sign() > 0 ? 1 : 2);
@@ -664,7 +664,7 @@ RegisterQueryResult RegisterQuery::Run(std::shared_ptr<const RecordList> records
     Decimal total;
     result.Balances.reserve(static_cast<qsizetype>(base.size()));
     for (std::uint32_t i : base) {
-      const std::vector<Posting>& postings = *list[i].Postings;
+      const PostingSpan& postings = *list[i].Postings;
       const std::uint32_t first = accounts->RecordStart[i];
       for (std::size_t k = 0; k < postings.size(); ++k) {
         if (!facts[accounts->PostingAccounts[first + k]].Balance) continue;

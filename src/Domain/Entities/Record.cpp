@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <span>
 #include <utility>
 
 #include "Common/Exceptions.h"
@@ -22,7 +23,7 @@ Record::List<T> Share(std::vector<T> items) {
   return std::make_shared<const std::vector<T>>(std::move(items));
 }
 
-QString ItemsText(const std::vector<Posting>& postings) {
+QString ItemsText(std::span<const Posting> postings) {
   QString text = QStringLiteral("[");
   for (std::size_t i = 0; i < postings.size(); ++i) {
     if (i > 0) text += QStringLiteral(", ");
@@ -93,14 +94,14 @@ Record Record::WithAttachments(std::vector<Attachment> attachments) const {
   return WithAttachments(Share(std::move(attachments)));
 }
 
-Record Record::WithPostings(List<Posting> postings) const {
+Record Record::WithPostings(PostingList postings) const {
   Record copy = *this;
-  copy.Postings = SharedOrEmpty(std::move(postings));
+  copy.Postings = std::move(postings);
   return copy;
 }
 
 Record Record::WithPostings(std::vector<Posting> postings) const {
-  return WithPostings(Share(std::move(postings)));
+  return WithPostings(PostingList(std::move(postings)));
 }
 
 Record Record::WithSource(const std::optional<SourceLocation>& source) const {
@@ -130,33 +131,29 @@ bool operator==(const RecordDetails& a, const RecordDetails& b) noexcept {
          mine.CommentLines == theirs.CommentLines;
 }
 
-const std::vector<Posting>& Record::PostingList() const {
-  return Postings ? *Postings : *EmptyList<Posting>();
-}
-
 std::vector<Posting> Record::RealPostings() const {
   std::vector<Posting> real;
-  for (const Posting& posting : PostingList()) {
+  for (const Posting& posting : *Postings) {
     if (!posting.IsVirtual()) real.push_back(posting);
   }
   return real;
 }
 
 bool Record::IsVirtual() const {
-  for (const Posting& posting : PostingList()) {
+  for (const Posting& posting : *Postings) {
     if (!posting.IsVirtual()) return false;
   }
   return true;
 }
 
 bool Record::IsTransfer() const {
-  const std::vector<Posting>& postings = PostingList();
+  const PostingSpan& postings = *Postings;
   return postings.size() == 2 && postings[0].IsAssetOrLiability() &&
          postings[1].IsAssetOrLiability();
 }
 
 std::optional<AccountPath> Record::FirstRealAccountOfType(const QList<AccountType>& kinds) const {
-  for (const Posting& posting : PostingList()) {
+  for (const Posting& posting : *Postings) {
     if (!posting.IsVirtual() && kinds.contains(posting.Account.InferType())) {
       return posting.Account;
     }
@@ -166,7 +163,7 @@ std::optional<AccountPath> Record::FirstRealAccountOfType(const QList<AccountTyp
 
 std::optional<AccountPath> Record::PrimaryAccount() const {
   if (auto asset = FirstRealAccountOfType({AccountType::Asset()})) return asset;
-  for (const Posting& posting : PostingList()) {
+  for (const Posting& posting : *Postings) {
     if (!posting.IsVirtual()) return posting.Account;
   }
   return std::nullopt;
@@ -177,7 +174,7 @@ std::optional<AccountPath> Record::CategoryAccount() const {
 }
 
 std::optional<AccountPath> Record::FindAccountByDisplayName(const QString& name) const {
-  for (const Posting& posting : PostingList()) {
+  for (const Posting& posting : *Postings) {
     if (!posting.IsVirtual() &&
         QString::compare(posting.Account.DisplayName(), name, Qt::CaseInsensitive) == 0) {
       return posting.Account;
@@ -188,7 +185,7 @@ std::optional<AccountPath> Record::FindAccountByDisplayName(const QString& name)
 
 MixedAmount Record::TotalMixed() const {
   MixedAmount total;
-  for (const Posting& posting : PostingList()) {
+  for (const Posting& posting : *Postings) {
     if (!posting.IsVirtual() && posting.Amount) {
       total = total.Add(posting.Amount->Commodity, posting.Amount->Amount);
     }
@@ -204,7 +201,7 @@ Money Record::TotalAmount() const {
   };
   // In order of first appearance, so a tie goes to the commodity seen first.
   std::vector<Group> groups;
-  for (const Posting& posting : PostingList()) {
+  for (const Posting& posting : *Postings) {
     if (posting.IsVirtual() || !posting.Amount) continue;
     auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& candidate) {
       return candidate.commodity == posting.Amount->Commodity;
@@ -226,7 +223,7 @@ Money Record::TotalAmount() const {
 
 std::optional<Decimal> Record::GetInlinePrice(const QString& from, const QString& to) const {
   if (CurrencyEquivalence::AreSame(from, to)) return Decimal::One;
-  for (const Posting& posting : PostingList()) {
+  for (const Posting& posting : *Postings) {
     if (!posting.Amount || !posting.Price()) continue;
     if (posting.Amount->IsZero() || posting.Price()->Amount.IsZero()) continue;
     const Decimal quantity = posting.Amount->Amount.Abs();
@@ -247,7 +244,7 @@ std::optional<Decimal> Record::GetInlinePrice(const QString& from, const QString
 namespace {
 
 // The one missing real amount and where it goes; nothing when there is none to infer.
-std::optional<std::pair<std::size_t, Money>> MissingAmount(const std::vector<Posting>& postings) {
+std::optional<std::pair<std::size_t, Money>> MissingAmount(std::span<const Posting> postings) {
   std::size_t missing_index = 0;
   int missing = 0;
   for (std::size_t i = 0; i < postings.size(); ++i) {
@@ -338,9 +335,9 @@ bool Record::InferAmounts(std::vector<Posting>& postings) {
 }
 
 Record Record::WithInferredAmounts() const {
-  const std::optional<std::pair<std::size_t, Money>> missing = MissingAmount(PostingList());
+  const std::optional<std::pair<std::size_t, Money>> missing = MissingAmount(*Postings);
   if (!missing) return *this;
-  std::vector<Posting> inferred = PostingList();
+  std::vector<Posting> inferred = Postings.ToVector();
   inferred[missing->first].Amount = missing->second;
   inferred[missing->first].SetInferred(true);
   return WithPostings(std::move(inferred));
@@ -356,7 +353,7 @@ QString Record::ToString() const {
                                 {u"Comment", ToText(Comment())},
                                 {u"OtherTags", ListText(OtherTags())},
                                 {u"Attachments", ListText(Attachments())},
-                                {u"Postings", ListText(Postings)},
+                                {u"Postings", ItemsText(*Postings)},
                                 {u"Source", ToText(Source)},
                                 {u"RealPostings", ItemsText(real)},
                                 {u"IsVirtual", ToText(IsVirtual())},

@@ -15,6 +15,7 @@
 #include "Common/Decimal.h"
 #include "Common/OutOfLine.h"
 #include "Domain/Entities/Posting.h"
+#include "Domain/Entities/PostingList.h"
 #include "Domain/ValueObjects/AccountPath.h"
 #include "Domain/ValueObjects/AccountType.h"
 #include "Domain/ValueObjects/Attachment.h"
@@ -92,7 +93,8 @@ class RecordDetails {
 // lists with. Copies made with the With... helpers (or by copying and calling a setter) share
 // every list they do not replace.
 struct Record {
-  // An immutable list, shared between copies and compared by identity.
+  // An immutable list, shared between copies and compared by identity (the postings have a
+  // list type of their own, PostingList, that behaves alike).
   template <class T>
   using List = std::shared_ptr<const std::vector<T>>;
 
@@ -113,9 +115,9 @@ struct Record {
   // members below. A public member only so that records can be built with designated
   // initialisers.
   RecordDetails Details{};
-  List<Posting> Postings = EmptyList<Posting>();
+  PostingList Postings{};
   // Absent for a record not yet written. Declared so that the status below sits in its last
-  // word (a record is 120 bytes, not 128).
+  // word (a record is 112 bytes, not 120).
   [[no_unique_address]] CompactOptional<SourceLocation> Source{};
   ClearedStatus Status = ClearedStatus::Uncleared;
 
@@ -156,7 +158,7 @@ struct Record {
   Record WithOtherTags(std::vector<Tag> tags) const;
   Record WithAttachments(List<Attachment> attachments) const;
   Record WithAttachments(std::vector<Attachment> attachments) const;
-  Record WithPostings(List<Posting> postings) const;
+  Record WithPostings(PostingList postings) const;
   Record WithPostings(std::vector<Posting> postings) const;
   Record WithSource(const std::optional<SourceLocation>& source) const;
 
@@ -201,14 +203,11 @@ struct Record {
     __builtin_prefetch(const_cast<QString&>(Payee).data_ptr().d_ptr(), 1);
     __builtin_prefetch(Details.block_.data(), 1);
   }
-
- private:
-  const std::vector<Posting>& PostingList() const;
 };
 
 // A load keeps one record per journal record and moves each several times: each one stays within
-// 120 bytes.
-static_assert(sizeof(void*) != 8 || sizeof(Record) <= 120);
+// 112 bytes.
+static_assert(sizeof(void*) != 8 || sizeof(Record) <= 112);
 
 // Follows equality: the lists by identity.
 std::size_t qHash(const Record& record, std::size_t seed = 0) noexcept;

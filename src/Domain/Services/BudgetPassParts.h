@@ -34,7 +34,9 @@ namespace quintavel::budget_pass {
 inline const QString kUsd = QStringLiteral("USD");
 inline const QString kBudgetPrefix = QStringLiteral("[Budget:");
 
-inline QString CurrencyOrUsd(const QString& currency) { return currency.isEmpty() ? kUsd : currency; }
+inline QString CurrencyOrUsd(const QString& currency) {
+  return currency.isEmpty() ? kUsd : currency;
+}
 
 inline QDate Cutoff(const YearMonth& month, const std::optional<QDate>& as_of) {
   const QDate last = month.LastDay();
@@ -317,7 +319,7 @@ inline void PrefetchAhead(const RecordList& records, std::size_t r, std::int64_t
   };
   if (const Record* record = kept(12)) __builtin_prefetch(record->Postings.get());
   if (const Record* record = kept(8)) {
-    const std::vector<Posting>& postings = *record->Postings;
+    const PostingSpan& postings = *record->Postings;
     const char* begin = reinterpret_cast<const char*>(postings.data());
     const char* end = reinterpret_cast<const char*>(postings.data() + postings.size());
     for (const char* line = begin; line < end; line += 64) __builtin_prefetch(line);
@@ -346,7 +348,8 @@ inline bool UnderSegments(const QStringList& account, const QStringList& categor
 // Assigned minus spent month by month, from the earliest month with records to the month asked
 // for (offset 0); an overspending of a finished month is not carried (the shortfall is taken from
 // Ready to Assign instead), but the requested month shows its own.
-inline Decimal Accumulate(const MonthSums& assigned, const MonthSums& spent, const MonthSlots& months) {
+inline Decimal Accumulate(const MonthSums& assigned, const MonthSums& spent,
+                          const MonthSlots& months) {
   Decimal available;
   for (int offset = months.Earliest(); offset >= 0; --offset) {
     const int slot = months.Find(offset);
@@ -551,7 +554,7 @@ template <typename OnPosting>
 RecordShape PrepareItems(const Record& record, AccountFactsTable& accounts,
                          CommodityTable& commodities, std::vector<Item>& items,
                          OnPosting on_posting) {
-  const std::vector<Posting>& postings = *record.Postings;
+  const PostingSpan& postings = *record.Postings;
   items.resize(postings.size());
   RecordShape shape;
   for (std::size_t p = 0; p < postings.size(); ++p) {

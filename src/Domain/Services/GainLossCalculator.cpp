@@ -145,7 +145,7 @@ std::optional<Decimal> GainLossCalculator::ResolveReportingRate(const QString& f
 }
 
 Decimal GainLossCalculator::CalculateDisposalProceeds(const QString& commodity, Decimal quantity,
-                                                      const std::vector<Posting>& postings,
+                                                      std::span<const Posting> postings,
                                                       const QString& reporting_currency,
                                                       const IRateSource& rates, const QDate& day) {
   std::vector<const Posting*> pointers;

@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "Common/Decimal.h"
@@ -55,7 +56,7 @@ class GainLossCalculator {
   // prices written on the record's selling legs when there are any, else the rate of the day
   // (a missing rate counts 0).
   static Decimal CalculateDisposalProceeds(const QString& commodity, Decimal quantity,
-                                           const std::vector<Posting>& postings,
+                                           std::span<const Posting> postings,
                                            const QString& reporting_currency,
                                            const IRateSource& rates, const QDate& day);
 };

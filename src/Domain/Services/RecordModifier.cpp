@@ -17,7 +17,7 @@ std::optional<Record> MovePostings(
     const Record& record,
     const std::function<std::optional<AccountPath>(const Posting&)>& target_of) {
   if (!record.Postings) return std::nullopt;
-  std::vector<Posting> postings = *record.Postings;
+  std::vector<Posting> postings = record.Postings.ToVector();
   bool changed = false;
   for (Posting& posting : postings) {
     std::optional<AccountPath> target = target_of(posting);

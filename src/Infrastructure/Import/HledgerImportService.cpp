@@ -27,7 +27,7 @@ QCoro::Task<Result<std::vector<Record>>> HledgerImportService::ParseJournalAsync
       Record record = parsed->Record.WithInferredAmounts();
       // The amount texts are written for that journal's own commodity directives: the records
       // go into ours with amounts written afresh.
-      std::vector<Posting> postings = *record.Postings;
+      std::vector<Posting> postings = record.Postings.ToVector();
       for (Posting& posting : postings) posting.Written.reset();
       records->push_back(record.WithPostings(std::move(postings)));
     }

@@ -11,7 +11,6 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <initializer_list>
 #include <memory>
 #include <new>
@@ -378,14 +377,6 @@ class OccurrenceCounter {
   std::unordered_map<RecordId, int> repeated_;
 };
 
-// The posting lists of one parse, side by side in one block that all its records share: a
-// copy of a record then touches the one reference count of the block, which stays in cache,
-// instead of one of its own somewhere in memory. A list stays while any record of the parse
-// does.
-struct PostingLists {
-  std::deque<std::vector<Posting>> lists;
-};
-
 // The state of one Parse call.
 class FileParser {
  public:
@@ -750,12 +741,9 @@ class FileParser {
     current_.Source->TextHash = SourceLocation::HashText(
         body_.data() + start_offset_, static_cast<std::size_t>(offset_ - start_offset_));
     if (!postings_.empty()) {
-      if (!lists_) lists_ = std::make_shared<PostingLists>();
-      // Sized exactly: the scratch list keeps its room for the next record.
-      std::vector<Posting>& list = lists_->lists.emplace_back(
-          std::make_move_iterator(postings_.begin()), std::make_move_iterator(postings_.end()));
-      if (options_.InferAmounts) Record::InferAmounts(list);
-      current_.Postings = Record::List<Posting>(lists_, &list);
+      if (options_.InferAmounts) Record::InferAmounts(postings_);
+      // The scratch list keeps its room for the next record.
+      current_.Postings = lists_.Add(postings_);
     }
     postings_.clear();
     amount_column_ = kDefaultColumn;
@@ -866,7 +854,11 @@ class FileParser {
   std::vector<std::size_t> waiting_key_ends_;
   QStringEncoder encoder_{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
   JournalParser::Options options_;
-  std::shared_ptr<PostingLists> lists_;
+  // The posting lists of this parse, end to end in chunks of one owner that all its records
+  // share: a copy of a record then touches the one reference count of the owner, which stays in
+  // cache, instead of one of its own somewhere in memory. A list stays while any record of the
+  // parse does.
+  PostingListArena lists_;
 };
 
 // Gives look-alike records their numbers on the way to `sink`.
@@ -1223,7 +1215,7 @@ std::vector<JournalParser::PhysicalLine> JournalParser::EnumeratePhysicalLines(
   return lines;
 }
 
-QString JournalParser::BuildContentKey(const Record& record, const std::vector<Posting>& postings) {
+QString JournalParser::BuildContentKey(const Record& record, std::span<const Posting> postings) {
   QString key;
   key.reserve(64 + 48 * static_cast<qsizetype>(postings.size()));
   AppendContentKey(key, record, postings);
@@ -1231,7 +1223,7 @@ QString JournalParser::BuildContentKey(const Record& record, const std::vector<P
 }
 
 void JournalParser::AppendContentKey(QString& key, const Record& record,
-                                     const std::vector<Posting>& postings) {
+                                     std::span<const Posting> postings) {
   AppendIsoDate(key, record.Date);
   key += u'|';
   key += record.Payee;
@@ -1250,7 +1242,7 @@ void JournalParser::AppendContentKey(QString& key, const Record& record,
 }
 
 QString JournalParser::WrittenContentKey(const Record& record) {
-  std::vector<Posting> written = *record.Postings;
+  std::vector<Posting> written = record.Postings.ToVector();
   for (Posting& posting : written) {
     if (posting.IsInferred()) posting.Amount.reset();
   }

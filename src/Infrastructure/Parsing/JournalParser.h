@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "Domain/Entities/Posting.h"
@@ -89,10 +90,10 @@ class JournalParser {
 
   // The text that identifies a transaction's content: date, payee, memo and each posting's account
   // and amount (quantity to at most eight decimals).
-  static QString BuildContentKey(const Record& record, const std::vector<Posting>& postings);
+  static QString BuildContentKey(const Record& record, std::span<const Posting> postings);
   // BuildContentKey's text, appended to `key`.
   static void AppendContentKey(QString& key, const Record& record,
-                               const std::vector<Posting>& postings);
+                               std::span<const Posting> postings);
   // The content key of a read record as it was built from its text: amounts filled in by
   // inference are left out again.
   static QString WrittenContentKey(const Record& record);

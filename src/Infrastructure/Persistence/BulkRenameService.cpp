@@ -113,7 +113,7 @@ std::optional<Record> BulkRenameService::ReplaceAccount(const Record& record,
   if (type != AccountType::Asset() && type != AccountType::Liability()) return std::nullopt;
 
   const AccountPath replacement(new_value, false);
-  std::vector<Posting> postings = record.Postings ? *record.Postings : std::vector<Posting>();
+  std::vector<Posting> postings = record.Postings.ToVector();
   bool changed = false;
   for (Posting& posting : postings) {
     if (posting.IsVirtual() || posting.Account != *primary || posting.Account == replacement) {

@@ -48,7 +48,8 @@ PostingRewriter::PostingRewriter(std::shared_ptr<JournalRepo> journal,
 QCoro::Task<Result<int>> PostingRewriter::RenameAccountInRecordsAsync(AccountPath old_path,
                                                                       AccountPath new_path,
                                                                       CancellationToken cancel) {
-  if (std::optional<QString> problem = JournalSerializer::UnwritableAccountName(new_path.ToString())) {
+  if (std::optional<QString> problem =
+          JournalSerializer::UnwritableAccountName(new_path.ToString())) {
     co_return Error{ErrorCode::RecordRepo::RenameAccount, *problem};
   }
   Remap remap = [old_path, new_path](const AccountPath& account) {
@@ -112,7 +113,7 @@ QCoro::Task<Result<int>> PostingRewriter::RewritePostingsAsync(Remap remap, Erro
   const auto records = journal_->Records();
   for (const Record& record : *records) {
     if (!record.Source || !record.Postings) continue;
-    std::vector<Posting> postings = *record.Postings;
+    std::vector<Posting> postings = record.Postings.ToVector();
     bool changed = false;
     for (Posting& posting : postings) {
       Option<AccountPath> target = remap(posting.Account);

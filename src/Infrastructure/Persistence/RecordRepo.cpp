@@ -306,7 +306,7 @@ QCoro::Task<Result<Unit>> RecordRepo::AppendSortedAsync(QString path, std::vecto
     if (!ReadsBackAlone(written, path, marks, record)) {
       // An amount kept in the form it was read in elsewhere (a record moved from a file with
       // other decimal marks) is written in this file's form instead.
-      std::vector<Posting> postings = *record.Postings;
+      std::vector<Posting> postings = record.Postings.ToVector();
       for (Posting& posting : postings) posting.Written.reset();
       written = serializer_->Serialize(record.WithPostings(std::move(postings)), marks);
     }

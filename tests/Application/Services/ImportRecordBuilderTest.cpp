@@ -4,13 +4,14 @@
 #include <QSet>
 #include <functional>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
-#include "Application/Services/CurrencyFormatter.h"
 #include "Application/Contracts/ICurrencyFormatter.h"
-#include "Domain/ImportReview/ImportTagGenerator.h"
+#include "Application/Services/CurrencyFormatter.h"
 #include "Application/Services/ImportRecordBuilder.h"
+#include "Domain/ImportReview/ImportTagGenerator.h"
 #include "Support/ScopedLocale.h"
 
 namespace quintavel {
@@ -54,7 +55,7 @@ Line L(const char* account, const char* amount, const char* commodity = "$",
   return Line{QString::fromUtf8(account), M(amount, commodity), std::move(comment), std::move(tag)};
 }
 
-std::vector<Line> Lines(const std::vector<Posting>& postings) {
+std::vector<Line> Lines(std::span<const Posting> postings) {
   std::vector<Line> lines;
   for (const Posting& p : postings) {
     lines.push_back(Line{p.Account.ToString(), p.Amount, p.Comment(), p.ImportTag()});

@@ -218,7 +218,7 @@ TEST(RecordRowEditorTest, ASplitKeepsItsUntouchedLinesAndRewritesTheEditedOnes) 
   // The row's own posting follows the row's amount.
   edit.Row.Amount = Decimal(-46);
   const Record saved = RecordRowEditor(edit).ToRecord();
-  const std::vector<Posting>& postings = *saved.Postings;
+  const PostingSpan& postings = *saved.Postings;
   ASSERT_EQ(postings.size(), 5u);
   EXPECT_EQ(postings[0].Amount->Amount, Decimal(-46));
   EXPECT_EQ(postings[1].Amount->Amount, Decimal(35));

@@ -89,7 +89,7 @@ TEST(RecordTest, EachWithHelperReplacesOneMemberAndSharesTheOtherLists) {
       {"Source", [](const Record& r) { return r.WithSource(std::nullopt); }},
       {"OtherTags", [](const Record& r) { return r.WithOtherTags(Record::EmptyList<Tag>()); }},
       {"Attachments", [](const Record& r) { return r.WithAttachments(nullptr); }},
-      {"Postings", [](const Record& r) { return r.WithPostings(*r.Postings); }},
+      {"Postings", [](const Record& r) { return r.WithPostings(r.Postings.ToVector()); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -322,7 +322,7 @@ TEST(BudgetTimelineTest, AnUpdateGoesOnFromTheMonthOfTheFirstChange) {
       {"an edit in the middle",
        [&] {
          std::vector<Record> records = sorted;
-         records[middle] = records[middle].WithPostings(*records[middle].Postings);
+         records[middle] = records[middle].WithPostings(records[middle].Postings.ToVector());
          return records;
        },
        first_of_month(middle)},

@@ -298,24 +298,24 @@ TEST(JournalParserTest, UnknownLinesOutsideATransactionAreSkipped) {
 // line, so a load never drops it silently; a comment block hides even dated lines.
 TEST(JournalParserTest, ContentThatIsNotReadIsReportedWithItsLine) {
   const QByteArray text =
-      "Y 2024\n"                           // 1
-      "alias food=Expenses:Food\n"         // 2
-      "~ monthly\n"                        // 3
-      "    Expenses:Rent  $500\n"          // 4
-      "    Assets:Cash\n"                  // 5
-      "= Expenses:Food\n"                  // 6
-      "    (Budget:Food)  *-1\n"           // 7
-      "1/5 no year\n"                      // 8
-      "2024-13-01 no such month\n"         // 9
-      "    Expenses:Food  $1\n"            // 10
-      "comment\n"                          // 11
-      "2024-01-05 inside a comment block\n" // 12
-      "    Expenses:Food  $1\n"            // 13
-      "end comment\n"                      // 14
-      "2024-01-06 Shop\n"                  // 15
-      "    Expenses:Food  5 ZZZ @ junk\n"  // 16
-      "    Expenses:Tax  1.5.5 X\n"        // 17
-      "    Assets:Cash  = $100\n";         // 18
+      "Y 2024\n"                             // 1
+      "alias food=Expenses:Food\n"           // 2
+      "~ monthly\n"                          // 3
+      "    Expenses:Rent  $500\n"            // 4
+      "    Assets:Cash\n"                    // 5
+      "= Expenses:Food\n"                    // 6
+      "    (Budget:Food)  *-1\n"             // 7
+      "1/5 no year\n"                        // 8
+      "2024-13-01 no such month\n"           // 9
+      "    Expenses:Food  $1\n"              // 10
+      "comment\n"                            // 11
+      "2024-01-05 inside a comment block\n"  // 12
+      "    Expenses:Food  $1\n"              // 13
+      "end comment\n"                        // 14
+      "2024-01-06 Shop\n"                    // 15
+      "    Expenses:Food  5 ZZZ @ junk\n"    // 16
+      "    Expenses:Tax  1.5.5 X\n"          // 17
+      "    Assets:Cash  = $100\n";           // 18
   std::vector<std::pair<int, QString>> skipped;
   for (const ParseResult& result : Parse(text)) {
     if (const auto* line = std::get_if<SkippedParseResult>(&result)) {
@@ -435,6 +435,48 @@ TEST(JournalParserTest, RecordsWithOneHeaderTailShareItsTagsAndStayApart) {
   EXPECT_EQ(*records[2].OtherTags(), food);
   EXPECT_EQ(records[2].Comment(), std::optional<QString>("dinner"));
   EXPECT_EQ(records[5].Memo(), std::optional<QString>("weekly"));
+}
+
+// The records of one read keep their postings in memory they share (copying one touches one
+// count for all), in chunks: a long list takes one of its own. A record kept after every other
+// is dropped still holds what it read, and the memory goes with the last of them.
+TEST(JournalParserTest, TheRecordsOfOneReadShareTheMemoryOfTheirPostings) {
+  QByteArray text;
+  for (int i = 0; i < 800; ++i) {
+    text +=
+        QStringLiteral("2024-01-01 Shop %1\n  Expenses:Food  $%1\n  Assets:Cash\n").arg(i).toUtf8();
+    if (i == 400) {
+      text += "2024-01-02 Header only\n";
+      text += "2024-01-03 Split\n";
+      for (int k = 0; k < 600; ++k)
+        text += QStringLiteral("  Expenses:Part%1  $1\n").arg(k).toUtf8();
+      text += "  Assets:Cash\n";
+    }
+  }
+  std::vector<Record> records = ParseRecords(text);
+  ASSERT_EQ(records.size(), 802U);
+  const PostingListOwner* owner = records.front().Postings.Owner();
+  ASSERT_NE(owner, nullptr);
+  for (const Record& record : records) {
+    SCOPED_TRACE(record.Payee.toStdString());
+    if (record.Payee == "Header only") {
+      EXPECT_EQ(record.Postings, PostingList());
+    } else {
+      EXPECT_EQ(record.Postings.Owner(), owner);
+    }
+  }
+  // Only the records hold it once the read is over.
+  EXPECT_EQ(owner->RefCount(), records.size() - 1);
+
+  const Record split = records[402];
+  const Record last = records.back();
+  records.clear();
+  EXPECT_EQ(owner->RefCount(), 2U);
+  ASSERT_EQ(split.Postings->size(), 601U);
+  EXPECT_EQ(split.Postings->at(599).Account.Text(), "Expenses:Part599");
+  EXPECT_EQ(split.Postings->back().Account.Text(), "Assets:Cash");
+  EXPECT_EQ(last.Payee, "Shop 799");
+  EXPECT_EQ(PostingAt(last, 0).Amount, M("799"));
 }
 
 TEST(JournalParserTest, InvalidDateOpensNoTransactionAndItsPostingsVanish) {
@@ -562,16 +604,16 @@ TEST(JournalParserTest, AmountsInTheWrittenFormAreSpelledAgainAndOthersKeptAsWri
       {"1.234,50 EUR", true, true},
       {"10.00 \"S&P 500\"", true},
       {"$0.00", true},
-      {"1.234,50 EUR", false},        // a decimal comma the journal does not declare
-      {"$1234.50", false},            // no digit groups
-      {"-$5.00", false},              // sign before the symbol
-      {"$5", false},                  // fewer than two decimals
-      {"$30.520", false},             // a trailing zero beyond two decimals
-      {"$-0.00", false},              // a negative zero
-      {"12.00EUR", false},            // no blank before the code
-      {"EUR 12.00", false},           // a code before the number
-      {"$5.00 @ 1.10 EUR", false},    // a price
-      {"$5.00 = $10.00", false},      // a balance assertion
+      {"1.234,50 EUR", false},      // a decimal comma the journal does not declare
+      {"$1234.50", false},          // no digit groups
+      {"-$5.00", false},            // sign before the symbol
+      {"$5", false},                // fewer than two decimals
+      {"$30.520", false},           // a trailing zero beyond two decimals
+      {"$-0.00", false},            // a negative zero
+      {"12.00EUR", false},          // no blank before the code
+      {"EUR 12.00", false},         // a code before the number
+      {"$5.00 @ 1.10 EUR", false},  // a price
+      {"$5.00 = $10.00", false},    // a balance assertion
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -3,10 +3,11 @@
 #include <QByteArray>
 #include <QProcess>
 #include <memory>
+#include <span>
 #include <vector>
 
-#include "Application/Services/CurrencyFormatter.h"
 #include "Application/Contracts/ICurrencyFormatter.h"
+#include "Application/Services/CurrencyFormatter.h"
 #include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Support/TempDirTest.h"
@@ -140,8 +141,7 @@ std::vector<Record> ParseRecords(const QString& text) {
 }
 
 template <class T>
-void ExpectSameList(const std::vector<T>& actual, const std::vector<T>& expected,
-                    const char* what) {
+void ExpectSameList(std::span<const T> actual, std::span<const T> expected, const char* what) {
   ASSERT_EQ(actual.size(), expected.size()) << what;
   for (std::size_t i = 0; i < actual.size(); ++i) {
     EXPECT_EQ(actual[i], expected[i])
@@ -157,9 +157,9 @@ void ExpectSameContent(const Record& actual, const Record& expected) {
   EXPECT_EQ(actual.Payee, expected.Payee);
   EXPECT_EQ(actual.Memo().value_or(QString()), expected.Memo().value_or(QString()));
   EXPECT_EQ(actual.Comment(), expected.Comment());
-  ExpectSameList(*actual.OtherTags(), *expected.OtherTags(), "tag");
-  ExpectSameList(*actual.Attachments(), *expected.Attachments(), "attachment");
-  ExpectSameList(*actual.Postings, *expected.Postings, "posting");
+  ExpectSameList<Tag>(*actual.OtherTags(), *expected.OtherTags(), "tag");
+  ExpectSameList<Attachment>(*actual.Attachments(), *expected.Attachments(), "attachment");
+  ExpectSameList<Posting>(*actual.Postings, *expected.Postings, "posting");
   EXPECT_EQ(actual.CommentLines(), expected.CommentLines());
 }
 

@@ -239,7 +239,7 @@ Result<Unit> CrashWorld::Run(CrashOp op, quint64 seed) {
       return to_unit(WaitFor(records_->AddAsync(fresh(2025 + random.bounded(4), 0))));
     case CrashOp::Edit: {
       const Record old = pick();
-      std::vector<Posting> postings = *old.Postings;
+      std::vector<Posting> postings = old.Postings.ToVector();
       postings[0].Amount =
           Money(Decimal::Parse(QString::number(1 + random.bounded(900)) + QStringLiteral(".25")),
                 Commodity(QStringLiteral("$")));

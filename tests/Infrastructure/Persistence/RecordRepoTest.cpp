@@ -397,7 +397,8 @@ TEST_F(RecordRepoTest, AddingManyTakesBackTheYearsWrittenWhenALaterYearFails) {
 
   ASSERT_FALSE(added.IsOk());
   EXPECT_EQ(added.Error().Code, ErrorCode::RecordRepo::AddMany);
-  EXPECT_THAT(added.Error().Message.toStdString(), HasSubstr("Nothing was added: Failed to append to"));
+  EXPECT_THAT(added.Error().Message.toStdString(),
+              HasSubstr("Nothing was added: Failed to append to"));
   EXPECT_THAT(added.Error().Message.toStdString(), HasSubstr("disk full"));
   EXPECT_TRUE(WithPayee("First").empty());
   EXPECT_TRUE(WithPayee("Second").empty());
@@ -419,7 +420,7 @@ TEST_F(RecordRepoTest, EditingChangesOnlyThatRecordsBlock) {
   Load();
   const Record landlord = Only("Landlord");
   Record updated = landlord.WithMemo(QStringLiteral("March rent"));
-  std::vector<Posting> postings = *updated.Postings;
+  std::vector<Posting> postings = updated.Postings.ToVector();
   postings[0].Amount = Usd("950.00");
   updated = updated.WithPostings(std::move(postings));
 
@@ -694,7 +695,8 @@ TEST_F(RecordRepoTest, DeletingManyReportsEachFailureAndDeletesNothingWhenAFileC
   const Record old_shop = Only("Old shop");
   files_->fail = [](const QString& operation, const QString& path) -> std::optional<QString> {
     // Deleting many writes each file once; a file that cannot be written keeps all its records.
-    if ((operation == "SeekWrite" || operation == "WriteAllText") && path.endsWith("main.journal")) {
+    if ((operation == "SeekWrite" || operation == "WriteAllText") &&
+        path.endsWith("main.journal")) {
       return QStringLiteral("locked");
     }
     return std::nullopt;
@@ -842,8 +844,8 @@ TEST_F(RecordRepoTest, RenamesRewriteThePostingsOfEveryFile) {
             "    Assets:Checking\n");
   Load();
 
-  const Result<int> accounts = WaitFor(
-      repo_.RenameAccountInRecordsAsync(AccountPath("Assets:Checking"), AccountPath("Assets:Bank")));
+  const Result<int> accounts = WaitFor(repo_.RenameAccountInRecordsAsync(
+      AccountPath("Assets:Checking"), AccountPath("Assets:Bank")));
   ASSERT_TRUE(accounts.IsOk()) << accounts.Error().Message.toStdString();
   EXPECT_EQ(accounts.Value(), 2);
   ASSERT_TRUE(WaitFor(journal_->ReloadAsync()).IsOk());

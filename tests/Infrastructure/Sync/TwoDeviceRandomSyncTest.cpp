@@ -295,11 +295,11 @@ class TwoDeviceRandomSyncTest : public testing::BareRepositoryFixture,
             [this] { return std::make_shared<WebDavRemote>(http_, secrets_); });
       case Transport::Sftp:
         return std::make_shared<testing::FunctionRemoteFactory>([this] {
-          SftpRemote::ClientFactory with_key = [key = sshd_->ClientKeyFile()](
-                                                   SftpClient::Settings settings) {
-            settings.IdentityFile = key;
-            return std::make_unique<SftpClient>(std::move(settings));
-          };
+          SftpRemote::ClientFactory with_key =
+              [key = sshd_->ClientKeyFile()](SftpClient::Settings settings) {
+                settings.IdentityFile = key;
+                return std::make_unique<SftpClient>(std::move(settings));
+              };
           return std::make_shared<SftpRemote>(
               secrets_, SftpRemote::HostKeyFiles{Path(QStringLiteral("known_hosts")), QString()},
               std::move(with_key));
@@ -315,10 +315,10 @@ class TwoDeviceRandomSyncTest : public testing::BareRepositoryFixture,
     QDir().mkpath(device->folder);
     device->journal = std::make_shared<JournalRepo>(device->files, device->bus);
     device->serializer = std::make_shared<JournalSerializer>(device->formatter);
-    device->records =
-        std::make_shared<RecordRepo>(device->journal, device->files, device->serializer, device->bus);
-    device->accounts = std::make_shared<AccountRepo>(device->journal, device->files,
-                                                     device->serializer, device->records, device->bus);
+    device->records = std::make_shared<RecordRepo>(device->journal, device->files,
+                                                   device->serializer, device->bus);
+    device->accounts = std::make_shared<AccountRepo>(
+        device->journal, device->files, device->serializer, device->records, device->bus);
     device->prices = std::make_shared<PriceRepo>(
         device->journal, device->bus, std::make_shared<PricesJournalWriter>(device->files));
     device->budget = std::make_shared<BudgetRepo>(
@@ -327,11 +327,10 @@ class TwoDeviceRandomSyncTest : public testing::BareRepositoryFixture,
     device->git = std::make_shared<GitService>(std::make_shared<testing::StubSettingsService>(),
                                                std::make_shared<LocalBus>());
     const QString main = device->Main();
-    device->config_repo =
-        std::make_shared<SyncConfigRepo>([main] { return main; }, device->files);
-    device->sync =
-        std::make_shared<SyncService>(secrets_, device->config_repo, device->git, device->files,
-                                      Factory(*device), std::make_shared<ConflictAnalysisService>());
+    device->config_repo = std::make_shared<SyncConfigRepo>([main] { return main; }, device->files);
+    device->sync = std::make_shared<SyncService>(secrets_, device->config_repo, device->git,
+                                                 device->files, Factory(*device),
+                                                 std::make_shared<ConflictAnalysisService>());
     return device;
   }
 
@@ -465,7 +464,7 @@ class TwoDeviceRandomSyncTest : public testing::BareRepositoryFixture,
         Record updated = *old;
         switch (random_.bounded(3)) {
           case 0: {
-            std::vector<Posting> postings = *old->Postings;
+            std::vector<Posting> postings = old->Postings.ToVector();
             const int cents = 100 + static_cast<int>(random_.bounded(9000));
             postings[0].Amount = Usd(cents);
             postings[1].Amount = Usd(-cents);
@@ -477,9 +476,9 @@ class TwoDeviceRandomSyncTest : public testing::BareRepositoryFixture,
             updated = old->WithPayee(Pick(kPayees) + u' ' + device.name);
             break;
           default:
-            updated = old->WithStatus(old->Status == ClearedStatus::Cleared
-                                          ? ClearedStatus::Uncleared
-                                          : ClearedStatus::Cleared);
+            updated =
+                old->WithStatus(old->Status == ClearedStatus::Cleared ? ClearedStatus::Uncleared
+                                                                      : ClearedStatus::Cleared);
         }
         return update(*old, updated);
       }
@@ -507,8 +506,8 @@ class TwoDeviceRandomSyncTest : public testing::BareRepositoryFixture,
         for (const QString& category : kCategories) candidates.removeAll(category);
         if (candidates.isEmpty()) return false;
         const QString old_name = Pick(candidates);
-        const QString new_name = old_name.section(u'-', 0, 0) + u'-' + device.name +
-                                 QString::number(++device.renames);
+        const QString new_name =
+            old_name.section(u'-', 0, 0) + u'-' + device.name + QString::number(++device.renames);
         log_.append(device.name + QStringLiteral(": rename ") + old_name + u' ' + new_name);
         const Result<Account> done = WaitFor(device.accounts->RenameAccountAsync(
             AccountPath(old_name), AccountPath(new_name), std::nullopt));
@@ -568,7 +567,7 @@ class TwoDeviceRandomSyncTest : public testing::BareRepositoryFixture,
   void ExpectHledgerChecks(Device& device) {
     QProcess hledger;
     hledger.start(QStringLiteral("hledger"), {QStringLiteral("-f"), device.Main(),
-                                             QStringLiteral("check"), QStringLiteral("accounts")});
+                                              QStringLiteral("check"), QStringLiteral("accounts")});
     ASSERT_TRUE(hledger.waitForFinished(60000));
     EXPECT_EQ(hledger.exitCode(), 0) << hledger.readAllStandardError().toStdString();
   }
@@ -603,8 +602,8 @@ class TwoDeviceRandomSyncTest : public testing::BareRepositoryFixture,
         const auto was = before.find(uid);
         const auto is = after.find(uid);
         if (is == after.end()) return was == before.end() ? 0 : 1;  // 0 never had, 1 deleted
-        if (was == before.end()) return 2;                            // added
-        return was->second == is->second ? 3 : 4;                     // unchanged, changed
+        if (was == before.end()) return 2;                          // added
+        return was->second == is->second ? 3 : 4;                   // unchanged, changed
       };
       const int local = state(local_after);
       const int remote = state(remote_after);
@@ -719,13 +718,13 @@ class TwoDeviceSyncCaseTest : public TwoDeviceRandomSyncTest {
 TEST_P(TwoDeviceSyncCaseTest, RenamesOfDifferentAccountsOnBothDevicesAreBothKept) {
   ASSERT_NO_FATAL_FAILURE(StartBoth());
   // Some records post to both accounts: each device rewrites a different line of them.
-  ASSERT_TRUE(WaitFor(a_->accounts->RenameAccountAsync(AccountPath(QStringLiteral("Assets:Checking")),
-                                                       AccountPath(QStringLiteral("Assets:Current")),
-                                                       std::nullopt))
+  ASSERT_TRUE(WaitFor(a_->accounts->RenameAccountAsync(
+                          AccountPath(QStringLiteral("Assets:Checking")),
+                          AccountPath(QStringLiteral("Assets:Current")), std::nullopt))
                   .IsOk());
-  ASSERT_TRUE(WaitFor(b_->accounts->RenameAccountAsync(AccountPath(QStringLiteral("Expenses:Travel")),
-                                                       AccountPath(QStringLiteral("Expenses:Trips")),
-                                                       std::nullopt))
+  ASSERT_TRUE(WaitFor(b_->accounts->RenameAccountAsync(
+                          AccountPath(QStringLiteral("Expenses:Travel")),
+                          AccountPath(QStringLiteral("Expenses:Trips")), std::nullopt))
                   .IsOk());
 
   const auto resolver = SyncAll(HunkChoice::KeepLocal);
@@ -748,17 +747,18 @@ TEST_P(TwoDeviceSyncCaseTest, RenamesOfDifferentAccountsOnBothDevicesAreBothKept
 
 TEST_P(TwoDeviceSyncCaseTest, TwoRenamesOfOneAccountAreOneChoiceAndNoRecordIsLeftUndeclared) {
   ASSERT_NO_FATAL_FAILURE(StartBoth());
-  ASSERT_TRUE(WaitFor(a_->accounts->RenameAccountAsync(AccountPath(QStringLiteral("Expenses:Travel")),
-                                                       AccountPath(QStringLiteral("Expenses:Trips")),
-                                                       std::nullopt))
+  ASSERT_TRUE(WaitFor(a_->accounts->RenameAccountAsync(
+                          AccountPath(QStringLiteral("Expenses:Travel")),
+                          AccountPath(QStringLiteral("Expenses:Trips")), std::nullopt))
                   .IsOk());
-  ASSERT_TRUE(WaitFor(b_->accounts->RenameAccountAsync(AccountPath(QStringLiteral("Expenses:Travel")),
-                                                       AccountPath(QStringLiteral("Expenses:Journeys")),
-                                                       std::nullopt))
+  ASSERT_TRUE(WaitFor(b_->accounts->RenameAccountAsync(
+                          AccountPath(QStringLiteral("Expenses:Travel")),
+                          AccountPath(QStringLiteral("Expenses:Journeys")), std::nullopt))
                   .IsOk());
   // A record the first device adds meanwhile still names the old account.
-  Record added = NewRecord(*a_, QStringLiteral("late"), QDate(2024, 6, 1), QStringLiteral("Ferry"), 900);
-  std::vector<Posting> postings = *added.Postings;
+  Record added =
+      NewRecord(*a_, QStringLiteral("late"), QDate(2024, 6, 1), QStringLiteral("Ferry"), 900);
+  std::vector<Posting> postings = added.Postings.ToVector();
   postings[0].Account = AccountPath(QStringLiteral("Expenses:Trips"));
   ASSERT_TRUE(WaitFor(a_->records->AddAsync(added.WithPostings(std::move(postings)))).IsOk());
 

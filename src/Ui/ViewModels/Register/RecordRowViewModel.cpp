@@ -517,7 +517,7 @@ void RecordRowViewModel::LoadFromRecord(const Record& record,
   SetMemo(record.Memo().value_or(QString()));
   SetStatus(record.Status);
 
-  const std::vector<Posting>& postings = *record.Postings;
+  const PostingSpan& postings = *record.Postings;
   const int primary = RecordRowEditor::PickPrimaryPosting(postings, account_name);
   const Posting* primary_posting =
       primary >= 0 ? &postings[static_cast<std::size_t>(primary)] : nullptr;
@@ -928,7 +928,7 @@ SplitLineViewModel* RecordRowViewModel::CreateSplitLine() {
 void RecordRowViewModel::LoadSplitLinesFromRecord(const Record& record) {
   ClearSplitLines();
   loaded_line_sources_.clear();
-  const std::vector<Posting>& postings = *record.Postings;
+  const PostingSpan& postings = *record.Postings;
   std::vector<SplitLineViewModel*> lines;
   for (std::size_t i = 0; i < postings.size(); ++i) {
     const Posting& posting = postings[i];

@@ -43,7 +43,7 @@ RecordList CategoryPostingSelection::Narrow(std::vector<Record> records) const {
       }
     }
     if (!changed) continue;
-    std::vector<Posting> postings = *record.Postings;
+    std::vector<Posting> postings = record.Postings.ToVector();
     for (Posting& posting : postings) {
       if (const auto& replacement = stand_in_for(posting.Account)) posting.Account = *replacement;
     }
