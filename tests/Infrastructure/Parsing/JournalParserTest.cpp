@@ -789,7 +789,9 @@ TEST(JournalParserTest, BalanceAssertionIsCutAtTheFirstEqualsSignAfterWhiteSpace
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const auto split = JournalParser::StripBalanceAssertion(QString::fromUtf8(c.text));
+    // The split views the text: it lives as long as the split is read.
+    const QString text = QString::fromUtf8(c.text);
+    const auto split = JournalParser::StripBalanceAssertion(text);
     EXPECT_EQ(split.Remaining.toString(), c.remaining);
     EXPECT_EQ(split.Assertion, c.assertion);
   }
