@@ -185,8 +185,10 @@ inline std::size_t qHash(const PostingList& list, std::size_t seed = 0) noexcept
 // (a list larger than a chunk gets one of its own). For one thread.
 class PostingListArena {
  public:
-  // The bytes of one chunk's allocation.
-  static constexpr std::size_t kChunkBytes = std::size_t{32} << 10;
+  // The bytes of one chunk's allocation. A load runs hundreds of parses (one per part of a
+  // file), each leaving its last chunk part empty: small chunks keep that room small (with 32 KB
+  // it was a third of the postings' memory).
+  static constexpr std::size_t kChunkBytes = std::size_t{4} << 10;
 
   PostingListArena() noexcept = default;
   PostingListArena(const PostingListArena&) = delete;
