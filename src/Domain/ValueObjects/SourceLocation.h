@@ -28,7 +28,6 @@ class SourceFile {
   const QString& Text() const noexcept { return *text_; }
   bool isEmpty() const noexcept { return text_->isEmpty(); }
   const QChar* constData() const noexcept { return text_->constData(); }
-  qsizetype size() const noexcept { return text_->size(); }
 
   friend bool operator==(SourceFile a, SourceFile b) noexcept { return a.text_ == b.text_; }
   friend bool operator==(SourceFile a, const QString& b) noexcept { return *a.text_ == b; }
