@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QThreadPool>
+#include <algorithm>
 #include <utility>
 
 #ifdef Q_OS_UNIX
@@ -48,6 +49,24 @@ class OldFileHold {
 };
 #endif
 
+// Writes `bytes` to `file`. A large file goes in stretches, each handed to the disk as soon as it
+// is written: the disk then works while the next stretch is copied, and the sync after waits
+// only for the last ones. (The hand-over only starts the writing; the sync still checks it all.)
+bool WriteInStretches(QFileDevice& file, QByteArrayView bytes) {
+  constexpr qsizetype kStretch = qsizetype{2} << 20;
+  for (qsizetype at = 0; at < bytes.size(); at += kStretch) {
+    const qsizetype length = std::min(kStretch, bytes.size() - at);
+    if (file.write(bytes.data() + at, length) != length) return false;
+#ifdef Q_OS_LINUX
+    if (bytes.size() > kStretch) {
+      if (!file.flush()) return false;
+      ::sync_file_range(file.handle(), at, length, SYNC_FILE_RANGE_WRITE);
+    }
+#endif
+  }
+  return true;
+}
+
 }  // namespace
 
 AtomicFileWriter::AtomicFileWriter(BeforeCommit before_commit)
@@ -59,9 +78,7 @@ void AtomicFileWriter::Write(const QString& path, QByteArrayView bytes) const {
   WriteFaults::BeforeWrite(path);
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) throw Exception(file.errorString());
-  if (file.write(bytes.data(), bytes.size()) != bytes.size() || !SyncFile(file)) {
-    throw Exception(file.errorString());
-  }
+  if (!WriteInStretches(file, bytes) || !SyncFile(file)) throw Exception(file.errorString());
   if (before_commit_) before_commit_(file);
   OldFileHold old(path);
   if (!file.commit()) throw Exception(file.errorString());
