@@ -1,7 +1,5 @@
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 
-#include "Infrastructure/FileSystem/LineEnds.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +14,8 @@
 #include <utility>
 
 #include "Common/Exceptions.h"
+#include "Common/OffThread.h"
+#include "Infrastructure/FileSystem/LineEnds.h"
 #include "Infrastructure/FileSystem/WriteFaults.h"
 
 namespace quintavel {
@@ -68,6 +68,25 @@ QByteArray ReadAllBytes(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) Throw(file.errorString());
   QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) Throw(file.errorString());
+  return bytes;
+}
+
+// ReadAllBytes into `bytes`, made beforehand for the size the file had: filled as far as the file
+// reaches, then grown by whatever it gained since.
+QByteArray ReadAllBytesInto(const QString& path, QByteArray bytes) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) Throw(file.errorString());
+  const qsizetype expected = bytes.size();
+  qsizetype filled = 0;
+  while (filled < expected) {
+    const qint64 got = file.read(bytes.data() + filled, expected - filled);
+    if (got < 0) Throw(file.errorString());
+    if (got == 0) break;
+    filled += got;
+  }
+  bytes.truncate(filled);
+  if (filled == expected) bytes += file.readAll();
   if (file.error() != QFileDevice::NoError) Throw(file.errorString());
   return bytes;
 }
@@ -168,6 +187,25 @@ bool IsBlankLine(QByteArrayView bytes, qsizetype pos) {
   return true;
 }
 
+// The size from which a whole-file read or write goes to the thread pool. A journal file of tens
+// of megabytes takes tens of milliseconds to write and sync, which the calling thread (the
+// screens' own, for an edit) must not spend waiting. Below it the work takes well under a
+// millisecond, less than the hand-over to the pool and back, and stays in step with the
+// caller's other work.
+constexpr qint64 kPoolBytes = qint64{1} << 20;
+
+qint64 SizeOnDisk(const QString& path) { return QFileInfo(path).size(); }
+
+// Runs a whole-file read or write and hands back its outcome as a Result with `code`: on the
+// thread pool when `large`, else at once. `work` owns what it reads.
+template <class T, class F>
+QCoro::Task<Result<T>> RunFileWorkAsync(ErrorCode code, bool large, F work) {
+  if (!large) co_return Result<T>::Catch(code, work);
+  auto guarded = [code, work = std::move(work)]() mutable { return Result<T>::Catch(code, work); };
+  QCoro::Task<Result<T>> running = RunOnPoolAsync(std::move(guarded));
+  co_return co_await std::move(running);
+}
+
 }  // namespace
 
 DesktopFileSystem::DesktopFileSystem(AtomicFileWriter writer) : writer_(std::move(writer)) {}
@@ -195,43 +233,65 @@ QCoro::Task<Result<std::shared_ptr<QIODevice>>> DesktopFileSystem::OpenWriteAsyn
 
 QCoro::Task<Result<QString>> DesktopFileSystem::ReadAllTextAsync(QString path,
                                                                  CancellationToken cancel) {
-  co_return Result<QString>::Catch(ErrorCode::FileSystem::ReadAllText, [&] {
+  const bool large = SizeOnDisk(path) >= kPoolBytes;
+  auto work = [path = std::move(path), cancel = std::move(cancel)] {
     cancel.ThrowIfCancellationRequested();
     QString text = DecodeText(ReadAllBytes(path));
     cancel.ThrowIfCancellationRequested();
     return text;
-  });
+  };
+  co_return co_await RunFileWorkAsync<QString>(ErrorCode::FileSystem::ReadAllText, large,
+                                               std::move(work));
 }
 
 QCoro::Task<Result<Unit>> DesktopFileSystem::WriteAllTextAsync(QString path, QString content,
                                                                CancellationToken cancel) {
-  co_return Result<Unit>::Catch(ErrorCode::FileSystem::WriteAllText, [&] {
+  const bool large = content.size() >= kPoolBytes;
+  auto work = [writer = writer_, path = std::move(path), content = std::move(content),
+               cancel = std::move(cancel)] {
     cancel.ThrowIfCancellationRequested();
     CreateParentFolder(path);
-    writer_.Write(path, content.toUtf8());
-  });
+    writer.Write(path, content.toUtf8());
+  };
+  co_return co_await RunFileWorkAsync<Unit>(ErrorCode::FileSystem::WriteAllText, large,
+                                            std::move(work));
 }
 
 QCoro::Task<Result<QByteArray>> DesktopFileSystem::ReadAllBytesAsync(QString path,
                                                                      CancellationToken cancel) {
-  co_return Result<QByteArray>::Catch(ErrorCode::FileSystem::ReadAllText, [&] {
+  const qint64 size = SizeOnDisk(path);
+  const bool large = size >= kPoolBytes;
+  // A large file's buffer is made here: this thread's allocator hands back the pages of the last
+  // one it let go of, where a pool thread would fault fresh pages in one by one (a tenth of a
+  // millisecond per megabyte).
+  QByteArray buffer = large ? QByteArray(size, Qt::Uninitialized) : QByteArray();
+  auto work = [path = std::move(path), buffer = std::move(buffer), large,
+               cancel = std::move(cancel)]() mutable {
     cancel.ThrowIfCancellationRequested();
-    return ReadAllBytes(path);
-  });
+    return large ? ReadAllBytesInto(path, std::move(buffer)) : ReadAllBytes(path);
+  };
+  co_return co_await RunFileWorkAsync<QByteArray>(ErrorCode::FileSystem::ReadAllText, large,
+                                                  std::move(work));
 }
 
 QCoro::Task<Result<Unit>> DesktopFileSystem::WriteAllBytesAsync(QString path, QByteArray content,
                                                                 CancellationToken cancel) {
-  co_return Result<Unit>::Catch(ErrorCode::FileSystem::WriteAllText, [&] {
+  const bool large = content.size() >= kPoolBytes;
+  auto work = [writer = writer_, path = std::move(path), content = std::move(content),
+               cancel = std::move(cancel)] {
     cancel.ThrowIfCancellationRequested();
     CreateParentFolder(path);
-    writer_.Write(path, content);
-  });
+    writer.Write(path, content);
+  };
+  co_return co_await RunFileWorkAsync<Unit>(ErrorCode::FileSystem::WriteAllText, large,
+                                            std::move(work));
 }
 
 QCoro::Task<Result<Unit>> DesktopFileSystem::AppendTextAsync(QString path, QString content,
                                                              CancellationToken cancel) {
-  co_return Result<Unit>::Catch(ErrorCode::FileSystem::AppendText, [&] {
+  const bool large = SizeOnDisk(path) + content.size() >= kPoolBytes;
+  auto work = [writer = writer_, path = std::move(path), content = std::move(content),
+               cancel = std::move(cancel)] {
     cancel.ThrowIfCancellationRequested();
     // The whole file is replaced at once, so a failure part-way (a full disk, a crash) never
     // leaves a cut-off record at its end.
@@ -249,14 +309,18 @@ QCoro::Task<Result<Unit>> DesktopFileSystem::AppendTextAsync(QString path, QStri
       bytes += encoded;
     }
     cancel.ThrowIfCancellationRequested();
-    writer_.Write(path, bytes);
-  });
+    writer.Write(path, bytes);
+  };
+  co_return co_await RunFileWorkAsync<Unit>(ErrorCode::FileSystem::AppendText, large,
+                                            std::move(work));
 }
 
 QCoro::Task<Result<Unit>> DesktopFileSystem::SeekWriteAsync(QString path, qint64 offset,
                                                             QString content,
                                                             CancellationToken cancel) {
-  co_return Result<Unit>::Catch(ErrorCode::FileSystem::SeekWrite, [&] {
+  const bool large = SizeOnDisk(path) >= kPoolBytes;
+  auto work = [writer = writer_, path = std::move(path), offset, content = std::move(content),
+               cancel = std::move(cancel)] {
     cancel.ThrowIfCancellationRequested();
     const QByteArray raw = ReadAllBytes(path);
     const auto mark = FindByteOrderMark(raw);
@@ -292,8 +356,10 @@ QCoro::Task<Result<Unit>> DesktopFileSystem::SeekWriteAsync(QString path, qint64
       result = encoder(QString::fromUtf8(spliced));
     }
     cancel.ThrowIfCancellationRequested();
-    writer_.Write(path, result);
-  });
+    writer.Write(path, result);
+  };
+  co_return co_await RunFileWorkAsync<Unit>(ErrorCode::FileSystem::SeekWrite, large,
+                                            std::move(work));
 }
 
 QCoro::Task<Result<bool>> DesktopFileSystem::FileExistsAsync(QString path,

@@ -7,9 +7,12 @@
 
 namespace quintavel {
 
-// The file-system service over the local disk. Stateless; callable from any thread. Every
-// operation does its work on the calling thread before its task returns. Whole-file writes
-// (WriteAllTextAsync, SeekWriteAsync, SaveFileToDeviceAsync) replace the file atomically.
+// The file-system service over the local disk. Stateless; callable from any thread. A whole-file
+// read or write (ReadAll..., WriteAll..., AppendTextAsync, SeekWriteAsync) of a file of a
+// megabyte or more does its disk work on the thread pool and resumes the caller on its own
+// thread, which must then run an event loop; every other operation does its work before its
+// task returns. Whole-file writes (WriteAll..., AppendTextAsync, SeekWriteAsync,
+// SaveFileToDeviceAsync) replace the file atomically.
 class DesktopFileSystem final : public IFileSystem {
  public:
   DesktopFileSystem() = default;

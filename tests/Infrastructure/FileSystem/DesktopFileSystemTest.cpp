@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStringEncoder>
+#include <QThread>
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -248,6 +249,56 @@ TEST_F(DesktopFileSystemTest, ARewriteKeepsPermissionsAndWritesThroughALink) {
 }
 
 // ---- Reading and writing whole files ----
+
+// A large file's read or write runs on another thread (an edit of a big journal must not hold the
+// screens) and resumes the caller on its own; it behaves as the small file's does, failures and
+// the atomic replace included.
+TEST_F(DesktopFileSystemTest, LargeFilesAreReadAndWrittenOffTheCallingThreadAlike) {
+  QByteArray record("2024-01-01 a\n  x\n\n");
+  QByteArray large;
+  while (large.size() < (2 << 20)) large += record;
+  WriteFile("main.journal", large);
+  QList<QThread*> writers;
+  bool fail = false;
+  DesktopFileSystem files(AtomicFileWriter([&](QFileDevice&) {
+    writers.append(QThread::currentThread());
+    if (fail) throw Exception(QStringLiteral("No space left on device"));
+  }));
+  QThread* const caller = QThread::currentThread();
+
+  const Result<QByteArray> read = WaitFor(files.ReadAllBytesAsync(Path("main.journal")));
+  ASSERT_TRUE(read.IsOk());
+  EXPECT_EQ(read.Value(), large);
+  EXPECT_EQ(QThread::currentThread(), caller);
+
+  ASSERT_TRUE(
+      WaitFor(files.SeekWriteAsync(Path("main.journal"), 0, QStringLiteral("2024-01-02 b\n")))
+          .IsOk());
+  EXPECT_EQ(ReadFile("main.journal"), "2024-01-02 b\n" + large.sliced(record.size()));
+  ASSERT_TRUE(WaitFor(files.AppendTextAsync(Path("main.journal"), QStringLiteral("2024-01-03 c\n")))
+                  .IsOk());
+  EXPECT_TRUE(ReadFile("main.journal").endsWith("\n\n2024-01-03 c\n"));
+  ASSERT_TRUE(WaitFor(files.WriteAllBytesAsync(Path("main.journal"), large)).IsOk());
+  EXPECT_EQ(ReadFile("main.journal"), large);
+  const Result<QString> text = WaitFor(files.ReadAllTextAsync(Path("main.journal")));
+  ASSERT_TRUE(text.IsOk());
+  EXPECT_EQ(text.Value().size(), large.size());
+
+  fail = true;
+  const Result<Unit> failed = WaitFor(files.WriteAllBytesAsync(Path("main.journal"), large + "x"));
+  EXPECT_EQ(failed.Error(), (Error{ErrorCode::FileSystem::WriteAllText,
+                                   QStringLiteral("No space left on device")}));
+  EXPECT_EQ(ReadFile("main.journal"), large);
+  EXPECT_EQ(FolderNames(), QStringList{"main.journal"});
+  EXPECT_EQ(QThread::currentThread(), caller);
+
+  // A small file stays on the calling thread.
+  fail = false;
+  ASSERT_TRUE(WaitFor(files.WriteAllBytesAsync(Path("small.journal"), record)).IsOk());
+  ASSERT_EQ(writers.size(), 5);
+  for (int i = 0; i < 4; ++i) EXPECT_NE(writers[i], caller) << i;
+  EXPECT_EQ(writers[4], caller);
+}
 
 TEST_F(DesktopFileSystemTest, ReadAllTextDecodesUtf8AndSkipsAByteOrderMark) {
   struct Case {
