@@ -342,6 +342,44 @@ TEST_F(RecordsViewModelTest, TwoSavesStartedTogetherBothLandInOrder) {
   EXPECT_THAT(memos, UnorderedElementsAre("second", "first"));
 }
 
+// A journal file of over a megabyte is read and written off the screens' thread: two saves
+// started together still land one after the other, whole, and the rows show what was saved.
+TEST_F(RecordsViewModelTest, SavesInAJournalOverAMegabyteLandInOrderAndShowWhatWasSaved) {
+  const QByteArray journal(kJournal);
+  const qsizetype first_record = journal.indexOf("2024-01-01 Opening");
+  QByteArray filler;
+  for (int i = 0; filler.size() < (qsizetype{3} << 19); ++i) {
+    filler += "2023-06-01 Filler " + QByteArray::number(i) +
+              "\n    Assets:Checking    $-1.00\n    Expenses:Food    $1.00\n\n";
+  }
+  Open(journal.first(first_record) + filler + journal.sliced(first_record));
+  const qsizetype size_before = journal_.ReadMain().size();
+  ASSERT_GT(size_before, qsizetype{1} << 20);
+  RecordRowViewModel* cinema = RowOf("Cinema");
+  RecordRowViewModel* grocer = RowOf("Grocer");
+  ASSERT_TRUE(cinema && grocer);
+  cinema->SetMemo("first");
+  grocer->SetMemo("second");
+  journal_.ClearCommits();
+  auto a = cinema->CommitChangesAsync();
+  auto b = grocer->CommitChangesAsync();
+  WaitFor(std::move(a));
+  WaitFor(std::move(b));
+  EXPECT_EQ(vm_->ErrorMessage(), "");
+  EXPECT_FALSE(vm_->IsSaving());
+  EXPECT_THAT(journal_.Commits(), ElementsAre("Update record: Cinema", "Update record: Grocer"));
+  const QString text = Text();
+  EXPECT_TRUE(text.contains("2024-03-05 Cinema | first\n Assets:Checking $-12.50\n"));
+  EXPECT_TRUE(text.contains("2024-02-10 Grocer | second\n Assets:Checking $-40.00\n"));
+  // Only the two header lines changed.
+  EXPECT_EQ(journal_.ReadMain().size(), size_before + 17);
+  Settle();
+  EXPECT_EQ(RowOf("Cinema")->BackingRecord()->Memo(), std::optional<QString>("first"));
+  EXPECT_EQ(RowOf("Grocer")->BackingRecord()->Memo(), std::optional<QString>("second"));
+  const auto [code, output] = journal_.Check();
+  EXPECT_EQ(code, 0) << output.toStdString();
+}
+
 TEST_F(RecordsViewModelTest, AFailedSaveKeepsTheRowDirtyWithTheMessage) {
   Open(kJournal + QByteArray("\n2024-05-01 Three ways\n    Assets:Checking    $-60.00\n"
                              "    Assets:Savings    $10.00\n    Expenses:Food    $50.00\n"));
