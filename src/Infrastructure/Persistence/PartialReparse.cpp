@@ -404,7 +404,8 @@ PartialReparse::Placed PartialReparse::PlaceFresh(const JournalSnapshot& current
   // The file's kept records after the stretch start `Shift` bytes later now.
   std::vector<std::size_t> moved(
       file.InFile.begin() + static_cast<std::ptrdiff_t>(stretch.ReplacedEnd), file.InFile.end());
-  std::sort(moved.begin(), moved.end());
+  // A file kept in date order lists them in the list's order already.
+  if (!std::is_sorted(moved.begin(), moved.end())) std::sort(moved.begin(), moved.end());
   const auto offset_now = [&](std::size_t i) {
     return old[i].Source->StartOffset + (Contains(moved, i) ? stretch.Shift : 0);
   };
