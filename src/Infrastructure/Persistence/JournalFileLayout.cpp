@@ -6,6 +6,10 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QUINTAVEL_WIDE_SCAN 1
+#endif
 
 #include "Infrastructure/FileSystem/LineEnds.h"
 
@@ -41,16 +45,49 @@ void ForEachLine(QByteArrayView body, qsizetype end, Visit&& visit) {
 // comment block ("c" or "C", "e").
 bool MayMatterForMarks(char c) { return (c | 0x20) == 'c' || c == 'e'; }
 
+#ifdef QUINTAVEL_WIDE_SCAN
+// NextLineForMarks' search 32 bytes at a time, for processors with AVX2: from `at` (at least 1)
+// up to the first match, or to where fewer than 32 bytes are left. The caller goes on from the
+// position returned, which it reads again.
+__attribute__((target("avx2"))) qsizetype SkipToLineForMarksWide(const char* data, qsizetype at,
+                                                                 qsizetype end) {
+  const __m256i lower = _mm256_set1_epi8(0x20);
+  const __m256i c = _mm256_set1_epi8('c');
+  const __m256i e = _mm256_set1_epi8('e');
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i cr = _mm256_set1_epi8('\r');
+  for (; at + 32 <= end; at += 32) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at));
+    const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at - 1));
+    const __m256i first = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_or_si256(bytes, lower), c),
+                                          _mm256_cmpeq_epi8(bytes, e));
+    const __m256i starts =
+        _mm256_or_si256(_mm256_cmpeq_epi8(before, lf), _mm256_cmpeq_epi8(before, cr));
+    const int mask = _mm256_movemask_epi8(_mm256_and_si256(first, starts));
+    if (mask != 0) return at + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+  return at;
+}
+
+bool HasWideScan() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
 // The first line start at or after `from` (and before `end`) whose first byte MayMatterForMarks;
 // `end` when there is none. A line starts after "\n" or "\r" (after "\r\n" the "\n" itself
-// cannot match). Sixteen bytes at a time where the processor has SSE2: most lines of a journal
-// start with a digit or a space.
+// cannot match). Thirty-two or sixteen bytes at a time where the processor has AVX2 or SSE2:
+// most lines of a journal start with a digit or a space.
 qsizetype NextLineForMarks(const char* data, qsizetype from, qsizetype end) {
   if (from == 0) {
     if (end > 0 && MayMatterForMarks(data[0])) return 0;
     from = 1;
   }
   qsizetype at = from;
+#ifdef QUINTAVEL_WIDE_SCAN
+  if (HasWideScan()) at = SkipToLineForMarksWide(data, at, end);
+#endif
 #ifdef __SSE2__
   const __m128i lower = _mm_set1_epi8(0x20);
   const __m128i c = _mm_set1_epi8('c');
