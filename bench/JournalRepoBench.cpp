@@ -237,14 +237,18 @@ void TimeEditsOfTheMiddleRecord(benchmark::State& state, const QString& entry,
                      bus);
   const std::size_t middle = LookAlikeFrom(*journal->Records(), journal->Records()->size() / 2);
   int edit = 0;
-  for (auto _ : state) {
+  const auto edit_once = [&]() -> bool {
     const Record stored = journal->Records()->at(middle);
     const Record updated = stored.WithMemo(QStringLiteral("edit %1").arg(++edit));
     const Result<Record> written = RunToEnd(records.UpdateAsync(updated, stored));
-    if (!written.IsOk()) {
-      state.SkipWithError(qUtf8Printable(written.Error().Message));
-      break;
-    }
+    if (!written.IsOk()) state.SkipWithError(qUtf8Printable(written.Error().Message));
+    return written.IsOk();
+  };
+  // The first edit after opening has its own benchmarks (below): these time the later ones.
+  if (!edit_once()) return;
+  QThreadPool::globalInstance()->waitForDone();
+  for (auto _ : state) {
+    if (!edit_once()) break;
     if (one_at_a_time) {
       state.PauseTiming();
       QThreadPool::globalInstance()->waitForDone();
@@ -347,6 +351,12 @@ void BM_FirstEditInSingleFile100k(benchmark::State& state) {
   TimeFirstEdits(state, file.Entry());
 }
 BENCHMARK(BM_FirstEditInSingleFile100k)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_FirstEditInSingleFile1M(benchmark::State& state) {
+  const SingleFile file(1'000'000);
+  TimeFirstEdits(state, file.Entry());
+}
+BENCHMARK(BM_FirstEditInSingleFile1M)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The first edit in a folder of year files of the argument's records.
 void BM_FirstEditInYearFolder(benchmark::State& state) {
