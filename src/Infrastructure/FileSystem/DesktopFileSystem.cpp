@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "Common/Exceptions.h"
+#include "Common/MemoryTuning.h"
 #include "Common/OffThread.h"
 #include "Infrastructure/FileSystem/LineEnds.h"
 #include "Infrastructure/FileSystem/WriteFaults.h"
@@ -265,6 +266,7 @@ QCoro::Task<Result<QByteArray>> DesktopFileSystem::ReadAllBytesAsync(QString pat
   // one it let go of, where a pool thread would fault fresh pages in one by one (a tenth of a
   // millisecond per megabyte).
   QByteArray buffer = large ? QByteArray(size, Qt::Uninitialized) : QByteArray();
+  AdviseLargePages(buffer.constData(), static_cast<std::size_t>(buffer.size()));
   auto work = [path = std::move(path), buffer = std::move(buffer), large,
                cancel = std::move(cancel)]() mutable {
     cancel.ThrowIfCancellationRequested();
