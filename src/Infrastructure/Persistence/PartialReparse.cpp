@@ -626,10 +626,12 @@ std::shared_ptr<JournalSnapshot::FilePositions> PositionsAfter(
     positions->insert(other.key(), after_edit ? std::move(after_edit) : other.value());
   }
   const std::vector<std::size_t>& in_file = file.InFile;
+  // A record changed in place moves nothing: the kept records keep their positions.
+  const auto now_at = [&](std::size_t i) { return none_moved ? i : NowAt(runs, i); };
   std::vector<std::size_t> edited;
   edited.reserve(in_file.size() + fresh.size() - (stretch.ReplacedEnd - stretch.ReplacedBegin));
   for (std::size_t k = 0; k < stretch.ReplacedBegin; ++k) {
-    edited.push_back(NowAt(runs, in_file[k]));
+    edited.push_back(now_at(in_file[k]));
   }
   std::vector<std::size_t> fresh_at(fresh.size());
   for (std::size_t q = 0; q < placed.size(); ++q) {
@@ -637,7 +639,7 @@ std::shared_ptr<JournalSnapshot::FilePositions> PositionsAfter(
   }
   edited.insert(edited.end(), fresh_at.begin(), fresh_at.end());
   for (std::size_t k = stretch.ReplacedEnd; k < in_file.size(); ++k) {
-    edited.push_back(NowAt(runs, in_file[k]));
+    edited.push_back(now_at(in_file[k]));
   }
   if (!edited.empty()) {
     positions->insert(full, std::make_shared<const std::vector<std::size_t>>(std::move(edited)));
