@@ -65,16 +65,8 @@ std::optional<ByteOrderMark> FindByteOrderMark(QByteArrayView bytes) {
   return std::nullopt;
 }
 
-QByteArray ReadAllBytes(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) Throw(file.errorString());
-  QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) Throw(file.errorString());
-  return bytes;
-}
-
-// ReadAllBytes into `bytes`, made beforehand for the size the file had: filled as far as the file
-// reaches, then grown by whatever it gained since.
+// The file's bytes, read into `bytes` as made beforehand for the size the file had (empty when
+// not known): filled as far as the file reaches, then grown by whatever it holds beyond.
 QByteArray ReadAllBytesInto(const QString& path, QByteArray bytes) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) Throw(file.errorString());
@@ -91,6 +83,8 @@ QByteArray ReadAllBytesInto(const QString& path, QByteArray bytes) {
   if (file.error() != QFileDevice::NoError) Throw(file.errorString());
   return bytes;
 }
+
+QByteArray ReadAllBytes(const QString& path) { return ReadAllBytesInto(path, QByteArray()); }
 
 // UTF-8 unless a byte-order mark names another encoding; the mark is not part of the text.
 QString DecodeText(QByteArrayView bytes) {
@@ -267,10 +261,10 @@ QCoro::Task<Result<QByteArray>> DesktopFileSystem::ReadAllBytesAsync(QString pat
   // millisecond per megabyte).
   QByteArray buffer = large ? QByteArray(size, Qt::Uninitialized) : QByteArray();
   AdviseLargePages(buffer.constData(), static_cast<std::size_t>(buffer.size()));
-  auto work = [path = std::move(path), buffer = std::move(buffer), large,
+  auto work = [path = std::move(path), buffer = std::move(buffer),
                cancel = std::move(cancel)]() mutable {
     cancel.ThrowIfCancellationRequested();
-    return large ? ReadAllBytesInto(path, std::move(buffer)) : ReadAllBytes(path);
+    return ReadAllBytesInto(path, std::move(buffer));
   };
   co_return co_await RunFileWorkAsync<QByteArray>(ErrorCode::FileSystem::ReadAllText, large,
                                                   std::move(work));
