@@ -42,5 +42,23 @@ void BM_SharedEndsOfJournal100k(benchmark::State& state) {
 }
 BENCHMARK(BM_SharedEndsOfJournal100k)->Unit(benchmark::kMicrosecond);
 
+// The digest of a file after an edit of one record, made from the one before it: the pieces kept
+// at both ends are hashed again to tell they are, at 100k and 1M records (about 150 MB).
+void BM_SplicedDigestAfterAnEdit(benchmark::State& state) {
+  const std::string generated =
+      bench::JournalGenerator(7).Generate(static_cast<int>(state.range(0)));
+  const QByteArray text(generated.data(), static_cast<qsizetype>(generated.size()));
+  QByteArray edited = text;
+  const qsizetype middle = edited.indexOf("\n    ", edited.size() / 2) + 1;
+  edited.insert(middle, "    ; a note\n");
+  const FileDigest before = FileDigest::Of(text);
+  for (auto _ : state) {
+    FileDigest digest = FileDigest::Spliced(before, text, edited);
+    benchmark::DoNotOptimize(digest);
+  }
+  state.SetBytesProcessed(state.iterations() * edited.size());
+}
+BENCHMARK(BM_SplicedDigestAfterAnEdit)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace quintavel

@@ -1,6 +1,12 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <thread>
 #include <vector>
@@ -30,5 +36,45 @@ void RunSideBySide(std::size_t count, const Work& work) {
     if (failure) std::rethrow_exception(failure);
   }
 }
+
+// A stretch [From, To) of a block of bytes.
+struct ByteStretch {
+  std::int64_t From = 0;
+  std::int64_t To = 0;
+};
+
+// [0, size) cut into one stretch per thread of the global pool, or fewer so that each holds at
+// least `fewest` bytes. All but the last are whole 4 KB pages long, so no two threads filling a
+// fresh block fault in the same page.
+inline std::vector<ByteStretch> StretchesOf(std::int64_t size, std::int64_t fewest) {
+  std::vector<ByteStretch> stretches;
+  if (size <= 0) return stretches;
+  const std::int64_t threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+  const std::int64_t count =
+      std::clamp<std::int64_t>(size / std::max<std::int64_t>(fewest, 1), 1, threads);
+  const std::int64_t step = ((size + count - 1) / count + 4095) & ~std::int64_t{4095};
+  for (std::int64_t from = 0; from < size; from += step) {
+    stretches.push_back(ByteStretch{from, std::min(from + step, size)});
+  }
+  return stretches;
+}
+
+// Runs work(k, stretches[k]) for every stretch side by side on the global pool and returns when
+// all have ended. The calling thread takes a share, so a pool thread may call it too. For passes
+// over a large block that one thread cannot copy or read at memory speed; `work` must not throw.
+template <class Work>
+void RunOverStretches(const std::vector<ByteStretch>& stretches, const Work& work) {
+  if (stretches.size() == 1) {
+    work(std::size_t{0}, stretches.front());
+    return;
+  }
+  std::vector<std::size_t> indices(stretches.size());
+  for (std::size_t k = 0; k < indices.size(); ++k) indices[k] = k;
+  QtConcurrent::blockingMap(indices, [&](std::size_t& k) { work(k, stretches[k]); });
+}
+
+// The parts one after another in one new block. A large block is filled in stretches side by
+// side, each thread faulting in and copying its own share.
+QByteArray JoinSideBySide(const std::vector<QByteArrayView>& parts);
 
 }  // namespace quintavel

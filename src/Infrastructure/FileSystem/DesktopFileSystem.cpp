@@ -17,6 +17,7 @@
 #include "Common/MemoryTuning.h"
 #include "Common/OffThread.h"
 #include "Infrastructure/FileSystem/LineEnds.h"
+#include "Infrastructure/FileSystem/SideBySideRead.h"
 #include "Infrastructure/FileSystem/WriteFaults.h"
 
 namespace quintavel {
@@ -72,6 +73,13 @@ QByteArray ReadAllBytesInto(const QString& path, QByteArray bytes) {
   if (!file.open(QIODevice::ReadOnly)) Throw(file.errorString());
   const qsizetype expected = bytes.size();
   qsizetype filled = 0;
+  // A large file is read in stretches side by side; the loop below goes on from where they
+  // stopped, and reports a failure there.
+  constexpr qsizetype kSideBySideFrom = qsizetype{4} << 20;
+  if (expected >= kSideBySideFrom && file.handle() >= 0) {
+    filled = static_cast<qsizetype>(ReadSideBySide(file.handle(), 0, bytes.data(), expected));
+    if (!file.seek(filled)) Throw(file.errorString());
+  }
   while (filled < expected) {
     const qint64 got = file.read(bytes.data() + filled, expected - filled);
     if (got < 0) Throw(file.errorString());

@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -16,58 +15,12 @@
 #include <vector>
 
 #include "Common/MemoryTuning.h"
+#include "Infrastructure/FileSystem/SideBySideRead.h"
 #include "Infrastructure/Parsing/IncludeResolver.h"
-
-#if defined(Q_OS_UNIX)
-#include <unistd.h>
-
-#include <cerrno>
-#endif
 
 namespace quintavel {
 
 namespace {
-
-#if defined(Q_OS_UNIX)
-// Reads `size` bytes of the open file `fd` from `start` into `into`, in stretches side by side:
-// mapping in the fresh block and copying into it, a long file's read is mostly page faults,
-// which several threads take at once. Returns the bytes read from `start` on without a gap (fewer
-// than `size` when the file ended sooner or a read failed).
-qint64 ReadStretchesSideBySide(int fd, qint64 start, char* into, qint64 size) {
-  constexpr qint64 kFewestBytesPerStretch = qint64{1} << 20;
-  const qint64 threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
-  const qint64 count = std::clamp(size / kFewestBytesPerStretch, qint64{1}, threads);
-  // Whole pages per stretch, so no two threads map in the same page.
-  const qint64 step = ((size + count - 1) / count + 4095) & ~qint64{4095};
-  struct Stretch {
-    qint64 From = 0;
-    qint64 Size = 0;
-    qint64 Read = 0;
-  };
-  std::vector<Stretch> stretches;
-  for (qint64 from = 0; from < size; from += step) {
-    stretches.push_back(Stretch{from, std::min(step, size - from), 0});
-  }
-  QtConcurrent::blockingMap(stretches, [fd, start, into](Stretch& stretch) {
-    char* const begin = into + stretch.From;
-    PopulatePages(begin, begin + stretch.Size);
-    while (stretch.Read < stretch.Size) {
-      const ssize_t got =
-          ::pread(fd, begin + stretch.Read, static_cast<std::size_t>(stretch.Size - stretch.Read),
-                  static_cast<off_t>(start + stretch.From + stretch.Read));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;
-      stretch.Read += got;
-    }
-  });
-  qint64 read = 0;
-  for (const Stretch& stretch : stretches) {
-    read += stretch.Read;
-    if (stretch.Read < stretch.Size) break;
-  }
-  return read;
-}
-#endif
 
 QString FolderOf(const QString& path) {
   const qsizetype slash = path.lastIndexOf(u'/');
@@ -303,7 +256,7 @@ QCoro::Task<Result<QByteArray>> JournalFileWalker::ReadBytesAsync(QString path,
     auto* const file = qobject_cast<QFileDevice*>(stream.get());
     if (file && file->handle() >= 0 && size >= kReadSideBySideFrom) {
       const qint64 start = stream->pos();
-      read = ReadStretchesSideBySide(file->handle(), start, bytes.data(), size);
+      read = ReadSideBySide(file->handle(), start, bytes.data(), size);
       stream->seek(start + read);
     }
 #endif

@@ -1,8 +1,13 @@
 #include "Infrastructure/Persistence/FileDigest.h"
 
 #include <QHashFunctions>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace quintavel {
 
@@ -111,6 +116,66 @@ LineKind KindOf(const char* line, qsizetype size) {
 
 // A body of this many bytes or more is only ever compared whole.
 constexpr qsizetype kPiecesBelow = qsizetype{1} << 32;
+
+// From this many bytes on, the pieces of a text are hashed by several threads at once.
+constexpr qsizetype kHashSideBySideFrom = qsizetype{4} << 20;
+
+// [begin, end) cut in one run of indices per thread of the pool, or fewer, each run of at
+// least 4,096 pieces.
+std::vector<std::pair<std::size_t, std::size_t>> RunsOf(std::size_t begin, std::size_t end) {
+  constexpr std::size_t kFewestPerRun = 4096;
+  const auto threads =
+      static_cast<std::size_t>(std::max(1, QThreadPool::globalInstance()->maxThreadCount()));
+  const std::size_t count = end - begin;
+  const std::size_t runs = std::clamp<std::size_t>(count / kFewestPerRun, 1, threads);
+  const std::size_t step = (count + runs - 1) / runs;
+  std::vector<std::pair<std::size_t, std::size_t>> cut;
+  for (std::size_t from = begin; from < end; from += step) {
+    cut.emplace_back(from, std::min(from + step, end));
+  }
+  return cut;
+}
+
+// The first index in [begin, end) for which `holds` is true, else `end`: each run of indices is
+// looked at by a thread of its own, from its start up to its first such index.
+template <class Holds>
+std::size_t FirstWhere(std::size_t begin, std::size_t end, const Holds& holds) {
+  const auto runs = RunsOf(begin, end);
+  std::vector<std::size_t> found(runs.size());
+  std::vector<std::size_t> indices(runs.size());
+  for (std::size_t k = 0; k < runs.size(); ++k) indices[k] = k;
+  QtConcurrent::blockingMap(indices, [&](std::size_t& k) {
+    std::size_t i = runs[k].first;
+    while (i < runs[k].second && !holds(i)) ++i;
+    found[k] = i;
+  });
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    if (found[k] < runs[k].second) return found[k];
+  }
+  return end;
+}
+
+// The last index in [begin, end) for which `holds` is true, if any: each run of indices is
+// looked at by a thread of its own, from its end down to its last such index.
+template <class Holds>
+std::optional<std::size_t> LastWhere(std::size_t begin, std::size_t end, const Holds& holds) {
+  const auto runs = RunsOf(begin, end);
+  std::vector<std::optional<std::size_t>> found(runs.size());
+  std::vector<std::size_t> indices(runs.size());
+  for (std::size_t k = 0; k < runs.size(); ++k) indices[k] = k;
+  QtConcurrent::blockingMap(indices, [&](std::size_t& k) {
+    for (std::size_t i = runs[k].second; i > runs[k].first; --i) {
+      if (holds(i - 1)) {
+        found[k] = i - 1;
+        return;
+      }
+    }
+  });
+  for (std::size_t k = runs.size(); k > 0; --k) {
+    if (found[k - 1]) return found[k - 1];
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -241,16 +306,38 @@ FileDigest FileDigest::Spliced(const FileDigest& before, QByteArrayView before_b
   // those), as far as their hashes tell: what SameBytes and SharedEnds go by too.
   std::size_t head = 0;
   qsizetype head_end = 0;
-  while (head < count && head_end + sizes[head] <= size &&
-         Hash(data + head_end, sizes[head]) == hashes[head]) {
-    head_end += sizes[head++];
-  }
-  if (head == count && head_end == size) return before;
   std::size_t tail = count;
   qsizetype tail_size = 0;
-  while (tail > head && tail_size + sizes[tail - 1] <= size - head_end &&
-         Hash(data + size - tail_size - sizes[tail - 1], sizes[tail - 1]) == hashes[tail - 1]) {
-    tail_size += sizes[--tail];
+  if (size >= kHashSideBySideFrom) {
+    // Where each piece started: the hashing of a large text is shared out among threads.
+    std::vector<qsizetype> starts(count + 1, 0);
+    for (std::size_t i = 0; i < count; ++i) starts[i + 1] = starts[i] + sizes[i];
+    head = FirstWhere(0, count, [&](std::size_t i) {
+      return starts[i + 1] > size || Hash(data + starts[i], sizes[i]) != hashes[i];
+    });
+    head_end = starts[head];
+    if (head == count && head_end == size) return before;
+    // A piece kept at the end lies as far before the text's end as it did before the old end.
+    const qsizetype total = starts[count];
+    const auto fits = std::lower_bound(starts.begin() + static_cast<std::ptrdiff_t>(head),
+                                       starts.begin() + static_cast<std::ptrdiff_t>(count),
+                                       total - (size - head_end));
+    const auto fit = static_cast<std::size_t>(fits - starts.begin());
+    const std::optional<std::size_t> last_moved = LastWhere(fit, count, [&](std::size_t i) {
+      return Hash(data + size - (total - starts[i]), sizes[i]) != hashes[i];
+    });
+    tail = last_moved ? *last_moved + 1 : fit;
+    tail_size = total - starts[tail];
+  } else {
+    while (head < count && head_end + sizes[head] <= size &&
+           Hash(data + head_end, sizes[head]) == hashes[head]) {
+      head_end += sizes[head++];
+    }
+    if (head == count && head_end == size) return before;
+    while (tail > head && tail_size + sizes[tail - 1] <= size - head_end &&
+           Hash(data + size - tail_size - sizes[tail - 1], sizes[tail - 1]) == hashes[tail - 1]) {
+      tail_size += sizes[--tail];
+    }
   }
 
   // The part read again starts with the last piece kept at the start: its first line lies

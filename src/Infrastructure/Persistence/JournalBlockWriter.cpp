@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "Common/MemoryTuning.h"
+#include "Common/SideBySide.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/FileSystem/LineEnds.h"
 #include "Infrastructure/Persistence/RecordTextMerge.h"
@@ -133,14 +133,12 @@ class Splicer {
   }
 
   QByteArray Joined(QByteArrayView prefix) const {
-    QByteArray joined;
-    joined.reserve(prefix.size() + cut_ + rebuilt_size_);
-    // A whole file's bytes: filled from fresh pages, a large one would mostly fault them in.
-    AdviseLargePages(joined.constData(), static_cast<std::size_t>(joined.capacity()));
-    joined.append(prefix);
-    joined.append(base_.first(cut_));
-    for (auto it = pieces_.rbegin(); it != pieces_.rend(); ++it) joined.append(it->View);
-    return joined;
+    std::vector<QByteArrayView> parts;
+    parts.reserve(pieces_.size() + 2);
+    parts.push_back(prefix);
+    parts.push_back(base_.first(cut_));
+    for (auto it = pieces_.rbegin(); it != pieces_.rend(); ++it) parts.push_back(it->View);
+    return JoinSideBySide(parts);
   }
 
   // The bytes as they now stand become the base (a change that reaches into the rebuilt part).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <variant>
+#include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -11,6 +12,7 @@
 #define QUINTAVEL_WIDE_SCAN 1
 #endif
 
+#include "Common/SideBySide.h"
 #include "Infrastructure/FileSystem/LineEnds.h"
 
 namespace quintavel {
@@ -108,6 +110,32 @@ qsizetype NextLineForMarks(const char* data, qsizetype from, qsizetype end) {
     if (MayMatterForMarks(data[at]) && (data[at - 1] == '\n' || data[at - 1] == '\r')) return at;
   }
   return end;
+}
+
+// Every line start before `end` that NextLineForMarks finds, in order. A long text is searched
+// in stretches side by side.
+std::vector<qsizetype> LinesForMarks(const char* data, qsizetype end) {
+  const auto search = [data](qsizetype from, qsizetype to, std::vector<qsizetype>& into) {
+    for (qsizetype at = NextLineForMarks(data, from, to); at < to;
+         at = NextLineForMarks(data, at + 1, to)) {
+      into.push_back(at);
+    }
+  };
+  std::vector<qsizetype> lines;
+  constexpr qsizetype kSideBySideFrom = qsizetype{4} << 20;
+  if (end < kSideBySideFrom) {
+    search(0, end, lines);
+    return lines;
+  }
+  constexpr qsizetype kFewestBytesPerStretch = qsizetype{1} << 20;
+  const std::vector<ByteStretch> stretches = StretchesOf(end, kFewestBytesPerStretch);
+  std::vector<std::vector<qsizetype>> found(stretches.size());
+  RunOverStretches(stretches, [&](std::size_t k, const ByteStretch& stretch) {
+    search(stretch.From, stretch.To, found[k]);
+  });
+  for (const std::vector<qsizetype>& part : found)
+    lines.insert(lines.end(), part.begin(), part.end());
+  return lines;
 }
 
 bool IsSpaceByte(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
@@ -217,8 +245,7 @@ JournalParser::DecimalMarks JournalFileLayout::DecimalMarksBefore(QByteArrayView
   end = std::clamp<qsizetype>(end, 0, body.size());
   // Every other line leaves the answer as it is: only these are looked at.
   const char* const data = body.data();
-  for (qsizetype from = NextLineForMarks(data, 0, end); from < end;
-       from = NextLineForMarks(data, from + 1, end)) {
+  for (const qsizetype from : LinesForMarks(data, end)) {
     qsizetype text_end = from;
     while (text_end < end && data[text_end] != '\n' && data[text_end] != '\r') ++text_end;
     const QByteArrayView line = body.sliced(from, text_end - from);

@@ -300,6 +300,20 @@ TEST_F(DesktopFileSystemTest, LargeFilesAreReadAndWrittenOffTheCallingThreadAlik
   EXPECT_EQ(writers[4], caller);
 }
 
+// A file of megabytes is read in stretches side by side: each lands in its own place, however
+// the file's size falls among them.
+TEST_F(DesktopFileSystemTest, AFileOfMegabytesIsReadWholeInItsOrder) {
+  for (const qsizetype size : {qsizetype{4} << 20, (qsizetype{9} << 20) + 4097}) {
+    SCOPED_TRACE(size);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 4096) & 0xFF);
+    WriteFile("large.journal", bytes);
+    const Result<QByteArray> read = WaitFor(files_.ReadAllBytesAsync(Path("large.journal")));
+    ASSERT_TRUE(read.IsOk());
+    EXPECT_TRUE(read.Value() == bytes);
+  }
+}
+
 TEST_F(DesktopFileSystemTest, ReadAllTextDecodesUtf8AndSkipsAByteOrderMark) {
   struct Case {
     QByteArray bytes;

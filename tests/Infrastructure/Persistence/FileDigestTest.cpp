@@ -181,6 +181,49 @@ TEST(FileDigestTest, SplicedFromOtherBytesThanTheDigestsIsStillTheDigestOfTheNew
   }
 }
 
+// A text of megabytes is hashed again by several threads at once: the digest spliced from the
+// one before is still the one made from scratch, wherever the edit lies and whatever it does to
+// the places of the pieces after it.
+TEST(FileDigestTest, SplicedDigestOfALargeTextIsTheDigestOfTheNewBytes) {
+  QByteArray text;
+  for (int i = 0; text.size() < (6 << 20); ++i) {
+    text += "2024-01-01 Payee " + QByteArray::number(i) + "\n    Expenses  $1.00\n    Assets\n\n";
+  }
+  const qsizetype middle = text.indexOf("\n2024", text.size() / 2) + 1;
+  const qsizetype last = text.lastIndexOf("\n2024") + 1;
+  const auto changed = [&](qsizetype at, qsizetype removed, const QByteArray& inserted) {
+    QByteArray after = text;
+    after.replace(at, removed, inserted);
+    return after;
+  };
+  QByteArray outside = text;
+  outside.replace(200, 1, "X");
+  const struct {
+    const char* name;
+    QByteArray before_bytes;
+    QByteArray after;
+  } cases[] = {
+      {"a line added in the middle", text, changed(middle, 0, "    ; note\n")},
+      {"a byte changed in the middle", text, changed(middle + 11, 1, "Q")},
+      {"the first record changed", text, changed(0, 4, "2023")},
+      {"the last record changed", text, changed(last + 11, 5, "Shop")},
+      {"a record taken out of the middle", text,
+       changed(middle, text.indexOf("\n2024", middle) + 1 - middle, {})},
+      {"records changed at both ends", text, changed(0, 4, "2023").replace(last + 11, 5, "Shop")},
+      {"nothing changed", text, text},
+      {"the file changed on disk before the edit", outside,
+       QByteArray(outside).insert(middle, "    ; n\n")},
+  };
+  const FileDigest digest = FileDigest::Of(text);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FileDigest spliced = FileDigest::Spliced(digest, c.before_bytes, c.after);
+    const FileDigest made = FileDigest::Of(c.after);
+    EXPECT_TRUE(spliced == made);
+    EXPECT_TRUE(spliced.SameBytes(made));
+  }
+}
+
 TEST(FileDigestTest, SameBytesTellsEveryChangeApart) {
   const QByteArray text =
       QByteArray("2024-01-01 Shop\n    Expenses:Food  $1.00\n    Assets\n\n").repeated(50);

@@ -4,7 +4,9 @@
 #include <QChar>
 #include <QString>
 #include <optional>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Parsing/ParseResult.h"
@@ -68,6 +70,41 @@ TEST(JournalFileLayoutTest, DecimalMarksBeforeAPlaceAreTheDirectivesReadUpToTher
     EXPECT_EQ(marks, read);
     if (c.mark) {
       EXPECT_EQ(marks.value(QStringLiteral("EUR")), *c.mark);
+    } else {
+      EXPECT_FALSE(marks.contains(QStringLiteral("EUR")));
+    }
+  }
+}
+
+// A text of megabytes is searched in stretches side by side: a directive on either side of where
+// they meet, and a comment block that spans it, read as they do in one pass.
+TEST(JournalFileLayoutTest, DecimalMarksBeforeAPlaceInALongTextAreReadAsInOnePass) {
+  const QByteArray block =
+      QByteArray("2024-01-01 Shop\n    Expenses  1,50 EUR\n    Assets\n\n").repeated(2000);
+  QByteArray text;
+  // Where each directive's text ends, and the mark it leaves in force from there.
+  std::vector<std::pair<qsizetype, std::optional<QChar>>> in_force{{0, std::nullopt}};
+  const int blocks = 60;
+  for (int b = 0; b < blocks; ++b) {
+    text += block;
+    if (b == blocks * 2 / 5) text += "comment\n";
+    const bool hidden = b >= blocks * 2 / 5 && b < blocks * 3 / 5;
+    const bool comma = b % 2 == 0;
+    text += comma ? "commodity 1.000,00 EUR\n" : "Commodity 1,000.00 EUR\r\n";
+    if (!hidden) in_force.emplace_back(text.size() - (comma ? 1 : 2), QChar(comma ? u',' : u'.'));
+    if (b == blocks * 3 / 5 - 1) text += "end comment\n";
+  }
+  ASSERT_GE(text.size(), 4 << 20);
+  for (const qsizetype end :
+       {text.size() / 3, text.size() / 2, text.size() * 2 / 3 - 7, text.size() - 1, text.size()}) {
+    SCOPED_TRACE(end);
+    std::optional<QChar> expected;
+    for (const auto& [from, mark] : in_force) {
+      if (from <= end) expected = mark;
+    }
+    const JournalParser::DecimalMarks marks = JournalFileLayout::DecimalMarksBefore(text, end);
+    if (expected) {
+      EXPECT_EQ(marks.value(QStringLiteral("EUR")), *expected);
     } else {
       EXPECT_FALSE(marks.contains(QStringLiteral("EUR")));
     }
