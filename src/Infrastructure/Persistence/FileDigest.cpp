@@ -117,8 +117,10 @@ LineKind KindOf(const char* line, qsizetype size) {
 // A body of this many bytes or more is only ever compared whole.
 constexpr qsizetype kPiecesBelow = qsizetype{1} << 32;
 
-// From this many bytes on, the pieces of a text are hashed by several threads at once.
-constexpr qsizetype kHashSideBySideFrom = qsizetype{4} << 20;
+// From this many bytes on, the pieces of a text are hashed by several threads at once. Below it,
+// handing the work out and back costs more than it saves (a 15 MB text: 1.6 ms on one thread,
+// 2 ms shared out).
+constexpr qsizetype kHashSideBySideFrom = qsizetype{32} << 20;
 
 // [begin, end) cut in one run of indices per thread of the pool, or fewer, each run of at
 // least 4,096 pieces.

@@ -186,7 +186,7 @@ TEST(FileDigestTest, SplicedFromOtherBytesThanTheDigestsIsStillTheDigestOfTheNew
 // the places of the pieces after it.
 TEST(FileDigestTest, SplicedDigestOfALargeTextIsTheDigestOfTheNewBytes) {
   QByteArray text;
-  for (int i = 0; text.size() < (6 << 20); ++i) {
+  for (int i = 0; text.size() < (33 << 20); ++i) {
     text += "2024-01-01 Payee " + QByteArray::number(i) + "\n    Expenses  $1.00\n    Assets\n\n";
   }
   const qsizetype middle = text.indexOf("\n2024", text.size() / 2) + 1;
