@@ -13,7 +13,8 @@ namespace {
 // Bytes that tell every position apart (no stretch of them repeats at another place).
 QByteArray Counting(qsizetype size, int seed) {
   QByteArray bytes(size, Qt::Uninitialized);
-  for (qsizetype i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 31 + i / 251 + seed) & 0xFF);
+  for (qsizetype i = 0; i < size; ++i)
+    bytes[i] = static_cast<char>((i * 31 + i / 251 + seed) & 0xFF);
   return bytes;
 }
 
