@@ -10,11 +10,12 @@
 namespace quintavel {
 namespace {
 
-// Bytes that tell every position apart (no stretch of them repeats at another place).
+// Bytes that tell every place apart: each 8-byte word holds its own number (plus `seed`).
 QByteArray Counting(qsizetype size, int seed) {
   QByteArray bytes(size, Qt::Uninitialized);
-  for (qsizetype i = 0; i < size; ++i)
-    bytes[i] = static_cast<char>((i * 31 + i / 251 + seed) & 0xFF);
+  for (qsizetype i = 0; i < size; ++i) {
+    bytes[i] = static_cast<char>(((i / 8 + seed * 1000003) >> (8 * (i % 8))) & 0xFF);
+  }
   return bytes;
 }
 

@@ -306,7 +306,9 @@ TEST_F(DesktopFileSystemTest, AFileOfMegabytesIsReadWholeInItsOrder) {
   for (const qsizetype size : {qsizetype{4} << 20, (qsizetype{9} << 20) + 4097}) {
     SCOPED_TRACE(size);
     QByteArray bytes(size, Qt::Uninitialized);
-    for (qsizetype i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 4096) & 0xFF);
+    // Each 8-byte word holds its own number.
+    for (qsizetype i = 0; i < size; ++i)
+      bytes[i] = static_cast<char>(((i / 8) >> (8 * (i % 8))) & 0xFF);
     WriteFile("large.journal", bytes);
     const Result<QByteArray> read = WaitFor(files_.ReadAllBytesAsync(Path("large.journal")));
     ASSERT_TRUE(read.IsOk());
