@@ -37,22 +37,24 @@ void RunSideBySide(std::size_t count, const Work& work) {
   }
 }
 
-// A stretch [From, To) of a block of bytes.
+// A stretch [From, To) of a block of bytes (or of any run of items).
 struct ByteStretch {
   std::int64_t From = 0;
   std::int64_t To = 0;
 };
 
 // [0, size) cut into one stretch per thread of the global pool, or fewer so that each holds at
-// least `fewest` bytes. All but the last are whole 4 KB pages long, so no two threads filling a
-// fresh block fault in the same page.
-inline std::vector<ByteStretch> StretchesOf(std::int64_t size, std::int64_t fewest) {
+// least `fewest` items. All but the last are a whole number of `align` items long: with the
+// default, 4 KB pages of a block of bytes, so no two threads filling a fresh block fault in the
+// same page.
+inline std::vector<ByteStretch> StretchesOf(std::int64_t size, std::int64_t fewest,
+                                            std::int64_t align = 4096) {
   std::vector<ByteStretch> stretches;
   if (size <= 0) return stretches;
   const std::int64_t threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
   const std::int64_t count =
       std::clamp<std::int64_t>(size / std::max<std::int64_t>(fewest, 1), 1, threads);
-  const std::int64_t step = ((size + count - 1) / count + 4095) & ~std::int64_t{4095};
+  const std::int64_t step = ((size + count - 1) / count + align - 1) / align * align;
   for (std::int64_t from = 0; from < size; from += step) {
     stretches.push_back(ByteStretch{from, std::min(from + step, size)});
   }

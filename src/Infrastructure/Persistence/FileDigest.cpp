@@ -1,13 +1,13 @@
 #include "Infrastructure/Persistence/FileDigest.h"
 
 #include <QHashFunctions>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include "Common/SideBySide.h"
 
 namespace quintavel {
 
@@ -122,37 +122,31 @@ constexpr qsizetype kPiecesBelow = qsizetype{1} << 32;
 // 2 ms shared out).
 constexpr qsizetype kHashSideBySideFrom = qsizetype{32} << 20;
 
-// [begin, end) cut in one run of indices per thread of the pool, or fewer, each run of at
-// least 4,096 pieces.
-std::vector<std::pair<std::size_t, std::size_t>> RunsOf(std::size_t begin, std::size_t end) {
-  constexpr std::size_t kFewestPerRun = 4096;
-  const auto threads =
-      static_cast<std::size_t>(std::max(1, QThreadPool::globalInstance()->maxThreadCount()));
-  const std::size_t count = end - begin;
-  const std::size_t runs = std::clamp<std::size_t>(count / kFewestPerRun, 1, threads);
-  const std::size_t step = (count + runs - 1) / runs;
-  std::vector<std::pair<std::size_t, std::size_t>> cut;
-  for (std::size_t from = begin; from < end; from += step) {
-    cut.emplace_back(from, std::min(from + step, end));
+// The stretches of [begin, end) each thread of the pool looks at: at least 4,096 pieces each.
+std::vector<ByteStretch> RunsOf(std::size_t begin, std::size_t end) {
+  constexpr std::int64_t kFewestPerRun = 4096;
+  std::vector<ByteStretch> runs =
+      StretchesOf(static_cast<std::int64_t>(end - begin), kFewestPerRun, /*align=*/1);
+  for (ByteStretch& run : runs) {
+    run.From += static_cast<std::int64_t>(begin);
+    run.To += static_cast<std::int64_t>(begin);
   }
-  return cut;
+  return runs;
 }
 
 // The first index in [begin, end) for which `holds` is true, else `end`: each run of indices is
 // looked at by a thread of its own, from its start up to its first such index.
 template <class Holds>
 std::size_t FirstWhere(std::size_t begin, std::size_t end, const Holds& holds) {
-  const auto runs = RunsOf(begin, end);
+  const std::vector<ByteStretch> runs = RunsOf(begin, end);
   std::vector<std::size_t> found(runs.size());
-  std::vector<std::size_t> indices(runs.size());
-  for (std::size_t k = 0; k < runs.size(); ++k) indices[k] = k;
-  QtConcurrent::blockingMap(indices, [&](std::size_t& k) {
-    std::size_t i = runs[k].first;
-    while (i < runs[k].second && !holds(i)) ++i;
+  RunOverStretches(runs, [&](std::size_t k, const ByteStretch& run) {
+    auto i = static_cast<std::size_t>(run.From);
+    while (i < static_cast<std::size_t>(run.To) && !holds(i)) ++i;
     found[k] = i;
   });
   for (std::size_t k = 0; k < runs.size(); ++k) {
-    if (found[k] < runs[k].second) return found[k];
+    if (found[k] < static_cast<std::size_t>(runs[k].To)) return found[k];
   }
   return end;
 }
@@ -161,12 +155,10 @@ std::size_t FirstWhere(std::size_t begin, std::size_t end, const Holds& holds) {
 // looked at by a thread of its own, from its end down to its last such index.
 template <class Holds>
 std::optional<std::size_t> LastWhere(std::size_t begin, std::size_t end, const Holds& holds) {
-  const auto runs = RunsOf(begin, end);
+  const std::vector<ByteStretch> runs = RunsOf(begin, end);
   std::vector<std::optional<std::size_t>> found(runs.size());
-  std::vector<std::size_t> indices(runs.size());
-  for (std::size_t k = 0; k < runs.size(); ++k) indices[k] = k;
-  QtConcurrent::blockingMap(indices, [&](std::size_t& k) {
-    for (std::size_t i = runs[k].second; i > runs[k].first; --i) {
+  RunOverStretches(runs, [&](std::size_t k, const ByteStretch& run) {
+    for (auto i = static_cast<std::size_t>(run.To); i > static_cast<std::size_t>(run.From); --i) {
       if (holds(i - 1)) {
         found[k] = i - 1;
         return;
