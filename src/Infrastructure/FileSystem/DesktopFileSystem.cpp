@@ -75,8 +75,7 @@ QByteArray ReadAllBytesInto(const QString& path, QByteArray bytes) {
   qsizetype filled = 0;
   // A large file is read in stretches side by side; the loop below goes on from where they
   // stopped, and reports a failure there.
-  constexpr qsizetype kSideBySideFrom = qsizetype{4} << 20;
-  if (expected >= kSideBySideFrom && file.handle() >= 0) {
+  if (expected >= kReadSideBySideFrom && file.handle() >= 0) {
     filled = static_cast<qsizetype>(ReadSideBySide(file.handle(), 0, bytes.data(), expected));
     if (!file.seek(filled)) Throw(file.errorString());
   }

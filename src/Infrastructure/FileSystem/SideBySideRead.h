@@ -11,4 +11,8 @@ namespace quintavel {
 // on from there, and sees the failure itself). Platforms without positioned reads read nothing.
 qint64 ReadSideBySide(int fd, qint64 start, char* into, qint64 size);
 
+// Files shorter than this are read by one thread: below it, handing the stretches out and back
+// costs what sharing saves.
+inline constexpr qint64 kReadSideBySideFrom = qint64{4} << 20;
+
 }  // namespace quintavel

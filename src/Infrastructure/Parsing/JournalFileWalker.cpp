@@ -252,7 +252,6 @@ QCoro::Task<Result<QByteArray>> JournalFileWalker::ReadBytesAsync(QString path,
     qint64 read = 0;
 #if defined(Q_OS_UNIX)
     // A long file on disk is read in stretches side by side, past the device's own buffer.
-    constexpr qint64 kReadSideBySideFrom = qint64{4} << 20;
     auto* const file = qobject_cast<QFileDevice*>(stream.get());
     if (file && file->handle() >= 0 && size >= kReadSideBySideFrom) {
       const qint64 start = stream->pos();
