@@ -23,7 +23,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel {
-namespace {
+namespace attachment_editor_test {
 
 using ::quintavel::testing::WaitFor;
 using ::testing::ElementsAre;
@@ -264,5 +264,5 @@ TEST(AttachmentEditorAddIfNewTest, AppendsOnlyNewNamesOfSuccessfulStores) {
   EXPECT_EQ(failed, record);
 }
 
-}  // namespace
+}  // namespace attachment_editor_test
 }  // namespace quintavel

@@ -19,7 +19,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel {
-namespace {
+namespace attachment_service_test {
 
 using ::quintavel::testing::WaitFor;
 using ::testing::ElementsAre;
@@ -251,5 +251,5 @@ TEST_F(AttachmentServiceTest, AFileSystemFailureIsPassedOnUnchanged) {
   EXPECT_EQ(stored.Error().Code, ErrorCode::FileSystem::CreateFolder);
 }
 
-}  // namespace
+}  // namespace attachment_service_test
 }  // namespace quintavel

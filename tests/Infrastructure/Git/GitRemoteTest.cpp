@@ -17,7 +17,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel {
-namespace {
+namespace git_remote_test {
 
 using testing::BareRepositoryFixture;
 using ::testing::HasSubstr;
@@ -675,5 +675,5 @@ TEST_F(GitRemoteTest, WithoutARepositoryOperationsFailButAbortAndTipsAnswer) {
   EXPECT_EQ(WaitFor(service_->GetBranchTipShaAsync(QStringLiteral("main"))).Value(), std::nullopt);
 }
 
-}  // namespace
+}  // namespace git_remote_test
 }  // namespace quintavel

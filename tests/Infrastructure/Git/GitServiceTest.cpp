@@ -9,7 +9,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel::testing {
-namespace {
+namespace git_service_test {
 
 constexpr char kPending[] = ".git/quintavel-pending-commit";
 
@@ -295,5 +295,5 @@ TEST(NativeLibGit2LoaderTest, CertificateIsAcceptedExactlyWhenTheTlsLayerFoundIt
   EXPECT_EQ(NativeLibGit2Loader::CertificateCheckCallback(nullptr, 1, "github.com", nullptr), 0);
 }
 
-}  // namespace
+}  // namespace git_service_test
 }  // namespace quintavel::testing

@@ -6,7 +6,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel::testing {
-namespace {
+namespace history_test {
 
 class HistoryTest : public GitServiceFixture {
  protected:
@@ -381,5 +381,5 @@ TEST_F(HistoryTest, UndoIsRefusedWhileMergeConflictsRemain) {
   EXPECT_TRUE(RedoTagTargets().isEmpty());
 }
 
-}  // namespace
+}  // namespace history_test
 }  // namespace quintavel::testing

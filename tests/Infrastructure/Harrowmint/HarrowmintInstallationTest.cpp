@@ -11,7 +11,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel {
-namespace {
+namespace harrowmint_installation_test {
 
 using S = HarrowmintState;
 using testing::CannedResponse;
@@ -359,5 +359,5 @@ TEST_F(HarrowmintUpdateTest, CancelledUpdateReturnsToThePreviousState) {
   EXPECT_EQ(Service().State(), S(S::InstalledState{"1.4.0"}));
 }
 
-}  // namespace
+}  // namespace harrowmint_installation_test
 }  // namespace quintavel

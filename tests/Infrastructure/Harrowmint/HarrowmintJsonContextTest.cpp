@@ -4,7 +4,7 @@
 #include "Infrastructure/Harrowmint/HarrowmintJsonContext.h"
 
 namespace quintavel {
-namespace {
+namespace harrowmint_json_context_test {
 
 HarrowmintOutput Read(const QByteArray& json) {
   std::optional<HarrowmintOutput> output = HarrowmintJsonContext::ReadOutput(json);
@@ -78,5 +78,5 @@ TEST(HarrowmintJsonContextTest, RejectsWhatIsNotAnOutputFile) {
   }
 }
 
-}  // namespace
+}  // namespace harrowmint_json_context_test
 }  // namespace quintavel

@@ -9,7 +9,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel {
-namespace {
+namespace harrowmint_sync_test {
 
 using S = HarrowmintState;
 using testing::WaitFor;
@@ -270,5 +270,5 @@ TEST_F(HarrowmintSyncTest, CancelWithNothingRunningOnlyResetsASyncingState) {
   EXPECT_EQ(Service().State(), S(S::InstalledState{"1.4.0"}));
 }
 
-}  // namespace
+}  // namespace harrowmint_sync_test
 }  // namespace quintavel

@@ -11,7 +11,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel {
-namespace {
+namespace harrowmint_teach_test {
 
 using S = HarrowmintState;
 using testing::WaitFor;
@@ -203,5 +203,5 @@ TEST_F(HarrowmintTeachTest, SecretStoreReachesTheToolThroughTheService) {
   EXPECT_EQ(Calls().last(), "[credential][update][ally][-u][ann]");
 }
 
-}  // namespace
+}  // namespace harrowmint_teach_test
 }  // namespace quintavel

@@ -8,7 +8,7 @@
 #include "Support/TestPaths.h"
 
 namespace quintavel {
-namespace {
+namespace bank_record_json_context_test {
 
 Decimal D(const char* text) { return Decimal::Parse(QString::fromLatin1(text)); }
 
@@ -80,5 +80,5 @@ TEST(BankRecordJsonContextTest, RefusesValuesOfTheWrongForm) {
   }
 }
 
-}  // namespace
+}  // namespace bank_record_json_context_test
 }  // namespace quintavel

@@ -15,7 +15,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel {
-namespace {
+namespace csv_importer_test {
 
 using testing::TempDirTest;
 using testing::WaitFor;
@@ -452,5 +452,5 @@ TEST(CsvRecordsTest, MappingValidityAndTextForms) {
   EXPECT_TRUE(CsvParsedRow{.Error = "x"}.ToString().endsWith("Error = x, IsValid = False }"));
 }
 
-}  // namespace
+}  // namespace csv_importer_test
 }  // namespace quintavel

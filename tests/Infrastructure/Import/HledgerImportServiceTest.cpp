@@ -15,7 +15,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel {
-namespace {
+namespace hledger_import_service_test {
 
 using testing::WaitFor;
 
@@ -201,5 +201,5 @@ TEST_F(HledgerImportServiceTest, CancellationAnswersACancelledFailure) {
   EXPECT_EQ(records.Error().Code, ErrorCode::Cancelled);
 }
 
-}  // namespace
+}  // namespace hledger_import_service_test
 }  // namespace quintavel

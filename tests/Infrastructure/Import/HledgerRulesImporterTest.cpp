@@ -10,7 +10,7 @@
 #include "Support/TestPaths.h"
 
 namespace quintavel {
-namespace {
+namespace hledger_rules_importer_test {
 
 using Matcher = HledgerRulesImporter::ParsedMatcher;
 
@@ -175,5 +175,5 @@ TEST(HledgerRulesImporterTest, ImportedPatternsRunUnderTheRuleMatchersLimits) {
   EXPECT_TRUE(RecordMatcher::Matches(WithPayeeAndMemo(QString(40, u'a'), ""), rules[1].Conditions));
 }
 
-}  // namespace
+}  // namespace hledger_rules_importer_test
 }  // namespace quintavel

@@ -22,7 +22,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel {
-namespace {
+namespace journal_writer_test {
 
 using testing::WaitFor;
 
@@ -426,5 +426,5 @@ TEST(JournalWriterAccountNamesTest, AccountPathsFollowBudgetAndCardKind) {
   EXPECT_EQ(JournalWriter::BuildAccountPath("House", "House", false), "Tracking:House");
 }
 
-}  // namespace
+}  // namespace journal_writer_test
 }  // namespace quintavel

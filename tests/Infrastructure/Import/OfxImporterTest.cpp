@@ -13,7 +13,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel {
-namespace {
+namespace ofx_importer_test {
 
 using testing::TempDirTest;
 using testing::WaitFor;
@@ -469,5 +469,5 @@ TEST_F(OfxImporterTest, CancelledParseFails) {
             (Error{ErrorCode::OfxImporter, "Failed to parse OFX: The operation was canceled."}));
 }
 
-}  // namespace
+}  // namespace ofx_importer_test
 }  // namespace quintavel

@@ -13,7 +13,7 @@
 #include "Infrastructure/Parsing/JournalParser.h"
 
 namespace quintavel {
-namespace {
+namespace journal_parser_parts_test {
 
 // Everything a result says, offsets and line numbers included.
 QString Describe(const ParseResult& result) {
@@ -90,7 +90,7 @@ QByteArray WithNewlinesOnly(QByteArray text) {
 
 enum class LineEnds { Mixed, NewlinesOnly, CarriageReturnsLate };
 
-class JournalParserPartsLineEndsTest : public testing::TestWithParam<LineEnds> {};
+class JournalParserPartsLineEndsTest : public ::testing::TestWithParam<LineEnds> {};
 
 TEST_P(JournalParserPartsLineEndsTest, ALongFileReadsAsOnePassOverItReads) {
   QByteArray text = LongJournal(1'200'000);
@@ -124,8 +124,8 @@ TEST_P(JournalParserPartsLineEndsTest, ALongFileReadsAsOnePassOverItReads) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LineEndsOfEveryKind, JournalParserPartsLineEndsTest,
-                         testing::Values(LineEnds::Mixed, LineEnds::NewlinesOnly,
-                                         LineEnds::CarriageReturnsLate));
+                         ::testing::Values(LineEnds::Mixed, LineEnds::NewlinesOnly,
+                                           LineEnds::CarriageReturnsLate));
 
 // A text handed over is given back as it is read: the results stay those of the text, and a
 // copy held elsewhere is left whole.
@@ -261,5 +261,5 @@ TEST(JournalParserQueueTest, AStopOrAThrowInOneTextLeavesTheOthersWhole) {
   }
 }
 
-}  // namespace
+}  // namespace journal_parser_parts_test
 }  // namespace quintavel

@@ -19,7 +19,7 @@ void PrintTo(const Money& money, std::ostream* out) {
 }
 void PrintTo(const ParseResult& result, std::ostream* out) { *out << ToText(result).toStdString(); }
 
-namespace {
+namespace journal_parser_test {
 
 using testing::TestDataPath;
 
@@ -1073,5 +1073,5 @@ TEST(JournalParserPeerTest, PostingSumsAgreeWithHledger) {
   EXPECT_EQ(SumsByAccount(records), reported);
 }
 
-}  // namespace
+}  // namespace journal_parser_test
 }  // namespace quintavel

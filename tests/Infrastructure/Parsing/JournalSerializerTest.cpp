@@ -10,7 +10,7 @@
 #include "Infrastructure/Parsing/JournalSerializer.h"
 
 namespace quintavel {
-namespace {
+namespace journal_serializer_test {
 
 Money M(const char* amount, const char* commodity = "$") {
   return Money(Decimal::Parse(QString::fromLatin1(amount)), Commodity(commodity));
@@ -377,5 +377,5 @@ TEST(JournalSerializerStepsTest, JoinNonEmptyAndAppendTokenSkipEmptyItems) {
   EXPECT_EQ(JournalSerializer::StatusMarker(ClearedStatus::Uncleared), "");
 }
 
-}  // namespace
+}  // namespace journal_serializer_test
 }  // namespace quintavel

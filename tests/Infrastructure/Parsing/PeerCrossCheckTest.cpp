@@ -34,7 +34,7 @@
 #include "Support/TempDirTest.h"
 
 namespace quintavel {
-namespace {
+namespace peer_cross_check_test {
 
 // (account, commodity) -> quantity, zero totals left out: both peers hide them.
 using Totals = std::map<std::pair<QString, QString>, Decimal>;
@@ -480,5 +480,5 @@ TEST(JournalGenTest, PlainShapeHoldsOnlyPlainBalancedRecords) {
   EXPECT_LT(inferred, 400);
 }
 
-}  // namespace
+}  // namespace peer_cross_check_test
 }  // namespace quintavel

@@ -15,7 +15,7 @@ void PrintTo(const RecordComment::Segment& segment, std::ostream* out) {
   *out << segment.ToString().toStdString();
 }
 
-namespace {
+namespace record_comment_test {
 
 using Segment = RecordComment::Segment;
 
@@ -148,5 +148,5 @@ TEST(RecordCommentTest, SplitAndJoin) {
             std::optional<QString>("x, n:v"));
 }
 
-}  // namespace
+}  // namespace record_comment_test
 }  // namespace quintavel

@@ -13,7 +13,7 @@
 #include "Support/TempDirTest.h"
 
 namespace quintavel {
-namespace {
+namespace round_trip_test {
 
 JournalSerializer SerializerFor(SymbolPosition position) {
   return JournalSerializer(std::make_shared<CurrencyFormatter>(CurrencyConfig{"$", position}));
@@ -339,5 +339,5 @@ TEST_F(RoundTripPeerTest, HledgerAcceptsWrittenRecordsAndAgreesOnBalances) {
       << balances.toStdString();
 }
 
-}  // namespace
+}  // namespace round_trip_test
 }  // namespace quintavel

@@ -17,7 +17,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel {
-namespace {
+namespace budget_repo_test {
 
 using testing::FakeClock;
 using testing::RecordingFileSystem;
@@ -358,5 +358,5 @@ TEST_F(BudgetRepoTest, DeletingACategoryMovesItsPostingsFirst) {
   EXPECT_EQ(commits_.back(), "Remove category: Food:Groceries");
 }
 
-}  // namespace
+}  // namespace budget_repo_test
 }  // namespace quintavel

@@ -16,7 +16,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel {
-namespace {
+namespace bulk_rename_service_test {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -185,5 +185,5 @@ TEST(BulkRenameFieldTest, WholeFieldReplaceByKey) {
   EXPECT_EQ(BulkRenameService::ApplyWholeFieldReplace(record, "Other", "x"), std::nullopt);
 }
 
-}  // namespace
+}  // namespace bulk_rename_service_test
 }  // namespace quintavel

@@ -22,7 +22,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel {
-namespace {
+namespace bulk_write_service_test {
 
 using ::testing::ElementsAre;
 using testing::WaitFor;
@@ -241,5 +241,5 @@ TEST_F(BulkWriteServiceTest, AFailedReloadIsTheResult) {
   EXPECT_TRUE(commits_.empty());
 }
 
-}  // namespace
+}  // namespace bulk_write_service_test
 }  // namespace quintavel

@@ -18,7 +18,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel {
-namespace {
+namespace journal_block_writer_test {
 
 using Change = JournalBlockWriter::Change;
 using testing::RecordingFileSystem;
@@ -355,5 +355,5 @@ TEST(JournalBlockWriterSpliceTest, MatchesChangeByChangeSplicingOnGeneratedFiles
   }
 }
 
-}  // namespace
+}  // namespace journal_block_writer_test
 }  // namespace quintavel

@@ -19,7 +19,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel {
-namespace {
+namespace journal_partial_reparse_test {
 
 using testing::WaitFor;
 
@@ -584,5 +584,5 @@ TEST_F(JournalPartialReparseTest, WhatALargeFileHeldBesideRecordsIsReadWhole) {
   }
 }
 
-}  // namespace
+}  // namespace journal_partial_reparse_test
 }  // namespace quintavel

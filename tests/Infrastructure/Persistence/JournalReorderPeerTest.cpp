@@ -33,7 +33,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel {
-namespace {
+namespace journal_reorder_peer_test {
 
 using ::quintavel::testing::RunHledger;
 using ::quintavel::testing::WaitFor;
@@ -576,5 +576,5 @@ TEST_F(JournalReorderTest, AnIncludedFileBeyondTheSizeLimitIsRefusedWithoutBeing
   EXPECT_TRUE(entry.Error().Message.contains("larger than 1024 MB"));
 }
 
-}  // namespace
+}  // namespace journal_reorder_peer_test
 }  // namespace quintavel

@@ -26,7 +26,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel {
-namespace {
+namespace journal_repo_test {
 
 using ::testing::ElementsAre;
 using ::testing::EndsWith;
@@ -571,5 +571,5 @@ TEST_F(JournalRepoTest, ReadersSeeWholeSnapshotsWhileAnotherThreadReloads) {
   EXPECT_FALSE(failed);
 }
 
-}  // namespace
+}  // namespace journal_repo_test
 }  // namespace quintavel

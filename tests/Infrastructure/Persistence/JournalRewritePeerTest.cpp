@@ -32,7 +32,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel {
-namespace {
+namespace journal_rewrite_peer_test {
 
 using ::quintavel::testing::RunHledger;
 using ::quintavel::testing::WaitFor;
@@ -609,5 +609,5 @@ TEST_F(JournalRewritePeerTest, DeletingOneOfTwoIdenticalRecordsInTwoFilesRemoves
   }
 }
 
-}  // namespace
+}  // namespace journal_rewrite_peer_test
 }  // namespace quintavel

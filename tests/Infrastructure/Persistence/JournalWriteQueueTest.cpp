@@ -34,7 +34,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel {
-namespace {
+namespace journal_write_queue_test {
 
 using testing::WaitFor;
 
@@ -356,5 +356,5 @@ TEST_F(JournalWriteQueueTest, AWriteOutsideTheQueueFailsLoudlyInADebugBuild) {
 }
 #endif
 
-}  // namespace
+}  // namespace journal_write_queue_test
 }  // namespace quintavel

@@ -11,7 +11,7 @@
 #include "Infrastructure/Persistence/LoadedRecords.h"
 
 namespace quintavel {
-namespace {
+namespace loaded_records_test {
 
 const QString kFileA = QStringLiteral("/journal/a.journal");
 const QString kFileB = QStringLiteral("/journal/b.journal");
@@ -172,5 +172,5 @@ TEST(LoadedRecordsTest, IdsAreDistinctAnswersForEveryIdGiven) {
   }
 }
 
-}  // namespace
+}  // namespace loaded_records_test
 }  // namespace quintavel

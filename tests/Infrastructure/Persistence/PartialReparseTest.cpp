@@ -16,7 +16,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel {
-namespace {
+namespace partial_reparse_test {
 
 using testing::WaitFor;
 
@@ -305,5 +305,5 @@ TEST_F(PartialReparseTest, RecordsReadAgainArePlacedInTheJournalsOrder) {
   EXPECT_EQ(order, want);
 }
 
-}  // namespace
+}  // namespace partial_reparse_test
 }  // namespace quintavel

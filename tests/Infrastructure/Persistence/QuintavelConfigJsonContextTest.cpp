@@ -9,7 +9,7 @@
 #include "Support/TestPaths.h"
 
 namespace quintavel {
-namespace {
+namespace quintavel_config_json_context_test {
 
 using ::testing::HasSubstr;
 
@@ -319,5 +319,5 @@ TEST(QuintavelConfigJsonContextTest, WrittenTextReadsBackToTheSameRecord) {
   EXPECT_EQ(Read(text), config);
 }
 
-}  // namespace
+}  // namespace quintavel_config_json_context_test
 }  // namespace quintavel

@@ -15,7 +15,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel {
-namespace {
+namespace record_repo_change_set_test {
 
 using testing::WaitFor;
 
@@ -128,5 +128,5 @@ TEST_F(RecordRepoChangeSetTest, RefusalsBeforeWritingChangeNothing) {
   EXPECT_TRUE(commits_.isEmpty());
 }
 
-}  // namespace
+}  // namespace record_repo_change_set_test
 }  // namespace quintavel

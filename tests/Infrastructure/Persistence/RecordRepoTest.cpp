@@ -23,7 +23,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel {
-namespace {
+namespace record_repo_test {
 
 using ::quintavel::testing::WaitFor;
 using ::testing::ElementsAre;
@@ -826,11 +826,11 @@ TEST(RecordRepoPathsTest, YearFileNamesAndPathEquality) {
   EXPECT_FALSE(RecordRepo::PathsEqual("/j/Main.journal", "/j/main.journal"));
 }
 
-}  // namespace
+}  // namespace record_repo_test
 }  // namespace quintavel
 
 namespace quintavel {
-namespace {
+namespace record_repo_test {
 
 TEST_F(RecordRepoTest, RenamesRewriteThePostingsOfEveryFile) {
   WriteFile("main.journal",
@@ -861,5 +861,5 @@ TEST_F(RecordRepoTest, RenamesRewriteThePostingsOfEveryFile) {
   EXPECT_TRUE(text.contains(QStringLiteral("Assets:Bank")));
 }
 
-}  // namespace
+}  // namespace record_repo_test
 }  // namespace quintavel

@@ -20,7 +20,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel {
-namespace {
+namespace rule_execution_service_test {
 
 using ::testing::ElementsAre;
 using ::testing::Pair;
@@ -229,5 +229,5 @@ TEST_F(RuleExecutionServiceTest, ARunCanBeCancelledWhileItsPatternsAreMatched) {
   EXPECT_EQ(files_->TotalWrites(), 0);
 }
 
-}  // namespace
+}  // namespace rule_execution_service_test
 }  // namespace quintavel

@@ -26,7 +26,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel {
-namespace {
+namespace sync_config_repo_test {
 
 using std::chrono::minutes;
 using ::testing::StartsWith;
@@ -646,5 +646,5 @@ TEST_F(SyncConfigRepoTest, ExceptionWhileReadingPassesThroughAndReleasesTheLock)
   EXPECT_EQ(Config(), QByteArray("{\n  \"applyRulesOnImport\": false\n}"));
 }
 
-}  // namespace
+}  // namespace sync_config_repo_test
 }  // namespace quintavel

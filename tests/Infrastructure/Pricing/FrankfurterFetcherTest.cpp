@@ -8,7 +8,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel {
-namespace {
+namespace frankfurter_fetcher_test {
 
 using testing::CannedResponse;
 using testing::LocalHttpServer;
@@ -160,5 +160,5 @@ TEST_F(FrankfurterFetcherTest, UnreachableServiceGivesNoPrices) {
   EXPECT_TRUE(answer.Problem->Message.startsWith("Exchange rates could not be fetched: "));
 }
 
-}  // namespace
+}  // namespace frankfurter_fetcher_test
 }  // namespace quintavel

@@ -21,7 +21,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel {
-namespace {
+namespace price_fetch_service_test {
 
 using testing::CannedResponse;
 using testing::FakeClock;
@@ -237,5 +237,5 @@ TEST_F(PriceFetchServiceTest, RealFetchersAskEachServiceOnceForItsShare) {
   EXPECT_EQ(journal_->Prices()->size(), 3u);
 }
 
-}  // namespace
+}  // namespace price_fetch_service_test
 }  // namespace quintavel

@@ -9,7 +9,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel {
-namespace {
+namespace price_repo_test {
 
 using testing::RecordingFileSystem;
 using testing::WaitFor;
@@ -94,5 +94,5 @@ TEST_F(PriceRepoTest, FailedWriteIsPassedOnWithoutReloadOrCommit) {
   EXPECT_EQ(loads_, 0);
 }
 
-}  // namespace
+}  // namespace price_repo_test
 }  // namespace quintavel

@@ -8,7 +8,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel {
-namespace {
+namespace prices_journal_writer_test {
 
 using testing::RecordingFileSystem;
 using testing::WaitFor;
@@ -162,5 +162,5 @@ TEST_F(PricesJournalWriterTest, HledgerReadsWhatWasWritten) {
   EXPECT_EQ(out.count("\nP ") + (out.startsWith("P ") ? 1 : 0), 4) << out.toStdString();
 }
 
-}  // namespace
+}  // namespace prices_journal_writer_test
 }  // namespace quintavel

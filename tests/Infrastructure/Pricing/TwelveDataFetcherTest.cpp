@@ -9,7 +9,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel {
-namespace {
+namespace twelve_data_fetcher_test {
 
 using testing::CannedResponse;
 using testing::LocalHttpServer;
@@ -221,5 +221,5 @@ TEST(PricingJsonContextTest, DeepNestingIsRefused) {
   EXPECT_ANY_THROW(PricingJsonContext::ReadTwelveDataEntry(deep));
 }
 
-}  // namespace
+}  // namespace twelve_data_fetcher_test
 }  // namespace quintavel

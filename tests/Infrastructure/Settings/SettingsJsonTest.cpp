@@ -8,7 +8,7 @@
 #include "Support/TestPaths.h"
 
 namespace quintavel {
-namespace {
+namespace settings_json_test {
 
 QByteArray Fixture(const char* name) {
   QFile file(testing::TestDataPath(QStringLiteral("Infrastructure/Settings/Fixtures/") +
@@ -180,5 +180,5 @@ TEST(SettingsJsonTest, ErrorSaysWhereTheValueIs) {
   }
 }
 
-}  // namespace
+}  // namespace settings_json_test
 }  // namespace quintavel

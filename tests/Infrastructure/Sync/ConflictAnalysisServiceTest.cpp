@@ -12,7 +12,7 @@
 #include "Infrastructure/Sync/ConflictAnalysisService.h"
 
 namespace quintavel {
-namespace {
+namespace conflict_analysis_service_test {
 
 using ::testing::ElementsAre;
 
@@ -666,5 +666,5 @@ TEST(ConflictAnalysisServiceTest, GapsPairChangedBlocksFromTheStartAndInsertTheR
   EXPECT_EQ(gaps.Insertions, (std::map<int, QStringList>{{2, {"y", "z"}}, {3, {"w"}}}));
 }
 
-}  // namespace
+}  // namespace conflict_analysis_service_test
 }  // namespace quintavel

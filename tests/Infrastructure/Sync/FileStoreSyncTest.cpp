@@ -36,7 +36,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel {
-namespace {
+namespace file_store_sync_test {
 
 using ::testing::Contains;
 using ::testing::HasSubstr;
@@ -674,5 +674,5 @@ TEST(FileStorePathsTest, ExcludedAndClientLocalPaths) {
 INSTANTIATE_TEST_SUITE_P(Folder, FolderStoreSyncTest, ::testing::Values(StoreKind::Folder),
                          [](const ::testing::TestParamInfo<StoreKind>&) { return "Folder"; });
 
-}  // namespace
+}  // namespace file_store_sync_test
 }  // namespace quintavel

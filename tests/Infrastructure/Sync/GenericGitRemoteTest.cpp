@@ -20,7 +20,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel {
-namespace {
+namespace generic_git_remote_test {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -317,5 +317,5 @@ TEST_F(GenericGitRemoteHttpTest, RefusedCredentialsAreAFailureAndTheRightTokenIs
   EXPECT_FALSE(text.contains("right-token"));
 }
 
-}  // namespace
+}  // namespace generic_git_remote_test
 }  // namespace quintavel

@@ -12,7 +12,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel {
-namespace {
+namespace sync_config_stored_shape_test {
 
 using testing::WaitFor;
 
@@ -196,5 +196,5 @@ INSTANTIATE_TEST_SUITE_P(
     })"}),
     [](const ::testing::TestParamInfo<StoredShape>& info) { return info.param.name; });
 
-}  // namespace
+}  // namespace sync_config_stored_shape_test
 }  // namespace quintavel

@@ -31,7 +31,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel {
-namespace {
+namespace sync_service_test {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -1125,5 +1125,5 @@ TEST_F(SyncOverHttpTest, AWrongTokenFailsTheRunInsteadOfSyncingWithAnEmptyRemote
                   .isEmpty());
 }
 
-}  // namespace
+}  // namespace sync_service_test
 }  // namespace quintavel

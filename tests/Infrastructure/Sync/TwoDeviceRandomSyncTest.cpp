@@ -51,7 +51,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel {
-namespace {
+namespace two_device_random_sync_test {
 
 using testing::WaitFor;
 
@@ -815,5 +815,5 @@ INSTANTIATE_TEST_SUITE_P(Transports, TwoDeviceRandomSyncTest,
                            return std::string(Name(info.param));
                          });
 
-}  // namespace
+}  // namespace two_device_random_sync_test
 }  // namespace quintavel

@@ -14,7 +14,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel {
-namespace {
+namespace release_folder_updater_test {
 
 using testing::CannedResponse;
 using testing::LocalHttpServer;
@@ -255,5 +255,5 @@ TEST_F(ReleaseFolderUpdaterTest, APackageWithAnEntryOutsideItsFolderChangesNothi
   EXPECT_FALSE(left.join(u' ').contains(QStringLiteral(".new"))) << left.join(u' ').toStdString();
 }
 
-}  // namespace
+}  // namespace release_folder_updater_test
 }  // namespace quintavel

@@ -10,7 +10,7 @@
 #include "Ui/Assets/MaterialIcons.h"
 
 namespace quintavel {
-namespace {
+namespace material_icons_test {
 
 struct GlyphCase {
   const char* name;
@@ -72,5 +72,5 @@ TEST(MaterialIconsQmlTest, QmlReadsGlyphsAndTheFontFamilyFromTheSingleton) {
   EXPECT_EQ(object->property("family").toString(), "Material Design Icons");
 }
 
-}  // namespace
+}  // namespace material_icons_test
 }  // namespace quintavel

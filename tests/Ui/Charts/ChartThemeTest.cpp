@@ -9,7 +9,7 @@
 #include "Ui/Themes/ThemeService.h"
 
 namespace quintavel::testing {
-namespace {
+namespace chart_theme_test {
 
 const char* const kPalette[] = {"#F5A623", "#00B8A9", "#27AE60", "#3498DB",
                                 "#F39C12", "#9B59B6", "#E91E63", "#E57373"};
@@ -90,5 +90,5 @@ TEST(ChartThemeTest, WithoutTheFontChartsUseTheDefaultFontAndALaterReadTriesAgai
   EXPECT_FALSE(ChartTheme::FontData().isEmpty());
 }
 
-}  // namespace
+}  // namespace chart_theme_test
 }  // namespace quintavel::testing

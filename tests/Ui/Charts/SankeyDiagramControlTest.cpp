@@ -16,7 +16,7 @@
 #include "Ui/ViewModels/Reports/CashFlowViewModel.h"
 
 namespace quintavel::testing {
-namespace {
+namespace sankey_diagram_control_test {
 
 SankeyNode Node(const char* id, int value, int column) {
   return SankeyNode{QString::fromLatin1(id), QString::fromLatin1(id), Decimal(value), column};
@@ -273,5 +273,5 @@ TEST_F(SankeyDiagramInViewTest, TheReportsDiagramHoversUnderTheMouse) {
   EXPECT_EQ(chart->Nodes().size(), 2);
 }
 
-}  // namespace
+}  // namespace sankey_diagram_control_test
 }  // namespace quintavel::testing

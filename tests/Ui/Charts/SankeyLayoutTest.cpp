@@ -16,7 +16,7 @@ void PrintTo(const PositionedLink& link, std::ostream* out) {
 }  // namespace quintavel
 
 namespace quintavel::testing {
-namespace {
+namespace sankey_layout_test {
 
 SankeyNode Node(const char* id, int value, int column) {
   return SankeyNode{QString::fromLatin1(id), QString::fromLatin1(id), Decimal(value), column};
@@ -197,5 +197,5 @@ TEST(SankeyLayoutTest, ValuesCompareNumerically) {
   EXPECT_NE(SankeyLink({"a", "b", Decimal(1)}), SankeyLink({"a", "B", Decimal(1)}));
 }
 
-}  // namespace
+}  // namespace sankey_layout_test
 }  // namespace quintavel::testing

@@ -10,7 +10,7 @@
 #include "Ui/ViewModels/ConflictHunkViewModel.h"
 
 namespace quintavel::testing {
-namespace {
+namespace conflict_hunk_card_test {
 
 ParsedBlock Transaction(const QString& payee, const QString& amount) {
   ParsedBlock block;
@@ -122,5 +122,5 @@ TEST_F(ConflictHunkCardTest, ALabelGivenByTheHostReplacesTheKind) {
   EXPECT_TRUE(FindItems(view, "ChangedField").isEmpty());
 }
 
-}  // namespace
+}  // namespace conflict_hunk_card_test
 }  // namespace quintavel::testing

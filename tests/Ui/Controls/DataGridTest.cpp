@@ -14,7 +14,7 @@
 #include "Ui/Fixtures/Controls/GridFixture.h"
 
 namespace quintavel::testing {
-namespace {
+namespace data_grid_test {
 
 void TypeText(QQuickWindow& window, const char* text) {
   for (const char* c = text; *c != 0; ++c) QTest::keyClick(&window, *c);
@@ -470,5 +470,5 @@ TEST_F(DataGridTest, DroppedFilesNameTheRowUnderThemAndTheFrameFollowsThePointer
   EXPECT_EQ(grid_->property("fileDropRow").toInt(), -1);
 }
 
-}  // namespace
+}  // namespace data_grid_test
 }  // namespace quintavel::testing

@@ -14,7 +14,7 @@
 #include "Ui/ViewModels/Reports/ReportScreenJournal.h"
 
 namespace quintavel::testing {
-namespace {
+namespace pivot_grid_control_test {
 
 using ::testing::ElementsAre;
 
@@ -227,5 +227,5 @@ TEST(PivotGridSortTest, ChildLinesBeforeAnyGroupAreLeftOutAndMissingMonthsSortAs
   EXPECT_EQ(sorted[2], &short_line);
 }
 
-}  // namespace
+}  // namespace pivot_grid_control_test
 }  // namespace quintavel::testing

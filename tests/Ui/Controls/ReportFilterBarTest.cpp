@@ -10,7 +10,7 @@
 #include "Ui/ViewModels/Reports/ReportFilterBarViewModel.h"
 
 namespace quintavel::testing {
-namespace {
+namespace report_filter_bar_test {
 
 constexpr char kJournal[] =
     "2026-11-02 Grocer\n"
@@ -179,5 +179,5 @@ TEST_F(ReportFilterBarTest, WithoutGroupingOrTableSwitchNeitherIsShown) {
   EXPECT_FALSE(FindItem(view, "GroupModeBox")->isVisible());
 }
 
-}  // namespace
+}  // namespace report_filter_bar_test
 }  // namespace quintavel::testing

@@ -30,7 +30,7 @@
 #include "Ui/Converters/SizeToWidthConverter.h"
 
 namespace quintavel {
-namespace {
+namespace converters_test {
 
 QVariant D(const char* text) {
   return QVariant::fromValue(Decimal::Parse(QString::fromLatin1(text)));
@@ -312,5 +312,5 @@ TEST(ConverterQmlTest, TheSharedConvertersAndTheirValuesReachQml) {
   EXPECT_EQ(object->property("blur").toDouble(), 10);
 }
 
-}  // namespace
+}  // namespace converters_test
 }  // namespace quintavel

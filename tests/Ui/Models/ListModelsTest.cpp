@@ -9,7 +9,7 @@
 #include "Ui/Models/ValueListModel.h"
 
 namespace quintavel {
-namespace {
+namespace list_models_test {
 
 // Runs the deletions that deleteLater queued (a nested event loop does not).
 void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
@@ -126,5 +126,5 @@ TEST(ValueListModelTest, RowsAreReadThroughTheirNamedRoles) {
   EXPECT_FALSE(model.data(model.index(0), Qt::DisplayRole).isValid());
 }
 
-}  // namespace
+}  // namespace list_models_test
 }  // namespace quintavel

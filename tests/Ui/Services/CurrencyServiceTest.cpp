@@ -18,7 +18,7 @@
 #include "Ui/Services/CurrencyService.h"
 
 namespace quintavel {
-namespace {
+namespace currency_service_test {
 
 using testing::WaitFor;
 
@@ -115,5 +115,5 @@ TEST_F(CurrencyServiceTest, AFailingHandlerFailsTheReloadButTheNewCurrencyStays)
   failing.Dispose();
 }
 
-}  // namespace
+}  // namespace currency_service_test
 }  // namespace quintavel

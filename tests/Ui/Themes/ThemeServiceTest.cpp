@@ -10,7 +10,7 @@
 #include "Ui/Themes/ThemeService.h"
 
 namespace quintavel {
-namespace {
+namespace theme_service_test {
 
 QColor Rgb(const char* text) { return QColor::fromString(QLatin1StringView(text)); }
 
@@ -246,5 +246,5 @@ TEST_F(ThemeFileTest, AFileThatCannotBeReadThrows) {
                InvalidOperationException);
 }
 
-}  // namespace
+}  // namespace theme_service_test
 }  // namespace quintavel

@@ -10,7 +10,7 @@
 #include "Ui/Themes/VariantPalette.h"
 
 namespace quintavel::testing {
-namespace {
+namespace theme_view_test {
 
 QColor Rgb(const char* text) { return QColor::fromString(QLatin1StringView(text)); }
 
@@ -68,5 +68,5 @@ TEST_F(ThemeViewTest, ALightThemeLightensTheControlsButNotThoseInTheDarkHeader) 
   EXPECT_EQ(PaletteColor(FindItem(view, "headerButton"), "buttonText"), dark_text);
 }
 
-}  // namespace
+}  // namespace theme_view_test
 }  // namespace quintavel::testing

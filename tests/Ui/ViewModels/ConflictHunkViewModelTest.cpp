@@ -7,7 +7,7 @@
 #include "Ui/ViewModels/ConflictHunkViewModel.h"
 
 namespace quintavel {
-namespace {
+namespace conflict_hunk_view_model_test {
 
 ParsedBlock Transaction(const QString& date, const QString& payee,
                         std::vector<ParsedPosting> postings) {
@@ -155,5 +155,5 @@ TEST(ConflictHunkViewModelTest, CompactTextsFoldRunsOfSpaces) {
   EXPECT_EQ(card.CompactTheirsText(), std::nullopt);
 }
 
-}  // namespace
+}  // namespace conflict_hunk_view_model_test
 }  // namespace quintavel

@@ -12,7 +12,7 @@
 #include "Ui/Fixtures/ShellFixture.h"
 
 namespace quintavel::testing {
-namespace {
+namespace main_view_model_test {
 
 const QByteArray kJournal =
     "2026-01-02 Cafe\n    Expenses:Food  $3.00\n    Assets:Cash\n";
@@ -234,11 +234,11 @@ TEST_F(MainViewModelTest, TheJournalCommandsErrorsReachTheStripIncludingTheirCle
   EXPECT_TRUE(main.ErrorMessage().isEmpty());
 }
 
-}  // namespace
+}  // namespace main_view_model_test
 }  // namespace quintavel::testing
 
 namespace quintavel::testing {
-namespace {
+namespace main_view_model_test {
 
 TEST_F(MainViewModelTest, TheImportServicesErrorsReachTheStripLikeTheJournalCommands) {
   MainViewModel& main = Main();
@@ -274,6 +274,6 @@ TEST_F(MainViewModelTest, UndoAndRedoGoToTheHistoryScreenAndDoNothingWithoutIt) 
       << "a failure reaches the caller (the error strip from a key)";
 }
 
-}  // namespace
+}  // namespace main_view_model_test
 }  // namespace quintavel::testing
 

@@ -9,7 +9,7 @@
 #include "Ui/ViewModels/SplitLineViewModel.h"
 
 namespace quintavel::testing {
-namespace {
+namespace split_line_view_model_test {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -319,5 +319,5 @@ TEST_F(SplitLineViewModelTest, TheCurrencyTheUserSawIsTheOneSaved) {
             Commodity(QStringLiteral("USD")));
 }
 
-}  // namespace
+}  // namespace split_line_view_model_test
 }  // namespace quintavel::testing

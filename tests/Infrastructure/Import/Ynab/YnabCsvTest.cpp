@@ -6,7 +6,7 @@
 #include "Infrastructure/Import/Ynab/YnabCsv.h"
 
 namespace quintavel::ynab {
-namespace {
+namespace ynab_csv_test {
 
 TEST(YnabCsvTest, QuotedCellsKeepCommasQuotesAndLineBreaks) {
   const std::vector<CsvRow> rows = ReadCsv(
@@ -136,5 +136,5 @@ TEST(YnabCsvTest, DatesThatCannotBeTold) {
   EXPECT_FALSE(DateOrder(true).Parse(u"Mar 3rd").has_value());
 }
 
-}  // namespace
+}  // namespace ynab_csv_test
 }  // namespace quintavel::ynab

@@ -15,7 +15,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel {
-namespace {
+namespace ynab_diff_service_test {
 
 using testing::WaitFor;
 
@@ -334,5 +334,5 @@ TEST_F(YnabDiffJournalTest, AnAcceptedConflictChangesThatAllocationInPlace) {
   EXPECT_EQ(check.ExitCode, 0) << check.Output.toStdString();
 }
 
-}  // namespace
+}  // namespace ynab_diff_service_test
 }  // namespace quintavel

@@ -11,7 +11,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel {
-namespace {
+namespace ynab_importer_test {
 
 using testing::WaitFor;
 
@@ -290,5 +290,5 @@ TEST_F(YnabImporterTest, HledgerAndLedgerAcceptTheJournalWrittenFromTheImport) {
   testing::ExpectPeersAccept(budget, Path("journal"), QStringLiteral("€"));
 }
 
-}  // namespace
+}  // namespace ynab_importer_test
 }  // namespace quintavel

@@ -11,7 +11,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel {
-namespace {
+namespace ynab4_importer_test {
 
 using testing::WaitFor;
 
@@ -362,5 +362,5 @@ TEST_F(Ynab4ImporterTest, HledgerAndLedgerAcceptTheJournalWrittenFromTheImport) 
   testing::ExpectPeersAccept(ImportOk(), Path("journal"), QStringLiteral("$"));
 }
 
-}  // namespace
+}  // namespace ynab4_importer_test
 }  // namespace quintavel

@@ -20,7 +20,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel {
-namespace {
+namespace ynab_api_service_test {
 
 using testing::CannedResponse;
 using testing::LocalHttpServer;
@@ -373,5 +373,5 @@ TEST_F(YnabApiServiceTest, ASecondDownloadShowsOnlyWhatChanged) {
   EXPECT_TRUE(balance.Output.contains(QStringLiteral("925"))) << balance.Output.toStdString();
 }
 
-}  // namespace
+}  // namespace ynab_api_service_test
 }  // namespace quintavel

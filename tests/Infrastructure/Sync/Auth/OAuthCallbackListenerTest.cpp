@@ -12,7 +12,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel {
-namespace {
+namespace o_auth_callback_listener_test {
 
 using testing::WaitFor;
 using testing::WaitUntil;
@@ -263,5 +263,5 @@ TEST(OAuthPkceTest, Base64UrlReplacesTheUnsafeCharactersAndDropsPadding) {
   EXPECT_NE(verifier, OAuthPkce::RandomBase64Url());
 }
 
-}  // namespace
+}  // namespace o_auth_callback_listener_test
 }  // namespace quintavel

@@ -18,7 +18,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel {
-namespace {
+namespace sign_in_service_test {
 
 using testing::CannedResponse;
 using ::testing::ElementsAre;
@@ -290,5 +290,5 @@ TEST_F(DropboxSignInTest, RefusalsAndNullGiveNothingAndAMissingExpiryGivesZero) 
   EXPECT_ANY_THROW(WaitFor(service.ExchangeCodeAsync(QStringLiteral("c"), QStringLiteral("v"))));
 }
 
-}  // namespace
+}  // namespace sign_in_service_test
 }  // namespace quintavel

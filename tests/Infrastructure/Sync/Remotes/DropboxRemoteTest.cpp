@@ -15,7 +15,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel {
-namespace {
+namespace dropbox_remote_test {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -270,5 +270,5 @@ TEST(DropboxRemoteErrorDetailTest, DetailIsTheSummaryOrTheBodysStart) {
   }
 }
 
-}  // namespace
+}  // namespace dropbox_remote_test
 }  // namespace quintavel

@@ -24,7 +24,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel {
-namespace {
+namespace forge_sync_test {
 
 using testing::CannedResponse;
 using testing::RecordedRequest;
@@ -221,5 +221,5 @@ INSTANTIATE_TEST_SUITE_P(
                                 "acme/books.git", "POST /git/api/v1/orgs/acme/repos"}),
     [](const ::testing::TestParamInfo<ForgeCase>& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace forge_sync_test
 }  // namespace quintavel

@@ -19,7 +19,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel {
-namespace {
+namespace s3_remote_test {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -445,5 +445,5 @@ TEST_F(S3RemoteServerTest, ListingReadsEveryPageAndKeepsToItsPrefix) {
   EXPECT_EQ(server_->TakeRefusals(), QString());
 }
 
-}  // namespace
+}  // namespace s3_remote_test
 }  // namespace quintavel

@@ -18,7 +18,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel {
-namespace {
+namespace sftp_remote_test {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -431,5 +431,5 @@ TEST_F(SftpHostKeyThroughTheEngineTest, AChangedKeyIsNeverOffered) {
   EXPECT_FALSE(WaitFor(engine->TestConnectionAsync(Config())).IsOk());
 }
 
-}  // namespace
+}  // namespace sftp_remote_test
 }  // namespace quintavel

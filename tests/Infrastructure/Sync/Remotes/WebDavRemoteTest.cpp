@@ -22,7 +22,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel {
-namespace {
+namespace web_dav_remote_test {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -658,5 +658,5 @@ TEST_F(WebDavApacheTest, AMissingRootCollectionListsAsEmpty) {
   }
 }
 
-}  // namespace
+}  // namespace web_dav_remote_test
 }  // namespace quintavel

@@ -9,7 +9,7 @@
 #include "Ui/Fixtures/AddBankWizardFixture.h"
 
 namespace quintavel::testing {
-namespace {
+namespace add_bank_wizard_view_model_test {
 
 using Step = AddBankWizardStep;
 
@@ -573,5 +573,5 @@ TEST_F(AddBankWizardViewModelTest, AFailedSaveStaysOnTheTestStep) {
   EXPECT_EQ(Vm().ErrorMessage(), std::nullopt);
 }
 
-}  // namespace
+}  // namespace add_bank_wizard_view_model_test
 }  // namespace quintavel::testing

@@ -7,7 +7,7 @@
 #include "Ui/Fixtures/HarrowmintScreen.h"
 
 namespace quintavel::testing {
-namespace {
+namespace harrowmint_view_model_test {
 
 using Link = AccountMap::Harrowmint;
 
@@ -552,5 +552,5 @@ TEST_F(HarrowmintSyncTest, ManyLinesAreShownInBatchesNotOneByOne) {
   EXPECT_LT(changes.count(), 300) << "lines are gathered per frame";
 }
 
-}  // namespace
+}  // namespace harrowmint_view_model_test
 }  // namespace quintavel::testing

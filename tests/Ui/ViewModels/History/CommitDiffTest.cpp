@@ -8,7 +8,7 @@
 #include "Ui/ViewModels/History/CommitDiff.h"
 
 namespace quintavel::testing {
-namespace {
+namespace commit_diff_test {
 
 using Kind = LineDiffPiece::Kind;
 
@@ -218,5 +218,5 @@ TEST(LineDiffTest, ASetStopAbandonsTheDiff) {
                   .Lines.empty());
 }
 
-}  // namespace
+}  // namespace commit_diff_test
 }  // namespace quintavel::testing

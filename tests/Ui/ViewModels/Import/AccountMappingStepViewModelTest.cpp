@@ -12,7 +12,7 @@
 #include "Ui/ViewModels/Import/ImportDateFilterDefaults.h"
 
 namespace quintavel::testing {
-namespace {
+namespace account_mapping_step_view_model_test {
 
 using Hledger = AccountMap::Hledger;
 
@@ -233,5 +233,5 @@ TEST(ImportDateFilterDefaultsTest, TheLaterOfThirtyDaysAgoAndTheFirstRecord) {
   }
 }
 
-}  // namespace
+}  // namespace account_mapping_step_view_model_test
 }  // namespace quintavel::testing

@@ -15,7 +15,7 @@
 #include "Ui/ViewModels/ImportReview/ImportReviewViewModel.h"
 
 namespace quintavel::testing {
-namespace {
+namespace bank_file_import_view_model_test {
 
 using review_fixtures::ScopedLocale;
 
@@ -529,5 +529,5 @@ TEST_F(BankFileImportEndToEndTest, ImportingAStatementTwiceAddsItOnce) {
   EXPECT_EQ(screen_.Read(QStringLiteral("main.journal")), after_first);
 }
 
-}  // namespace
+}  // namespace bank_file_import_view_model_test
 }  // namespace quintavel::testing

@@ -10,7 +10,7 @@
 #include "Ui/ViewModels/ImportReview/ImportReviewViewModel.h"
 
 namespace quintavel::testing {
-namespace {
+namespace hledger_import_view_model_test {
 
 using review_fixtures::ScopedLocale;
 
@@ -239,5 +239,5 @@ TEST_F(HledgerImportViewModelTest, TheImportMenuEntryResetsThePageAndShowsIt) {
   EXPECT_EQ(Page().ImportedRulesCount(), 0);
 }
 
-}  // namespace
+}  // namespace hledger_import_view_model_test
 }  // namespace quintavel::testing

@@ -13,7 +13,7 @@
 #include "Ui/ViewModels/ImportReview/ImportReviewViewModel.h"
 
 namespace quintavel::testing {
-namespace {
+namespace simple_fin_view_model_test {
 
 using review_fixtures::ScopedLocale;
 
@@ -395,5 +395,5 @@ TEST(SimpleFinRowsTest, BridgeTransactionsBecomeBankRows) {
   EXPECT_EQ(SimpleFinViewModel::SanitizeName(QStringLiteral("()")), "Unknown");
 }
 
-}  // namespace
+}  // namespace simple_fin_view_model_test
 }  // namespace quintavel::testing

@@ -21,7 +21,7 @@
 #include "Ui/ViewModels/ImportReview/ImportReviewViewModel.h"
 
 namespace quintavel::testing {
-namespace {
+namespace ynab_import_wizard_view_model_test {
 
 using review_fixtures::ScopedLocale;
 
@@ -499,5 +499,5 @@ TEST_F(YnabImportWizardTest, CancellingTheWizardLeavesIt) {
   EXPECT_TRUE(WaitUntil([this] { return screen_.sections.contains("Records"); }));
 }
 
-}  // namespace
+}  // namespace ynab_import_wizard_view_model_test
 }  // namespace quintavel::testing

@@ -25,7 +25,7 @@
 #include "Ui/ViewModels/ImportReview/ImportReviewViewModel.h"
 
 namespace quintavel {
-namespace {
+namespace import_review_apply_test {
 
 using namespace review_fixtures;
 using testing::DrainEvents;
@@ -430,5 +430,5 @@ TEST_F(ImportReviewApplyTest, ANewRowBecomesTheOtherSideOfATransferOnlyWhileTran
   }
 }
 
-}  // namespace
+}  // namespace import_review_apply_test
 }  // namespace quintavel

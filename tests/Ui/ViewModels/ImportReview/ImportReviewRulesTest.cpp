@@ -24,7 +24,7 @@
 #include "Ui/ViewModels/ImportReview/RuleCreationSuggestionViewModel.h"
 
 namespace quintavel {
-namespace {
+namespace import_review_rules_test {
 
 using namespace review_fixtures;
 using testing::DrainEvents;
@@ -310,5 +310,5 @@ TEST_F(ImportReviewSaveRawDataTest, SavesTheSelectedTabUnderDownloadsAndKeepsItA
   EXPECT_EQ(vm.RawDataText(), QStringLiteral("[]"));
 }
 
-}  // namespace
+}  // namespace import_review_rules_test
 }  // namespace quintavel

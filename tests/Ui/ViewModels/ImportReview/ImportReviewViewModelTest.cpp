@@ -19,7 +19,7 @@
 #include "Ui/ViewModels/ImportReview/ImportReviewViewModel.h"
 
 namespace quintavel {
-namespace {
+namespace import_review_view_model_test {
 
 using namespace review_fixtures;
 using testing::DrainEvents;
@@ -635,5 +635,5 @@ TEST_F(ImportReviewViewModelTest, LargeAccountsAreWorkedOutOffTheUiThreadLatestR
   DrainEvents();
 }
 
-}  // namespace
+}  // namespace import_review_view_model_test
 }  // namespace quintavel

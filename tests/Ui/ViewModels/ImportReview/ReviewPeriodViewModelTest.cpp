@@ -10,7 +10,7 @@
 #include "Ui/ViewModels/ImportReview/ReviewPeriodViewModel.h"
 
 namespace quintavel {
-namespace {
+namespace review_period_view_model_test {
 
 using namespace review_fixtures;
 
@@ -147,5 +147,5 @@ TEST(ReviewPeriodViewModelTest, BatchesCutTheRowsAndNameTheInterleavedPostings) 
   EXPECT_EQ(plain.InterleavedTooltip(), std::nullopt);
 }
 
-}  // namespace
+}  // namespace review_period_view_model_test
 }  // namespace quintavel

@@ -7,7 +7,7 @@
 #include "Ui/ViewModels/Modals/AddPriceViewModel.h"
 
 namespace quintavel {
-namespace {
+namespace add_price_view_model_test {
 
 using ::quintavel::testing::WaitFor;
 
@@ -184,5 +184,5 @@ TEST(AddPriceViewModelTest, SuggestionsThatBeginWithTheTypedLettersAreOffered) {
   EXPECT_EQ(rows, QVariantList({"EUR", "eth"}));
 }
 
-}  // namespace
+}  // namespace add_price_view_model_test
 }  // namespace quintavel

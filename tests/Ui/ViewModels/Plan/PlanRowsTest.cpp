@@ -14,7 +14,7 @@
 #include "Ui/ViewModels/Plan/UncategorizedRowViewModel.h"
 
 namespace quintavel::testing {
-namespace {
+namespace plan_rows_test {
 
 using ::testing::ElementsAre;
 
@@ -254,5 +254,5 @@ TEST_F(ExposureTest, TheReportingCurrencyUnderAnotherNameIsNotForeign) {
   EXPECT_FALSE(panel.HasCurrencyExposures());
 }
 
-}  // namespace
+}  // namespace plan_rows_test
 }  // namespace quintavel::testing

@@ -10,7 +10,7 @@
 #include "Ui/ViewModels/Plan/PlanFixture.h"
 
 namespace quintavel::testing {
-namespace {
+namespace plan_view_model_test {
 
 using ::testing::ElementsAre;
 
@@ -531,5 +531,5 @@ TEST_F(PlanTest, WithoutAFetcherNoPriceActions) {
   EXPECT_FALSE(plan.ShowPriceActions());
 }
 
-}  // namespace
+}  // namespace plan_view_model_test
 }  // namespace quintavel::testing

@@ -18,7 +18,7 @@
 #include "Ui/ViewModels/Register/RegisterJournal.h"
 
 namespace quintavel::testing {
-namespace {
+namespace record_row_view_model_test {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -706,5 +706,5 @@ TEST_F(RecordRowViewModelTest, ApprovingASplitSavesEvenWithoutOtherChanges) {
   EXPECT_EQ(row->CategoryName(), "Split");
 }
 
-}  // namespace
+}  // namespace record_row_view_model_test
 }  // namespace quintavel::testing

@@ -20,7 +20,7 @@
 #include "Ui/ViewModels/ShowSectionRequested.h"
 
 namespace quintavel::testing {
-namespace {
+namespace records_view_model_test {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -742,5 +742,5 @@ TEST_F(RecordsViewModelTest, AFailedAttachmentIsReported) {
   EXPECT_THAT(vm_->ErrorMessage().toStdString(), ::testing::HasSubstr("receipt.pdf: no such file"));
 }
 
-}  // namespace
+}  // namespace records_view_model_test
 }  // namespace quintavel::testing

@@ -11,7 +11,7 @@
 #include "Ui/ViewModels/Reports/BufferDaysViewModel.h"
 
 namespace quintavel::testing {
-namespace {
+namespace buffer_days_view_model_test {
 
 // $20,000 in the bank since January; $300 of expenses every ten days all year, and $100 a day in
 // the last month, so a short look-back sees faster spending than a long one.
@@ -212,5 +212,5 @@ TEST_F(BufferDaysTest, AFailureInsideTheLoadIsShownAndNeverThrown) {
   EXPECT_FALSE(report->IsLoading());
 }
 
-}  // namespace
+}  // namespace buffer_days_view_model_test
 }  // namespace quintavel::testing

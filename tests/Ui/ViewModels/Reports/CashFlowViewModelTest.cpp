@@ -13,7 +13,7 @@
 #include "Ui/ViewModels/Reports/CashFlowViewModel.h"
 
 namespace quintavel::testing {
-namespace {
+namespace cash_flow_view_model_test {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -339,5 +339,5 @@ TEST_F(CashFlowViewModelTest, ALaterLoadWinsOverAnEarlierOne) {
   EXPECT_FALSE(view_model_->IsLoading());
 }
 
-}  // namespace
+}  // namespace cash_flow_view_model_test
 }  // namespace quintavel::testing

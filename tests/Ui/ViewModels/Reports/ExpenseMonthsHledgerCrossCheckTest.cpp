@@ -15,7 +15,7 @@
 #include "Ui/ViewModels/Reports/ReportScreenJournal.h"
 
 namespace quintavel::testing {
-namespace {
+namespace expense_months_hledger_cross_check_test {
 
 constexpr char kJournal[] =
     "2025-12-30 Before the range\n"
@@ -118,5 +118,5 @@ TEST(ExpenseMonthsHledgerCrossCheckTest, MonthlyExpensesPerCategoryAgreeWithHled
   EXPECT_EQ(ours, hledger);
 }
 
-}  // namespace
+}  // namespace expense_months_hledger_cross_check_test
 }  // namespace quintavel::testing

@@ -9,7 +9,7 @@
 #include "Ui/ViewModels/Reports/ReportScreenJournal.h"
 
 namespace quintavel::testing {
-namespace {
+namespace income_expense_view_model_test {
 
 using ::testing::ElementsAre;
 
@@ -233,5 +233,5 @@ TEST_F(IncomeExpenseViewModelTest, AFailedLoadShowsItsMessageAndKeepsTheTables) 
   EXPECT_EQ(vm_->ErrorMessage(), "");
 }
 
-}  // namespace
+}  // namespace income_expense_view_model_test
 }  // namespace quintavel::testing

@@ -15,7 +15,7 @@
 #include "Ui/ViewModels/Reports/ReportFilterBarViewModel.h"
 
 namespace quintavel::testing {
-namespace {
+namespace net_worth_report_view_model_test {
 
 using ::testing::ElementsAre;
 
@@ -381,5 +381,5 @@ TEST_F(NetWorthReportTest, TheBarHidesCategoriesAndOffersTheTableSwitch) {
   EXPECT_FALSE(without.CanFetchPrices());
 }
 
-}  // namespace
+}  // namespace net_worth_report_view_model_test
 }  // namespace quintavel::testing

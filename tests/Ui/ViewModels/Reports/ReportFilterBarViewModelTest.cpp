@@ -14,7 +14,7 @@
 #include "Ui/ViewModels/Reports/ReportFilterBarViewModel.h"
 
 namespace quintavel::testing {
-namespace {
+namespace report_filter_bar_view_model_test {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -502,5 +502,5 @@ TEST_F(ReportFilterBarViewModelTest, AFailedOwnerReloadGoesToTheUiHandlerNotTheS
   EXPECT_EQ(bar->SelectedPreset(), DateRangePreset::ThisMonth);
 }
 
-}  // namespace
+}  // namespace report_filter_bar_view_model_test
 }  // namespace quintavel::testing

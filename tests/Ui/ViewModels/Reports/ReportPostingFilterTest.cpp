@@ -10,7 +10,7 @@
 #include "Ui/ViewModels/Reports/ReportPostingFilter.h"
 
 namespace quintavel::testing {
-namespace {
+namespace report_posting_filter_test {
 
 using ::testing::ElementsAre;
 
@@ -91,5 +91,5 @@ TEST(ReportPostingFilterTest, EveryAccountTickedPassesTheSameList) {
   EXPECT_EQ(ReportPostingFilter::Apply(records, none)->size(), 0u);
 }
 
-}  // namespace
+}  // namespace report_posting_filter_test
 }  // namespace quintavel::testing

@@ -9,7 +9,7 @@
 #include "Ui/ViewModels/Reports/SpendingBreakdownViewModel.h"
 
 namespace quintavel::testing {
-namespace {
+namespace spending_breakdown_view_model_test {
 
 using ::testing::ElementsAre;
 
@@ -200,5 +200,5 @@ TEST_F(SpendingBreakdownViewModelTest, ASplitWithAnUntickedCategoryCountsOnlyThe
   EXPECT_THAT(RowNames(), ElementsAre("Rent", "Food"));
 }
 
-}  // namespace
+}  // namespace spending_breakdown_view_model_test
 }  // namespace quintavel::testing

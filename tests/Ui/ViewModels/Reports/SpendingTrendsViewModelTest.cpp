@@ -9,7 +9,7 @@
 #include "Ui/ViewModels/Reports/SpendingTrendsViewModel.h"
 
 namespace quintavel::testing {
-namespace {
+namespace spending_trends_view_model_test {
 
 using ::testing::ElementsAre;
 
@@ -109,5 +109,5 @@ TEST_F(SpendingTrendsViewModelTest, GroupsAndAnUntickedPartOfASplit) {
   EXPECT_EQ(vm_->TotalSpending(), D("65"));
 }
 
-}  // namespace
+}  // namespace spending_trends_view_model_test
 }  // namespace quintavel::testing

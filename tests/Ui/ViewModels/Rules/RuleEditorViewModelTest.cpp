@@ -7,7 +7,7 @@
 #include "Ui/ViewModels/Rules/RuleEditorViewModel.h"
 
 namespace quintavel::testing {
-namespace {
+namespace rule_editor_view_model_test {
 
 template <class T>
 std::shared_ptr<const std::vector<T>> ListOf(std::vector<T> items) {
@@ -435,5 +435,5 @@ TEST(RuleEditorViewModelTest, SuggestionsComeFromTheProviderOfTheFieldOrActionTy
   EXPECT_TRUE(without.Actions().At(0)->ValueSuggestions().isEmpty());
 }
 
-}  // namespace
+}  // namespace rule_editor_view_model_test
 }  // namespace quintavel::testing

@@ -11,7 +11,7 @@
 #include "Ui/Fixtures/RulesScreen.h"
 
 namespace quintavel::testing {
-namespace {
+namespace rules_view_model_test {
 
 constexpr char kJournal[] = R"(2024-01-05 * Cafe Luna
     Expenses:Food  $4.00
@@ -556,5 +556,5 @@ TEST(RulesViewModelTest, NavigateToRulesAsksForTheRulesSection) {
   EXPECT_EQ(screen.Sections(), QStringList{"Rules"});
 }
 
-}  // namespace
+}  // namespace rules_view_model_test
 }  // namespace quintavel::testing

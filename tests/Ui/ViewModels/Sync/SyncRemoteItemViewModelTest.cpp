@@ -16,7 +16,7 @@
 #include "Ui/ViewModels/Sync/SyncRemoteItemViewModel.h"
 
 namespace quintavel {
-namespace {
+namespace sync_remote_item_view_model_test {
 
 using testing::WaitFor;
 using testing::WaitUntil;
@@ -527,5 +527,5 @@ TEST_F(SyncCardTest, ASecondQuestionReplacesTheFirstAndTheRemoteChoiceIsAnswered
               ::testing::ElementsAre(HunkChoice::KeepLocal, HunkChoice::KeepRemote));
 }
 
-}  // namespace
+}  // namespace sync_remote_item_view_model_test
 }  // namespace quintavel

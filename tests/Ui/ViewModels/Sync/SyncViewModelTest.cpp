@@ -15,7 +15,7 @@
 #include "Ui/ViewModels/Sync/SyncScreenFixture.h"
 
 namespace quintavel {
-namespace {
+namespace sync_view_model_test {
 
 using ::testing::HasSubstr;
 using testing::RunGit;
@@ -455,5 +455,5 @@ TEST_F(SyncScreenTest, ASyncWithAStalledServerCanBeCancelledAndTheCardWorksAgain
   EXPECT_FALSE(card->IsSyncing());
 }
 
-}  // namespace
+}  // namespace sync_view_model_test
 }  // namespace quintavel

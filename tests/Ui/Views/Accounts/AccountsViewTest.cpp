@@ -9,7 +9,7 @@
 #include "Ui/Fixtures/AccountsScreen.h"
 
 namespace quintavel::testing {
-namespace {
+namespace accounts_view_test {
 
 constexpr char kJournal[] = R"(account Assets:Bank
 account Assets:Cash
@@ -328,5 +328,5 @@ TEST_F(MultiCommodityAccountsViewTest, BalancesOfSeveralCommoditiesShowWhole) {
   }
 }
 
-}  // namespace
+}  // namespace accounts_view_test
 }  // namespace quintavel::testing

@@ -14,7 +14,7 @@
 #include "Ui/Views/BankConnections/ScriptTestResultColorConverter.h"
 
 namespace quintavel::testing {
-namespace {
+namespace add_bank_wizard_view_test {
 
 using Step = AddBankWizardStep;
 
@@ -295,5 +295,5 @@ TEST(ScriptTestResultColorConverterTest, OnlyABooleanTrueIsGreen) {
   EXPECT_ANY_THROW(converter.ConvertBack(QVariant(true)));
 }
 
-}  // namespace
+}  // namespace add_bank_wizard_view_test
 }  // namespace quintavel::testing

@@ -12,7 +12,7 @@
 #include "Ui/Views/Harrowmint/BankScriptSuggestions.h"
 
 namespace quintavel::testing {
-namespace {
+namespace harrowmint_view_test {
 
 AccountMap::Harrowmint Link(const QString& id, const QString& account, const QString& script) {
   AccountMap::Harrowmint link;
@@ -226,5 +226,5 @@ TEST_F(HarrowmintViewTest, ASyncRunsFromTheFlyoutAndTheReviewCoversTheWholeScree
   EXPECT_EQ(Named("OutputText")->property("text").toString(), "Logging in");
 }
 
-}  // namespace
+}  // namespace harrowmint_view_test
 }  // namespace quintavel::testing

@@ -11,7 +11,7 @@
 #include "Ui/Fixtures/BankFileImportScreen.h"
 
 namespace quintavel::testing {
-namespace {
+namespace bank_file_import_view_test {
 
 constexpr char kJournal[] =
     "account Assets:Checking\n"
@@ -116,5 +116,5 @@ TEST_F(BankFileImportViewTest, TheFormFollowsTheFileAndTheMode) {
   EXPECT_NE(FindItem(view_, "CreateJournalButton"), nullptr);
 }
 
-}  // namespace
+}  // namespace bank_file_import_view_test
 }  // namespace quintavel::testing

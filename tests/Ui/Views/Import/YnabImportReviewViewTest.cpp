@@ -21,7 +21,7 @@
 #include "Ui/ViewModels/Import/YnabImportWizardViewModel.h"
 
 namespace quintavel::testing {
-namespace {
+namespace ynab_import_review_view_test {
 
 using review_fixtures::ScopedLocale;
 
@@ -227,5 +227,5 @@ TEST_F(YnabImportWizardViewTest, TheFrameShowsTheCurrentStepsView) {
   EXPECT_TRUE(WaitUntil([&] { return Has(view, "AccountMappingStepViewRoot"); }));
 }
 
-}  // namespace
+}  // namespace ynab_import_review_view_test
 }  // namespace quintavel::testing

@@ -21,7 +21,7 @@
 #include "Ui/Views/ImportReview/ReviewListModel.h"
 
 namespace quintavel::testing {
-namespace {
+namespace import_review_view_test {
 
 using namespace import_review;
 using T = RecordMergeType;
@@ -501,5 +501,5 @@ TEST_F(ImportReviewViewTest, TheRuleCardShowsTheSuggestionAndRunsItsCommands) {
   EXPECT_FALSE(Named("RuleSuggestionCard")->isVisible());
 }
 
-}  // namespace
+}  // namespace import_review_view_test
 }  // namespace quintavel::testing

@@ -10,7 +10,7 @@
 #include "Ui/Views/ImportReview/ReviewListModel.h"
 
 namespace quintavel::testing {
-namespace {
+namespace review_list_model_test {
 
 using Kind = ReviewListModel::Kind;
 
@@ -74,5 +74,5 @@ TEST_F(ReviewListModelTest, AToggledChoiceKeepsEveryEntryAndANewAccountReplacesT
   }
 }
 
-}  // namespace
+}  // namespace review_list_model_test
 }  // namespace quintavel::testing

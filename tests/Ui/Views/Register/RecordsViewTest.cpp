@@ -20,7 +20,7 @@
 #include "Ui/ViewModels/Register/RegisterJournal.h"
 
 namespace quintavel::testing {
-namespace {
+namespace records_view_test {
 
 // Four records of one checking account, newest first in the register: a split, a salary, the
 // rent and groceries.
@@ -811,5 +811,5 @@ TEST_F(LongRecordsViewTest, ScrollingThePhoneListNearTheEndLoadsTheNextRows) {
   ASSERT_TRUE(WaitUntil([&] { return view_model_->Records().rowCount() == 250; }));
 }
 
-}  // namespace
+}  // namespace records_view_test
 }  // namespace quintavel::testing

@@ -13,7 +13,7 @@
 #include "Ui/Views/Reports/ReportViewInput.h"
 
 namespace quintavel::testing {
-namespace {
+namespace buffer_days_view_test {
 
 // $20,000 in the bank; $300 of rent every ten days all year, and $100 a day on the credit card
 // in the last month before 15 December 2026, so a short look-back sees faster spending and the
@@ -199,5 +199,5 @@ TEST_F(BufferDaysViewTest, TheReportsHubShowsItWhenBufferIsChosenOnTheDesktopAnd
   }
 }
 
-}  // namespace
+}  // namespace buffer_days_view_test
 }  // namespace quintavel::testing

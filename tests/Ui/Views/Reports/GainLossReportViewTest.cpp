@@ -19,7 +19,7 @@
 #include "Ui/Views/Reports/ReportViewInput.h"
 
 namespace quintavel::testing {
-namespace {
+namespace gain_loss_report_view_test {
 
 // ABC: lots bought at $10, $12 and $14, three units sold at $15 in June, priced $20 at the end
 // of the range. XYZ: two units at $5, never priced.
@@ -381,5 +381,5 @@ TEST_F(GainLossReportViewTest, TheReportsHubShowsItWhenGainLossIsChosenOnTheDesk
   }
 }
 
-}  // namespace
+}  // namespace gain_loss_report_view_test
 }  // namespace quintavel::testing

@@ -18,7 +18,7 @@
 #include "Ui/Views/Reports/ReportViewInput.h"
 
 namespace quintavel::testing {
-namespace {
+namespace income_expense_view_test {
 
 // January: $300 of salary, $200 of groceries; February: $150 at the diner.
 constexpr char kJournal[] =
@@ -282,5 +282,5 @@ TEST_F(IncomeExpenseViewTest, TheReportsHubShowsTheWideViewOnTheDesktopAndThePho
   }
 }
 
-}  // namespace
+}  // namespace income_expense_view_test
 }  // namespace quintavel::testing

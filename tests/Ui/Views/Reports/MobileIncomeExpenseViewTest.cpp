@@ -15,7 +15,7 @@
 #include "Ui/ViewModels/Reports/ReportScreenJournal.h"
 
 namespace quintavel::testing {
-namespace {
+namespace mobile_income_expense_view_test {
 
 using ::testing::ElementsAre;
 
@@ -143,5 +143,5 @@ TEST_F(MobileIncomeExpenseViewTest, TheNetTakesTheColourOfItsSign) {
   EXPECT_EQ(FindItem(view_, "ErrorText")->property("text").toString(), "prices unavailable");
 }
 
-}  // namespace
+}  // namespace mobile_income_expense_view_test
 }  // namespace quintavel::testing

@@ -17,7 +17,7 @@
 #include "Ui/ViewModels/Reports/ReportFilterBarViewModel.h"
 
 namespace quintavel::testing {
-namespace {
+namespace net_worth_report_view_test {
 
 // Today is 15 December 2026: thirteen month ends from December 2025. Assets 2,150.00 at the
 // end, 950.00 at the start.
@@ -308,5 +308,5 @@ TEST_F(NetWorthReportViewTest, AFailedLoadShowsItsMessageAboveTheTotals) {
             FindItem(view_, "Totals")->mapToScene(QPointF()).y());
 }
 
-}  // namespace
+}  // namespace net_worth_report_view_test
 }  // namespace quintavel::testing

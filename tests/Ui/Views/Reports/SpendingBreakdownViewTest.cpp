@@ -16,7 +16,7 @@
 #include "Ui/ViewModels/Reports/SpendingBreakdownViewModel.h"
 
 namespace quintavel::testing {
-namespace {
+namespace spending_breakdown_view_test {
 
 // One record in March 2026 per amount, to the categories C1, C2, ... in order.
 QByteArray Spending(const std::vector<const char*>& amounts) {
@@ -208,5 +208,5 @@ TEST_F(SpendingBreakdownViewTest, AFailedLoadShowsItsMessage) {
   EXPECT_EQ(chart_->Slices().size(), 8u) << "the slices of the last load stay";
 }
 
-}  // namespace
+}  // namespace spending_breakdown_view_test
 }  // namespace quintavel::testing

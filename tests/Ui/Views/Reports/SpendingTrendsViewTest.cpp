@@ -19,7 +19,7 @@
 #include "Ui/ViewModels/Reports/SpendingTrendsViewModel.h"
 
 namespace quintavel::testing {
-namespace {
+namespace spending_trends_view_test {
 
 QByteArray Spend(const char* date, const char* account, int amount) {
   return QByteArray(date) + " Shop\n    " + account + "    $" + QByteArray::number(amount) +
@@ -181,5 +181,5 @@ TEST_F(SpendingTrendsViewTest, TheWhiteTotalLineStaysVisibleOnALightSurface) {
   EXPECT_LT(on_light.lightnessF(), 0.5);
 }
 
-}  // namespace
+}  // namespace spending_trends_view_test
 }  // namespace quintavel::testing

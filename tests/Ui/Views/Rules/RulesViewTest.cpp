@@ -10,7 +10,7 @@
 #include "Ui/Themes/Theme.h"
 
 namespace quintavel::testing {
-namespace {
+namespace rules_view_test {
 
 constexpr char kJournal[] = R"(2024-01-05 * Cafe Luna
     Expenses:Food  $4.00
@@ -306,5 +306,5 @@ TEST_F(RulesViewTest, WhileRulesRunTheLayerHidesEverythingButCancel) {
   EXPECT_TRUE(screen_.Commits().isEmpty());
 }
 
-}  // namespace
+}  // namespace rules_view_test
 }  // namespace quintavel::testing

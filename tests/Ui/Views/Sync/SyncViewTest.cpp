@@ -17,7 +17,7 @@
 #include "Ui/ViewModels/Sync/SyncScreenFixture.h"
 
 namespace quintavel::testing {
-namespace {
+namespace sync_view_test {
 
 const QByteArray kJournal = "2024-01-01 Bakery\n    Expenses:Food    $3.00\n    Assets:Checking\n";
 
@@ -616,5 +616,5 @@ TEST_F(SyncViewTest, TwoClicksOnDeleteRemoveTheCardAndTheFirstTurnsTheIconRed) {
   }));
 }
 
-}  // namespace
+}  // namespace sync_view_test
 }  // namespace quintavel::testing
