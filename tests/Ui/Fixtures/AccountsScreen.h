@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -110,12 +111,13 @@ class AccountsScreen {
     return lines;
   }
 
-  // Lets posted commits run to their end.
+  // Lets posted commits run to their end: the pending-commit file goes once the last is made.
   void Settle() {
-    for (int i = 0; i < 5; ++i) {
-      DrainEvents();
-      QTest::qWait(40);
-    }
+    DrainEvents();
+    const QString pending =
+        folder_.filePath(QStringLiteral(".git/") + QLatin1String(GitService::kPendingFileName));
+    WaitUntil([&] { return !QFileInfo::exists(pending); });
+    DrainEvents();
   }
   QStringList AllCommits() {
     Result<std::vector<GitCommitInfo>> history = WaitFor(git_->GetHistoryAsync(0, 1000));

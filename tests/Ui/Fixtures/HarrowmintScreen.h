@@ -215,10 +215,12 @@ class HarrowmintScreen {
 
   // The messages of the git commits, oldest first, once posted commits have run.
   QStringList History() {
-    for (int i = 0; i < 5; ++i) {
-      DrainEvents();
-      QTest::qWait(40);
-    }
+    // The pending-commit file goes once the last posted commit is made.
+    DrainEvents();
+    const QString pending = QFileInfo(MainPath()).absolutePath() + QStringLiteral("/.git/") +
+                            QLatin1String(GitService::kPendingFileName);
+    WaitUntil([&] { return !QFileInfo::exists(pending); });
+    DrainEvents();
     Result<std::vector<GitCommitInfo>> history = WaitFor(git_->GetHistoryAsync(0, 1000));
     QStringList messages;
     if (!history.IsOk()) return messages;

@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 #include "Support/QmlViewTest.h"
 #include "Support/TestPaths.h"
@@ -58,7 +59,7 @@ class MainViewTest : public QmlViewTest {
   void Click(QQuickItem* item) {
     ASSERT_NE(item, nullptr);
     // Lets the layout catch up with what just changed (it is polished before the next frame).
-    QTest::qWait(30);
+    ASSERT_TRUE(QQuickTest::qWaitForPolish(&Window()));
     ASSERT_TRUE(item->isVisible()) << item->objectName().toStdString();
     ClickAt(item, QPointF(item->width() / 2, item->height() / 2));
   }
