@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -301,6 +302,21 @@ TEST_F(JournalRepoTest, EnsureYearFileCreatesTheFileAndItsIncludeLineOnce) {
   ASSERT_TRUE(WaitFor(repo_->EnsureYearFileAsync(2025)).IsOk());
   EXPECT_EQ(ReadFile("main.journal"), main + "\ninclude includes/2025.journal\n");
   EXPECT_EQ(events_.size(), 3u);  // reloaded
+}
+
+TEST_F(JournalRepoTest, ANewYearFileTakesTheModeOfTheEntryFile) {
+  WriteFile("main.journal", Txn("2024-01-01", "Shop"));
+  const QFileDevice::Permissions private_mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+  ASSERT_TRUE(QFile::setPermissions(Path("main.journal"), private_mode));
+  ASSERT_TRUE(Load().IsOk());
+
+  ASSERT_TRUE(WaitFor(repo_->EnsureYearFileAsync(2025)).IsOk());
+
+  const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                          QFileDevice::ReadOther | QFileDevice::WriteOther;
+  EXPECT_EQ(QFile::permissions(Path("includes/2025.journal")),
+            QFile::permissions(Path("main.journal")));
+  EXPECT_FALSE(QFile::permissions(Path("includes/2025.journal")) & others);
 }
 
 TEST_F(JournalRepoTest, OperationsNeedALoadedJournal) {
