@@ -122,8 +122,18 @@ QCoro::Task<Result<std::optional<QuintavelConfig>>> SyncConfigRepo::LoadConfigFr
   if (!opened.IsOk()) co_return opened.Error();
   const std::shared_ptr<QIODevice> stream = std::move(opened).Value();
   const auto close = qScopeGuard([&stream] { stream->close(); });
+  // A settings file holds remotes, rules and maps: one far larger is no such file, and reading
+  // it would hold the journal's load for minutes.
+  const QByteArray bytes = stream->read(kMaxConfigBytes + 1);
+  if (bytes.size() > kMaxConfigBytes) {
+    co_return Error{ErrorCode::SyncConfigRepo::Load,
+                    QStringLiteral("The settings file %1 is larger than %2 MB, more than any "
+                                   "settings file holds; it was not read.")
+                        .arg(path)
+                        .arg(kMaxConfigBytes >> 20)};
+  }
   try {
-    co_return Loaded(QuintavelConfigJsonContext::Deserialize(stream->readAll()));
+    co_return Loaded(QuintavelConfigJsonContext::Deserialize(bytes));
   } catch (const JsonException& error) {
     co_return Error{ErrorCode::SyncConfigRepo::Load,
                     QStringLiteral("Invalid JSON: ") + error.Message()};

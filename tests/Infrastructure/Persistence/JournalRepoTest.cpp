@@ -6,6 +6,7 @@
 #include <QFile>
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -233,6 +234,50 @@ TEST_F(JournalRepoTest, AMissingIncludeIsLeftOutAndNamedWhileEverythingElseLoads
   EXPECT_EQ(repo_->Snapshot()->LoadProblems,
             QStringList{"The included file " + Path("missing.journal") +
                         " was not found, so its records are not shown."});
+}
+
+// Broken files a folder may hold: each loads what it can without a crash, names the file and
+// its problem, and leaves every file as it was.
+TEST_F(JournalRepoTest, BrokenIncludedFilesAreNamedWithTheirProblemAndLeftAsTheyAre) {
+  QByteArray random_bytes;
+  std::uint32_t seed = 89;
+  for (int i = 0; i < 4096; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    random_bytes += static_cast<char>(seed >> 24);
+  }
+  struct Case {
+    const char* what;
+    QByteArray include;
+    std::function<void()> make;
+    QString problem;
+  };
+  const Case cases[] = {
+      {"random bytes", "include noise.journal\n", [&] { WriteFile("noise.journal", random_bytes); },
+       "The file " + Path("noise.journal") +
+           " could not be read as a journal: none of its lines is a record or a directive, so "
+           "nothing of it is shown."},
+      {"a device", "include /dev/zero\n", [] {},
+       "The included file /dev/zero is not a regular file, so its records are not shown."},
+      {"a folder", "include sub\n", [&] { QDir().mkpath(Path("sub")); },
+       "The included file " + Path("sub") +
+           " is not a regular file, so its records are not "
+           "shown."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    const QByteArray main = c.include + Txn("2024-01-01", "Shop");
+    WriteFile("main.journal", main);
+    const QByteArray noise_before = ReadFile("noise.journal");
+
+    const Result<Unit> loaded = Load();
+
+    ASSERT_TRUE(loaded.IsOk()) << loaded.Error().Message.toStdString();
+    EXPECT_THAT(Payees(), ElementsAre("Shop"));
+    EXPECT_EQ(repo_->Snapshot()->LoadProblems, QStringList{c.problem});
+    EXPECT_EQ(ReadFile("main.journal"), main);
+    EXPECT_EQ(ReadFile("noise.journal"), noise_before);
+  }
 }
 
 TEST_F(JournalRepoTest, AMissingEntryFileFailsTheLoadAndKeepsTheLastAppendTarget) {
