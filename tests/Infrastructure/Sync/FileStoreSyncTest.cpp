@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLocale>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <atomic>
 #include <memory>
 
@@ -460,6 +462,78 @@ TEST_P(FileStoreSyncTest, CloneOfAStoreWithRepositoryDataHasItsHistory) {
   EXPECT_THAT(progress->Phases(), Contains(QStringLiteral("Downloading git history")));
   EXPECT_EQ(progress->Phases().last(), QStringLiteral("Complete"));
   EXPECT_THAT(TempRepositories(), IsEmpty());
+}
+
+// A store's login typed into its address: the run signs in with it from the secret store, and
+// it is written into no file of the journal folder, its history or the store.
+TEST_P(FileStoreSyncTest, ALoginTypedIntoTheStoresAddressSignsInAndIsWrittenNowhere) {
+  SyncConfig typed = config_;
+  QByteArray login;
+  const QString id = QString::fromLatin1(kRemoteId);
+  const auto with_login = [](QString address, const QString& user, const QString& password) {
+    const qsizetype at = address.indexOf(QStringLiteral("://")) + 3;
+    return address.insert(at, user + u':' + QUrl::toPercentEncoding(password) + u'@');
+  };
+  if (const auto* dav = config_.As<WebDavSyncConfig>(); dav && !dav->Server.Value.isEmpty()) {
+    WebDavSyncConfig copy = *dav;
+    copy.Server.Value =
+        with_login(dav->Server.Value, QString::fromLatin1(testing::WebDavServer::kUser),
+                   QString::fromLatin1(testing::WebDavServer::kPassword));
+    typed = copy;
+    login = testing::WebDavServer::kPassword;
+    secrets_->secrets.remove(SyncCredentialKeys::WebDavUsername(id));
+    secrets_->secrets.remove(SyncCredentialKeys::WebDavPassword(id));
+  } else if (const auto* s3 = config_.As<S3SyncConfig>()) {
+    S3SyncConfig copy = *s3;
+    copy.Endpoint.Value =
+        with_login(s3->Endpoint.Value, QString::fromLatin1(testing::S3Server::kAccessKey),
+                   QString::fromLatin1(testing::S3Server::kSecretKey));
+    typed = copy;
+    login = testing::S3Server::kSecretKey;
+    secrets_->secrets.remove(SyncCredentialKeys::S3AccessKey(id));
+    secrets_->secrets.remove(SyncCredentialKeys::S3SecretKey(id));
+  } else if (const auto* sftp = config_.As<SftpSyncConfig>()) {
+    SftpSyncConfig copy = *sftp;
+    copy.Host.Value = QStringLiteral("sftp://") + sftp->Username.Value +
+                      QStringLiteral(":typed-pass%21word@127.0.0.1:") +
+                      QString::number(sftp->Port.Value);
+    copy.Port.Value = 0;
+    copy.Username.Value.clear();
+    typed = copy;
+    login = "typed-pass!word";
+    secrets_->secrets.remove(SyncCredentialKeys::SftpPassword(id));
+  }
+  auto a = MakeClient(QStringLiteral("a"));
+  Write(a->folder, QStringLiteral("main.journal"), Journal(kBakery, kBooks));
+  Open(*a);
+
+  const Result<> configured = WaitFor(a->sync->ConfigureRemotesAsync({typed}));
+  const Result<RemoteSyncResult> result = Sync(*a, typed);
+
+  ASSERT_TRUE(configured.IsOk()) << configured.Error().Message.toStdString();
+  ASSERT_TRUE(result.IsOk()) << result.Error().Message.toStdString();
+  EXPECT_EQ(StoreRead(QStringLiteral("main.journal")), Journal(kBakery, kBooks));
+  if (login.isEmpty()) return;  // a store whose address takes no login
+  EXPECT_THAT(secrets_->secrets.values(), Contains(QString::fromLatin1(login)));
+  const QByteArray encoded = QUrl::toPercentEncoding(QString::fromLatin1(login));
+  for (const QString& root : {a->folder, Path(QStringLiteral("tmp"))}) {
+    QDirIterator files(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+      const QString path = files.next();
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+      const QByteArray bytes = file.readAll();
+      EXPECT_FALSE(bytes.contains(login) || bytes.contains(encoded)) << path.toStdString();
+    }
+  }
+  const QString history =
+      Git(a->folder, {QStringLiteral("log"), QStringLiteral("--all"), QStringLiteral("-p")});
+  EXPECT_FALSE(history.contains(QString::fromLatin1(login)) ||
+               history.contains(QString::fromLatin1(encoded)));
+  for (const QString& path : StoreFiles()) {
+    if (path.startsWith(QStringLiteral(".git/objects/"))) continue;
+    EXPECT_FALSE(StoreRead(path).contains(login)) << path.toStdString();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, FileStoreSyncTest,
