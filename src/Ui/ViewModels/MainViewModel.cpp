@@ -354,7 +354,7 @@ QCoro::Task<> MainViewModel::OnJournalLoaded(JournalLoadedEvent event) {
               "Changes are not committed until it is repaired.")
               .arg(folder, history.Error().Message);
       SetErrorMessage(problems.isEmpty() ? message : problems.join(u' ') + u' ' + message);
-      qCWarning(lcShell).noquote() << message;
+      qCInfo(lcShell).noquote() << message;
     }
   }
   qCInfo(lcShell).noquote() << "Journal loaded:" << path;
