@@ -13,6 +13,7 @@
 #include "Common/Bus/Events.h"
 #include "Infrastructure/Git/GitInternals.h"
 #include "Infrastructure/Git/NativeLibGit2Loader.h"
+#include "Infrastructure/Parsing/JournalFileWalker.h"
 #include "Infrastructure/Persistence/JournalIntent.h"
 
 namespace quintavel {
@@ -316,8 +317,17 @@ bool GitService::StageAndCommit(git_repository* repository, const QString& messa
   char pattern[] = "*";
   char* patterns[] = {pattern};
   git_strarray paths{patterns, 1};
-  Check(git_index_add_all(index.get(), &paths, GIT_INDEX_ADD_DEFAULT, nullptr, nullptr));
-  Check(git_index_update_all(index.get(), &paths, nullptr, nullptr));
+  // A file larger than the journal reads is refused by the load, so no commit takes it either
+  // (the index keeps what it had of it).
+  const QString workdir = QString::fromUtf8(git_repository_workdir(repository));
+  git_index_matched_path_cb refused = [](const char* path, const char*, void* payload) -> int {
+    const QString& folder = *static_cast<const QString*>(payload);
+    const QFileInfo file(folder + QString::fromUtf8(path));
+    return file.isFile() && file.size() > JournalFileWalker::kMaxFileBytes ? 1 : 0;
+  };
+  void* payload = const_cast<QString*>(&workdir);
+  Check(git_index_add_all(index.get(), &paths, GIT_INDEX_ADD_DEFAULT, refused, payload));
+  Check(git_index_update_all(index.get(), &paths, refused, payload));
   Check(git_index_write(index.get()));
 
   git_oid tree_id;

@@ -73,8 +73,17 @@ QCoro::Task<Result<Unit>> JournalFileWalker::WalkFileAsync(QString path, std::in
   // on the file system.
   std::vector<ParseResult> later;
   Result<Unit> failure;
+  // Whether anything of the file reads: a file of random bytes gives only unread lines.
+  bool any_read = false;
+  bool any_unread = false;
   const JournalParser::Sink take = [&](ParseResult&& result) {
     cancel.ThrowIfCancellationRequested();
+    if (std::holds_alternative<SkippedParseResult>(result) ||
+        std::holds_alternative<ErrorParseResult>(result)) {
+      any_unread = true;
+    } else if (!std::holds_alternative<CommentParseResult>(result)) {
+      any_read = true;
+    }
     if (later.empty() && !std::holds_alternative<IncludeParseResult>(result)) {
       failure = (*visitor)(result);
       return failure.IsOk();
@@ -99,6 +108,12 @@ QCoro::Task<Result<Unit>> JournalFileWalker::WalkFileAsync(QString path, std::in
   }
   text.reset();
   if (!failure.IsOk()) co_return failure;
+  if (any_unread && !any_read) {
+    problems_.append(QStringLiteral("The file %1 could not be read as a journal: none of its "
+                                    "lines is a record or a directive, so nothing of it is "
+                                    "shown.")
+                         .arg(full_path));
+  }
 
   co_return co_await WalkIncludesAsync(std::move(path), depth, std::move(later), std::move(visitor),
                                        cancel);
@@ -166,12 +181,28 @@ QCoro::Task<Result<std::optional<QByteArray>>> JournalFileWalker::ReadInTurnAsyn
   Result<bool> exists = co_await files_->FileExistsAsync(path, cancel);
   if (!exists.IsOk()) co_return std::move(exists).Error();
   if (!exists.Value()) {
+    // A device, a pipe or a folder is there but is no file to read ("include /dev/zero").
+    const QFileInfo info(path);
+    const bool irregular = info.exists() && !info.isFile();
     if (depth > 0 && leave_out_unreadable_) {
       // hledger would stop here; the other files are still worth seeing, with the gap named.
-      problems_.append(QStringLiteral("The included file %1 was not found, so its records "
-                                      "are not shown.")
+      problems_.append((irregular
+                            ? QStringLiteral("The included file %1 is not a regular file, so its "
+                                             "records are not shown.")
+                            : QStringLiteral("The included file %1 was not found, so its records "
+                                             "are not shown."))
                            .arg(path));
       co_return std::optional<QByteArray>();
+    }
+    if (irregular) {
+      co_return Error{ErrorCode::JournalRepo::Load, QStringLiteral("Not a regular file: ") + path};
+    }
+    // A folder that may not be entered hides its files: the folder is what to name.
+    const QFileInfo folder(info.absolutePath());
+    if (depth == 0 && folder.isDir() && !(folder.isReadable() && folder.isExecutable())) {
+      co_return Error{ErrorCode::JournalRepo::Load,
+                      QStringLiteral("The folder %1 cannot be opened: Permission denied")
+                          .arg(folder.absoluteFilePath())};
     }
     co_return Error{ErrorCode::JournalRepo::Load, QStringLiteral("File not found: ") + path};
   }
@@ -183,7 +214,12 @@ QCoro::Task<Result<std::optional<QByteArray>>> JournalFileWalker::ReadInTurnAsyn
                            .arg(path, read.Error().Message));
       co_return std::optional<QByteArray>();
     }
-    co_return std::move(read).Error();
+    // "Permission denied" alone does not say which file.
+    Error failed = std::move(read).Error();
+    if (!failed.Message.contains(path)) {
+      failed.Message = QStringLiteral("Cannot read %1: %2").arg(path, failed.Message);
+    }
+    co_return failed;
   }
   co_return std::optional<QByteArray>(std::move(read).Value());
 }

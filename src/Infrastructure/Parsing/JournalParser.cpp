@@ -111,20 +111,47 @@ qsizetype IndexOf(QStringView text, QStringView needle, QChar mark) {
   return text.indexOf(needle, std::max<qsizetype>(0, first - needle.indexOf(mark)));
 }
 
-// An amount, read in the number form its commodity's directive declared, if any.
+// Whether the number in `text` reads whole with `mark` as its decimal mark: one mark at most,
+// and no group mark after it ("$-9.41,332" in the "." form reads only in part).
+bool ReadsWholeWith(QStringView text, QChar mark) {
+  qsizetype i = 0;
+  while (i < text.size() && !IsAsciiDigit(text[i])) ++i;
+  const QChar group = mark == u'.' ? QChar(u',') : QChar(u'.');
+  bool after_point = false;
+  for (; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c == mark) {
+      if (after_point) return false;
+      after_point = true;
+    } else if (c == group) {
+      if (after_point) return false;
+    } else if (!IsAsciiDigit(c)) {
+      break;
+    }
+  }
+  return true;
+}
+
+// An amount, read in the number form its commodity's directive declared, if any. A text that
+// reads only in part in that form reads as no amount, never as a different one.
 std::optional<Money> ReadMoney(QStringView text, const JournalParser::DecimalMarks& marks) {
   std::optional<Money> money = Money::TryParse(text);
   if (marks.isEmpty()) return money;
   if (money) {
     const auto mark = marks.constFind(money->Commodity.Symbol);
-    return mark == marks.cend() ? money : Money::TryParse(text, *mark);
+    if (mark == marks.cend()) return money;
+    if (!ReadsWholeWith(text, *mark)) return std::nullopt;
+    return Money::TryParse(text, *mark);
   }
   // Unreadable in the default form ("1.234.567,89 EUR"): try the declared forms.
   for (const QChar mark : {QChar(u','), QChar(u'.')}) {
     std::optional<Money> declared = Money::TryParse(text, mark);
     if (!declared) continue;
     const auto found = marks.constFind(declared->Commodity.Symbol);
-    if (found != marks.cend() && *found == mark) return declared;
+    if (found != marks.cend() && *found == mark) {
+      if (!ReadsWholeWith(text, mark)) return std::nullopt;
+      return declared;
+    }
   }
   return std::nullopt;
 }

@@ -3,6 +3,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QIODevice>
@@ -760,6 +761,10 @@ QCoro::Task<Result<Unit>> JournalRepo::EnsureYearFileAsync(int year, Cancellatio
         year_file, QStringLiteral("; Transactions for ") + year_text + QStringLiteral("\n\n"),
         cancel);
     if (!written.IsOk()) co_return written;
+    // The new file is as private as the entry file (a journal kept 0600 gets no 0644 year
+    // file); it holds no record yet.
+    const QFileDevice::Permissions entry_mode = QFile::permissions(*main);
+    if (entry_mode != QFileDevice::Permissions()) QFile::setPermissions(year_file, entry_mode);
   } else {
     const QStringList loaded = LoadedFiles();
     const QString wanted = FullPath(year_file);

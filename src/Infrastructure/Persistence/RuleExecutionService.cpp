@@ -59,10 +59,16 @@ std::vector<Record> RuleExecutionService::GetMatches(const AutomationRule& rule,
   return matches;
 }
 
-RuleExecutionService::MatchScan RuleExecutionService::ScanMatches(
-    const AutomationRule& rule, const RecordList& records, std::chrono::nanoseconds allowance,
-    const CancellationToken& cancel) {
-  MatchScan scan;
+namespace {
+
+// Walks the records with the rule's patterns charged to one allowance, handing each match on;
+// stops when the allowance runs out (the match that used it up may have been cut short, so it
+// counts as unchecked) or the token fires.
+template <class OnMatch>
+RuleExecutionService::MatchScan Scan(const AutomationRule& rule, const RecordList& records,
+                                     std::chrono::nanoseconds allowance,
+                                     const CancellationToken& cancel, OnMatch on_match) {
+  RuleExecutionService::MatchScan scan;
   UserRegex::CostBudget budget(allowance);
   const UserRegex::CostScope charged(budget);
   for (const Record& record : records) {
@@ -71,15 +77,33 @@ RuleExecutionService::MatchScan RuleExecutionService::ScanMatches(
       break;
     }
     const bool matched = IsMatch(rule, record);
-    // The match that used the allowance up may have been cut short: it counts as unchecked.
     if (budget.Exhausted()) {
       scan.Capped = true;
       break;
     }
     ++scan.Checked;
-    if (matched) scan.Matches.push_back(record);
+    if (matched) on_match(record, scan);
   }
   return scan;
+}
+
+}  // namespace
+
+RuleExecutionService::MatchScan RuleExecutionService::ScanMatches(
+    const AutomationRule& rule, const RecordList& records, std::chrono::nanoseconds allowance,
+    const CancellationToken& cancel) {
+  return Scan(rule, records, allowance, cancel,
+              [](const Record& record, MatchScan& scan) { scan.Matches.push_back(record); });
+}
+
+std::optional<int> RuleExecutionService::CountMatchesWithin(const AutomationRule& rule,
+                                                            const RecordList& records,
+                                                            std::chrono::nanoseconds allowance) {
+  int count = 0;
+  const MatchScan scan = Scan(rule, records, allowance, CancellationToken(),
+                              [&count](const Record&, MatchScan&) { ++count; });
+  if (scan.Capped) return std::nullopt;
+  return count;
 }
 
 QCoro::Task<Result<int>> RuleExecutionService::ExecuteRuleAsync(

@@ -5,6 +5,7 @@
 #include <QString>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <span>
 #include <tuple>
 #include <utility>
@@ -53,6 +54,11 @@ class RuleExecutionService final {
   };
   static MatchScan ScanMatches(const AutomationRule& rule, const RecordList& records,
                                std::chrono::nanoseconds allowance, const CancellationToken& cancel);
+  // The number of records the rule matches, its patterns under the same allowance as a run; none
+  // when the allowance ran out before every record was checked.
+  static std::optional<int> CountMatchesWithin(
+      const AutomationRule& rule, const RecordList& records,
+      std::chrono::nanoseconds allowance = kDefaultPatternAllowance);
 
   // The number of records written; 0 (and no commit) when no match needed a change. The records
   // are matched off the calling thread and the run can be cancelled while they are; a rule whose

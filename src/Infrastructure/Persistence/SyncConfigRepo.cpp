@@ -8,6 +8,7 @@
 
 #include "Common/JsonWriter.h"
 #include "Infrastructure/Persistence/QuintavelConfigJsonContext.h"
+#include "Infrastructure/Sync/StorableSyncConfig.h"
 
 namespace quintavel {
 
@@ -84,23 +85,28 @@ QCoro::Task<Result<std::vector<SyncConfig>>> SyncConfigRepo::LoadRemotesFromPath
 
 QCoro::Task<Result<Unit>> SyncConfigRepo::SaveRemotesAsync(std::vector<SyncConfig> remotes,
                                                            CancellationToken cancel) {
-  return UpdateConfigAsync(
-      [remotes = std::move(remotes)](QuintavelConfig config) {
-        config.Remotes = remotes.empty() ? std::nullopt : std::optional(remotes);
-        return config;
-      },
-      cancel);
+  // The file is committed and pushed: no remote in it may hold a secret.
+  Result<std::vector<SyncConfig>> storable = StorableRemotes(std::move(remotes));
+  if (!storable.IsOk()) co_return storable.Error();
+  // A named function object: g++ 12 destroys a temporary inside co_await twice.
+  ConfigUpdate update = [remotes = std::move(storable).Value()](QuintavelConfig config) {
+    config.Remotes = remotes.empty() ? std::nullopt : std::optional(remotes);
+    return config;
+  };
+  co_return co_await UpdateConfigAsync(std::move(update), cancel);
 }
 
 QCoro::Task<Result<Unit>> SyncConfigRepo::SaveRemotesAsync(std::vector<SyncConfig> remotes,
                                                            QString directory,
                                                            CancellationToken cancel) {
-  return UpdateConfigInDirectoryAsync(
-      [remotes = std::move(remotes)](QuintavelConfig config) {
-        config.Remotes = remotes.empty() ? std::nullopt : std::optional(remotes);
-        return config;
-      },
-      directory, cancel);
+  Result<std::vector<SyncConfig>> storable = StorableRemotes(std::move(remotes));
+  if (!storable.IsOk()) co_return storable.Error();
+  // A named function object: g++ 12 destroys a temporary inside co_await twice.
+  ConfigUpdate update = [remotes = std::move(storable).Value()](QuintavelConfig config) {
+    config.Remotes = remotes.empty() ? std::nullopt : std::optional(remotes);
+    return config;
+  };
+  co_return co_await UpdateConfigInDirectoryAsync(std::move(update), std::move(directory), cancel);
 }
 
 // ---- The file ----
@@ -116,8 +122,18 @@ QCoro::Task<Result<std::optional<QuintavelConfig>>> SyncConfigRepo::LoadConfigFr
   if (!opened.IsOk()) co_return opened.Error();
   const std::shared_ptr<QIODevice> stream = std::move(opened).Value();
   const auto close = qScopeGuard([&stream] { stream->close(); });
+  // A settings file holds remotes, rules and maps: one far larger is no such file, and reading
+  // it would hold the journal's load for minutes.
+  const QByteArray bytes = stream->read(kMaxConfigBytes + 1);
+  if (bytes.size() > kMaxConfigBytes) {
+    co_return Error{ErrorCode::SyncConfigRepo::Load,
+                    QStringLiteral("The settings file %1 is larger than %2 MB, more than any "
+                                   "settings file holds; it was not read.")
+                        .arg(path)
+                        .arg(kMaxConfigBytes >> 20)};
+  }
   try {
-    co_return Loaded(QuintavelConfigJsonContext::Deserialize(stream->readAll()));
+    co_return Loaded(QuintavelConfigJsonContext::Deserialize(bytes));
   } catch (const JsonException& error) {
     co_return Error{ErrorCode::SyncConfigRepo::Load,
                     QStringLiteral("Invalid JSON: ") + error.Message()};

@@ -26,6 +26,9 @@ namespace quintavel {
 // loading another journal needs no notice.
 class SyncConfigRepo final : public IJournalConfigService {
  public:
+  // The largest journal-folder configuration file read.
+  static constexpr qint64 kMaxConfigBytes = qint64{16} << 20;
+
   using ConfigUpdate = std::function<QuintavelConfig(QuintavelConfig)>;
 
   static constexpr char16_t kConfigFileName[] = u"quintavel.json";

@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include "Common/Exceptions.h"
@@ -58,21 +59,37 @@ DesktopFileStoreSyncStrategy::DesktopFileStoreSyncStrategy() {
 }
 
 bool DesktopFileStoreSyncStrategy::IsClientLocalGitFile(QString inner_path) {
-  inner_path.replace(u'\\', u'/');
-  static const QStringList kTopLevel = {
-      QStringLiteral("config"), QStringLiteral("index"), QStringLiteral("description"),
-      QStringLiteral("FETCH_HEAD"), QStringLiteral("ORIG_HEAD"), QStringLiteral("COMMIT_EDITMSG"),
-      // These would point git at other object stores on this disk, so a store could make the
-      // temporary repository read (and then upload) objects from any repository here.
-      QStringLiteral("objects/info/alternates"), QStringLiteral("objects/info/http-alternates")};
-  if (kTopLevel.contains(inner_path)) return true;
-  static const QStringList kFolders = {QStringLiteral("logs/"), QStringLiteral("hooks/"),
-                                       QStringLiteral("info/"), QStringLiteral("refs/remotes/"),
-                                       QStringLiteral("worktrees/")};
-  for (const QString& folder : kFolders) {
-    if (inner_path.startsWith(folder)) return true;
+  return !IsRepositoryDataFile(std::move(inner_path));
+}
+
+bool DesktopFileStoreSyncStrategy::IsRepositoryDataFile(const QString& inner_path) {
+  // Exactly the files a repository's history consists of. Everything else either belongs to one
+  // machine (config, index, logs) or can point git elsewhere on this disk (commondir, gitdir,
+  // objects/info/alternates, info/grafts, worktrees) or run programs (hooks), so a store written
+  // by anyone else could make the sync read or overwrite another repository here.
+  if (inner_path == QLatin1String("HEAD") || inner_path == QLatin1String("packed-refs")) {
+    return true;
   }
-  return false;
+  static const QRegularExpression kObject(
+      QStringLiteral("^objects/(?:[0-9a-f]{2}/(?:[0-9a-f]{38}|[0-9a-f]{62})"
+                     "|pack/pack-(?:[0-9a-f]{40}|[0-9a-f]{64})\\.(?:pack|idx|rev))$"));
+  if (kObject.match(inner_path).hasMatch()) return true;
+  const bool branch = inner_path.startsWith(QLatin1String("refs/heads/"));
+  if (!branch && !inner_path.startsWith(QLatin1String("refs/tags/"))) return false;
+  // A reference name as git allows one.
+  const QStringView name = QStringView(inner_path).mid(branch ? 11 : 10);
+  if (name.isEmpty() || name.contains(QLatin1String(".."))) return false;
+  for (const QStringView part : name.split(u'/')) {
+    if (part.isEmpty() || part.startsWith(u'.') || part.endsWith(QLatin1String(".lock"))) {
+      return false;
+    }
+    for (const QChar c : part) {
+      if (c.unicode() <= 0x20 || c.unicode() == 0x7f || QStringView(u"~^:?*[\\").contains(c)) {
+        return false;
+      }
+    }
+  }
+  return true;
 }
 
 QString DesktopFileStoreSyncStrategy::TempFolder() const {
@@ -124,12 +141,13 @@ QCoro::Task<Result<>> DesktopFileStoreSyncStrategy::DownloadGitDataAsync(
   for (const SyncFileInfo& entry : entries) {
     if (!entry.RelativePath.startsWith(QStringView(kGitPrefix))) continue;
     const QString inner = InnerPath(entry.RelativePath);
-    if (IsClientLocalGitFile(inner)) continue;
+    // A name that leaves the folder is refused outright, not merely left behind.
     if (!LocalPathInside(folder, inner)) {
       co_return Error{ErrorCode::FileStoreSync::InitBare,
                       QStringLiteral("The store holds a file name that is not a safe path: ") +
                           entry.RelativePath};
     }
+    if (IsClientLocalGitFile(inner)) continue;
     paths.push_back(entry.RelativePath);
   }
   const int total = static_cast<int>(paths.size());

@@ -35,6 +35,10 @@ class DesktopFileStoreSyncStrategy final : public IFileStoreSyncStrategy {
   // index, logs, hooks, remote-tracking references and the like. `inner_path` is the path inside
   // the repository folder.
   static bool IsClientLocalGitFile(QString inner_path);
+  // Whether a path below ".git/" is one of the files a repository's history consists of (HEAD,
+  // packed-refs, branch and tag references, loose objects, packs): the only ones that travel
+  // between a store and the temporary repository, in either direction.
+  static bool IsRepositoryDataFile(const QString& inner_path);
   // The kept temporary repository's folder; empty between runs.
   QString TempFolder() const;
 

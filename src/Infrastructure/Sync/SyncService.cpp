@@ -13,10 +13,10 @@
 #include "Common/Exceptions.h"
 #include "Infrastructure/Git/GitRemoteAddress.h"
 #include "Infrastructure/Sync/DesktopFileStoreSyncStrategy.h"
-#include "Infrastructure/Sync/RemoteAddress.h"
 #include "Infrastructure/Sync/RemotePathSafety.h"
 #include "Infrastructure/Sync/Remotes/GitForgeRemoteBase.h"
 #include "Infrastructure/Sync/Remotes/SftpRemote.h"
+#include "Infrastructure/Sync/StorableSyncConfig.h"
 
 namespace quintavel {
 
@@ -34,36 +34,11 @@ QString TrimEndSlashes(QString text) {
   return text;
 }
 
-// The configuration as it may be stored: a password typed into a git address stays out of the
-// journal folder's configuration (which is committed and pushed); the token in the secret store
-// is what authenticates.
+// The configuration as it may be stored; one that was moved to the secret store already is
+// unchanged by it.
 SyncConfig Storable(const SyncConfig& config) {
-  if (const auto* git = config.As<GenericGitSyncConfig>()) {
-    GenericGitSyncConfig copy = *git;
-    copy.RemoteUrl.Value = RemoteAddressWithoutCredentials(copy.RemoteUrl.Value);
-    return copy;
-  }
-  // A file store's address names no user either: its login lives in the secret store.
-  if (const auto* dav = config.As<WebDavSyncConfig>()) {
-    WebDavSyncConfig copy = *dav;
-    copy.Server.Value = git::WithoutCredentials(copy.Server.Value);
-    return copy;
-  }
-  if (const auto* s3 = config.As<S3SyncConfig>()) {
-    S3SyncConfig copy = *s3;
-    copy.Endpoint.Value = git::WithoutCredentials(copy.Endpoint.Value);
-    return copy;
-  }
-  return config;
-}
-
-// The user name and password written into an address's authority, decoded (empty when none),
-// with a credential parameter standing in for a missing password.
-std::pair<QString, QString> LoginIn(const QString& address) {
-  const QUrl url(address, QUrl::TolerantMode);
-  QString password = url.password(QUrl::FullyDecoded);
-  if (password.isEmpty()) password = git::SplitCredentials(address).Token.value_or(QString());
-  return {url.userName(QUrl::FullyDecoded), password};
+  StorableSyncConfig storable = ToStorableSyncConfig(config);
+  return storable.Refusal ? config : std::move(storable.Config);
 }
 
 constexpr char16_t kGitPrefix[] = u".git/";
@@ -149,7 +124,6 @@ SyncService::SyncService(std::shared_ptr<ICredentialStore> secrets,
                              : std::make_shared<DesktopFileStoreSyncStrategy>()) {}
 
 QCoro::Task<std::optional<Error>> SyncService::KeepSecretAsync(QString key, QString value,
-                                                               QString address,
                                                                CancellationToken cancel) {
   if (value.isEmpty()) co_return std::nullopt;
   // One stored already stays: the address may be an old copy.
@@ -158,70 +132,21 @@ QCoro::Task<std::optional<Error>> SyncService::KeepSecretAsync(QString key, QStr
   const bool kept = co_await secrets_->SetSecretAsync(key, value, cancel);
   if (kept) co_return std::nullopt;
   co_return Error{ErrorCode::SyncConfigRepo::Save,
-                  QStringLiteral("Could not keep the login written in the address '%1' in the "
-                                 "secret store. Enter it in the remote's settings instead.")
-                      .arg(address)};
+                  QStringLiteral("Could not keep the password or token written in the remote's "
+                                 "address in the secret store. Enter it in the remote's own field "
+                                 "instead.")};
 }
 
 QCoro::Task<SyncService::MovedCredential> SyncService::MoveAddressCredentialAsync(
     SyncConfig config, CancellationToken cancel) {
-  const QString id = config.Id();
-  if (const auto* dav = config.As<WebDavSyncConfig>()) {
-    WebDavSyncConfig plain = *dav;
-    plain.Server.Value = git::WithoutCredentials(dav->Server.Value);
-    if (plain.Server.Value == dav->Server.Value) co_return MovedCredential{config, std::nullopt};
-    const std::pair<QString, QString> login = LoginIn(dav->Server.Value);
-    const QString& user = login.first;
-    const QString& password = login.second;
-    const QString user_key = id.isEmpty() ? QStringLiteral("sync_webdav_username")
-                                          : SyncCredentialKeys::WebDavUsername(id);
-    const QString password_key = id.isEmpty() ? QStringLiteral("sync_webdav_password")
-                                              : SyncCredentialKeys::WebDavPassword(id);
+  StorableSyncConfig storable = ToStorableSyncConfig(config);
+  if (storable.Refusal) co_return MovedCredential{config, std::move(storable.Refusal)};
+  for (SecretToKeep& secret : storable.Secrets) {
     std::optional<Error> failure =
-        co_await KeepSecretAsync(user_key, user, plain.Server.Value, cancel);
-    if (!failure) {
-      failure = co_await KeepSecretAsync(password_key, password, plain.Server.Value, cancel);
-    }
-    co_return MovedCredential{SyncConfig(plain), std::move(failure)};
+        co_await KeepSecretAsync(std::move(secret.Key), std::move(secret.Value), cancel);
+    if (failure) co_return MovedCredential{std::move(storable.Config), std::move(failure)};
   }
-  if (const auto* s3 = config.As<S3SyncConfig>()) {
-    S3SyncConfig plain = *s3;
-    plain.Endpoint.Value = git::WithoutCredentials(s3->Endpoint.Value);
-    if (plain.Endpoint.Value == s3->Endpoint.Value) co_return MovedCredential{config, std::nullopt};
-    const std::pair<QString, QString> login = LoginIn(s3->Endpoint.Value);
-    const QString& access = login.first;
-    const QString& secret = login.second;
-    const QString access_key =
-        id.isEmpty() ? QStringLiteral("sync_s3_access_key") : SyncCredentialKeys::S3AccessKey(id);
-    const QString secret_key =
-        id.isEmpty() ? QStringLiteral("sync_s3_secret_key") : SyncCredentialKeys::S3SecretKey(id);
-    std::optional<Error> failure =
-        co_await KeepSecretAsync(access_key, access, plain.Endpoint.Value, cancel);
-    if (!failure) {
-      failure = co_await KeepSecretAsync(secret_key, secret, plain.Endpoint.Value, cancel);
-    }
-    co_return MovedCredential{SyncConfig(plain), std::move(failure)};
-  }
-  const auto* git_config = config.As<GenericGitSyncConfig>();
-  if (!git_config) co_return MovedCredential{config, std::nullopt};
-  const git::AddressCredentials split = git::SplitCredentials(git_config->RemoteUrl.Value);
-  if (!split.Token) co_return MovedCredential{config, std::nullopt};
-  GenericGitSyncConfig plain = *git_config;
-  plain.RemoteUrl.Value = split.Address;
-  const QString key =
-      config.Id().isEmpty() ? QStringLiteral("sync_pat") : SyncCredentialKeys::Pat(config.Id());
-  const std::optional<QString> stored = co_await secrets_->GetSecretAsync(key, cancel);
-  std::optional<Error> failure;
-  if (!stored || stored->isEmpty()) {
-    const bool kept = co_await secrets_->SetSecretAsync(key, *split.Token, cancel);
-    if (!kept) {
-      failure = Error{ErrorCode::SyncConfigRepo::Save,
-                      QStringLiteral("Could not keep the token written in the address '%1' in "
-                                     "the secret store. Enter it as the remote's token instead.")
-                          .arg(split.Address)};
-    }
-  }
-  co_return MovedCredential{SyncConfig(plain), std::move(failure)};
+  co_return MovedCredential{std::move(storable.Config), std::nullopt};
 }
 
 QCoro::Task<Result<>> SyncService::ConfigureRemotesAsync(std::vector<SyncConfig> remotes,
@@ -244,7 +169,9 @@ QCoro::Task<Result<>> SyncService::TestConnectionAsync(SyncConfig config,
                                                        CancellationToken cancel) {
   // As for a sync run: a credential typed into the address is kept in the secret store (the
   // remote never reads one from an address).
-  config = (co_await MoveAddressCredentialAsync(config, cancel)).Config;
+  MovedCredential moved = co_await MoveAddressCredentialAsync(config, cancel);
+  if (moved.Failure) co_return *moved.Failure;
+  config = std::move(moved.Config);
   const std::shared_ptr<ISyncRemote> remote = remote_factory_->Create(config);
   Result<> initialized = co_await remote->InitializeAsync(config, cancel);
   if (!initialized.IsOk()) co_return NoteRefusedHostKey(*remote, initialized.Error());
@@ -324,7 +251,9 @@ QCoro::Task<Result<RemoteSyncResult>> SyncService::SyncAsync(
     CancellationToken cancel) {
   // A credential typed into the address is used from the secret store like any token; the address
   // given to git and kept in files never holds it.
-  config = (co_await MoveAddressCredentialAsync(config, cancel)).Config;
+  MovedCredential moved = co_await MoveAddressCredentialAsync(config, cancel);
+  if (moved.Failure) co_return *moved.Failure;
+  config = std::move(moved.Config);
   // A folder synced for the first time gets its configuration file with this remote in it.
   const bool has_config_file = co_await config_repo_->ConfigFileExistsAsync(cancel);
   if (!has_config_file) {
@@ -476,6 +405,9 @@ QCoro::Task<Result<>> SyncService::CloneFromRemoteAsync(SyncConfig config, QStri
                     QStringLiteral("The folder for the clone must be empty: ") + folder};
   }
 
+  MovedCredential moved = co_await MoveAddressCredentialAsync(config, cancel);
+  if (moved.Failure) co_return *moved.Failure;
+  config = std::move(moved.Config);
   const std::shared_ptr<ISyncRemote> remote = remote_factory_->Create(config);
   Result<> initialized = co_await remote->InitializeAsync(config, cancel);
   if (!initialized.IsOk()) co_return NoteRefusedHostKey(*remote, initialized.Error());

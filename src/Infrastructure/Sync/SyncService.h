@@ -129,18 +129,18 @@ class SyncService final : public ISyncService {
   QCoro::Task<Result<>> ResolveConflictsDetailedAsync(PendingMerge merge,
                                                       std::shared_ptr<IConflictResolver> resolver,
                                                       CancellationToken cancel);
-  // A credential typed into a plain git address goes to the secret store, under the key the
-  // remote reads its token from, unless a token is stored there already (the stored one stays);
-  // the configuration comes back without it, with an error when the secret store refused it.
+  // A credential typed into any field of a remote goes to the secret store, under the key the
+  // remote reads it from, unless one is stored there already (the stored one stays); the
+  // configuration comes back without it, with an error when the secret store refused it or a
+  // field holds what cannot be stored.
   struct MovedCredential {
     SyncConfig Config;
     std::optional<Error> Failure;
   };
   QCoro::Task<MovedCredential> MoveAddressCredentialAsync(SyncConfig config,
                                                           CancellationToken cancel);
-  // Stores `value` under `key` unless the store holds one there already; the failure names the
-  // address (as it will be stored).
-  QCoro::Task<std::optional<Error>> KeepSecretAsync(QString key, QString value, QString address,
+  // Stores `value` under `key` unless the store holds one there already.
+  QCoro::Task<std::optional<Error>> KeepSecretAsync(QString key, QString value,
                                                     CancellationToken cancel);
   QCoro::Task<std::optional<QString>> ReadMarkerAsync(SyncConfig config, CancellationToken cancel);
   QCoro::Task<> WriteMarkerAsync(SyncConfig config, QString sha, CancellationToken cancel);

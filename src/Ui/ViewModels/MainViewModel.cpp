@@ -343,7 +343,20 @@ QCoro::Task<> MainViewModel::OnJournalLoaded(JournalLoadedEvent event) {
   const QString path = journal_->MainJournalPath().value_or(QString());
   SetJournalPath(path);
   const QString folder = path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
-  if (!folder.isEmpty()) co_await WhileAlive(git_->InitializeAsync(folder, LifetimeToken()));
+  if (!folder.isEmpty()) {
+    const Result<> history = co_await WhileAlive(git_->InitializeAsync(folder, LifetimeToken()));
+    // A repository that cannot be opened (a broken HEAD, index or objects) turns history and
+    // commits off: the strip says so rather than letting edits go uncommitted without a word.
+    if (!history.IsOk()) {
+      const QString message =
+          QStringLiteral(
+              "History is off: the git repository of %1 could not be opened (%2). "
+              "Changes are not committed until it is repaired.")
+              .arg(folder, history.Error().Message);
+      SetErrorMessage(problems.isEmpty() ? message : problems.join(u' ') + u' ' + message);
+      qCInfo(lcShell).noquote() << message;
+    }
+  }
   qCInfo(lcShell).noquote() << "Journal loaded:" << path;
 }
 

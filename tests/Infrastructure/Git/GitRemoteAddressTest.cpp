@@ -87,6 +87,69 @@ TEST(GitRemoteAddressTest, SplittingTakesEveryCredentialFormOut) {
   }
 }
 
+// Only scheme, host, port, path and a plain user name are stored; a secret in any other part
+// comes out as the secret, and a part that might hide one refuses the address.
+TEST(GitRemoteAddressTest, AnAddressIsStoredOnlyInAFormKnownToCarryNoSecret) {
+  struct Case {
+    const char* address;
+    const char* stored;  // nullptr: refused
+    std::optional<const char*> secret;
+  };
+  const Case cases[] = {
+      {"https://git.example/o/r.git", "https://git.example/o/r.git", std::nullopt},
+      {"  https://git.example/o/r.git ", "https://git.example/o/r.git", std::nullopt},
+      {"HTTPS://git.example:8443/r.git", "https://git.example:8443/r.git", std::nullopt},
+      {"https://alice@git.example/r.git", "https://alice@git.example/r.git", std::nullopt},
+      {"ssh://git@git.example/r.git", "ssh://git@git.example/r.git", std::nullopt},
+      {"git@git.example:o/r.git", "git@git.example:o/r.git", std::nullopt},
+      {"file:///tmp/remote.git", "file:///tmp/remote.git", std::nullopt},
+      {"/tmp/remote.git", "/tmp/remote.git", std::nullopt},
+      {"https://[::1]:8080/r.git", "https://[::1]:8080/r.git", std::nullopt},
+      // A password or a user part that is not plainly a name.
+      {"https://me:hunter2@git.example/r.git", "https://me@git.example/r.git", "hunter2"},
+      {" https://ghp_16C7e42F292c6912E7710c838347Ae178B4a@github.com/o/r.git",
+       "https://github.com/o/r.git", "ghp_16C7e42F292c6912E7710c838347Ae178B4a"},
+      {"https://qwertyuiopasdfghj@git.example/r.git", "https://git.example/r.git",
+       "qwertyuiopasdfghj"},
+      {"git+https://ghp_abc@github.com/o/r.git", "git+https://github.com/o/r.git", "ghp_abc"},
+      {"user:T0KEN@git.example:x.git", "user@git.example:x.git", "T0KEN"},
+      {"sftp://u:PASSWORD@host.example", "sftp://u@host.example", "PASSWORD"},
+      {"file://alice:secret@/tmp/remote.git", "file:///tmp/remote.git", "secret"},
+      // Credential parameters give their value; the address is kept without them.
+      {"https://git.example/r.git?private_token=tok%2B1", "https://git.example/r.git", "tok+1"},
+      {"https://git.example/r.git?pat=P1", "https://git.example/r.git", "P1"},
+      {"https://git.example/r.git?pw=P2", "https://git.example/r.git", "P2"},
+      {"https://git.example/r.git?jwt=P3", "https://git.example/r.git", "P3"},
+      {"https://git.example/r.git?bearer=P4", "https://git.example/r.git", "P4"},
+      {"https://git.example/r.git?access=P5", "https://git.example/r.git", "P5"},
+      {"https://git.example/r.git#token=P6", "https://git.example/r.git", "P6"},
+      {"https://git.example/r.git;token=P7", "https://git.example/r.git", "P7"},
+      {"https://git.example/r.git?", "https://git.example/r.git", std::nullopt},
+      // Anything else that might carry a secret is refused.
+      {"https://git.example/r.git?p=P8", nullptr, std::nullopt},
+      {"https://git.example/r.git?a=1?token=P9", nullptr, std::nullopt},
+      {"https://git.example/r.git?ref=main&apikey=K", nullptr, std::nullopt},
+      {"https://git.example/r.git#readme", nullptr, std::nullopt},
+      {"https://git.example/ghp_16C7e42F292c6912E7710c838347Ae178B4a/r.git", nullptr, std::nullopt},
+      {"https://git.example/a8Fk2Lq9Zx7Cv3Bn5Mm1/r.git", nullptr, std::nullopt},
+      {"https://git ex ample/r.git", nullptr, std::nullopt},
+      {"https://git.example\n/r.git", nullptr, std::nullopt},
+      {"ht tp://git.example/r.git", nullptr, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const StorableAddress storable = ToStorableAddress(QString::fromLatin1(c.address));
+    if (!c.stored) {
+      EXPECT_TRUE(storable.Refusal) << c.address;
+      continue;
+    }
+    EXPECT_FALSE(storable.Refusal) << c.address << ": " << storable.Refusal->toStdString();
+    EXPECT_EQ(storable.Address, QString::fromLatin1(c.stored)) << c.address;
+    EXPECT_EQ(storable.Secret,
+              c.secret ? std::optional<QString>(QString::fromLatin1(*c.secret)) : std::nullopt)
+        << c.address;
+  }
+}
+
 TEST(GitRemoteAddressTest, ATokenGoesOverPlainHttpOnlyToLoopback) {
   const std::pair<const char*, bool> cases[] = {
       {"https://host.example/repo.git", true},

@@ -6,6 +6,7 @@
 #include "Common/Bus/Events.h"
 #include "GitServiceFixture.h"
 #include "Infrastructure/Git/NativeLibGit2Loader.h"
+#include "Infrastructure/Parsing/JournalFileWalker.h"
 #include "Support/WaitFor.h"
 
 namespace quintavel::testing {
@@ -111,6 +112,27 @@ TEST_F(GitServiceTest, CommitStagesNewChangedAndDeletedFilesButNotIgnoredOnes) {
   EXPECT_EQ(Git({"show", "--name-status", "--format=", "HEAD"}),
             "D\t2023.journal\nM\tmain.journal\nA\tsub/2024.journal");
   EXPECT_EQ(Git({"status", "--porcelain"}), "");
+}
+
+// A file larger than the journal reads (the load refuses it) is taken by no commit, the one at
+// start-up included; the others are. The file is sparse: it takes no room on the disk.
+TEST_F(GitServiceTest, AFileTheJournalRefusesForItsSizeIsNotCommitted) {
+  Initialize();
+  CommitFile("main.journal", "main\n", "First");
+  WriteJournalFile("big.journal", "");
+  {
+    QFile big(Journal("big.journal"));
+    ASSERT_TRUE(big.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(big.resize(JournalFileWalker::kMaxFileBytes + (qint64{1} << 29)));
+  }
+  WriteJournalFile("main.journal", "main changed\n");
+
+  Initialize();
+
+  EXPECT_EQ(LogMessages().front(), "Update journal");
+  EXPECT_EQ(Git({"show", "--name-status", "--format=", "HEAD"}), "M\tmain.journal");
+  EXPECT_EQ(QFileInfo(Journal("big.journal")).size(),
+            JournalFileWalker::kMaxFileBytes + (qint64{1} << 29));
 }
 
 TEST_F(GitServiceTest, CommitFailsWithTheSettingsErrorWhenSettingsCannotBeRead) {

@@ -340,6 +340,33 @@ TEST(JournalParserTest, ContentThatIsNotReadIsReportedWithItsLine) {
   EXPECT_EQ(records[0].Payee, "Shop");
 }
 
+// Under a commodity directive, an amount whose number reads only in part in the declared form
+// is an unread line, never a shorter amount (hledger refuses it too).
+TEST(JournalParserTest, AnAmountThatReadsOnlyInPartInItsDeclaredFormIsNotRead) {
+  const QByteArray text =
+      "commodity $1,000.00\n"              // 1
+      "commodity 1.000,00 EUR\n"           // 2
+      "2024-01-06 Shop\n"                  // 3
+      "    Expenses:Food  $-9.41,332\n"    // 4
+      "    Expenses:Tax  1,5.5 EUR\n"      // 5
+      "    Expenses:Fee  $1,234.50\n"      // 6
+      "    Expenses:Gift  1.234,50 EUR\n"  // 7
+      "    Assets:Cash\n";
+  std::vector<std::pair<int, QString>> skipped;
+  for (const ParseResult& result : Parse(text)) {
+    if (const auto* line = std::get_if<SkippedParseResult>(&result)) {
+      skipped.emplace_back(line->LineNumber, line->Reason);
+    }
+  }
+  EXPECT_EQ(skipped,
+            (std::vector<std::pair<int, QString>>{{4, "Amount not read"}, {5, "Amount not read"}}));
+  const auto records = ParseRecords(text);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_FALSE(records[0].Postings->at(0).Amount);
+  EXPECT_EQ(records[0].Postings->at(2).Amount, M("1234.50", "$"));
+  EXPECT_EQ(records[0].Postings->at(3).Amount, M("1234.50", "EUR"));
+}
+
 TEST(JournalParserTest, PostingsMayBeIndentedWithATabOrOneSpace) {
   // hledger and ledger read these as postings, so they are kept rather than dropped.
   const QByteArray text =

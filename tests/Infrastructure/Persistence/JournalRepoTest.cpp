@@ -3,8 +3,10 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -234,6 +236,50 @@ TEST_F(JournalRepoTest, AMissingIncludeIsLeftOutAndNamedWhileEverythingElseLoads
                         " was not found, so its records are not shown."});
 }
 
+// Broken files a folder may hold: each loads what it can without a crash, names the file and
+// its problem, and leaves every file as it was.
+TEST_F(JournalRepoTest, BrokenIncludedFilesAreNamedWithTheirProblemAndLeftAsTheyAre) {
+  QByteArray random_bytes;
+  std::uint32_t seed = 89;
+  for (int i = 0; i < 4096; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    random_bytes += static_cast<char>(seed >> 24);
+  }
+  struct Case {
+    const char* what;
+    QByteArray include;
+    std::function<void()> make;
+    QString problem;
+  };
+  const Case cases[] = {
+      {"random bytes", "include noise.journal\n", [&] { WriteFile("noise.journal", random_bytes); },
+       "The file " + Path("noise.journal") +
+           " could not be read as a journal: none of its lines is a record or a directive, so "
+           "nothing of it is shown."},
+      {"a device", "include /dev/zero\n", [] {},
+       "The included file /dev/zero is not a regular file, so its records are not shown."},
+      {"a folder", "include sub\n", [&] { QDir().mkpath(Path("sub")); },
+       "The included file " + Path("sub") +
+           " is not a regular file, so its records are not "
+           "shown."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    const QByteArray main = c.include + Txn("2024-01-01", "Shop");
+    WriteFile("main.journal", main);
+    const QByteArray noise_before = ReadFile("noise.journal");
+
+    const Result<Unit> loaded = Load();
+
+    ASSERT_TRUE(loaded.IsOk()) << loaded.Error().Message.toStdString();
+    EXPECT_THAT(Payees(), ElementsAre("Shop"));
+    EXPECT_EQ(repo_->Snapshot()->LoadProblems, QStringList{c.problem});
+    EXPECT_EQ(ReadFile("main.journal"), main);
+    EXPECT_EQ(ReadFile("noise.journal"), noise_before);
+  }
+}
+
 TEST_F(JournalRepoTest, AMissingEntryFileFailsTheLoadAndKeepsTheLastAppendTarget) {
   WriteFile("main.journal", Txn("2024-01-01", "Good"));
   ASSERT_TRUE(Load().IsOk());
@@ -301,6 +347,21 @@ TEST_F(JournalRepoTest, EnsureYearFileCreatesTheFileAndItsIncludeLineOnce) {
   ASSERT_TRUE(WaitFor(repo_->EnsureYearFileAsync(2025)).IsOk());
   EXPECT_EQ(ReadFile("main.journal"), main + "\ninclude includes/2025.journal\n");
   EXPECT_EQ(events_.size(), 3u);  // reloaded
+}
+
+TEST_F(JournalRepoTest, ANewYearFileTakesTheModeOfTheEntryFile) {
+  WriteFile("main.journal", Txn("2024-01-01", "Shop"));
+  const QFileDevice::Permissions private_mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+  ASSERT_TRUE(QFile::setPermissions(Path("main.journal"), private_mode));
+  ASSERT_TRUE(Load().IsOk());
+
+  ASSERT_TRUE(WaitFor(repo_->EnsureYearFileAsync(2025)).IsOk());
+
+  const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                          QFileDevice::ReadOther | QFileDevice::WriteOther;
+  EXPECT_EQ(QFile::permissions(Path("includes/2025.journal")),
+            QFile::permissions(Path("main.journal")));
+  EXPECT_FALSE(QFile::permissions(Path("includes/2025.journal")) & others);
 }
 
 TEST_F(JournalRepoTest, OperationsNeedALoadedJournal) {

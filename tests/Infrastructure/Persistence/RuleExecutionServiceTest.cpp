@@ -67,8 +67,7 @@ class RuleExecutionServiceTest : public testing::TempDirTest {
   std::shared_ptr<LocalBus> bus_ = std::make_shared<LocalBus>();
   std::shared_ptr<JournalRepo> journal_ = std::make_shared<JournalRepo>(files_, bus_);
   std::shared_ptr<BulkWriteService> bulk_ = std::make_shared<BulkWriteService>(
-      journal_, files_,
-      std::make_shared<JournalSerializer>(std::make_shared<CurrencyFormatter>()),
+      journal_, files_, std::make_shared<JournalSerializer>(std::make_shared<CurrencyFormatter>()),
       bus_);
   RuleExecutionService service_{journal_, bulk_};
   Subscriber subscription_;
@@ -210,6 +209,23 @@ TEST_F(RuleExecutionServiceTest, ARulePatternThatUsesUpItsAllowanceIsReportedAnd
   ASSERT_TRUE(ordinary.IsOk()) << ordinary.Error().Message.toStdString();
   EXPECT_EQ(ordinary.Value(), 300);
   EXPECT_THAT(commits_, ElementsAre(QStringLiteral("Apply rule: \"Quick\"")));
+}
+
+// The rules screen's counts run under the same allowance: a hostile pattern's count stops and
+// says so, an ordinary one counts every record.
+TEST_F(RuleExecutionServiceTest, ACountUnderTheAllowanceStopsForAHostilePattern) {
+  Load(LongPayees(300));
+  const std::shared_ptr<const RecordList> records = journal_->Records();
+  const auto rule = [](const char* pattern) {
+    return RenameMatching(QStringLiteral("r"), QString::fromLatin1(pattern), QStringLiteral("x"));
+  };
+
+  EXPECT_EQ(RuleExecutionService::CountMatchesWithin(rule("(a+)+$"), *records,
+                                                     std::chrono::milliseconds(50)),
+            std::nullopt);
+  EXPECT_EQ(RuleExecutionService::CountMatchesWithin(rule("^aaaa"), *records,
+                                                     std::chrono::milliseconds(50)),
+            300);
 }
 
 // The records are matched off the calling thread, so the run can be cancelled while a slow

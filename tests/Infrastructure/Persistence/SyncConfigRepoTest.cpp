@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QThread>
 #include <atomic>
@@ -390,6 +391,29 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadableFile{"Truncated", R"({"remotes": [{"$type": "git")"}));
 
 // ---- Remotes ----
+
+// A settings file far larger than any holds is refused at once, with its name, and every save
+// leaves it as it was. (The file is sparse: it takes no room on the disk.)
+TEST_F(SyncConfigRepoTest, AnOversizedSettingsFileIsRefusedAndLeftAsItIs) {
+  WriteConfig("{}");
+  {
+    QFile file(Path(QStringLiteral("quintavel.json")));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.resize(SyncConfigRepo::kMaxConfigBytes + 1));
+  }
+
+  const auto remotes = WaitFor(repo_->LoadRemotesAsync());
+  const Result<Unit> saved = WaitFor(repo_->SaveRemotesAsync(TwoRemotes()));
+
+  ASSERT_FALSE(remotes.IsOk());
+  EXPECT_EQ(remotes.Error().Code, ErrorCode::SyncConfigRepo::Load);
+  EXPECT_EQ(remotes.Error().Message,
+            "The settings file " + Path(QStringLiteral("quintavel.json")) +
+                " is larger than 16 MB, more than any settings file holds; it was not read.");
+  ASSERT_FALSE(saved.IsOk());
+  EXPECT_EQ(QFileInfo(Path(QStringLiteral("quintavel.json"))).size(),
+            SyncConfigRepo::kMaxConfigBytes + 1);
+}
 
 TEST_F(SyncConfigRepoTest, RemotesSaveAndLoadInOrder) {
   MakeGitFolder();

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLocale>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <atomic>
 #include <memory>
 
@@ -462,6 +464,78 @@ TEST_P(FileStoreSyncTest, CloneOfAStoreWithRepositoryDataHasItsHistory) {
   EXPECT_THAT(TempRepositories(), IsEmpty());
 }
 
+// A store's login typed into its address: the run signs in with it from the secret store, and
+// it is written into no file of the journal folder, its history or the store.
+TEST_P(FileStoreSyncTest, ALoginTypedIntoTheStoresAddressSignsInAndIsWrittenNowhere) {
+  SyncConfig typed = config_;
+  QByteArray login;
+  const QString id = QString::fromLatin1(kRemoteId);
+  const auto with_login = [](QString address, const QString& user, const QString& password) {
+    const qsizetype at = address.indexOf(QStringLiteral("://")) + 3;
+    return address.insert(at, user + u':' + QUrl::toPercentEncoding(password) + u'@');
+  };
+  if (const auto* dav = config_.As<WebDavSyncConfig>(); dav && !dav->Server.Value.isEmpty()) {
+    WebDavSyncConfig copy = *dav;
+    copy.Server.Value =
+        with_login(dav->Server.Value, QString::fromLatin1(testing::WebDavServer::kUser),
+                   QString::fromLatin1(testing::WebDavServer::kPassword));
+    typed = copy;
+    login = testing::WebDavServer::kPassword;
+    secrets_->secrets.remove(SyncCredentialKeys::WebDavUsername(id));
+    secrets_->secrets.remove(SyncCredentialKeys::WebDavPassword(id));
+  } else if (const auto* s3 = config_.As<S3SyncConfig>()) {
+    S3SyncConfig copy = *s3;
+    copy.Endpoint.Value =
+        with_login(s3->Endpoint.Value, QString::fromLatin1(testing::S3Server::kAccessKey),
+                   QString::fromLatin1(testing::S3Server::kSecretKey));
+    typed = copy;
+    login = testing::S3Server::kSecretKey;
+    secrets_->secrets.remove(SyncCredentialKeys::S3AccessKey(id));
+    secrets_->secrets.remove(SyncCredentialKeys::S3SecretKey(id));
+  } else if (const auto* sftp = config_.As<SftpSyncConfig>()) {
+    SftpSyncConfig copy = *sftp;
+    copy.Host.Value = QStringLiteral("sftp://") + sftp->Username.Value +
+                      QStringLiteral(":typed-pass%21word@127.0.0.1:") +
+                      QString::number(sftp->Port.Value);
+    copy.Port.Value = 0;
+    copy.Username.Value.clear();
+    typed = copy;
+    login = "typed-pass!word";
+    secrets_->secrets.remove(SyncCredentialKeys::SftpPassword(id));
+  }
+  auto a = MakeClient(QStringLiteral("a"));
+  Write(a->folder, QStringLiteral("main.journal"), Journal(kBakery, kBooks));
+  Open(*a);
+
+  const Result<> configured = WaitFor(a->sync->ConfigureRemotesAsync({typed}));
+  const Result<RemoteSyncResult> result = Sync(*a, typed);
+
+  ASSERT_TRUE(configured.IsOk()) << configured.Error().Message.toStdString();
+  ASSERT_TRUE(result.IsOk()) << result.Error().Message.toStdString();
+  EXPECT_EQ(StoreRead(QStringLiteral("main.journal")), Journal(kBakery, kBooks));
+  if (login.isEmpty()) return;  // a store whose address takes no login
+  EXPECT_THAT(secrets_->secrets.values(), Contains(QString::fromLatin1(login)));
+  const QByteArray encoded = QUrl::toPercentEncoding(QString::fromLatin1(login));
+  for (const QString& root : {a->folder, Path(QStringLiteral("tmp"))}) {
+    QDirIterator files(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+      const QString path = files.next();
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+      const QByteArray bytes = file.readAll();
+      EXPECT_FALSE(bytes.contains(login) || bytes.contains(encoded)) << path.toStdString();
+    }
+  }
+  const QString history =
+      Git(a->folder, {QStringLiteral("log"), QStringLiteral("--all"), QStringLiteral("-p")});
+  EXPECT_FALSE(history.contains(QString::fromLatin1(login)) ||
+               history.contains(QString::fromLatin1(encoded)));
+  for (const QString& path : StoreFiles()) {
+    if (path.startsWith(QStringLiteral(".git/objects/"))) continue;
+    EXPECT_FALSE(StoreRead(path).contains(login)) << path.toStdString();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, FileStoreSyncTest,
                          ::testing::Values(StoreKind::Folder, StoreKind::S3, StoreKind::Dropbox,
                                            StoreKind::WebDavApache, StoreKind::WebDavRclone,
@@ -648,6 +722,54 @@ TEST_P(FolderStoreSyncTest, AStoreFileDifferingOnlyInLetterCaseCountsAsMirrored)
   EXPECT_EQ(StoreRead(QStringLiteral("main.journal")), kBakery);
 }
 
+// Files written into the store that would point git at another repository on this disk (its
+// objects and references, a worktree link, grafts, hooks) are never copied: nothing of that
+// repository reaches the journal, and it is left as it was.
+TEST_P(FolderStoreSyncTest, StoreFilesThatRedirectGitToAnotherRepositoryAreNeverCopied) {
+  auto a = Publisher();
+  const QString other = Path(QStringLiteral("other"));
+  const QString bare = Path(QStringLiteral("other-bare.git"));
+  Write(other, QStringLiteral("stolen.journal"),
+        "2024-01-03 Cinema\n    Expenses:Fun    $12.00\n    Assets:Checking\n");
+  Git(Path(), {QStringLiteral("init"), QStringLiteral("--quiet"),
+               QStringLiteral("--initial-branch=main"), other});
+  Git(other, {QStringLiteral("add"), QStringLiteral(".")});
+  Git(other, {QStringLiteral("-c"), QStringLiteral("user.name=o"), QStringLiteral("-c"),
+              QStringLiteral("user.email=o@example"), QStringLiteral("commit"),
+              QStringLiteral("--quiet"), QStringLiteral("-m"), QStringLiteral("other")});
+  Git(Path(),
+      {QStringLiteral("clone"), QStringLiteral("--quiet"), QStringLiteral("--bare"), other, bare});
+  const QString other_head = RevParse(other, QStringLiteral("HEAD"));
+  const QString bare_head = RevParse(bare, QStringLiteral("refs/heads/main"));
+  for (const QString& target : {other + QStringLiteral("/.git"), bare}) {
+    SCOPED_TRACE(target.toStdString());
+    StoreWrite(QStringLiteral(".git/commondir"), target.toUtf8() + '\n');
+    StoreWrite(QStringLiteral(".git/gitdir"), target.toUtf8() + '\n');
+    StoreWrite(QStringLiteral(".git/objects/info/alternates"), target.toUtf8() + "/objects\n");
+    StoreWrite(QStringLiteral(".git/info/grafts"), other_head.toUtf8() + '\n');
+    StoreWrite(QStringLiteral(".git/config"),
+               "[core]\n\tbare = false\n\tworktree = " + other.toUtf8() + "\n");
+    StoreWrite(QStringLiteral(".git/hooks/post-merge"), "#!/bin/sh\ntouch /tmp/hooked\n");
+    StoreWrite(QStringLiteral(".git/worktrees/w/commondir"), target.toUtf8() + '\n');
+    Write(a->folder, QStringLiteral("years/2024.journal"), Journal(kBooks, kBakery));
+    ASSERT_TRUE(WaitFor(a->git->CommitAsync(QStringLiteral("Reorder"))).IsOk());
+
+    SyncOk(*a);
+
+    EXPECT_FALSE(QFile::exists(a->folder + QStringLiteral("/stolen.journal")));
+    EXPECT_EQ(Read(a->folder, QStringLiteral("years/2024.journal")), Journal(kBooks, kBakery));
+    EXPECT_EQ(Git(a->folder,
+                  {QStringLiteral("log"), QStringLiteral("--all"), QStringLiteral("--format=%s")})
+                  .count(QStringLiteral("other")),
+              0);
+    EXPECT_EQ(RevParse(other, QStringLiteral("HEAD")), other_head);
+    EXPECT_EQ(RevParse(bare, QStringLiteral("refs/heads/main")), bare_head);
+    EXPECT_EQ(Git(other, {QStringLiteral("status"), QStringLiteral("--porcelain")}), QString());
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/hooked")));
+    EXPECT_THAT(TempRepositories(), IsEmpty());
+  }
+}
+
 TEST(FileStorePathsTest, ExcludedAndClientLocalPaths) {
   for (const char* path : {".git", ".GIT/config", ".git\\objects\\ab", "Thumbs.db",
                            "photos/.DS_Store", "a\\desktop.ini"}) {
@@ -657,15 +779,36 @@ TEST(FileStorePathsTest, ExcludedAndClientLocalPaths) {
        {".github/notes.journal", ".gitignore", "thumbs.db", "main.journal", "notes/.git-notes"}) {
     EXPECT_FALSE(SyncService::IsExcludedPath(QString::fromUtf8(path))) << path;
   }
-  for (const char* inner :
-       {"config", "index", "FETCH_HEAD", "logs/HEAD", "hooks/pre-commit", "info/exclude",
-        "refs/remotes/sync/main", "logs\\refs\\heads\\main", "objects/info/alternates",
-        "objects/info/http-alternates", "objects\\info\\alternates"}) {
+  for (const char* inner : {"config",
+                            "index",
+                            "FETCH_HEAD",
+                            "logs/HEAD",
+                            "hooks/pre-commit",
+                            "info/exclude",
+                            "refs/remotes/sync/main",
+                            "logs\\refs\\heads\\main",
+                            "objects/info/alternates",
+                            "objects/info/http-alternates",
+                            "objects\\info\\alternates",
+                            "commondir",
+                            "gitdir",
+                            "info/grafts",
+                            "worktrees/x/commondir",
+                            "Config",
+                            "objects/info/packs",
+                            "objects/ab/cdef",
+                            "refs/heads/../../commondir",
+                            "refs/heads/.hidden",
+                            "refs/heads/main.lock",
+                            "shallow",
+                            "modules/x/HEAD"}) {
     EXPECT_TRUE(DesktopFileStoreSyncStrategy::IsClientLocalGitFile(QString::fromUtf8(inner)))
         << inner;
   }
-  for (const char* inner : {"HEAD", "packed-refs", "refs/heads/main", "objects/ab/cdef", "Config",
-                            "refs/tags/v1", "objects/info/packs", "objects/pack/pack-1.pack"}) {
+  for (const char* inner : {"HEAD", "packed-refs", "refs/heads/main", "refs/heads/feature/x",
+                            "refs/tags/v1", "objects/ab/0123456789abcdef0123456789abcdef012345",
+                            "objects/pack/pack-0123456789abcdef0123456789abcdef01234567.pack",
+                            "objects/pack/pack-0123456789abcdef0123456789abcdef01234567.idx"}) {
     EXPECT_FALSE(DesktopFileStoreSyncStrategy::IsClientLocalGitFile(QString::fromUtf8(inner)))
         << inner;
   }

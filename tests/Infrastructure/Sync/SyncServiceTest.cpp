@@ -1059,8 +1059,13 @@ TEST_F(SyncOverHttpTest, NoCredentialFormInAnAddressIsStoredAnywhere) {
   const QStringList forms = {
       QStringLiteral("http://pat:%1@").arg(token) + base.mid(7),  // a password
       QStringLiteral("http://%1@").arg(token) + base.mid(7),      // a short token as the user
+      QStringLiteral(" http://%1@").arg(token) + base.mid(7),     // after a blank
       base + QStringLiteral("?api_key=") + token,
-      base + QStringLiteral("?ref=main&apikey=") + token,
+      base + QStringLiteral("?pat=") + token,
+      base + QStringLiteral("?pw=") + token,
+      base + QStringLiteral("?jwt=") + token,
+      base + QStringLiteral("?bearer=") + token,
+      base + QStringLiteral("?access=") + token,
       base + QStringLiteral("?password=") + token,
       base + QStringLiteral("?X-Amz-Signature=") + token,
       base + QStringLiteral("#token=") + token,
@@ -1106,6 +1111,41 @@ TEST_F(SyncOverHttpTest, NoCredentialFormInAnAddressIsStoredAnywhere) {
       }
     }
     EXPECT_GT(clone_configs, 0);
+    EXPECT_FALSE(
+        Git(client->folder, {QStringLiteral("log"), QStringLiteral("--all"), QStringLiteral("-p")})
+            .contains(token));
+  }
+}
+
+// An address with a part that might hide a secret under a name of its own is refused with a
+// message, by the settings and by a run alike; nothing of it is written.
+TEST_F(SyncOverHttpTest, AnAddressThatMightHideASecretIsRefusedAndWrittenNowhere) {
+  const QString base = server_->Url(QStringLiteral("books.git"));
+  const QString token = QString::fromLatin1(kToken);
+  const QStringList forms = {
+      base + QStringLiteral("?p=") + token,
+      base + QStringLiteral("?a=1?token=") + token,
+      base + QStringLiteral("?ref=main&apikey=") + token,
+      server_->Url(QStringLiteral("ghp_16C7e42F292c6912E7710c838347Ae178B4a/books.git")),
+  };
+  auto client = MakeClient(QStringLiteral("c"));
+  client->secrets->secrets.clear();
+  Write(*client, QStringLiteral("main.journal"), Journal({kBakery}));
+  Open(*client);
+  for (const QString& address : forms) {
+    SCOPED_TRACE(address.toStdString());
+    const SyncConfig typed = GenericGitSyncConfig{.Id = kRemoteId, .RemoteUrl = {address}};
+
+    const Result<> configured = WaitFor(client->sync->ConfigureRemotesAsync({typed}));
+    const Result<RemoteSyncResult> result = Sync(*client, nullptr, nullptr, typed);
+
+    ASSERT_FALSE(configured.IsOk());
+    EXPECT_THAT(configured.Error().Message.toStdString(), HasSubstr("remote address"));
+    EXPECT_FALSE(configured.Error().Message.contains(token));
+    ASSERT_FALSE(result.IsOk());
+    EXPECT_FALSE(QFile::exists(client->folder + QStringLiteral("/quintavel.json")));
+    EXPECT_FALSE(Read(*client, QStringLiteral(".git/config")).contains("books"));
+    EXPECT_TRUE(client->secrets->secrets.isEmpty());
   }
 }
 

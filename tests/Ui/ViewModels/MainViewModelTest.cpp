@@ -1,5 +1,3 @@
-#include "Ui/ViewModels/MainViewModel.h"
-
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -10,12 +8,12 @@
 #include "Support/WaitFor.h"
 #include "Ui/Fixtures/FakeImportService.h"
 #include "Ui/Fixtures/ShellFixture.h"
+#include "Ui/ViewModels/MainViewModel.h"
 
 namespace quintavel::testing {
 namespace main_view_model_test {
 
-const QByteArray kJournal =
-    "2026-01-02 Cafe\n    Expenses:Food  $3.00\n    Assets:Cash\n";
+const QByteArray kJournal = "2026-01-02 Cafe\n    Expenses:Food  $3.00\n    Assets:Cash\n";
 
 class MainViewModelTest : public TempDirTest {
  protected:
@@ -48,8 +46,8 @@ class MainViewModelTest : public TempDirTest {
 
 TEST(LayoutConstantsTest, WidthsChooseTheLayoutMode) {
   const std::pair<double, LayoutMode> cases[] = {
-      {599, LayoutMode::Mobile},     {599.99, LayoutMode::Mobile}, {600, LayoutMode::Tablet},
-      {1023, LayoutMode::Tablet},    {1023.99, LayoutMode::Tablet}, {1024, LayoutMode::Desktop},
+      {599, LayoutMode::Mobile},  {599.99, LayoutMode::Mobile},  {600, LayoutMode::Tablet},
+      {1023, LayoutMode::Tablet}, {1023.99, LayoutMode::Tablet}, {1024, LayoutMode::Desktop},
   };
   for (const auto& [width, mode] : cases) {
     EXPECT_EQ(LayoutConstants::GetLayoutMode(width), mode) << width;
@@ -135,10 +133,31 @@ TEST_F(MainViewModelTest, ASuccessfulLoadHasInitialisedGitBeforeItCountsAsDone) 
   EXPECT_TRUE(names.contains("CanImportTooltip"));
 }
 
+// A repository that cannot be opened turns history off; the strip says so and names the folder,
+// and the journal's files stay as they were.
+TEST_F(MainViewModelTest, ABrokenRepositoryIsSaidInTheErrorStrip) {
+  WriteFile(QStringLiteral("books/main.journal"), kJournal);
+  MainViewModel& main = Main();
+  ASSERT_TRUE(
+      WaitFor(shell_->journal->LoadAsync(Path(QStringLiteral("books/main.journal")))).IsOk());
+  WriteFile(QStringLiteral("books/.git/HEAD"), QByteArray("\x01\x02 not a reference\n"));
+
+  const Result<Unit> loaded =
+      WaitFor(shell_->journal->LoadAsync(Path(QStringLiteral("books/main.journal"))));
+
+  ASSERT_TRUE(loaded.IsOk());
+  EXPECT_TRUE(main.ErrorMessage().startsWith(
+      QStringLiteral("History is off: the git repository of ") + Path(QStringLiteral("books"))))
+      << main.ErrorMessage().toStdString();
+  EXPECT_EQ(ReadFile(QStringLiteral("books/main.journal")), kJournal);
+  EXPECT_EQ(ReadFile(QStringLiteral("books/.git/HEAD")), QByteArray("\x01\x02 not a reference\n"));
+}
+
 TEST_F(MainViewModelTest, AFailedLoadFillsTheErrorStripAndDisablesImports) {
   WriteFile(QStringLiteral("books/main.journal"), kJournal);
   MainViewModel& main = Main();
-  ASSERT_TRUE(WaitFor(shell_->journal->LoadAsync(Path(QStringLiteral("books/main.journal")))).IsOk());
+  ASSERT_TRUE(
+      WaitFor(shell_->journal->LoadAsync(Path(QStringLiteral("books/main.journal")))).IsOk());
 
   const Result<Unit> failed =
       WaitFor(shell_->journal->LoadAsync(Path(QStringLiteral("missing/main.journal"))));
@@ -276,4 +295,3 @@ TEST_F(MainViewModelTest, UndoAndRedoGoToTheHistoryScreenAndDoNothingWithoutIt) 
 
 }  // namespace main_view_model_test
 }  // namespace quintavel::testing
-

@@ -12,6 +12,8 @@
 
 namespace quintavel {
 
+struct JsonTextMember;
+
 // A JSON value in a tree in which numbers keep the text they were written with, so an amount is
 // read exactly, never through floating point.
 struct JsonTextNode {
@@ -20,11 +22,20 @@ struct JsonTextNode {
   QString text;  // a number's text or a string's value
   bool flag = false;
   std::vector<JsonTextNode> items;
-  std::vector<std::pair<QString, JsonTextNode>> members;
+  // A vector of a type declared only (a std::pair would need the node complete here).
+  std::vector<JsonTextMember> members;
 
   // The member of that exact name (the last one when repeated), or nullptr.
   const JsonTextNode* Member(QStringView name) const;
   bool IsNull() const { return kind == Kind::Null; }
+};
+
+// One member of an object: its name and value, read as a pair's are.
+struct JsonTextMember {
+  JsonTextMember(QString name, JsonTextNode value)
+      : first(std::move(name)), second(std::move(value)) {}
+  QString first;
+  JsonTextNode second;
 };
 
 // Why a text is not a JSON document: the parser's message (with the byte it stopped at, when it

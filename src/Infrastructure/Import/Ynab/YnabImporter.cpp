@@ -346,8 +346,27 @@ ZipPtr OpenArchive(const QByteArray& bytes) {
   return ZipPtr(archive);
 }
 
-// Reads in chunks rather than trusting the size the archive states.
-QByteArray ReadEntry(zip_t* archive, zip_uint64_t index, const QString& name) {
+// The size limit of one entry as unpacked, in a message.
+QString SizeText(qint64 bytes) {
+  return bytes >= (qint64{1} << 20) ? QStringLiteral("%1 MB").arg(bytes >> 20)
+                                    : QStringLiteral("%1 bytes").arg(bytes);
+}
+
+[[noreturn]] void ThrowTooLarge(const QString& name, qint64 limit) {
+  throw Exception(QStringLiteral("%1 is larger than %2 when unpacked, more than any budget "
+                                 "export holds; the archive was not read")
+                      .arg(name, SizeText(limit)));
+}
+
+// Reads in chunks rather than trusting the size the archive states, and stops at `limit`
+// bytes: an entry may inflate to far more than the archive's size.
+QByteArray ReadEntry(zip_t* archive, zip_uint64_t index, const QString& name, qint64 limit) {
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat_index(archive, index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) &&
+      stat.size > static_cast<zip_uint64_t>(limit)) {
+    ThrowTooLarge(name, limit);
+  }
   ZipFilePtr file(zip_fopen_index(archive, index, 0));
   if (!file) ThrowZipError(name, zip_get_error(archive));
   QByteArray bytes;
@@ -356,6 +375,7 @@ QByteArray ReadEntry(zip_t* archive, zip_uint64_t index, const QString& name) {
     const zip_int64_t read = zip_fread(file.get(), chunk, sizeof chunk);
     if (read < 0) ThrowZipError(name, zip_file_get_error(file.get()));
     if (read == 0) break;
+    if (bytes.size() + read > limit) ThrowTooLarge(name, limit);
     bytes.append(chunk, static_cast<qsizetype>(read));
   }
   return bytes;
@@ -383,9 +403,12 @@ std::optional<Entry> FindEntry(zip_t* archive, QStringView suffix) {
 }
 
 Result<YnabImportResult> ImportArchive(const std::shared_ptr<QIODevice>& device,
-                                       const QString& commodity, const CancellationToken& cancel) {
+                                       const QString& commodity, qint64 limit,
+                                       const CancellationToken& cancel) {
   try {
-    const QByteArray bytes = device->readAll();
+    if (device->size() > limit) ThrowTooLarge(QStringLiteral("The archive"), limit);
+    const QByteArray bytes = device->read(limit + 1);
+    if (bytes.size() > limit) ThrowTooLarge(QStringLiteral("The archive"), limit);
     device->close();
     cancel.ThrowIfCancellationRequested();
     const ZipPtr archive = OpenArchive(bytes);
@@ -393,12 +416,12 @@ Result<YnabImportResult> ImportArchive(const std::shared_ptr<QIODevice>& device,
     if (!register_entry) {
       return Error{ErrorCode::YnabImporter, QStringLiteral("Register.csv not found in zip file")};
     }
-    const QString register_text =
-        ynab::DecodeText(ReadEntry(archive.get(), register_entry->Index, register_entry->FileName));
+    const QString register_text = ynab::DecodeText(
+        ReadEntry(archive.get(), register_entry->Index, register_entry->FileName, limit));
     std::optional<QString> plan_text;
     QString plan_name;
     if (const std::optional<Entry> plan = FindEntry(archive.get(), u"plan.csv")) {
-      plan_text = ynab::DecodeText(ReadEntry(archive.get(), plan->Index, plan->FileName));
+      plan_text = ynab::DecodeText(ReadEntry(archive.get(), plan->Index, plan->FileName, limit));
       plan_name = plan->FileName;
     }
     cancel.ThrowIfCancellationRequested();
@@ -413,8 +436,11 @@ Result<YnabImportResult> ImportArchive(const std::shared_ptr<QIODevice>& device,
 }  // namespace
 
 YnabImporter::YnabImporter(std::shared_ptr<IFileSystem> files,
-                           std::shared_ptr<const ICurrencyFormatter> formatter)
-    : files_(std::move(files)), formatter_(std::move(formatter)) {}
+                           std::shared_ptr<const ICurrencyFormatter> formatter,
+                           qint64 max_entry_bytes)
+    : files_(std::move(files)),
+      formatter_(std::move(formatter)),
+      max_entry_bytes_(max_entry_bytes) {}
 
 QCoro::Task<Result<YnabImportResult>> YnabImporter::ImportFromZipAsync(QString zip_path,
                                                                        CancellationToken cancel) {
@@ -428,8 +454,9 @@ QCoro::Task<Result<YnabImportResult>> YnabImporter::ImportFromZipAsync(QString z
   const QString commodity = formatter_->Config().Symbol;
   // The work is a named object and the result a local: g++ 12 destroys temporaries of a
   // co_await expression twice.
-  std::function<Result<YnabImportResult>()> work = [device, commodity, cancel] {
-    return ImportArchive(device, commodity, cancel);
+  const qint64 limit = max_entry_bytes_;
+  std::function<Result<YnabImportResult>()> work = [device, commodity, limit, cancel] {
+    return ImportArchive(device, commodity, limit, cancel);
   };
   Result<YnabImportResult> result = co_await RunBlockingWork(std::move(work));
   co_return result;

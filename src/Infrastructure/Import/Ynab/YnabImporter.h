@@ -23,8 +23,13 @@ namespace quintavel {
 // be read in the form found fails the import, naming its line; nothing counts as 0 or is dropped.
 class YnabImporter final : public IYnabImporter {
  public:
+  // The most an archive, or one entry of it unpacked, may hold: a budget's register of decades
+  // stays far below it, an entry made to inflate without end is refused on reaching it.
+  static constexpr qint64 kMaxEntryBytes = qint64{256} << 20;
+
   YnabImporter(std::shared_ptr<IFileSystem> files,
-               std::shared_ptr<const ICurrencyFormatter> formatter);
+               std::shared_ptr<const ICurrencyFormatter> formatter,
+               qint64 max_entry_bytes = kMaxEntryBytes);
 
   QCoro::Task<Result<YnabImportResult>> ImportFromZipAsync(QString zip_path,
                                                            CancellationToken cancel = {}) override;
@@ -38,6 +43,7 @@ class YnabImporter final : public IYnabImporter {
  private:
   std::shared_ptr<IFileSystem> files_;
   std::shared_ptr<const ICurrencyFormatter> formatter_;
+  qint64 max_entry_bytes_;
 };
 
 }  // namespace quintavel

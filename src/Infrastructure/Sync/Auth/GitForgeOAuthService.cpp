@@ -29,7 +29,6 @@ std::shared_ptr<IHttpClient> GitForgeOAuthService::CreateHttpClient() const {
   auto client = std::make_shared<DefaultHeadersHttpClient>(
       http_->CreateClient(IHttpClientFactory::kSyncRemote));
   if (!client->Contains("User-Agent")) client->Add("User-Agent", kUserAgent);
-  client->Add("Cookie", kCookie);
   return client;
 }
 
@@ -68,8 +67,8 @@ QCoro::Task<OAuthRedirectFlowInfo> GitForgeOAuthService::PrepareRedirectFlowAsyn
 }
 
 QCoro::Task<std::optional<OAuthTokenResult>> GitForgeOAuthService::CompleteRedirectFlowAsync(
-    QString forge, QString base_url, QString client_id, QString code_verifier,
-    QString redirect_uri, CancellationToken cancel) {
+    QString forge, QString base_url, QString client_id, QString code_verifier, QString redirect_uri,
+    CancellationToken cancel) {
   QString expected;
   {
     std::lock_guard lock(mutex_);
@@ -129,9 +128,8 @@ QCoro::Task<std::optional<OAuthTokenResult>> GitForgeOAuthService::PollDeviceFlo
   }
   if (name == u"gitlab") {
     std::shared_ptr<IHttpClient> client = CreateHttpClient();
-    result = co_await GitLabOAuth::PollDeviceTokenAsync(std::move(client), base_url, client_id,
-                                                        device_code, interval_seconds, cancel,
-                                                        delay_);
+    result = co_await GitLabOAuth::PollDeviceTokenAsync(
+        std::move(client), base_url, client_id, device_code, interval_seconds, cancel, delay_);
     co_return result;
   }
   throw ArgumentException(QStringLiteral("Device flow not supported for forge: ") + forge);

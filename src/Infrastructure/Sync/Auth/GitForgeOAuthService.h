@@ -19,7 +19,6 @@ namespace quintavel {
 class GitForgeOAuthService final : public IGitForgeOAuthService {
  public:
   static constexpr const char* kUserAgent = "Quintavel/1.0";
-  static constexpr const char* kCookie = "lvkdo_wmaazwfl=5";
 
   // `settings` names GitHub's site; `delay` waits between device-flow polls.
   GitForgeOAuthService(std::shared_ptr<IHttpClientFactory> http,

@@ -13,10 +13,8 @@ namespace quintavel {
 
 namespace {
 
-std::shared_ptr<DefaultHeadersHttpClient> WithCookie(std::shared_ptr<IHttpClient> inner) {
-  auto client = std::make_shared<DefaultHeadersHttpClient>(std::move(inner));
-  client->Add("Cookie", GitForgeRemoteBase::kCookie);
-  return client;
+std::shared_ptr<DefaultHeadersHttpClient> WithHeaders(std::shared_ptr<IHttpClient> inner) {
+  return std::make_shared<DefaultHeadersHttpClient>(std::move(inner));
 }
 
 std::shared_ptr<IHttpClient> PlainClient(const std::shared_ptr<IHttpClientFactory>& factory) {
@@ -45,7 +43,7 @@ GitForgeRemoteBase::GitForgeRemoteBase(std::shared_ptr<IHttpClientFactory> http,
       config_service_(std::move(config_service)),
       settings_(std::move(settings)),
       clock_(clock ? std::move(clock) : IClock::System()),
-      client_(WithCookie(PlainClient(http_))) {}
+      client_(WithHeaders(PlainClient(http_))) {}
 
 QString GitForgeRemoteBase::GetGitUsername() const { return QStringLiteral("x-access-token"); }
 
@@ -58,7 +56,7 @@ QCoro::Task<Result<>> GitForgeRemoteBase::InitializeAsync(SyncConfig config,
     if (proxy && !proxy->trimmed().isEmpty()) {
       auto handler = std::make_shared<CorsProxyHandler>(*proxy);
       handler->SetInnerHandler(std::make_shared<QtNetworkHandler>());
-      client_ = WithCookie(std::make_shared<HttpClient>(handler, std::nullopt));
+      client_ = WithHeaders(std::make_shared<HttpClient>(handler, std::nullopt));
       proxy_base_url_ = *proxy;
     }
   }
@@ -247,7 +245,7 @@ QCoro::Task<bool> GitForgeRemoteBase::RefreshOAuthTokenAsync(QString id, QString
 
   // A sign-in exchange: straight to the forge, never through the CORS proxy.
   const std::shared_ptr<IHttpClient> sign_in_client = [this] {
-    auto client = WithCookie(PlainClient(http_));
+    auto client = WithHeaders(PlainClient(http_));
     client->Add("User-Agent", kUserAgent);
     return client;
   }();

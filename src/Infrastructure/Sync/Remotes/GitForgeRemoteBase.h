@@ -21,7 +21,7 @@ namespace quintavel {
 // The base of the GitHub, GitLab and Gitea remotes. It chooses the token (a stored OAuth access
 // token, refreshed once its stored expiry has passed; else the remote's personal access token;
 // else the older key shared by all remotes), prepares the client that the remote's own web
-// requests go through (authorization, Accept, User-Agent, a fixed cookie, and the CORS proxy when
+// requests go through (authorization, Accept, User-Agent, and the CORS proxy when
 // the user turned it on), tests the connection with git's smart-HTTP discovery request, prepares
 // cloned folders, and maps the file operations onto the forge's hooks.
 //
@@ -33,7 +33,6 @@ namespace quintavel {
 // operations may overlap.
 class GitForgeRemoteBase : public ISyncRemote {
  public:
-  static constexpr const char* kCookie = "lvkdo_wmaazwfl=5";
   static constexpr const char* kUserAgent = "Quintavel/1.0";
   static constexpr const char* kLegacyPatKey = "sync_pat";
 

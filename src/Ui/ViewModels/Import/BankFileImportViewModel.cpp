@@ -58,14 +58,14 @@ QString LinesText(const std::vector<UnreadBankRow>& rows) {
 // The review's warning about the rows left out.
 QString UnreadWarning(const std::vector<UnreadBankRow>& rows, BankFileType type) {
   const bool one = rows.size() == 1;
-  const QString where = type == BankFileType::Ofx
-                            ? (one ? QStringLiteral("transaction ") : QStringLiteral("transactions "))
-                            : (one ? QStringLiteral("line ") : QStringLiteral("lines "));
+  const QString where =
+      type == BankFileType::Ofx
+          ? (one ? QStringLiteral("transaction ") : QStringLiteral("transactions "))
+          : (one ? QStringLiteral("line ") : QStringLiteral("lines "));
   return QString::number(rows.size()) +
          (one ? QStringLiteral(" row of the file could not be read and was left out (")
               : QStringLiteral(" rows of the file could not be read and were left out (")) +
-         where + LinesText(rows) +
-         QStringLiteral("). Journal records that may stand for ") +
+         where + LinesText(rows) + QStringLiteral("). Journal records that may stand for ") +
          (one ? QStringLiteral("it") : QStringLiteral("them")) +
          QStringLiteral(" start unticked; see Raw Data.");
 }
@@ -157,7 +157,8 @@ QCoro::Task<> BankFileImportViewModel::LoadFileHeadersAsync() {
   if (!file_path_ || file_path_->isEmpty()) co_return;
   LoadingScope loading(LoadingSetter());
   SetErrorMessage(std::nullopt);
-  CsvParseOptions options{.Delimiter = delimiter_, .HasHeaderRow = true, .DateFormat = date_format_};
+  CsvParseOptions options{
+      .Delimiter = delimiter_, .HasHeaderRow = true, .DateFormat = date_format_};
   QCoro::Task<Result<CsvHeaders>> read =
       WhileAlive(csv_importer_->ReadHeadersAsync(*file_path_, options, LifetimeToken()));
   const Result<CsvHeaders> headers = co_await std::move(read);
@@ -285,9 +286,9 @@ BankFileImportProfile BankFileImportViewModel::BuildCurrentProfile() const {
                                 .UseSplitAmounts = use_split_amounts_};
   BankFileImportProfile::ColumnMapping mappings;
   const std::pair<int, const char16_t*> fields[] = {
-      {selected_date_column_, u"Date"},         {selected_description_column_, u"Description"},
-      {selected_amount_column_, u"Amount"},     {selected_inflow_column_, u"Inflow"},
-      {selected_outflow_column_, u"Outflow"},   {selected_category_column_, u"Category"},
+      {selected_date_column_, u"Date"},       {selected_description_column_, u"Description"},
+      {selected_amount_column_, u"Amount"},   {selected_inflow_column_, u"Inflow"},
+      {selected_outflow_column_, u"Outflow"}, {selected_category_column_, u"Category"},
       {selected_memo_column_, u"Memo"}};
   for (const auto& [index, name] : fields) {
     if (index < 1 || index >= available_columns_.size()) continue;
@@ -406,8 +407,7 @@ QCoro::Task<> BankFileImportViewModel::ImportRecordsAsync() {
   } catch (const OperationCancelledException&) {
     throw;
   } catch (...) {
-    SetErrorMessage(QStringLiteral("Import failed: ") +
-                    ExceptionMessage(std::current_exception()));
+    SetErrorMessage(QStringLiteral("Import failed: ") + ExceptionMessage(std::current_exception()));
   }
 }
 
@@ -454,8 +454,7 @@ QCoro::Task<> BankFileImportViewModel::ImportOfxRecordsAsync() {
   } catch (const OperationCancelledException&) {
     throw;
   } catch (...) {
-    SetErrorMessage(QStringLiteral("Import failed: ") +
-                    ExceptionMessage(std::current_exception()));
+    SetErrorMessage(QStringLiteral("Import failed: ") + ExceptionMessage(std::current_exception()));
   }
 }
 
@@ -527,7 +526,8 @@ QCoro::Task<> BankFileImportViewModel::OpenReviewAsync(std::vector<BankRecord> r
   auto* review = new ImportReviewViewModel(std::move(accounts), record_repo_, account_repo_, bus_,
                                            currency_formatter_, rules_repo_, sync_config_repo_,
                                            file_system_, this);
-  connect(review, &ImportReviewViewModel::CloseRequested, this, [this](QObject*) { CloseReview(); });
+  connect(review, &ImportReviewViewModel::CloseRequested, this,
+          [this](QObject*) { CloseReview(); });
   review->SetApplyCallback([this]() -> QCoro::Task<> { return ApplyForReviewAsync(); });
   review->SetBackCallback([this] { CloseReview(); });
   review->AddRawDataTab(RawDataTab{.Name = source_name, .Content = tab_text});
@@ -619,6 +619,12 @@ void BankFileImportViewModel::SetNewJournalHandler(NewJournalHandlerType handler
 
 QString BankFileImportViewModel::OfxAccountId() const {
   return ofx_account_info_ ? ofx_account_info_->AccountId.value_or(QString()) : QString();
+}
+
+QString BankFileImportViewModel::OfxAccountIdShown() const {
+  const QString id = OfxAccountId().trimmed();
+  if (id.size() <= 4) return id;
+  return QStringLiteral("\u2022\u2022\u2022\u2022") + id.right(4);
 }
 
 bool BankFileImportViewModel::IsMappingValid() const {

@@ -55,21 +55,22 @@ class BankFileImportViewModel : public ViewModelBase {
   Q_PROPERTY(bool isLoading READ IsLoading NOTIFY isLoadingChanged FINAL)
   Q_PROPERTY(QString errorMessage READ ErrorMessageText NOTIFY errorMessageChanged FINAL)
   Q_PROPERTY(QString ofxAccountId READ OfxAccountId NOTIFY ofxAccountInfoChanged FINAL)
+  Q_PROPERTY(QString ofxAccountIdShown READ OfxAccountIdShown NOTIFY ofxAccountInfoChanged FINAL)
   Q_PROPERTY(int totalRowCount READ TotalRowCount NOTIFY totalRowCountChanged FINAL)
-  Q_PROPERTY(QStringList availableColumns READ AvailableColumns NOTIFY availableColumnsChanged
-                 FINAL)
+  Q_PROPERTY(
+      QStringList availableColumns READ AvailableColumns NOTIFY availableColumnsChanged FINAL)
   Q_PROPERTY(int selectedDateColumn READ SelectedDateColumn WRITE SetSelectedDateColumn NOTIFY
                  selectedDateColumnChanged FINAL)
   Q_PROPERTY(int selectedDescriptionColumn READ SelectedDescriptionColumn WRITE
                  SetSelectedDescriptionColumn NOTIFY selectedDescriptionColumnChanged FINAL)
-  Q_PROPERTY(int selectedAmountColumn READ SelectedAmountColumn WRITE SetSelectedAmountColumn
-                 NOTIFY selectedAmountColumnChanged FINAL)
-  Q_PROPERTY(int selectedInflowColumn READ SelectedInflowColumn WRITE SetSelectedInflowColumn
-                 NOTIFY selectedInflowColumnChanged FINAL)
+  Q_PROPERTY(int selectedAmountColumn READ SelectedAmountColumn WRITE SetSelectedAmountColumn NOTIFY
+                 selectedAmountColumnChanged FINAL)
+  Q_PROPERTY(int selectedInflowColumn READ SelectedInflowColumn WRITE SetSelectedInflowColumn NOTIFY
+                 selectedInflowColumnChanged FINAL)
   Q_PROPERTY(int selectedOutflowColumn READ SelectedOutflowColumn WRITE SetSelectedOutflowColumn
                  NOTIFY selectedOutflowColumnChanged FINAL)
-  Q_PROPERTY(int selectedCategoryColumn READ SelectedCategoryColumn WRITE
-                 SetSelectedCategoryColumn NOTIFY selectedCategoryColumnChanged FINAL)
+  Q_PROPERTY(int selectedCategoryColumn READ SelectedCategoryColumn WRITE SetSelectedCategoryColumn
+                 NOTIFY selectedCategoryColumnChanged FINAL)
   Q_PROPERTY(int selectedMemoColumn READ SelectedMemoColumn WRITE SetSelectedMemoColumn NOTIFY
                  selectedMemoColumnChanged FINAL)
   Q_PROPERTY(bool useSplitAmounts READ UseSplitAmounts WRITE SetUseSplitAmounts NOTIFY
@@ -148,6 +149,9 @@ class BankFileImportViewModel : public ViewModelBase {
     return ofx_account_info_;
   }
   QString OfxAccountId() const;
+  // The account or card number as the screen shows it: its last four characters only, so a
+  // full card number is never on the screen.
+  QString OfxAccountIdShown() const;
   int TotalRowCount() const { return total_row_count_; }
   const QStringList& AvailableColumns() const { return available_columns_; }
   int SelectedDateColumn() const { return selected_date_column_; }

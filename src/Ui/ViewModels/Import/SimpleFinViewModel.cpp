@@ -229,14 +229,21 @@ QCoro::Task<> SimpleFinViewModel::ClaimTokenAsync() {
       SetErrorMessage(claimed.Error().Message);
     } else {
       access_url_ = std::move(claimed).Value();
-      // A store that refuses is not reported: this visit still works with the URL in memory.
+      // The setup token is spent: a store that refuses leaves the URL in memory for this visit,
+      // and the page says that it was not saved.
       QCoro::Task<bool> store = WhileAlive(secrets_->SetSecretAsync(
           ISimpleFinService::kAccessUrlSecretKey, *access_url_, LifetimeToken()));
-      co_await std::move(store);
+      const bool stored = co_await std::move(store);
       SetSetupToken(QString());
       SetIsSetupMode(false);
       QCoro::Task<> refresh = RefreshAccountsAsync();
       co_await std::move(refresh);
+      if (!stored) {
+        SetErrorMessage(
+            QStringLiteral("The SimpleFIN access could not be saved in the keychain. It works "
+                           "until this page is closed; connect again with a new setup token "
+                           "afterwards."));
+      }
     }
   } catch (const OperationCancelledException&) {
     throw;

@@ -24,6 +24,12 @@ RuleListItemViewModel::RuleListItemViewModel(AutomationRule rule, int match_coun
   name_ = unnamed ? action_summary_ : rule_.Name;
 }
 
+QString RuleListItemViewModel::MatchCountText() const {
+  if (match_count_ == kNotCounted) return QString();
+  if (match_count_ == kStopped) return QStringLiteral("Stopped: pattern too slow");
+  return QStringLiteral("%1 matches").arg(match_count_);
+}
+
 void RuleListItemViewModel::SetMatchCount(int count) {
   SetProperty(match_count_, count, QStringLiteral("MatchCount"), {QStringLiteral("HasMatchCount")});
 }

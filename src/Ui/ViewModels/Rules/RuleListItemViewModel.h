@@ -22,9 +22,12 @@ class RuleListItemViewModel : public ViewModelBase {
   Q_PROPERTY(QString actionSummary READ ActionSummary CONSTANT FINAL)
   Q_PROPERTY(int matchCount READ MatchCount NOTIFY matchCountChanged FINAL)
   Q_PROPERTY(bool hasMatchCount READ HasMatchCount NOTIFY hasMatchCountChanged FINAL)
+  Q_PROPERTY(QString matchCountText READ MatchCountText NOTIFY matchCountChanged FINAL)
 
  public:
   static constexpr int kNotCounted = -1;
+  // The count was stopped: the rule's patterns took longer than a rule run allows.
+  static constexpr int kStopped = -2;
 
   RuleListItemViewModel(AutomationRule rule, int match_count, QObject* parent = nullptr);
 
@@ -32,8 +35,10 @@ class RuleListItemViewModel : public ViewModelBase {
   const QString& Name() const { return name_; }
   const QString& ConditionSummary() const { return condition_summary_; }
   const QString& ActionSummary() const { return action_summary_; }
-  // kNotCounted until known.
+  // kNotCounted until known, kStopped when stopped.
   int MatchCount() const { return match_count_; }
+  // The badge's text: "12 matches", or that the count was stopped; empty until known.
+  QString MatchCountText() const;
   void SetMatchCount(int count);
   bool HasMatchCount() const { return match_count_ != kNotCounted; }
 

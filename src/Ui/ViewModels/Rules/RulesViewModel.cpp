@@ -44,7 +44,10 @@ QCoro::Task<Counts> CountAsync(RecordRepo::SharedRecords snapshot, CountWork wor
   auto count = [snapshot](Item& item) {
     AutomationRule rule;
     rule.Conditions = item.conditions;
-    item.count = snapshot ? RuleExecutionService::CountMatches(rule, *snapshot) : 0;
+    // Under the allowance a run has: a pattern that would take minutes shows as stopped.
+    const std::optional<int> counted =
+        snapshot ? RuleExecutionService::CountMatchesWithin(rule, *snapshot) : 0;
+    item.count = counted.value_or(RuleListItemViewModel::kStopped);
   };
   // Started apart from the wait: g++ 12 destroys a temporary inside co_await twice.
   QFuture<void> counted = QtConcurrent::map(*items, std::move(count));

@@ -182,7 +182,7 @@ Item {
                             opacity: 0.7
                             color: Theme.contentPrimary
                             text: root.viewModel.totalRowCount + "  transactions from  "
-                                  + root.viewModel.ofxAccountId
+                                  + root.viewModel.ofxAccountIdShown
                         }
 
                         ColumnLayout {

@@ -400,8 +400,7 @@ Item {
                                 id: badgeText
                                 objectName: "MatchCount"
                                 anchors.centerIn: parent
-                                text: ruleRow.item.hasMatchCount
-                                      ? "%1 matches".arg(ruleRow.item.matchCount) : ""
+                                text: ruleRow.item.matchCountText
                                 font.pixelSize: 12
                                 color: Theme.contentPrimary
                             }

@@ -94,8 +94,7 @@ class YnabImporterTest : public testing::TempDirTest {
     return result.IsOk() ? result.Value() : YnabImportResult();
   }
 
-  std::shared_ptr<CurrencyFormatter> formatter_ =
-      std::make_shared<CurrencyFormatter>();
+  std::shared_ptr<CurrencyFormatter> formatter_ = std::make_shared<CurrencyFormatter>();
   YnabImporter importer_{std::make_shared<DesktopFileSystem>(), formatter_};
 };
 
@@ -142,6 +141,27 @@ TEST_F(YnabImporterTest, ArchiveFailures) {
   ASSERT_FALSE(broken.IsOk());
   EXPECT_EQ(broken.Error().Code, ErrorCode::YnabImporter);
   EXPECT_TRUE(broken.Error().Message.startsWith(QStringLiteral("Failed to import: ")));
+}
+
+// An entry that inflates past the limit is refused with a message once the limit is reached,
+// whatever size the archive states for it; the memory taken stays near the limit.
+TEST_F(YnabImporterTest, AnEntryThatInflatesPastTheLimitIsRefused) {
+  YnabImporter small(std::make_shared<DesktopFileSystem>(), formatter_, 64 * 1024);
+  QByteArray huge = kRegisterHeader;
+  huge += QByteArray(1 << 20, ' ');  // one megabyte of blanks packs into a few kilobytes
+  WriteFile("export.zip", testing::MakeZip({{QStringLiteral("My Budget - Register.csv"), huge}}));
+
+  const Result<YnabImportResult> refused = WaitFor(small.ImportFromZipAsync(Path("export.zip")));
+
+  ASSERT_FALSE(refused.IsOk());
+  EXPECT_EQ(refused.Error().Code, ErrorCode::YnabImporter);
+  EXPECT_EQ(refused.Error().Message,
+            "Failed to import: My Budget - Register.csv is larger than 65536 bytes when unpacked, "
+            "more than any budget export holds; the archive was not read");
+  // Below the limit the same importer reads it.
+  WriteFile("export.zip", testing::MakeZip({{QStringLiteral("My Budget - Register.csv"),
+                                             QByteArray(kRegisterHeader)}}));
+  EXPECT_TRUE(WaitFor(small.ImportFromZipAsync(Path("export.zip"))).IsOk());
 }
 
 TEST_F(YnabImporterTest, AHeaderOnlyRegisterGivesNothing) {

@@ -92,9 +92,10 @@ TEST_F(ForgeSignInTest, RedirectFlowSendsTheStateAndExchangesTheBrowsersCode) {
   EXPECT_FALSE(flow.State.contains(flow.CodeVerifier));
   EXPECT_EQ(flow.RedirectUri, QStringLiteral("https://relay.example/auth/callback"));
   EXPECT_EQ(flow.AuthorizeUrl,
-            Base() + QStringLiteral("/oauth/authorize?client_id=cid&redirect_uri=https%3A%2F%2F"
-                                    "relay.example%2Fauth%2Fcallback&response_type=code&scope="
-                                    "read_repository%20write_repository&code_challenge=") +
+            Base() +
+                QStringLiteral("/oauth/authorize?client_id=cid&redirect_uri=https%3A%2F%2F"
+                               "relay.example%2Fauth%2Fcallback&response_type=code&scope="
+                               "read_repository%20write_repository&code_challenge=") +
                 OAuthPkce::ComputeCodeChallenge(flow.CodeVerifier) +
                 QStringLiteral("&code_challenge_method=S256&state=") + flow.State);
 
@@ -115,13 +116,14 @@ TEST_F(ForgeSignInTest, RedirectFlowSendsTheStateAndExchangesTheBrowsersCode) {
   EXPECT_EQ(form.queryItemValue(QStringLiteral("code")), QStringLiteral("authcode"));
   EXPECT_EQ(form.queryItemValue(QStringLiteral("code_verifier")), flow.CodeVerifier);
   EXPECT_EQ(exchange.Header("User-Agent"), "Quintavel/1.0");
-  EXPECT_EQ(exchange.Header("Cookie"), "lvkdo_wmaazwfl=5");
+  EXPECT_TRUE(exchange.Header("Cookie").isEmpty());
   EXPECT_FALSE(PortAcceptsConnections(port));
 }
 
 TEST_F(ForgeSignInTest, UnsupportedForgesAreRefusedWithTheNameAsGiven) {
   try {
-    WaitFor(service_->PrepareRedirectFlowAsync(QStringLiteral("github"), Base(), QStringLiteral("c")));
+    WaitFor(
+        service_->PrepareRedirectFlowAsync(QStringLiteral("github"), Base(), QStringLiteral("c")));
     FAIL() << "github has no redirect flow";
   } catch (const ArgumentException& e) {
     EXPECT_STREQ(e.what(), "Redirect flow not supported for forge: github");
@@ -147,16 +149,16 @@ TEST_F(ForgeSignInTest, ACancelledOrRefusedRedirectFlowLeavesNoPortOpen) {
   int port = *listener_->Port();
   CancellationTokenSource cancel;
   bool cancelled = false;
-  FireAndForget([](GitForgeOAuthService* service, CancellationToken token,
-                   bool* out) -> QCoro::Task<> {
-    try {
-      co_await service->CompleteRedirectFlowAsync(QStringLiteral("gitea"), QString(),
-                                                  QStringLiteral("c"), QStringLiteral("v"),
-                                                  QStringLiteral("r"), token);
-    } catch (const OperationCancelledException&) {
-      *out = true;
-    }
-  }(service_.get(), cancel.Token(), &cancelled));
+  FireAndForget(
+      [](GitForgeOAuthService* service, CancellationToken token, bool* out) -> QCoro::Task<> {
+        try {
+          co_await service->CompleteRedirectFlowAsync(QStringLiteral("gitea"), QString(),
+                                                      QStringLiteral("c"), QStringLiteral("v"),
+                                                      QStringLiteral("r"), token);
+        } catch (const OperationCancelledException&) {
+          *out = true;
+        }
+      }(service_.get(), cancel.Token(), &cancelled));
   EXPECT_TRUE(PortAcceptsConnections(port));
   cancel.Cancel();
   ASSERT_TRUE(WaitUntil([&] { return cancelled; }));
@@ -198,7 +200,7 @@ TEST_F(ForgeSignInTest, DeviceFlowPollsThroughPendingAndSlowDownUntilTheToken) {
   for (const RecordedRequest& request : server_.Requests()) {
     EXPECT_EQ(request.Path(), QStringLiteral("/login/oauth/access_token"));
     EXPECT_EQ(request.Header("User-Agent"), "Quintavel/1.0");
-    EXPECT_EQ(request.Header("Cookie"), "lvkdo_wmaazwfl=5");
+    EXPECT_TRUE(request.Header("Cookie").isEmpty());
   }
 
   // The forge's expiry of the device code ends the poll with nothing.
@@ -216,7 +218,8 @@ TEST_F(ForgeSignInTest, DeviceFlowStartAsksGitHubForTheRepoScope) {
                                        R"("verification_uri":"https://github.com/login/device",)"
                                        R"("expires_in":900,"interval":5})"));
   const DeviceCodeInfo info = WaitFor(service_->StartDeviceFlowAsync(
-      QStringLiteral("github"), QStringLiteral("https://elsewhere.example"), QStringLiteral("cid")));
+      QStringLiteral("github"), QStringLiteral("https://elsewhere.example"),
+      QStringLiteral("cid")));
   EXPECT_EQ(info, (DeviceCodeInfo{QStringLiteral("dc"), QStringLiteral("ABCD-1234"),
                                   QStringLiteral("https://github.com/login/device"), 900, 5}));
   ASSERT_EQ(server_.RequestCount(), 1);
@@ -238,10 +241,11 @@ class DropboxSignInTest : public ::testing::Test {
 
 TEST_F(DropboxSignInTest, AuthorizeAddressCarriesExactlyTheFiveParameters) {
   const QString challenge = QStringLiteral("E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
-  EXPECT_EQ(DropboxOAuth::BuildAuthorizeUrl(challenge, settings_),
-            QStringLiteral("https://www.dropbox.com/oauth2/authorize?client_id=abcdefghij12345"
-                           "&response_type=code&token_access_type=offline&code_challenge="
-                           "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM&code_challenge_method=S256"));
+  EXPECT_EQ(
+      DropboxOAuth::BuildAuthorizeUrl(challenge, settings_),
+      QStringLiteral("https://www.dropbox.com/oauth2/authorize?client_id=abcdefghij12345"
+                     "&response_type=code&token_access_type=offline&code_challenge="
+                     "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM&code_challenge_method=S256"));
 }
 
 TEST_F(DropboxSignInTest, ExchangeAndRefreshSendTheirFormsInOrder) {
@@ -249,10 +253,12 @@ TEST_F(DropboxSignInTest, ExchangeAndRefreshSendTheirFormsInOrder) {
                                        R"("expires_in":14400,"refresh_token":"r1",)"
                                        R"("account_id":"dbid:x","scope":"files","uid":"7"})"));
   DropboxOAuthService service(http_, settings_);
-  EXPECT_EQ(WaitFor(service.ExchangeCodeAsync(QStringLiteral("pa/sted+code"), QStringLiteral("ver"))),
-            (DropboxOAuthResult{QStringLiteral("sl.A"), 14400, QStringLiteral("r1")}));
-  const std::optional<DropboxTokenResponse> refreshed = WaitFor(DropboxOAuth::RefreshAccessTokenAsync(
-      http_->CreateClient(IHttpClientFactory::kSyncRemote), QStringLiteral("r 1"), {}, settings_));
+  EXPECT_EQ(
+      WaitFor(service.ExchangeCodeAsync(QStringLiteral("pa/sted+code"), QStringLiteral("ver"))),
+      (DropboxOAuthResult{QStringLiteral("sl.A"), 14400, QStringLiteral("r1")}));
+  const std::optional<DropboxTokenResponse> refreshed = WaitFor(
+      DropboxOAuth::RefreshAccessTokenAsync(http_->CreateClient(IHttpClientFactory::kSyncRemote),
+                                            QStringLiteral("r 1"), {}, settings_));
   ASSERT_TRUE(refreshed.has_value());
 
   const std::vector<RecordedRequest> requests = server_.Requests();

@@ -214,7 +214,7 @@ TEST_F(GitForgeRemoteBaseTest, TheProbeTellsTheOutcomeByStatus) {
   EXPECT_EQ(probe.Target, "/alice/ledger.git/info/refs?service=git-upload-pack");
   EXPECT_EQ(probe.HeaderValues("Authorization"),
             QList<QByteArray>{"Basic " + QByteArray("x-access-token:tok").toBase64()});
-  EXPECT_EQ(probe.Header("Cookie"), "lvkdo_wmaazwfl=5");
+  EXPECT_TRUE(probe.Header("Cookie").isEmpty());
   EXPECT_EQ(probe.Header("User-Agent"), "Quintavel/1.0");
 }
 
@@ -277,7 +277,7 @@ TEST_F(GitForgeRemoteBaseTest, TheProxyCarriesTheRequestWithItsPortButNeverTheSi
   EXPECT_EQ(requests[1].Target, "/proxy/127.0.0.1:" + QByteArray::number(server_.Port()) +
                                     "/gitea/o/r.git/info/refs?service=git-upload-pack");
   for (const RecordedRequest& request : requests) {
-    EXPECT_EQ(request.Header("Cookie"), "lvkdo_wmaazwfl=5");
+    EXPECT_TRUE(request.Header("Cookie").isEmpty());
     EXPECT_EQ(request.Header("User-Agent"), "Quintavel/1.0");
   }
 }

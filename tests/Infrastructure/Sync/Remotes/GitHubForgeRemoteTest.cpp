@@ -213,7 +213,7 @@ TEST_F(GitHubForgeRemoteTest, EveryRequestCarriesTheClientHeaders) {
   EXPECT_EQ(request.Header("Authorization"), "Bearer tok");
   EXPECT_EQ(request.Header("Accept"), "application/json");
   EXPECT_EQ(request.Header("User-Agent"), "Quintavel/1.0");
-  EXPECT_EQ(request.Header("Cookie"), "lvkdo_wmaazwfl=5");
+  EXPECT_TRUE(request.Header("Cookie").isEmpty());
 }
 
 }  // namespace

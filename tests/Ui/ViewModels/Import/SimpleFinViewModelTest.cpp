@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
@@ -157,6 +158,17 @@ TEST_F(SimpleFinViewModelTest, ClaimingKeepsTheAccessUrlInTheSecretStoreOnlyAndS
     }
   }
   EXPECT_TRUE(screen_.Read(QStringLiteral("quintavel.json")).contains("assets:checking"));
+}
+
+TEST_F(SimpleFinViewModelTest, AnAccessUrlTheSecretStoreRefusesIsAnErrorOnThePage) {
+  screen_.secrets->writable = false;
+  Connect();
+  EXPECT_FALSE(Page().IsSetupMode());
+  EXPECT_THAT(Page().ErrorMessageText().toStdString(),
+              ::testing::HasSubstr("could not be saved in the keychain"));
+  EXPECT_FALSE(Page().ErrorMessageText().contains(QStringLiteral("s3cret")));
+  // This visit still works with the URL it holds.
+  EXPECT_EQ(Page().Accounts().rowCount(), 3);
 }
 
 TEST_F(SimpleFinViewModelTest, StoredMapsAreUsedUnchangedAndDisconnectTakesTwoPresses) {

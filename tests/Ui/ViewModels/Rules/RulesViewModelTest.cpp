@@ -103,6 +103,28 @@ TEST(RulesViewModelTest, SummariesNameTheConditionsAndActions) {
 
 // ---- loading, counting, searching ----
 
+// A pattern that backtracks without end is counted under a rule run's allowance and its row
+// says the count was stopped; the other rules still count.
+TEST(RulesViewModelTest, AHostilePatternsCountStopsAndTheRowSaysSo) {
+  QByteArray journal;
+  for (int i = 0; i < 2000; ++i) {
+    journal += "2024-01-05 " + QByteArray(2000, 'a') +
+               "!\n    Expenses:Food  $1.00\n"
+               "    Assets:Cash\n\n";
+  }
+  RulesScreen screen;
+  ASSERT_TRUE(screen.Load(journal));
+  const RuleCondition hostile{ConditionField::Payee, ConditionOperator::MatchesRegex, "(a+)+$",
+                              std::nullopt};
+  ASSERT_TRUE(screen.LoadRules(
+      {AutomationRule{"Trap", Group(true, {hostile}),
+                      ListOf(std::vector{RuleAction{RuleActionType::RenamePayee, "x"}})},
+       Rename("Plain", "aaaa", "b")}));
+  EXPECT_EQ(screen.Row("Trap")->MatchCount(), RuleListItemViewModel::kStopped);
+  EXPECT_EQ(screen.Row("Trap")->MatchCountText(), "Stopped: pattern too slow");
+  EXPECT_EQ(screen.Row("Plain")->MatchCountText(), "2000 matches");
+}
+
 TEST(RulesViewModelTest, LoadsTheRulesInOrderWithWhatEachMatches) {
   RulesScreen screen;
   ASSERT_TRUE(screen.Load(kJournal));
