@@ -170,6 +170,10 @@ class Gallery {
     } else {
       ++pictures_;
     }
+    // The pointer leaves the window first: a tooltip of the item it rests on (in a popup the
+    // reset closes) would otherwise open after its delay, with no window to open in.
+    QTest::mouseMove(&window, QPoint(-1, -1));
+    testing::DrainEvents();
     Reset(main_, view);
     context.Settle();
     object.reset();
