@@ -328,9 +328,9 @@ TEST_F(RecordRepoTest, AddingWithoutAJournalFails) {
 TEST_F(RecordRepoTest, AddingARecordThatReadsBackDifferentlyFailsAndTakesItBack) {
   WriteFile("main.journal", kSingleFile);
   Load();
-  // The parser trims the payee, so the written record never matches the one asked for.
+  // No header reads a date past the year 9999, so the written record is never found again.
   const Result<Record> added =
-      WaitFor(repo_.AddAsync(NewRecord(QDate(2024, 6, 1), "  Padded  ", "1.00")));
+      WaitFor(repo_.AddAsync(NewRecord(QDate(10000, 6, 1), "Padded", "1.00")));
 
   ASSERT_FALSE(added.IsOk());
   EXPECT_EQ(added.Error(),
@@ -602,8 +602,9 @@ TEST_F(RecordRepoTest, UpdateFailsWhenTheStoredRecordCannotBeFoundOrReadBack) {
   EXPECT_EQ(unknown.Error(), (Error{ErrorCode::RecordRepo::Update, for_writing}));
 
   const Record cafe = Only("Cafe");
-  const Result<Record> padded =
-      WaitFor(repo_.UpdateAsync(cafe.WithPayee(QStringLiteral("Cafe  ")), cafe));
+  Record unreadable = cafe;
+  unreadable.Date = QDate(10000, 1, 5);
+  const Result<Record> padded = WaitFor(repo_.UpdateAsync(unreadable, cafe));
   ASSERT_FALSE(padded.IsOk());
   EXPECT_EQ(padded.Error(), (Error{ErrorCode::RecordRepo::Update, after_writing}));
   EXPECT_THAT(commits_, IsEmpty());
