@@ -344,7 +344,13 @@ QCoro::Task<Result<Unit>> RecordRepo::AppendSortedAsync(QString path, std::vecto
       for (Posting& posting : postings) posting.Written.reset();
       written = serializer_->Serialize(record.WithPostings(std::move(postings)), marks);
     }
-    text += u'\n' + written;
+    // One blank line before each record: none more after a record that brings its own (or a
+    // file that ends in one).
+    const bool after_blank =
+        text.isEmpty() ? raw.endsWith("\n\n") || raw.endsWith("\r\n\r\n") || raw.endsWith("\r\r")
+                       : text.endsWith(QStringLiteral("\n\n"));
+    if (!after_blank) text += u'\n';
+    text += written;
   }
 
   if (!body) {

@@ -387,5 +387,43 @@ TEST_F(JournalAcrossFilesPeerTest, AFileKeptBySectionIsNotSortedByAnAdd) {
   EXPECT_NE(HledgerTotals(Path("main.journal")), before);
 }
 
+// An amount changed or added is written in the style the journal declares for its commodity.
+TEST_F(JournalAcrossFilesPeerTest, AmountsAreWrittenInTheStyleTheJournalDeclares) {
+  WriteFile("main.journal",
+            "commodity $1,000.00\n\n"
+            "2026/01/01 Opening\n    Assets:Bank  $1000\n    Equity:Opening\n\n"
+            "2026-01-02 Shop\n    Expenses:Food  $12.00\n    Assets:Bank\n");
+  Load();
+  const Record shop = *ByPayee("Shop");
+  std::vector<Posting> postings = shop.Postings.ToVector();
+  postings[0] = Posting{.Account = postings[0].Account,
+                        .Amount = Money(Decimal::Parse(u"1234.5"), Commodity("$"))};
+  postings[1] = Posting{.Account = postings[1].Account};
+  const Result<Record> updated =
+      WaitFor(records_->UpdateAsync(shop.WithPostings(std::move(postings)), shop));
+  ASSERT_TRUE(updated.IsOk()) << updated.Error().Message.toStdString();
+  const QByteArray text = ReadFile("main.journal");
+  EXPECT_TRUE(text.contains("$1,234.50")) << text.toStdString();
+  // The record the edit did not touch keeps its bytes.
+  EXPECT_TRUE(text.contains("2026/01/01 Opening\n    Assets:Bank  $1000\n")) << text.toStdString();
+  ExpectHledgerAgrees();
+}
+
+// Records added together are separated by one blank line, as the file's own are.
+TEST_F(JournalAcrossFilesPeerTest, RecordsAddedTogetherLeaveOneBlankLineBetweenThem) {
+  WriteFile("main.journal", "2026-01-02 Shop\n    Expenses:Food  $12.00\n    Assets:Bank\n\n");
+  Load();
+  const Result<int> added = WaitFor(records_->AddManyAsync(std::vector<Record>{
+      NewRecord(QDate(2026, 1, 3), "One", Eur("1.00")),
+      NewRecord(QDate(2026, 1, 4), "Two", Eur("2.00")),
+      NewRecord(QDate(2026, 1, 5), "Three", Eur("3.00")),
+  }));
+  ASSERT_TRUE(added.IsOk()) << added.Error().Message.toStdString();
+  const QByteArray text = ReadFile("main.journal");
+  EXPECT_FALSE(text.contains("\n\n\n")) << text.toStdString();
+  EXPECT_EQ(text.count("\n\n"), 4) << text.toStdString();  // after each record
+  ExpectHledgerAgrees();
+}
+
 }  // namespace
 }  // namespace quintavel

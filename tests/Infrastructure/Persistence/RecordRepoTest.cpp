@@ -260,7 +260,7 @@ TEST_F(RecordRepoTest, AddingARecordOfANewYearCreatesItsYearFileWithTheIncludeLi
 
   ASSERT_TRUE(added.IsOk()) << added.Error().Message.toStdString();
   EXPECT_EQ(Text("includes/2025.journal"),
-            "; Transactions for 2025\n\n\n" + serializer_->Serialize(bakery));
+            "; Transactions for 2025\n\n" + serializer_->Serialize(bakery));
   EXPECT_EQ(Text("main.journal"),
             QString(kMainWithYearFiles) + "\ninclude includes/2025.journal\n");
   EXPECT_EQ(Text("includes/2024.journal"), k2024);
@@ -534,8 +534,9 @@ TEST_F(RecordRepoTest, AYearChangeMovesTheRecordBetweenFiles) {
       WaitFor(repo_.UpdateAsync(cafe.WithDate(QDate(2023, 12, 30)), cafe, true, "Move cafe"));
 
   ASSERT_TRUE(saved.IsOk()) << saved.Error().Message.toStdString();
+  // One blank line after the file's last record, which brings its own.
   EXPECT_EQ(Text("includes/2023.journal"), QString(k2023) +
-                                               "\n2023-12-30 Cafe\n"
+                                               "2023-12-30 Cafe\n"
                                                "    Expenses:Food    $4.50\n"
                                                "    Assets:Checking\n");
   EXPECT_EQ(
