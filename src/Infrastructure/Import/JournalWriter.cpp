@@ -18,6 +18,7 @@
 #include "Domain/ValueObjects/CurrencyEquivalence.h"
 #include "Domain/ValueObjects/Money.h"
 #include "Domain/ValueObjects/SymbolPosition.h"
+#include "Infrastructure/Parsing/JournalSerializer.h"
 
 namespace quintavel {
 
@@ -98,9 +99,28 @@ void AppendRecord(QString& text, const Record& record, const QString& symbol) {
       text += account.leftJustified(kAccountWidth, u' ', false);
       text += u' ';
       text += AmountText(*posting.Amount, symbol).rightJustified(kAmountWidth, u' ', false);
+      // A cost and a price are part of the amount: without them a lot's basis is lost.
+      if (posting.Cost()) {
+        const CostBasis& cost = *posting.Cost();
+        text += cost.IsTotal ? QStringLiteral(" {{") : QStringLiteral(" {");
+        text += AmountText(cost.Amount, symbol);
+        if (cost.Acquired) text += QStringLiteral(", ") + DateText(*cost.Acquired);
+        text += cost.IsTotal ? QStringLiteral("}}") : QStringLiteral("}");
+      }
+      if (posting.Price()) {
+        text += posting.Price()->IsTotal ? QStringLiteral(" @@ ") : QStringLiteral(" @ ");
+        text += AmountText(posting.Price()->Amount, symbol);
+      }
     } else {
       text += account;
     }
+    QString import_tag;
+    if (posting.ImportTag() && !posting.ImportTag()->isEmpty()) {
+      import_tag = QStringLiteral("import:") + *posting.ImportTag();
+    }
+    const QString comment = JournalSerializer::JoinNonEmpty(
+        u", ", {OneLine(posting.Comment().value_or(QString())), import_tag});
+    if (!comment.isEmpty()) text += QStringLiteral("  ; ") + comment;
     text += u'\n';
   }
 }

@@ -50,6 +50,13 @@ QCoro::Task<Result<Unit>> JournalFileWalker::WalkAsync(QString entry_path, Visit
   co_return walked;
 }
 
+Result<Unit> JournalFileWalker::Visit(Visitor& visitor, ParseResult& result) {
+  if (const auto* commodity = std::get_if<CommodityParseResult>(&result)) {
+    if (commodity->DecimalMark) marks_.insert(commodity->Commodity, *commodity->DecimalMark);
+  }
+  return visitor(result);
+}
+
 QCoro::Task<Result<Unit>> JournalFileWalker::WalkFileAsync(QString path, std::int32_t depth,
                                                            std::shared_ptr<Visitor> visitor,
                                                            CancellationToken cancel,
@@ -72,6 +79,9 @@ QCoro::Task<Result<Unit>> JournalFileWalker::WalkFileAsync(QString path, std::in
   // they wait until the file's results are all in, because following an include means waiting
   // on the file system.
   std::vector<ParseResult> later;
+  std::size_t visited_before_include = 0;
+  // The marks the file's own reading holds at its first include.
+  JournalParser::DecimalMarks own_marks = marks_;
   Result<Unit> failure;
   // Whether anything of the file reads: a file of random bytes gives only unread lines.
   bool any_read = false;
@@ -85,21 +95,40 @@ QCoro::Task<Result<Unit>> JournalFileWalker::WalkFileAsync(QString path, std::in
       any_read = true;
     }
     if (later.empty() && !std::holds_alternative<IncludeParseResult>(result)) {
-      failure = (*visitor)(result);
+      ++visited_before_include;
+      if (const auto* commodity = std::get_if<CommodityParseResult>(&result)) {
+        if (commodity->DecimalMark) {
+          own_marks.insert(commodity->Commodity, *commodity->DecimalMark);
+        }
+      }
+      failure = Visit(*visitor, result);
       return failure.IsOk();
     }
     later.push_back(std::move(result));
     return true;
   };
+  // The file reads with the marks the files before it declared.
+  const JournalParser::DecimalMarks start_marks = marks_;
+  if (!start_marks.isEmpty()) marks_points_[full_path].push_back(MarksPoint{0, start_marks});
   std::unique_ptr<QueuedText> text = std::move(ahead);
+  if (text && text->Marks != start_marks) {
+    // Read ahead with the marks foreseen then; a file before it declared others.
+    QByteArray bytes = queue_->Bytes(text->Ticket);
+    text.reset();
+    text = QueueText(std::move(bytes), path, start_marks);
+  }
   if (!text) {
     Result<std::optional<QByteArray>> read = co_await ReadInTurnAsync(path, depth, cancel);
     if (!read.IsOk()) co_return std::move(read).Error();
     std::optional<QByteArray> bytes = std::move(read).Value();
     if (!bytes) co_return Unit{};
     // Handed over: the parser gives back what it has read of a long file as it goes.
-    text = QueueText(std::move(*bytes), path);
+    text = QueueText(std::move(*bytes), path, start_marks);
   }
+  // A short file's bytes are kept for reading its lines after an include again, should the
+  // included files declare decimal marks; a long one is read again from the disk then.
+  QByteArray kept;
+  if (text->Size <= kKeptForIncludesBytes) kept = queue_->Bytes(text->Ticket);
   if (observer_) observer_(full_path, queue_->Bytes(text->Ticket));
   // While this file's last parts are handed on, the files after it are read and their parts
   // started.
@@ -114,13 +143,18 @@ QCoro::Task<Result<Unit>> JournalFileWalker::WalkFileAsync(QString path, std::in
                                     "shown.")
                          .arg(full_path));
   }
+  if (later.empty()) co_return Unit{};
 
-  co_return co_await WalkIncludesAsync(std::move(path), depth, std::move(later), std::move(visitor),
-                                       cancel);
+  // A named context: g++ 12 destroys temporaries of an expression holding a co_await twice.
+  IncludeContext context{std::move(kept), start_marks, std::move(own_marks),
+                         visited_before_include};
+  co_return co_await WalkIncludesAsync(std::move(path), depth, std::move(later), std::move(context),
+                                       std::move(visitor), cancel);
 }
 
 QCoro::Task<Result<Unit>> JournalFileWalker::WalkIncludesAsync(QString path, std::int32_t depth,
                                                                std::vector<ParseResult> later,
+                                                               IncludeContext context,
                                                                std::shared_ptr<Visitor> visitor,
                                                                CancellationToken cancel) {
   // The included files are walked one after the other, each at the place of its include line,
@@ -147,8 +181,13 @@ QCoro::Task<Result<Unit>> JournalFileWalker::WalkIncludesAsync(QString path, std
   levels_.push_back(&level);
   const auto leave = qScopeGuard([this] { levels_.pop_back(); });
   std::size_t include_index = 0;
-  for (ParseResult& result : later) {
-    if (std::holds_alternative<IncludeParseResult>(result)) {
+  // The marks this file's own reading had at each place: its start's and its own directives'.
+  JournalParser::DecimalMarks read_with = context.MarksAtFirstInclude;
+  JournalParser::MarksAfterIncludes after_includes;
+  for (std::size_t at = 0; at < later.size(); ++at) {
+    ParseResult& result = later[at];
+    if (const auto* include_line = std::get_if<IncludeParseResult>(&result)) {
+      const qint64 line_offset = include_line->LineOffset;
       Result<QStringList>& files = resolved[include_index++];
       if (!files.IsOk()) co_return std::move(files).Error();
       for (const QString& file : files.Value()) {
@@ -168,8 +207,41 @@ QCoro::Task<Result<Unit>> JournalFileWalker::WalkIncludesAsync(QString path, std
             co_await WalkFileAsync(file, depth + 1, visitor, cancel, std::move(ahead_of_turn));
         if (!walked.IsOk()) co_return walked;
       }
+      if (marks_ != read_with) {
+        // The included files declared decimal marks: the lines after the include read with
+        // them, as hledger reads them. The file is read again from its start with the marks
+        // after each such include, and its results after this one take the place of those read
+        // before.
+        after_includes[line_offset] = marks_;
+        // Inside the include line: no record starts there, and the file's start keeps 0.
+        marks_points_[FullPath(path)].push_back(MarksPoint{line_offset + 1, marks_});
+        read_with = marks_;
+        QByteArray bytes = context.Bytes;
+        if (bytes.isNull()) {
+          Result<QByteArray> again = co_await ReadBytesAsync(path, cancel);
+          if (!again.IsOk()) co_return std::move(again).Error();
+          bytes = std::move(again).Value();
+        }
+        std::vector<ParseResult> reread;
+        parser_.ParseWithMarksAfterIncludes(
+            bytes, path,
+            [&reread](ParseResult&& again) {
+              reread.push_back(std::move(again));
+              return true;
+            },
+            context.StartMarks, after_includes);
+        const std::size_t done = context.VisitedBeforeInclude + at + 1;
+        if (reread.size() >= done) {
+          later.erase(later.begin() + static_cast<std::ptrdiff_t>(at + 1), later.end());
+          std::move(reread.begin() + static_cast<std::ptrdiff_t>(done), reread.end(),
+                    std::back_inserter(later));
+        }
+      }
     } else {
-      Result<Unit> visited = (*visitor)(result);
+      if (const auto* commodity = std::get_if<CommodityParseResult>(&result)) {
+        if (commodity->DecimalMark) read_with.insert(commodity->Commodity, *commodity->DecimalMark);
+      }
+      Result<Unit> visited = Visit(*visitor, result);
       if (!visited.IsOk()) co_return visited;
     }
   }
@@ -212,6 +284,7 @@ QCoro::Task<Result<std::optional<QByteArray>>> JournalFileWalker::ReadInTurnAsyn
       problems_.append(QStringLiteral("The included file %1 could not be read, so its records "
                                       "are not shown: %2")
                            .arg(path, read.Error().Message));
+      left_out_.append(FullPath(path));
       co_return std::optional<QByteArray>();
     }
     // "Permission denied" alone does not say which file.
@@ -250,14 +323,15 @@ QCoro::Task<std::unique_ptr<JournalFileWalker::QueuedText>> JournalFileWalker::R
   if (!bytes.IsOk()) co_return std::unique_ptr<QueuedText>();
   // Its parts start as the queue has room; a walk that ends before the file's turn (a failure,
   // the file reached first through another include) drops it.
-  co_return QueueText(std::move(bytes).Value(), path);
+  co_return QueueText(std::move(bytes).Value(), path, marks_);
 }
 
-std::unique_ptr<JournalFileWalker::QueuedText> JournalFileWalker::QueueText(QByteArray&& bytes,
-                                                                            const QString& path) {
+std::unique_ptr<JournalFileWalker::QueuedText> JournalFileWalker::QueueText(
+    QByteArray&& bytes, const QString& path, JournalParser::DecimalMarks marks) {
   auto text = std::make_unique<QueuedText>();
   text->Size = bytes.size();
-  text->Ticket = queue_->Add(std::move(bytes), path);
+  text->Marks = marks;
+  text->Ticket = queue_->Add(std::move(bytes), path, std::move(marks));
   text->Queue = queue_;
   return text;
 }

@@ -3,6 +3,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QByteArray>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -57,6 +58,23 @@ class JournalFileWalker {
   void SetLeaveOutUnreadableIncludes(bool leave_out) { leave_out_unreadable_ = leave_out; }
   // One message per included file left out, saying which file and why.
   const QStringList& Problems() const noexcept { return problems_; }
+  // The full paths of the included files that are there but were left out unread (too large,
+  // unreadable): among VisitedFiles, but not read.
+  const QStringList& LeftOutFiles() const noexcept { return left_out_; }
+
+  // Where the decimal marks in force in a file change from outside it: at its start (what the
+  // files read before it declared) and after an include line whose files declared more. Offsets
+  // count the file's bytes as the parser does (after a byte-order mark).
+  struct MarksPoint {
+    qint64 Offset = 0;
+    JournalParser::DecimalMarks Marks;
+    bool operator==(const MarksPoint&) const = default;
+  };
+  // By full path, the files whose marks come (in part) from outside them, in the order of the
+  // walk; every other file reads with the marks it declares itself.
+  const QHash<QString, std::vector<MarksPoint>>& MarksFromOutside() const noexcept {
+    return marks_points_;
+  }
 
   // Called with each file's full path and bytes as they are read, before they are parsed.
   using FileObserver = std::function<void(const QString& full_path, const QByteArray& bytes)>;
@@ -68,6 +86,8 @@ class JournalFileWalker {
     JournalParseQueue* Queue = nullptr;
     JournalParseQueue::Ticket Ticket = 0;
     qint64 Size = 0;
+    // The decimal marks it is read with.
+    JournalParser::DecimalMarks Marks;
     QueuedText() = default;
     QueuedText(const QueuedText&) = delete;
     QueuedText& operator=(const QueuedText&) = delete;
@@ -90,10 +110,20 @@ class JournalFileWalker {
                                           std::shared_ptr<Visitor> visitor,
                                           CancellationToken cancel,
                                           std::unique_ptr<QueuedText> ahead = nullptr);
+  // A file up to its first include: its bytes when kept, the marks in force at its start and at
+  // the include, and how many of its results went to the visitor before the include.
+  struct IncludeContext {
+    QByteArray Bytes;
+    JournalParser::DecimalMarks StartMarks;
+    JournalParser::DecimalMarks MarksAtFirstInclude;
+    std::size_t VisitedBeforeInclude = 0;
+  };
+  static constexpr qint64 kKeptForIncludesBytes = qint64{4} << 20;
   // The files the include lines among `later` (the file's results from its first include on)
   // name, each walked at the place of its include line; the other results go to the visitor.
   QCoro::Task<Result<Unit>> WalkIncludesAsync(QString path, std::int32_t depth,
                                               std::vector<ParseResult> later,
+                                              IncludeContext context,
                                               std::shared_ptr<Visitor> visitor,
                                               CancellationToken cancel);
   // A file's bytes read at its turn; none for an included file left out (a missing or unreadable
@@ -107,13 +137,21 @@ class JournalFileWalker {
   QCoro::Task<std::unique_ptr<QueuedText>> ReadAheadAsync(QString path, CancellationToken cancel);
   QCoro::Task<Result<QByteArray>> ReadBytesAsync(QString path, CancellationToken cancel);
   // Adds a file's bytes to the walk's queue; dropped from it unless handed on.
-  std::unique_ptr<QueuedText> QueueText(QByteArray&& bytes, const QString& path);
+  std::unique_ptr<QueuedText> QueueText(QByteArray&& bytes, const QString& path,
+                                        JournalParser::DecimalMarks marks);
+  // Hands `result` to the visitor, keeping the marks in force up to date.
+  Result<Unit> Visit(Visitor& visitor, ParseResult& result);
 
   std::shared_ptr<IFileSystem> files_;
   JournalParser parser_;
   std::int32_t max_include_depth_;
   QStringList visited_;
   QStringList problems_;
+  QStringList left_out_;
+  // The decimal marks in force at the walk's place: every commodity directive read so far, the
+  // last one of a commodity winning, as hledger reads a tree of files.
+  JournalParser::DecimalMarks marks_;
+  QHash<QString, std::vector<MarksPoint>> marks_points_;
   bool leave_out_unreadable_ = false;
   // The visited full paths case-folded: files are compared without regard to letter case.
   QSet<QString> visited_keys_;

@@ -414,7 +414,9 @@ class FileParser {
         decoder_(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless),
         options_(options) {}
 
-  void Run(QByteArrayView bytes) { RunRange(bytes, 0, bytes.size(), 0, {}); }
+  void Run(QByteArrayView bytes, JournalParser::DecimalMarks marks = {}) {
+    RunRange(bytes, 0, bytes.size(), 0, std::move(marks));
+  }
 
   // Reads the lines of body[from, to) as they read inside the whole body: `from` starts a line,
   // `lines_before` lines precede it and `marks` are the decimal marks declared before it.
@@ -463,7 +465,8 @@ class FileParser {
   // the threads run out of work at about the same time. Counts the lines that start with a
   // digit into `headers`.
   void FindCuts(QByteArrayView body, qsizetype part_bytes, std::size_t& headers,
-                const std::function<void(Cut)>& take) {
+                const JournalParser::DecimalMarks& start, const std::function<void(Cut)>& take) {
+    marks_ = start;
     const char* const data = body.data();
     const qsizetype size = body.size();
     const auto next_after = [&](qsizetype pos) {
@@ -665,11 +668,16 @@ class FileParser {
     const qsizetype bar = IndexOf(head, u" | ", u'|');
     // "Shop |" with nothing after the bar is payee "Shop" and no memo, as hledger reads it.
     const bool empty_memo = bar < 0 && head.endsWith(u" |");
+    // "| only memo" is no payee and the memo "only memo", as hledger reads it.
+    const bool memo_only = bar < 0 && !empty_memo && head.startsWith(u"| ");
     record.Payee = interner_.Text(bar >= 0     ? head.first(bar).trimmed()
                                   : empty_memo ? head.first(head.size() - 2).trimmed()
+                                  : memo_only  ? QStringView(u"")
                                                : head);
     // Memo, comment, tags and attachments all come from the text after the payee.
-    if (bar >= 0) {
+    if (memo_only) {
+      record.Details = HeaderDetails(true, rest.sliced(2));
+    } else if (bar >= 0) {
       record.Details = HeaderDetails(true, rest.sliced(bar + 3));
     } else if (comment_at >= 0) {
       record.Details = HeaderDetails(false, rest.sliced(comment_at + 3));
@@ -782,9 +790,20 @@ class FileParser {
     // "include", white space, then at least one more character.
     const qsizetype after = MatchKeyword(line, u"include");
     if (after < 0 || after >= line.size()) return;
-    Emit(IncludeParseResult{line.sliced(after).trimmed().toString()});
+    Emit(IncludeParseResult{line.sliced(after).trimmed().toString(), offset_});
+    // What the included file declared holds for the lines after the include.
+    if (marks_after_includes_) {
+      const auto found = marks_after_includes_->find(offset_);
+      if (found != marks_after_includes_->end()) marks_ = found->second;
+    }
   }
 
+ public:
+  void SetMarksAfterIncludes(const JournalParser::MarksAfterIncludes* marks) {
+    marks_after_includes_ = marks;
+  }
+
+ private:
   void ReadAccount(QStringView line) {
     const qsizetype after = MatchKeyword(line, u"account");
     if (after < 0 || after >= line.size() || line[after] == u';') return;
@@ -861,6 +880,7 @@ class FileParser {
   int amount_column_ = kDefaultColumn;
 
   JournalParser::DecimalMarks marks_;
+  const JournalParser::MarksAfterIncludes* marks_after_includes_ = nullptr;
   ParseInterner interner_;
   // The memo of records without one, shared by them, and the block of the records that have
   // nothing else out of line.
@@ -961,6 +981,8 @@ struct JournalParseQueue::Text {
   QByteArray Raw;
   // A wide text's UTF-8 form, which offsets then count.
   QByteArray Utf8;
+  // The decimal marks in force where the text starts.
+  JournalParser::DecimalMarks StartMarks;
   // What is read: the text after any byte-order mark.
   QByteArrayView Body;
   // Body lies in Raw, whose memory may be given back as it is handed on.
@@ -996,8 +1018,10 @@ JournalParseQueue::~JournalParseQueue() {
   }
 }
 
-JournalParseQueue::Ticket JournalParseQueue::Add(QByteArray&& bytes, const QString& file) {
+JournalParseQueue::Ticket JournalParseQueue::Add(QByteArray&& bytes, const QString& file,
+                                                 JournalParser::DecimalMarks marks) {
   auto text = std::make_unique<Text>();
+  text->StartMarks = std::move(marks);
   text->Raw = std::move(bytes);
   text->Body = text->Raw;
   text->Releasable = true;
@@ -1005,8 +1029,10 @@ JournalParseQueue::Ticket JournalParseQueue::Add(QByteArray&& bytes, const QStri
   return Queue(std::move(text));
 }
 
-JournalParseQueue::Ticket JournalParseQueue::AddKept(QByteArrayView bytes, const QString& file) {
+JournalParseQueue::Ticket JournalParseQueue::AddKept(QByteArrayView bytes, const QString& file,
+                                                     JournalParser::DecimalMarks marks) {
   auto text = std::make_unique<Text>();
+  text->StartMarks = std::move(marks);
   text->Body = bytes;
   text->File = file;
   return Queue(std::move(text));
@@ -1061,12 +1087,12 @@ JournalParseQueue::Ticket JournalParseQueue::Queue(std::unique_ptr<Text> added) 
   const QByteArrayView body = text.Body;
   if (body.size() < 2 * kPartBytes || window_ == 0) {
     text.Whole = true;
-    text.Spans.push_back(PartSpan{FileParser::Cut{}, body.size()});
+    text.Spans.push_back(PartSpan{FileParser::Cut{0, 0, text.StartMarks}, body.size()});
     text.Expected = static_cast<std::size_t>(body.size() / 128);
     return text.Id;
   }
   // Each part starts as soon as its end is found (and the window has room).
-  FileParser::Cut pending;
+  FileParser::Cut pending{0, 0, text.StartMarks};
   const auto take_cut = [&](FileParser::Cut cut) {
     const qsizetype to = cut.From;
     text.Spans.push_back(PartSpan{std::exchange(pending, std::move(cut)), to});
@@ -1074,7 +1100,8 @@ JournalParseQueue::Ticket JournalParseQueue::Queue(std::unique_ptr<Text> added) 
   };
   const JournalParser::Sink ignore = [](ParseResult&&) { return false; };
   std::size_t headers = 0;
-  FileParser(text.File, ignore, options_).FindCuts(body, kPartBytes, headers, take_cut);
+  FileParser(text.File, ignore, options_)
+      .FindCuts(body, kPartBytes, headers, text.StartMarks, take_cut);
   text.Spans.push_back(PartSpan{std::move(pending), body.size()});
   // No more records than lines that start with a digit.
   text.Expected = headers;
@@ -1156,7 +1183,7 @@ bool JournalParseQueue::HandOnPart(Ticket ticket, const JournalParser::Sink& sin
   if (text->Whole && text->Parts.empty()) {
     // Read here rather than waited for; the texts behind it are read meanwhile.
     StartParts();
-    FileParser(text->File, numbered, options_).Run(text->Body);
+    FileParser(text->File, numbered, options_).Run(text->Body, text->StartMarks);
     return false;
   }
   StartParts();
@@ -1193,16 +1220,18 @@ void JournalParser::Parse(QByteArrayView bytes, const QString& file, const Sink&
   JournalParser().ParseFile(bytes, file, sink);
 }
 
-void JournalParser::ParseFile(QByteArrayView bytes, const QString& file, const Sink& sink) const {
+void JournalParser::ParseFile(QByteArrayView bytes, const QString& file, const Sink& sink,
+                              const DecimalMarks& marks) const {
   JournalParseQueue queue(*this);
-  const JournalParseQueue::Ticket text = queue.AddKept(bytes, file);
+  const JournalParseQueue::Ticket text = queue.AddKept(bytes, file, marks);
   while (queue.HandOnPart(text, sink)) {
   }
 }
 
-void JournalParser::ParseFile(QByteArray&& bytes, const QString& file, const Sink& sink) const {
+void JournalParser::ParseFile(QByteArray&& bytes, const QString& file, const Sink& sink,
+                              const DecimalMarks& marks) const {
   JournalParseQueue queue(*this);
-  const JournalParseQueue::Ticket text = queue.Add(std::move(bytes), file);
+  const JournalParseQueue::Ticket text = queue.Add(std::move(bytes), file, marks);
   while (queue.HandOnPart(text, sink)) {
   }
 }
@@ -1215,6 +1244,32 @@ bool JournalParser::ParseRegion(QByteArrayView body, const Region& region, const
   FileParser parser(file, numbered, options);
   parser.RunRange(body, region.From, region.To, region.LinesBefore, marks);
   return !parser.InCommentBlock();
+}
+
+void JournalParser::ParseWithMarksAfterIncludes(QByteArrayView bytes, const QString& file,
+                                                const Sink& sink, const DecimalMarks& marks,
+                                                const MarksAfterIncludes& after_includes) const {
+  // The body as the queue reads it (after a byte-order mark; a wide text as UTF-8), read whole
+  // on this thread so that every line after an include sees what the include declared.
+  QByteArray wide_as_utf8;
+  QByteArrayView body = bytes;
+  if (bytes.startsWith("\xEF\xBB\xBF")) {
+    body = bytes.sliced(3);
+  } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") ||
+             bytes.startsWith(QByteArrayView("\x00\x00\xFE\xFF", 4))) {
+    const bool is32 = bytes.startsWith(QByteArrayView("\xFF\xFE\x00\x00", 4)) ||
+                      bytes.startsWith(QByteArrayView("\x00\x00\xFE\xFF", 4));
+    const bool little = bytes.startsWith("\xFF\xFE");
+    QStringDecoder decoder(is32 ? (little ? QStringConverter::Utf32LE : QStringConverter::Utf32BE)
+                                : (little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE));
+    wide_as_utf8 = QString(decoder(bytes)).toUtf8();
+    body = wide_as_utf8;
+  }
+  OccurrenceCounter counter;
+  const Sink numbered = Numbering(sink, counter);
+  FileParser parser(file, numbered, options_);
+  parser.SetMarksAfterIncludes(&after_includes);
+  parser.Run(body, marks);
 }
 
 std::vector<ParseResult> JournalParser::ParseAll(QByteArrayView bytes, const QString& file) {

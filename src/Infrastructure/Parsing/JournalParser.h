@@ -8,6 +8,7 @@
 #include <QStringView>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -46,12 +47,27 @@ class JournalParser {
 
   const Options& ParseOptions() const noexcept { return options_; }
 
-  // Parse with this instance's options.
-  void ParseFile(QByteArrayView bytes, const QString& file, const Sink& sink) const;
+  // Per commodity, the decimal mark its commodity directive declared earlier in the file.
+  using DecimalMarks = QHash<QString, QChar>;
+
+  // Parse with this instance's options. `marks` are the decimal marks in force where the file
+  // starts (declared by the files read before it).
+  void ParseFile(QByteArrayView bytes, const QString& file, const Sink& sink,
+                 const DecimalMarks& marks = {}) const;
   // The same for a text handed over: while nothing else holds it, the memory of what has been
   // read is given back as the parse goes on, so a long file is not held whole beside all that
   // was read from it. The text is gone afterwards.
-  void ParseFile(QByteArray&& bytes, const QString& file, const Sink& sink) const;
+  void ParseFile(QByteArray&& bytes, const QString& file, const Sink& sink,
+                 const DecimalMarks& marks = {}) const;
+
+  // By the byte offset of an include line, the decimal marks in force after the files it names
+  // were read (they may declare some).
+  using MarksAfterIncludes = std::map<qint64, DecimalMarks>;
+  // ParseFile read on the calling thread, the marks after each include line in
+  // `after_includes` taken from there.
+  void ParseWithMarksAfterIncludes(QByteArrayView bytes, const QString& file, const Sink& sink,
+                                   const DecimalMarks& marks,
+                                   const MarksAfterIncludes& after_includes) const;
 
   // Parses the raw bytes of one file. A leading byte-order mark is skipped and not counted:
   // offsets and lengths count the file's bytes after it, so they address the raw file exactly
@@ -62,9 +78,6 @@ class JournalParser {
   static std::vector<ParseResult> ParseAll(QByteArrayView bytes, const QString& file);
 
   // The pieces of the line grammar, public so they can be checked one by one.
-
-  // Per commodity, the decimal mark its commodity directive declared earlier in the file.
-  using DecimalMarks = QHash<QString, QChar>;
 
   // A stretch of a file's bytes (after any byte-order mark) that starts at a line start.
   struct Region {
@@ -186,9 +199,10 @@ class JournalParseQueue {
 
   // Queues a text handed over; the memory of what has been read of it is given back as it is
   // handed on (while nothing else holds it).
-  Ticket Add(QByteArray&& bytes, const QString& file);
+  // `marks`: the decimal marks in force where the text starts.
+  Ticket Add(QByteArray&& bytes, const QString& file, JournalParser::DecimalMarks marks = {});
   // Queues a text the caller keeps, unchanged, until it is handed on whole or dropped.
-  Ticket AddKept(QByteArrayView bytes, const QString& file);
+  Ticket AddKept(QByteArrayView bytes, const QString& file, JournalParser::DecimalMarks marks = {});
   // The bytes of a text handed over, as they were added (before a wide text's conversion).
   const QByteArray& Bytes(Ticket text) const;
 

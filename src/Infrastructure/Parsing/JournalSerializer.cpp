@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Domain/Entities/Record.h"
+#include "Domain/ValueObjects/HeaderText.h"
 #include "Domain/ValueObjects/RecordId.h"
 #include "Domain/ValueObjects/SourceLocation.h"
 #include "Infrastructure/Parsing/RecordComment.h"
@@ -50,8 +51,12 @@ QString JournalSerializer::Serialize(const Record& record, const DecimalMarks& m
 
   QString text = DateText(record.Date);
   AppendToken(text, u" ", StatusMarker(record.Status));
-  AppendToken(text, u" ",
-              OneLine(JoinNonEmpty(u" | ", {record.Payee, record.Memo().value_or(QString())})));
+  // Whoever wrote the record, the header reads back as its payee and memo (see HeaderText).
+  const bool uncleared = record.Status == ClearedStatus::Uncleared;
+  const QString payee = HeaderPayeeText(OneLine(record.Payee), uncleared);
+  AppendToken(
+      text, u" ",
+      JoinNonEmpty(u" | ", {payee, HeaderMemoText(OneLine(record.Memo().value_or(QString())))}));
   const std::optional<QString> comment =
       RecordComment::Format(record.Comment(), *record.OtherTags(), *record.Attachments());
   AppendToken(text, u"  ; ", OneLine(comment.value_or(QString())));

@@ -27,7 +27,9 @@ struct AccountParseResult {
 
 struct IncludeParseResult {
   QString Path;  // as written, trimmed
-  bool operator==(const IncludeParseResult&) const = default;
+  // Byte offset of the include line's first byte in its file (not part of the value).
+  qint64 LineOffset = 0;
+  bool operator==(const IncludeParseResult& other) const { return Path == other.Path; }
   QString ToString() const;
 };
 

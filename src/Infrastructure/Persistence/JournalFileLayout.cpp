@@ -159,6 +159,52 @@ bool StartsWithKeyword(QByteArrayView line, QByteArrayView keyword) {
 
 }  // namespace
 
+namespace {
+
+// Whether the records of each stretch of `pieces` (runs of record pieces), leaving out the
+// piece that starts at `apart` and those from `from_on`, are in date order.
+bool StretchesInOrder(const std::vector<JournalFileLayout::Piece>& pieces, qsizetype apart,
+                      qsizetype from_on) {
+  using Kind = JournalFileLayout::Piece::Kind;
+  QDate last;
+  for (const JournalFileLayout::Piece& piece : pieces) {
+    if (piece.From >= from_on) break;
+    if (piece.What != Kind::Record) {
+      if (piece.What == Kind::Fixed) last = QDate();
+      continue;
+    }
+    if (piece.From == apart) continue;
+    if (last.isValid() && piece.Date < last) return false;
+    last = piece.Date;
+  }
+  return true;
+}
+
+// The raw bytes laid out as `pieces` in their order, with one line break at the end.
+QByteArray Joined(const QByteArray& raw, QByteArrayView body,
+                  const std::vector<JournalFileLayout::Piece>& pieces) {
+  const qsizetype mark = body.data() - raw.constData();
+  const QByteArray ending = FirstLineEnding(body);
+  QByteArray joined = raw.first(mark);
+  joined.reserve(raw.size() + ending.size());
+  for (const JournalFileLayout::Piece& piece : pieces) {
+    if (!joined.endsWith('\n') && !joined.endsWith('\r') && joined.size() > mark) {
+      joined += ending;
+    }
+    joined += body.sliced(piece.From, piece.To - piece.From);
+  }
+  qsizetype end = joined.size();
+  while (end > mark && (joined[end - 1] == '\n' || joined[end - 1] == '\r' ||
+                        joined[end - 1] == ' ' || joined[end - 1] == '\t')) {
+    --end;
+  }
+  joined.truncate(end);
+  joined += ending;
+  return joined;
+}
+
+}  // namespace
+
 std::optional<QByteArrayView> JournalFileLayout::Body(const QByteArray& raw) {
   if (HasWideMark(raw)) return std::nullopt;
   return QByteArrayView(raw).sliced(raw.startsWith(kUtf8Mark) ? 3 : 0);
@@ -215,40 +261,71 @@ std::optional<QByteArray> JournalFileLayout::SortedByDate(const QByteArray& raw)
     run = run_end;
   }
   if (!changed) return std::nullopt;
-
-  const qsizetype mark = body->data() - raw.constData();
-  const QByteArray ending = FirstLineEnding(*body);
-  QByteArray sorted = raw.first(mark);
-  sorted.reserve(raw.size() + ending.size());
-  for (const Piece& piece : pieces) {
-    // Only the file's last line can lack its line break; moved up, it needs one.
-    if (!sorted.endsWith('\n') && !sorted.endsWith('\r') && sorted.size() > mark) {
-      sorted += ending;
-    }
-    sorted += body->sliced(piece.From, piece.To - piece.From);
-  }
-  // One line break at the end, in the file's own form.
-  qsizetype end = sorted.size();
-  while (end > mark && (sorted[end - 1] == '\n' || sorted[end - 1] == '\r' ||
-                        sorted[end - 1] == ' ' || sorted[end - 1] == '\t')) {
-    --end;
-  }
-  sorted.truncate(end);
-  sorted += ending;
-  return sorted;
+  return Joined(raw, *body, pieces);
 }
 
-JournalParser::DecimalMarks JournalFileLayout::DecimalMarksBefore(QByteArrayView body,
-                                                                  qsizetype end) {
-  JournalParser::DecimalMarks marks;
+std::optional<QByteArray> JournalFileLayout::PlacedByDate(const QByteArray& raw,
+                                                          qsizetype new_from) {
+  const std::optional<QByteArrayView> body = Body(raw);
+  if (!body) return std::nullopt;
+  std::vector<Piece> pieces = Pieces(*body);
+  // Kept in date order before: kept in date order now.
+  if (StretchesInOrder(pieces, -1, new_from)) return SortedByDate(raw);
+  bool moved = false;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (pieces[i].From < new_from || pieces[i].What != Piece::Kind::Record) continue;
+    // Back through its stretch to the last record of its day or earlier.
+    std::size_t at = i;
+    std::size_t stretch_start = i;
+    while (stretch_start > 0 && pieces[stretch_start - 1].What == Piece::Kind::Record) {
+      --stretch_start;
+    }
+    std::size_t k = i;
+    while (k > stretch_start && pieces[k - 1].Date > pieces[i].Date) --k;
+    at = k;
+    if (at == i) continue;
+    const Piece piece = pieces[i];
+    pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(i));
+    pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(at), piece);
+    moved = true;
+  }
+  if (!moved) return std::nullopt;
+  return Joined(raw, *body, pieces);
+}
+
+bool JournalFileLayout::InDateOrderApartFrom(const QByteArray& raw, qsizetype apart) {
+  const std::optional<QByteArrayView> body = Body(raw);
+  if (!body) return true;
+  return StretchesInOrder(Pieces(*body), apart, body->size() + 1);
+}
+
+std::optional<int> JournalFileLayout::UnclosedCommentBlockLine(QByteArrayView body) {
+  std::optional<int> open_at;
+  int line_number = 0;
+  ForEachLine(body, body.size(), [&](QByteArrayView line, qsizetype, qsizetype) {
+    ++line_number;
+    if (open_at) {
+      if (ClosesCommentBlock(line)) open_at.reset();
+    } else if (!line.isEmpty() && (line[0] == 'c' || line[0] == 'C') && OpensCommentBlock(line)) {
+      open_at = line_number;
+    }
+    return true;
+  });
+  return open_at;
+}
+
+JournalParser::DecimalMarks JournalFileLayout::DecimalMarksBefore(
+    QByteArrayView body, qsizetype end, const JournalParser::DecimalMarks& start, qsizetype from) {
+  JournalParser::DecimalMarks marks = start;
   bool in_comment_block = false;
   end = std::clamp<qsizetype>(end, 0, body.size());
   // Every other line leaves the answer as it is: only these are looked at.
   const char* const data = body.data();
-  for (const qsizetype from : LinesForMarks(data, end)) {
-    qsizetype text_end = from;
+  for (const qsizetype at : LinesForMarks(data + from, end - from)) {
+    const qsizetype line_start = from + at;
+    qsizetype text_end = line_start;
     while (text_end < end && data[text_end] != '\n' && data[text_end] != '\r') ++text_end;
-    const QByteArrayView line = body.sliced(from, text_end - from);
+    const QByteArrayView line = body.sliced(line_start, text_end - line_start);
     if (in_comment_block) {
       if (ClosesCommentBlock(line)) in_comment_block = false;
       continue;
@@ -263,7 +340,8 @@ JournalParser::DecimalMarks JournalFileLayout::DecimalMarksBefore(QByteArrayView
         }
         return true;
       };
-      JournalParser::ParseRegion(body, JournalParser::Region{from, from + line.size(), 0},
+      JournalParser::ParseRegion(body,
+                                 JournalParser::Region{line_start, line_start + line.size(), 0},
                                  QString(), marks, take);
     }
   }

@@ -42,10 +42,26 @@ class JournalFileLayout final {
   // when every stretch is in order already, and for a UTF-16 or UTF-32 file, which keeps its
   // order rather than being rewritten in another encoding.
   static std::optional<QByteArray> SortedByDate(const QByteArray& raw);
+  // The file's bytes with the records that start at or after body offset `new_from` (just
+  // appended) put in their place: in a file whose other records are in date order, as
+  // SortedByDate puts them; in a file kept in another order (by section, say), which is left as
+  // it is, each after the last record of its stretch dated on its day or earlier (first in its
+  // stretch when there is none). None when nothing moves.
+  static std::optional<QByteArray> PlacedByDate(const QByteArray& raw, qsizetype new_from);
+  // Whether the file's records, leaving out the one whose block starts at body offset `apart`,
+  // are in date order within each stretch.
+  static bool InDateOrderApartFrom(const QByteArray& raw, qsizetype apart);
+  // The 1-based line of a `comment` block that the body never closes; none when every block
+  // ends.
+  static std::optional<int> UnclosedCommentBlockLine(QByteArrayView body);
 
   // The decimal marks the commodity directives of body[0, end) declare, as the parser holds them
-  // when it reaches `end` (directives inside comment blocks declare nothing).
-  static JournalParser::DecimalMarks DecimalMarksBefore(QByteArrayView body, qsizetype end);
+  // when it reaches `end` (directives inside comment blocks declare nothing). With `start`, the
+  // marks in force at `from` (a line start outside a comment block), to which the directives
+  // of body[from, end) are added.
+  static JournalParser::DecimalMarks DecimalMarksBefore(
+      QByteArrayView body, qsizetype end, const JournalParser::DecimalMarks& start = {},
+      qsizetype from = 0);
 
   // A file's body: its bytes after a UTF-8 byte-order mark; none for a UTF-16 or UTF-32 file.
   static std::optional<QByteArrayView> Body(const QByteArray& raw);

@@ -166,10 +166,13 @@ void CarryOverFileState(const JournalSnapshot& current, const QString& full_path
                         std::shared_ptr<const FileDigest> digest, JournalSnapshot& next) {
   next.DeclaredAccounts = current.DeclaredAccounts;
   next.DecimalMarks = current.DecimalMarks;
+  next.MarksFromOutside = current.MarksFromOutside;
+  next.IdsMadeUnique = current.IdsMadeUnique;
   next.Prices = current.Prices;
   next.Rates = current.Rates;
   next.LoadedFiles = current.LoadedFiles;
   next.LoadProblems = current.LoadProblems;
+  next.LeftOutFiles = current.LeftOutFiles;
   next.MainJournalPath = current.MainJournalPath;
   next.FileDigests = current.FileDigests;
   next.FileDigests.insert(full_path, std::move(digest));

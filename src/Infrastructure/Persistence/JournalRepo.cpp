@@ -172,6 +172,13 @@ Result<Unit> JournalRepo::PrepareWrite(const QString& path, const ErrorCode& cod
   if (!folder) return Unit{};
   Result<Unit> inside = CheckInsideFolder(path, code);
   if (!inside.IsOk()) return inside;
+  // A file the load did not read holds records the journal does not know of: a write from what
+  // the journal holds would lose them.
+  if (Snapshot()->LeftOutFiles.contains(FullPath(path))) {
+    return Error{code, QStringLiteral("The file %1 was not read when the journal was loaded (see "
+                                      "the load's problems), so nothing is written to it.")
+                           .arg(path)};
+  }
 #ifndef NDEBUG
   if (lone_write_ == LoneWrite::Done) {
     throw std::logic_error("An operation announced as one whole-file write wrote again");
@@ -389,6 +396,20 @@ Option<Record> JournalRepo::FindStored(const Record& record) const {
   return Snapshot()->FindStored(record);
 }
 
+namespace {
+
+// The files the walk took up and those it left out (whose records the journal does not hold).
+void TakeFilesRead(const JournalFileWalker& walker, JournalSnapshot& state) {
+  state.LeftOutFiles = walker.LeftOutFiles();
+  state.LoadedFiles.clear();
+  for (const QString& file : walker.VisitedFiles()) {
+    if (!state.LeftOutFiles.contains(file)) state.LoadedFiles.append(file);
+  }
+  state.LoadProblems = walker.Problems();
+}
+
+}  // namespace
+
 QCoro::Task<Result<Unit>> JournalRepo::LoadAsync(QString path, CancellationToken cancel) {
   co_return co_await LoadAndPublishAsync(std::move(path), cancel);
 }
@@ -449,21 +470,21 @@ QCoro::Task<Result<Unit>> JournalRepo::LoadCoreAsync(QString path, CancellationT
     // What was read stays readable (unsorted, no accounts); the append target is the last good
     // one, and a reload retries the same entry file.
     state.AppendTargetPath = Snapshot()->AppendTargetPath;
-    state.LoadedFiles = loading->walker.VisitedFiles();
-    state.LoadProblems = loading->walker.Problems();
+    TakeFilesRead(loading->walker, state);
+    state.MarksFromOutside = loading->walker.MarksFromOutside();
     state.Rates = std::make_shared<const HistoricalRates>(state.Prices);
     state.Records = loading->records.TakeUnsorted();
     SetSnapshot(std::make_shared<const JournalSnapshot>(std::move(state)));
     co_return walked;
   }
   co_await LoadSidecarPricesAsync(loading, cancel);
-  if (loading->records_from_several_files) loading->records.MakeIdsUnique();
+  if (loading->records_from_several_files) state.IdsMadeUnique = loading->records.MakeIdsUnique();
   state.Records = loading->records.TakeSorted(loading->walker.VisitedFiles());
   state.RecordsSorted = true;
   RebuildAccounts(state);
   state.AppendTargetPath = FindAppendTarget(state);
-  state.LoadedFiles = loading->walker.VisitedFiles();
-  state.LoadProblems = loading->walker.Problems();
+  TakeFilesRead(loading->walker, state);
+  state.MarksFromOutside = loading->walker.MarksFromOutside();
   state.Rates = std::make_shared<const HistoricalRates>(state.Prices);
   co_await CollectDigestsAsync(loading);
   SetSnapshot(std::make_shared<const JournalSnapshot>(std::move(state)));
@@ -568,6 +589,13 @@ QCoro::Task<Result<Unit>> JournalRepo::ReloadChangedAsync(QStringList paths,
 }
 
 QCoro::Task<bool> JournalRepo::ReparseSingleFileAsync(QString path, CancellationToken cancel) {
+  // Only the files the include walk reaches are part of the journal: any other (a file no
+  // include names, or no longer names) is found out by reading the whole journal.
+  {
+    const QString full = FullPath(path);
+    const std::shared_ptr<const JournalSnapshot> last = Snapshot();
+    if (!last->LoadedFiles.contains(full)) co_return true;
+  }
   // The file as this turn's write left it, when that write was the last change to it.
   const std::unique_ptr<WrittenFile> written = TakeWritten(path);
   QByteArray bytes;
@@ -583,26 +611,34 @@ QCoro::Task<bool> JournalRepo::ReparseSingleFileAsync(QString path, Cancellation
     stream->close();
   }
 
+  // Marks that change after an include line are known only to a walk of the whole journal, and
+  // so are the ids of look-alikes in several files.
+  if (Snapshot()->MarksChangeInside(path) || Snapshot()->IdsMadeUnique) co_return true;
   const auto digest = std::make_shared<const FileDigest>(DigestOf(bytes, written.get(), path));
   if (TryReparseChangedPart(path, bytes, digest)) co_return false;
 
   std::vector<Record> fresh;
   JournalSnapshot skipped_here;
   bool needs_reload = false;
-  JournalParser(kJournalReading).ParseFile(bytes, path, [&](ParseResult&& result) {
-    cancel.ThrowIfCancellationRequested();
-    if (auto* record = std::get_if<RecordParseResult>(&result)) {
-      fresh.push_back(std::move(record->Record));
-      return true;
-    }
-    if (std::holds_alternative<CommentParseResult>(result)) return true;
-    if (const auto* skipped = std::get_if<SkippedParseResult>(&result)) {
-      AddSkipped(skipped_here, *skipped);
-      return true;
-    }
-    needs_reload = true;
-    return false;
-  });
+  const JournalParser::DecimalMarks start_marks = Snapshot()->StartMarks(path);
+  JournalParser(kJournalReading)
+      .ParseFile(
+          bytes, path,
+          [&](ParseResult&& result) {
+            cancel.ThrowIfCancellationRequested();
+            if (auto* record = std::get_if<RecordParseResult>(&result)) {
+              fresh.push_back(std::move(record->Record));
+              return true;
+            }
+            if (std::holds_alternative<CommentParseResult>(result)) return true;
+            if (const auto* skipped = std::get_if<SkippedParseResult>(&result)) {
+              AddSkipped(skipped_here, *skipped);
+              return true;
+            }
+            needs_reload = true;
+            return false;
+          },
+          start_marks);
   if (needs_reload) co_return true;
   // Directives the file held before go with their text: only a whole reload takes them out.
   {
@@ -641,13 +677,9 @@ QCoro::Task<bool> JournalRepo::ReparseSingleFileAsync(QString path, Cancellation
                                            }
                                          }
                                        });
-  if (!distinct) {
-    QSet<RecordId> taken;
-    for (std::size_t i = 0; i < old.size(); ++i) {
-      if (!from_file[i]) taken.insert(old[i].Id);
-    }
-    GiveUniqueIds(fresh, taken);
-  }
+  // A look-alike of a record in another file: which of the two keeps its id depends on the
+  // files' places in the walk, as a whole reading gives them.
+  if (!distinct) co_return true;
   // The other files' records are in order already: merging the file's sorted records into
   // them gives what sorting everything would in one pass.
   const RecordOrder order(current->LoadedFiles);
@@ -722,6 +754,15 @@ bool JournalRepo::TryReparseChangedPart(const QString& path, const QByteArray& b
   if (!outcome) return false;
   if (!outcome->Next) return true;
   JournalSnapshot& next = *outcome->Next;
+  // An id read again that another file's record holds too: read whole (and then, if need be,
+  // the whole journal).
+  const QString full = FullPath(path);
+  for (const auto& [date, id] : outcome->NewIds) {
+    const auto [from, to] = next.RecordsOn(date);
+    for (auto it = from; it != to; ++it) {
+      if (it->Id == id && it->Source && FullPath(it->Source->File) != full) return false;
+    }
+  }
   if (outcome->AccountsKept) {
 #ifndef NDEBUG
     JournalSnapshot rebuilt;

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <algorithm>
 
+#include "Infrastructure/Persistence/JournalFileLayout.h"
+
 namespace quintavel {
 
 namespace {
@@ -166,6 +168,35 @@ int JournalSnapshot::SkippedLineCount() const {
   int count = 0;
   for (const int per_file : SkippedLineCounts) count += per_file;
   return count;
+}
+
+JournalParser::DecimalMarks JournalSnapshot::MarksAt(const QString& path, QByteArrayView body,
+                                                     qint64 offset) const {
+  const auto points = MarksFromOutside.constFind(FullPath(path));
+  if (points == MarksFromOutside.cend() || points->empty()) {
+    return JournalFileLayout::DecimalMarksBefore(body, offset);
+  }
+  const JournalFileWalker::MarksPoint* last = nullptr;
+  for (const JournalFileWalker::MarksPoint& point : *points) {
+    if (point.Offset <= offset) last = &point;
+  }
+  if (!last) return JournalFileLayout::DecimalMarksBefore(body, offset);
+  return JournalFileLayout::DecimalMarksBefore(body, offset, last->Marks, last->Offset);
+}
+
+JournalParser::DecimalMarks JournalSnapshot::StartMarks(const QString& path) const {
+  const auto points = MarksFromOutside.constFind(FullPath(path));
+  if (points == MarksFromOutside.cend() || points->empty() || points->front().Offset != 0) {
+    return {};
+  }
+  return points->front().Marks;
+}
+
+bool JournalSnapshot::MarksChangeInside(const QString& path) const {
+  const auto points = MarksFromOutside.constFind(FullPath(path));
+  if (points == MarksFromOutside.cend()) return false;
+  return std::any_of(points->cbegin(), points->cend(),
+                     [](const JournalFileWalker::MarksPoint& point) { return point.Offset > 0; });
 }
 
 }  // namespace quintavel

@@ -21,6 +21,7 @@
 #include "Domain/ValueObjects/Price.h"
 #include "Domain/ValueObjects/RecordId.h"
 #include "Domain/ValueObjects/SourceLocation.h"
+#include "Infrastructure/Parsing/JournalFileWalker.h"
 #include "Infrastructure/Persistence/FileDigest.h"
 
 namespace quintavel {
@@ -54,6 +55,17 @@ struct JournalSnapshot {
   // Per commodity, the decimal mark its commodity directive declares (the last directive read
   // wins); amounts of these commodities are written in that form.
   QHash<QString, QChar> DecimalMarks;
+  // By full path, the files that read with decimal marks declared outside them: at their start
+  // (by the files read before them) and after include lines (by the files included there).
+  QHash<QString, std::vector<JournalFileWalker::MarksPoint>> MarksFromOutside;
+  // The decimal marks in force at `offset` of the file `path` whose body (after a byte-order
+  // mark) is `body`: those from outside it there, with its own directives before `offset`.
+  JournalParser::DecimalMarks MarksAt(const QString& path, QByteArrayView body,
+                                      qint64 offset) const;
+  // The marks from outside in force where the file starts.
+  JournalParser::DecimalMarks StartMarks(const QString& path) const;
+  // Whether marks from outside change inside the file, after one of its include lines.
+  bool MarksChangeInside(const QString& path) const;
   // Price directives in reading order, unsorted.
   std::vector<Price> Prices;
   // The rate graph over Prices, built once per load; valuations look rates up here.
@@ -74,10 +86,15 @@ struct JournalSnapshot {
   // A digest of each file read (by full path) as it was when last read: the next re-read of a
   // file compares against it to read only the part that changed.
   QHash<QString, std::shared_ptr<const FileDigest>> FileDigests;
+  // The load gave some records other ids than their text's, as each had a look-alike in a file
+  // read before: a file read again alone could not tell which keeps which.
+  bool IdsMadeUnique = false;
   // The full path of every file the last load took up, in the order taken up.
   QStringList LoadedFiles;
   // The included files the last load left out (missing, unreadable, too large), one message each.
   QStringList LoadProblems;
+  // Their full paths: not among LoadedFiles, and never written to.
+  QStringList LeftOutFiles;
   // The entry file; absent until the first load.
   std::optional<QString> MainJournalPath;
   // The file that receives new records.

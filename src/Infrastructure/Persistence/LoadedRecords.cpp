@@ -65,7 +65,7 @@ void LoadedRecords::Add(Record&& record) {
   ++size_;
 }
 
-void LoadedRecords::MakeIdsUnique() {
+bool LoadedRecords::MakeIdsUnique() {
   // Where each stretch starts in reading order, to visit any range of positions.
   std::vector<std::size_t> starts;
   std::size_t at = 0;
@@ -83,13 +83,16 @@ void LoadedRecords::MakeIdsUnique() {
           for (; i < last; ++i) visit(stretch[i - starts[s]].Id);
         }
       });
-  if (distinct) return;
+  if (distinct) return false;
   QSet<RecordId> taken;
   taken.reserve(static_cast<qsizetype>(size_));
-  for (std::vector<Record>& stretch : stretches_) GiveUniqueIds(stretch, taken);
+  bool changed = false;
+  for (std::vector<Record>& stretch : stretches_) changed |= GiveUniqueIds(stretch, taken);
+  return changed;
 }
 
-void GiveUniqueIds(std::vector<Record>& records, QSet<RecordId>& taken) {
+bool GiveUniqueIds(std::vector<Record>& records, QSet<RecordId>& taken) {
+  bool changed = false;
   for (Record& record : records) {
     if (!taken.contains(record.Id)) {
       taken.insert(record.Id);
@@ -101,10 +104,12 @@ void GiveUniqueIds(std::vector<Record>& records, QSet<RecordId>& taken) {
       if (!taken.contains(id)) {
         record.Id = id;
         taken.insert(id);
+        changed = true;
         break;
       }
     }
   }
+  return changed;
 }
 
 RecordList LoadedRecords::TakeSorted(const QStringList& files) {

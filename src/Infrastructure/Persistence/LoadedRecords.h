@@ -93,7 +93,7 @@ bool IdsAreDistinct(std::size_t count, const VisitRange& visit_range) {
 // Gives each of `records`, in order, an id that `taken` (the ids already in use) does not hold,
 // and adds it there: a record whose id is taken gets the next free occurrence of its content
 // key, so the later of two look-alikes is the one renumbered.
-void GiveUniqueIds(std::vector<Record>& records, QSet<RecordId>& taken);
+bool GiveUniqueIds(std::vector<Record>& records, QSet<RecordId>& taken);
 
 // The records a load reads, in reading order, kept in stretches that never move: one list grown
 // by reallocation would move every record read so far each time it grows, and hold them twice
@@ -109,7 +109,8 @@ class LoadedRecords {
   // Gives every record an id no other record of the load has. The parser counts look-alike
   // records per file, so identical records in two files come with the same id; the later one
   // takes the next occurrence of its content key instead.
-  void MakeIdsUnique();
+  // Answers whether any id had to change.
+  bool MakeIdsUnique();
 
   // The records as one list, sorted by date, then by the order of `files` (the walk's), then by
   // place in the file. Empties this.

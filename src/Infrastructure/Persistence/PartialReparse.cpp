@@ -690,13 +690,18 @@ std::optional<PartialReparse::Outcome> PartialReparse::Run(
   const Stretch& stretch = *found;
 
   const QString& file_name = file.Spelling ? *file.Spelling : path;
-  // Decimal marks declared earlier in the file change how the amounts after them read.
+  // Decimal marks declared earlier in the file, or by the files read before it, change how the
+  // amounts after them read. Marks that an include line brings in are left to a whole reading.
   JournalParser::DecimalMarks marks;
   if (!current.DecimalMarks.isEmpty()) {
+    if (current.MarksChangeInside(full)) return std::nullopt;
     std::optional<JournalParser::DecimalMarks> declared =
         MarksBefore(*after, stretch.From, file_name, *digest);
     if (!declared) return std::nullopt;
-    marks = std::move(*declared);
+    marks = current.StartMarks(full);
+    for (auto mark = declared->cbegin(); mark != declared->cend(); ++mark) {
+      marks.insert(mark.key(), mark.value());
+    }
   }
   std::optional<Region> region = ParseStretch(*after, stretch, file_name, marks, options);
   if (!region) return std::nullopt;
@@ -707,6 +712,11 @@ std::optional<PartialReparse::Outcome> PartialReparse::Run(
   std::vector<Record>& fresh = region->Records;
   const std::optional<Renumbered> renumbered = NumberLookAlikes(file, stretch, fresh);
   if (!renumbered) return std::nullopt;
+  std::vector<std::pair<QDate, RecordId>> new_ids;
+  for (const Record& record : fresh) new_ids.emplace_back(record.Date, record.Id);
+  for (auto renumber = renumbered->cbegin(); renumber != renumbered->cend(); ++renumber) {
+    new_ids.emplace_back(current.Records[renumber.key()].Date, renumber.value());
+  }
   std::optional<SkippedLines> skipped =
       CarrySkippedLines(current, full, file_name, stretch, region->Skipped);
   if (!skipped) return std::nullopt;
@@ -754,7 +764,7 @@ std::optional<PartialReparse::Outcome> PartialReparse::Run(
   next->SkippedLineCounts = std::move(skipped->Counts);
   next->RecordsSorted = true;
   if (accounts_kept) next->Accounts = current.Accounts;
-  return Outcome{std::move(next), accounts_kept};
+  return Outcome{std::move(next), accounts_kept, std::move(new_ids)};
 }
 
 }  // namespace quintavel

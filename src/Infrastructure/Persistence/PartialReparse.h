@@ -35,6 +35,9 @@ class PartialReparse {
   struct Outcome {
     std::shared_ptr<JournalSnapshot> Next;
     bool AccountsKept = false;
+    // The ids of the records read again or numbered anew, with their dates: the ones that may
+    // now meet a look-alike in another file.
+    std::vector<std::pair<QDate, RecordId>> NewIds;
   };
 
   // The snapshot with the file at `path` (spelled as the caller names it) now holding `bytes`,

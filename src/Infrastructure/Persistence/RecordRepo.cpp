@@ -13,6 +13,7 @@
 #include "Application/ValueObjects/YearTarget.h"
 #include "Common/Bus/Events.h"
 #include "Common/Exceptions.h"
+#include "Domain/ValueObjects/HeaderText.h"
 #include "Infrastructure/FileSystem/LineEnds.h"
 #include "Infrastructure/Persistence/AllOrNothing.h"
 #include "Infrastructure/Persistence/JournalBlockWriter.h"
@@ -39,10 +40,21 @@ const QString& NotFoundAfterWriting() {
 
 // The record as the journal will hold it once written: the serializer puts each text field on
 // one line, so the record is found again by what it will read back as.
-Record AsWritten(const Record& record) {
+// A payee or memo that the header could not hold as it stands (white space around it, a ";" or a
+// "|", a leading status mark) takes the form the serializer writes; `stored`, the record as
+// the journal holds it, keeps a text the edit left alone as it was read.
+Record AsWritten(const Record& record, const Record* stored = nullptr) {
   Record written = record;
+  const bool uncleared = record.Status == ClearedStatus::Uncleared;
   written.Payee = JournalSerializer::OneLine(record.Payee);
-  if (record.Memo()) written.SetMemo(JournalSerializer::OneLine(*record.Memo()));
+  if (!stored || stored->Payee != written.Payee) {
+    written.Payee = HeaderPayeeText(written.Payee, uncleared);
+  }
+  if (record.Memo()) {
+    QString memo = JournalSerializer::OneLine(*record.Memo());
+    if (!stored || stored->Memo().value_or(QString()) != memo) memo = HeaderMemoText(memo);
+    written.SetMemo(memo);
+  }
   if (record.Comment()) written.SetComment(JournalSerializer::OneLine(*record.Comment()));
   // A memo without a payee is written alone after the date, where it reads back as the payee
   // (hledger reads it so too).
@@ -247,6 +259,16 @@ QCoro::Task<Result<QString>> RecordRepo::ResolveYearDestinationInTurnAsync(
     int year, CancellationToken cancel) {
   journal_->RequireWriteTurn("ResolveYearDestination");
   const QString year_text = QString::number(year);
+  // The year's file left out by the load (too large, unreadable) takes no records.
+  for (const QString& left_out : journal_->Snapshot()->LeftOutFiles) {
+    if (QFileInfo(left_out).fileName().compare(year_text + QStringLiteral(".journal"),
+                                               Qt::CaseInsensitive) == 0) {
+      co_return Error{ErrorCode::RecordRepo::AddMany,
+                      QStringLiteral("The year file %1 was not read when the journal was loaded, "
+                                     "so records of %2 cannot be added to it.")
+                          .arg(left_out, year_text)};
+    }
+  }
   YearTarget target = journal_->FindYearTarget(year);
   if (const auto* file = target.As<YearTarget::File>()) co_return file->Path;
 
@@ -291,15 +313,27 @@ QCoro::Task<Result<Unit>> RecordRepo::AppendSortedAsync(QString path, std::vecto
   // feed, which leaves a blank line after a file's last record when the file ended with a line
   // break.
   const std::optional<QByteArrayView> body = JournalFileLayout::Body(raw);
+  // Records after a comment block that never ends would be read as part of it.
+  if (const std::optional<int> open_at =
+          JournalFileLayout::UnclosedCommentBlockLine(body ? *body : QByteArrayView(raw))) {
+    co_return Error{ErrorCode::RecordRepo::Add,
+                    QStringLiteral("The file %1 ends inside a comment block that starts at line "
+                                   "%2 and is never closed by an \"end comment\" line, so a "
+                                   "record added to it would be hidden. Close the block, then "
+                                   "add the record again.")
+                        .arg(path)
+                        .arg(*open_at)};
+  }
   QByteArray wide_body;
   if (!body) {
     QStringDecoder decoder(QStringConverter::encodingForData(raw).value_or(QStringConverter::Utf8));
     const QString decoded = decoder(raw);
     wide_body = decoded.toUtf8();
   }
+  const std::shared_ptr<const JournalSnapshot> snapshot = journal_->Snapshot();
   const JournalParser::DecimalMarks marks =
-      body ? JournalFileLayout::DecimalMarksBefore(*body, body->size())
-           : JournalFileLayout::DecimalMarksBefore(wide_body, wide_body.size());
+      body ? snapshot->MarksAt(path, *body, body->size())
+           : snapshot->MarksAt(path, wide_body, wide_body.size());
   QString text;
   for (const Record& record : records) {
     QString written = serializer_->Serialize(record, marks);
@@ -310,7 +344,13 @@ QCoro::Task<Result<Unit>> RecordRepo::AppendSortedAsync(QString path, std::vecto
       for (Posting& posting : postings) posting.Written.reset();
       written = serializer_->Serialize(record.WithPostings(std::move(postings)), marks);
     }
-    text += u'\n' + written;
+    // One blank line before each record: none more after a record that brings its own (or a
+    // file that ends in one).
+    const bool after_blank =
+        text.isEmpty() ? raw.endsWith("\n\n") || raw.endsWith("\r\n\r\n") || raw.endsWith("\r\r")
+                       : text.endsWith(QStringLiteral("\n\n"));
+    if (!after_blank) text += u'\n';
+    text += written;
   }
 
   if (!body) {
@@ -321,9 +361,10 @@ QCoro::Task<Result<Unit>> RecordRepo::AppendSortedAsync(QString path, std::vecto
     // Appended and sorted in memory, then written in one atomic replace: the file is either as it
     // was or holds the new records in their place.
     const QByteArray ending = FirstLineEnding(*body);
+    const qsizetype new_from = body->size();
     QByteArray bytes = raw + WithLineEnding(text.toUtf8(), ending);
-    if (std::optional<QByteArray> sorted = JournalFileLayout::SortedByDate(bytes)) {
-      bytes = std::move(*sorted);
+    if (std::optional<QByteArray> placed = JournalFileLayout::PlacedByDate(bytes, new_from)) {
+      bytes = std::move(*placed);
     }
     const Result<Unit> written =
         co_await files_->WriteAllBytesAsync(path, std::move(bytes), cancel);
@@ -578,7 +619,7 @@ QCoro::Task<Result<Record>> RecordRepo::UpdateInTurnAsync(Record updated, std::o
   if (std::optional<QString> problem = JournalSerializer::UnwritableAccounts(updated)) {
     co_return Error{ErrorCode::RecordRepo::Update, *problem};
   }
-  updated = AsWritten(updated);
+  updated = AsWritten(updated, old ? &*old : nullptr);
   const Record lookup = old ? *old : updated;
   const Option<Record> stored = FindStored(lookup);
   if (!stored.HasValue() || !stored.Value().Source) {
@@ -610,7 +651,7 @@ QCoro::Task<Result<Record>> RecordRepo::UpdateInTurnAsync(Record updated, std::o
     if (!read.IsOk()) co_return read.Error();
     file_read.emplace(location.File, read.Value());
     if (const std::optional<QByteArrayView> body = JournalFileLayout::Body(read.Value())) {
-      marks = JournalFileLayout::DecimalMarksBefore(*body, location.StartOffset);
+      marks = journal_->Snapshot()->MarksAt(location.File, *body, location.StartOffset);
     } else {
       marks = journal_->Snapshot()->DecimalMarks;
     }
@@ -658,7 +699,8 @@ QCoro::Task<Result<Record>> RecordRepo::UpdateInTurnAsync(Record updated, std::o
   }
 
   if (updated.Date != lookup.Date) {
-    const Result<Unit> sorted = co_await SortFileByDateInTurnAsync(location.File, cancel);
+    const Result<Unit> sorted =
+        co_await SortFileByDateInTurnAsync(location.File, cancel, location.StartOffset);
     if (!sorted.IsOk()) {
       Error failure = sorted.Error();
       co_return co_await journal_->UndoOperationAsync(std::move(failure));
@@ -878,10 +920,15 @@ RecordRepo::TransactionBlocks RecordRepo::SplitIntoTransactionBlocks(const QStri
 }
 
 QCoro::Task<Result<Unit>> RecordRepo::SortFileByDateInTurnAsync(QString path,
-                                                                CancellationToken cancel) {
+                                                                CancellationToken cancel,
+                                                                std::optional<qint64> edited) {
   journal_->RequireWriteTurn("SortFileByDate");
   const Result<QByteArray> read = co_await files_->ReadAllBytesAsync(path, cancel);
   if (!read.IsOk()) co_return read.Error();
+  // A file kept in another order than by date (by section, say) keeps it through an edit.
+  if (edited && !JournalFileLayout::InDateOrderApartFrom(read.Value(), *edited)) {
+    co_return Unit::Value;
+  }
   std::optional<QByteArray> sorted = JournalFileLayout::SortedByDate(read.Value());
   if (!sorted) co_return Unit::Value;
   const Result<Unit> written =

@@ -181,7 +181,10 @@ class RecordRepo final {
   QCoro::Task<Result<Unit>> DeleteInTurnAsync(RecordId id, CancellationToken cancel);
   QCoro::Task<Result<int>> DeleteManyInTurnAsync(std::vector<RecordId> ids, bool publish,
                                                  CancellationToken cancel);
-  QCoro::Task<Result<Unit>> SortFileByDateInTurnAsync(QString path, CancellationToken cancel);
+  // With `edited` (the body offset of a record whose date an edit changed), a file whose other
+  // records are not in date order is left as it is.
+  QCoro::Task<Result<Unit>> SortFileByDateInTurnAsync(QString path, CancellationToken cancel,
+                                                      std::optional<qint64> edited = std::nullopt);
 
   // What identifies a record when it is looked up by content: date, payee, memo, the accounts of
   // its real postings and the amount of its first real posting.

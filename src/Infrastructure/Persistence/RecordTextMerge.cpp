@@ -1,9 +1,12 @@
 #include "Infrastructure/Persistence/RecordTextMerge.h"
 
 #include <QString>
+#include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
+#include "Domain/ValueObjects/HeaderText.h"
 #include "Infrastructure/Parsing/JournalParser.h"
 
 namespace quintavel {
@@ -115,18 +118,102 @@ std::optional<Record> ReadRecord(QByteArrayView text) {
   return read;
 }
 
-// Two readings of a record's text give the same record (lists compared by their items).
+// Two readings of a record's text give the same record (lists compared by their items). A payee
+// or memo kept in the form it was read in counts as the form the serializer writes for it.
 bool SameRecord(const Record& a, const Record& b) {
-  return a.Date == b.Date && a.Status == b.Status && a.Payee == b.Payee && a.Memo() == b.Memo() &&
+  const bool uncleared = a.Status == ClearedStatus::Uncleared;
+  const auto same_text = [](const QString& x, const QString& y, auto&& rule) {
+    return x == y || rule(x) == rule(y);
+  };
+  return a.Date == b.Date && a.Status == b.Status &&
+         same_text(a.Payee, b.Payee,
+                   [uncleared](const QString& t) { return HeaderPayeeText(t, uncleared); }) &&
+         same_text(a.Memo().value_or(QString()), b.Memo().value_or(QString()),
+                   [](const QString& t) { return HeaderMemoText(t); }) &&
          a.Comment() == b.Comment() && *a.OtherTags() == *b.OtherTags() &&
          *a.Attachments() == *b.Attachments() && a.CommentLines() == b.CommentLines() &&
          *a.Postings == *b.Postings;
+}
+
+using Matches = std::vector<std::pair<std::size_t, std::size_t>>;
+
+// The lengths of the longest common runs of a[a0, a1) with each prefix b[b0, b0 + k), k from 0
+// to b1 - b0 (read backwards from the ends when `backwards`): one row at a time, so the memory
+// grows with the lines, not with their product.
+std::vector<int> CommonLengths(const std::vector<QByteArrayView>& a, std::size_t a0, std::size_t a1,
+                               const std::vector<QByteArrayView>& b, std::size_t b0, std::size_t b1,
+                               bool backwards) {
+  const std::size_t m = b1 - b0;
+  std::vector<int> row(m + 1, 0);
+  std::vector<int> next(m + 1, 0);
+  for (std::size_t step = 0; step < a1 - a0; ++step) {
+    const QByteArrayView line = backwards ? a[a1 - 1 - step] : a[a0 + step];
+    for (std::size_t k = 1; k <= m; ++k) {
+      const QByteArrayView other = backwards ? b[b1 - k] : b[b0 + k - 1];
+      next[k] = line == other ? row[k - 1] + 1 : std::max(row[k], next[k - 1]);
+    }
+    std::swap(row, next);
+  }
+  return row;
+}
+
+// A longest run of lines common to a[a0, a1) and b[b0, b1), as pairs of positions in order
+// (Hirschberg's halving).
+void CommonRun(const std::vector<QByteArrayView>& a, std::size_t a0, std::size_t a1,
+               const std::vector<QByteArrayView>& b, std::size_t b0, std::size_t b1,
+               Matches& matches) {
+  if (a0 >= a1 || b0 >= b1) return;
+  if (a1 - a0 == 1) {
+    for (std::size_t j = b0; j < b1; ++j) {
+      if (a[a0] == b[j]) {
+        matches.emplace_back(a0, j);
+        return;
+      }
+    }
+    return;
+  }
+  const std::size_t mid = a0 + (a1 - a0) / 2;
+  const std::vector<int> front = CommonLengths(a, a0, mid, b, b0, b1, false);
+  const std::vector<int> back = CommonLengths(a, mid, a1, b, b0, b1, true);
+  const std::size_t m = b1 - b0;
+  std::size_t split = 0;
+  int best = -1;
+  for (std::size_t k = 0; k <= m; ++k) {
+    const int length = front[k] + back[m - k];
+    if (length > best) {
+      best = length;
+      split = k;
+    }
+  }
+  CommonRun(a, a0, mid, b, b0, b0 + split, matches);
+  CommonRun(a, mid, a1, b, b0 + split, b1, matches);
+}
+
+// The lines of `a` and `b` matched by a longest common run: the equal lines at both ends first,
+// then the rest between.
+Matches MatchLines(const std::vector<QByteArrayView>& a, const std::vector<QByteArrayView>& b) {
+  Matches matches;
+  std::size_t head = 0;
+  while (head < a.size() && head < b.size() && a[head] == b[head]) {
+    matches.emplace_back(head, head);
+    ++head;
+  }
+  std::size_t tail = 0;
+  while (tail < a.size() - head && tail < b.size() - head &&
+         a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) {
+    ++tail;
+  }
+  CommonRun(a, head, a.size() - tail, b, head, b.size() - tail, matches);
+  for (std::size_t k = tail; k > 0; --k) matches.emplace_back(a.size() - k, b.size() - k);
+  return matches;
 }
 
 }  // namespace
 
 std::optional<QByteArray> RecordTextMerge::Merge(QByteArrayView old_block, QStringView read_as,
                                                  QStringView new_text, QByteArrayView ending) {
+  // Written back unchanged: every byte stays.
+  if (read_as == new_text) return old_block.toByteArray();
   const QByteArray before_bytes = read_as.toUtf8();
   const QByteArray after_bytes = new_text.toUtf8();
   const std::vector<Line> old_lines = SplitLines(old_block);
@@ -136,16 +223,11 @@ std::optional<QByteArray> RecordTextMerge::Merge(QByteArrayView old_block, QStri
 
   // The lines after the header are matched by their longest common run (a posting added,
   // removed or changed leaves the others matched).
-  const std::size_t n = before.size() - 1;
-  const std::size_t m = after.size() - 1;
-  std::vector<std::vector<int>> common(n + 1, std::vector<int>(m + 1, 0));
-  for (std::size_t i = n; i-- > 0;) {
-    for (std::size_t j = m; j-- > 0;) {
-      common[i][j] = before[i + 1].Text == after[j + 1].Text
-                         ? common[i + 1][j + 1] + 1
-                         : std::max(common[i + 1][j], common[i][j + 1]);
-    }
-  }
+  std::vector<QByteArrayView> before_body;
+  std::vector<QByteArrayView> after_body;
+  for (std::size_t k = 1; k < before.size(); ++k) before_body.push_back(before[k].Text);
+  for (std::size_t k = 1; k < after.size(); ++k) after_body.push_back(after[k].Text);
+  const Matches matches = MatchLines(before_body, after_body);
 
   QByteArray merged;
   merged.reserve(old_block.size() + after_bytes.size());
@@ -163,19 +245,14 @@ std::optional<QByteArray> RecordTextMerge::Merge(QByteArrayView old_block, QStri
   } else {
     add_new(Line{MergeHeader(old_lines[0].Text, before[0].Text, after[0].Text), after[0].Break});
   }
-  std::size_t i = 0;
-  std::size_t j = 0;
-  while (j < m) {
-    if (i < n && before[i + 1].Text == after[j + 1].Text) {
+  std::size_t matched = 0;
+  for (std::size_t j = 0; j < after_body.size(); ++j) {
+    if (matched < matches.size() && matches[matched].second == j) {
       if (!merged.endsWith('\n') && !merged.endsWith('\r')) merged += ending;
-      add_old(old_lines[i + 1]);
-      ++i;
-      ++j;
-    } else if (i < n && common[i + 1][j] >= common[i][j + 1]) {
-      ++i;
+      add_old(old_lines[matches[matched].first + 1]);
+      ++matched;
     } else {
       add_new(after[j + 1]);
-      ++j;
     }
   }
   // The block's last line keeps having a line break, or not, as the new text has it.

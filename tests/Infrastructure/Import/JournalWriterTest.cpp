@@ -15,6 +15,7 @@
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/Import/HledgerImportPeer.h"
 #include "Infrastructure/Import/JournalWriter.h"
+#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Persistence/RecordingFileSystem.h"
 #include "Support/ScopedLocale.h"
 #include "Support/TempDirTest.h"
@@ -317,6 +318,50 @@ TEST_F(JournalWriterTest, AmountsInOtherCommoditiesKeepTheirCommodity) {
   for (const char* total : {"$-30.00", "-7.50 EUR", "€-7.50", "-7.50 ABC"}) {
     EXPECT_TRUE(balance.Output.contains(QString::fromUtf8(total))) << balance.Output.toStdString();
   }
+}
+
+// A journal brought in from hledger keeps every price, cost and posting comment: the new
+// journal's totals at cost are the source's, and the comments are where they were.
+TEST_F(JournalWriterTest, PricesCostsAndPostingCommentsOfAnHledgerJournalAreKept) {
+  const QByteArray source =
+      "2024-01-05 Broker\n"
+      "    Assets:Broker  10 ABC {$150.00} @ $155.00  ; first lot\n"
+      "    Assets:Checking  $-1550.00\n"
+      "\n"
+      "2024-02-01 Exchange\n"
+      "    Assets:Euro  100 EUR @@ $110.00\n"
+      "    Assets:Checking  ; wire, import:ab12\n"
+      "\n"
+      "2024-03-01 Sale\n"
+      "    Assets:Broker  -5 ABC {{$750.00}} @ $160.00\n"
+      "    Assets:Checking  $800.00\n";
+  WriteFile("source.journal", source);
+  std::vector<Record> records;
+  for (ParseResult& result : JournalParser::ParseAll(source, Path("source.journal"))) {
+    if (auto* record = std::get_if<RecordParseResult>(&result)) records.push_back(record->Record);
+  }
+  ASSERT_EQ(records.size(), 3u);
+  ASSERT_TRUE(Write(records).IsOk());
+
+  const QString written = QString::fromUtf8(ReadFile("journal/includes/2024.journal"));
+  for (const char* part :
+       {"10.00 ABC {$150.00} @ $155.00  ; first lot", "100.00 EUR @@ $110.00",
+        "Assets:Checking  ; wire, import:ab12", "-5.00 ABC {{$750.00}} @ $160.00"}) {
+    EXPECT_TRUE(written.contains(QString::fromUtf8(part))) << part << "\n" << written.toStdString();
+  }
+  const auto at_cost = [](const QString& file) {
+    const testing::HledgerRun run =
+        testing::RunHledger({"-f", file, "balance", "--flat", "--no-total", "-B", "-O", "csv"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Errors.toStdString();
+    // The accounts in the order the journal declares them differ: compared as a set.
+    QStringList lines = run.Output.split(u'\n');
+    lines.sort();
+    return lines;
+  };
+  EXPECT_EQ(at_cost(Path("journal/main.journal")), at_cost(Path("source.journal")));
+  const testing::HledgerRun check =
+      testing::RunHledger({"-f", Path("journal/main.journal"), "check"});
+  EXPECT_EQ(check.ExitCode, 0) << check.Errors.toStdString();
 }
 
 // A folder that already holds a journal is never written into: the user picked the wrong folder,

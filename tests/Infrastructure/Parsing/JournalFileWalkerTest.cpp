@@ -325,16 +325,21 @@ class LongFilesWalkTest : public JournalFileWalkerTest {
   }
 
   // What each file gives read alone in one pass, its includes followed in place, each file
-  // once.
-  void ReadAlone(const QString& relative, QSet<QString>& read, QStringList& into) const {
+  // once, with the decimal marks that the files read before it declared (as hledger reads them;
+  // none of these files declares marks after an include that would change its own later lines).
+  void ReadAlone(const QString& relative, QSet<QString>& read, QStringList& into,
+                 JournalParser::DecimalMarks& marks) const {
     if (read.contains(relative)) return;
     read.insert(relative);
     const QByteArray bytes = ReadFile(relative);
     JournalParser::ParseRegion(
-        bytes, JournalParser::Region{0, bytes.size(), 0}, Path(relative), {},
+        bytes, JournalParser::Region{0, bytes.size(), 0}, Path(relative), marks,
         [&](ParseResult&& result) {
+          if (const auto* commodity = std::get_if<CommodityParseResult>(&result)) {
+            if (commodity->DecimalMark) marks.insert(commodity->Commodity, *commodity->DecimalMark);
+          }
           if (const auto* include = std::get_if<IncludeParseResult>(&result)) {
-            ReadAlone(include->Path, read, into);
+            ReadAlone(include->Path, read, into, marks);
           } else {
             into.append(DescribeFully(result));
           }
@@ -360,7 +365,8 @@ TEST_F(LongFilesWalkTest, ResultsArriveAsEachFileReadAloneGivesThem) {
   WriteYears();
   QStringList expected;
   QSet<QString> read;
-  ReadAlone(QStringLiteral("main.journal"), read, expected);
+  JournalParser::DecimalMarks marks;
+  ReadAlone(QStringLiteral("main.journal"), read, expected, marks);
 
   QStringList walked;
   const Result<Unit> done =

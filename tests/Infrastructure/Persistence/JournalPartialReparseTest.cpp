@@ -102,6 +102,14 @@ class YearText {
     for (int i = 0; i < records; ++i) blocks_.push_back(NewRecord());
   }
 
+  // One record's text (or another block's), for a look-alike in another file.
+  QByteArray AnyBlock() const {
+    for (const QByteArray& block : blocks_) {
+      if (block.startsWith("2")) return block;
+    }
+    return {};
+  }
+
   QByteArray Text() const {
     QByteArray text;
     for (const QByteArray& block : blocks_) text += block;
@@ -256,6 +264,8 @@ void JournalPartialReparseTest::ChangeAtRandom(std::uint32_t first_seed, std::ui
     const bool single = seed % 2 == 1;
     // "1.000,00 EUR" makes "," EUR's decimal mark for what follows in that file.
     const bool with_mark = seed % 3 != 0;
+    // The year's file may leave it to the entry file's directive, which holds there too.
+    const bool own_mark = seed % 6 != 2;
     // A byte-order mark is not counted by the offsets.
     const QByteArray bom = seed % 5 == 0 ? QByteArray("\xEF\xBB\xBF") : QByteArray();
     YearText year(random, crlf, records, look_alikes);
@@ -263,11 +273,22 @@ void JournalPartialReparseTest::ChangeAtRandom(std::uint32_t first_seed, std::ui
         "account Assets:Bank\naccount Expenses:Food\naccount Expenses:Rent\n"
         "account Income:Salary\naccount Expenses:Fuel\n";
     if (with_mark) head += "commodity 1.000,00 EUR\n";
-    head += "include 2023.journal\n";
+    // Outside edits beside the changes to the year's file: a record of it copied into
+    // 2023.journal (a look-alike in another file), and 2023.journal's include line taken out
+    // and put back (a file that leaves the walk and comes back).
+    QRandomGenerator outside(seed + 7919);
+    QByteArray old_year = "2023-12-30 Old\n    Expenses:Food  $1.00\n    Assets:Bank\n";
+    bool old_included = true;
+    const QByteArray head_before_include = head;
+    const auto include_line = [&] {
+      return old_included ? QByteArray("include 2023.journal\n")
+                          : QByteArray("; include 2023.journal\n");
+    };
+    head += include_line();
     const QByteArray euros =
         "2024-02-02 Euro shop\n    Expenses:Food  1.234,50 EUR\n"
         "    Assets:Bank\n\n";
-    WriteFile("2023.journal", "2023-12-30 Old\n    Expenses:Food  $1.00\n    Assets:Bank\n");
+    WriteFile("2023.journal", old_year);
     const QString changed = single ? "main.journal" : "2024.journal";
     const auto write = [&] {
       if (single) {
@@ -276,8 +297,9 @@ void JournalPartialReparseTest::ChangeAtRandom(std::uint32_t first_seed, std::ui
         WriteFile("main.journal", head + "include 2024.journal\n\n" +
                                       "2024-03-05 Main shop\n    Expenses:Food  $3.00\n"
                                       "    Assets:Bank\n");
-        WriteFile("2024.journal",
-                  bom + (with_mark ? "commodity 1.000,00 EUR\n\n" : "") + euros + year.Text());
+        WriteFile("2024.journal", bom +
+                                      (with_mark && own_mark ? "commodity 1.000,00 EUR\n\n" : "") +
+                                      euros + year.Text());
       }
     };
     write();
@@ -301,6 +323,28 @@ void JournalPartialReparseTest::ChangeAtRandom(std::uint32_t first_seed, std::ui
                     last->SkippedLineCount() > JournalSnapshot::kSkippedLinesKeptPerFile);
       }
       ASSERT_TRUE(WaitFor(journal->ReparseFileAsync(Path(changed))).IsOk());
+      if (!single && !look_alikes) {
+        const int kind = static_cast<int>(outside.bounded(6));
+        if (kind == 0 && !year.AnyBlock().isEmpty()) {
+          old_year += '\n' + year.AnyBlock();
+          WriteFile("2023.journal", old_year);
+          ASSERT_TRUE(WaitFor(journal->ReparseFileAsync(Path("2023.journal"))).IsOk());
+        } else if (kind == 1) {
+          old_included = !old_included;
+          head = head_before_include + include_line();
+          write();
+          ASSERT_TRUE(
+              WaitFor(journal->ReloadChangedAsync({Path("main.journal"), Path("2023.journal")}))
+                  .IsOk());
+          // Read again after the walk left it: it stays out.
+          ASSERT_TRUE(WaitFor(journal->ReparseFileAsync(Path("2023.journal"))).IsOk());
+        }
+      }
+      {
+        QSet<RecordId> ids;
+        for (const Record& record : journal->Snapshot()->Records) ids.insert(record.Id);
+        EXPECT_EQ(static_cast<std::size_t>(ids.size()), journal->Snapshot()->Records.size());
+      }
 
       std::unique_ptr<JournalRepo> fresh = NewJournal();
       ASSERT_TRUE(WaitFor(fresh->LoadAsync(Path("main.journal"))).IsOk());
@@ -552,14 +596,17 @@ TEST_F(JournalPartialReparseTest, WhatALargeFileHeldBesideRecordsIsReadWhole) {
   } cases[] = {
       {"an account directive taken out", head + "account Assets:Other\n\n" + tail, head + tail},
       {"an account directive right after a byte-order mark taken out",
-       "\xEF\xBB\xBF" "account Assets:Other\n\n" + head, "\xEF\xBB\xBF" + head},
+       "\xEF\xBB\xBF"
+       "account Assets:Other\n\n" +
+           head,
+       "\xEF\xBB\xBF" + head},
       {"a price taken out", head + "P 2024-03-01 EUR $1.10\n\n" + tail, head + tail},
       {"a commodity's decimal mark taken out",
        head + "commodity 1.000,00 EUR\n\n" + tail +
            "2024-12-31 Euros\n    Expenses:Food  1.234,50 EUR\n    Assets:Bank\n",
        head + tail + "2024-12-31 Euros\n    Expenses:Food  1.234,50 EUR\n    Assets:Bank\n"},
-      {"a comment block left open at the end is closed",
-       head + "comment\n" + tail, head + "comment\n" + tail + "end comment\n"},
+      {"a comment block left open at the end is closed", head + "comment\n" + tail,
+       head + "comment\n" + tail + "end comment\n"},
       {"a comment block's end taken out", head + "comment\nhidden\nend comment\n" + tail,
        head + "comment\nhidden\n" + tail},
   };

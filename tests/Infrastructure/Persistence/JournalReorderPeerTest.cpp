@@ -382,7 +382,10 @@ TEST_F(JournalReorderTest, AWriteWhoseRecordIsNotFoundAgainLeavesEveryFileAsItWa
               "2024-02-01 Shop\n    Expenses:Food  $3.00\n    Assets:Cash\n\n"
               "2024-03-01 Later\n    Expenses:Food  $4.00\n    Assets:Cash\n");
   };
-  const QString unreadable = QStringLiteral("Shop  ; reads as a comment");
+  // A payee that reads back otherwise is written in a form that reads back as saved; a date
+  // past the year 9999 is written as no header reads it.
+  const QString unreadable = QStringLiteral("Shop");
+  const QDate unreadable_date(10000, 1, 1);
   struct Case {
     const char* name;
     std::function<Result<Unit>()> run;
@@ -391,43 +394,46 @@ TEST_F(JournalReorderTest, AWriteWhoseRecordIsNotFoundAgainLeavesEveryFileAsItWa
       {"payee edit in place",
        [&] {
          const Record shop = Only("Shop");
-         return Dropped(WaitFor(records_->UpdateAsync(shop.WithPayee(unreadable), shop)));
+         Record changed = shop.WithPayee(unreadable);
+         changed.Date = unreadable_date;
+         return Dropped(WaitFor(records_->UpdateAsync(changed, shop)));
        }},
       {"date edit that sorts",
        [&] {
          const Record shop = Only("Shop");
          Record changed = shop.WithPayee(unreadable);
-         changed.Date = QDate(2024, 4, 1);
+         changed.Date = unreadable_date.addDays(90);
          return Dropped(WaitFor(records_->UpdateAsync(changed, shop)));
        }},
       {"move to another year",
        [&] {
          const Record shop = Only("Shop");
          Record changed = shop.WithPayee(unreadable);
-         changed.Date = QDate(2023, 1, 1);
+         changed.Date = unreadable_date.addYears(1);
          return Dropped(WaitFor(records_->UpdateAsync(changed, shop)));
        }},
       {"add into a new year file",
        [&] {
          Record added = Only("Shop").WithPayee(unreadable);
          added.Source.reset();
-         added.Date = QDate(2025, 1, 1);
+         added.Date = unreadable_date.addYears(2);
          return Dropped(WaitFor(records_->AddAsync(added)));
        }},
   };
+  const QStringList year_files{"includes/2025.journal", "includes/10000.journal",
+                               "includes/10001.journal", "includes/10002.journal"};
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
-    QFile::remove(Path("includes/2025.journal"));
+    for (const QString& year_file : year_files) QFile::remove(Path(year_file));
     write_journal();
     Load();
-    const std::map<QString, QByteArray> before =
-        Files(names + QStringList{"includes/2025.journal"});
+    const std::map<QString, QByteArray> before = Files(names + year_files);
     const Result<Unit> result = test.run();
     ASSERT_FALSE(result.IsOk());
     EXPECT_TRUE(result.Error().Message.contains("not found") ||
                 result.Error().Message.contains("could not find the record after writing"))
         << result.Error().Message.toStdString();
-    EXPECT_EQ(Files(names + QStringList{"includes/2025.journal"}), before);
+    EXPECT_EQ(Files(names + year_files), before);
     // What the program shows is the files.
     EXPECT_EQ(journal_->Records()->size(), 3u);
     ExpectHledgerAccepts(Main());

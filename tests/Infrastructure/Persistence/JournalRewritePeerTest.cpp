@@ -435,9 +435,12 @@ TEST_F(JournalRewritePeerTest, WholeFileRewritesKeepTheBytesOfEveryUnchangedLine
   const Result<Record> added = WaitFor(records_->AddAsync(february));
   ASSERT_TRUE(added.IsOk()) << added.Error().Message.toStdString();
   const QByteArray sorted = ReadFile("main.journal");
-  EXPECT_TRUE(sorted.startsWith(head + january + "\r\n2024-02-01 February\r\n"))
+  // A file not in date order is not sorted by an add: the new record follows the last one of
+  // its day or earlier.
+  EXPECT_TRUE(sorted.startsWith(head + march + "\r\n" + january)) << sorted.toStdString();
+  EXPECT_TRUE(sorted.mid(head.size() + march.size() + 2 + january.size())
+                  .startsWith("\r\n2024-02-01 February\r\n"))
       << sorted.toStdString();
-  EXPECT_TRUE(sorted.endsWith("\r\n" + march)) << sorted.toStdString();
   EXPECT_EQ(sorted.count('\n'), sorted.count("\r\n"));
 
   const Result<Account> renamed = WaitFor(accounts_.RenameAccountAsync(

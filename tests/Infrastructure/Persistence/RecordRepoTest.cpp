@@ -260,7 +260,7 @@ TEST_F(RecordRepoTest, AddingARecordOfANewYearCreatesItsYearFileWithTheIncludeLi
 
   ASSERT_TRUE(added.IsOk()) << added.Error().Message.toStdString();
   EXPECT_EQ(Text("includes/2025.journal"),
-            "; Transactions for 2025\n\n\n" + serializer_->Serialize(bakery));
+            "; Transactions for 2025\n\n" + serializer_->Serialize(bakery));
   EXPECT_EQ(Text("main.journal"),
             QString(kMainWithYearFiles) + "\ninclude includes/2025.journal\n");
   EXPECT_EQ(Text("includes/2024.journal"), k2024);
@@ -328,9 +328,9 @@ TEST_F(RecordRepoTest, AddingWithoutAJournalFails) {
 TEST_F(RecordRepoTest, AddingARecordThatReadsBackDifferentlyFailsAndTakesItBack) {
   WriteFile("main.journal", kSingleFile);
   Load();
-  // The parser trims the payee, so the written record never matches the one asked for.
+  // No header reads a date past the year 9999, so the written record is never found again.
   const Result<Record> added =
-      WaitFor(repo_.AddAsync(NewRecord(QDate(2024, 6, 1), "  Padded  ", "1.00")));
+      WaitFor(repo_.AddAsync(NewRecord(QDate(10000, 6, 1), "Padded", "1.00")));
 
   ASSERT_FALSE(added.IsOk());
   EXPECT_EQ(added.Error(),
@@ -534,8 +534,9 @@ TEST_F(RecordRepoTest, AYearChangeMovesTheRecordBetweenFiles) {
       WaitFor(repo_.UpdateAsync(cafe.WithDate(QDate(2023, 12, 30)), cafe, true, "Move cafe"));
 
   ASSERT_TRUE(saved.IsOk()) << saved.Error().Message.toStdString();
+  // One blank line after the file's last record, which brings its own.
   EXPECT_EQ(Text("includes/2023.journal"), QString(k2023) +
-                                               "\n2023-12-30 Cafe\n"
+                                               "2023-12-30 Cafe\n"
                                                "    Expenses:Food    $4.50\n"
                                                "    Assets:Checking\n");
   EXPECT_EQ(
@@ -602,8 +603,9 @@ TEST_F(RecordRepoTest, UpdateFailsWhenTheStoredRecordCannotBeFoundOrReadBack) {
   EXPECT_EQ(unknown.Error(), (Error{ErrorCode::RecordRepo::Update, for_writing}));
 
   const Record cafe = Only("Cafe");
-  const Result<Record> padded =
-      WaitFor(repo_.UpdateAsync(cafe.WithPayee(QStringLiteral("Cafe  ")), cafe));
+  Record unreadable = cafe;
+  unreadable.Date = QDate(10000, 1, 5);
+  const Result<Record> padded = WaitFor(repo_.UpdateAsync(unreadable, cafe));
   ASSERT_FALSE(padded.IsOk());
   EXPECT_EQ(padded.Error(), (Error{ErrorCode::RecordRepo::Update, after_writing}));
   EXPECT_THAT(commits_, IsEmpty());

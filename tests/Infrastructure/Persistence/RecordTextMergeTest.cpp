@@ -73,5 +73,43 @@ TEST(RecordTextMergeTest, KeepsTheBytesOfWhatTheEditLeavesAlone) {
   }
 }
 
+// A record of ten thousand postings: one changed, one taken out and one added in the middle
+// keep every other posting's bytes (the merge works line by line without a table of every
+// pair of lines).
+TEST(RecordTextMergeTest, ARecordOfTenThousandPostingsKeepsTheLinesTheEditLeftAlone) {
+  constexpr int kPostings = 10'000;
+  QByteArray old_block = "2024/1/5 Shop\n";
+  QString read_as = QStringLiteral("2024-01-05 Shop\n");
+  QString written = read_as;
+  for (int i = 0; i < kPostings; ++i) {
+    const QString account = QStringLiteral("Expenses:Item%1").arg(i);
+    old_block += "  " + account.toUtf8() + "   $1\n";
+    read_as += QStringLiteral("    ") + account + QStringLiteral("  $1.00\n");
+    if (i == 4000) continue;  // taken out
+    if (i == 5000) {
+      written += QStringLiteral("    ") + account + QStringLiteral("  $2.00\n");
+      written += QStringLiteral("    Expenses:Added  $3.00\n");
+      continue;
+    }
+    written += QStringLiteral("    ") + account + QStringLiteral("  $1.00\n");
+  }
+  old_block += "  Assets:Cash\n";
+  read_as += QStringLiteral("    Assets:Cash\n");
+  written += QStringLiteral("    Assets:Cash\n");
+
+  const std::optional<QByteArray> merged =
+      RecordTextMerge::Merge(old_block, read_as, written, "\n");
+  ASSERT_TRUE(merged.has_value());
+  const QList<QByteArray> lines = merged->split('\n');
+  ASSERT_EQ(lines.size(), kPostings + 3);  // header, the postings, Assets:Cash, the end
+  EXPECT_EQ(lines[0], "2024/1/5 Shop");
+  EXPECT_EQ(lines[1], "  Expenses:Item0   $1");
+  EXPECT_EQ(lines[4001], "  Expenses:Item4001   $1");
+  EXPECT_EQ(lines[5000], "    Expenses:Item5000  $2.00");
+  EXPECT_EQ(lines[5001], "    Expenses:Added  $3.00");
+  EXPECT_EQ(lines[5002], "  Expenses:Item5001   $1");
+  EXPECT_EQ(lines[kPostings + 1], "  Assets:Cash");
+}
+
 }  // namespace
 }  // namespace quintavel
