@@ -42,6 +42,8 @@ struct CsvColumnMapping {
   std::optional<int> OutflowColumn{};
   std::optional<int> CategoryColumn{};
   std::optional<int> MemoColumn{};
+  // The bank's balance after each row; optional, never makes a row unreadable.
+  std::optional<int> BalanceColumn{};
   // Travel with the mapping for the wizard; the importer does not read them.
   QString DefaultAccount = QStringLiteral("Assets:Checking");
   QString DefaultCategory = QStringLiteral("Expenses:Uncategorized");
@@ -77,6 +79,8 @@ struct CsvParsedRow {
   std::optional<QString> Category{};
   std::optional<QString> Memo{};
   std::optional<QString> Error{};
+  // The balance cell's amount (inverted with the amounts); absent when not mapped or unreadable.
+  std::optional<Decimal> Balance{};
 
   bool IsValid() const noexcept { return !Error.has_value(); }
 

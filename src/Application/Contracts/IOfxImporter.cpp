@@ -50,7 +50,9 @@ QString OfxAccountInfo::ToString() const {
 QString OfxParseResult::ToString() const {
   return RecordText(u"OfxParseResult", {{u"Transactions", ListText(Transactions)},
                                         {u"AccountInfo", ToText(AccountInfo)},
-                                        {u"Errors", ErrorsText(Errors)}});
+                                        {u"Errors", ErrorsText(Errors)},
+                                        {u"LedgerBalance", ToText(LedgerBalance)},
+                                        {u"SkippedStatements", ToText(SkippedStatements)}});
 }
 
 QString OfxPreview::ToString() const {

@@ -68,6 +68,12 @@ struct OfxParseResult {
   std::shared_ptr<const std::vector<OfxParsedTransaction>> Transactions;
   std::optional<OfxAccountInfo> AccountInfo{};
   std::shared_ptr<const QStringList> Errors;
+  // The bank's balance of the account (LEDGERBAL's BALAMT) after the statement's rows, sign
+  // inverted with the amounts.
+  std::optional<Decimal> LedgerBalance{};
+  // The statements of other accounts the file holds after the first one; only the first is read,
+  // so that no account's rows land in another's.
+  int SkippedStatements = 0;
 
   bool operator==(const OfxParseResult&) const = default;
   QString ToString() const;

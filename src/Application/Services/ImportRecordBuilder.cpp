@@ -170,6 +170,34 @@ std::optional<ImportRecordBuilder::TransferMerge> ImportRecordBuilder::TryMergeT
   return TransferMerge{std::move(merged), *candidate};
 }
 
+namespace {
+
+// The balance an account held before the first of its rows, from the last row (in time) that
+// carries the bank's balance after it; nothing when no row carries one. Rows of one day keep
+// the order of the file, read oldest first or newest first as the file's dates run.
+std::optional<std::pair<QDate, Decimal>> OpeningBalance(const std::vector<BankRecord>& rows) {
+  if (rows.empty()) return std::nullopt;
+  std::vector<const BankRecord*> ordered;
+  ordered.reserve(rows.size());
+  for (const BankRecord& row : rows) ordered.push_back(&row);
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const BankRecord* a, const BankRecord* b) { return a->Order < b->Order; });
+  const bool newest_first = ordered.front()->Date > ordered.back()->Date;
+  if (newest_first) std::reverse(ordered.begin(), ordered.end());
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const BankRecord* a, const BankRecord* b) { return a->Date < b->Date; });
+  Decimal moved;
+  std::optional<Decimal> opening;
+  for (const BankRecord* row : ordered) {
+    moved += row->Outflow ? -*row->Outflow : row->Inflow.value_or(Decimal::Zero);
+    if (row->RunningBalance) opening = *row->RunningBalance - moved;
+  }
+  if (!opening) return std::nullopt;
+  return std::make_pair(ordered.front()->Date, *opening);
+}
+
+}  // namespace
+
 ImportRecordBuilder::NewJournal ImportRecordBuilder::ConvertBankRecordsForNewJournal(
     const std::vector<std::pair<QString, std::vector<BankRecord>>>& accounts,
     const ICurrencyFormatter& formatter) {
@@ -179,6 +207,18 @@ ImportRecordBuilder::NewJournal ImportRecordBuilder::ConvertBankRecordsForNewJou
   for (const auto& [account_text, rows] : accounts) {
     account_names.Add(account_text);
     const AccountPath account(account_text, false);
+    // A statement that says what the account held starts the new journal there, so the first
+    // screen shows the bank's balance.
+    if (const auto opening = OpeningBalance(rows); opening && !opening->second.IsZero()) {
+      Record record;
+      record.Id = RecordId::NewV7();
+      record.Date = opening->first;
+      record.Status = ClearedStatus::Cleared;
+      record.Payee = QStringLiteral("Opening Balance");
+      records.push_back(record.WithPostings(std::vector<Posting>{
+          MakePosting(account, opening->second, formatter),
+          MakePosting(AccountPath(kOpeningBalances), -opening->second, formatter)}));
+    }
     for (const BankRecord& row : rows) {
       const bool is_outflow = row.Outflow.has_value();
       const Decimal amount = is_outflow ? *row.Outflow : row.Inflow.value_or(Decimal::Zero);

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <utility>
 
@@ -88,6 +89,16 @@ void TagMatched(const ReviewRow& review, const QString& account_text, PendingCha
   entry.Changed = true;
 }
 
+// The commodity a row is written in: its own, else the account's, else the journal's; so one
+// account never shows two balances for one money.
+QString RowCommodity(const BankRecord& bank, const QString& account_text, const Options& options) {
+  if (!bank.SourceCurrency.isEmpty()) return bank.SourceCurrency;
+  if (options.AccountCommodity) {
+    if (std::optional<QString> own = options.AccountCommodity(account_text)) return *own;
+  }
+  return options.Symbol;
+}
+
 // An accepted conflict: the journal's record takes the bank amount. Why it cannot, otherwise.
 std::optional<QString> TakeBankAmount(const ReviewedRow& row, const QString& account_text,
                                       const Options& options, PendingChanges& pending) {
@@ -96,7 +107,8 @@ std::optional<QString> TakeBankAmount(const ReviewedRow& row, const QString& acc
   PendingChanges::Entry& entry = pending.For(*review.OurRecord);
   if (entry.Deleted) return std::nullopt;
   std::variant<Record, QString> rewritten = ImportReviewChangeBuilder::RewriteConflict(
-      entry.Current, account_text, row.Amount, options.Symbol);
+      entry.Current, account_text, row.Amount,
+      review.BankRecord ? RowCommodity(*review.BankRecord, account_text, options) : options.Symbol);
   if (const QString* reason = std::get_if<QString>(&rewritten)) {
     return QStringLiteral("Failed to update record: ") + *reason;
   }
@@ -127,12 +139,12 @@ struct NewBankRow {
   QString Commodity;
 };
 
-NewBankRow ReadNewBankRow(const ReviewedRow& row, const Options& options) {
+NewBankRow ReadNewBankRow(const ReviewedRow& row, const QString& account_text,
+                          const Options& options) {
   const BankRecord& bank = *row.Review.BankRecord;
   const Decimal bank_amount = row.Amount;
   return NewBankRow{bank, bank_amount.Abs(), bank_amount.Sign() < 0,
-                    ImportTagGenerator::Generate(bank),
-                    bank.SourceCurrency.isEmpty() ? options.Symbol : bank.SourceCurrency};
+                    ImportTagGenerator::Generate(bank), RowCommodity(bank, account_text, options)};
 }
 
 // Merges a new bank row into the journal record of another account that holds the other side of
@@ -141,15 +153,23 @@ bool MergeIntoTransfer(const NewBankRow& row, const quintavel::AccountPath& acco
                        const QString& account_text, const Options& options,
                        PendingChanges& pending) {
   if (!options.MatchTransfers || !options.Formatter) return false;
-  const std::vector<Record> near = options.Nearby(row.Bank.Date);
+  // The candidates as this run has left them so far: a record another row changed (its status,
+  // its tag) still holds the other side of this money and takes the merge on top of that
+  // change; a removed one is no candidate.
+  std::vector<Record> near = options.Nearby(row.Bank.Date);
+  std::erase_if(near, [&](const Record& record) {
+    const PendingChanges::Entry* seen = pending.Find(record);
+    return seen && seen->Deleted;
+  });
+  for (Record& record : near) {
+    if (const PendingChanges::Entry* seen = pending.Find(record)) record = seen->Current;
+  }
   const std::vector<ReconcileOption> merging{ReconcileOption::MatchTransfers{}};
   std::optional<ImportRecordBuilder::TransferMerge> merge = ImportRecordBuilder::TryMergeTransfer(
       row.Bank, account, row.Amount, row.IsOutflow, near, row.Tag, *options.Formatter, merging);
   if (!merge) return false;
-  // The other side must hold the row's own commodity, and be as the journal had it: a record
-  // another row already changed or removed takes no second merge.
-  const PendingChanges::Entry* seen = pending.Find(merge->Matched);
-  bool usable = !seen || (!seen->Changed && !seen->Deleted);
+  // The other side must hold the row's own commodity.
+  bool usable = true;
   for (const Posting& posting : *merge->Matched.Postings) {
     if (posting.Amount && !OnAccount(posting, account_text) &&
         posting.Account.InferType().IsTransferable() &&
@@ -168,6 +188,30 @@ bool MergeIntoTransfer(const NewBankRow& row, const quintavel::AccountPath& acco
   entry.Current = merge->Merged.WithPostings(std::move(postings));
   entry.Changed = true;
   return true;
+}
+
+// A new bank row whose money a record added earlier in this run already moves: the other side of
+// a transfer whose first side was new too (both accounts' rows come from one file). That
+// record's posting on this account takes the row's tag, and no second record is written.
+bool CoveredByAddition(const NewBankRow& row, const QString& account_text,
+                       std::vector<Record>& additions) {
+  const Decimal signed_amount = row.IsOutflow ? -row.Amount : row.Amount;
+  for (Record& added : additions) {
+    if (std::abs(added.Date.daysTo(row.Bank.Date)) > 3) continue;
+    std::vector<Posting> postings(added.Postings->begin(), added.Postings->end());
+    for (Posting& posting : postings) {
+      if (posting.IsVirtual() || !OnAccount(posting, account_text) || !posting.Amount) continue;
+      if (posting.ImportTag() && !posting.ImportTag()->isEmpty()) continue;
+      if (posting.Amount->Amount != signed_amount ||
+          posting.Amount->Commodity.Symbol != row.Commodity) {
+        continue;
+      }
+      posting.SetImportTag(row.Tag);
+      added = added.WithPostings(std::move(postings));
+      return true;
+    }
+  }
+  return false;
 }
 
 // The postings of a new bank row as the importer builds them; without a formatter, the account
@@ -196,11 +240,17 @@ Record NewRowRecord(const ReviewedRow& reviewed, const NewBankRow& row,
                     const Options& options) {
   std::vector<Posting> postings = NewRowPostings(row, account, options);
   const std::optional<QString>& category = reviewed.Category;
-  const std::optional<quintavel::AccountPath> category_account =
-      category && !category->isEmpty()
-          ? std::optional<quintavel::AccountPath>(quintavel::AccountPath(
-                ImportReviewChangeBuilder::EnsureCategoryPrefix(category), false))
-          : std::nullopt;
+  // A category the user or a rule chose keeps its own root ("Assets:Savings" sends the money
+  // there); the bank's own text stays a category as it always was, since the other side of a
+  // transfer comes in as that account's own row.
+  const bool chosen = category && *category != row.Bank.Category;
+  std::optional<quintavel::AccountPath> category_account;
+  if (category && !category->isEmpty()) {
+    category_account = chosen
+                           ? CategoryPath::ForTarget(*category, false)
+                           : quintavel::AccountPath(
+                                 ImportReviewChangeBuilder::EnsureCategoryPrefix(category), false);
+  }
   for (Posting& posting : postings) {
     if (posting.Amount) posting = WithAmount(posting, Money(posting.Amount->Amount, row.Commodity));
     const AccountType type = posting.Account.InferType();
@@ -284,6 +334,33 @@ std::variant<Record, QString> ImportReviewChangeBuilder::RewriteConflict(const R
   return record.WithPostings(std::move(postings));
 }
 
+QHash<QString, QString> ImportReviewChangeBuilder::AccountCommodities(const RecordList& records,
+                                                                      const QStringList& accounts) {
+  QHash<QString, QHash<QString, int>> counts;
+  for (const QString& account : accounts) counts.insert(account.toCaseFolded(), {});
+  QHash<QString, QString> latest;
+  for (const Record& record : records) {
+    for (const Posting& posting : *record.Postings) {
+      if (!HasWrittenAmount(posting) || posting.Amount->Commodity.Symbol.isEmpty()) continue;
+      const QString key = posting.Account.ToString().toCaseFolded();
+      const auto found = counts.find(key);
+      if (found == counts.end()) continue;
+      ++(*found)[posting.Amount->Commodity.Symbol];
+      latest.insert(key, posting.Amount->Commodity.Symbol);
+    }
+  }
+  QHash<QString, QString> commodities;
+  for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
+    if (it->isEmpty()) continue;
+    QString best = latest.value(it.key());
+    for (auto c = it->constBegin(); c != it->constEnd(); ++c) {
+      if (c.value() > it->value(best)) best = c.key();
+    }
+    commodities.insert(it.key(), best);
+  }
+  return commodities;
+}
+
 QString ImportReviewChangeBuilder::EnsureCategoryPrefix(const std::optional<QString>& text) {
   const QString value = text.value_or(QString());
   if (value.trimmed().isEmpty()) return QStringLiteral("Expenses:") + value;
@@ -339,7 +416,8 @@ ImportReviewChanges ImportReviewChangeBuilder::Build(const std::vector<ReviewedA
           break;
         case RecordMergeType::BankOnly: {
           if (!row.Accepted || !review.BankRecord) break;
-          const NewBankRow bank_row = ReadNewBankRow(row, options);
+          const NewBankRow bank_row = ReadNewBankRow(row, account_text, options);
+          if (CoveredByAddition(bank_row, account_text, additions)) break;
           if (MergeIntoTransfer(bank_row, account, account_text, options, pending)) break;
           additions.push_back(NewRowRecord(row, bank_row, account, account_text, options));
           break;

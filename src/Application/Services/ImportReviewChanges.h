@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -10,6 +12,7 @@
 
 #include "Common/Decimal.h"
 #include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordList.h"
 #include "Domain/ImportReview/ReviewRow.h"
 #include "Domain/ValueObjects/ClearedStatus.h"
 
@@ -56,8 +59,12 @@ class ImportReviewChangeBuilder final {
   ImportReviewChangeBuilder() = delete;
 
   struct Options {
-    // The commodity of a bank row with no currency of its own.
+    // The journal's currency: the commodity of a bank row with no currency of its own on an
+    // account that has none either.
     QString Symbol = QStringLiteral("$");
+    // The commodity an account's amounts are written in, when it has one; a row without its own
+    // currency takes it before `Symbol`.
+    std::function<std::optional<QString>(const QString& account)> AccountCommodity;
     // Null: a new record gets the account against "Expenses:Uncategorized" or "Income:Ready to
     // Assign", and no transfer is merged.
     const ICurrencyFormatter* Formatter = nullptr;
@@ -77,6 +84,11 @@ class ImportReviewChangeBuilder final {
   static std::variant<Record, QString> RewriteConflict(const Record& record, const QString& account,
                                                        const Decimal& bank_amount,
                                                        const QString& fallback);
+
+  // The commodity each account's written amounts are mostly in (the later one on a tie), by
+  // the account's case-folded name.
+  static QHash<QString, QString> AccountCommodities(const RecordList& records,
+                                                    const QStringList& accounts);
 
   // The category account a typed name stands for: a name without a root is an expense one.
   static QString EnsureCategoryPrefix(const std::optional<QString>& text);

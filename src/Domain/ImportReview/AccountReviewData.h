@@ -10,7 +10,6 @@
 #include "Domain/Entities/BankRecord.h"
 #include "Domain/Entities/RecordList.h"
 #include "Domain/ImportReview/ReviewRow.h"
-#include "Domain/ImportReview/UnreadBankRow.h"
 
 namespace quintavel {
 
@@ -35,9 +34,6 @@ struct AccountReviewData {
   std::optional<List<ReviewRow>> PreReconciledRows{};
   // Every journal record of the account, unfiltered, for starting balances at other dates.
   std::shared_ptr<const RecordList> AllOurRecords{};
-  // Rows of the bank file that could not be read; the journal-only records they may stand for
-  // start with the journal's side chosen.
-  std::vector<UnreadBankRow> UnreadBankRows{};
 
   // The usual way to make one. Keeps the records dated within the range widened by
   // `fuzzy_match_days` on each side, and also those outside it that carry the import tag of one

@@ -148,11 +148,14 @@ bool MatchesText(const QString& field, const QString& value, ConditionOperator o
 
 }  // namespace
 
-bool RecordMatcher::Matches(const Record& record, const ConditionGroup& group) {
+bool RecordMatcher::Matches(const Record& record, const ConditionGroup& group,
+                            const std::optional<QString>& account) {
   const auto& conditions = group.Conditions ? *group.Conditions : *ConditionGroup::NoConditions();
   const auto& groups = group.Groups ? *group.Groups : *ConditionGroup::NoGroups();
-  const auto matches_condition = [&](const RuleCondition& c) { return Matches(record, c); };
-  const auto matches_group = [&](const ConditionGroup& g) { return Matches(record, g); };
+  const auto matches_condition = [&](const RuleCondition& c) {
+    return Matches(record, c, account);
+  };
+  const auto matches_group = [&](const ConditionGroup& g) { return Matches(record, g, account); };
 
   if (group.MatchAll) {
     return std::all_of(conditions.begin(), conditions.end(), matches_condition) &&
@@ -162,13 +165,38 @@ bool RecordMatcher::Matches(const Record& record, const ConditionGroup& group) {
          std::any_of(groups.begin(), groups.end(), matches_group);
 }
 
-bool RecordMatcher::Matches(const Record& record, const RuleCondition& condition) {
+bool RecordMatcher::Matches(const Record& record, const RuleCondition& condition,
+                            const std::optional<QString>& account) {
   if (condition.Field == ConditionField::Amount) {
-    return MatchesAmount(record.TotalAmount().Amount, condition);
+    return MatchesAmount(AmountOf(record, account), condition);
   }
   const std::optional<QString> field = GetFieldValue(record, condition.Field);
   if (!field || !condition.Value) return false;
   return MatchesText(*field, *condition.Value, condition.Op, IsCaseSensitive(*condition.Value));
+}
+
+Decimal RecordMatcher::AmountOf(const Record& record, const std::optional<QString>& account) {
+  if (account) {
+    Decimal sum;
+    bool any = false;
+    for (const Posting& posting : *record.Postings) {
+      if (!posting.Amount ||
+          posting.Account.ToString().compare(*account, Qt::CaseInsensitive) != 0) {
+        continue;
+      }
+      sum += posting.Amount->Amount;
+      any = true;
+    }
+    if (any) return sum;
+  }
+  for (const Posting& posting : *record.Postings) {
+    if (posting.IsVirtual() || !posting.Amount) continue;
+    const AccountType type = posting.Account.InferType();
+    if (type == AccountType::Asset() || type == AccountType::Liability()) {
+      return posting.Amount->Amount;
+    }
+  }
+  return record.TotalAmount().Amount;
 }
 
 std::optional<QString> RecordMatcher::GetFieldValue(const Record& record, ConditionField field) {

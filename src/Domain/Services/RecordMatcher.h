@@ -20,11 +20,21 @@ class RecordMatcher final {
 
   // With MatchAll: every condition and every subgroup matches (so an empty group matches every
   // record). Otherwise: at least one condition or subgroup matches (an empty group matches none).
-  static bool Matches(const Record& record, const ConditionGroup& group);
-  // Amount conditions go to MatchesAmount with the record's total. Text conditions compare the
-  // field's value, ignoring letter case unless the condition's value is mixed-case; an absent
-  // field value or condition value matches nothing, and so do the numeric operators.
-  static bool Matches(const Record& record, const RuleCondition& condition);
+  // `account` is the account the record is seen from (a register's, an import's); see
+  // AmountOf.
+  static bool Matches(const Record& record, const ConditionGroup& group,
+                      const std::optional<QString>& account = std::nullopt);
+  // Amount conditions go to MatchesAmount with AmountOf. Text conditions compare the field's
+  // value, ignoring letter case unless the condition's value is mixed-case; an absent field
+  // value or condition value matches nothing, and so do the numeric operators.
+  static bool Matches(const Record& record, const RuleCondition& condition,
+                      const std::optional<QString>& account = std::nullopt);
+
+  // The amount an Amount condition looks at: what the record moves on `account` (its postings
+  // there, letter case ignored); without one, its first real posting on an asset or liability
+  // account, as that account's register shows it. A balanced record's total is 0, which no
+  // rule on an amount means. The record's total when it has no such posting.
+  static Decimal AmountOf(const Record& record, const std::optional<QString>& account);
 
   // The text a condition on `field` looks at: the payee, the memo, the category account's display
   // name; nothing for an absent memo or category, and for Amount.

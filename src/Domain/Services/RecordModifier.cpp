@@ -71,8 +71,8 @@ std::optional<Record> RecordModifier::ApplyAction(const Record& record, const Ru
 }
 
 std::optional<Record> RecordModifier::SetCategory(const Record& record, const QString& name) {
-  const AccountPath expense = CategoryPath::For(name, false, false);
-  const AccountPath virtual_expense = CategoryPath::For(name, false, true);
+  const AccountPath expense = CategoryPath::ForTarget(name, false);
+  const AccountPath virtual_expense = CategoryPath::ForTarget(name, true);
   const AccountPath budget(QStringLiteral("Budget:") + name, true);
   return MovePostings(record, [&](const Posting& posting) -> std::optional<AccountPath> {
     const AccountType type = posting.Account.InferType();

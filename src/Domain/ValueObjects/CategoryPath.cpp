@@ -29,4 +29,14 @@ AccountPath CategoryPath::For(const QString& name, bool is_income, bool is_virtu
   return AccountPath(text, is_virtual);
 }
 
+AccountPath CategoryPath::ForTarget(const QString& name, bool is_virtual) {
+  const QString trimmed = name.trimmed();
+  const AccountType type = AccountPath(trimmed, false).InferType();
+  if (trimmed.contains(u':') && (type == AccountType::Asset() || type == AccountType::Liability() ||
+                                 type == AccountType::Equity() || type == AccountType::Income())) {
+    return AccountPath(trimmed, is_virtual);
+  }
+  return For(name, false, is_virtual);
+}
+
 }  // namespace quintavel

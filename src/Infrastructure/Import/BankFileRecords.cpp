@@ -37,6 +37,7 @@ std::vector<BankRecord> BankFileRecords::FromCsvRows(const std::vector<CsvParsed
                       .Date = row.Date,
                       .Payee = Payee(row.Payee),
                       .Memo = Memo(row.Memo),
+                      .RunningBalance = row.Balance,
                       .Category = row.Category.value_or(QString()),
                       .Order = row.RowNumber};
     SetAmount(record, row.Amount);
@@ -61,6 +62,20 @@ std::vector<BankRecord> BankFileRecords::FromOfxRows(const std::vector<OfxParsed
     records.push_back(std::move(record));
   }
   return records;
+}
+
+void BankFileRecords::SetClosingBalance(std::vector<BankRecord>& records, const Decimal& balance) {
+  if (records.empty()) return;
+  // The file's last row in time: its latest day, and on that day the row the file lists last
+  // when it runs oldest first, first when it runs newest first.
+  const bool newest_first = records.front().Date > records.back().Date;
+  std::size_t last = 0;
+  for (std::size_t i = 1; i < records.size(); ++i) {
+    const bool later = records[i].Date > records[last].Date ||
+                       (records[i].Date == records[last].Date && !newest_first);
+    if (later) last = i;
+  }
+  records[last].RunningBalance = balance;
 }
 
 }  // namespace quintavel

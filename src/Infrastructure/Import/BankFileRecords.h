@@ -20,6 +20,8 @@ class BankFileRecords {
   // A row's BankId is its FITID, else "ofx:" and the file's name as above.
   static std::vector<BankRecord> FromOfxRows(const std::vector<OfxParsedTransaction>& rows,
                                              const QString& file_path);
+  // Gives the last row in time the bank's balance after it (an OFX statement's ledger balance).
+  static void SetClosingBalance(std::vector<BankRecord>& records, const Decimal& balance);
 };
 
 }  // namespace quintavel

@@ -235,10 +235,18 @@ bool ReadTimeAndZone(Scanner& s, std::optional<int>& offset_seconds) {
   } else if (zone.isEmpty() && (s.Peek() == u'+' || s.Peek() == u'-')) {
     const bool negative = s.Peek() == u'-';
     ++s.pos;
-    const auto hours = s.Digits(2, 2);
+    // "-0700" as well as "-07:00" and "-07".
+    std::optional<int> hours;
+    std::optional<int> minutes;
+    if (const auto both = s.Digits(4, 4)) {
+      hours = *both / 100;
+      minutes = *both % 100;
+    } else {
+      hours = s.Digits(2, 2);
+      s.Take(u':');
+      minutes = s.AtEnd() ? std::optional<int>(0) : s.Digits(2, 2);
+    }
     if (!hours || *hours > 14) return false;
-    s.Take(u':');
-    const auto minutes = s.AtEnd() ? std::optional<int>(0) : s.Digits(2, 2);
     if (!minutes || *minutes > 59) return false;
     const int seconds = (*hours * 60 + *minutes) * 60;
     offset_seconds = negative ? -seconds : seconds;
@@ -249,36 +257,14 @@ bool ReadTimeAndZone(Scanner& s, std::optional<int>& offset_seconds) {
   return s.AtEnd();
 }
 
-// Reads "hh:mm[:ss]" again to know the instant when an offset is given.
-std::optional<QDate> LocalDayOf(QDate date, QStringView rest, int offset_seconds) {
-  QTime time(0, 0);
-  Scanner s{rest, 0};
-  if (!s.Take(u'T')) s.Take(u't');
-  s.SkipSpaces();
-  if (auto hour = s.Digits(1, 2); hour && s.Take(u':')) {
-    const int minute = s.Digits(2, 2).value_or(0);
-    int second = 0;
-    if (s.Take(u':')) second = s.Digits(2, 2).value_or(0);
-    while (!s.AtEnd() && (s.Peek() == u'.' || s.Peek() == u',' || IsDigit(s.Peek()))) ++s.pos;
-    s.SkipSpaces();
-    const QString meridiem = s.Word().toString().toLower();
-    int h = *hour;
-    if (meridiem == u"am") h = h == 12 ? 0 : h;
-    if (meridiem == u"pm") h = h == 12 ? 12 : h + 12;
-    time = QTime(h, minute, second);
-  }
-  const QDateTime instant(date, time, Qt::OffsetFromUTC, offset_seconds);
-  return instant.toLocalTime().date();
-}
-
+// The day as written: a bank stamps a row with its own clock, so an offset from UTC after the
+// time says where that clock stood and never moves the row to another day.
 std::optional<QDate> ResolveDay(Scanner& s, int year, int month, int day) {
   const auto date = MakeDate(year, month, day);
   if (!date) return std::nullopt;
-  const QStringView rest = s.text.mid(s.pos);
   std::optional<int> offset;
   if (!ReadTimeAndZone(s, offset)) return std::nullopt;
-  if (!offset) return date;
-  return LocalDayOf(*date, rest, *offset);
+  return date;
 }
 
 // "2024-01-15", "2024/1/15", with an optional time.
@@ -303,19 +289,39 @@ std::optional<QDate> YearFirst(QStringView text) {
   return ResolveDay(s, *year, *month, *day);
 }
 
-// "1/15/2024", "01-15-2024 10:30 AM": month first, as the culture-neutral reading has it.
-std::optional<QDate> MonthFirstNumeric(QStringView text) {
-  Scanner s{text};
-  const auto month = s.Digits(1, 2);
-  if (!month) return std::nullopt;
+// The two leading numbers of "1/15/2024", "15.01.2024 10:30", with the scanner left after the
+// year.
+struct NumericDate {
+  int first = 0;
+  int second = 0;
+  int year = 0;
+};
+
+std::optional<NumericDate> ReadNumericDate(Scanner& s) {
+  const auto first = s.Digits(1, 2);
+  if (!first) return std::nullopt;
   const QChar separator = s.Peek();
   if (separator != u'/' && separator != u'-' && separator != u'.') return std::nullopt;
   ++s.pos;
-  const auto day = s.Digits(1, 2);
-  if (!day || !s.Take(separator)) return std::nullopt;
+  const auto second = s.Digits(1, 2);
+  if (!second || !s.Take(separator)) return std::nullopt;
   const auto year = s.Digits(4, 4);
   if (!year) return std::nullopt;
-  return ResolveDay(s, *year, *month, *day);
+  return NumericDate{*first, *second, *year};
+}
+
+// "1/15/2024", "15.01.2024 10:30 AM": day and month in the order given; with none given, only
+// where the numbers themselves settle it (a value above 12, or day and month alike).
+std::optional<QDate> NumericDayMonth(QStringView text, DayMonthOrder order) {
+  Scanner s{text};
+  const auto numbers = ReadNumericDate(s);
+  if (!numbers) return std::nullopt;
+  if (order == DayMonthOrder::Unknown) order = OrderOf(text);
+  if (order == DayMonthOrder::Unknown) return std::nullopt;
+  const bool day_first = order == DayMonthOrder::DayFirst;
+  const int month = day_first ? numbers->second : numbers->first;
+  const int day = day_first ? numbers->first : numbers->second;
+  return ResolveDay(s, numbers->year, month, day);
 }
 
 // "January 15, 2024", "Jan 15 2024", "15 Jan 2024", "15-Jan-2024", "Mon, 15 Jan 2024 10:00 GMT".
@@ -361,11 +367,44 @@ std::optional<QDate> WithMonthName(QStringView text) {
 
 }  // namespace
 
-std::optional<QDate> ParseFreeFormDate(QStringView text) {
+DayMonthOrder OrderOf(QStringView text) {
+  Scanner s{text.trimmed()};
+  const auto numbers = ReadNumericDate(s);
+  if (!numbers) return DayMonthOrder::Unknown;
+  if (numbers->first > 12 && numbers->second <= 12) return DayMonthOrder::DayFirst;
+  if (numbers->second > 12 && numbers->first <= 12) return DayMonthOrder::MonthFirst;
+  // Day and month alike read the same either way.
+  if (numbers->first == numbers->second) return DayMonthOrder::MonthFirst;
+  return DayMonthOrder::Unknown;
+}
+
+bool IsAmbiguousDate(QStringView text) {
+  Scanner s{text.trimmed()};
+  const auto numbers = ReadNumericDate(s);
+  return numbers && numbers->first <= 12 && numbers->second <= 12 &&
+         numbers->first != numbers->second;
+}
+
+DayMonthOrder InferDayMonthOrder(const QStringList& cells) {
+  bool day_first = false;
+  bool month_first = false;
+  for (const QString& cell : cells) {
+    Scanner s{QStringView(cell).trimmed()};
+    const auto numbers = ReadNumericDate(s);
+    if (!numbers) continue;
+    if (numbers->first > 12 && numbers->second <= 12) day_first = true;
+    if (numbers->second > 12 && numbers->first <= 12) month_first = true;
+  }
+  // A column that says both is no column of one order: each cell then stands on its own.
+  if (day_first == month_first) return DayMonthOrder::Unknown;
+  return day_first ? DayMonthOrder::DayFirst : DayMonthOrder::MonthFirst;
+}
+
+std::optional<QDate> ParseFreeFormDate(QStringView text, DayMonthOrder order) {
   text = text.trimmed();
   if (text.isEmpty()) return std::nullopt;
   if (auto date = YearFirst(text)) return date;
-  if (auto date = MonthFirstNumeric(text)) return date;
+  if (auto date = NumericDayMonth(text, order)) return date;
   return WithMonthName(text);
 }
 

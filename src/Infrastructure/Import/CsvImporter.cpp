@@ -63,12 +63,21 @@ QCoro::Task<Result<std::vector<CsvParsedRow>>> CsvImporter::ParseAllAsync(
     try {
       CsvLineReader reader(*device, options.Encoding);
       if (options.HasHeaderRow) reader.ReadRecord(options.Delimiter);
+      // The lines are kept for a second pass: whether "03/04/2024" is March or April is read
+      // from the whole date column, never guessed from one cell.
+      std::vector<QString> lines;
+      while (std::optional<QString> line = reader.ReadRecord(options.Delimiter)) {
+        lines.push_back(std::move(*line));
+        if (lines.size() % kLinesBetweenCancelChecks == 0) cancel.ThrowIfCancellationRequested();
+      }
+      const bank_text::DayMonthOrder order = CsvRowParser::InferDateOrder(lines, mapping, options);
       std::vector<CsvParsedRow> rows;
+      rows.reserve(lines.size());
       int row_number = 0;
-      while (const std::optional<QString> line = reader.ReadRecord(options.Delimiter)) {
+      for (const QString& line : lines) {
         ++row_number;
         if (row_number % kLinesBetweenCancelChecks == 0) cancel.ThrowIfCancellationRequested();
-        rows.push_back(CsvRowParser::ParseRow(*line, row_number, mapping, options));
+        rows.push_back(CsvRowParser::ParseRow(line, row_number, mapping, options, order));
       }
       cancel.ThrowIfCancellationRequested();
       return rows;

@@ -5,6 +5,11 @@
 #include "Infrastructure/Import/BankFileText.h"
 
 namespace quintavel {
+namespace {
+
+bool Inside(const QStringList& fields, int column) { return column >= 0 && column < fields.size(); }
+
+}  // namespace
 
 QStringList CsvRowParser::ParseCsvLine(QStringView line, QChar delimiter) {
   QStringList fields;
@@ -36,17 +41,57 @@ QStringList CsvRowParser::ParseCsvLine(QStringView line, QChar delimiter) {
   return fields;
 }
 
+std::optional<QChar> CsvRowParser::DetectDelimiter(QStringView line) {
+  static constexpr std::array<char16_t, 3> kCandidates = {u',', u';', u'\t'};
+  std::array<int, 3> counts{};
+  bool in_quotes = false;
+  for (const QChar c : line) {
+    if (c == u'"') {
+      in_quotes = !in_quotes;
+      continue;
+    }
+    if (in_quotes) continue;
+    for (std::size_t i = 0; i < kCandidates.size(); ++i) {
+      if (c == kCandidates[i]) ++counts[i];
+    }
+  }
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < counts.size(); ++i) {
+    if (counts[i] > counts[best]) best = i;
+  }
+  if (counts[best] == 0) return std::nullopt;
+  return QChar(kCandidates[best]);
+}
+
 std::optional<QDate> CsvRowParser::TryParseDate(QStringView text,
-                                                const std::optional<QString>& date_format) {
+                                                const std::optional<QString>& date_format,
+                                                bank_text::DayMonthOrder order) {
   if (date_format && !date_format->isEmpty()) {
     if (auto date = bank_text::MatchDatePattern(text, *date_format)) return date;
   }
-  static constexpr std::array<const char16_t*, 6> kPatterns = {
-      u"yyyy-MM-dd", u"MM/dd/yyyy", u"M/d/yyyy", u"dd/MM/yyyy", u"d/M/yyyy", u"yyyy/MM/dd"};
+  static constexpr std::array<const char16_t*, 2> kPatterns = {u"yyyy-MM-dd", u"yyyy/MM/dd"};
   for (const char16_t* pattern : kPatterns) {
     if (auto date = bank_text::MatchDatePattern(text, pattern)) return date;
   }
-  return bank_text::ParseFreeFormDate(text);
+  return bank_text::ParseFreeFormDate(text, order);
+}
+
+bank_text::DayMonthOrder CsvRowParser::InferDateOrder(const std::vector<QString>& lines,
+                                                      const CsvColumnMapping& mapping,
+                                                      const CsvParseOptions& options) {
+  QStringList cells;
+  for (const QString& line : lines) {
+    const QStringList fields = ParseCsvLine(line, options.Delimiter);
+    if (!Inside(fields, mapping.DateColumn)) continue;
+    const QString cell = fields[mapping.DateColumn].trimmed();
+    // A cell the stated format reads says nothing about the others.
+    if (options.DateFormat && !options.DateFormat->isEmpty() &&
+        bank_text::MatchDatePattern(cell, *options.DateFormat)) {
+      continue;
+    }
+    cells.append(cell);
+  }
+  return bank_text::InferDayMonthOrder(cells);
 }
 
 std::optional<Decimal> CsvRowParser::TryParseAmount(QStringView cell) {
@@ -92,13 +137,11 @@ std::optional<QString> OptionalCell(const QStringList& fields, const std::option
   return cell;
 }
 
-bool Inside(const QStringList& fields, int column) { return column >= 0 && column < fields.size(); }
-
 }  // namespace
 
 CsvParsedRow CsvRowParser::ParseRow(QStringView line, int row_number,
-                                    const CsvColumnMapping& mapping,
-                                    const CsvParseOptions& options) {
+                                    const CsvColumnMapping& mapping, const CsvParseOptions& options,
+                                    bank_text::DayMonthOrder order) {
   const QStringList fields = ParseCsvLine(line, options.Delimiter);
   CsvParsedRow row{.RowNumber = row_number};
 
@@ -107,9 +150,11 @@ CsvParsedRow CsvRowParser::ParseRow(QStringView line, int row_number,
     return row;
   }
   const QString date_cell = fields[mapping.DateColumn].trimmed();
-  const auto date = TryParseDate(date_cell, options.DateFormat);
+  const auto date = TryParseDate(date_cell, options.DateFormat, order);
   if (!date) {
-    row.Error = QStringLiteral("Invalid date: ") + date_cell;
+    row.Error = (bank_text::IsAmbiguousDate(date_cell) ? QString::fromLatin1(kAmbiguousDate)
+                                                       : QStringLiteral("Invalid date: ")) +
+                date_cell;
     return row;
   }
 
@@ -174,6 +219,11 @@ CsvParsedRow CsvRowParser::ParseRow(QStringView line, int row_number,
   row.Amount = mapping.InvertAmounts ? -amount : amount;
   row.Category = OptionalCell(fields, mapping.CategoryColumn);
   row.Memo = OptionalCell(fields, mapping.MemoColumn);
+  if (const std::optional<QString> balance = OptionalCell(fields, mapping.BalanceColumn)) {
+    if (const std::optional<Decimal> value = TryParseAmount(*balance)) {
+      row.Balance = mapping.InvertAmounts ? -*value : *value;
+    }
+  }
   return row;
 }
 

@@ -121,4 +121,15 @@ bool HledgerRulesImporter::LooksLikeRegex(QStringView text) {
   });
 }
 
+bool HledgerRulesImporter::HoldsJournalSyntax(QStringView account) {
+  const QStringView name = account.trimmed();
+  if (name.isEmpty()) return true;
+  if (name.contains(u';') || name.contains(u'\t') || name.contains(u"  ") || name.contains(u'%') ||
+      name.contains(u'\n') || name.contains(u'\r')) {
+    return true;
+  }
+  const QChar first = name.front();
+  return first == u'(' || first == u'[' || first == u'"';
+}
+
 }  // namespace quintavel

@@ -40,6 +40,11 @@ class HledgerRulesImporter final {
   // "(.+", "[^", "[a-" or "[0-".
   static bool LooksLikeRegex(QStringView text);
 
+  // True when an account2 value is more than an account name: a comment (";"), an amount after
+  // two spaces or a tab, a field reference ("%1"), brackets or parentheses around it, a line
+  // break. Such a rule would write that text into the journal as an account.
+  static bool HoldsJournalSyntax(QStringView account);
+
   // "^if\s+(.+)$", letter case ignored.
   static const QRegularExpression& IfLineRegex();
   // "^\s+account2\s+(.+)$", letter case ignored.

@@ -218,6 +218,28 @@ std::vector<QStringView> FindBlocks(QStringView text) {
   return blocks;
 }
 
+// Where each statement (a bank or a credit-card one) opens, in order.
+std::vector<qsizetype> StatementStarts(QStringView text) {
+  std::vector<qsizetype> starts;
+  for (const QStringView tag : {QStringView(u"<STMTRS>"), QStringView(u"<CCSTMTRS>")}) {
+    for (qsizetype at = text.indexOf(tag, 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(tag, at + tag.size(), Qt::CaseInsensitive)) {
+      starts.push_back(at);
+    }
+  }
+  std::sort(starts.begin(), starts.end());
+  return starts;
+}
+
+// The amount of the LEDGERBAL block; nothing without one or when it is unreadable.
+std::optional<Decimal> LedgerBalanceOf(QStringView text) {
+  const qsizetype at = text.indexOf(u"<LEDGERBAL>", 0, Qt::CaseInsensitive);
+  if (at < 0) return std::nullopt;
+  const std::optional<QString> amount = OfxStatementParser::FindValue(text.mid(at), u"<BALAMT>");
+  if (!amount) return std::nullopt;
+  return bank_text::ParseNumber(amount->trimmed(), bank_text::LoneComma::Decimal);
+}
+
 }  // namespace
 
 QString OfxStatementParser::DecodeOfxBytes(QByteArrayView bytes) {
@@ -362,6 +384,14 @@ Result<OfxParseResult> OfxStatementParser::ParseOfxContent(QString text,
     if (!text.contains(u"<OFX>", Qt::CaseInsensitive)) {
       return OfxError(QStringLiteral("Invalid OFX file: missing <OFX> tag"));
     }
+    // One statement per file is read: a file with checking and savings statements would
+    // otherwise put both accounts' rows into the one chosen account.
+    const std::vector<qsizetype> statements = StatementStarts(text);
+    int skipped = 0;
+    if (statements.size() > 1) {
+      skipped = static_cast<int>(statements.size()) - 1;
+      text.truncate(statements[1]);
+    }
     std::optional<OfxAccountInfo> info = ParseAccountInfo(text);
     const std::vector<QStringView> blocks = FindBlocks(text);
     if (blocks.empty()) return OfxError(QStringLiteral("No transactions found in OFX file"));
@@ -384,9 +414,13 @@ Result<OfxParseResult> OfxStatementParser::ParseOfxContent(QString text,
         rows->push_back(OfxParsedTransaction{.RowNumber = number, .Error = message});
       }
     }
+    std::optional<Decimal> ledger = LedgerBalanceOf(text);
+    if (ledger && options.InvertAmounts) ledger = -*ledger;
     return OfxParseResult{.Transactions = std::move(rows),
                           .AccountInfo = std::move(info),
-                          .Errors = std::move(errors)};
+                          .Errors = std::move(errors),
+                          .LedgerBalance = ledger,
+                          .SkippedStatements = skipped};
   } catch (...) {
     return OfxError(QStringLiteral("Failed to parse OFX: ") +
                     ExceptionMessage(std::current_exception()));

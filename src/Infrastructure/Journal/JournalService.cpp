@@ -9,6 +9,7 @@
 #include "Domain/JournalFileTypes.h"
 #include "Infrastructure/Import/JournalWriter.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
+#include "Infrastructure/Persistence/SyncConfigRepo.h"
 
 namespace quintavel {
 
@@ -117,6 +118,15 @@ Error AlreadyHoldsJournal(const QString& folder, const QString& name) {
                    QStringLiteral("). Choose an empty folder so that no journal is overwritten.")};
 }
 
+// A journal made inside another would be a repository inside that journal's repository, its
+// files part of the other's history.
+Error InsideJournal(const QString& folder, const QString& journal_folder) {
+  return Error{ErrorCode::JournalWriter,
+               QStringLiteral("Failed to create journal: the folder \"") + folder +
+                   QStringLiteral("\" is inside the journal in \"") + journal_folder +
+                   QStringLiteral("\". Choose a folder outside any journal.")};
+}
+
 // The commodity a "commodity ..." line declares: "$" for "commodity $1,000.00", "EUR" for
 // "commodity 1.000,00 EUR" or "commodity EUR"; a quoted name without its quotes.
 QString DeclaredCommodity(QStringView line) {
@@ -142,18 +152,13 @@ bool IsCommodityLine(QStringView line) {
 
 }  // namespace
 
-JournalService::JournalService(std::shared_ptr<IFileSystem> files,
-                               std::shared_ptr<IDialogService> dialogs,
-                               std::shared_ptr<JournalRepo> journal,
-                               std::shared_ptr<ISettingsService> settings,
-                               std::shared_ptr<IGitService> git,
-                               std::shared_ptr<IDemoJournalService> demo,
-                               std::shared_ptr<ICurrencyFormatter> formatter,
-                               std::shared_ptr<IPlatformService> platform,
-                               std::shared_ptr<JournalLocationResolver> resolver,
-                               std::shared_ptr<CurrentJournalScope> scope,
-                               std::shared_ptr<IBus> bus, JournalStorageModel storage_model,
-                               std::function<QDateTime()> now)
+JournalService::JournalService(
+    std::shared_ptr<IFileSystem> files, std::shared_ptr<IDialogService> dialogs,
+    std::shared_ptr<JournalRepo> journal, std::shared_ptr<ISettingsService> settings,
+    std::shared_ptr<IGitService> git, std::shared_ptr<IDemoJournalService> demo,
+    std::shared_ptr<ICurrencyFormatter> formatter, std::shared_ptr<IPlatformService> platform,
+    std::shared_ptr<JournalLocationResolver> resolver, std::shared_ptr<CurrentJournalScope> scope,
+    std::shared_ptr<IBus> bus, JournalStorageModel storage_model, std::function<QDateTime()> now)
     : files_(std::move(files)),
       dialogs_(std::move(dialogs)),
       journal_(std::move(journal)),
@@ -233,11 +238,14 @@ QCoro::Task<Result<Unit>> JournalService::CreateNewJournalAsync(QString folder,
   const QString year_file =
       kIncludesFolder + u'/' + QString::number(now.date().year()) + QStringLiteral(".journal");
 
+  const std::optional<QString> enclosing = co_await EnclosingJournalAsync(folder, cancel);
+  if (enclosing) co_return InsideJournal(folder, *enclosing);
   // Never replace a journal: a folder that holds one is refused before anything is written.
   Result<bool> folder_exists = co_await files_->FolderExistsAsync(folder, cancel);
   if (!folder_exists.IsOk()) co_return std::move(folder_exists).Error();
   if (folder_exists.Value()) {
-    Result<std::vector<DirectoryEntry>> entries = co_await files_->ListDirectoryAsync(folder, cancel);
+    Result<std::vector<DirectoryEntry>> entries =
+        co_await files_->ListDirectoryAsync(folder, cancel);
     if (!entries.IsOk()) co_return std::move(entries).Error();
     for (const DirectoryEntry& entry : entries.Value()) {
       if (!entry.IsFolder && HasJournalExtension(entry.Name)) {
@@ -386,6 +394,10 @@ QCoro::Task<Result<Unit>> JournalService::CreateNewJournalFromImportAsync(
     if (!picked.Value()) co_return Unit{};
     folder = picked.Value()->Path;
   }
+  const std::optional<QString> enclosing = co_await EnclosingJournalAsync(folder, cancel);
+  if (enclosing) {
+    co_return InsideJournal(folder, *enclosing);
+  }
   Result<Unit> written = co_await JournalWriter::WriteToJournalFolderAsync(
       files_, folder, std::move(records), std::move(account_names), std::move(category_names),
       source_name, formatter_->Config().Symbol, cancel);
@@ -397,6 +409,23 @@ QCoro::Task<Result<Unit>> JournalService::CreateNewJournalFromImportAsync(
   const JournalLocation remembered = resolver_->ToLocation(main_path);
   co_await AddRecentJournalAsync(remembered, cancel);
   co_return Unit{};
+}
+
+QCoro::Task<std::optional<QString>> JournalService::EnclosingJournalAsync(
+    QString folder, CancellationToken cancel) {
+  // Folders above that need not exist yet are walked by name.
+  QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+  while (true) {
+    const QString parent = QFileInfo(path).path();
+    if (parent == path || parent.isEmpty()) break;
+    path = parent;
+    for (const QString& marker : {kMainFile, QString::fromUtf16(SyncConfigRepo::kConfigFileName)}) {
+      const Result<bool> found =
+          co_await files_->FileExistsAsync(QDir(path).filePath(marker), cancel);
+      if (found.IsOk() && found.Value()) co_return path;
+    }
+  }
+  co_return std::nullopt;
 }
 
 QCoro::Task<std::vector<StoredJournal>> JournalService::GetStoredJournalsAsync(
@@ -426,31 +455,31 @@ QCoro::Task<> JournalService::AddRecentJournalAsync(JournalLocation location,
   // Named, not a temporary of the co_await expression: g++ 12 destroys a capturing lambda
   // temporary there twice.
   std::function<Settings(Settings)> change = [location](Settings settings) {
-        std::vector<JournalLocation> recent{location};
-        for (const JournalLocation& known : settings.RecentJournals.value_or(
-                 std::vector<JournalLocation>{})) {
-          if (!AreSameJournal(known, location)) recent.push_back(known);
-        }
-        if (recent.size() > kMaxRecentJournals) {
-          recent.erase(recent.begin() + kMaxRecentJournals, recent.end());
-        }
-        settings.RecentJournals = std::move(recent);
-        return settings;
-      };
+    std::vector<JournalLocation> recent{location};
+    for (const JournalLocation& known :
+         settings.RecentJournals.value_or(std::vector<JournalLocation>{})) {
+      if (!AreSameJournal(known, location)) recent.push_back(known);
+    }
+    if (recent.size() > kMaxRecentJournals) {
+      recent.erase(recent.begin() + kMaxRecentJournals, recent.end());
+    }
+    settings.RecentJournals = std::move(recent);
+    return settings;
+  };
   co_await settings_->UpdateAsync(std::move(change), cancel);
 }
 
 QCoro::Task<> JournalService::RemoveRecentJournalAsync(JournalLocation location,
                                                        CancellationToken cancel) {
   std::function<Settings(Settings)> change = [location](Settings settings) {
-        std::vector<JournalLocation> recent;
-        for (const JournalLocation& known : settings.RecentJournals.value_or(
-                 std::vector<JournalLocation>{})) {
-          if (!AreSameJournal(known, location)) recent.push_back(known);
-        }
-        settings.RecentJournals = std::move(recent);
-        return settings;
-      };
+    std::vector<JournalLocation> recent;
+    for (const JournalLocation& known :
+         settings.RecentJournals.value_or(std::vector<JournalLocation>{})) {
+      if (!AreSameJournal(known, location)) recent.push_back(known);
+    }
+    settings.RecentJournals = std::move(recent);
+    return settings;
+  };
   co_await settings_->UpdateAsync(std::move(change), cancel);
 }
 

@@ -46,8 +46,7 @@ class JournalService final : public IJournalService {
                  std::shared_ptr<IPlatformService> platform,
                  std::shared_ptr<JournalLocationResolver> resolver,
                  std::shared_ptr<CurrentJournalScope> scope, std::shared_ptr<IBus> bus,
-                 JournalStorageModel storage_model = {},
-                 std::function<QDateTime()> now = {});
+                 JournalStorageModel storage_model = {}, std::function<QDateTime()> now = {});
   ~JournalService() override;
   JournalService(const JournalService&) = delete;
   JournalService& operator=(const JournalService&) = delete;
@@ -73,6 +72,10 @@ class JournalService final : public IJournalService {
       QString source_name, QString commit_message, CancellationToken cancel = {}) override;
   QCoro::Task<std::vector<StoredJournal>> GetStoredJournalsAsync(
       CancellationToken cancel = {}) override;
+  // The folder of the journal `folder` lies inside (its main file or its settings file in a
+  // folder above it); nothing when there is none.
+  QCoro::Task<std::optional<QString>> EnclosingJournalAsync(QString folder,
+                                                            CancellationToken cancel = {});
   QCoro::Task<> AddRecentJournalAsync(JournalLocation location,
                                       CancellationToken cancel = {}) override;
   QCoro::Task<> RemoveRecentJournalAsync(JournalLocation location,

@@ -268,8 +268,9 @@ QCoro::Task<Result<Unit>> SyncConfigRepo::SaveCostBasisMethodAsync(CostBasisMeth
 
 QCoro::Task<bool> SyncConfigRepo::LoadApplyRulesOnImportAsync(CancellationToken cancel) {
   const auto config = co_await LoadForMemberAsync(cancel);
-  if (!config) co_return true;
-  co_return config->ApplyRulesOnImport.value_or(true);
+  // Rules change what an import writes: a folder that never chose them imports without.
+  if (!config) co_return false;
+  co_return config->ApplyRulesOnImport.value_or(false);
 }
 
 QCoro::Task<Result<Unit>> SyncConfigRepo::SaveApplyRulesOnImportAsync(bool apply,

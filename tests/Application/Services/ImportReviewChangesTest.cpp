@@ -337,6 +337,94 @@ TEST(ImportReviewChangeBuilderTest, ABankRowMergesIntoTheOtherSideOfATransferUnl
   EXPECT_EQ(other_commodity.Additions.size(), 1u);
 }
 
+// The deposit's status (or tag) changed by its own account's row: it still holds the other side
+// of the money, and takes the merge on top of that change, once.
+TEST(ImportReviewChangeBuilderTest, ATransferMergesIntoItsRecordWhateverElseChangedIt) {
+  const Record deposit =
+      Stored({P(kSavings, "200"), P("Income:Ready to Assign", "-200")}, 30, "Deposit");
+  const CurrencyFormatter formatter;
+  ImportReviewChangeBuilder::Options options;
+  options.Formatter = &formatter;
+  options.MatchTransfers = true;
+  options.Nearby = [&](const QDate&) { return std::vector<Record>{deposit}; };
+
+  auto cleared = std::make_shared<BankRecord>(*Bank("", "200"));
+  cleared->IsPending = false;
+  ReviewedRow status = Reviewed(RecordMergeType::StatusChanged, cleared, deposit, "200");
+  status.Review.AccountPath = kSavings;
+  const auto outflow = Bank("200");
+  const ReviewedRow row = Reviewed(RecordMergeType::BankOnly, outflow, std::nullopt, "-200");
+  const ImportReviewChanges changes = BuildFor({{kSavings, {status}}, {kChecking, {row}}}, options);
+  EXPECT_TRUE(changes.Additions.empty());
+  ASSERT_EQ(changes.Updates.size(), 1u);
+  EXPECT_EQ(changes.Updates[0].first, deposit);
+  EXPECT_EQ(changes.Updates[0].second.Status, ClearedStatus::Cleared);
+  EXPECT_EQ(Lines(changes.Updates[0].second),
+            (std::vector<Line>{{kSavings, M("200"), {}},
+                               {kChecking, M("-200"), ImportTagGenerator::Generate(*outflow)}}));
+}
+
+// Both sides of a transfer new in one import (an hledger journal's rows of two accounts): the
+// first side's record moves the money of both, so the second adds nothing and is tagged there.
+TEST(ImportReviewChangeBuilderTest, TheSecondNewSideOfATransferIsTheFirstSidesRecord) {
+  const CurrencyFormatter formatter;
+  ImportReviewChangeBuilder::Options options;
+  options.Formatter = &formatter;
+  options.Nearby = [](const QDate&) { return std::vector<Record>{}; };
+  const auto into_savings = Bank("", "100", kChecking);
+  ReviewedRow savings = Reviewed(RecordMergeType::BankOnly, into_savings, std::nullopt, "100");
+  savings.Category = kChecking;
+  savings.Review.AccountPath = kSavings;
+  const auto out_of_checking = Bank("100", "", kSavings);
+  ReviewedRow checking = Reviewed(RecordMergeType::BankOnly, out_of_checking, std::nullopt, "-100");
+  checking.Category = kSavings;
+  // And a second transfer of the same day, which has no other side yet: it is a record.
+  const auto again = Bank("100", "", kSavings);
+  const ImportReviewChanges changes = BuildFor(
+      {{kSavings, {savings}},
+       {kChecking, {checking, Reviewed(RecordMergeType::BankOnly, again, std::nullopt, "-100")}}},
+      options);
+  ASSERT_FALSE(changes.Failure);
+  ASSERT_EQ(changes.Additions.size(), 2u);
+  EXPECT_EQ(
+      Lines(changes.Additions[0]),
+      (std::vector<Line>{{kSavings, M("100"), ImportTagGenerator::Generate(*into_savings)},
+                         {kChecking, M("-100"), ImportTagGenerator::Generate(*out_of_checking)}}));
+}
+
+// A row without a currency of its own is written in its account's commodity, else the journal's.
+TEST(ImportReviewChangeBuilderTest, ANewRowTakesItsAccountsCommodity) {
+  const auto outflow = Bank("12.50");
+  ImportReviewChangeBuilder::Options options;
+  options.Symbol = QStringLiteral("€");
+  options.AccountCommodity = [](const QString& account) -> std::optional<QString> {
+    if (account == kChecking) return QStringLiteral("USD");
+    return std::nullopt;
+  };
+  const ImportReviewChanges changes = BuildFor(
+      {{kChecking, {Reviewed(RecordMergeType::BankOnly, outflow, std::nullopt, "-12.50")}},
+       {kSavings, {[&] {
+          ReviewedRow row = Reviewed(RecordMergeType::BankOnly, outflow, std::nullopt, "-12.50");
+          row.Review.AccountPath = kSavings;
+          return row;
+        }()}}},
+      options);
+  ASSERT_EQ(changes.Additions.size(), 2u);
+  EXPECT_EQ((*changes.Additions[0].Postings)[0].Amount, M("-12.50", "USD"));
+  EXPECT_EQ((*changes.Additions[0].Postings)[1].Amount, M("12.50", "USD"));
+  EXPECT_EQ((*changes.Additions[1].Postings)[0].Amount, M("-12.50", "€"));
+
+  // The commodity an account is mostly written in, from the journal.
+  const RecordList journal(
+      std::vector<Record>{Stored({P(kChecking, "-1", "USD"), P("Expenses:Food", "1", "USD")}, 10),
+                          Stored({P(kChecking, "-2", "USD"), P("Expenses:Food", "2", "USD")}, 20),
+                          Stored({P(kChecking, "-3"), P("Expenses:Food", "3")}, 30)});
+  const QHash<QString, QString> commodities =
+      ImportReviewChangeBuilder::AccountCommodities(journal, {kChecking, kSavings});
+  EXPECT_EQ(commodities.value(kChecking.toCaseFolded()), "USD");
+  EXPECT_FALSE(commodities.contains(kSavings.toCaseFolded()));
+}
+
 TEST(ImportReviewChangeBuilderTest, TheRulesSeeTheJournalsRecordOrTheBankRowAgainstItsCategory) {
   const Record ours = Stored({P(kChecking, "-50"), P("Expenses:Food", "50")});
   const std::optional<Record> journal = ImportReviewChangeBuilder::RuleRecord(

@@ -263,6 +263,30 @@ TEST(RecordMatcherTest, AmountConditionsLookAtTheRecordTotalWithoutItsCommodity)
                              Condition(ConditionField::Amount, ConditionOperator::Equals, "0")));
 }
 
+// A balanced record totals 0: an amount rule looks at what it moves on the account it is seen
+// from, or on its bank account, as a register shows it.
+TEST(RecordMatcherTest, AmountConditionsOfABalancedRecordLookAtItsOwnAccount) {
+  const Record groceries = MakeRecord(
+      "Shop", {MakePosting("Expenses:Food", "120.00"), MakePosting("Assets:Bank", "-120.00")});
+  const RuleCondition below =
+      Condition(ConditionField::Amount, ConditionOperator::LessThan, "-100");
+  const RuleCondition above =
+      Condition(ConditionField::Amount, ConditionOperator::GreaterThan, "100");
+  EXPECT_TRUE(RecordMatcher::Matches(groceries, below));
+  EXPECT_TRUE(RecordMatcher::Matches(groceries, below, QStringLiteral("assets:bank")));
+  EXPECT_FALSE(RecordMatcher::Matches(groceries, above, QStringLiteral("Assets:Bank")));
+  EXPECT_TRUE(RecordMatcher::Matches(groceries, above, QStringLiteral("Expenses:Food")));
+  // A transfer seen from either of its accounts.
+  const Record transfer = MakeRecord(
+      "Move", {MakePosting("Assets:Savings", "500"), MakePosting("Assets:Bank", "-500")});
+  const RuleCondition between =
+      Condition(ConditionField::Amount, ConditionOperator::Between, "-600", "-400");
+  EXPECT_TRUE(
+      RecordMatcher::Matches(transfer, Group(true, {between}), QStringLiteral("Assets:Bank")));
+  EXPECT_FALSE(
+      RecordMatcher::Matches(transfer, Group(true, {between}), QStringLiteral("Assets:Savings")));
+}
+
 TEST(RecordMatcherTest, RuleNumbersAcceptTheOrdinaryAmountForms) {
   struct Case {
     QString value;

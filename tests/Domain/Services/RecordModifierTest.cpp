@@ -68,6 +68,25 @@ TEST(RecordModifierTest, SetCategoryMovesExpenseAndBudgetPostingsTogether) {
   EXPECT_EQ(AccountsOf(record), QStringList({"Expenses:Food", "Assets:Checking", "[Budget:Food]"}));
 }
 
+// hledger rules send money to any account: one outside Expenses keeps its own root.
+TEST(RecordModifierTest, SetCategoryToAnAccountOfAnotherRootKeepsThatRoot) {
+  const Record record = MakeRecord(
+      {MakePosting("Expenses:Uncategorized", "50"), MakePosting("Assets:Checking", "-50")});
+  struct Case {
+    const char* target;
+    const char* account;
+  };
+  for (const Case& c :
+       {Case{"assets:bank:savings", "assets:bank:savings"},
+        Case{"Liabilities:Visa", "Liabilities:Visa"}, Case{"Equity:Transfers", "Equity:Transfers"},
+        Case{"revenues:refunds", "revenues:refunds"}, Case{"Dining", "Expenses:Dining"},
+        Case{"assets", "Expenses:assets"}}) {
+    const std::optional<Record> changed = RecordModifier::SetCategory(record, c.target);
+    ASSERT_TRUE(changed) << c.target;
+    EXPECT_EQ(AccountsOf(*changed), QStringList({c.account, "Assets:Checking"})) << c.target;
+  }
+}
+
 TEST(RecordModifierTest, SetCategoryTargetsEachKindOfPosting) {
   struct Case {
     const char* name;

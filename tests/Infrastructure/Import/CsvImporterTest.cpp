@@ -125,10 +125,13 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, CsvDateTest,
     ::testing::Values(
         DateCase{"Iso", "2024-01-15", kIso, QDate(2024, 1, 15)},
-        DateCase{"MonthFirstBeforeDayFirst", "03/04/2024", kIso, QDate(2024, 3, 4)},
+        DateCase{"AmbiguousAloneIsNoGuess", "03/04/2024", kIso, QDate()},
+        DateCase{"DottedAmbiguousIsNoGuess", "08.01.2013", kIso, QDate()},
+        DateCase{"DottedDayAboveTwelve", "28.01.2013", kIso, QDate(2013, 1, 28)},
+        DateCase{"DayAndMonthAlike", "04/04/2024", kIso, QDate(2024, 4, 4)},
         DateCase{"ConfiguredPatternFirst", "03/04/2024", "dd/MM/yyyy", QDate(2024, 4, 3)},
         DateCase{"DayFirstWhenMonthImpossible", "25/12/2024", kIso, QDate(2024, 12, 25)},
-        DateCase{"ShortMonthFirst", "3/4/2024", std::nullopt, QDate(2024, 3, 4)},
+        DateCase{"ShortMonthFirstSettled", "3/14/2024", std::nullopt, QDate(2024, 3, 14)},
         DateCase{"YearFirstSlashes", "2024/01/15", kIso, QDate(2024, 1, 15)},
         DateCase{"DottedConfigured", "15.01.2024", "dd.MM.yyyy", QDate(2024, 1, 15)},
         DateCase{"ShortConfiguredParts", "5.1.2024", "d.M.yyyy", QDate(2024, 1, 5)},
@@ -146,12 +149,42 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"TrailingText", "2024-01-15 and more", kIso, QDate()}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CsvDateTest, TextWithOffsetIsReadInThisMachinesTimeZone) {
-  const QDate expected = QDateTime(QDate(2024, 1, 15), QTime(23, 30), Qt::UTC).toLocalTime().date();
-  EXPECT_EQ(CsvRowParser::TryParseDate(u"2024-01-15T23:30:00Z", std::nullopt), expected);
-  const QDate ahead =
-      QDateTime(QDate(2024, 1, 15), QTime(1, 0), Qt::OffsetFromUTC, 5 * 3600).toLocalTime().date();
-  EXPECT_EQ(CsvRowParser::TryParseDate(u"2024-01-15T01:00:00+05:00", std::nullopt), ahead);
+TEST(CsvDateTest, ATimeWithAnOffsetKeepsTheDayWritten) {
+  // Read in this machine's zone, each of these would move to another day somewhere.
+  EXPECT_EQ(CsvRowParser::TryParseDate(u"2024-01-15T23:30:00Z", std::nullopt), QDate(2024, 1, 15));
+  EXPECT_EQ(CsvRowParser::TryParseDate(u"2017-09-29 15:40:00 -0700", std::nullopt),
+            QDate(2017, 9, 29));
+  EXPECT_EQ(CsvRowParser::TryParseDate(u"2017-09-29 20:40:00 -0700", std::nullopt),
+            QDate(2017, 9, 29));
+  EXPECT_EQ(CsvRowParser::TryParseDate(u"2024-01-15T01:00:00+05:00", std::nullopt),
+            QDate(2024, 1, 15));
+}
+
+TEST(CsvDateTest, TheOrderOfDayAndMonthComesFromTheWholeColumn) {
+  using Order = bank_text::DayMonthOrder;
+  const CsvColumnMapping mapping{.DateColumn = 0, .DescriptionColumn = 1, .AmountColumn = 2};
+  const CsvParseOptions options{.Delimiter = u';'};
+  struct Case {
+    std::vector<QString> lines;
+    Order order;
+  };
+  const std::vector<Case> cases{
+      {{"08.01.2013;a;1", "28.01.2013;b;1"}, Order::DayFirst},
+      {{"01/08/2013;a;1", "01/28/2013;b;1"}, Order::MonthFirst},
+      {{"08.01.2013;a;1", "09.02.2013;b;1"}, Order::Unknown},
+      {{"13.01.2013;a;1", "01.13.2013;b;1"}, Order::Unknown},
+      {{"2013-01-08;a;1", "08.01.2013;b;1"}, Order::Unknown},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CsvRowParser::InferDateOrder(c.lines, mapping, options), c.order)
+        << c.lines[0].toStdString();
+  }
+  // The settled order reads every cell; an unsettled one reads none of the ambiguous cells and
+  // says why.
+  EXPECT_EQ(CsvRowParser::ParseRow(u"08.01.2013;a;1", 1, mapping, options, Order::DayFirst).Date,
+            QDate(2013, 1, 8));
+  const CsvParsedRow open = CsvRowParser::ParseRow(u"08.01.2013;a;1", 1, mapping, options);
+  EXPECT_EQ(open.Error, QStringLiteral("Ambiguous date: 08.01.2013"));
 }
 
 // ---- the importer over real files -------------------------------------------------------------

@@ -103,6 +103,17 @@ TEST(HledgerRulesImporterTest, ConvertsIfBlocksWithAccount2) {
   }
 }
 
+TEST(HledgerRulesImporterTest, AnAccountHoldingJournalTextIsToldApart) {
+  for (const char* name :
+       {"Expenses:Food", "assets:bank:savings", "Expenses:Eating Out", "Liabilities:Visa Card"}) {
+    EXPECT_FALSE(HledgerRulesImporter::HoldsJournalSyntax(QString::fromUtf8(name))) << name;
+  }
+  for (const char* text : {"Expenses:Food  12.50", "Expenses:Food\t12.50", "Expenses:Food ; x",
+                           "%account2", "(Expenses:Food)", "[Budget:Food]", "", "  "}) {
+    EXPECT_TRUE(HledgerRulesImporter::HoldsJournalSyntax(QString::fromUtf8(text))) << text;
+  }
+}
+
 TEST(HledgerRulesImporterTest, ReadsOnlyTheIfBlocksOfARealRulesFile) {
   QFile file(testing::TestDataPath("Infrastructure/Import/Fixtures/Hledger/bank.csv.rules"));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));

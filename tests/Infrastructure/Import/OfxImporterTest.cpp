@@ -355,7 +355,7 @@ TEST(OfxStatementParserTest, UnclosedBlockEndsWhereTheNextOneStarts) {
   EXPECT_EQ(rows[2].RowNumber, 3);
 }
 
-TEST(OfxStatementParserTest, TwoStatementsGiveTheFirstAccountAndAllTransactions) {
+TEST(OfxStatementParserTest, OnlyTheFirstOfTwoStatementsIsReadWithItsLedgerBalance) {
   const QByteArray first =
       "<STMTRS><CURDEF>USD<BANKACCTFROM><ACCTID>111</BANKACCTFROM>"
       "<BANKTRANLIST><STMTTRN><DTPOSTED>20240115<TRNAMT>1</STMTTRN>"
@@ -365,13 +365,24 @@ TEST(OfxStatementParserTest, TwoStatementsGiveTheFirstAccountAndAllTransactions)
       "<BANKTRANLIST><STMTTRN><DTPOSTED>20240116<TRNAMT>2</STMTTRN>"
       "<STMTTRN><DTPOSTED>20240117<TRNAMT>3</STMTTRN>"
       "</BANKTRANLIST></STMTRS>\n";
-  const auto parsed = Parse("<OFX>\n" + first + second + "</OFX>");
+  const QByteArray ledger = "<LEDGERBAL><BALAMT>1.234,50<DTASOF>20240131</LEDGERBAL>";
+  QByteArray with_balance = first;
+  with_balance.replace("</STMTRS>", ledger + "</STMTRS>");
+  const auto parsed = Parse("<OFX>\n" + with_balance + second + "</OFX>");
   ASSERT_TRUE(parsed.IsOk());
   EXPECT_EQ(parsed.Value().AccountInfo, (OfxAccountInfo{.AccountId = "111", .Currency = "USD"}));
+  // The savings rows never join the checking statement's.
   const auto& rows = *parsed.Value().Transactions;
-  ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[2].RowNumber, 3);
-  EXPECT_EQ(rows[2].Amount, Decimal(3));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].Amount, Decimal(1));
+  EXPECT_EQ(parsed.Value().SkippedStatements, 1);
+  EXPECT_EQ(parsed.Value().LedgerBalance, Decimal::Parse(QStringLiteral("1234.50")));
+  // A credit-card statement counts as one too; the second one's balance is not the first's.
+  const auto card = Parse("<OFX>\n" + first + QByteArray(second).replace("STMTRS", "CCSTMTRS") +
+                          ledger + "</OFX>");
+  ASSERT_TRUE(card.IsOk());
+  EXPECT_EQ(card.Value().SkippedStatements, 1);
+  EXPECT_EQ(card.Value().LedgerBalance, std::nullopt);
 }
 
 TEST(OfxStatementParserTest, WholeFileFailures) {

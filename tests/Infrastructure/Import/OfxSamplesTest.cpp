@@ -141,8 +141,15 @@ TEST(OfxSamplesTest, DaysAndAmountsAgreeWithOfxdump) {
         ours.emplace_back(row.Date, row.Amount.ToFixed(2, MidpointRounding::AwayFromZero));
       }
     }
-    EXPECT_EQ(ours, expected);
-    compared += static_cast<int>(expected.size());
+    if (parsed.Value().SkippedStatements > 0) {
+      // Only the first statement is read: its rows come first in ofxdump's listing.
+      ASSERT_LE(ours.size(), expected.size());
+      EXPECT_EQ(ours, std::vector<DayAndAmount>(expected.begin(),
+                                                expected.begin() + static_cast<long>(ours.size())));
+    } else {
+      EXPECT_EQ(ours, expected);
+    }
+    compared += static_cast<int>(ours.size());
   }
   EXPECT_GT(compared, 10);
 }

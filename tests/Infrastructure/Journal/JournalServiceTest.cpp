@@ -113,7 +113,8 @@ TEST_F(JournalServiceTest, CreatingAJournalWhereOneExistsChangesNoByteAndRemembe
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const QString folder = Path(QString::fromLatin1(c.name));
-    for (const auto& [name, bytes] : c.files) WriteFile(QString::fromLatin1(c.name) + u'/' + name, bytes);
+    for (const auto& [name, bytes] : c.files)
+      WriteFile(QString::fromLatin1(c.name) + u'/' + name, bytes);
 
     const Result<Unit> created =
         WaitFor(service_->CreateJournalAtAsync(PickedLocation{folder, std::nullopt, "x"}));
@@ -165,7 +166,8 @@ TEST_F(JournalServiceTest, TheEntryFileIsMainJournalElseTheFirstFileByExtensionO
 }
 
 TEST_F(JournalServiceTest, OpeningAFolderLoadsItsEntryFileAndRemembersEvenAFailedLoad) {
-  WriteFile(QStringLiteral("good/main.journal"), "2026-01-02 Cafe\n    Expenses:Food  $3\n    Assets:Cash\n");
+  WriteFile(QStringLiteral("good/main.journal"),
+            "2026-01-02 Cafe\n    Expenses:Food  $3\n    Assets:Cash\n");
 
   ASSERT_TRUE(WaitFor(service_->OpenJournalLocationAsync(Local(Path("good")))).IsOk());
   EXPECT_EQ(journal_->MainJournalPath(), Path("good/main.journal"));
@@ -216,7 +218,8 @@ TEST_F(JournalServiceTest, StoredJournalsAreNamedByFolderAndFileAndSayWhetherThe
 
   const std::vector<StoredJournal> stored = WaitFor(service_->GetStoredJournalsAsync());
   ASSERT_EQ(stored.size(), 3u);
-  EXPECT_EQ(stored[0], (StoredJournal{"Budget/main.journal", Local(Path("Budget/main.journal")), true}));
+  EXPECT_EQ(stored[0],
+            (StoredJournal{"Budget/main.journal", Local(Path("Budget/main.journal")), true}));
   EXPECT_EQ(stored[1].DisplayName, "Cloud budget");
   EXPECT_TRUE(stored[1].Exists);
   EXPECT_EQ(stored[2].DisplayName, "Gone/main.journal");
@@ -225,15 +228,38 @@ TEST_F(JournalServiceTest, StoredJournalsAreNamedByFolderAndFileAndSayWhetherThe
   EXPECT_EQ(JournalService::FormatDisplayName(""), "");
 }
 
+// A journal inside another would be a repository inside that journal's repository.
+TEST_F(JournalServiceTest, ANewJournalInsideAnotherJournalIsRefused) {
+  WriteFile(QStringLiteral("books/main.journal"), "; mine\n");
+  WriteFile(QStringLiteral("shared/quintavel.json"), "{}");
+  for (const char* inside : {"books/imports", "books/a/b", "shared/new"}) {
+    const QString folder = Path(QString::fromLatin1(inside));
+    const Result<Unit> created =
+        WaitFor(service_->CreateJournalAtAsync(PickedLocation{folder, std::nullopt, "x"}));
+    ASSERT_FALSE(created.IsOk()) << inside;
+    EXPECT_TRUE(created.Error().Message.contains(u"is inside the journal"))
+        << created.Error().Message.toStdString();
+    EXPECT_FALSE(QDir(folder).exists()) << inside;
+  }
+  dialogs_->SetFolderPicker([&](QString) -> QCoro::Task<std::optional<PickedLocation>> {
+    co_return PickedLocation{Path(QStringLiteral("books/import")), std::nullopt, "import"};
+  });
+  const Result<Unit> imported = WaitFor(service_->CreateNewJournalFromImportAsync(
+      {}, {}, {}, QStringLiteral("CSV"), QStringLiteral("Import from CSV")));
+  ASSERT_FALSE(imported.IsOk());
+  EXPECT_FALSE(QDir(Path(QStringLiteral("books/import"))).exists());
+  EXPECT_TRUE(Recent().empty());
+}
+
 TEST_F(JournalServiceTest, ThePickerOpensThePickedFileAndACancelledOneOpensNothing) {
   WriteFile(QStringLiteral("p/books.hledger"), "");
   std::optional<PickedLocation> answer;
   QStringList asked_extensions;
-  dialogs_->SetFilePicker([&](QString, QStringList extensions)
-                              -> QCoro::Task<std::optional<PickedLocation>> {
-    asked_extensions = extensions;
-    co_return answer;
-  });
+  dialogs_->SetFilePicker(
+      [&](QString, QStringList extensions) -> QCoro::Task<std::optional<PickedLocation>> {
+        asked_extensions = extensions;
+        co_return answer;
+      });
 
   const Result<bool> cancelled = WaitFor(service_->PickAndOpenJournalAsync());
   ASSERT_TRUE(cancelled.IsOk());

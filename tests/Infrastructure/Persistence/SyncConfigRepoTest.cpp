@@ -200,7 +200,7 @@ TEST_F(SyncConfigRepoTest, WithoutAJournalLoadersGiveDefaultsAndSettersFail) {
   EXPECT_EQ(WaitFor(repo_->LoadAutoFetchIntervalAsync()), PriceFetchInterval::Off);
   EXPECT_FALSE(WaitFor(repo_->LoadLastPriceFetchAsync()).has_value());
   EXPECT_EQ(WaitFor(repo_->LoadCostBasisMethodAsync()), CostBasisMethod::Fifo());
-  EXPECT_TRUE(WaitFor(repo_->LoadApplyRulesOnImportAsync()));
+  EXPECT_FALSE(WaitFor(repo_->LoadApplyRulesOnImportAsync()));
   EXPECT_EQ(WaitFor(repo_->LoadBankFileImportProfileAsync(QStringLiteral("Assets:Bank"))),
             std::nullopt);
   EXPECT_TRUE(WaitFor(repo_->LoadAccountMapsAsync<AccountMap::Hledger>()).empty());
@@ -291,7 +291,7 @@ TEST_F(SyncConfigRepoTest, FailedWriteOfTheFileFailsAndWritesNoCopy) {
 
 TEST_F(SyncConfigRepoTest, NullDocumentCountsAsAnEmptyConfiguration) {
   WriteConfig("null");
-  EXPECT_TRUE(WaitFor(repo_->LoadApplyRulesOnImportAsync()));
+  EXPECT_FALSE(WaitFor(repo_->LoadApplyRulesOnImportAsync()));
   ASSERT_TRUE(WaitFor(repo_->SaveAutoFetchIntervalAsync(PriceFetchInterval::Hourly)).IsOk());
   EXPECT_EQ(Config(), QByteArray("{\n  \"autoFetchInterval\": \"Hourly\"\n}"));
 }
@@ -360,7 +360,7 @@ TEST_P(SyncConfigRepoUnreadableTest, SavesFailAndLeaveBothFilesAsTheyWere) {
 TEST_P(SyncConfigRepoUnreadableTest, LoadersGiveDefaultsAndRemotesComeFromTheCopy) {
   WriteConfig(GetParam().text);
   WriteCopy(kTwoRemotes);
-  EXPECT_TRUE(WaitFor(repo_->LoadApplyRulesOnImportAsync()));
+  EXPECT_FALSE(WaitFor(repo_->LoadApplyRulesOnImportAsync()));
   EXPECT_EQ(WaitFor(repo_->LoadCostBasisMethodAsync()), CostBasisMethod::Fifo());
   EXPECT_EQ(WaitFor(repo_->LoadCurrencyAsync()).first, std::nullopt);
   EXPECT_EQ(WaitFor(repo_->LoadRemotesAsync()).Value(), TwoRemotes());
@@ -528,13 +528,13 @@ TEST_F(SyncConfigRepoTest, CostBasisMethodMatchesNamesExactly) {
   EXPECT_EQ(WaitFor(repo_->LoadCostBasisMethodAsync()), CostBasisMethod::Lifo());
 }
 
-TEST_F(SyncConfigRepoTest, ApplyRulesOnImportDefaultsToTrueAndStoresFalse) {
+TEST_F(SyncConfigRepoTest, ApplyRulesOnImportDefaultsToFalseAndStoresBoth) {
   WriteConfig(R"({"currencySymbol": "$"})");
-  EXPECT_TRUE(WaitFor(repo_->LoadApplyRulesOnImportAsync()));
-  ASSERT_TRUE(WaitFor(repo_->SaveApplyRulesOnImportAsync(false)).IsOk());
   EXPECT_FALSE(WaitFor(repo_->LoadApplyRulesOnImportAsync()));
   ASSERT_TRUE(WaitFor(repo_->SaveApplyRulesOnImportAsync(true)).IsOk());
   EXPECT_TRUE(WaitFor(repo_->LoadApplyRulesOnImportAsync()));
+  ASSERT_TRUE(WaitFor(repo_->SaveApplyRulesOnImportAsync(false)).IsOk());
+  EXPECT_FALSE(WaitFor(repo_->LoadApplyRulesOnImportAsync()));
 }
 
 TEST_F(SyncConfigRepoTest, ProfileReplacesTheOneOfTheSameAccountIgnoringCaseAndGoesLast) {

@@ -38,6 +38,17 @@ std::size_t qHash(const TransactionMatchKey& key, std::size_t seed = 0) noexcept
 std::size_t qHash(const LooseTransactionMatchKey& key, std::size_t seed = 0) noexcept {
   return qHashMulti(seed, key.Date, key.PrimaryAccount, key.PrimaryAmount);
 }
+// A transaction whose amount changed in YNAB: same day, payee and account.
+struct AmountFreeMatchKey {
+  QDate Date;
+  QString Payee;
+  QString PrimaryAccount;
+  bool operator==(const AmountFreeMatchKey&) const = default;
+};
+
+std::size_t qHash(const AmountFreeMatchKey& key, std::size_t seed = 0) noexcept {
+  return qHashMulti(seed, key.Date, key.Payee, key.PrimaryAccount);
+}
 std::size_t qHash(const BudgetMatchKey& key, std::size_t seed = 0) noexcept {
   return qHashMulti(seed, key.Month, key.BudgetAccountPath);
 }
@@ -61,6 +72,10 @@ TransactionMatchKey MakeTransactionKey(const Record& record) {
 
 LooseTransactionMatchKey MakeLooseTransactionKey(const Record& record) {
   return {record.Date, PrimaryAccountText(record), PrimaryAmount(record)};
+}
+
+AmountFreeMatchKey MakeAmountFreeKey(const Record& record) {
+  return {record.Date, record.Payee, PrimaryAccountText(record)};
 }
 
 // The first virtual posting on a budget account: the envelope of an allocation.
@@ -142,6 +157,7 @@ YnabDiffResult YnabDiffService::ComputeDiff(const YnabImportResult& import,
 
   QHash<TransactionMatchKey, std::vector<const Record*>> by_key;
   QHash<LooseTransactionMatchKey, std::vector<const Record*>> by_loose_key;
+  QHash<AmountFreeMatchKey, std::vector<const Record*>> by_amount_free_key;
   QHash<BudgetMatchKey, std::vector<const Record*>> by_budget_key;
   for (const Record& record : journal_records) {
     if (record.IsVirtual()) {
@@ -151,6 +167,7 @@ YnabDiffResult YnabDiffService::ComputeDiff(const YnabImportResult& import,
     } else {
       by_key[MakeTransactionKey(record)].push_back(&record);
       by_loose_key[MakeLooseTransactionKey(record)].push_back(&record);
+      by_amount_free_key[MakeAmountFreeKey(record)].push_back(&record);
     }
   }
 
@@ -174,15 +191,29 @@ YnabDiffResult YnabDiffService::ComputeDiff(const YnabImportResult& import,
     return it == index.constEnd() ? nullptr : &*it;
   };
 
+  // Exact and loose matches first, for every imported transaction; only then may a transaction
+  // whose amount changed in YNAB take the journal's record of its day, payee and account, so an
+  // unchanged twin is never taken away from its own match.
+  std::vector<std::pair<const Record*, const Record*>> pairs;
   for (const Record& record : imported) {
     if (record.IsVirtual()) continue;
     const Record* existing = first_free(find(by_key, MakeTransactionKey(record)));
     if (!existing) existing = first_free(find(by_loose_key, MakeLooseTransactionKey(record)));
+    if (existing) taken.insert(existing);
+    pairs.emplace_back(&record, existing);
+  }
+  for (auto& [record, existing] : pairs) {
+    if (existing) continue;
+    // The amount changed: a conflict on the old record, not a second record beside it.
+    existing = first_free(find(by_amount_free_key, MakeAmountFreeKey(*record)));
+    if (existing) taken.insert(existing);
+  }
+  for (const auto& [imported_record, existing] : pairs) {
+    const Record& record = *imported_record;
     if (!existing) {
       new_transactions.push_back(record);
       continue;
     }
-    taken.insert(existing);
     std::vector<FieldDiff> changes =
         FieldDiff::Compute(BuildParsedBlock(*existing), BuildParsedBlock(record));
     if (changes.empty()) {

@@ -19,6 +19,7 @@
 #include "Domain/ImportReview/AccountReviewData.h"
 #include "Infrastructure/Import/BankFileRecords.h"
 #include "Infrastructure/Import/BankRecordJsonContext.h"
+#include "Infrastructure/Import/CsvRowParser.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
 #include "Infrastructure/Persistence/RulesRepo.h"
 #include "Infrastructure/Persistence/SyncConfigRepo.h"
@@ -56,6 +57,14 @@ QString LinesText(const std::vector<UnreadBankRow>& rows) {
 }
 
 // The review's warning about the rows left out.
+// Only a file's first statement is read: one account's rows never land in another's.
+QString SkippedStatementsNote(int skipped) {
+  return QStringLiteral("This file holds ") + QString::number(skipped + 1) +
+         QStringLiteral(
+             " statements; only the first one was read. Export each account's "
+             "statement to its own file to import the others.");
+}
+
 QString UnreadWarning(const std::vector<UnreadBankRow>& rows, BankFileType type) {
   const bool one = rows.size() == 1;
   const QString where =
@@ -148,9 +157,37 @@ QCoro::Task<> BankFileImportViewModel::SelectFileAsync() {
     QCoro::Task<> validate = ValidateOfxFileAsync();
     co_await std::move(validate);
   } else {
+    QCoro::Task<> delimiter = ChooseDelimiterForFileAsync();
+    co_await std::move(delimiter);
     QCoro::Task<> headers = LoadFileHeadersAsync();
     co_await std::move(headers);
+    // The account's saved columns lie over what the headers suggested.
+    if (!default_account_.trimmed().isEmpty()) {
+      QCoro::Task<> profile = LoadProfileForAccountAsync(default_account_);
+      co_await std::move(profile);
+    }
   }
+}
+
+QCoro::Task<> BankFileImportViewModel::ChooseDelimiterForFileAsync() {
+  if (!file_path_ || file_path_->isEmpty()) co_return;
+  if (sync_config_repo_ && !default_account_.trimmed().isEmpty()) {
+    QCoro::Task<std::optional<BankFileImportProfile>> load = WhileAlive(
+        sync_config_repo_->LoadBankFileImportProfileAsync(default_account_, LifetimeToken()));
+    const std::optional<BankFileImportProfile> profile = co_await std::move(load);
+    if (profile && profile->Delimiter) {
+      SetDelimiter(*profile->Delimiter);
+      co_return;
+    }
+  }
+  // The first line whole (no field ends at a NUL), read as the importer reads it.
+  const CsvParseOptions whole_line{.Delimiter = QChar(u'\0'), .HasHeaderRow = true};
+  QCoro::Task<Result<CsvHeaders>> read =
+      WhileAlive(csv_importer_->ReadHeadersAsync(*file_path_, whole_line, LifetimeToken()));
+  const Result<CsvHeaders> first = co_await std::move(read);
+  if (!first.IsOk() || !first.Value().Columns || first.Value().Columns->isEmpty()) co_return;
+  const QString line = first.Value().Columns->join(QChar(u'\0'));
+  if (const std::optional<QChar> found = CsvRowParser::DetectDelimiter(line)) SetDelimiter(*found);
 }
 
 QCoro::Task<> BankFileImportViewModel::LoadFileHeadersAsync() {
@@ -167,6 +204,13 @@ QCoro::Task<> BankFileImportViewModel::LoadFileHeadersAsync() {
     co_return;
   }
   const QStringList columns = headers.Value().Columns ? *headers.Value().Columns : QStringList();
+  // Columns chosen for another delimiter or file name other columns now.
+  for (int* column :
+       {&selected_date_column_, &selected_description_column_, &selected_amount_column_,
+        &selected_inflow_column_, &selected_outflow_column_, &selected_category_column_,
+        &selected_memo_column_, &selected_balance_column_}) {
+    *column = -1;
+  }
   available_columns_.clear();
   available_columns_.append(QString::fromLatin1(kNotMapped));
   available_columns_.append(columns);
@@ -217,6 +261,8 @@ void BankFileImportViewModel::AutoDetectColumns(const QStringList& headers) {
       SetSelectedCategoryColumn(k);
     } else if (has("note") || (has("memo") && selected_memo_column_ < 0)) {
       SetSelectedMemoColumn(k);
+    } else if (has("balance")) {
+      SetSelectedBalanceColumn(k);
     }
   }
 }
@@ -240,7 +286,13 @@ QCoro::Task<> BankFileImportViewModel::LoadProfileForAccountAsync(QString accoun
       WhileAlive(sync_config_repo_->LoadBankFileImportProfileAsync(account_path, LifetimeToken()));
   const std::optional<BankFileImportProfile> profile = co_await std::move(load);
   if (!profile) co_return;
-  if (profile->Delimiter) SetDelimiter(*profile->Delimiter);
+  if (profile->Delimiter && *profile->Delimiter != delimiter_) {
+    SetDelimiter(*profile->Delimiter);
+    if (import_file_type_ == BankFileType::Csv && file_path_) {
+      QCoro::Task<> headers = LoadFileHeadersAsync();
+      co_await std::move(headers);
+    }
+  }
   if (profile->DateFormat) SetDateFormat(*profile->DateFormat);
   if (profile->InvertAmounts) SetInvertAmounts(*profile->InvertAmounts);
   if (profile->UseSplitAmounts) SetUseSplitAmounts(*profile->UseSplitAmounts);
@@ -274,6 +326,8 @@ void BankFileImportViewModel::ApplyColumnMappings(
       SetSelectedCategoryColumn(k);
     } else if (field == u"Memo") {
       SetSelectedMemoColumn(k);
+    } else if (field == u"Balance") {
+      SetSelectedBalanceColumn(k);
     }
   }
 }
@@ -289,7 +343,7 @@ BankFileImportProfile BankFileImportViewModel::BuildCurrentProfile() const {
       {selected_date_column_, u"Date"},       {selected_description_column_, u"Description"},
       {selected_amount_column_, u"Amount"},   {selected_inflow_column_, u"Inflow"},
       {selected_outflow_column_, u"Outflow"}, {selected_category_column_, u"Category"},
-      {selected_memo_column_, u"Memo"}};
+      {selected_memo_column_, u"Memo"},       {selected_balance_column_, u"Balance"}};
   for (const auto& [index, name] : fields) {
     if (index < 1 || index >= available_columns_.size()) continue;
     const QString& header = available_columns_[index];
@@ -335,6 +389,7 @@ CsvColumnMapping BankFileImportViewModel::BuildColumnMapping() const {
   }
   mapping.CategoryColumn = optional_column(selected_category_column_);
   mapping.MemoColumn = optional_column(selected_memo_column_);
+  mapping.BalanceColumn = optional_column(selected_balance_column_);
   mapping.DefaultAccount = default_account_;
   mapping.InvertAmounts = invert_amounts_;
   return mapping;
@@ -354,6 +409,18 @@ QCoro::Task<> BankFileImportViewModel::ImportRecordsAsync() {
     if (!parsed.IsOk()) {
       SetErrorMessage(parsed.Error().Message);
       co_return;
+    }
+    // Dates that read as two days are not guessed at: the user says which order the file has.
+    for (const CsvParsedRow& row : parsed.Value()) {
+      if (row.Error && row.Error->startsWith(QLatin1String(CsvRowParser::kAmbiguousDate))) {
+        SetErrorMessage(
+            QStringLiteral("The dates of this file can be read day first or month "
+                           "first (") +
+            row.Error->mid(static_cast<qsizetype>(qstrlen(CsvRowParser::kAmbiguousDate))) +
+            QStringLiteral("). Enter the file's date format, such as dd.MM.yyyy or "
+                           "MM/dd/yyyy, and go on again."));
+        co_return;
+      }
     }
     // The file's text tells each row's line and whether a row that failed was only a blank line.
     std::optional<QString> text;
@@ -430,6 +497,10 @@ QCoro::Task<> BankFileImportViewModel::ImportOfxRecordsAsync() {
     const std::vector<OfxParsedTransaction>& transactions =
         parsed.Value().Transactions ? *parsed.Value().Transactions : empty;
     std::vector<BankRecord> records = BankFileRecords::FromOfxRows(transactions, path);
+    if (parsed.Value().LedgerBalance) {
+      BankFileRecords::SetClosingBalance(records, *parsed.Value().LedgerBalance);
+    }
+    skipped_statements_ = parsed.Value().SkippedStatements;
     std::vector<UnreadBankRow::FileRow> file_rows;
     file_rows.reserve(transactions.size());
     for (const OfxParsedTransaction& row : transactions) {
@@ -492,12 +563,8 @@ QCoro::Task<> BankFileImportViewModel::OpenReviewAsync(std::vector<BankRecord> r
   const auto bank_rows = std::make_shared<const std::vector<BankRecord>>(std::move(rows));
   const RecordRepo::SharedRecords journal = records.Value();
   const QString account = default_account_;
-  std::vector<UnreadBankRow> unread = dropped_rows_;
-  std::function<AccountReviewData()> build = [account, bank_rows, journal, unread]() {
-    AccountReviewData data =
-        AccountReviewData::Build(account, bank_rows, journal, std::nullopt, std::nullopt, 3);
-    data.UnreadBankRows = unread;
-    return data;
+  std::function<AccountReviewData()> build = [account, bank_rows, journal]() {
+    return AccountReviewData::Build(account, bank_rows, journal, std::nullopt, std::nullopt, 3);
   };
   QCoro::Task<AccountReviewData> building = WhileAlive(RunOnPoolAsync(std::move(build)));
   AccountReviewData data = co_await std::move(building);
@@ -530,11 +597,21 @@ QCoro::Task<> BankFileImportViewModel::OpenReviewAsync(std::vector<BankRecord> r
           [this](QObject*) { CloseReview(); });
   review->SetApplyCallback([this]() -> QCoro::Task<> { return ApplyForReviewAsync(); });
   review->SetBackCallback([this] { CloseReview(); });
-  review->AddRawDataTab(RawDataTab{.Name = source_name, .Content = tab_text});
+  // The file's own text is saved as what it is; the rows written as JSON as JSON.
+  const QString extension = !have_text ? QString()
+                            : is_ofx   ? u'.' + QFileInfo(file_name).suffix().toLower()
+                                       : QStringLiteral(".csv");
+  review->AddRawDataTab(
+      RawDataTab{.Name = source_name, .Content = tab_text, .Extension = extension});
   if (!unread_lines.isEmpty()) {
     review->AddRawDataTab(
         RawDataTab{.Name = QStringLiteral("Unread rows"), .Content = unread_lines.join(u'\n')});
     review->SetWarningMessage(UnreadWarning(dropped_rows_, import_file_type_));
+  }
+  if (import_file_type_ == BankFileType::Ofx && skipped_statements_ > 0) {
+    const QString note = SkippedStatementsNote(skipped_statements_);
+    review->SetWarningMessage(
+        review->WarningMessage().isEmpty() ? note : review->WarningMessage() + u'\n' + note);
   }
   review_source_ = source_name;
   review_file_name_ = file_name;
@@ -606,6 +683,7 @@ void BankFileImportViewModel::Reset() {
   SetSelectedOutflowColumn(-1);
   SetSelectedCategoryColumn(-1);
   SetSelectedMemoColumn(-1);
+  SetSelectedBalanceColumn(-1);
   OnPropertyChanged(QStringLiteral("CanGoNext"));
 }
 
@@ -661,6 +739,10 @@ void BankFileImportViewModel::SetSelectedDelimiterIndex(int index) {
   const QChar delimiter = index == 1 ? QChar(u';') : index == 2 ? QChar(u'\t') : QChar(u',');
   if (delimiter == delimiter_) return;
   SetDelimiter(delimiter);
+  // The header splits into other columns now.
+  if (import_file_type_ == BankFileType::Csv && file_path_ && !file_path_->isEmpty()) {
+    StartAsync(LoadFileHeadersAsync());
+  }
 }
 
 QString BankFileImportViewModel::FileName() const {
@@ -698,6 +780,9 @@ void BankFileImportViewModel::SetSelectedCategoryColumn(int index) {
 }
 void BankFileImportViewModel::SetSelectedMemoColumn(int index) {
   SetColumn(selected_memo_column_, index, QStringLiteral("SelectedMemoColumn"), false);
+}
+void BankFileImportViewModel::SetSelectedBalanceColumn(int index) {
+  SetColumn(selected_balance_column_, index, QStringLiteral("SelectedBalanceColumn"), false);
 }
 void BankFileImportViewModel::SetUseSplitAmounts(bool split) {
   SetProperty(use_split_amounts_, split, QStringLiteral("UseSplitAmounts"),

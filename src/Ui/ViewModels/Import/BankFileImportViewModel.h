@@ -73,6 +73,8 @@ class BankFileImportViewModel : public ViewModelBase {
                  NOTIFY selectedCategoryColumnChanged FINAL)
   Q_PROPERTY(int selectedMemoColumn READ SelectedMemoColumn WRITE SetSelectedMemoColumn NOTIFY
                  selectedMemoColumnChanged FINAL)
+  Q_PROPERTY(int selectedBalanceColumn READ SelectedBalanceColumn WRITE SetSelectedBalanceColumn
+                 NOTIFY selectedBalanceColumnChanged FINAL)
   Q_PROPERTY(bool useSplitAmounts READ UseSplitAmounts WRITE SetUseSplitAmounts NOTIFY
                  useSplitAmountsChanged FINAL)
   Q_PROPERTY(bool invertAmounts READ InvertAmounts WRITE SetInvertAmounts NOTIFY
@@ -118,6 +120,9 @@ class BankFileImportViewModel : public ViewModelBase {
   // --- the steps ---
   QCoro::Task<> SelectFileAsync();
   QCoro::Task<> LoadFileHeadersAsync();
+  // The delimiter of a picked CSV file: the account's saved one, else the one its first line
+  // uses most.
+  QCoro::Task<> ChooseDelimiterForFileAsync();
   QCoro::Task<> ValidateOfxFileAsync();
   // Guesses the columns from the header texts (in file order).
   void AutoDetectColumns(const QStringList& headers);
@@ -168,6 +173,8 @@ class BankFileImportViewModel : public ViewModelBase {
   void SetSelectedCategoryColumn(int index);
   int SelectedMemoColumn() const { return selected_memo_column_; }
   void SetSelectedMemoColumn(int index);
+  int SelectedBalanceColumn() const { return selected_balance_column_; }
+  void SetSelectedBalanceColumn(int index);
   bool UseSplitAmounts() const { return use_split_amounts_; }
   void SetUseSplitAmounts(bool split);
   bool InvertAmounts() const { return invert_amounts_; }
@@ -225,6 +232,7 @@ class BankFileImportViewModel : public ViewModelBase {
   void selectedOutflowColumnChanged();
   void selectedCategoryColumnChanged();
   void selectedMemoColumnChanged();
+  void selectedBalanceColumnChanged();
   void useSplitAmountsChanged();
   void invertAmountsChanged();
   void defaultAccountChanged();
@@ -292,6 +300,9 @@ class BankFileImportViewModel : public ViewModelBase {
   int selected_outflow_column_ = -1;
   int selected_category_column_ = -1;
   int selected_memo_column_ = -1;
+  int selected_balance_column_ = -1;
+  // The statements of other accounts in the OFX file last read, which were left out.
+  int skipped_statements_ = 0;
   bool use_split_amounts_ = false;
   bool invert_amounts_ = false;
   QString default_account_;

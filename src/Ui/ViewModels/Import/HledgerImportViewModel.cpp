@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "Application/Contracts/IAccountRepo.h"
+#include "Application/Contracts/ICurrencyFormatter.h"
 #include "Application/Contracts/IDialogService.h"
 #include "Application/Contracts/IFileSystem.h"
 #include "Application/Contracts/IHledgerImportService.h"
@@ -199,7 +200,8 @@ QCoro::Task<> HledgerImportViewModel::ShowMappingStepAsync(
 
 std::vector<AccountReviewData> HledgerImportViewModel::BuildAccountReviewData(
     std::span<const Record> hledger_records, std::shared_ptr<const RecordList> journal_records,
-    const QString& bank_id, const std::optional<QHash<QString, QString>>& mappings) {
+    const QString& bank_id, const std::optional<QHash<QString, QString>>& mappings,
+    const QString& journal_currency) {
   // The mapping step lists each account once whatever its letter case, so its choice holds for
   // every spelling of the account.
   QHash<QString, QString> folded_mappings;
@@ -226,7 +228,12 @@ std::vector<AccountReviewData> HledgerImportViewModel::BuildAccountReviewData(
         found = index_of.insert(key, targets.size());
         targets.push_back(Target{target, {}});
       }
-      targets[*found].Rows.push_back(ImportRecordBuilder::ToBankRecord(record, source, bank_id));
+      BankRecord row = ImportRecordBuilder::ToBankRecord(record, source, bank_id);
+      if (posting.Amount && !posting.Amount->Commodity.Symbol.isEmpty() &&
+          posting.Amount->Commodity.Symbol != journal_currency) {
+        row.SourceCurrency = posting.Amount->Commodity.Symbol;
+      }
+      targets[*found].Rows.push_back(std::move(row));
     }
   }
   std::stable_sort(targets.begin(), targets.end(), [](const Target& a, const Target& b) {
@@ -261,9 +268,11 @@ QCoro::Task<> HledgerImportViewModel::OpenReviewAsync(
   const QString bank_id = QStringLiteral("hledger:") + file.completeBaseName();
   const RecordRepo::SharedRecords journal_records = journal.Value();
   // A large journal on either side is work the UI thread should not wait on.
+  const QString currency =
+      currency_formatter_ ? currency_formatter_->Config().Symbol : QStringLiteral("$");
   std::function<std::vector<AccountReviewData>()> build = [records, journal_records, bank_id,
-                                                           mappings]() {
-    return BuildAccountReviewData(*records, journal_records, bank_id, mappings);
+                                                           mappings, currency]() {
+    return BuildAccountReviewData(*records, journal_records, bank_id, mappings, currency);
   };
   QCoro::Task<std::vector<AccountReviewData>> building =
       WhileAlive(RunOnPoolAsync(std::move(build)));
@@ -357,10 +366,33 @@ QCoro::Task<> HledgerImportViewModel::ImportRulesAsync(QString path) {
     SetRulesErrorMessage(text.Error().Message);
     co_return;
   }
-  const std::vector<AutomationRule> parsed = HledgerRulesImporter::Parse(text.Value());
+  std::vector<AutomationRule> parsed = HledgerRulesImporter::Parse(text.Value());
+  // A rule whose account is journal text (an amount, a comment, a field reference) would write
+  // that text as an account: it is refused, and the user told which.
+  QStringList refused;
+  std::erase_if(parsed, [&refused](const AutomationRule& rule) {
+    for (const RuleAction& action : rule.Actions ? *rule.Actions : std::vector<RuleAction>()) {
+      if (action.Value && HledgerRulesImporter::HoldsJournalSyntax(*action.Value)) {
+        refused.append(QStringLiteral("\"") + *action.Value + u'"');
+        return true;
+      }
+    }
+    return false;
+  });
+  const QString refused_note =
+      refused.isEmpty()
+          ? QString()
+          : QString::number(refused.size()) +
+                (refused.size() == 1
+                     ? QStringLiteral(" rule was not imported: its account2 is")
+                     : QStringLiteral(" rules were not imported: their account2 is")) +
+                QStringLiteral(" not an account name (") + refused.join(QStringLiteral(", ")) +
+                QStringLiteral(").");
   if (parsed.empty()) {
     SetRulesErrorMessage(
-        QStringLiteral("No importable rules found (only if/account2 blocks are supported)."));
+        refused.isEmpty()
+            ? QStringLiteral("No importable rules found (only if/account2 blocks are supported).")
+            : refused_note);
     co_return;
   }
 
@@ -418,6 +450,7 @@ QCoro::Task<> HledgerImportViewModel::ImportRulesAsync(QString path) {
     co_await std::move(announce);
   }
   SetImportedRulesCount(count);
+  if (!refused_note.isEmpty()) SetRulesErrorMessage(refused_note);
 }
 
 // ---- setters ----

@@ -89,10 +89,12 @@ class HledgerImportViewModel : public ViewModelBase {
   static std::vector<DiscoveredAccount> ExtractDiscoveredAccounts(std::span<const Record> records);
   // One review per journal account the asset and liability postings go to (through `mappings`,
   // source accounts looked up ignoring letter case; unmapped ones go to their own path), sorted
-  // by account; a record with postings on two such accounts is a row of each.
+  // by account; a record with postings on two such accounts is a row of each. A row whose
+  // amount is in another commodity than `journal_currency` (shares, another money) carries it.
   static std::vector<AccountReviewData> BuildAccountReviewData(
       std::span<const Record> hledger_records, std::shared_ptr<const RecordList> journal_records,
-      const QString& bank_id, const std::optional<QHash<QString, QString>>& mappings);
+      const QString& bank_id, const std::optional<QHash<QString, QString>>& mappings,
+      const QString& journal_currency = QString());
 
   bool IsMappingStepOpen() const { return is_mapping_step_open_; }
   AccountMappingStepViewModel* MappingStepViewModel() const { return mapping_step_; }

@@ -317,8 +317,8 @@ QCoro::Task<std::optional<YnabImportResult>> ImportService::ReadYnabAsync(YnabIm
   if (!dialogs_) co_return std::nullopt;
   std::optional<QString> path;
   if (source == YnabImportSource::Ynab4Folder) {
-    QCoro::Task<Result<std::optional<PickedLocation>>> pick = WhileAlive(
-        dialogs_->PickFolderAsync(QStringLiteral("Select YNAB 4 budget folder"), LifetimeToken()));
+    QCoro::Task<Result<std::optional<PickedLocation>>> pick = WhileAlive(dialogs_->PickFolderAsync(
+        QStringLiteral("Select YNAB 4 Budget Folder (.ynab4)"), LifetimeToken()));
     const Result<std::optional<PickedLocation>> picked = co_await std::move(pick);
     if (!picked.IsOk()) {
       SetErrorMessage(picked.Error().Message);
@@ -329,7 +329,7 @@ QCoro::Task<std::optional<YnabImportResult>> ImportService::ReadYnabAsync(YnabIm
     const QStringList extensions{QStringLiteral("zip")};
     const std::optional<QString> no_folder;
     QCoro::Task<Result<std::optional<PickedLocation>>> pick = WhileAlive(dialogs_->PickFileAsync(
-        QStringLiteral("Select YNAB export"), extensions, no_folder, LifetimeToken()));
+        QStringLiteral("Select YNAB Export Zip"), extensions, no_folder, LifetimeToken()));
     const Result<std::optional<PickedLocation>> picked = co_await std::move(pick);
     if (!picked.IsOk()) {
       SetErrorMessage(picked.Error().Message);

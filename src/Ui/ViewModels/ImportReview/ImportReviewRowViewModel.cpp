@@ -47,6 +47,10 @@ ImportReviewRowViewModel::ImportReviewRowViewModel(ReviewRow row, int index,
   }
   initial_payee_ = payee_;
   initial_memo_ = memo_;
+  // A journal record the bank did not list is kept unless the user ticks it: a cheque not yet
+  // cleared, a statement that starts part-way through a day or misread dates would otherwise
+  // delete records on one press of Apply.
+  if (row_.Classification == RecordMergeType::OursOnly) choice_ = ResolveChoice::Ours;
 
   if (ours) {
     if (const std::optional<AccountPath> account = ours->CategoryAccount()) {

@@ -186,15 +186,6 @@ void ImportReviewViewModel::ShowReconciled(int index, Reconciled reconciled) {
   for (std::size_t i = 0; i < reconciled.Rows->size(); ++i) {
     const ReviewRow& review_row = (*reconciled.Rows)[i];
     auto* row = new ImportReviewRowViewModel(review_row, static_cast<int>(i), window, this);
-    // A journal record whose bank row may be one the importer could not read is not taken for
-    // gone: deleting it is left to the user.
-    if (review_row.Classification == RecordMergeType::OursOnly && review_row.OurRecord &&
-        std::any_of(data.UnreadBankRows.begin(), data.UnreadBankRows.end(),
-                    [&](const UnreadBankRow& unread) {
-                      return unread.MayFallOn(review_row.OurRecord->Date, fuzzy_match_days_);
-                    })) {
-      row->SetChoice(ResolveChoice::Ours);
-    }
     AttachRowHandler(row);
     models.push_back(row);
   }
@@ -650,8 +641,19 @@ QCoro::Task<bool> ImportReviewViewModel::ApplyAsync() {
                                                .Status = row->Status()});
       }
     }
+    QStringList reviewed_accounts;
+    for (const AccountReviewData& data : accounts_) reviewed_accounts.append(data.AccountPath);
+    const QHash<QString, QString> account_commodities =
+        journal_records
+            ? ImportReviewChangeBuilder::AccountCommodities(*journal_records, reviewed_accounts)
+            : QHash<QString, QString>();
     ImportReviewChangeBuilder::Options options;
     options.Symbol = symbol;
+    options.AccountCommodity = [&account_commodities](const QString& account) {
+      const auto found = account_commodities.constFind(account.toCaseFolded());
+      return found == account_commodities.constEnd() ? std::nullopt
+                                                     : std::optional<QString>(*found);
+    };
     options.Formatter = currency_formatter_.get();
     options.MatchTransfers = match_transfers_;
     options.Nearby = candidates_near;
@@ -714,12 +716,13 @@ QCoro::Task<> ImportReviewViewModel::LoadApplyRulesSettingAsync() {
   QCoro::Task<bool> read = WhileAlive(sync_config_repo_->LoadApplyRulesOnImportAsync());
   const bool stored = co_await std::move(read);
   if (stored == apply_rules_) co_return;
-  QCoro::Task<> toggle = ToggleApplyRulesAsync();
-  co_await std::move(toggle);
+  // Reading the folder's choice writes nothing back: opening a review changes no file.
+  QCoro::Task<> show = ShowApplyRulesAsync(stored);
+  co_await std::move(show);
 }
 
-QCoro::Task<> ImportReviewViewModel::ToggleApplyRulesAsync() {
-  SetProperty(apply_rules_, !apply_rules_, QStringLiteral("ApplyRules"));
+QCoro::Task<> ImportReviewViewModel::ShowApplyRulesAsync(bool apply) {
+  SetProperty(apply_rules_, apply, QStringLiteral("ApplyRules"));
   if (!apply_rules_) {
     RevertRulesOnAllRows();
   } else {
@@ -727,6 +730,11 @@ QCoro::Task<> ImportReviewViewModel::ToggleApplyRulesAsync() {
     co_await std::move(load);
     ApplyRulesToAllRows();
   }
+}
+
+QCoro::Task<> ImportReviewViewModel::ToggleApplyRulesAsync() {
+  QCoro::Task<> show = ShowApplyRulesAsync(!apply_rules_);
+  co_await std::move(show);
   if (!sync_config_repo_) co_return;
   // Its outcome changes nothing on the screen.
   QCoro::Task<Result<Unit>> save =
@@ -796,7 +804,7 @@ void ImportReviewViewModel::ApplyRulesToRow(ImportReviewRowViewModel* row) {
   std::optional<QString> payee;
   std::optional<QString> memo;
   for (const AutomationRule& rule : loaded_rules_) {
-    if (!RecordMatcher::Matches(*record, rule.Conditions)) continue;
+    if (!RecordMatcher::Matches(*record, rule.Conditions, row->Row().AccountPath)) continue;
     if (!rule.Actions) continue;
     std::optional<Record> changed = RecordModifier::ApplyActions(*record, *rule.Actions);
     if (!changed) continue;
@@ -811,6 +819,16 @@ void ImportReviewViewModel::ApplyRulesToRow(ImportReviewRowViewModel* row) {
     // An income category keeps its root: the bare name reads back as an expense category.
     category = account->InferType() == AccountType::Income() ? account->ToString()
                                                              : account->DisplayName();
+  } else {
+    // A rule that sends the other side to an account (a transfer) shows that account whole.
+    for (const Posting& posting : *record->Postings) {
+      if (posting.IsVirtual() ||
+          posting.Account.ToString().compare(row->Row().AccountPath, Qt::CaseInsensitive) == 0) {
+        continue;
+      }
+      category = posting.Account.ToString();
+      break;
+    }
   }
   if (!category || *category == QLatin1String("Uncategorized")) {
     const ReviewRow& review = row->Row();
@@ -904,7 +922,9 @@ QString ImportReviewViewModel::RawDataFileName(const RawDataTab& tab, const QDat
   const QString stamp = utc.toUTC().toString(QStringLiteral("yyyy-MM-ddTHHmmss")) + u'Z';
   const QString base = tab.Name.mid(tab.Name.lastIndexOf(u'/') + 1);
   const qsizetype dot = base.lastIndexOf(u'.');
-  const QString extension = dot >= 0 ? base.mid(dot) : QStringLiteral(".json");
+  const QString extension = dot >= 0                   ? base.mid(dot)
+                            : !tab.Extension.isEmpty() ? tab.Extension
+                                                       : QStringLiteral(".json");
   QString stem = dot >= 0 ? base.left(dot) : base;
   for (QChar& c : stem) {
     if (c.isSpace()) c = u'_';

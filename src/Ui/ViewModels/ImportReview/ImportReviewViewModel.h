@@ -225,6 +225,7 @@ class ImportReviewViewModel : public ViewModelBase {
 
   // --- automation rules ---
   QCoro::Task<> LoadApplyRulesSettingAsync();
+  QCoro::Task<> ShowApplyRulesAsync(bool apply);
   QCoro::Task<> ToggleApplyRulesAsync();
   QCoro::Task<> RefreshRulesAsync();
   void ApplyRulesToAllRows();

@@ -323,6 +323,14 @@ Item {
                                         currentIndex: root.viewModel.selectedCategoryColumn
                                         onActivated: index => root.viewModel.selectedCategoryColumn = index
                                     }
+
+                                    FieldLabel { compact: root.compact; text: "Balance" }
+                                    ColumnChoice {
+                                        model: root.viewModel.availableColumns
+                                        objectName: "BalanceColumnChoice"
+                                        currentIndex: root.viewModel.selectedBalanceColumn
+                                        onActivated: index => root.viewModel.selectedBalanceColumn = index
+                                    }
                                 }
                                 Label {
                                     Layout.alignment: Qt.AlignRight

@@ -47,8 +47,7 @@ class YnabDiffServiceTest : public ::testing::Test {
                                 journal, journal_accounts, journal_categories);
   }
 
-  std::shared_ptr<CurrencyFormatter> formatter_ =
-      std::make_shared<CurrencyFormatter>();
+  std::shared_ptr<CurrencyFormatter> formatter_ = std::make_shared<CurrencyFormatter>();
   YnabDiffService service_{std::make_shared<JournalSerializer>(formatter_)};
 };
 
@@ -89,16 +88,20 @@ TEST_F(YnabDiffServiceTest, TransactionsThatDiffer) {
   };
   const YnabDiffResult diff = Diff(imported, journal);
 
-  ASSERT_EQ(diff.Modifications->size(), 2u);
+  ASSERT_EQ(diff.Modifications->size(), 3u);
   const YnabModification& payee = diff.Modifications->at(0);
   EXPECT_EQ(payee.ExistingRecord, journal[0]);
   EXPECT_EQ(*payee.ChangedFields, std::vector<FieldDiff>({{"Payee", "Grocer", "Grocery Store"}}));
-  EXPECT_EQ(*diff.Modifications->at(1).ChangedFields,
+  // A changed amount is a change of the journal's record, never a second record beside it.
+  const YnabModification& amount = diff.Modifications->at(1);
+  EXPECT_EQ(amount.ExistingRecord, journal[1]);
+  EXPECT_EQ(amount.YnabRecord, imported[1]);
+  EXPECT_FALSE(amount.ChangedFields->empty());
+  EXPECT_EQ(*diff.Modifications->at(2).ChangedFields,
             std::vector<FieldDiff>({{"Status", "Cleared", "Pending"}}));
 
-  ASSERT_EQ(diff.NewTransactions->size(), 2u);
-  EXPECT_EQ(diff.NewTransactions->at(0), imported[1]);
-  EXPECT_EQ(diff.NewTransactions->at(1), imported[4]);
+  ASSERT_EQ(diff.NewTransactions->size(), 1u);
+  EXPECT_EQ(diff.NewTransactions->at(0), imported[4]);
   ASSERT_EQ(diff.MatchedPairs->size(), 1u);  // a memo is not compared
   EXPECT_EQ(diff.MatchedPairs->front().YnabRecord, imported[3]);
 }
@@ -281,8 +284,7 @@ class YnabDiffJournalTest : public testing::TempDirTest {
   std::shared_ptr<LocalBus> bus_ = std::make_shared<LocalBus>();
   std::shared_ptr<IFileSystem> files_ = std::make_shared<DesktopFileSystem>();
   std::shared_ptr<JournalRepo> journal_ = std::make_shared<JournalRepo>(files_, bus_);
-  std::shared_ptr<CurrencyFormatter> formatter_ =
-      std::make_shared<CurrencyFormatter>();
+  std::shared_ptr<CurrencyFormatter> formatter_ = std::make_shared<CurrencyFormatter>();
   std::shared_ptr<const JournalSerializer> serializer_ =
       std::make_shared<JournalSerializer>(formatter_);
   std::shared_ptr<RecordRepo> records_ =

@@ -301,8 +301,7 @@ TEST_F(BankFileImportViewModelTest, UnreadRowsAreCountedShownAndTheirJournalReco
   EXPECT_EQ(review->RawDataTabs()[1].Content,
             "Line 3: Invalid amount: 12.50 USD\n    2024-03-02,Grocer,12.50 USD");
 
-  // The journal's Grocer record stands for the unread row and starts unticked; the Gym record,
-  // far from it, is offered for deletion as usual.
+  // Records the file does not list start unticked, near the unread row or far from it.
   bool saw_grocer = false;
   bool saw_gym = false;
   for (const ImportReviewRowViewModel* row : review->Rows().Typed()) {
@@ -313,7 +312,7 @@ TEST_F(BankFileImportViewModelTest, UnreadRowsAreCountedShownAndTheirJournalReco
     }
     if (row->Row().OurRecord->Payee == u"Gym") {
       saw_gym = true;
-      EXPECT_TRUE(row->IsAccepted());
+      EXPECT_FALSE(row->IsAccepted());
     }
   }
   EXPECT_TRUE(saw_grocer);
@@ -350,14 +349,16 @@ TEST_F(BankFileImportViewModelTest, ProfilesAreSavedByCsvAppliesAndLaidOverTheDe
       {"Booked", "Date"}, {"Text", "Description"}, {"Value", "Amount"}, {"Note", "Memo"}};
   EXPECT_EQ(saved->ColumnMappings, expected);
 
-  // The next file of the account: its headers are read and detected, then picking the account
-  // lays the profile over them (the header's letter case does not matter).
+  // The next file of the account: its headers are read and detected, and the account's profile
+  // laid over them as it is picked (the header's letter case does not matter); confirming the
+  // account again keeps them.
   Wizard().SetInvertAmounts(false);
   const QString next = screen_.Statement(QStringLiteral("checking-april.csv"),
                                          "Date,TEXT,value,booked,Amount\n2024-04-01,A,1,x,2\n");
   Pick(next);
-  EXPECT_EQ(Wizard().SelectedDateColumn(), 1);
-  EXPECT_EQ(Wizard().SelectedAmountColumn(), 5);
+  EXPECT_EQ(Wizard().SelectedDateColumn(), 4);
+  EXPECT_EQ(Wizard().SelectedAmountColumn(), 3);
+  EXPECT_TRUE(Wizard().InvertAmounts());
   WaitFor(Wizard().OnAccountConfirmedAsync(QStringLiteral("Assets:Checking")));
   EXPECT_EQ(Wizard().SelectedDateColumn(), 4);
   EXPECT_EQ(Wizard().SelectedDescriptionColumn(), 2);
@@ -448,10 +449,23 @@ TEST_F(BankFileImportViewModelTest, DelimiterIndexAndResetKeepWhatTheyShould) {
   EXPECT_EQ(Wizard().SelectedDelimiterIndex(), 0);
   EXPECT_EQ(spy.count(), 3);
 
-  // A semicolon file chosen with ',' reads one column; the rows are parsed with the delimiter in
-  // force when going next.
+  // A semicolon file is read with the delimiter its first line uses; choosing another reads the
+  // header again, and so does choosing it back.
   Pick(screen_.Statement(QStringLiteral("semi.csv"), "Date;Description;Amount\n"));
+  EXPECT_EQ(Wizard().Delimiter(), QChar(u';'));
+  const QStringList three{"(Not mapped)", "Date", "Description", "Amount"};
+  EXPECT_EQ(Wizard().AvailableColumns(), three);
+  EXPECT_EQ(Wizard().SelectedDateColumn(), 1);
+  Wizard().SetSelectedDelimiterIndex(0);
+  ASSERT_TRUE(WaitUntil([&] { return Wizard().AvailableColumns().size() == 2; }));
   EXPECT_EQ(Wizard().AvailableColumns(), QStringList({"(Not mapped)", "Date;Description;Amount"}));
+  EXPECT_EQ(Wizard().SelectedAmountColumn(), -1);
+  Wizard().SetSelectedDelimiterIndex(1);
+  ASSERT_TRUE(WaitUntil([&] { return Wizard().AvailableColumns() == three; }));
+  // The next comma file is read with commas again.
+  Pick(screen_.Statement(QStringLiteral("comma.csv"), "Date,Description,Amount\n"));
+  EXPECT_EQ(Wizard().Delimiter(), QChar(u','));
+  EXPECT_EQ(Wizard().AvailableColumns(), three);
   Wizard().SetDefaultAccount(QStringLiteral("Assets:Checking"));
   Wizard().Reset();
   EXPECT_EQ(Wizard().DefaultAccount(), "Assets:Checking");

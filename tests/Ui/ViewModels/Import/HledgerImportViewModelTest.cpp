@@ -216,6 +216,27 @@ TEST_F(HledgerImportViewModelTest, RulesAreImportedOnceByName) {
             "No importable rules found (only if/account2 blocks are supported).");
 }
 
+TEST_F(HledgerImportViewModelTest, ARuleWhoseAccountIsJournalTextIsRefusedAndTheOthersKept) {
+  const QString rules = screen_.Statement(QStringLiteral("bank.rules"),
+                                          "if SAVINGS\n  account2 assets:bank:savings\n\n"
+                                          "if PARKING\n  account2 expenses:parking  ; car\n");
+  WaitFor(Page().ImportRulesAsync(rules));
+  EXPECT_EQ(Page().ImportedRulesCount(), 1);
+  EXPECT_TRUE(Page().RulesErrorMessageText().contains(u"expenses:parking  ; car"))
+      << Page().RulesErrorMessageText().toStdString();
+  const Result<std::vector<AutomationRule>> stored = WaitFor(screen_.rules->LoadAsync());
+  ASSERT_TRUE(stored.IsOk());
+  ASSERT_EQ(stored.Value().size(), 1u);
+  EXPECT_EQ(stored.Value().front().Actions->front().Value, "assets:bank:savings");
+
+  const QString only_bad =
+      screen_.Statement(QStringLiteral("bad.rules"), "if TOLL\n  account2 (expenses:toll)\n");
+  WaitFor(Page().ImportRulesAsync(only_bad));
+  EXPECT_TRUE(Page().RulesErrorMessageText().contains(u"not an account name"))
+      << Page().RulesErrorMessageText().toStdString();
+  EXPECT_EQ(WaitFor(screen_.rules->LoadAsync()).Value().size(), 1u);
+}
+
 TEST_F(HledgerImportViewModelTest, RulesAreNotWrittenOverStoredRulesThatCouldNotBeRead) {
   const QByteArray broken = "{ \"rules\": [ {\"name\": ";
   screen_.Write(QStringLiteral("quintavel.json"), broken);

@@ -288,6 +288,8 @@ TEST_F(ImportReviewApplyTest, EveryClassTogetherIsOneCommit) {
                   Review(T::OursOnly, std::nullopt, Stored("Gym")),
                   Review(T::StatusChanged, kRent, Stored("Rent")),
                   Review(T::BankOnly, kNew, std::nullopt)});
+  // The journal-only record is kept unless ticked; here the user ticks every row.
+  vm->AcceptAll();
 
   EXPECT_TRUE(WaitFor(vm->ApplyAsync()));
 

@@ -135,6 +135,10 @@ TEST_F(ImportReviewRowViewModelTest, AcceptTooltipsFollowTheClassAndTheChoice) {
   };
   for (const Case& c : cases) {
     RowVm row(Row(c.type, c.bank, c.ours), 0, {});
+    // A journal record the bank lacks starts kept; every other row starts on the bank's side.
+    EXPECT_EQ(row.Choice(),
+              c.type == RecordMergeType::OursOnly ? ResolveChoice::Ours : ResolveChoice::Bank);
+    row.SetChoice(ResolveChoice::Bank);
     EXPECT_EQ(row.AcceptTooltip(), c.accepted);
     row.SetChoice(ResolveChoice::Ours);
     EXPECT_EQ(row.AcceptTooltip(), c.rejected);

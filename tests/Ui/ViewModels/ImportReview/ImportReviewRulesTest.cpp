@@ -154,6 +154,16 @@ TEST_F(ImportReviewRulesTest, TheFolderFlagIsReadWhenTheReviewOpensAndWrittenOnE
   EXPECT_FALSE(WaitFor(config_->LoadApplyRulesOnImportAsync()));
 }
 
+TEST_F(ImportReviewRulesTest, AFolderThatNeverChoseStartsWithoutRulesAndOpeningWritesNothing) {
+  StoreRules({Amazon()});
+  const QByteArray stored = ReadFile(QStringLiteral("quintavel.json"));
+  auto vm = Make(QStringLiteral("AMZN Mktp"));
+  WaitFor(vm->LoadApplyRulesSettingAsync());
+  EXPECT_FALSE(vm->ApplyRules());
+  EXPECT_EQ(First(*vm)->Payee(), QStringLiteral("AMZN Mktp"));
+  EXPECT_EQ(ReadFile(QStringLiteral("quintavel.json")), stored);
+}
+
 TEST_F(ImportReviewRulesTest, WithNoRuleMatchingTheBankCategoryStands) {
   auto vm = Make(QStringLiteral("Bistro"), QStringLiteral("Dining"));
   WaitFor(vm->ToggleApplyRulesAsync());

@@ -275,7 +275,7 @@ TEST_F(ImportReviewViewModelTest, CountersBalancesAndColumnsFollowTheRows) {
     bool discrepancy;
   };
   const Case cases[] = {
-      {"every class, balances given and agreeing",
+      {"every class, balances given: the journal-only record, kept, is the difference",
        {Row(T::Matched, WithBalance(Bank(day, "-10.00"), "90.00", 1), ours),
         Row(T::BankOnly, WithBalance(Bank(day, "-5.00"), "85.00", 2)),
         Row(T::OursOnly, std::nullopt, Journal(day, "-1.00")),
@@ -286,8 +286,8 @@ TEST_F(ImportReviewViewModelTest, CountersBalancesAndColumnsFollowTheRows) {
        2,
        1,
        true,
-       "0",
-       false},
+       "1.00",
+       true},
       {"a pending row without a balance does not count",
        {Row(T::BankOnly, WithBalance(Bank(day, "-10.00"), "90.00", 1)),
         Row(T::BankOnly, WithPending(Bank(day, "-5.00", {}, QStringLiteral("Later")), true))},

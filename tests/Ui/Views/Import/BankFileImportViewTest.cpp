@@ -116,5 +116,47 @@ TEST_F(BankFileImportViewTest, TheFormFollowsTheFileAndTheMode) {
   EXPECT_NE(FindItem(view_, "CreateJournalButton"), nullptr);
 }
 
+// A second statement that starts part-way through 2 March lists the Grocer but not the cheque
+// written that day, which the bank has not cleared: the cheque is offered for removal, unticked,
+// and Apply keeps it while it adds the statement's new row.
+TEST_F(BankFileImportViewTest, ARecordTheStatementLacksStartsUntickedAndApplyKeepsIt) {
+  ASSERT_TRUE(screen_.Load(QByteArray(kJournal) + "\n2024-03-02 Cheque 104\n"
+                                                  "    Assets:Checking    $-200.00\n"
+                                                  "    Expenses:Food    $200.00\n"));
+  Show();
+  screen_.dialogs->next_file =
+      screen_.Statement(QStringLiteral("march.csv"),
+                        "Date,Description,Amount\n2024-03-02,Grocer,-12.50\n"
+                        "2024-03-03,Bakery,-3.00\n");
+  WaitFor(Wizard().SelectFileCommand()->ExecuteAsync());
+  Wizard().SetDefaultAccount(QStringLiteral("Assets:Checking"));
+  Enter();
+  ASSERT_TRUE(WaitUntil([&] { return Wizard().IsReviewOpen(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !Wizard().GoNextCommand()->IsRunning(); }));
+  ImportReviewViewModel* review = Wizard().ReviewViewModel();
+  ASSERT_NE(review, nullptr);
+
+  QQuickItem* cheque_check = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    for (QQuickItem* row : FindItems(view_, "ReviewRow")) {
+      auto* model = row->property("row").value<QObject*>();
+      if (model == nullptr || model->property("payee").toString() != u"Cheque 104") continue;
+      const QList<QQuickItem*> checks = FindItems(row, "AcceptCheck");
+      if (!checks.isEmpty() && checks.first()->isVisible()) cheque_check = checks.first();
+    }
+    return cheque_check != nullptr;
+  }));
+  EXPECT_FALSE(cheque_check->property("checked").toBool());
+
+  QQuickItem* apply = FindItem(view_, "NextOrApplyButton");
+  ASSERT_NE(apply, nullptr);
+  Click(apply);
+  ASSERT_TRUE(WaitUntil([&] { return !Wizard().IsReviewOpen(); }));
+  const QString written = QString::fromUtf8(screen_.Read(QStringLiteral("main.journal")));
+  EXPECT_TRUE(written.contains(u"Cheque 104")) << written.toStdString();
+  EXPECT_TRUE(written.contains(u"$-200.00")) << written.toStdString();
+  EXPECT_TRUE(written.contains(u"Bakery")) << written.toStdString();
+}
+
 }  // namespace bank_file_import_view_test
 }  // namespace quintavel::testing
