@@ -11,6 +11,9 @@
 
 #include "Common/Bus/EventWrapper.h"
 #include "Common/Bus/Events.h"
+#include "Infrastructure/FileSystem/AtomicFileWriter.h"
+#include "Infrastructure/FileSystem/FileSync.h"
+#include "Infrastructure/FileSystem/WriteFaults.h"
 #include "Infrastructure/Git/GitInternals.h"
 #include "Infrastructure/Git/NativeLibGit2Loader.h"
 #include "Infrastructure/Persistence/JournalIntent.h"
@@ -113,6 +116,36 @@ bool HasUncommittedChanges(git_repository* repository) {
     if (entry->status != GIT_STATUS_CURRENT && !(entry->status & GIT_STATUS_IGNORED)) return true;
   }
   return false;
+}
+
+// Whether a live process has `path` open (where the system says; elsewhere, assume one has).
+bool HeldOpenByAProcess(const QString& path) {
+#ifdef Q_OS_LINUX
+  const QString target = QFileInfo(path).canonicalFilePath();
+  const QDir proc(QStringLiteral("/proc"));
+  for (const QString& pid : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    bool numeric = false;
+    pid.toLongLong(&numeric);
+    if (!numeric) continue;
+    const QDir fds(proc.filePath(pid + QStringLiteral("/fd")));
+    for (const QFileInfo& fd : fds.entryInfoList(QDir::AllEntries | QDir::System)) {
+      if (fd.symLinkTarget() == target) return true;
+    }
+  }
+  return false;
+#else
+  (void)path;
+  return true;
+#endif
+}
+
+// git's index lock, left behind when the program was killed while it wrote the index: with it
+// in place nothing can stage or read the history again ("the index is locked"). One that a live
+// process (git itself, say) holds open is that process's and stays.
+void ClearAbandonedIndexLock(const QString& folder) {
+  const QString lock = JoinPath(folder, QStringLiteral(".git/index.lock"));
+  if (!QFileInfo(lock).isFile() || HeldOpenByAProcess(lock)) return;
+  QFile::remove(lock);
 }
 
 bool HasConflicts(git_repository* repository) {
@@ -234,6 +267,7 @@ QCoro::Task<Result<>> GitService::InitializeAsync(QString folder, CancellationTo
           git_reference_free(moved);
         }
       }
+      ClearAbandonedIndexLock(folder);
       git_repository* reader = nullptr;
       Check(git_repository_open(&reader, path.constData()));
       opened->read_repository.reset(reader);
@@ -367,11 +401,117 @@ bool GitService::StageAndCommit(git_repository* repository, const QString& messa
   return true;
 }
 
-void GitService::HardReset(git_repository* repository, const git_commit* target) {
-  git_checkout_options options = GIT_CHECKOUT_OPTIONS_INIT;
-  options.checkout_strategy = GIT_CHECKOUT_FORCE;
-  Check(
-      git_reset(repository, reinterpret_cast<const git_object*>(target), GIT_RESET_HARD, &options));
+void GitService::RefuseIfInterrupted(const QString& folder) {
+  if (QFileInfo::exists(JournalIntent::LogPathFor(folder))) {
+    throw Exception(QStringLiteral(
+        "A change that was interrupted has not been undone yet; open the journal again, which "
+        "puts its files back, and try once more."));
+  }
+}
+
+void GitService::MoveTo(git_repository* repository, const QString& folder, const git_commit* target,
+                        const std::vector<RefChange>& refs) {
+  RefuseIfInterrupted(folder);
+  // Named from the journal folder as the undo log names its files.
+  const QString git_folder = QFileInfo(JoinPath(folder, QStringLiteral(".git"))).isDir()
+                                 ? JoinPath(folder, QStringLiteral(".git/"))
+                                 : QString::fromUtf8(git_repository_path(repository));
+  CommitPtr head = HeadCommit(repository);
+  TreePtr from_tree = head ? CommitTree(head.get()) : nullptr;
+  TreePtr to_tree = CommitTree(target);
+  const QStringList changed = ChangedPaths(repository, from_tree.get(), to_tree.get());
+
+  // Where HEAD's branch lives; a detached HEAD is moved itself.
+  git_reference* raw_head = nullptr;
+  Check(git_reference_lookup(&raw_head, repository, "HEAD"));
+  ReferencePtr head_ref(raw_head);
+  const bool symbolic = git_reference_type(raw_head) == GIT_REFERENCE_SYMBOLIC;
+  const QByteArray branch =
+      symbolic ? QByteArray(git_reference_symbolic_target(raw_head)) : QByteArray("HEAD");
+
+  JournalIntent intent(folder);
+  try {
+    // The index and the references are files inside .git that git replaces whole (or, for a
+    // packed reference, rewrites packed-refs): kept like the journal's files, they go back with
+    // them.
+    intent.Protect(git_folder + QStringLiteral("index"));
+    intent.Protect(git_folder + QStringLiteral("packed-refs"));
+    intent.Protect(git_folder + QString::fromUtf8(branch));
+    for (const RefChange& ref : refs) intent.Protect(git_folder + QString::fromUtf8(ref.Name));
+
+    const AtomicFileWriter writer;
+    for (const QString& relative : changed) {
+      const QString path = JoinPath(folder, relative);
+      if (!ResolvesInside(path, folder)) {
+        throw Exception(
+            QStringLiteral("Refusing to write '%1' outside the journal folder").arg(path));
+      }
+      git_tree_entry* raw_entry = nullptr;
+      const int found =
+          git_tree_entry_bypath(&raw_entry, to_tree.get(), relative.toUtf8().constData());
+      intent.Protect(path);
+      if (found == GIT_ENOTFOUND) {
+        if (QFileInfo(path).isFile() || QFileInfo(path).isSymLink()) {
+          WriteFaults::BeforeWrite(path);
+          QFile file(path);
+          if (!file.remove()) {
+            throw Exception(QStringLiteral("Cannot remove '%1': %2").arg(path, file.errorString()));
+          }
+        }
+        continue;
+      }
+      Check(found);
+      const git_oid id = *git_tree_entry_id(raw_entry);
+      git_tree_entry_free(raw_entry);
+      git_blob* raw_blob = nullptr;
+      Check(git_blob_lookup(&raw_blob, repository, &id));
+      BlobPtr blob(raw_blob);
+      QDir().mkpath(QFileInfo(path).absolutePath());
+      writer.Write(path, BlobBytes(blob.get()));
+    }
+
+    IndexPtr index = OpenIndex(repository);
+    Check(git_index_read_tree(index.get(), to_tree.get()));
+    WriteFaults::BeforeWrite(git_folder + QStringLiteral("index"));
+    Check(git_index_write(index.get()));
+
+    for (const RefChange& ref : refs) {
+      WriteFaults::BeforeWrite(git_folder + QString::fromUtf8(ref.Name));
+      if (ref.TargetSha) {
+        git_oid oid;
+        Check(git_oid_fromstr(&oid, ref.TargetSha->constData()));
+        git_reference* created = nullptr;
+        Check(git_reference_create(&created, repository, ref.Name.constData(), &oid, 1, nullptr));
+        git_reference_free(created);
+      } else {
+        git_reference* found = nullptr;
+        if (git_reference_lookup(&found, repository, ref.Name.constData()) != 0) continue;
+        ReferencePtr owned(found);
+        Check(git_reference_delete(found));
+      }
+    }
+    // Last: the branch names the commit reached only once the files are its files.
+    WriteFaults::BeforeWrite(git_folder + QString::fromUtf8(branch));
+    if (symbolic) {
+      git_reference* moved = nullptr;
+      Check(git_reference_create(&moved, repository, branch.constData(), git_commit_id(target), 1,
+                                 "quintavel: move"));
+      git_reference_free(moved);
+    } else {
+      Check(git_repository_set_head_detached(repository, git_commit_id(target)));
+    }
+    intent.Finish();
+  } catch (const std::exception& error) {
+    const QString why = QString::fromUtf8(error.what());
+    try {
+      intent.RollBack();
+    } catch (const std::exception& rollback) {
+      throw Exception(QStringLiteral("%1. The files changed so far could not all be put back (%2); "
+                                     "they will be when the journal is next opened.")
+                          .arg(why, QString::fromUtf8(rollback.what())));
+    }
+    throw Exception(why + QStringLiteral(". Nothing was changed."));
+  }
 }
 
 std::vector<GitService::RedoTag> GitService::GetRedoTags(git_repository* repository) {
@@ -402,14 +542,11 @@ std::vector<GitService::RedoTag> GitService::GetRedoTags(git_repository* reposit
   return tags;
 }
 
-void GitService::PushRedoTag(git_repository* repository, const git_oid* commit) {
-  const QByteArray name =
-      QByteArray(kRedoTagPrefix) + QByteArray::number(qulonglong(GetRedoTags(repository).size()));
-  git_object* target = nullptr;
-  Check(git_object_lookup(&target, repository, commit, GIT_OBJECT_COMMIT));
-  ObjectPtr owned(target);
-  git_oid tag_id;
-  Check(git_tag_create_lightweight(&tag_id, repository, name.constData(), target, 0));
+GitService::RefChange GitService::RedoTagFor(git_repository* repository, const git_oid* commit,
+                                             std::size_t already) {
+  const QByteArray name = QByteArray("refs/tags/") + kRedoTagPrefix +
+                          QByteArray::number(qulonglong(GetRedoTags(repository).size() + already));
+  return RefChange{name, OidToSha(*commit).toLatin1()};
 }
 
 void GitService::ClearRedoTags(git_repository* repository) {
@@ -507,7 +644,10 @@ QCoro::Task<GitService::MoveContext> GitService::CreateMoveContextAsync() {
 }
 
 void GitService::PrepareMove(git_repository* repository, const MoveContext& context) {
-  if (HasConflicts(repository)) throw Exception(kConflictsBlockMove);
+  RefuseIfInterrupted(context.Folder);
+  if (HasConflicts(repository) || QFileInfo::exists(SyncMergeMarkerPath(repository))) {
+    throw Exception(kConflictsBlockMove);
+  }
   if (!HasUncommittedChanges(repository)) return;
   if (!context.Signature) throw Exception(context.SignatureError);
   const std::optional<QByteArray> pending = ReadFileBytes(context.PendingPath);
@@ -530,13 +670,14 @@ QCoro::Task<Result<QStringList>> GitService::UndoAsync(int steps, CancellationTo
       return Error{ErrorCode::GitService::Undo, QStringLiteral("No commits to undo")};
     }
     CommitPtr current = LookupCommit(repository, *git_commit_id(tip.get()));
+    std::vector<RefChange> tags;
     for (int taken = 0; taken < steps && git_commit_parentcount(current.get()) > 0; ++taken) {
-      PushRedoTag(repository, git_commit_id(current.get()));
+      tags.push_back(RedoTagFor(repository, git_commit_id(current.get()), tags.size()));
       current = FirstParent(current.get());
     }
     const QStringList changed =
         ChangedPaths(repository, CommitTree(current.get()).get(), CommitTree(tip.get()).get());
-    HardReset(repository, current.get());
+    MoveTo(repository, context.Folder, current.get(), tags);
     return FullPathsOnce(context.Folder, changed);
   };
   co_return co_await RunBlocking<QStringList>(ErrorCode::GitService::Undo, std::move(work));
@@ -564,16 +705,11 @@ QCoro::Task<Result<QStringList>> GitService::RedoAsync(int steps, CancellationTo
       target = LookupCommit(repository, target_id);
     }
     if (!target) return Error{ErrorCode::GitService::Redo, QStringLiteral("Commit not found")};
-    for (const RedoTag& tag : used_tags) {
-      git_reference* reference = nullptr;
-      const QByteArray name = tag.Name.toUtf8();
-      Check(git_reference_lookup(&reference, repository, name.constData()));
-      ReferencePtr owned(reference);
-      Check(git_reference_delete(reference));
-    }
+    std::vector<RefChange> removed;
+    for (const RedoTag& tag : used_tags) removed.push_back(RefChange{tag.Name.toUtf8(), {}});
     const QStringList changed =
         ChangedPaths(repository, CommitTree(tip.get()).get(), CommitTree(target.get()).get());
-    HardReset(repository, target.get());
+    MoveTo(repository, context.Folder, target.get(), removed);
     return FullPathsOnce(context.Folder, changed);
   };
   co_return co_await RunBlocking<QStringList>(ErrorCode::GitService::Redo, std::move(work));
@@ -593,10 +729,11 @@ QCoro::Task<Result<QStringList>> GitService::RestoreToCommitAsync(QString sha,
     // Looked up again: committing pending changes may have moved the tip.
     CommitPtr target = FindCommit(repository, sha);
     CommitPtr tip = HeadCommit(repository);
-    if (tip) PushRedoTag(repository, git_commit_id(tip.get()));
+    std::vector<RefChange> tags;
+    if (tip) tags.push_back(RedoTagFor(repository, git_commit_id(tip.get())));
     const QStringList changed = ChangedPaths(
         repository, tip ? CommitTree(tip.get()).get() : nullptr, CommitTree(target.get()).get());
-    HardReset(repository, target.get());
+    MoveTo(repository, context.Folder, target.get(), tags);
     return FullPathsOnce(context.Folder, changed);
   };
   co_return co_await RunBlocking<QStringList>(ErrorCode::GitService::Restore, std::move(work));

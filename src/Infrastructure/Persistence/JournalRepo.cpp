@@ -176,6 +176,13 @@ Result<Unit> JournalRepo::PrepareWrite(const QString& path, const ErrorCode& cod
     throw std::logic_error("An operation announced as one whole-file write wrote again");
   }
 #endif
+  // While a sync's merge waits for the user's choices the journal's files are the merge's: an
+  // edit written now would be merged over or thrown away when the merge ends.
+  if (QFileInfo::exists(QDir(*folder).filePath(QStringLiteral(".git/quintavel-sync-merge")))) {
+    return Error{code,
+                 QStringLiteral("Nothing was saved: a sync is waiting for your choices on the Sync "
+                                "screen. Apply or cancel them there, then make the change again.")};
+  }
   const bool lone = lone_write_ == LoneWrite::Expected && whole_file;
   lone_write_ = lone ? LoneWrite::Done : LoneWrite::None;
   try {

@@ -1,5 +1,6 @@
 #include "Ui/ViewModels/MainViewModel.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <utility>
@@ -343,7 +344,14 @@ QCoro::Task<> MainViewModel::OnJournalLoaded(JournalLoadedEvent event) {
   const QString path = journal_->MainJournalPath().value_or(QString());
   SetJournalPath(path);
   const QString folder = path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
-  if (!folder.isEmpty()) co_await WhileAlive(git_->InitializeAsync(folder, LifetimeToken()));
+  if (!folder.isEmpty()) {
+    // A sync's merge left open by a crash is undone when the repository opens, after the journal
+    // was read from the merge's files: read again what it put back.
+    const bool merge_left =
+        QFileInfo::exists(QDir(folder).filePath(QStringLiteral(".git/quintavel-sync-merge")));
+    co_await WhileAlive(git_->InitializeAsync(folder, LifetimeToken()));
+    if (merge_left) co_await WhileAlive(journal_->ReloadAsync(LifetimeToken()));
+  }
   qCInfo(lcShell).noquote() << "Journal loaded:" << path;
 }
 
