@@ -306,11 +306,13 @@ void JournalRepo::CompleteOperation() noexcept {
   intent_.reset();
 }
 
-Result<Unit> JournalRepo::RecoverInterrupted(const QString& path) {
-  // Inside a write turn the log is this process's own operation in progress.
-  if (writers_.load() != 0) return Unit{};
+namespace {
+
+// Undoes an operation a crash interrupted in the journal whose entry file is `path`; `notes` gets
+// what the user is to decide about a file changed since.
+Result<Unit> RecoverInterruptedOperation(const QString& path, QStringList& notes) {
   try {
-    JournalIntent::Recover(QFileInfo(path).absolutePath());
+    JournalIntent::Recover(QFileInfo(path).absolutePath(), &notes);
   } catch (const std::exception& error) {
     return Error{ErrorCode::JournalRepo::Load,
                  QStringLiteral("A change that was interrupted could not be undone, so the "
@@ -318,6 +320,15 @@ Result<Unit> JournalRepo::RecoverInterrupted(const QString& path) {
                      .arg(QString::fromUtf8(error.what()))};
   }
   return Unit{};
+}
+
+}  // namespace
+
+Result<Unit> JournalRepo::RecoverInterrupted(const QString& path) {
+  // Inside a write turn the log is this process's own operation in progress.
+  if (writers_.load() != 0) return Unit{};
+  QStringList notes;
+  return RecoverInterruptedOperation(path, notes);
 }
 
 std::shared_ptr<const JournalSnapshot> JournalRepo::Snapshot() const {
@@ -431,7 +442,12 @@ QCoro::Task<Result<Unit>> JournalRepo::LoadCoreAsync(QString path, CancellationT
   }
   ForgetWritten();
   // A crash in the middle of an operation is undone before anything is read.
-  if (Result<Unit> recovered = RecoverInterrupted(path); !recovered.IsOk()) co_return recovered;
+  // Inside a write turn the log is this process's own operation in progress.
+  QStringList recovery_notes;
+  if (writers_.load() == 0) {
+    Result<Unit> recovered = RecoverInterruptedOperation(path, recovery_notes);
+    if (!recovered.IsOk()) co_return recovered;
+  }
   auto loading = std::make_shared<Loading>(files_, JournalParser(kJournalReading));
   loading->state.MainJournalPath = path;
   loading->walker.SetFileObserver([records = &loading->records, digests = &loading->digests](
@@ -469,7 +485,7 @@ QCoro::Task<Result<Unit>> JournalRepo::LoadCoreAsync(QString path, CancellationT
   RebuildAccounts(state);
   state.AppendTargetPath = FindAppendTarget(state);
   state.LoadedFiles = loading->walker.VisitedFiles();
-  state.LoadProblems = loading->walker.Problems();
+  state.LoadProblems = loading->walker.Problems() + recovery_notes;
   state.Rates = std::make_shared<const HistoricalRates>(state.Prices);
   co_await CollectDigestsAsync(loading);
   SetSnapshot(std::make_shared<const JournalSnapshot>(std::move(state)));
