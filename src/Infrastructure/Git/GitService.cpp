@@ -118,6 +118,103 @@ bool HasUncommittedChanges(git_repository* repository) {
   return false;
 }
 
+// The commit the sync remote's copy of HEAD's branch names, when the repository has synced.
+std::optional<git_oid> SyncedTip(git_repository* repository) {
+  git_reference* head = nullptr;
+  if (git_reference_lookup(&head, repository, "HEAD") != 0) return std::nullopt;
+  ReferencePtr owned(head);
+  if (git_reference_type(head) != GIT_REFERENCE_SYMBOLIC) return std::nullopt;
+  QByteArray branch = git_reference_symbolic_target(head);
+  if (!branch.startsWith("refs/heads/")) return std::nullopt;
+  const QByteArray tracking = QByteArray("refs/remotes/") + GitService::kSyncRemoteName + '/' +
+                              branch.mid(int(qstrlen("refs/heads/")));
+  git_oid tip;
+  if (git_reference_name_to_id(&tip, repository, tracking.constData()) != 0) return std::nullopt;
+  return tip;
+}
+
+// Whether `commit` is on the sync remote already (its tip or behind it): moving the branch back
+// over it would only be undone by the next sync, which brings it back.
+bool IsSynced(git_repository* repository, const std::optional<git_oid>& synced,
+              const git_oid& commit) {
+  if (!synced) return false;
+  if (git_oid_equal(&*synced, &commit)) return true;
+  return git_graph_descendant_of(repository, &*synced, &commit) == 1;
+}
+
+// The line a commit made by undoing a synced step ends with, naming the commit it reverses.
+const QByteArray kUndoesTrailer = "Undoes: ";
+
+std::optional<git_oid> UndoneBy(const git_commit* commit) {
+  const QByteArray message = git_commit_message(commit);
+  const qsizetype at = message.lastIndexOf("\n" + kUndoesTrailer);
+  if (at < 0) return std::nullopt;
+  const QByteArray sha = message.mid(at + 1 + kUndoesTrailer.size(), GIT_OID_HEXSZ);
+  git_oid oid;
+  if (sha.size() != GIT_OID_HEXSZ || git_oid_fromstr(&oid, sha.constData()) != 0) {
+    return std::nullopt;
+  }
+  return oid;
+}
+
+// The newest step in HEAD's first-parent line that is still in effect: not a merge, not a
+// reversal, and not reversed by a later one. None when there is none.
+CommitPtr LastStepInEffect(git_repository* repository, const git_commit* tip) {
+  std::vector<git_oid> reverted;
+  auto is_reverted = [&reverted](const git_oid* id) {
+    return std::any_of(reverted.begin(), reverted.end(),
+                       [id](const git_oid& other) { return git_oid_equal(&other, id); });
+  };
+  CommitPtr current = LookupCommit(repository, *git_commit_id(tip));
+  while (current && git_commit_parentcount(current.get()) > 0) {
+    const git_oid* id = git_commit_id(current.get());
+    const std::optional<git_oid> undoes = UndoneBy(current.get());
+    if (is_reverted(id)) {
+      // Taken back already: a step, or a reversal whose step is in effect again (its step is
+      // then found further back).
+    } else if (undoes) {
+      reverted.push_back(*undoes);
+    } else if (git_commit_parentcount(current.get()) == 1) {
+      return current;
+    }
+    current = FirstParent(current.get());
+  }
+  return nullptr;
+}
+
+// A new commit on `onto` that takes back what `step` changed (or, for a reversal, puts it back),
+// with `verb` ("Undo" or "Redo") and the step's summary as its message. Fails when later
+// changes touched the same lines.
+CommitPtr ReversalCommit(git_repository* repository, const git_commit* step, const git_commit* onto,
+                         const QString& verb, const git_signature* signature) {
+  git_merge_options options = GIT_MERGE_OPTIONS_INIT;
+  git_index* raw_index = nullptr;
+  Check(git_revert_commit(&raw_index, repository, const_cast<git_commit*>(step),
+                          const_cast<git_commit*>(onto), 0, &options));
+  IndexPtr index(raw_index);
+  if (git_index_has_conflicts(index.get())) {
+    throw Exception(
+        QStringLiteral("This step cannot be taken back on its own: later changes, "
+                       "here or on another device, changed the same lines."));
+  }
+  git_oid tree_id;
+  Check(git_index_write_tree_to(&tree_id, index.get(), repository));
+  git_tree* raw_tree = nullptr;
+  Check(git_tree_lookup(&raw_tree, repository, &tree_id));
+  TreePtr tree(raw_tree);
+  const char* summary = git_commit_summary(const_cast<git_commit*>(step));
+  QString subject = QString::fromUtf8(summary ? summary : "");
+  // Redoing takes back an "Undo: ..." step: its message names the original step again.
+  if (subject.startsWith(QStringLiteral("Undo: "))) subject = subject.mid(6);
+  const QByteArray message = (verb + QStringLiteral(": ") + subject).toUtf8() + "\n\n" +
+                             kUndoesTrailer + OidToSha(*git_commit_id(step)).toLatin1() + "\n";
+  const git_commit* parents[] = {onto};
+  git_oid id;
+  Check(git_commit_create(&id, repository, nullptr, signature, signature, nullptr,
+                          message.constData(), tree.get(), 1, parents));
+  return LookupCommit(repository, id);
+}
+
 // Whether a live process has `path` open (where the system says; elsewhere, assume one has).
 bool HeldOpenByAProcess(const QString& path) {
 #ifdef Q_OS_LINUX
@@ -146,6 +243,20 @@ void ClearAbandonedIndexLock(const QString& folder) {
   const QString lock = JoinPath(folder, QStringLiteral(".git/index.lock"));
   if (!QFileInfo(lock).isFile() || HeldOpenByAProcess(lock)) return;
   QFile::remove(lock);
+}
+
+// Staging callback: leaves out what lies in another git repository below the journal folder (a
+// folder someone made there), which git cannot stage and which would fail every commit.
+int SkipNestedRepository(const char* path, const char*, void* payload) {
+  const QString& workdir = *static_cast<const QString*>(payload);
+  const QString relative = QString::fromUtf8(path);
+  qsizetype slash = relative.indexOf(u'/');
+  while (slash >= 0) {
+    if (QFileInfo::exists(workdir + relative.left(slash) + QStringLiteral("/.git"))) return 1;
+    slash = relative.indexOf(u'/', slash + 1);
+  }
+  if (QFileInfo(workdir + relative).isDir()) return 1;
+  return 0;
 }
 
 bool HasConflicts(git_repository* repository) {
@@ -350,7 +461,9 @@ bool GitService::StageAndCommit(git_repository* repository, const QString& messa
   char pattern[] = "*";
   char* patterns[] = {pattern};
   git_strarray paths{patterns, 1};
-  Check(git_index_add_all(index.get(), &paths, GIT_INDEX_ADD_DEFAULT, nullptr, nullptr));
+  const QString workdir = QString::fromUtf8(git_repository_workdir(repository));
+  Check(git_index_add_all(index.get(), &paths, GIT_INDEX_ADD_DEFAULT, SkipNestedRepository,
+                          const_cast<QString*>(&workdir)));
   Check(git_index_update_all(index.get(), &paths, nullptr, nullptr));
   Check(git_index_write(index.get()));
 
@@ -669,9 +782,36 @@ QCoro::Task<Result<QStringList>> GitService::UndoAsync(int steps, CancellationTo
     if (!tip || git_commit_parentcount(tip.get()) == 0) {
       return Error{ErrorCode::GitService::Undo, QStringLiteral("No commits to undo")};
     }
+    const std::optional<git_oid> synced = SyncedTip(repository);
+    if (IsSynced(repository, synced, *git_commit_id(tip.get())) || UndoneBy(tip.get())) {
+      // The steps are on the other devices too: each is taken back by a new commit, which the
+      // next sync carries to them; the redo tag names that commit. Going on from such a commit
+      // goes on the same way (moving back over it would put its step back).
+      if (!context.Signature) throw Exception(context.SignatureError);
+      SignaturePtr signature = MakeSignature(context.Signature->Name, context.Signature->When);
+      CommitPtr onto = LookupCommit(repository, *git_commit_id(tip.get()));
+      std::vector<RefChange> tags;
+      for (int taken = 0; taken < steps; ++taken) {
+        CommitPtr step = LastStepInEffect(repository, onto.get());
+        if (!step) break;
+        onto = ReversalCommit(repository, step.get(), onto.get(), QStringLiteral("Undo"),
+                              signature.get());
+        tags.push_back(RedoTagFor(repository, git_commit_id(onto.get()), tags.size()));
+      }
+      if (tags.empty())
+        return Error{ErrorCode::GitService::Undo, QStringLiteral("No commits to undo")};
+      const QStringList changed =
+          ChangedPaths(repository, CommitTree(tip.get()).get(), CommitTree(onto.get()).get());
+      MoveTo(repository, context.Folder, onto.get(), tags);
+      return FullPathsOnce(context.Folder, changed);
+    }
     CommitPtr current = LookupCommit(repository, *git_commit_id(tip.get()));
     std::vector<RefChange> tags;
-    for (int taken = 0; taken < steps && git_commit_parentcount(current.get()) > 0; ++taken) {
+    // Back over the steps not synced yet; a synced one stays (the next undo takes it back with
+    // a commit of its own).
+    for (int taken = 0; taken < steps && git_commit_parentcount(current.get()) > 0 &&
+                        !IsSynced(repository, synced, *git_commit_id(current.get()));
+         ++taken) {
       tags.push_back(RedoTagFor(repository, git_commit_id(current.get()), tags.size()));
       current = FirstParent(current.get());
     }
@@ -705,6 +845,28 @@ QCoro::Task<Result<QStringList>> GitService::RedoAsync(int steps, CancellationTo
       target = LookupCommit(repository, target_id);
     }
     if (!target) return Error{ErrorCode::GitService::Redo, QStringLiteral("Commit not found")};
+    if (tip && (git_oid_equal(git_commit_id(tip.get()), &target_id) ||
+                git_graph_descendant_of(repository, git_commit_id(tip.get()), &target_id) == 1)) {
+      // The tags name commits that took synced steps back: each is put back by a new commit,
+      // newest first, so that the next sync carries it to the other devices.
+      if (!context.Signature) throw Exception(context.SignatureError);
+      SignaturePtr signature = MakeSignature(context.Signature->Name, context.Signature->When);
+      CommitPtr onto = LookupCommit(repository, *git_commit_id(tip.get()));
+      std::vector<RefChange> removed;
+      for (auto it = used_tags.rbegin(); it != used_tags.rend(); ++it) {
+        removed.push_back(RefChange{it->Name.toUtf8(), {}});
+        git_oid undo_id;
+        if (git_oid_fromstr(&undo_id, it->TargetSha.constData()) != 0) continue;
+        CommitPtr undo = LookupCommit(repository, undo_id);
+        if (!undo) continue;
+        onto = ReversalCommit(repository, undo.get(), onto.get(), QStringLiteral("Redo"),
+                              signature.get());
+      }
+      const QStringList changed =
+          ChangedPaths(repository, CommitTree(tip.get()).get(), CommitTree(onto.get()).get());
+      MoveTo(repository, context.Folder, onto.get(), removed);
+      return FullPathsOnce(context.Folder, changed);
+    }
     std::vector<RefChange> removed;
     for (const RedoTag& tag : used_tags) removed.push_back(RefChange{tag.Name.toUtf8(), {}});
     const QStringList changed =

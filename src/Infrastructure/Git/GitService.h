@@ -80,6 +80,9 @@ class GitService final : public IGitService {
   static constexpr const char* kSignatureEmail = "quintavel@localhost.invalid";
   static constexpr const char* kDefaultAuthor = "Quintavel";
   static constexpr const char* kDefaultCommitMessage = "Update journal";
+  // The first commit of a journal folder opened without a repository: the folder as it was
+  // found, so that the program's first change to it is a step of its own.
+  static constexpr const char* kStartHistoryMessage = "Start history";
   static constexpr const char* kNotInitialized = "Repository not initialized";
   static constexpr const char* kRedoTagPrefix = "quintavel-redo/";
   static constexpr const char* kSyncRemoteName = "sync";

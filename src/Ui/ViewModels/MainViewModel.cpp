@@ -349,7 +349,13 @@ QCoro::Task<> MainViewModel::OnJournalLoaded(JournalLoadedEvent event) {
     // was read from the merge's files: read again what it put back.
     const bool merge_left =
         QFileInfo::exists(QDir(folder).filePath(QStringLiteral(".git/quintavel-sync-merge")));
-    co_await WhileAlive(git_->InitializeAsync(folder, LifetimeToken()));
+    const bool had_history = QFileInfo::exists(QDir(folder).filePath(QStringLiteral(".git")));
+    const Result<> opened = co_await WhileAlive(git_->InitializeAsync(folder, LifetimeToken()));
+    // A folder opened without a repository: the folder as it was found is the history's first
+    // step, so that the first change the program makes can be undone on its own.
+    if (opened.IsOk() && !had_history) {
+      co_await WhileAlive(git_->CommitAsync(QStringLiteral("Start history"), LifetimeToken()));
+    }
     if (merge_left) co_await WhileAlive(journal_->ReloadAsync(LifetimeToken()));
   }
   qCInfo(lcShell).noquote() << "Journal loaded:" << path;

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QThread>
 
 #include "Common/Bus/Events.h"
@@ -9,7 +10,7 @@
 #include "Support/WaitFor.h"
 
 namespace quintavel::testing {
-namespace {
+namespace git_service_test {
 
 constexpr char kPending[] = ".git/quintavel-pending-commit";
 
@@ -295,5 +296,21 @@ TEST(NativeLibGit2LoaderTest, CertificateIsAcceptedExactlyWhenTheTlsLayerFoundIt
   EXPECT_EQ(NativeLibGit2Loader::CertificateCheckCallback(nullptr, 1, "github.com", nullptr), 0);
 }
 
-}  // namespace
+TEST_F(GitServiceTest, ARepositoryMadeInsideTheJournalFolderIsLeftOutOfItsCommits) {
+  Initialize();
+  CommitFile("main.journal", "one\n", "First");
+  QDir().mkpath(Journal("notes"));
+  QProcess nested;
+  nested.setWorkingDirectory(Journal("notes"));
+  nested.start(QStringLiteral("git"), {QStringLiteral("init"), QStringLiteral("-q")});
+  ASSERT_TRUE(nested.waitForFinished(30000));
+  WriteJournalFile("notes/todo.txt", "call the bank\n");
+
+  CommitFile("main.journal", "two\n", "Second");
+
+  EXPECT_EQ(LogMessages(), QStringList({"Second", "First"}));
+  EXPECT_EQ(Git({"ls-tree", "-r", "--name-only", "HEAD"}), "main.journal");
+}
+
+}  // namespace git_service_test
 }  // namespace quintavel::testing

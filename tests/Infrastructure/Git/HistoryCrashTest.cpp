@@ -158,7 +158,9 @@ class HistoryCrashTest : public testing::TempDirTest, public ::testing::WithPara
     EXPECT_TRUE(child.waitForFinished(60000));
     const bool was_killed = child.exitStatus() == QProcess::CrashExit;
     if (killed) *killed = was_killed;
-    if (!was_killed) EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+    if (!was_killed) {
+      EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+    }
     return QString::fromUtf8(child.readAll());
   }
 
@@ -208,7 +210,9 @@ TEST_P(HistoryCrashTest, EveryKillLeavesTheStateBeforeOrAfterTheMove) {
   ASSERT_GT(writes, 3) << output.toStdString();
   Start(dry);
   const RepositoryState after = StateOf(dry);
-  if (!move.OnlyBefore) ASSERT_NE(after.Tree, before.Tree);
+  if (!move.OnlyBefore) {
+    ASSERT_NE(after.Tree, before.Tree);
+  }
 
   // Every write point up to a dozen; beyond that a seeded sample with the first and the last.
   std::set<int> points{1, writes};
@@ -265,6 +269,34 @@ INSTANTIATE_TEST_SUITE_P(
              false,
              true}),
     [](const ::testing::TestParamInfo<Move>& info) { return std::string(info.param.Name); });
+
+// While a sync's merge waits for the user's choices the journal's files are the merge's: every
+// journal write is refused with a message saying why, and nothing is written.
+class OpenSyncMergeTest : public testing::TempDirTest {};
+
+TEST_F(OpenSyncMergeTest, EveryJournalWriteIsRefusedWhileASyncWaitsForChoices) {
+  const QString folder = Path(QStringLiteral("journal"));
+  testing::WriteCrashJournal(folder);
+  testing::CrashWorld world(folder);
+  ASSERT_TRUE(world.Load().IsOk());
+  const auto before = testing::JournalBytes(folder);
+  QFile marker(folder + QStringLiteral("/.git/") + QLatin1String(GitService::kSyncMergeFileName));
+  ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+  marker.close();
+
+  for (const testing::CrashOp op :
+       {testing::CrashOp::Edit, testing::CrashOp::Add, testing::CrashOp::Delete,
+        testing::CrashOp::RenameAccount, testing::CrashOp::SetAllocation}) {
+    SCOPED_TRACE(testing::CrashOpName(op).toStdString());
+    const Result<Unit> written = world.Run(op, 7);
+    ASSERT_FALSE(written.IsOk());
+    EXPECT_TRUE(written.Error().Message.contains(QStringLiteral("waiting for your choices")))
+        << written.Error().Message.toStdString();
+    EXPECT_EQ(testing::JournalBytes(folder), before);
+  }
+  QFile::remove(marker.fileName());
+  EXPECT_TRUE(world.Run(testing::CrashOp::Edit, 7).IsOk());
+}
 
 }  // namespace
 }  // namespace quintavel

@@ -392,6 +392,7 @@ TEST_F(HistoryTest, AMoveThatFailsPartWayLeavesEverythingAsItWas) {
   WriteJournalFile("c.journal", "c\n");
   c_ = CommitFile("main.journal", "D\n", "D");
   const QMap<QString, QByteArray> before = JournalBytes(Journal());
+  int writes = 0;
   for (int nth = 1;; ++nth) {
     SCOPED_TRACE(nth);
     WriteFaults::Arm(WriteFaults::Kind::Fail, nth);
@@ -400,6 +401,7 @@ TEST_F(HistoryTest, AMoveThatFailsPartWayLeavesEverythingAsItWas) {
     WriteFaults::Disarm();
     if (undone.IsOk()) {
       // Every write point failed once: the last run went through.
+      writes = seen;
       EXPECT_GT(nth, 3);
       EXPECT_EQ(HeadSha(), a_);
       break;
@@ -414,7 +416,8 @@ TEST_F(HistoryTest, AMoveThatFailsPartWayLeavesEverythingAsItWas) {
   ASSERT_TRUE(WaitFor(service_->RedoAsync(3)).IsOk());
   ASSERT_EQ(JournalBytes(Journal()), before);
 
-  WriteFaults::Arm(WriteFaults::Kind::FailFrom, 4);
+  // From the branch's move on (the last write), putting the files back fails too.
+  WriteFaults::Arm(WriteFaults::Kind::FailFrom, writes);
   const Result<QStringList> undone = WaitFor(service_->UndoAsync(3));
   WriteFaults::Disarm();
   ASSERT_FALSE(undone.IsOk());
