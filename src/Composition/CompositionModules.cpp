@@ -6,6 +6,7 @@
 #include "Application/Services/CurrencyFormatter.h"
 #include "Application/Services/ReportCurrencyContext.h"
 #include "Common/Bus/EventWrapper.h"
+#include "Common/Bus/Events.h"
 #include "Common/Bus/LocalBus.h"
 #include "Composition/CompositionDefaults.h"
 #include "Composition/UiComposition.h"
@@ -105,6 +106,13 @@ QCoro::Task<> LoadScreenAsync(const std::weak_ptr<T>& weak_screen) {
 
 QCoro::Task<bool> Nothing() { co_return false; }
 
+// A change of the journal folder made outside the journal's own files; the git service commits
+// it with `message`.
+QCoro::Task<> AnnounceJournalChangeAsync(std::shared_ptr<IBus> bus, QString message) {
+  const JournalChangedEvent changed(std::move(message));
+  co_await bus->PublishCore(changed);
+}
+
 }  // namespace
 
 void AddJournalModule(UiComposition& root) {
@@ -149,7 +157,10 @@ void AddJournalModule(UiComposition& root) {
           const auto loaded = journal.lock();
           return loaded ? loaded->MainJournalPath().value_or(QString()) : QString();
         },
-        r.Resolve<IFileSystem>());
+        r.Resolve<IFileSystem>(),
+        [bus = r.Resolve<IBus>()](QString message) {
+          return AnnounceJournalChangeAsync(bus, std::move(message));
+        });
   });
   root.Add<IResizesImage>([](UiComposition&) {
     return std::make_shared<SkiaImageResizer>(/*max_edge=*/2048, /*jpeg_quality=*/82);

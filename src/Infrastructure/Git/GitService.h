@@ -21,6 +21,7 @@ struct git_repository;
 struct git_credential;
 struct git_oid;
 struct git_commit;
+struct git_annotated_commit;
 
 namespace quintavel {
 
@@ -79,6 +80,9 @@ class GitService final : public IGitService {
   static constexpr const char* kSignatureEmail = "quintavel@localhost.invalid";
   static constexpr const char* kDefaultAuthor = "Quintavel";
   static constexpr const char* kDefaultCommitMessage = "Update journal";
+  // The first commit of a journal folder opened without a repository: the folder as it was
+  // found, so that the program's first change to it is a step of its own.
+  static constexpr const char* kStartHistoryMessage = "Start history";
   static constexpr const char* kNotInitialized = "Repository not initialized";
   static constexpr const char* kRedoTagPrefix = "quintavel-redo/";
   static constexpr const char* kSyncRemoteName = "sync";
@@ -130,8 +134,21 @@ class GitService final : public IGitService {
   // ends the merge state and clears the redo tags. Answers whether a commit was made.
   static bool StageAndCommit(git_repository* repository, const QString& message,
                              const CommitSignature& signature);
-  // Points the branch, the index and the working folder at `target`.
-  static void HardReset(git_repository* repository, const git_commit* target);
+  // A reference a history move sets (a target) or removes (none).
+  struct RefChange {
+    QByteArray Name;
+    std::optional<QByteArray> TargetSha;
+  };
+  // Points the branch, the index and the working folder at `target` as one journal operation:
+  // every file that differs from HEAD is replaced whole (or removed) under the journal's undo
+  // log, which also covers the index and the references, and the branch moves only once every
+  // file is in place. A failure puts everything back; a kill leaves the log, which the next load
+  // of the journal undoes. `refs` are set or removed along with the branch.
+  static void MoveTo(git_repository* repository, const QString& folder, const git_commit* target,
+                     const std::vector<RefChange>& refs);
+  // Refuses while a journal operation that was interrupted has not been undone yet: its files
+  // are half written and must not be committed or moved over.
+  static void RefuseIfInterrupted(const QString& folder);
 
   // What undo, redo and restore need before they move the branch.
   struct MoveContext {
@@ -149,7 +166,10 @@ class GitService final : public IGitService {
   static void PrepareMove(git_repository* repository, const MoveContext& context);
 
   static std::vector<RedoTag> GetRedoTags(git_repository* repository);
-  static void PushRedoTag(git_repository* repository, const git_oid* commit);
+  // The reference that pushing a redo tag for `commit` creates, `already` tags after the present
+  // ones.
+  static RefChange RedoTagFor(git_repository* repository, const git_oid* commit,
+                              std::size_t already = 0);
   static void ClearRedoTags(git_repository* repository);
 
   // Remote side (GitServiceRemote.cpp).
@@ -162,6 +182,11 @@ class GitService final : public IGitService {
                                                       const QString& branch_name,
                                                       const CommitSignature& signature,
                                                       bool commit_clean);
+  // The merge itself, once the undo log covers it (MergeWork).
+  static std::optional<PendingMerge> MergeInPlace(
+      git_repository* repository, const QString& branch_name, const CommitSignature& signature,
+      bool commit_clean, const git_annotated_commit** heads, const git_commit* ours,
+      const git_commit* base, const git_commit* theirs, QString& folder);
   static void EnsureRemote(git_repository* repository, const QString& address);
   // Leaves a merge in progress: every path the merge touched (conflicted or staged) gets HEAD's
   // version back in the folder and the index; other changes in the folder stay. False when no

@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <typeinfo>
 
+#include "Infrastructure/FileSystem/WriteFaults.h"
 #include "Infrastructure/Git/GitInternals.h"
 #include "Infrastructure/Git/GitRemoteAddress.h"
-#include "Infrastructure/Git/GitTransferStream.h"
 #include "Infrastructure/Git/GitService.h"
+#include "Infrastructure/Git/GitTransferStream.h"
 #include "Infrastructure/Git/NativeLibGit2Loader.h"
+#include "Infrastructure/Persistence/JournalIntent.h"
 
 namespace quintavel {
 
@@ -96,6 +98,14 @@ QString PathInside(const QString& folder, const QString& relative) {
         QStringLiteral("Path '%1' is outside the journal folder").arg(relative));
   }
   return full;
+}
+
+QString WorkFolderOf(git_repository* repository) {
+  const char* workdir = git_repository_workdir(repository);
+  if (!workdir) throw Exception(QStringLiteral("The journal's repository has no working folder"));
+  QString folder = QString::fromUtf8(workdir);
+  if (folder.endsWith(u'/')) folder.chop(1);
+  return folder;
 }
 
 void WriteBytes(const QString& path, const QByteArray& bytes) {
@@ -248,11 +258,8 @@ QCoro::Task<Result<std::optional<QString>>> GitService::FetchFromRemoteAsync(
         // A repository without commits (a fresh clone) takes the remote's branch as it is.
         git::CommitPtr commit = git::LookupCommit(repository, *remote_tip);
         if (!commit) throw Exception(QStringLiteral("The fetched commit is missing"));
-        git_reference* created = nullptr;
-        Check(git_reference_create(&created, repository, local_name.toUtf8().constData(),
-                                   &*remote_tip, 0, "fetch: create branch from sync"));
-        git::ReferencePtr owned(created);
-        HardReset(repository, commit.get());
+        // The branch is created last, once the files are in place.
+        MoveTo(repository, WorkFolderOf(repository), commit.get(), {});
         return std::optional<QString>();
       }
       if (git_oid_equal(&*remote_tip, &*local_tip)) return std::optional<QString>();
@@ -384,10 +391,45 @@ void AddChangedPaths(git_repository* repository, const git_commit* from, const g
 
 }  // namespace
 
+namespace {
+
+// Records, before the merge changes anything, every file it may write: the working files that
+// `paths` name (written in place by the checkout, so copied) and what git keeps of the merge.
+void ProtectMerge(JournalIntent& intent, git_repository* repository, const QString& folder,
+                  const QStringList& paths) {
+  const QString git_folder = QDir(folder).filePath(QStringLiteral(".git/"));
+  git_reference* raw_head = nullptr;
+  Check(git_reference_lookup(&raw_head, repository, "HEAD"));
+  git::ReferencePtr head(raw_head);
+  const QString branch = git_reference_type(raw_head) == GIT_REFERENCE_SYMBOLIC
+                             ? QString::fromUtf8(git_reference_symbolic_target(raw_head))
+                             : QStringLiteral("HEAD");
+  for (const QString& name :
+       {QStringLiteral("index"), QStringLiteral("packed-refs"), branch,
+        QStringLiteral("MERGE_HEAD"), QStringLiteral("MERGE_MSG"), QStringLiteral("MERGE_MODE"),
+        QStringLiteral("ORIG_HEAD"), QString::fromLatin1(GitService::kSyncMergeFileName)}) {
+    intent.Protect(git_folder + name);
+  }
+  for (const QString& path : paths) intent.Protect(PathInside(folder, path), /*in_place=*/true);
+}
+
+// A kill point at each file the checkout writes (a kill only: nothing may be thrown through
+// libgit2).
+void NoteCheckoutWrite(const char* path, size_t, size_t, void* payload) {
+  if (!path) return;
+  WriteFaults::BeforeWrite(
+      QDir(*static_cast<const QString*>(payload)).filePath(QString::fromUtf8(path)),
+      /*can_fail=*/false);
+}
+
+}  // namespace
+
 Result<std::optional<PendingMerge>> GitService::MergeWork(git_repository* repository,
                                                           const QString& branch_name,
                                                           const CommitSignature& signature,
                                                           bool commit_clean) {
+  const QString folder = WorkFolderOf(repository);
+  RefuseIfInterrupted(folder);
   git::ReferencePtr branch = FindBranch(repository, branch_name);
   if (!branch) throw Exception(QStringLiteral("Branch '%1' not found").arg(branch_name));
   git_annotated_commit* raw_head = nullptr;
@@ -400,35 +442,75 @@ Result<std::optional<PendingMerge>> GitService::MergeWork(git_repository* reposi
   Check(git_merge_analysis(&analysis, &preference, repository, heads, 1));
   if (analysis & GIT_MERGE_ANALYSIS_UP_TO_DATE) return std::optional<PendingMerge>();
 
+  git::CommitPtr ours = git::HeadCommit(repository);
+  git::CommitPtr theirs = git::LookupCommit(repository, *git_annotated_commit_id(their_head.get()));
+  if (!theirs) throw Exception(QStringLiteral("The merged commit is missing"));
+  git::CommitPtr base =
+      ours ? MergeBase(repository, *git_commit_id(ours.get()), *git_commit_id(theirs.get()))
+           : nullptr;
   const bool may_fast_forward = !(preference & GIT_MERGE_PREFERENCE_NO_FASTFORWARD);
-  if ((analysis & GIT_MERGE_ANALYSIS_UNBORN) ||
-      ((analysis & GIT_MERGE_ANALYSIS_FASTFORWARD) && may_fast_forward)) {
-    const git_oid* target = git_annotated_commit_id(their_head.get());
-    git::CommitPtr commit = git::LookupCommit(repository, *target);
-    if (!commit) throw Exception(QStringLiteral("The merged commit is missing"));
-    git_checkout_options checkout = GIT_CHECKOUT_OPTIONS_INIT;
-    checkout.checkout_strategy = GIT_CHECKOUT_SAFE;
-    Check(git_checkout_tree(repository, reinterpret_cast<const git_object*>(commit.get()),
-                            &checkout));
-    const QByteArray local = (QStringLiteral("refs/heads/") + HeadBranchName(repository)).toUtf8();
-    git_reference* moved = nullptr;
-    Check(git_reference_create(&moved, repository, local.constData(), target, 1,
-                               "merge: fast-forward"));
-    git::ReferencePtr owned(moved);
-    return std::optional<PendingMerge>();
-  }
+  const bool fast_forward = (analysis & GIT_MERGE_ANALYSIS_UNBORN) ||
+                            ((analysis & GIT_MERGE_ANALYSIS_FASTFORWARD) && may_fast_forward);
 
+  // The merge is one journal operation: a failure or a kill before it is whole (committed, or
+  // left open with its marker for the sync's resolution) puts back every file it touched.
+  QStringList touched;
+  AddChangedPaths(repository, fast_forward ? ours.get() : base.get(), theirs.get(), touched);
+  JournalIntent intent(folder);
+  QString checkout_folder = folder;
+  try {
+    ProtectMerge(intent, repository, folder, touched);
+    std::optional<PendingMerge> outcome;
+    if (fast_forward) {
+      git_checkout_options checkout = GIT_CHECKOUT_OPTIONS_INIT;
+      checkout.checkout_strategy = GIT_CHECKOUT_SAFE;
+      checkout.progress_cb = NoteCheckoutWrite;
+      checkout.progress_payload = &checkout_folder;
+      Check(git_checkout_tree(repository, reinterpret_cast<const git_object*>(theirs.get()),
+                              &checkout));
+      const QByteArray local =
+          (QStringLiteral("refs/heads/") + HeadBranchName(repository)).toUtf8();
+      WriteFaults::BeforeWrite(QDir(folder).filePath(QStringLiteral(".git/")) +
+                               QString::fromUtf8(local));
+      git_reference* moved = nullptr;
+      Check(git_reference_create(&moved, repository, local.constData(), git_commit_id(theirs.get()),
+                                 1, "merge: fast-forward"));
+      git::ReferencePtr owned(moved);
+    } else {
+      outcome = MergeInPlace(repository, branch_name, signature, commit_clean, heads, ours.get(),
+                             base.get(), theirs.get(), checkout_folder);
+    }
+    intent.Finish();
+    return outcome;
+  } catch (...) {
+    try {
+      intent.RollBack();
+    } catch (...) {
+      // The log stays: the next load of the journal puts the files back.
+    }
+    throw;
+  }
+}
+
+std::optional<PendingMerge> GitService::MergeInPlace(
+    git_repository* repository, const QString& branch_name, const CommitSignature& signature,
+    bool commit_clean, const git_annotated_commit** heads, const git_commit* ours,
+    const git_commit* base, const git_commit* theirs, QString& folder) {
   PendingMerge pending;
   if (!commit_clean) {
     // What each side changed since the two parted, read before the merge touches anything.
-    git::CommitPtr ours = git::HeadCommit(repository);
-    git::CommitPtr theirs =
-        git::LookupCommit(repository, *git_annotated_commit_id(their_head.get()));
-    git::CommitPtr base = ours && theirs ? MergeBase(repository, *git_commit_id(ours.get()),
-                                                     *git_commit_id(theirs.get()))
-                                         : nullptr;
-    AddChangedPaths(repository, base.get(), ours.get(), pending.Changed);
-    AddChangedPaths(repository, base.get(), theirs.get(), pending.Changed);
+    AddChangedPaths(repository, base, ours, pending.Changed);
+    AddChangedPaths(repository, base, theirs, pending.Changed);
+    // The merge stays open for the sync's own resolution: until it is committed or undone, no
+    // automatic commit may end it, and a start after a crash undoes it. Written before the first
+    // file changes.
+    const QString marker_path = SyncMergeMarkerPath(repository);
+    WriteFaults::BeforeWrite(marker_path);
+    QFile marker(marker_path);
+    if (!marker.open(QIODevice::WriteOnly)) {
+      throw Exception(QStringLiteral("Cannot write '%1'").arg(marker.fileName()));
+    }
+    marker.close();
   }
 
   git_merge_options merge = GIT_MERGE_OPTIONS_INIT;
@@ -436,15 +518,9 @@ Result<std::optional<PendingMerge>> GitService::MergeWork(git_repository* reposi
   git_checkout_options checkout = GIT_CHECKOUT_OPTIONS_INIT;
   checkout.checkout_strategy =
       GIT_CHECKOUT_SAFE | GIT_CHECKOUT_ALLOW_CONFLICTS | GIT_CHECKOUT_CONFLICT_STYLE_MERGE;
+  checkout.progress_cb = NoteCheckoutWrite;
+  checkout.progress_payload = &folder;
   Check(git_merge(repository, heads, 1, &merge, &checkout));
-  if (!commit_clean) {
-    // The merge stays open for the sync's own resolution: until it is committed or undone, no
-    // automatic commit may end it, and a start after a crash undoes it.
-    QFile marker(SyncMergeMarkerPath(repository));
-    if (!marker.open(QIODevice::WriteOnly)) {
-      throw Exception(QStringLiteral("Cannot write '%1'").arg(marker.fileName()));
-    }
-  }
 
   git::IndexPtr index = OpenIndex(repository);
   if (!git_index_has_conflicts(index.get())) {
@@ -458,6 +534,7 @@ Result<std::optional<PendingMerge>> GitService::MergeWork(git_repository* reposi
     if (text.isEmpty()) {
       text = QStringLiteral("Merge branch '%1'").arg(branch_name);
     }
+    WriteFaults::BeforeWrite(QDir(folder).filePath(QStringLiteral(".git/index")));
     StageAndCommit(repository, text, signature);
     return std::optional<PendingMerge>();
   }
@@ -466,11 +543,12 @@ Result<std::optional<PendingMerge>> GitService::MergeWork(git_repository* reposi
   Check(git_index_conflict_iterator_new(&raw_iterator, index.get()));
   git::ConflictIteratorPtr iterator(raw_iterator);
   const git_index_entry* ancestor = nullptr;
-  const git_index_entry* ours = nullptr;
-  const git_index_entry* theirs = nullptr;
+  const git_index_entry* our_entry = nullptr;
+  const git_index_entry* their_entry = nullptr;
   int result = 0;
-  while ((result = git_index_conflict_next(&ancestor, &ours, &theirs, iterator.get())) == 0) {
-    const git_index_entry* side = ours ? ours : theirs ? theirs : ancestor;
+  while ((result = git_index_conflict_next(&ancestor, &our_entry, &their_entry, iterator.get())) ==
+         0) {
+    const git_index_entry* side = our_entry ? our_entry : their_entry ? their_entry : ancestor;
     const QString path = side && side->path ? QString::fromUtf8(side->path) : QString();
     if (!path.isEmpty()) pending.Conflicted.append(path);
   }

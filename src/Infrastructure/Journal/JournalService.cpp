@@ -6,6 +6,7 @@
 
 #include "Common/Exceptions.h"
 #include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordList.h"
 #include "Domain/JournalFileTypes.h"
 #include "Infrastructure/Import/JournalWriter.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
@@ -504,27 +505,50 @@ QCoro::Task<Result<Unit>> JournalService::UpdateCommodityDirectiveAsync(
   if (!has_accounts.IsOk() || !has_accounts.Value()) target = *entry;
   Result<QString> text = co_await files_->ReadAllTextAsync(target, cancel);
   if (!text.IsOk()) co_return std::move(text).Error();
-  const QString rewritten = RewriteCommodityDirective(text.Value(), symbol, previous_symbol);
+  // A directive also sets how hledger shows that commodity's amounts: the previous currency's
+  // stays while a posting still uses it, and the new one gets a directive of its own.
+  const bool keep_previous = previous_symbol && UsesCommodity(*previous_symbol);
+  const QString rewritten =
+      RewriteCommodityDirective(text.Value(), symbol, previous_symbol, keep_previous);
   if (rewritten == text.Value()) co_return Unit{};
   Result<Unit> written = co_await files_->WriteAllTextAsync(target, rewritten, cancel);
   co_return written;
 }
 
+bool JournalService::UsesCommodity(const QString& symbol) const {
+  const auto records = journal_->Records();
+  if (!records) return false;
+  for (const Record& record : *records) {
+    for (const Posting& posting : *record.Postings) {
+      if (posting.Amount && posting.Amount->Commodity.Symbol == symbol) return true;
+    }
+  }
+  return false;
+}
+
 QString JournalService::RewriteCommodityDirective(const QString& text, const QString& symbol,
-                                                  const std::optional<QString>& previous_symbol) {
+                                                  const std::optional<QString>& previous_symbol,
+                                                  bool keep_previous) {
   QStringList lines = text.split(u'\n');
   const QString directive = QStringLiteral("commodity ") + symbol + QStringLiteral("1,000.00");
   const QString line_end = text.contains(QStringLiteral("\r\n")) ? QStringLiteral("\r") : QString();
+  for (const QString& line : lines) {
+    if (IsCommodityLine(line) && DeclaredCommodity(line) == symbol) return text;
+  }
   if (previous_symbol) {
-    for (QString& line : lines) {
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+      QString& line = lines[i];
       if (IsCommodityLine(line) && DeclaredCommodity(line) == *previous_symbol) {
-        line = directive + (line.endsWith(u'\r') ? QStringLiteral("\r") : QString());
+        const QString end = line.endsWith(u'\r') ? QStringLiteral("\r") : QString();
+        // Still used: its directive stays, and the new one goes beside it.
+        if (keep_previous) {
+          lines.insert(i, directive + end);
+        } else {
+          line = directive + end;
+        }
         return lines.join(u'\n');
       }
     }
-  }
-  for (const QString& line : lines) {
-    if (IsCommodityLine(line) && DeclaredCommodity(line) == symbol) return text;
   }
   qsizetype at = 0;
   while (at < lines.size() && lines[at].trimmed().startsWith(u';') &&

@@ -94,12 +94,17 @@ class JournalService final : public IJournalService {
   static bool AreSameJournal(const JournalLocation& a, const JournalLocation& b);
   // "Budget/main.journal": the containing folder's name and the file name.
   static QString FormatDisplayName(const QString& path);
-  // `text` with its commodity directive changed as UpdateCommodityDirectiveAsync describes.
+  // `text` with its commodity directive changed as UpdateCommodityDirectiveAsync describes: the
+  // previous symbol's directive becomes the new one's, or, `keep_previous` (a posting still uses
+  // that commodity), stays with the new one put before it.
   static QString RewriteCommodityDirective(const QString& text, const QString& symbol,
-                                           const std::optional<QString>& previous_symbol);
+                                           const std::optional<QString>& previous_symbol,
+                                           bool keep_previous = false);
 
  private:
   QCoro::Task<> OnCurrencyChanged(CurrencyChangedEvent event);
+  // Whether a posting of the loaded journal has an amount in `symbol`.
+  bool UsesCommodity(const QString& symbol) const;
   // Stores `access` as the open journal's and releases the one it replaces.
   void EnterScope(std::shared_ptr<JournalAccess> access);
   void LeaveScope();

@@ -13,6 +13,7 @@
 #include <utility>
 
 #ifdef Q_OS_UNIX
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -105,6 +106,21 @@ std::optional<QByteArray> ReadWhole(const QString& path) {
   QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) return std::nullopt;
   return bytes;
+}
+
+// Whether the two names are one file (the same inode on the same device).
+bool SameFile(const QString& a, const QString& b) {
+#ifdef Q_OS_UNIX
+  struct stat first {};
+  struct stat second {};
+  if (::stat(QFile::encodeName(a).constData(), &first) != 0) return false;
+  if (::stat(QFile::encodeName(b).constData(), &second) != 0) return false;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+#else
+  (void)a;
+  (void)b;
+  return false;
+#endif
 }
 
 }  // namespace
@@ -277,7 +293,8 @@ void JournalIntent::Protect(const QString& path, bool in_place) {
   entries_.push_back(std::move(entry));
 }
 
-void JournalIntent::Restore(const QString& journal_folder, const std::vector<Entry>& entries) {
+void JournalIntent::Restore(const QString& journal_folder, const std::vector<Entry>& entries,
+                            QStringList* notes) {
   const QDir folder(journal_folder);
   const QString kept_folder = KeptFolderFor(journal_folder);
   // Every file is tried, so one that cannot be put back keeps no other from it; the first
@@ -295,11 +312,34 @@ void JournalIntent::Restore(const QString& journal_folder, const std::vector<Ent
         const QString kept = kept_folder + u'/' + it->Kept;
         // Gone: an earlier attempt already renamed it into place.
         if (!QFileInfo(kept).isFile()) continue;
+        // Still a second name of the file itself: the operation never replaced it, so there is
+        // nothing to put back (whatever was written to it in place since stays).
+        if (SameFile(kept, path)) {
+          QFile::remove(kept);
+          continue;
+        }
         const std::optional<QByteArray> bytes = ReadWhole(kept);
         if (!bytes || static_cast<quint64>(bytes->size()) != it->Size ||
             Checksum(*bytes) != it->Check) {
-          Fail(QStringLiteral("The kept original of"), path,
-               QStringLiteral("is unreadable or was changed since"));
+          // The original itself was changed since (written to in place under its kept name):
+          // neither version is surely the right one, so the file stays and the kept one is put
+          // where the user can take it back.
+          const QString aside = AsideFolderFor(journal_folder) + u'/' + it->Relative;
+          QDir().mkpath(FolderOf(aside));
+          QFile::remove(aside);
+          if (std::rename(QFile::encodeName(kept).constData(),
+                          QFile::encodeName(aside).constData()) != 0) {
+            Fail(QStringLiteral("The kept original of"), path,
+                 QStringLiteral("was changed since and cannot be set aside: ") + ErrnoText());
+          }
+          if (notes) {
+            notes->append(
+                QStringLiteral("%1 was changed after a change to it was interrupted, so it was "
+                               "left as it is. Its earlier version is kept at %2: to go back to "
+                               "it, put that file in its place.")
+                    .arg(path, aside));
+          }
+          continue;
         }
         WriteFaults::BeforeWrite(path);
         QDir().mkpath(FolderOf(path));
@@ -370,7 +410,11 @@ void JournalIntent::Finish() {
   RemoveKept(folder_);
 }
 
-QStringList JournalIntent::Recover(const QString& journal_folder) {
+QString JournalIntent::AsideFolderFor(const QString& journal_folder) {
+  return LogPathFor(journal_folder) + QStringLiteral(".changed-since");
+}
+
+QStringList JournalIntent::Recover(const QString& journal_folder, QStringList* notes) {
   const QString log_path = LogPathFor(journal_folder);
   if (!QFileInfo::exists(log_path)) {
     RemoveKept(journal_folder);
@@ -383,7 +427,7 @@ QStringList JournalIntent::Recover(const QString& journal_folder) {
   }
   const std::vector<Entry> entries = Decode(log.readAll());
   log.close();
-  Restore(journal_folder, entries);
+  Restore(journal_folder, entries, notes);
   RemoveLog(log_path);
   RemoveKept(journal_folder);
   QStringList restored;

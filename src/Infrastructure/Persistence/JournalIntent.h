@@ -50,7 +50,12 @@ class JournalIntent {
   // files put back (none without a log). Entries that were not completely written are ignored:
   // the files they would cover had not been touched yet. Throws Exception on failure (the log
   // stays, so a later load tries again).
-  static QStringList Recover(const QString& journal_folder);
+  // A file whose kept original was itself changed since (an edit in place after a kill) is left
+  // as it is, its kept version set aside in AsideFolderFor, and `notes` (when given) gets a
+  // sentence saying where and what the user can do.
+  static QStringList Recover(const QString& journal_folder, QStringList* notes = nullptr);
+  // Where Recover sets aside the earlier versions of files changed since.
+  static QString AsideFolderFor(const QString& journal_folder);
   // The folder beside the log that keeps the originals of the files changed.
   static QString KeptFolderFor(const QString& journal_folder);
 
@@ -67,7 +72,8 @@ class JournalIntent {
   };
   static QByteArray Encode(const Entry& entry);
   static std::vector<Entry> Decode(const QByteArray& log);
-  static void Restore(const QString& journal_folder, const std::vector<Entry>& entries);
+  static void Restore(const QString& journal_folder, const std::vector<Entry>& entries,
+                      QStringList* notes = nullptr);
   static void RemoveLog(const QString& log_path);
   // Removes the kept originals (after the log is gone, or stale ones before a new log).
   static void RemoveKept(const QString& journal_folder);

@@ -184,6 +184,13 @@ Result<Unit> JournalRepo::PrepareWrite(const QString& path, const ErrorCode& cod
     throw std::logic_error("An operation announced as one whole-file write wrote again");
   }
 #endif
+  // While a sync's merge waits for the user's choices the journal's files are the merge's: an
+  // edit written now would be merged over or thrown away when the merge ends.
+  if (QFileInfo::exists(QDir(*folder).filePath(QStringLiteral(".git/quintavel-sync-merge")))) {
+    return Error{code,
+                 QStringLiteral("Nothing was saved: a sync is waiting for your choices on the Sync "
+                                "screen. Apply or cancel them there, then make the change again.")};
+  }
   const bool lone = lone_write_ == LoneWrite::Expected && whole_file;
   lone_write_ = lone ? LoneWrite::Done : LoneWrite::None;
   try {
@@ -307,11 +314,13 @@ void JournalRepo::CompleteOperation() noexcept {
   intent_.reset();
 }
 
-Result<Unit> JournalRepo::RecoverInterrupted(const QString& path) {
-  // Inside a write turn the log is this process's own operation in progress.
-  if (writers_.load() != 0) return Unit{};
+namespace {
+
+// Undoes an operation a crash interrupted in the journal whose entry file is `path`; `notes` gets
+// what the user is to decide about a file changed since.
+Result<Unit> RecoverInterruptedOperation(const QString& path, QStringList& notes) {
   try {
-    JournalIntent::Recover(QFileInfo(path).absolutePath());
+    JournalIntent::Recover(QFileInfo(path).absolutePath(), &notes);
   } catch (const std::exception& error) {
     return Error{ErrorCode::JournalRepo::Load,
                  QStringLiteral("A change that was interrupted could not be undone, so the "
@@ -319,6 +328,15 @@ Result<Unit> JournalRepo::RecoverInterrupted(const QString& path) {
                      .arg(QString::fromUtf8(error.what()))};
   }
   return Unit{};
+}
+
+}  // namespace
+
+Result<Unit> JournalRepo::RecoverInterrupted(const QString& path) {
+  // Inside a write turn the log is this process's own operation in progress.
+  if (writers_.load() != 0) return Unit{};
+  QStringList notes;
+  return RecoverInterruptedOperation(path, notes);
 }
 
 std::shared_ptr<const JournalSnapshot> JournalRepo::Snapshot() const {
@@ -446,7 +464,12 @@ QCoro::Task<Result<Unit>> JournalRepo::LoadCoreAsync(QString path, CancellationT
   }
   ForgetWritten();
   // A crash in the middle of an operation is undone before anything is read.
-  if (Result<Unit> recovered = RecoverInterrupted(path); !recovered.IsOk()) co_return recovered;
+  // Inside a write turn the log is this process's own operation in progress.
+  QStringList recovery_notes;
+  if (writers_.load() == 0) {
+    Result<Unit> recovered = RecoverInterruptedOperation(path, recovery_notes);
+    if (!recovered.IsOk()) co_return recovered;
+  }
   auto loading = std::make_shared<Loading>(files_, JournalParser(kJournalReading));
   loading->state.MainJournalPath = path;
   loading->walker.SetFileObserver([records = &loading->records, digests = &loading->digests](
@@ -484,6 +507,7 @@ QCoro::Task<Result<Unit>> JournalRepo::LoadCoreAsync(QString path, CancellationT
   RebuildAccounts(state);
   state.AppendTargetPath = FindAppendTarget(state);
   TakeFilesRead(loading->walker, state);
+  state.LoadProblems += recovery_notes;
   state.MarksFromOutside = loading->walker.MarksFromOutside();
   state.Rates = std::make_shared<const HistoricalRates>(state.Prices);
   co_await CollectDigestsAsync(loading);

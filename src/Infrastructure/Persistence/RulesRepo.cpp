@@ -56,7 +56,7 @@ QCoro::Task<Result<std::vector<AutomationRule>>> RulesRepo::LoadAsync(Cancellati
 }
 
 QCoro::Task<Result<Unit>> RulesRepo::SaveAsync(std::vector<AutomationRule> rules,
-                                               CancellationToken cancel) {
+                                               CancellationToken cancel, QString commit_message) {
   std::vector<RuleDto> stored;
   stored.reserve(rules.size());
   for (const AutomationRule& rule : rules) stored.push_back(RulesDtoMapper::ToDto(rule));
@@ -64,7 +64,8 @@ QCoro::Task<Result<Unit>> RulesRepo::SaveAsync(std::vector<AutomationRule> rules
     config.Rules = stored;
     return config;
   };
-  co_return co_await config_->UpdateConfigAsync(std::move(update), cancel);
+  co_return co_await config_->UpdateConfigAsync(std::move(update), cancel,
+                                                std::move(commit_message));
 }
 
 }  // namespace quintavel

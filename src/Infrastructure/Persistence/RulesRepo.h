@@ -33,9 +33,11 @@ class RulesRepo final {
   // null or has no rules. An unreadable file fails with RulesRepo.Load; a stored rule the domain
   // cannot hold throws ArgumentException (no rule is returned).
   QCoro::Task<Result<std::vector<AutomationRule>>> LoadAsync(CancellationToken cancel = {});
-  // Replaces the file's rules with `rules`, in order. Publishes nothing.
+  // Replaces the file's rules with `rules`, in order, and has the change committed with
+  // `commit_message`. Publishes no rules event.
   QCoro::Task<Result<Unit>> SaveAsync(std::vector<AutomationRule> rules,
-                                      CancellationToken cancel = {});
+                                      CancellationToken cancel = {},
+                                      QString commit_message = QStringLiteral("Save rules"));
 
  private:
   std::shared_ptr<JournalRepo> journal_;

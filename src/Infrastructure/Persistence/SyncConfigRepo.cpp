@@ -33,8 +33,10 @@ QString ConfigPathOf(const QString& directory) {
 }  // namespace
 
 SyncConfigRepo::SyncConfigRepo(std::function<QString()> main_journal_path,
-                               std::shared_ptr<IFileSystem> files)
-    : main_journal_path_(std::move(main_journal_path)), files_(std::move(files)) {}
+                               std::shared_ptr<IFileSystem> files, ChangeAnnouncer announce)
+    : main_journal_path_(std::move(main_journal_path)),
+      files_(std::move(files)),
+      announce_(std::move(announce)) {}
 
 std::optional<QString> SyncConfigRepo::GetJournalDirectory() const {
   const QString main_path = main_journal_path_ ? main_journal_path_() : QString();
@@ -93,7 +95,8 @@ QCoro::Task<Result<Unit>> SyncConfigRepo::SaveRemotesAsync(std::vector<SyncConfi
     config.Remotes = remotes.empty() ? std::nullopt : std::optional(remotes);
     return config;
   };
-  co_return co_await UpdateConfigAsync(std::move(update), cancel);
+  co_return co_await UpdateConfigAsync(std::move(update), cancel,
+                                       QStringLiteral("Update sync settings"));
 }
 
 QCoro::Task<Result<Unit>> SyncConfigRepo::SaveRemotesAsync(std::vector<SyncConfig> remotes,
@@ -106,7 +109,8 @@ QCoro::Task<Result<Unit>> SyncConfigRepo::SaveRemotesAsync(std::vector<SyncConfi
     config.Remotes = remotes.empty() ? std::nullopt : std::optional(remotes);
     return config;
   };
-  co_return co_await UpdateConfigInDirectoryAsync(std::move(update), std::move(directory), cancel);
+  co_return co_await UpdateConfigInDirectoryAsync(std::move(update), std::move(directory), cancel,
+                                                  QStringLiteral("Update sync settings"));
 }
 
 // ---- The file ----
@@ -141,17 +145,20 @@ QCoro::Task<Result<std::optional<QuintavelConfig>>> SyncConfigRepo::LoadConfigFr
 }
 
 QCoro::Task<Result<Unit>> SyncConfigRepo::UpdateConfigAsync(ConfigUpdate update,
-                                                            CancellationToken cancel) {
+                                                            CancellationToken cancel,
+                                                            QString commit_message) {
   const auto directory = GetJournalDirectory();
   if (!directory) {
     co_return Error{ErrorCode::SyncConfigRepo::Save, QStringLiteral("No journal loaded")};
   }
-  co_return co_await UpdateConfigInDirectoryAsync(std::move(update), *directory, cancel);
+  co_return co_await UpdateConfigInDirectoryAsync(std::move(update), *directory, cancel,
+                                                  std::move(commit_message));
 }
 
 QCoro::Task<Result<Unit>> SyncConfigRepo::UpdateConfigInDirectoryAsync(ConfigUpdate update,
                                                                        QString directory,
-                                                                       CancellationToken cancel) {
+                                                                       CancellationToken cancel,
+                                                                       QString commit_message) {
   // Held until the copy is written; released on every way out.
   const AsyncLock::Releaser held = co_await lock_.LockAsync(cancel);
 
@@ -179,6 +186,9 @@ QCoro::Task<Result<Unit>> SyncConfigRepo::UpdateConfigInDirectoryAsync(ConfigUpd
     // The copy is a spare: failing to write it does not fail the change.
     co_await files_->WriteAllTextAsync(CopyPathOf(directory), text, cancel);
   }
+  // The change is a commit of its own, made now: left uncommitted it would go into whatever is
+  // committed next (or be undone by the next undo) under another name.
+  if (announce_ && !commit_message.isEmpty()) co_await announce_(std::move(commit_message));
   co_return Unit{};
 }
 
@@ -226,7 +236,7 @@ QCoro::Task<Result<Unit>> SyncConfigRepo::SaveAutoFetchIntervalAsync(PriceFetchI
         config.AutoFetchInterval = name;
         return config;
       },
-      cancel);
+      cancel, QStringLiteral("Update price fetch interval"));
 }
 
 QCoro::Task<std::optional<DateTimeOffset>> SyncConfigRepo::LoadLastPriceFetchAsync(
@@ -243,7 +253,7 @@ QCoro::Task<Result<Unit>> SyncConfigRepo::SaveLastPriceFetchAsync(DateTimeOffset
         config.LastPriceFetch = text;
         return config;
       },
-      cancel);
+      cancel, QStringLiteral("Record the time of the last price fetch"));
 }
 
 QCoro::Task<CostBasisMethod> SyncConfigRepo::LoadCostBasisMethodAsync(CancellationToken cancel) {
@@ -263,7 +273,7 @@ QCoro::Task<Result<Unit>> SyncConfigRepo::SaveCostBasisMethodAsync(CostBasisMeth
         config.CostBasisMethod = name;
         return config;
       },
-      cancel);
+      cancel, QStringLiteral("Update cost basis method"));
 }
 
 QCoro::Task<bool> SyncConfigRepo::LoadApplyRulesOnImportAsync(CancellationToken cancel) {
@@ -280,7 +290,7 @@ QCoro::Task<Result<Unit>> SyncConfigRepo::SaveApplyRulesOnImportAsync(bool apply
         config.ApplyRulesOnImport = apply;
         return config;
       },
-      cancel);
+      cancel, QStringLiteral("Update import settings"));
 }
 
 namespace {
@@ -317,7 +327,7 @@ QCoro::Task<Result<Unit>> SyncConfigRepo::SaveBankFileImportProfileAsync(
         config.BankFileImportProfiles = std::move(profiles);
         return config;
       },
-      cancel);
+      cancel, QStringLiteral("Save import profile"));
 }
 
 QCoro::Task<std::vector<AccountMap>> SyncConfigRepo::LoadAccountMapsOfKindAsync(
@@ -346,7 +356,7 @@ QCoro::Task<Result<Unit>> SyncConfigRepo::SaveAccountMapsOfKindAsync(QString kin
         config.AccountMaps = kept.empty() ? std::nullopt : std::optional(std::move(kept));
         return config;
       },
-      cancel);
+      cancel, QStringLiteral("Update account map"));
 }
 
 QCoro::Task<Result<Unit>> SyncConfigRepo::MergeAccountMapsOfKindAsync(QString kind,
@@ -370,7 +380,7 @@ QCoro::Task<Result<Unit>> SyncConfigRepo::MergeAccountMapsOfKindAsync(QString ki
         config.AccountMaps = kept.empty() ? std::nullopt : std::optional(std::move(kept));
         return config;
       },
-      cancel);
+      cancel, QStringLiteral("Update account map"));
 }
 
 }  // namespace quintavel

@@ -36,7 +36,12 @@ class SyncConfigRepo final : public IJournalConfigService {
 
   // `main_journal_path` gives the loaded journal's entry file, or an empty text while none is
   // loaded; it may be called from any thread.
-  SyncConfigRepo(std::function<QString()> main_journal_path, std::shared_ptr<IFileSystem> files);
+  // Announces a change of the folder's file with its commit message (the git service commits
+  // it); none announces nothing.
+  using ChangeAnnouncer = std::function<QCoro::Task<>(QString commit_message)>;
+
+  SyncConfigRepo(std::function<QString()> main_journal_path, std::shared_ptr<IFileSystem> files,
+                 ChangeAnnouncer announce = {});
 
   // The loaded journal's folder and its configuration file's path; nothing while no journal is
   // loaded.
@@ -57,7 +62,9 @@ class SyncConfigRepo final : public IJournalConfigService {
 
   // The locked read-modify-write of the loaded journal's file: `update` gets the stored record
   // (the empty one when there is no file) and gives the record to store.
-  QCoro::Task<Result<Unit>> UpdateConfigAsync(ConfigUpdate update, CancellationToken cancel = {});
+  // A written change is announced with `commit_message` unless it is empty.
+  QCoro::Task<Result<Unit>> UpdateConfigAsync(ConfigUpdate update, CancellationToken cancel = {},
+                                              QString commit_message = {});
 
   QCoro::Task<std::pair<std::optional<QString>, std::optional<QString>>> LoadCurrencyAsync(
       CancellationToken cancel = {}) override;
@@ -92,7 +99,8 @@ class SyncConfigRepo final : public IJournalConfigService {
 
  private:
   QCoro::Task<Result<Unit>> UpdateConfigInDirectoryAsync(ConfigUpdate update, QString directory,
-                                                         CancellationToken cancel);
+                                                         CancellationToken cancel,
+                                                         QString commit_message);
   QCoro::Task<Result<std::optional<QuintavelConfig>>> LoadConfigFromPathAsync(
       QString path, CancellationToken cancel);
   QCoro::Task<Result<std::vector<SyncConfig>>> LoadRemotesFromPathAsync(QString path,
@@ -103,6 +111,7 @@ class SyncConfigRepo final : public IJournalConfigService {
 
   std::function<QString()> main_journal_path_;
   std::shared_ptr<IFileSystem> files_;
+  ChangeAnnouncer announce_;
   AsyncLock lock_;
 };
 

@@ -1,5 +1,6 @@
 #include "Ui/ViewModels/MainViewModel.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <utility>
@@ -344,6 +345,11 @@ QCoro::Task<> MainViewModel::OnJournalLoaded(JournalLoadedEvent event) {
   SetJournalPath(path);
   const QString folder = path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
   if (!folder.isEmpty()) {
+    // A sync's merge left open by a crash is undone when the repository opens, after the journal
+    // was read from the merge's files: read again what it put back.
+    const bool merge_left =
+        QFileInfo::exists(QDir(folder).filePath(QStringLiteral(".git/quintavel-sync-merge")));
+    const bool had_history = QFileInfo::exists(QDir(folder).filePath(QStringLiteral(".git")));
     const Result<> history = co_await WhileAlive(git_->InitializeAsync(folder, LifetimeToken()));
     // A repository that cannot be opened (a broken HEAD, index or objects) turns history and
     // commits off: the strip says so rather than letting edits go uncommitted without a word.
@@ -356,6 +362,12 @@ QCoro::Task<> MainViewModel::OnJournalLoaded(JournalLoadedEvent event) {
       SetErrorMessage(problems.isEmpty() ? message : problems.join(u' ') + u' ' + message);
       qCInfo(lcShell).noquote() << message;
     }
+    // A folder opened without a repository: the folder as it was found is the history's first
+    // step, so that the first change the program makes can be undone on its own.
+    if (history.IsOk() && !had_history) {
+      co_await WhileAlive(git_->CommitAsync(QStringLiteral("Start history"), LifetimeToken()));
+    }
+    if (merge_left) co_await WhileAlive(journal_->ReloadAsync(LifetimeToken()));
   }
   qCInfo(lcShell).noquote() << "Journal loaded:" << path;
 }

@@ -305,15 +305,16 @@ TEST_F(GitRemoteTest, ASuccessfulPushRemovesTheRedoTagsAndAFailedOneKeepsThem) {
     WriteJournal(QStringLiteral("main.journal"), text);
     Commit(QString::fromLatin1(text).trimmed());
   }
-  ASSERT_TRUE(Push(remote).IsOk());
   ASSERT_TRUE(WaitFor(service_->UndoAsync(1)).IsOk());
   ASSERT_TRUE(service_->CanRedo());
 
-  // Behind the remote now: refused, and the redo history stays.
-  ASSERT_FALSE(Push(remote).IsOk());
+  // A remote that is not there: refused, and the redo history stays.
+  const Remote missing{Path(QStringLiteral("missing.git")),
+                       FileUrl(Path(QStringLiteral("missing.git"))), std::nullopt, std::nullopt};
+  ASSERT_FALSE(Push(missing).IsOk());
   EXPECT_TRUE(service_->CanRedo());
 
-  ASSERT_TRUE(Push(remote, /*force=*/true).IsOk());
+  ASSERT_TRUE(Push(remote).IsOk());
   EXPECT_FALSE(service_->CanRedo());
   EXPECT_EQ(Git(journal_, {QStringLiteral("tag"), QStringLiteral("--list")}), QString());
 }

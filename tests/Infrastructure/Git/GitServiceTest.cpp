@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QThread>
 
 #include "Common/Bus/Events.h"
@@ -315,6 +316,22 @@ TEST(NativeLibGit2LoaderTest, CertificateIsAcceptedExactlyWhenTheTlsLayerFoundIt
   }
   EXPECT_LT(NativeLibGit2Loader::CertificateCheckCallback(nullptr, 0, "github.com", nullptr), 0);
   EXPECT_EQ(NativeLibGit2Loader::CertificateCheckCallback(nullptr, 1, "github.com", nullptr), 0);
+}
+
+TEST_F(GitServiceTest, ARepositoryMadeInsideTheJournalFolderIsLeftOutOfItsCommits) {
+  Initialize();
+  CommitFile("main.journal", "one\n", "First");
+  QDir().mkpath(Journal("notes"));
+  QProcess nested;
+  nested.setWorkingDirectory(Journal("notes"));
+  nested.start(QStringLiteral("git"), {QStringLiteral("init"), QStringLiteral("-q")});
+  ASSERT_TRUE(nested.waitForFinished(30000));
+  WriteJournalFile("notes/todo.txt", "call the bank\n");
+
+  CommitFile("main.journal", "two\n", "Second");
+
+  EXPECT_EQ(LogMessages(), QStringList({"Second", "First"}));
+  EXPECT_EQ(Git({"ls-tree", "-r", "--name-only", "HEAD"}), "main.journal");
 }
 
 }  // namespace git_service_test

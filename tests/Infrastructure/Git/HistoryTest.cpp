@@ -3,6 +3,9 @@
 #include <ostream>
 
 #include "GitServiceFixture.h"
+#include "Infrastructure/FileSystem/WriteFaults.h"
+#include "Infrastructure/Persistence/CrashScenario.h"
+#include "Infrastructure/Persistence/JournalIntent.h"
 #include "Support/WaitFor.h"
 
 namespace quintavel::testing {
@@ -379,6 +382,52 @@ TEST_F(HistoryTest, UndoIsRefusedWhileMergeConflictsRemain) {
   EXPECT_EQ(result.Error().Code, ErrorCode::GitService::Undo);
   EXPECT_EQ(HeadSha(), c_);
   EXPECT_TRUE(RedoTagTargets().isEmpty());
+}
+
+// A write that fails (a full disk, a file that cannot be replaced) at any point of a move leaves
+// every file, HEAD and the redo tags as they were; a disk that stays broken keeps the undo log,
+// and the next load puts everything back from it.
+TEST_F(HistoryTest, AMoveThatFailsPartWayLeavesEverythingAsItWas) {
+  MakeABC();
+  WriteJournalFile("c.journal", "c\n");
+  c_ = CommitFile("main.journal", "D\n", "D");
+  const QMap<QString, QByteArray> before = JournalBytes(Journal());
+  int writes = 0;
+  for (int nth = 1;; ++nth) {
+    SCOPED_TRACE(nth);
+    WriteFaults::Arm(WriteFaults::Kind::Fail, nth);
+    const Result<QStringList> undone = WaitFor(service_->UndoAsync(3));
+    const int seen = WriteFaults::WritesSeen();
+    WriteFaults::Disarm();
+    if (undone.IsOk()) {
+      // Every write point failed once: the last run went through.
+      writes = seen;
+      EXPECT_GT(nth, 3);
+      EXPECT_EQ(HeadSha(), a_);
+      break;
+    }
+    EXPECT_TRUE(undone.Error().Message.contains("Nothing was changed")) << seen;
+    EXPECT_EQ(JournalBytes(Journal()), before);
+    EXPECT_EQ(HeadSha(), c_);
+    EXPECT_TRUE(RedoTagTargets().isEmpty());
+    EXPECT_EQ(Git({"status", "--porcelain", "--untracked-files=all"}), QString());
+    EXPECT_FALSE(QFileInfo::exists(JournalIntent::LogPathFor(Journal())));
+  }
+  ASSERT_TRUE(WaitFor(service_->RedoAsync(3)).IsOk());
+  ASSERT_EQ(JournalBytes(Journal()), before);
+
+  // From the branch's move on (the last write), putting the files back fails too.
+  WriteFaults::Arm(WriteFaults::Kind::FailFrom, writes);
+  const Result<QStringList> undone = WaitFor(service_->UndoAsync(3));
+  WriteFaults::Disarm();
+  ASSERT_FALSE(undone.IsOk());
+  EXPECT_TRUE(undone.Error().Message.contains("next opened"))
+      << undone.Error().Message.toStdString();
+  EXPECT_FALSE(WaitFor(service_->UndoAsync(1)).IsOk());
+  JournalIntent::Recover(Journal());
+  EXPECT_EQ(JournalBytes(Journal()), before);
+  EXPECT_EQ(HeadSha(), c_);
+  EXPECT_EQ(Git({"status", "--porcelain", "--untracked-files=all"}), QString());
 }
 
 }  // namespace history_test

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QProcess>
 #include <memory>
 
 #include "Application/CurrencyChangedEvent.h"
@@ -288,6 +289,7 @@ TEST(CommodityDirectiveTest, OnlyTheDirectiveOfThePreviousCurrencyIsRewritten) {
     QString symbol;
     std::optional<QString> previous;
     QString expected;
+    bool keep_previous = false;
   };
   const Case cases[] = {
       {"the previous symbol's directive", "; a\n\ncommodity $1,000.00\naccount A\n", "€", "$",
@@ -299,10 +301,14 @@ TEST(CommodityDirectiveTest, OnlyTheDirectiveOfThePreviousCurrencyIsRewritten) {
       {"already declared", "commodity €1,000.00\n", "€", "$", "commodity €1,000.00\n"},
       {"line ends kept", "; c\r\ncommodity $1,000.00\r\n", "€", "$",
        "; c\r\ncommodity €1,000.00\r\n"},
+      {"a commodity still used keeps its directive", "; a\n\ncommodity $1,000.00\naccount A\n", "€",
+       "$", "; a\n\ncommodity €1,000.00\ncommodity $1,000.00\naccount A\n", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(JournalService::RewriteCommodityDirective(c.text, c.symbol, c.previous), c.expected);
+    EXPECT_EQ(
+        JournalService::RewriteCommodityDirective(c.text, c.symbol, c.previous, c.keep_previous),
+        c.expected);
   }
 }
 
@@ -330,6 +336,24 @@ TEST_F(CurrencyChangeTest, OnlyTheUsersChangeRewritesTheDirectiveNeverALoad) {
   WaitFor(Announce("$", false));
   WaitFor(Announce("£", true));
   EXPECT_EQ(Text("j/accounts.journal"), "; accounts\ncommodity £1,000.00\n");
+}
+
+// Postings still in dollars keep the dollar directive (it sets how hledger shows them); the new
+// currency gets one of its own.
+TEST_F(CurrencyChangeTest, TheDirectiveOfACommodityStillUsedStays) {
+  WriteFile(QStringLiteral("j/main.journal"),
+            "include accounts.journal\n\n2024-01-02 Grocer\n    Expenses:Food  $4.00\n"
+            "    Assets:Cash\n");
+  WriteFile(QStringLiteral("j/accounts.journal"), "; accounts\ncommodity $1,000.00\n");
+  ASSERT_TRUE(WaitFor(journal_->LoadAsync(Path("j/main.journal"))).IsOk());
+  WaitFor(Announce("$", false));
+  WaitFor(Announce("€", true));
+  EXPECT_EQ(Text("j/accounts.journal"), "; accounts\ncommodity €1,000.00\ncommodity $1,000.00\n");
+  QProcess hledger;
+  hledger.start(QStringLiteral("hledger"),
+                {QStringLiteral("-f"), Path("j/main.journal"), QStringLiteral("print")});
+  ASSERT_TRUE(hledger.waitForFinished(30000));
+  EXPECT_TRUE(hledger.readAllStandardOutput().contains("$4.00"));
 }
 
 TEST_F(CurrencyChangeTest, WithoutAnAccountsFileTheEntryFileIsRewritten) {

@@ -214,17 +214,47 @@ TEST_F(JournalIntentTest, ARollBackThatFailsLeavesTheLogForTheNextLoad) {
 }
 
 // A kept original that no longer holds what was recorded is not put in place of the file.
-TEST_F(JournalIntentTest, AKeptOriginalThatChangedIsNotPutBack) {
+// A kill after the original was kept and before the file was replaced leaves the kept name a
+// second name of the file itself: nothing of it is to be put back, also when it was written to in
+// place since.
+TEST_F(JournalIntentTest, AKeptOriginalStillTheFileItselfLeavesTheFileAsItIs) {
   {
     JournalIntent intent(Folder());
     intent.Protect(Path("journal/includes/2024.journal"));
   }
-  // Written through its own name, which changes the kept one too.
   WriteFile("journal/includes/2024.journal", "in place\n");
 
-  EXPECT_THROW(JournalIntent::Recover(Folder()), Exception);
+  QStringList notes;
+  EXPECT_EQ(JournalIntent::Recover(Folder(), &notes),
+            QStringList({Path("journal/includes/2024.journal")}));
   EXPECT_EQ(ReadFile("journal/includes/2024.journal"), "in place\n");
-  EXPECT_TRUE(QFileInfo::exists(Log()));
+  EXPECT_TRUE(notes.isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(Log()));
+  EXPECT_FALSE(QFileInfo::exists(JournalIntent::KeptFolderFor(Folder())));
+}
+
+// Written in place under both names and then replaced: which version is right is the user's to
+// say. The file stays, the kept version is set aside, and the note says where.
+TEST_F(JournalIntentTest, AKeptOriginalThatChangedSinceIsSetAsideWithANote) {
+  {
+    JournalIntent intent(Folder());
+    intent.Protect(Path("journal/includes/2024.journal"));
+  }
+  WriteFile("journal/includes/2024.journal", "in place\n");
+  Replace("journal/includes/2024.journal", "saved by an editor\n");
+
+  QStringList notes;
+  JournalIntent::Recover(Folder(), &notes);
+
+  EXPECT_EQ(ReadFile("journal/includes/2024.journal"), "saved by an editor\n");
+  const QString aside = JournalIntent::AsideFolderFor(Folder()) + "/includes/2024.journal";
+  QFile kept(aside);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), "in place\n");
+  ASSERT_EQ(notes.size(), 1);
+  EXPECT_TRUE(notes[0].contains(Path("journal/includes/2024.journal")));
+  EXPECT_TRUE(notes[0].contains(aside));
+  EXPECT_FALSE(QFileInfo::exists(Log()));
 }
 
 }  // namespace

@@ -404,32 +404,37 @@ TEST_F(SyncServiceTest, AWholeFileConflictTakesTheChosenSideByteForByte) {
   EXPECT_EQ(RemoteTip(), Head(*b));
 }
 
-TEST_F(SyncServiceTest, AfterUndoWithTheRemoteUnchangedTheLocalBranchReplacesItByForce) {
+// An undo of a step that was synced is a commit of its own that takes the step back: the run
+// pushes it like any other commit, and the other device gets it with its next sync.
+TEST_F(SyncServiceTest, AfterUndoOfASyncedStepTheUndoIsPushedAsACommitOfItsOwn) {
   auto a = Publisher();
   const QString first = Head(*a);
+  const QByteArray before = Read(*a, QStringLiteral("main.journal"));
   Write(*a, QStringLiteral("main.journal"), Journal({kBakery, kBooks, kCinema}));
   Commit(*a, QStringLiteral("Add record: Cinema"));
   SyncOk(*a);
   ASSERT_NE(RemoteTip(), first);
   ASSERT_TRUE(WaitFor(a->git->UndoAsync(1)).IsOk());
-  ASSERT_EQ(Head(*a), first);
+  ASSERT_NE(Head(*a), first);
+  ASSERT_EQ(Read(*a, QStringLiteral("main.journal")), before);
   auto resolver = std::make_shared<testing::RecordingResolver>();
   auto progress = std::make_shared<testing::CollectingProgress>();
 
   const Result<RemoteSyncResult> result = Sync(*a, resolver, progress);
 
   ASSERT_TRUE(result.IsOk()) << result.Error().Message.toStdString();
-  EXPECT_EQ(RemoteTip(), first);
-  EXPECT_EQ(Head(*a), first);
-  EXPECT_EQ(Marker(*a), first.toLatin1());
+  EXPECT_EQ(RemoteTip(), Head(*a));
+  EXPECT_EQ(Marker(*a), Head(*a).toLatin1());
+  EXPECT_EQ(LogSubjects(bare_, QStringLiteral("main")).value(0),
+            QStringLiteral("Undo: Add record: Cinema"));
   EXPECT_TRUE(resolver->shown.empty());
   EXPECT_FALSE(progress->Phases().contains(QStringLiteral("Merging remote changes")));
 }
 
-TEST_F(SyncServiceTest, AfterUndoWithTheRemoteChangedByAnotherDeviceTheRunMerges) {
+TEST_F(SyncServiceTest, AfterUndoWithTheRemoteChangedByAnotherDeviceTheRunMergesAndTheUndoStays) {
   auto a = Publisher();
   auto b = Joiner();
-  const QString first = Head(*a);
+  const QByteArray before = Read(*a, QStringLiteral("main.journal"));
   Write(*a, QStringLiteral("main.journal"), Journal({kBakery, kBooks, kCinema}));
   Commit(*a, QStringLiteral("Add record: Cinema"));
   SyncOk(*a);
@@ -438,18 +443,20 @@ TEST_F(SyncServiceTest, AfterUndoWithTheRemoteChangedByAnotherDeviceTheRunMerges
   SyncOk(*b);
   const QString other_device_tip = RemoteTip();
   ASSERT_TRUE(WaitFor(a->git->UndoAsync(1)).IsOk());
-  ASSERT_EQ(Head(*a), first);
   auto progress = std::make_shared<testing::CollectingProgress>();
 
   const Result<RemoteSyncResult> result = Sync(*a, nullptr, progress);
 
   ASSERT_TRUE(result.IsOk()) << result.Error().Message.toStdString();
   EXPECT_TRUE(progress->Phases().contains(QStringLiteral("Merging remote changes")));
-  // Nothing the other device pushed was overwritten.
-  EXPECT_EQ(RemoteTip(), other_device_tip);
-  EXPECT_EQ(Head(*a), other_device_tip);
+  // Nothing the other device pushed was overwritten, and the undo holds.
+  EXPECT_EQ(RemoteTip(), Head(*a));
   EXPECT_EQ(Read(*a, QStringLiteral("prices.journal")), QByteArray("P 2024-01-05 EUR 1.10 USD\n"));
-  EXPECT_EQ(Marker(*a), other_device_tip.toLatin1());
+  EXPECT_EQ(Read(*a, QStringLiteral("main.journal")), before);
+  EXPECT_EQ(Marker(*a), Head(*a).toLatin1());
+  SyncOk(*b);
+  EXPECT_EQ(Read(*b, QStringLiteral("main.journal")), before);
+  (void)other_device_tip;
 }
 
 // Two devices change their copies of one journal, then sync one after the other through the bare

@@ -123,8 +123,13 @@ TEST_F(MainViewModelTest, ASuccessfulLoadHasInitialisedGitBeforeItCountsAsDone) 
       WaitFor(shell_->journal->LoadAsync(Path(QStringLiteral("books/main.journal"))));
 
   ASSERT_TRUE(loaded.IsOk());
-  // LoadAsync completes after the event's handlers: the repository is there by then.
+  // LoadAsync completes after the event's handlers: the repository is there by then, with the
+  // folder as it was found as its first commit, so that the first change is a step of its own.
   EXPECT_TRUE(QDir(Path(QStringLiteral("books/.git"))).exists());
+  const auto history = WaitFor(shell_->git->GetHistoryAsync(0, 5));
+  ASSERT_TRUE(history.IsOk());
+  ASSERT_EQ(history.Value().size(), 1U);
+  EXPECT_EQ(history.Value()[0].Message, QStringLiteral("Start history"));
   EXPECT_TRUE(main.IsJournalLoaded());
   EXPECT_TRUE(main.CanImport());
   QStringList names;

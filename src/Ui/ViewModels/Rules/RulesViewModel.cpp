@@ -324,11 +324,11 @@ RuleListItemViewModel* RulesViewModel::MakeRow(AutomationRule rule) {
   return new RuleListItemViewModel(std::move(rule), count);
 }
 
-QCoro::Task<> RulesViewModel::SaveRulesAsync() {
+QCoro::Task<> RulesViewModel::SaveRulesAsync(QString commit_message) {
   std::vector<AutomationRule> rules;
   for (const RuleListItemViewModel* row : rules_->Typed()) rules.push_back(row->Rule());
-  Result<Unit> saved =
-      co_await WhileAlive(rules_repo_->SaveAsync(std::move(rules), LifetimeToken()));
+  Result<Unit> saved = co_await WhileAlive(
+      rules_repo_->SaveAsync(std::move(rules), LifetimeToken(), std::move(commit_message)));
   if (!saved.IsOk()) {
     SetErrorMessage(QStringLiteral("Could not save the rules: ") + saved.Error().Message);
     co_return;
@@ -339,11 +339,11 @@ QCoro::Task<> RulesViewModel::SaveRulesAsync() {
 
 void RulesViewModel::ListChanged() { ++list_version_; }
 
-void RulesViewModel::StartSave() {
+void RulesViewModel::StartSave(const QString& rule_name) {
   ListChanged();
   // A new or changed rule may have conditions not counted yet.
   if (!MissingCounts().empty()) StartAsync(CountMissingAsync());
-  StartAsync(SaveRulesAsync());
+  StartAsync(SaveRulesAsync(QStringLiteral("Save rule: ") + rule_name));
 }
 
 // ---- search ----
@@ -424,7 +424,7 @@ void RulesViewModel::OnEditorSaved(const AutomationRule& rule, bool is_new) {
     }
   }
   CloseEditor();
-  StartSave();
+  StartSave(rule.Name);
 }
 
 void RulesViewModel::CloseEditor() {
@@ -444,7 +444,7 @@ void RulesViewModel::PromoteRule() {
   SetSelectedRule(rules_->At(index - 1));
   OnPropertyChanged(QStringLiteral("SelectionIsFirst"));
   OnPropertyChanged(QStringLiteral("SelectionIsLast"));
-  StartSave();
+  StartSave(SelectedRule()->Rule().Name);
 }
 
 void RulesViewModel::DemoteRule() {
@@ -454,7 +454,7 @@ void RulesViewModel::DemoteRule() {
   SetSelectedRule(rules_->At(index + 1));
   OnPropertyChanged(QStringLiteral("SelectionIsFirst"));
   OnPropertyChanged(QStringLiteral("SelectionIsLast"));
-  StartSave();
+  StartSave(SelectedRule()->Rule().Name);
 }
 
 void RulesViewModel::DuplicateRule() {
@@ -462,8 +462,9 @@ void RulesViewModel::DuplicateRule() {
   if (selected == nullptr) return;
   AutomationRule copy = selected->Rule();
   copy.Name += QStringLiteral(" (copy)");
+  const QString name = copy.Name;
   rules_->Insert(rules_->IndexOf(selected) + 1, MakeRow(std::move(copy)));
-  StartSave();
+  StartSave(name);
 }
 
 void RulesViewModel::DeleteRule() {
@@ -474,9 +475,10 @@ void RulesViewModel::DeleteRule() {
     return;
   }
   SetIsConfirmingDelete(false);
+  const QString name = selected->Rule().Name;
   SetSelectedRule(nullptr);
   rules_->Remove(selected);
-  StartSave();
+  StartSave(name);
 }
 
 // ---- running ----

@@ -103,7 +103,7 @@ class RulesViewModel : public ViewModelBase {
   // Reads the rules and the journal's records again and counts what is not counted yet.
   QCoro::Task<> LoadAsync();
   // Saves the list whole, in its order; announces RulesChangedEvent when the save succeeded.
-  QCoro::Task<> SaveRulesAsync();
+  QCoro::Task<> SaveRulesAsync(QString commit_message);
 
   void AddRule();
   void EditRule();
@@ -171,7 +171,8 @@ class RulesViewModel : public ViewModelBase {
   void ApplyCounts();
   QCoro::Task<> CountMissingAsync();
   void ListChanged();
-  void StartSave();
+  // Saves the list as one change, "Save rule: " and the name of the rule it is about.
+  void StartSave(const QString& rule_name);
   void BeginRun(QString text);
   void EndRun();
   QCoro::Task<> FinishRunAsync(QCoro::Task<Result<int>> run, CancellationToken cancel,

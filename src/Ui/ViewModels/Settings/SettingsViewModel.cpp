@@ -281,10 +281,20 @@ QCoro::Task<> SettingsViewModel::SaveCurrencyAsync(CurrencyConfig config) {
       SetErrorMessage(prefix + saved.Error().Message);
       co_return;
     }
+    // The event rewrites the commodity directive: the one commit holds it with the settings,
+    // also when the rewrite failed part-way.
+    const CurrencyChangedEvent changed(config, /*changed_by_user=*/true);
+    std::exception_ptr published;
+    try {
+      co_await WhileAlive(bus_->PublishCore(changed));
+    } catch (const OperationCancelledException&) {
+      throw;
+    } catch (...) {
+      published = std::current_exception();
+    }
     const QString message = QStringLiteral("Update currency settings");
     co_await WhileAlive(git_->CommitAsync(message));
-    const CurrencyChangedEvent changed(config, /*changed_by_user=*/true);
-    co_await WhileAlive(bus_->PublishCore(changed));
+    if (published) std::rethrow_exception(published);
     SetSuccessMessage(QStringLiteral("Currency settings saved"));
   } catch (const OperationCancelledException&) {
     throw;
