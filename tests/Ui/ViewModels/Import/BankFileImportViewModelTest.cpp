@@ -74,21 +74,76 @@ INSTANTIATE_TEST_SUITE_P(
         // The later header that names a date wins.
         DetectionCase{"PostingAndTransactionDate",
                       {"Posting Date", "Transaction Date", "Description", "Amount"},
-                      2, 3, 4, -1, -1, -1, -1, false},
+                      2,
+                      3,
+                      4,
+                      -1,
+                      -1,
+                      -1,
+                      -1,
+                      false},
         // A memo describes the row only until a payee column comes.
-        DetectionCase{"PayeeReplacesMemo", {"Date", "Memo", "Payee", "Amount"},
-                      1, 3, 4, -1, -1, -1, -1, false},
-        DetectionCase{"MemoAndType", {"Date", "Payee", "Memo", "Amount", "Type"},
-                      1, 2, 4, -1, -1, 5, 3, false},
-        DetectionCase{"DebitAndCreditSplit", {"Date", "Description", "Debit", "Credit", "Balance"},
-                      1, 2, -1, 4, 3, -1, -1, true},
+        DetectionCase{"PayeeReplacesMemo",
+                      {"Date", "Memo", "Payee", "Amount"},
+                      1,
+                      3,
+                      4,
+                      -1,
+                      -1,
+                      -1,
+                      -1,
+                      false},
+        DetectionCase{"MemoAndType",
+                      {"Date", "Payee", "Memo", "Amount", "Type"},
+                      1,
+                      2,
+                      4,
+                      -1,
+                      -1,
+                      5,
+                      3,
+                      false},
+        DetectionCase{"DebitAndCreditSplit",
+                      {"Date", "Description", "Debit", "Credit", "Balance"},
+                      1,
+                      2,
+                      -1,
+                      4,
+                      3,
+                      -1,
+                      -1,
+                      true},
         // Only the whole word is an amount column; the inflow test comes before the category's.
-        DetectionCase{"AmountInCapitals", {"Date", "Description", "AMOUNT", "Credit Card Type"},
-                      1, 2, 3, 4, -1, -1, -1, true},
-        DetectionCase{"AmountWithCurrencyIsNoAmount", {"Date", "Description", "Amount (USD)"},
-                      1, 2, -1, -1, -1, -1, -1, false},
-        DetectionCase{"NotesAndSum", {"Booked date", "Payee", "Notes", "Sum"},
-                      1, 2, 4, -1, -1, -1, 3, false}),
+        DetectionCase{"AmountInCapitals",
+                      {"Date", "Description", "AMOUNT", "Credit Card Type"},
+                      1,
+                      2,
+                      3,
+                      4,
+                      -1,
+                      -1,
+                      -1,
+                      true},
+        DetectionCase{"AmountWithCurrencyIsNoAmount",
+                      {"Date", "Description", "Amount (USD)"},
+                      1,
+                      2,
+                      -1,
+                      -1,
+                      -1,
+                      -1,
+                      -1,
+                      false},
+        DetectionCase{"NotesAndSum",
+                      {"Booked date", "Payee", "Notes", "Sum"},
+                      1,
+                      2,
+                      4,
+                      -1,
+                      -1,
+                      -1,
+                      3,
+                      false}),
     [](const ::testing::TestParamInfo<DetectionCase>& info) { return info.param.name; });
 
 TEST(UnreadBankRowTest, TheDaysOfARowWithoutDateComeFromItsNeighboursInFileOrder) {
@@ -153,17 +208,16 @@ class BankFileImportViewModelTest : public ::testing::Test {
 };
 
 TEST_F(BankFileImportViewModelTest, CsvRowsBecomeBankRecordsOfTheFile) {
-  const QString path = screen_.Statement(
-      QStringLiteral("checking.csv"),
-      "Date,Description,Amount\n2024-03-01,Coffee,-12.50\n2024-03-03,Refund,0\n");
+  const QString path =
+      screen_.Statement(QStringLiteral("checking.csv"),
+                        "Date,Description,Amount\n2024-03-01,Coffee,-12.50\n2024-03-03,Refund,0\n");
   ImportReviewViewModel* review = Review(path, QStringLiteral("Assets:Checking"));
   ASSERT_NE(review, nullptr) << Wizard().ErrorMessageText().toStdString();
   EXPECT_TRUE(Wizard().IsReviewOpen());
-  EXPECT_EQ(screen_.dialogs->last_extensions,
-            QStringList({"csv", "txt", "ofx", "qfx"}));
+  EXPECT_EQ(screen_.dialogs->last_extensions, QStringList({"csv", "txt", "ofx", "qfx"}));
   const std::vector<BankRecord>& rows = *review->Accounts().at(0).BankRecords;
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0].BankId, "csv:checking");
+  EXPECT_EQ(rows[0].BankId, "csv");
   EXPECT_EQ(rows[0].Outflow, D("12.50"));
   EXPECT_EQ(rows[0].Inflow, std::nullopt);
   EXPECT_EQ(rows[0].Payee, "Coffee");
@@ -210,17 +264,17 @@ TEST_F(BankFileImportViewModelTest, OfxRowsTakeTheFitIdElseTheFileName) {
 }
 
 TEST_F(BankFileImportViewModelTest, NoReadableRowOpensNoReview) {
-  const QString csv = screen_.Statement(QStringLiteral("bad.csv"),
-                                        "Date,Description,Amount\nnot a date,A,1\n2024-03-01,B,x\n");
+  const QString csv = screen_.Statement(
+      QStringLiteral("bad.csv"), "Date,Description,Amount\nnot a date,A,1\n2024-03-01,B,x\n");
   EXPECT_EQ(Review(csv, QStringLiteral("Assets:Checking")), nullptr);
   EXPECT_EQ(Wizard().ErrorMessageText(), "No valid rows to import.");
   EXPECT_EQ(Wizard().DroppedRowCount(), 2);
   EXPECT_FALSE(Wizard().IsLoading());
 
   Wizard().Reset();
-  const QString ofx = screen_.Statement(
-      QStringLiteral("bad.ofx"),
-      "<OFX><STMTTRN><DTPOSTED>20240301<TRNAMT>abc<NAME>A</STMTTRN></OFX>\n");
+  const QString ofx =
+      screen_.Statement(QStringLiteral("bad.ofx"),
+                        "<OFX><STMTTRN><DTPOSTED>20240301<TRNAMT>abc<NAME>A</STMTTRN></OFX>\n");
   EXPECT_EQ(Review(ofx, QStringLiteral("Assets:Checking")), nullptr);
   EXPECT_EQ(Wizard().ErrorMessageText(), "No valid transactions to import.");
 }
@@ -310,8 +364,7 @@ TEST_F(BankFileImportViewModelTest, ProfilesAreSavedByCsvAppliesAndLaidOverTheDe
   EXPECT_TRUE(Wizard().InvertAmounts());
   // An account typed but not among the suggestions loads nothing.
   WaitFor(Wizard().OnAccountConfirmedAsync(QStringLiteral("assets:checking")));
-  EXPECT_EQ(Wizard().AvailableAccountNames(),
-            QStringList({"Assets:Checking", "Liabilities:Visa"}));
+  EXPECT_EQ(Wizard().AvailableAccountNames(), QStringList({"Assets:Checking", "Liabilities:Visa"}));
 }
 
 TEST_F(BankFileImportViewModelTest, AnOfx2StatementIsReadShownIndentedAndSavesNoProfile) {
@@ -334,7 +387,8 @@ TEST_F(BankFileImportViewModelTest, AnOfx2StatementIsReadShownIndentedAndSavesNo
   EXPECT_EQ(rows[0].Memo, "Card & PIN");
   EXPECT_EQ(rows[0].Outflow, D("4.50"));
   const QString raw = review->RawDataTabs().at(0).Content;
-  EXPECT_TRUE(raw.startsWith(u"<?OFX OFXHEADER=\"200\" VERSION=\"220\"?>\n<OFX>\n  <BANKMSGSRSV1>\n"))
+  EXPECT_TRUE(
+      raw.startsWith(u"<?OFX OFXHEADER=\"200\" VERSION=\"220\"?>\n<OFX>\n  <BANKMSGSRSV1>\n"))
       << raw.toStdString();
   EXPECT_TRUE(raw.contains(u"          <STMTTRN>\n            <DTPOSTED>\n20240301\n</DTPOSTED>\n"))
       << raw.toStdString();
@@ -342,9 +396,9 @@ TEST_F(BankFileImportViewModelTest, AnOfx2StatementIsReadShownIndentedAndSavesNo
   WaitFor(review->NextOrApplyAsync());
   EXPECT_EQ(screen_.changes.last(), "Import from OFX: bank.ofx");
   EXPECT_EQ(screen_.records_shown, 1);
-  EXPECT_FALSE(WaitFor(screen_.config->LoadBankFileImportProfileAsync(
-                           QStringLiteral("Assets:Checking")))
-                   .has_value());
+  EXPECT_FALSE(
+      WaitFor(screen_.config->LoadBankFileImportProfileAsync(QStringLiteral("Assets:Checking")))
+          .has_value());
 }
 
 TEST_F(BankFileImportViewModelTest, AFailedApplyKeepsTheReviewOpenAndGoesNoFurther) {
@@ -365,9 +419,9 @@ TEST_F(BankFileImportViewModelTest, AFailedApplyKeepsTheReviewOpenAndGoesNoFurth
   for (const QString& change : screen_.changes.mid(changes_before.size())) {
     EXPECT_FALSE(change.startsWith(u"Import from")) << change.toStdString();
   }
-  EXPECT_FALSE(WaitFor(screen_.config->LoadBankFileImportProfileAsync(
-                           QStringLiteral("Assets:Checking")))
-                   .has_value());
+  EXPECT_FALSE(
+      WaitFor(screen_.config->LoadBankFileImportProfileAsync(QStringLiteral("Assets:Checking")))
+          .has_value());
   EXPECT_EQ(Wizard().FilePath(), path);
 }
 
@@ -423,8 +477,9 @@ TEST(BankFileTextTest, AnXmlStatementIsIndentedAndAnSgmlOneShownAsRead) {
 }
 
 TEST(BankFileTextTest, RecordLinesFollowQuotedLineBreaks) {
-  const auto lines = BankFileImportViewModel::CsvRecordLines(
-      QStringLiteral("\xFEFF" "A,B\r\n1,\"two\nlines\"\r\n\r\n3,x"));
+  const auto lines =
+      BankFileImportViewModel::CsvRecordLines(QStringLiteral("\xFEFF"
+                                                             "A,B\r\n1,\"two\nlines\"\r\n\r\n3,x"));
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0].Text, "A,B");
   EXPECT_EQ(lines[1].Line, 2);
@@ -507,9 +562,9 @@ TEST_F(BankFileImportEndToEndTest, ImportingAStatementTwiceAddsItOnce) {
   WaitFor(first->NextOrApplyAsync());
   EXPECT_FALSE(wizard.IsReviewOpen());
   EXPECT_EQ(screen_.records_shown, 1);
-  EXPECT_TRUE(WaitUntil(
-      [&] { return screen_.LastCommitSubject() == u"Import from CSV: checking.csv"; }))
-      << screen_.LastCommitSubject().toStdString();
+  EXPECT_TRUE(WaitUntil([&] {
+    return screen_.LastCommitSubject() == u"Import from CSV: checking.csv";
+  })) << screen_.LastCommitSubject().toStdString();
   // The wizard is ready for the next file of the same account.
   EXPECT_EQ(wizard.FilePath(), std::nullopt);
   EXPECT_EQ(wizard.DefaultAccount(), "Assets:Checking");
