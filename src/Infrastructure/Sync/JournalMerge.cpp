@@ -199,6 +199,18 @@ RecordFacts ReadFacts(const QString& text) {
   return facts;
 }
 
+// Both records come from bank rows, and from different ones; or one came from a bank row with
+// another amount (a record matched to a bank row keeps its amount, the match is by amount):
+// never versions of one record, however alike they read.
+bool DifferentBankRows(const RecordFacts& one, const RecordFacts& other) {
+  if (one.import_tags.isEmpty() != other.import_tags.isEmpty()) return one.amount != other.amount;
+  if (one.import_tags.isEmpty()) return false;
+  for (const QString& tag : one.import_tags) {
+    if (other.import_tags.contains(tag)) return false;
+  }
+  return true;
+}
+
 // Facts of a version's record units, read when first asked for.
 class FactsCache {
  public:
@@ -406,12 +418,15 @@ class Matcher {
       const RecordFacts& side = sf_.Of(si);
       if (!side.allocation.isEmpty() || !side.date) continue;
       if (const auto found = by_rest.constFind(side.rest); found != by_rest.cend()) {
-        for (const int a : *found) pairs.emplace_back(-100, Distance(a, si), si, a);
+        for (const int a : *found) {
+          if (!DifferentBankRows(af_.Of(a), side)) pairs.emplace_back(-100, Distance(a, si), si, a);
+        }
       }
       const auto found = by_day.constFind(side.date->toJulianDay());
       if (found == by_day.cend()) continue;
       for (const int a : *found) {
         const RecordFacts& original = af_.Of(a);
+        if (DifferentBankRows(original, side)) continue;
         const bool same_header = original.header == side.header;
         const bool same_description =
             !side.description.isEmpty() && original.description == side.description;
@@ -451,6 +466,7 @@ class Matcher {
     }
     for (const auto& [ancestors, sides] : groups) {
       if (ancestors.size() != 1 || sides.size() != 1) continue;
+      if (DifferentBankRows(af_.Of(ancestors.front()), sf_.Of(sides.front()))) continue;
       Pair(ancestors.front(), sides.front());
       m_.weak[static_cast<std::size_t>(sides.front())] = weak ? 1 : 0;
     }
@@ -658,11 +674,15 @@ std::optional<Outcome> ClassifyChange(const Unit& original, const std::optional<
 
 // A record both sides deleted is no edit of a record one side added on its day or with its sum:
 // a pairing by a key without the payee is undone where the other side has no version of the
-// ancestor record, so the addition is kept as one.
+// ancestor record, or only one paired as weakly, so each addition is kept as one. (Two weak
+// pairings are more likely two deletions beside two additions than one record changed beyond
+// recognition on both sides; if they were, both versions are kept rather than one lost.)
 Matching WithoutWeakPairsOfDeleted(Matching side, const Matching& other) {
   for (std::size_t a = 0; a < side.of_ancestor.size(); ++a) {
     const int s = side.of_ancestor[a];
-    if (s < 0 || !side.weak[static_cast<std::size_t>(s)] || other.of_ancestor[a] >= 0) continue;
+    if (s < 0 || !side.weak[static_cast<std::size_t>(s)]) continue;
+    const int o = other.of_ancestor[a];
+    if (o >= 0 && !other.weak[static_cast<std::size_t>(o)]) continue;
     side.of_ancestor[a] = -1;
     side.of_side[static_cast<std::size_t>(s)] = -1;
     side.weak[static_cast<std::size_t>(s)] = 0;

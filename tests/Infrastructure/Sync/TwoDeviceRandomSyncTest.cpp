@@ -142,6 +142,21 @@ QString Content(const Record& record) {
   return text;
 }
 
+// The record's date, its payee and memo, and its first amount all changed, and no import tag.
+bool Unrecognisable(const QString& before, const QString& after) {
+  const QStringList was = before.split(u'|');
+  const QStringList is = after.split(u'|');
+  if (was.size() < 5 || is.size() < 5) return false;
+  const auto tagged = [](const QStringList& fields) {
+    for (qsizetype i = 4; i < fields.size(); ++i) {
+      if (!fields[i].endsWith(u'=')) return true;
+    }
+    return false;
+  };
+  return !tagged(was) && was[0] != is[0] && (was[2] != is[2] || was[3] != is[3]) &&
+         was[4].section(u'=', 1, 1) != is[4].section(u'=', 1, 1);
+}
+
 // One device: its journal folder, the repositories its screens write through, and its sync.
 struct Device {
   QString name;
@@ -598,7 +613,8 @@ class TwoDeviceRandomSyncTest : public testing::BareRepositoryFixture,
       }
     }
     const QString added_uid = device.name + QString::number(++device.additions);
-    Record added = NewRecord(device, added_uid, gone.Date, Pick(kPayees) + QStringLiteral(" new"),
+    // Another payee and sum: an edit of the deleted record would keep one of them.
+    Record added = NewRecord(device, added_uid, gone.Date, QStringLiteral("Shop ") + added_uid,
                              100 + static_cast<int>(random_.bounded(9000)));
     std::vector<Posting> postings = added.Postings.ToVector();
     postings[0].Account = (*gone.Postings)[0].Account;
@@ -843,7 +859,18 @@ class TwoDeviceRandomSyncTest : public testing::BareRepositoryFixture,
         }
       }
     }
-    for (const auto& [uid, count] : counts) EXPECT_EQ(count, 1) << "twice: " << uid.toStdString();
+    for (const auto& [uid, count] : counts) {
+      const auto was = before.find(uid);
+      const auto mine = local_after.find(uid);
+      const auto theirs = remote_after.find(uid);
+      const bool unrecognisable = was != before.end() && mine != local_after.end() &&
+                                  theirs != remote_after.end() && mine->second != was->second &&
+                                  theirs->second != was->second &&
+                                  (Unrecognisable(was->second, mine->second) ||
+                                   Unrecognisable(was->second, theirs->second));
+      if (unrecognisable) twice_allowed_.insert(uid);
+      if (!twice_allowed_.count(uid)) EXPECT_EQ(count, 1) << "twice: " << uid.toStdString();
+    }
     for (const auto& [key, count] : allocations) {
       EXPECT_EQ(count, 1) << "allocations: " << key.toStdString();
     }
@@ -864,7 +891,15 @@ class TwoDeviceRandomSyncTest : public testing::BareRepositoryFixture,
       const int count = counts.count(uid) ? counts[uid] : 0;
       const bool deleted = local == 1 || remote == 1;
       const bool changed_elsewhere = (local == 1 && remote == 4) || (remote == 1 && local == 4);
-      if (!deleted) {
+      // A record whose date, payee and amount one side all changed is, without an import tag,
+      // nothing the merge can tell from a deletion beside an addition: when the other side
+      // changed it too, the question is whether to keep that side's version as well.
+      const bool unrecognisable = local == 4 && remote == 4 &&
+                                  (Unrecognisable(before.at(uid), local_after.at(uid)) ||
+                                   Unrecognisable(before.at(uid), remote_after.at(uid)));
+      if (unrecognisable || twice_allowed_.count(uid)) {
+        if (!deleted) EXPECT_GE(count, 1) << "lost: " << uid.toStdString();
+      } else if (!deleted) {
         EXPECT_EQ(count, 1) << "lost: " << uid.toStdString();
       } else if (!changed_elsewhere) {
         EXPECT_EQ(count, 0) << "brought back: " << uid.toStdString();
@@ -925,6 +960,8 @@ class TwoDeviceRandomSyncTest : public testing::BareRepositoryFixture,
 
   QRandomGenerator random_;
   std::map<QString, SettingsChanges> settings_changes_;
+  // Records a round left twice by the user's choice (see Unrecognisable).
+  std::set<QString> twice_allowed_;
   // What the devices did this round, shown when a check fails.
   QStringList log_;
   std::unique_ptr<Device> a_;
