@@ -142,7 +142,8 @@ QString Content(const Record& record) {
   return text;
 }
 
-// The record's date, its payee and memo, and its first amount all changed, and no import tag.
+// A record without an import tag of which at most one of its date, its payee and memo, its first
+// amount and its accounts is left as it was: the merge pairs records by two of them.
 bool Unrecognisable(const QString& before, const QString& after) {
   const QStringList was = before.split(u'|');
   const QStringList is = after.split(u'|');
@@ -153,8 +154,16 @@ bool Unrecognisable(const QString& before, const QString& after) {
     }
     return false;
   };
-  return !tagged(was) && was[0] != is[0] && (was[2] != is[2] || was[3] != is[3]) &&
-         was[4].section(u'=', 1, 1) != is[4].section(u'=', 1, 1);
+  const auto accounts = [](const QStringList& fields) {
+    QStringList names;
+    for (qsizetype i = 4; i < fields.size(); ++i) names.append(fields[i].section(u'=', 0, 0));
+    return names;
+  };
+  if (tagged(was)) return false;
+  const int kept = (was[0] == is[0] ? 1 : 0) + (was[2] == is[2] && was[3] == is[3] ? 1 : 0) +
+                   (was[4].section(u'=', 1, 1) == is[4].section(u'=', 1, 1) ? 1 : 0) +
+                   (accounts(was) == accounts(is) ? 1 : 0);
+  return kept <= 1;
 }
 
 // One device: its journal folder, the repositories its screens write through, and its sync.
