@@ -14,7 +14,8 @@ QString TokenRefusedMessage(const QString& address) {
 
 int TransferCredentials::Acquire(git_credential** out, const char* url) {
   if (!password_.isEmpty() && url && !MaySendToken(QString::fromUtf8(url))) {
-    git_error_set_str(GIT_ERROR_NET, TokenRefusedMessage(QString::fromUtf8(url)).toUtf8().constData());
+    git_error_set_str(GIT_ERROR_NET,
+                      TokenRefusedMessage(QString::fromUtf8(url)).toUtf8().constData());
     return GIT_EUSER;
   }
   const QByteArray address(url ? url : "");
@@ -26,11 +27,54 @@ int TransferCredentials::Acquire(git_credential** out, const char* url) {
   return git_credential_userpass_plaintext_new(out, user_name_.constData(), password_.constData());
 }
 
-int Check(int result) {
+QString ReasonOf(int result) {
+  switch (result) {
+    case GIT_ENOTFOUND:
+      return QStringLiteral("a branch, commit or file it needs was not found");
+    case GIT_EEXISTS:
+      return QStringLiteral("what it would create already exists");
+    case GIT_EAMBIGUOUS:
+      return QStringLiteral("a name matches more than one object");
+    case GIT_EBAREREPO:
+      return QStringLiteral("the repository has no working folder");
+    case GIT_EUNBORNBRANCH:
+      return QStringLiteral("the branch has no commits yet");
+    case GIT_EUNMERGED:
+      return QStringLiteral("a merge is not finished");
+    case GIT_ENONFASTFORWARD:
+      return QStringLiteral("the other side has commits this copy does not have");
+    case GIT_EINVALIDSPEC:
+      return QStringLiteral("a branch or reference name is not valid");
+    case GIT_ECONFLICT:
+      return QStringLiteral("changed files would be overwritten");
+    case GIT_ELOCKED:
+      return QStringLiteral("the repository is locked by another program");
+    case GIT_EAUTH:
+      return QStringLiteral("the server did not accept the credentials");
+    case GIT_ECERTIFICATE:
+      return QStringLiteral("the server's certificate was not accepted");
+    case GIT_EUSER:
+      return QStringLiteral("it was stopped");
+    case GIT_EEOF:
+      return QStringLiteral("the connection ended early");
+    default:
+      return QStringLiteral("the git library gave no reason");
+  }
+}
+
+int Check(int result) { return Check(result, QString()); }
+
+int Check(int result, const QString& what) {
   if (result >= 0) return result;
   const git_error* error = git_error_last();
-  QString message = error && error->message ? QString::fromUtf8(error->message).trimmed()
-                                            : QStringLiteral("libgit2 error %1").arg(result);
+  QString message =
+      error && error->message ? QString::fromUtf8(error->message).trimmed() : QString();
+  if (message.isEmpty()) {
+    // Never a bare number: what failed, and why as far as the code tells.
+    message = (what.isEmpty() ? QStringLiteral("A git operation") : what) +
+              QStringLiteral(" failed: ") + ReasonOf(result) +
+              QStringLiteral(" (libgit2 error %1)").arg(result);
+  }
   throw GitException(std::move(message), result);
 }
 

@@ -34,6 +34,8 @@ class GitException : public Exception {
 
 // Throws GitException with libgit2's last error message when `result` is negative.
 int Check(int result);
+// The same, naming what failed ("Cloning 'https://...'") when libgit2 gives no message.
+int Check(int result, const QString& what);
 
 // Owners of libgit2 objects.
 template <class T, void (*Free)(T*)>

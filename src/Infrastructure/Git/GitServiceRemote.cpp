@@ -244,7 +244,8 @@ QCoro::Task<Result<std::optional<QString>>> GitService::FetchFromRemoteAsync(
       git_fetch_options options = GIT_FETCH_OPTIONS_INIT;
       options.callbacks = TransferCallbacks(&state);
       options.proxy_opts.type = GIT_PROXY_AUTO;
-      Check(git_remote_fetch(remote.get(), nullptr, &options, nullptr));
+      Check(git_remote_fetch(remote.get(), nullptr, &options, nullptr),
+            QStringLiteral("Fetching from '%1'").arg(git::WithoutCredentials(address)));
 
       const QString branch = HeadBranchName(repository);
       const QString tracking = QString::fromLatin1(kSyncRemoteName) + '/' + branch;
@@ -581,8 +582,7 @@ QCoro::Task<Result<std::optional<PendingMerge>>> GitService::MergeAsync(QString 
   }
 
   std::function<Result<std::optional<PendingMerge>>()> work =
-      [repository, branch_name, signature,
-       commit_clean]() -> Result<std::optional<PendingMerge>> {
+      [repository, branch_name, signature, commit_clean]() -> Result<std::optional<PendingMerge>> {
     return MergeWork(repository, branch_name, signature, commit_clean);
   };
   co_return co_await git::RunBlocking<std::optional<PendingMerge>>(code, std::move(work));
@@ -601,8 +601,8 @@ QCoro::Task<Result<std::optional<PendingMerge>>> GitService::BeginMergeAsync(
   co_return co_await MergeAsync(branch_name, false, cancel);
 }
 
-QCoro::Task<Result<ConflictFileContent>> GitService::GetMergeSidesAsync(
-    QString path, CancellationToken cancel) {
+QCoro::Task<Result<ConflictFileContent>> GitService::GetMergeSidesAsync(QString path,
+                                                                        CancellationToken cancel) {
   const ErrorCode code = ErrorCode::GitService::GetConflictContent;
   auto held = co_await lock_.LockAsync(cancel);
   git_repository* repository = Repository();

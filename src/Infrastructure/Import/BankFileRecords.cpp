@@ -1,14 +1,12 @@
 #include "Infrastructure/Import/BankFileRecords.h"
 
-#include <QFileInfo>
+#include <QHash>
 
 #include "Domain/ValueObjects/HeaderText.h"
 
 namespace quintavel {
 
 namespace {
-
-QString FileStem(const QString& file_path) { return QFileInfo(file_path).completeBaseName(); }
 
 void SetAmount(BankRecord& record, Decimal amount) {
   if (amount.Sign() < 0) {
@@ -24,41 +22,58 @@ QString Memo(const std::optional<QString>& text) {
   return HeaderMemoText(text.value_or(QString()));
 }
 
+// A bank file has no ids of its own, and the same rows come again in the next download, often
+// under another name: a row is told by what it says, and alike rows of one file by their count.
+class RowIds {
+ public:
+  explicit RowIds(QString kind) : kind_(std::move(kind)) {}
+  QString Next(const BankRecord& row) {
+    const Decimal amount = row.Outflow ? -*row.Outflow : row.Inflow.value_or(Decimal::Zero);
+    const QString what = row.Date.toString(Qt::ISODate) + u'|' +
+                         amount.ToFixed(2, MidpointRounding::AwayFromZero) + u'|' + row.Payee +
+                         u'|' + row.Memo;
+    const int occurrence = ++seen_[what];
+    return occurrence == 1 ? kind_ : kind_ + u'#' + QString::number(occurrence);
+  }
+
+ private:
+  QString kind_;
+  QHash<QString, int> seen_;
+};
+
 }  // namespace
 
 std::vector<BankRecord> BankFileRecords::FromCsvRows(const std::vector<CsvParsedRow>& rows,
-                                                     const QString& file_path) {
-  const QString bank_id = QStringLiteral("csv:") + FileStem(file_path);
+                                                     const QString&) {
+  RowIds ids(QStringLiteral("csv"));
   std::vector<BankRecord> records;
   records.reserve(rows.size());
   for (const CsvParsedRow& row : rows) {
     if (!row.IsValid()) continue;
-    BankRecord record{.BankId = bank_id,
-                      .Date = row.Date,
+    BankRecord record{.Date = row.Date,
                       .Payee = Payee(row.Payee),
                       .Memo = Memo(row.Memo),
                       .RunningBalance = row.Balance,
                       .Category = row.Category.value_or(QString()),
                       .Order = row.RowNumber};
     SetAmount(record, row.Amount);
+    record.BankId = ids.Next(record);
     records.push_back(std::move(record));
   }
   return records;
 }
 
 std::vector<BankRecord> BankFileRecords::FromOfxRows(const std::vector<OfxParsedTransaction>& rows,
-                                                     const QString& file_path) {
-  const QString file_id = QStringLiteral("ofx:") + FileStem(file_path);
+                                                     const QString&) {
+  RowIds ids(QStringLiteral("ofx"));
   std::vector<BankRecord> records;
   records.reserve(rows.size());
   for (const OfxParsedTransaction& row : rows) {
     if (!row.IsValid()) continue;
-    BankRecord record{.BankId = row.TransactionId.value_or(file_id),
-                      .Date = row.Date,
-                      .Payee = Payee(row.Name),
-                      .Memo = Memo(row.Memo),
-                      .Order = row.RowNumber};
+    BankRecord record{
+        .Date = row.Date, .Payee = Payee(row.Name), .Memo = Memo(row.Memo), .Order = row.RowNumber};
     SetAmount(record, row.Amount);
+    record.BankId = row.TransactionId ? *row.TransactionId : ids.Next(record);
     records.push_back(std::move(record));
   }
   return records;

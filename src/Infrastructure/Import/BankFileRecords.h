@@ -14,10 +14,13 @@ namespace quintavel {
 // value), any other an Inflow.
 class BankFileRecords {
  public:
-  // Every row's BankId is "csv:" and the file's name without folder and last extension.
+  // A row's BankId is "csv", or "csv#n" for the n-th row of the file with the same date, amount,
+  // payee and memo: the same rows get the same ids whatever the file is called. (Journals written
+  // before keep tags that begin "csv:" and the file's name; those rows are found again by
+  // amount.)
   static std::vector<BankRecord> FromCsvRows(const std::vector<CsvParsedRow>& rows,
                                              const QString& file_path);
-  // A row's BankId is its FITID, else "ofx:" and the file's name as above.
+  // A row's BankId is its FITID, else "ofx" or "ofx#n" as above.
   static std::vector<BankRecord> FromOfxRows(const std::vector<OfxParsedTransaction>& rows,
                                              const QString& file_path);
   // Gives the last row in time the bank's balance after it (an OFX statement's ledger balance).

@@ -199,6 +199,18 @@ RecordFacts ReadFacts(const QString& text) {
   return facts;
 }
 
+// Both records come from bank rows, and from different ones; or one came from a bank row with
+// another amount (a record matched to a bank row keeps its amount, the match is by amount):
+// never versions of one record, however alike they read.
+bool DifferentBankRows(const RecordFacts& one, const RecordFacts& other) {
+  if (one.import_tags.isEmpty() != other.import_tags.isEmpty()) return one.amount != other.amount;
+  if (one.import_tags.isEmpty()) return false;
+  for (const QString& tag : one.import_tags) {
+    if (other.import_tags.contains(tag)) return false;
+  }
+  return true;
+}
+
 // Facts of a version's record units, read when first asked for.
 class FactsCache {
  public:
@@ -222,6 +234,9 @@ struct Matching {
   // Side unit -> the ancestor position of its file it stands before.
   std::vector<int> side_gap;
   std::vector<int> ancestor_gap;  // the same for the ancestor units the side did not keep
+  // Side unit paired by one key that names no payee (date and accounts, amount and accounts, the
+  // amount alone): as likely another record on the same day or of the same sum.
+  std::vector<char> weak;
 };
 
 class Matcher {
@@ -236,6 +251,7 @@ class Matcher {
     m_.of_side.assign(s_.units.size(), -1);
     m_.in_place.assign(s_.units.size(), 0);
     m_.side_gap.assign(s_.units.size(), 0);
+    m_.weak.assign(s_.units.size(), 0);
     Align();
     BySameText();
     RecordsByKey([](const RecordFacts& facts) { return facts.import_tags; }, false);
@@ -252,21 +268,35 @@ class Matcher {
     const auto day = [](const RecordFacts& facts) {
       return facts.date ? facts.date->toString(Qt::ISODate) : QString();
     };
-    RecordsByUniqueKey([](const RecordFacts& facts) {
-      return facts.description.isEmpty() ? QString() : facts.description + u'|' + facts.amount;
-    });
     RecordsByUniqueKey(
-        [](const RecordFacts& facts) { return facts.amount + u'|' + facts.accounts; });
-    RecordsByUniqueKey([&day](const RecordFacts& facts) {
-      return facts.description.isEmpty() ? QString() : day(facts) + u'|' + facts.description;
-    });
+        [](const RecordFacts& facts) {
+          return facts.description.isEmpty() ? QString() : facts.description + u'|' + facts.amount;
+        },
+        false);
     RecordsByUniqueKey(
-        [&day](const RecordFacts& facts) { return day(facts) + u'|' + facts.accounts; });
+        [](const RecordFacts& facts) { return facts.amount + u'|' + facts.accounts; }, true);
+    RecordsByUniqueKey(
+        [&day](const RecordFacts& facts) {
+          return facts.description.isEmpty() ? QString() : day(facts) + u'|' + facts.description;
+        },
+        false);
+    // Re-dated with a new amount (a pending charge that posts days later with the tip added):
+    // its payee and accounts are what is left.
+    RecordsByUniqueKey(
+        [](const RecordFacts& facts) {
+          return facts.description.isEmpty() ? QString()
+                                             : facts.description + u'|' + facts.accounts;
+        },
+        false);
+    RecordsByUniqueKey(
+        [&day](const RecordFacts& facts) { return day(facts) + u'|' + facts.accounts; }, true);
     // Re-dated, renamed and moved to a renamed account, its amount alone still tells it.
-    RecordsByUniqueKey([](const RecordFacts& facts) {
-      return facts.amount.isEmpty() ? QString()
-                                    : facts.amount + u'|' + QString::number(facts.postings);
-    });
+    RecordsByUniqueKey(
+        [](const RecordFacts& facts) {
+          return facts.amount.isEmpty() ? QString()
+                                        : facts.amount + u'|' + QString::number(facts.postings);
+        },
+        true);
     DeclarationsByAccount();
     ByPlace(UnitKind::Declaration);
     ByPlace(UnitKind::Text);
@@ -388,12 +418,15 @@ class Matcher {
       const RecordFacts& side = sf_.Of(si);
       if (!side.allocation.isEmpty() || !side.date) continue;
       if (const auto found = by_rest.constFind(side.rest); found != by_rest.cend()) {
-        for (const int a : *found) pairs.emplace_back(-100, Distance(a, si), si, a);
+        for (const int a : *found) {
+          if (!DifferentBankRows(af_.Of(a), side)) pairs.emplace_back(-100, Distance(a, si), si, a);
+        }
       }
       const auto found = by_day.constFind(side.date->toJulianDay());
       if (found == by_day.cend()) continue;
       for (const int a : *found) {
         const RecordFacts& original = af_.Of(a);
+        if (DifferentBankRows(original, side)) continue;
         const bool same_header = original.header == side.header;
         const bool same_description =
             !side.description.isEmpty() && original.description == side.description;
@@ -412,7 +445,7 @@ class Matcher {
   }
 
   template <typename Key>
-  void RecordsByUniqueKey(Key key) {
+  void RecordsByUniqueKey(Key key, bool weak) {
     QHash<QString, std::pair<std::vector<int>, std::vector<int>>> groups;
     for (std::size_t a = 0; a < a_.units.size(); ++a) {
       if (!AncestorFree(static_cast<int>(a)) || a_.units[a].kind != UnitKind::Record) continue;
@@ -432,7 +465,10 @@ class Matcher {
       if (found != groups.end()) found->second.push_back(static_cast<int>(s));
     }
     for (const auto& [ancestors, sides] : groups) {
-      if (ancestors.size() == 1 && sides.size() == 1) Pair(ancestors.front(), sides.front());
+      if (ancestors.size() != 1 || sides.size() != 1) continue;
+      if (DifferentBankRows(af_.Of(ancestors.front()), sf_.Of(sides.front()))) continue;
+      Pair(ancestors.front(), sides.front());
+      m_.weak[static_cast<std::size_t>(sides.front())] = weak ? 1 : 0;
     }
   }
 
@@ -636,6 +672,24 @@ std::optional<Outcome> ClassifyChange(const Unit& original, const std::optional<
   return outcome;
 }
 
+// A record both sides deleted is no edit of a record one side added on its day or with its sum:
+// a pairing by a key without the payee is undone where the other side has no version of the
+// ancestor record, or only one paired as weakly, so each addition is kept as one. (Two weak
+// pairings are more likely two deletions beside two additions than one record changed beyond
+// recognition on both sides; if they were, both versions are kept rather than one lost.)
+Matching WithoutWeakPairsOfDeleted(Matching side, const Matching& other) {
+  for (std::size_t a = 0; a < side.of_ancestor.size(); ++a) {
+    const int s = side.of_ancestor[a];
+    if (s < 0 || !side.weak[static_cast<std::size_t>(s)]) continue;
+    const int o = other.of_ancestor[a];
+    if (o >= 0 && !other.weak[static_cast<std::size_t>(o)]) continue;
+    side.of_ancestor[a] = -1;
+    side.of_side[static_cast<std::size_t>(s)] = -1;
+    side.weak[static_cast<std::size_t>(s)] = 0;
+  }
+  return side;
+}
+
 // One run of the merge: the three sides read and matched, then the pieces of the merged files
 // placed, then each file built from them.
 class MergeAnalysis {
@@ -652,7 +706,11 @@ class MergeAnalysis {
         rm_(Matcher(ancestor_, ancestor_facts_, remote_, remote_facts_).Run()),
         at_local_(local_.units.size(), -1),
         at_remote_(remote_.units.size(), -1),
-        in_place_(ancestor_.units.size(), -1) {}
+        in_place_(ancestor_.units.size(), -1) {
+    Matching local = WithoutWeakPairsOfDeleted(lm_, rm_);
+    rm_ = WithoutWeakPairsOfDeleted(std::move(rm_), lm_);
+    lm_ = std::move(local);
+  }
   MergeAnalysis(const MergeAnalysis&) = delete;
   MergeAnalysis& operator=(const MergeAnalysis&) = delete;
 
@@ -868,8 +926,8 @@ class MergeAnalysis {
   FactsCache ancestor_facts_;
   FactsCache local_facts_;
   FactsCache remote_facts_;
-  const Matching lm_;
-  const Matching rm_;
+  Matching lm_;
+  Matching rm_;
   // The pieces of the merged files, and where each stands: in the place of a local unit, of a
   // remote unit, or of an ancestor unit that stays where it stood (-1 where none does).
   std::vector<Piece> pieces_;

@@ -11,11 +11,15 @@
 #include "Application/ValueObjects/SyncConfigIdGenerator.h"
 #include "Application/ValueObjects/SyncCredentialKeys.h"
 #include "Common/Exceptions.h"
+#include "Common/JsonWriter.h"
 #include "Infrastructure/Git/GitRemoteAddress.h"
+#include "Infrastructure/Persistence/QuintavelConfigJsonContext.h"
 #include "Infrastructure/Sync/DesktopFileStoreSyncStrategy.h"
+#include "Infrastructure/Sync/RemoteAddress.h"
 #include "Infrastructure/Sync/RemotePathSafety.h"
 #include "Infrastructure/Sync/Remotes/GitForgeRemoteBase.h"
 #include "Infrastructure/Sync/Remotes/SftpRemote.h"
+#include "Infrastructure/Sync/SettingsMerge.h"
 #include "Infrastructure/Sync/StorableSyncConfig.h"
 
 namespace quintavel {
@@ -76,6 +80,42 @@ SyncConfig WithId(const SyncConfig& config, const QString& id) {
         return kind;
       },
       config.Value());
+}
+
+// The place a remote names, whatever its id: its kind and its address, without credentials,
+// trailing "/" or letter case where the address ignores it.
+QString RemotePlace(const SyncConfig& config) {
+  const auto trimmed = [](QString text) { return TrimEndSlashes(text.trimmed()); };
+  return std::visit(
+      [&](const auto& kind) -> QString {
+        using Kind = std::decay_t<decltype(kind)>;
+        QString place;
+        if constexpr (std::is_same_v<Kind, GitHubSyncConfig>) {
+          place = kind.Repo.Value.toLower();
+        } else if constexpr (std::is_same_v<Kind, GitLabSyncConfig> ||
+                             std::is_same_v<Kind, GiteaSyncConfig>) {
+          place = trimmed(kind.Server.Value).toLower() + u'|' + kind.Repo.Value.toLower();
+        } else if constexpr (std::is_same_v<Kind, GenericGitSyncConfig>) {
+          place = trimmed(RemoteAddressWithoutCredentials(kind.RemoteUrl.Value));
+        } else if constexpr (std::is_same_v<Kind, S3SyncConfig>) {
+          place = trimmed(git::WithoutCredentials(kind.Endpoint.Value)).toLower() + u'|' +
+                  kind.Bucket.Value + u'|' + trimmed(kind.Prefix.Value);
+        } else if constexpr (std::is_same_v<Kind, WebDavSyncConfig>) {
+          place =
+              trimmed(git::WithoutCredentials(kind.Server.Value)) + u'|' + trimmed(kind.Path.Value);
+        } else if constexpr (std::is_same_v<Kind, SftpSyncConfig>) {
+          place = kind.Host.Value.trimmed().toLower() + u'|' + QString::number(kind.Port.Value) +
+                  u'|' + trimmed(kind.Path.Value);
+        } else if constexpr (std::is_same_v<Kind, DropboxSyncConfig>) {
+          place = trimmed(kind.Path.Value).toLower();
+        }
+        return IdPrefix(config) + u':' + place;
+      },
+      config.Value());
+}
+
+bool SameRemote(const SyncConfig& a, const SyncConfig& b) {
+  return RemotePlace(a) == RemotePlace(b);
 }
 
 // Deletes the temporary repository of a run when the run ends, however it ends.
@@ -463,11 +503,28 @@ QCoro::Task<Result<>> SyncService::CloneFromRemoteAsync(SyncConfig config, QStri
     co_await git_->InitializeAsync(folder, cancel);
   }
 
-  const QString id =
-      config.Id().isEmpty() ? SyncConfigIdGenerator::Generate(IdPrefix(config)) : config.Id();
+  // The remote keeps the id it has in the cloned settings, the one every other device finds its
+  // secrets and last-sync marker under; the secrets given for the clone move to that id. The
+  // other remotes listed there stay.
+  std::vector<SyncConfig> remotes = co_await ClonedRemotesAsync(folder, cancel);
+  const auto same = std::find_if(remotes.begin(), remotes.end(), [&config](const SyncConfig& r) {
+    return !r.Id().isEmpty() && SameRemote(r, config);
+  });
+  QString id = config.Id();
+  if (same != remotes.end()) {
+    id = same->Id();
+    if (!config.Id().isEmpty() && config.Id() != id) {
+      co_await CopySecretsAsync(config.Id(), id, cancel);
+    }
+  } else if (id.isEmpty()) {
+    id = SyncConfigIdGenerator::Generate(IdPrefix(config));
+  }
   Report(progress, "Saving sync settings");
-  std::vector<SyncConfig> remotes;
-  remotes.push_back(Storable(WithId(config, id)));
+  if (same != remotes.end()) {
+    *same = Storable(WithId(config, id));
+  } else {
+    remotes.push_back(Storable(WithId(config, id)));
+  }
   co_await config_repo_->SaveRemotesAsync(std::move(remotes), folder, cancel);
   const QString message = QStringLiteral("Save sync settings");
   co_await git_->CommitAsync(message, cancel);
@@ -476,6 +533,45 @@ QCoro::Task<Result<>> SyncService::CloneFromRemoteAsync(SyncConfig config, QStri
   if (progress)
     progress->Report(SyncProgress{QStringLiteral("Complete"), std::nullopt, count, count});
   co_return Result<>();
+}
+
+QCoro::Task<std::vector<SyncConfig>> SyncService::ClonedRemotesAsync(QString folder,
+                                                                     CancellationToken cancel) {
+  const QString path = folder + u'/' + QString::fromUtf16(kConfigFileName);
+  Result<bool> exists = co_await files_->FileExistsAsync(path, cancel);
+  if (!exists.IsOk() || !exists.Value()) co_return std::vector<SyncConfig>{};
+  Result<QString> text = co_await files_->ReadAllTextAsync(path, cancel);
+  if (!text.IsOk()) co_return std::vector<SyncConfig>{};
+  try {
+    const std::optional<QuintavelConfig> stored =
+        QuintavelConfigJsonContext::Deserialize(text.Value().toUtf8());
+    if (stored && stored->Remotes) co_return *stored->Remotes;
+  } catch (const JsonException&) {
+  }
+  co_return std::vector<SyncConfig>{};
+}
+
+QCoro::Task<> SyncService::CopySecretsAsync(QString from, QString to, CancellationToken cancel) {
+  using Key = QString (*)(QStringView);
+  static constexpr Key kKeys[] = {
+      &SyncCredentialKeys::Pat,
+      &SyncCredentialKeys::S3AccessKey,
+      &SyncCredentialKeys::S3SecretKey,
+      &SyncCredentialKeys::WebDavUsername,
+      &SyncCredentialKeys::WebDavPassword,
+      &SyncCredentialKeys::SftpPassword,
+      &SyncCredentialKeys::DropboxRefreshToken,
+      &SyncCredentialKeys::DropboxAccessToken,
+      &SyncCredentialKeys::DropboxAccessTokenExpiry,
+      &SyncCredentialKeys::OAuthAccessToken,
+      &SyncCredentialKeys::OAuthRefreshToken,
+      &SyncCredentialKeys::OAuthAccessTokenExpiry,
+  };
+  for (const Key key : kKeys) {
+    const std::optional<QString> secret = co_await secrets_->GetSecretAsync(key(from), cancel);
+    if (!secret) continue;
+    co_await secrets_->SetSecretAsync(key(to), *secret, cancel);
+  }
 }
 
 QCoro::Task<Result<int>> SyncService::DownloadJournalFilesAsync(std::shared_ptr<ISyncRemote> remote,
@@ -645,13 +741,21 @@ QCoro::Task<Result<>> SyncService::ResolveConflictsDetailedAsync(
     PendingMerge merge, std::shared_ptr<IConflictResolver> resolver, CancellationToken cancel) {
   QStringList whole_files;
   for (const QString& path : merge.Conflicted) {
-    if (path == QStringView(kConfigFileName)) {
-      // The journal folder's own settings: this machine's version wins without asking.
-      Result<> kept = co_await git_->ResolveConflictAsync(path, false, cancel);
-      if (!kept.IsOk()) co_return kept;
-    } else if (!IsJournalPath(path)) {
-      whole_files.append(path);
-    }
+    if (path != QStringView(kConfigFileName) && !IsJournalPath(path)) whole_files.append(path);
+  }
+  // The journal folder's settings, merged by their parts when both sides changed them (also
+  // where git's line merge found no conflict: its result need not be valid settings).
+  const QString settings_path = QString::fromUtf16(kConfigFileName);
+  std::optional<SettingsMerge> settings;
+  if (merge.Conflicted.contains(settings_path) || merge.Changed.contains(settings_path)) {
+    Result<ConflictFileContent> sides = co_await git_->GetMergeSidesAsync(settings_path, cancel);
+    if (!sides.IsOk()) co_return sides.Error();
+    const ConflictFileContent& content = sides.Value();
+    const bool both_changed = content.Ours != content.Ancestor &&
+                              content.Theirs != content.Ancestor && content.Ours != content.Theirs;
+    if (both_changed) settings = SettingsMerge::Analyze(settings_path, content);
+    // Settings a side cannot read are one choice of a whole version.
+    if (!settings && merge.Conflicted.contains(settings_path)) whole_files.append(settings_path);
   }
   // Every journal file either side changed, taken together: a record one side moved into
   // another file is still the record the other side edited.
@@ -678,6 +782,8 @@ QCoro::Task<Result<>> SyncService::ResolveConflictsDetailedAsync(
     analyses.push_back(
         ConflictAnalysisService::CreateFileLevelAnalysis(path, false, content.Value()));
   }
+  const std::size_t settings_index = analyses.size();
+  if (settings) analyses.push_back(settings->Analysis());
 
   // Every hunk keeps the local side unless the resolver chose otherwise; that includes the
   // files of a resolution that leaves some out, which would otherwise stay half-merged.
@@ -724,7 +830,10 @@ QCoro::Task<Result<>> SyncService::ResolveConflictsDetailedAsync(
   for (std::size_t i = 0; i < analyses.size(); ++i) {
     const QString path = analyses[i].RelativePath;
     Result<> written;
-    if (i >= journal_count) {
+    if (settings && i == settings_index) {
+      written =
+          co_await git_->ResolveConflictWithContentAsync(path, settings->Text(choices[i]), cancel);
+    } else if (i >= journal_count) {
       // The chosen version exactly as committed: no text decoding (a binary file stays intact),
       // no added line break, and a side without the file deletes it.
       const bool take_remote = !choices[i].empty() && choices[i][0] == ConflictChoice::KeepRemote;

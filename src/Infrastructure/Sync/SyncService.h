@@ -116,6 +116,11 @@ class SyncService final : public ISyncService {
   QCoro::Task<Result<RemoteSyncResult>> SyncViaFileStoreAsync(
       SyncConfig config, std::shared_ptr<ISyncRemote> remote,
       std::shared_ptr<IConflictResolver> resolver, ProgressSink progress, CancellationToken cancel);
+  // The remotes listed in a cloned folder's settings; none when there are none or the file
+  // cannot be read.
+  QCoro::Task<std::vector<SyncConfig>> ClonedRemotesAsync(QString folder, CancellationToken cancel);
+  // Every secret of the remote `from` stored again under the remote `to`.
+  QCoro::Task<> CopySecretsAsync(QString from, QString to, CancellationToken cancel);
   QCoro::Task<Result<int>> DownloadJournalFilesAsync(std::shared_ptr<ISyncRemote> remote,
                                                      std::vector<SyncFileInfo> entries,
                                                      QString folder, ProgressSink progress,

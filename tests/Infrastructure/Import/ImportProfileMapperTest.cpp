@@ -7,6 +7,7 @@
 #include "Application/Services/CurrencyFormatter.h"
 #include "Application/Services/ImportRecordBuilder.h"
 #include "Application/ValueObjects/BankAccount.h"
+#include "Domain/ImportReview/ImportTagGenerator.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/Import/BankFileRecords.h"
 #include "Infrastructure/Import/HledgerImportPeer.h"
@@ -156,7 +157,7 @@ TEST(BankFileRecordsTest, CsvRowsBecomeBankRowsOfTheFile) {
       {.RowNumber = 3, .Date = QDate(2024, 1, 16), .Payee = "Salary", .Amount = Decimal::Zero}};
   const auto records = BankFileRecords::FromCsvRows(rows, "/home/me/Downloads/bank.2024.csv");
   ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(records[0], (BankRecord{.BankId = "csv:bank.2024",
+  EXPECT_EQ(records[0], (BankRecord{.BankId = "csv",
                                     .Date = QDate(2024, 1, 15),
                                     .Payee = "Coffee",
                                     .Memo = "card",
@@ -166,6 +167,44 @@ TEST(BankFileRecordsTest, CsvRowsBecomeBankRowsOfTheFile) {
   EXPECT_EQ(records[1].Inflow, Decimal::Zero);
   EXPECT_EQ(records[1].Outflow, std::nullopt);
   EXPECT_EQ(records[1].Order, 3);
+}
+
+// The same bank rows downloaded twice, under two names and over overlapping days (as two
+// devices do), get the same tags; alike rows of one file are told apart by their count.
+TEST(BankFileRecordsTest, RowsGetTheSameTagsWhateverTheFileIsCalled) {
+  const auto coffee = [](int row, int day) {
+    return CsvParsedRow{
+        .RowNumber = row, .Date = QDate(2024, 1, day), .Payee = "Coffee", .Amount = Dec("-3.50")};
+  };
+  const std::vector<CsvParsedRow> january = {coffee(1, 14), coffee(2, 15), coffee(3, 15)};
+  const std::vector<CsvParsedRow> later = {coffee(7, 15), coffee(8, 15), coffee(9, 16)};
+  const auto tags = [](const std::vector<BankRecord>& records) {
+    QStringList found;
+    for (const BankRecord& record : records) found.append(ImportTagGenerator::Generate(record));
+    return found;
+  };
+  const QStringList first = tags(BankFileRecords::FromCsvRows(january, "/a/export (1).csv"));
+  const QStringList second = tags(BankFileRecords::FromCsvRows(later, "/b/Statement-2024-01.csv"));
+  ASSERT_EQ(first.size(), 3);
+  ASSERT_EQ(second.size(), 3);
+  EXPECT_TRUE(first[0].startsWith("csv:"));
+  EXPECT_TRUE(first[2].startsWith("csv#2:"));
+  EXPECT_NE(first[1], first[2]);
+  EXPECT_EQ(first[1], second[0]);
+  EXPECT_EQ(first[2], second[1]);
+  EXPECT_NE(second[2], first[0]);
+
+  const std::vector<OfxParsedTransaction> ofx = {
+      {.RowNumber = 1, .Date = QDate(2024, 1, 15), .Name = "Coffee", .Amount = Dec("-3.50")},
+      {.RowNumber = 2,
+       .Date = QDate(2024, 1, 15),
+       .Name = "Coffee",
+       .Amount = Dec("-3.50"),
+       .TransactionId = "FIT-9"}};
+  const std::vector<BankRecord> from_ofx = BankFileRecords::FromOfxRows(ofx, "/a/one.ofx");
+  EXPECT_EQ(from_ofx[0].BankId, "ofx");
+  EXPECT_EQ(from_ofx[1].BankId, "FIT-9");
+  EXPECT_EQ(BankFileRecords::FromOfxRows(ofx, "/b/other.qfx")[0], from_ofx[0]);
 }
 
 // A bank's payee or memo with a ";" (or a "|" in the payee) must come back from the journal
@@ -215,7 +254,7 @@ TEST_F(BankFileRecordsJournalTest, PayeeAndMemoSurviveTheJournalWhole) {
                                "Fuel,Station#"}));
 }
 
-TEST(BankFileRecordsTest, OfxRowsUseTheirFitIdOrTheFileName) {
+TEST(BankFileRecordsTest, OfxRowsUseTheirFitIdOrWhatTheySay) {
   const std::vector<OfxParsedTransaction> rows = {
       {.RowNumber = 1,
        .Date = QDate(2024, 1, 15),
@@ -230,7 +269,7 @@ TEST(BankFileRecordsTest, OfxRowsUseTheirFitIdOrTheFileName) {
   EXPECT_EQ(records[0].BankId, "FIT-1");
   EXPECT_EQ(records[0].Inflow, Dec("12"));
   EXPECT_EQ(records[0].Memo, "m");
-  EXPECT_EQ(records[1].BankId, "ofx:statement");
+  EXPECT_EQ(records[1].BankId, "ofx");
   EXPECT_EQ(records[1].Outflow, Dec("1"));
   EXPECT_EQ(records[1].Category, QString());
 }

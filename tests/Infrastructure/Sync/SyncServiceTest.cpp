@@ -16,6 +16,7 @@
 #include <tuple>
 
 #include "Application/ConfigService.h"
+#include "Application/ValueObjects/SyncCredentialKeys.h"
 #include "Common/Bus/LocalBus.h"
 #include "Common/Tasks.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
@@ -23,6 +24,7 @@
 #include "Infrastructure/Git/GitService.h"
 #include "Infrastructure/Git/GitServiceFixture.h"
 #include "Infrastructure/Git/HttpsGitServer.h"
+#include "Infrastructure/Persistence/QuintavelConfigJsonContext.h"
 #include "Infrastructure/Sync/Remotes/GenericGitRemote.h"
 #include "Infrastructure/Sync/SyncRemoteFactory.h"
 #include "Infrastructure/Sync/SyncService.h"
@@ -335,19 +337,119 @@ INSTANTIATE_TEST_SUITE_P(Resolvers, LocalSideTest, ::testing::Values(false, true
                            return info.param ? "ResolverWithoutAnswer" : "NoResolver";
                          });
 
-TEST_F(SyncServiceTest, AConflictOnlyInTheConfigurationKeepsTheLocalOneWithoutAsking) {
+// Both devices change the settings: what only one changed is kept from each (rules, remotes,
+// account maps, import profiles, single settings), and one setting both changed differently is
+// one question, answered like a record's.
+class SettingsMergeTest : public SyncServiceTest, public ::testing::WithParamInterface<HunkChoice> {
+ protected:
+  void Change(Client& client, const std::function<void(QuintavelConfig&)>& change) {
+    const Result<Unit> done = WaitFor(client.config_repo->UpdateConfigAsync([change](auto config) {
+      change(config);
+      return config;
+    }));
+    ASSERT_TRUE(done.IsOk()) << done.Error().Message.toStdString();
+  }
+  static RuleDto Rule(const QString& name, const QString& payee) {
+    return RuleDto{.Name = name,
+                   .Actions = std::vector<ActionDto>{
+                       ActionDto{.Type = QStringLiteral("setPayee"), .Value = payee}}};
+  }
+};
+
+TEST_P(SettingsMergeTest, BothDevicesSettingsAreMergedByTheirParts) {
+  auto a = Publisher();
+  ASSERT_NO_FATAL_FAILURE(Change(*a, [](QuintavelConfig& c) {
+    c.Rules = std::vector<RuleDto>{Rule("coffee", "Cafe"), Rule("rent", "Landlord")};
+    c.CurrencySymbol = QStringLiteral("$");
+  }));
+  Commit(*a, QStringLiteral("settings"));
+  SyncOk(*a);
+  auto b = Joiner();
+
+  ASSERT_NO_FATAL_FAILURE(Change(*a, [](QuintavelConfig& c) {
+    c.Rules->push_back(Rule("fuel", "Station"));
+    c.Remotes->push_back(WebDavSyncConfig{.Id = QStringLiteral("webdav_a1b2c3"),
+                                          .Server = {QStringLiteral("https://dav.example")}});
+    c.AccountMaps = std::vector<AccountMap>{
+        AccountMap(AccountMap::SimpleFin{.SourceAccountKey = QStringLiteral("acct-1"),
+                                         .QuintavelAccount = QStringLiteral("Assets:Checking")})};
+    c.AutoFetchInterval = QStringLiteral("Daily");
+    c.CurrencySymbol = QStringLiteral("EUR");
+  }));
+  SyncOk(*a);
+  ASSERT_NO_FATAL_FAILURE(Change(*b, [](QuintavelConfig& c) {
+    (*c.Rules)[1] = Rule("rent", "Housing Co");
+    c.BankFileImportProfiles = std::vector<BankFileImportProfileDto>{
+        BankFileImportProfileDto{.AccountPath = QStringLiteral("Assets:Checking"),
+                                 .DateFormat = QStringLiteral("dd.MM.yyyy")}};
+    c.CostBasisMethod = QStringLiteral("Lifo");
+    c.CurrencySymbol = QStringLiteral("GBP");
+  }));
+  auto resolver = std::make_shared<testing::RecordingResolver>();
+  resolver->answer = [](const std::vector<FileConflictAnalysis>& analyses) {
+    return testing::ChooseEverywhere(analyses, GetParam());
+  };
+
+  SyncOk(*b, resolver);
+  SyncOk(*a);
+
+  ASSERT_EQ(resolver->shown.size(), 1U);
+  ASSERT_EQ(resolver->shown[0].size(), 1U);
+  const FileConflictAnalysis& shown = resolver->shown[0][0];
+  EXPECT_EQ(shown.RelativePath, "quintavel.json");
+  ASSERT_EQ(shown.Hunks->size(), 1U);
+  const ConflictHunk& hunk = shown.Hunks->front();
+  EXPECT_EQ(hunk.Type, ConflictHunkType::EditEdit);
+  EXPECT_TRUE(hunk.OursText->contains("GBP"));
+  EXPECT_TRUE(hunk.TheirsText->contains("EUR"));
+  EXPECT_FALSE(hunk.OursText->contains("rules"));
+
+  for (Client* client : {a.get(), b.get()}) {
+    const std::optional<QuintavelConfig> merged =
+        QuintavelConfigJsonContext::Deserialize(Read(*client, QStringLiteral("quintavel.json")));
+    ASSERT_TRUE(merged.has_value());
+    ASSERT_TRUE(merged->Rules.has_value());
+    ASSERT_EQ(merged->Rules->size(), 3U);
+    EXPECT_EQ((*merged->Rules)[1], Rule("rent", "Housing Co"));
+    EXPECT_EQ((*merged->Rules)[2], Rule("fuel", "Station"));
+    ASSERT_TRUE(merged->Remotes.has_value());
+    EXPECT_EQ(merged->Remotes->size(), 2U);
+    ASSERT_TRUE(merged->AccountMaps.has_value());
+    EXPECT_EQ(merged->AccountMaps->size(), 1U);
+    ASSERT_TRUE(merged->BankFileImportProfiles.has_value());
+    EXPECT_EQ(merged->BankFileImportProfiles->size(), 1U);
+    EXPECT_EQ(merged->AutoFetchInterval, "Daily");
+    EXPECT_EQ(merged->CostBasisMethod, "Lifo");
+    EXPECT_EQ(merged->CurrencySymbol, GetParam() == HunkChoice::KeepLocal ? "GBP" : "EUR");
+  }
+  EXPECT_EQ(Head(*a), Head(*b));
+  EXPECT_TRUE(Git(b->folder, {QStringLiteral("status"), QStringLiteral("--porcelain")}).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, SettingsMergeTest,
+                         ::testing::Values(HunkChoice::KeepLocal, HunkChoice::KeepRemote),
+                         [](const ::testing::TestParamInfo<HunkChoice>& info) {
+                           return info.param == HunkChoice::KeepLocal ? "Local" : "Remote";
+                         });
+
+TEST_F(SyncServiceTest, SettingsChangedTheSameOnBothSidesOrOnOneAreMergedWithoutAsking) {
   auto a = Publisher();
   auto b = Joiner();
   ASSERT_TRUE(WaitFor(a->config_repo->SaveCurrencyAsync(QStringLiteral("EUR"), "after")).IsOk());
   SyncOk(*a);
-  ASSERT_TRUE(WaitFor(b->config_repo->SaveCurrencyAsync(QStringLiteral("GBP"), "before")).IsOk());
-  const QByteArray local_config = Read(*b, QStringLiteral("quintavel.json"));
+  ASSERT_TRUE(WaitFor(b->config_repo->SaveCurrencyAsync(QStringLiteral("EUR"), "after")).IsOk());
+  ASSERT_TRUE(WaitFor(b->config_repo->SaveApplyRulesOnImportAsync(false)).IsOk());
   auto resolver = std::make_shared<testing::RecordingResolver>();
 
   SyncOk(*b, resolver);
 
   EXPECT_TRUE(resolver->shown.empty());
-  EXPECT_EQ(Read(*b, QStringLiteral("quintavel.json")), local_config);
+  const std::optional<QuintavelConfig> merged =
+      QuintavelConfigJsonContext::Deserialize(Read(*b, QStringLiteral("quintavel.json")));
+  ASSERT_TRUE(merged.has_value());
+  EXPECT_EQ(merged->CurrencySymbol, "EUR");
+  EXPECT_EQ(merged->CurrencyPosition, "after");
+  EXPECT_EQ(merged->ApplyRulesOnImport, false);
   EXPECT_THAT(LogSubjects(b->folder).mid(0, 1), ElementsAre("Merge remote changes"));
   EXPECT_EQ(RemoteTip(), Head(*b));
 }
@@ -1170,6 +1272,76 @@ TEST_F(SyncOverHttpTest, AWrongTokenFailsTheRunInsteadOfSyncingWithAnEmptyRemote
   EXPECT_EQ(result.Error().Code, ErrorCode::Git::EnsureRemote);
   EXPECT_TRUE(RevParse(Path(QStringLiteral("served/books.git")), QStringLiteral("refs/heads/main"))
                   .isEmpty());
+}
+
+// What `git init --bare` makes: HEAD names "master", which the sync never pushes.
+TEST_F(SyncServiceTest, AClonePicksTheSyncedBranchOfABareRepositoryWhoseHeadNamesMaster) {
+  const QString plain = Path(QStringLiteral("plain.git"));
+  QDir().mkpath(plain);
+  Git(plain, {QStringLiteral("-c"), QStringLiteral("init.defaultBranch=master"),
+              QStringLiteral("init"), QStringLiteral("--quiet"), QStringLiteral("--bare"), plain});
+  ASSERT_EQ(Git(plain, {QStringLiteral("symbolic-ref"), QStringLiteral("HEAD")}).trimmed(),
+            "refs/heads/master");
+  config_ = GenericGitSyncConfig{.Id = kRemoteId, .RemoteUrl = {FileUrl(plain)}};
+  auto a = MakeClient(QStringLiteral("a"));
+  Write(*a, QStringLiteral("main.journal"), Journal({kBakery, kBooks}));
+  Open(*a);
+  SyncOk(*a);
+
+  auto b = MakeClient(QStringLiteral("b"));
+  const QString target = Path(QStringLiteral("b/cloned"));
+  const Result<> cloned = WaitFor(b->sync->CloneFromRemoteAsync(config_, target, nullptr));
+
+  ASSERT_TRUE(cloned.IsOk()) << cloned.Error().Message.toStdString();
+  QFile journal(target + QStringLiteral("/main.journal"));
+  ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+  EXPECT_EQ(journal.readAll(), Journal({kBakery, kBooks}));
+  EXPECT_EQ(Git(target,
+                {QStringLiteral("symbolic-ref"), QStringLiteral("--short"), QStringLiteral("HEAD")})
+                .trimmed(),
+            "main");
+  // The pushed history, with at most the clone's own settings commit on top.
+  const QString pushed = RevParse(plain, QStringLiteral("main"));
+  EXPECT_TRUE(RevParse(target, QStringLiteral("HEAD")) == pushed ||
+              RevParse(target, QStringLiteral("HEAD~1")) == pushed);
+}
+
+// Device B clones with a card of its own making; the cloned settings already name the remote:
+// B takes that id (its secrets move there), so device A still finds its token and marker under
+// it after B's sync, and A's other remotes stay listed.
+TEST_F(SyncServiceTest, ACloneKeepsTheIdTheRemoteHasInTheClonedSettings) {
+  auto a = Publisher();
+  const Result<Unit> listed = WaitFor(a->config_repo->UpdateConfigAsync([](auto config) {
+    config.Remotes->push_back(WebDavSyncConfig{.Id = QStringLiteral("webdav_0f0f0f"),
+                                               .Server = {QStringLiteral("https://dav.example")}});
+    return config;
+  }));
+  ASSERT_TRUE(listed.IsOk());
+  SyncOk(*a);
+  const QByteArray marker = Marker(*a);
+
+  auto b = MakeClient(QStringLiteral("b"));
+  const QString fresh_id = QStringLiteral("remote_b0b0b0");
+  b->secrets->secrets.clear();
+  b->secrets->secrets.insert(SyncCredentialKeys::Pat(fresh_id), QStringLiteral("b-token"));
+  const auto* plain = config_.As<GenericGitSyncConfig>();
+  SyncConfig card =
+      GenericGitSyncConfig{.Id = fresh_id, .RemoteUrl = {plain->RemoteUrl.Value + u'/'}};
+  const QString target = Path(QStringLiteral("b/cloned"));
+  const Result<> cloned = WaitFor(b->sync->CloneFromRemoteAsync(card, target, nullptr));
+  ASSERT_TRUE(cloned.IsOk()) << cloned.Error().Message.toStdString();
+
+  QFile file(target + QStringLiteral("/quintavel.json"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const std::optional<QuintavelConfig> stored =
+      QuintavelConfigJsonContext::Deserialize(file.readAll());
+  ASSERT_TRUE(stored && stored->Remotes);
+  ASSERT_EQ(stored->Remotes->size(), 2U);
+  EXPECT_EQ((*stored->Remotes)[0].Id(), kRemoteId);
+  EXPECT_EQ((*stored->Remotes)[1].Id(), "webdav_0f0f0f");
+  EXPECT_EQ(b->secrets->secrets.value(SyncCredentialKeys::Pat(QString::fromLatin1(kRemoteId))),
+            "b-token");
+  EXPECT_EQ(Read(*a, QStringLiteral(".git/quintavel-last-sync-") + kRemoteId), marker);
 }
 
 }  // namespace sync_service_test

@@ -8,12 +8,14 @@
 // every run longer; QUINTAVEL_SYNC_SEED picks another seed.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
@@ -25,16 +27,19 @@
 #include "Application/Services/CurrencyFormatter.h"
 #include "Application/ValueObjects/SyncCredentialKeys.h"
 #include "Common/Bus/LocalBus.h"
+#include "Domain/ImportReview/ImportTagGenerator.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/Git/BareRepositoryFixture.h"
 #include "Infrastructure/Git/GitService.h"
 #include "Infrastructure/Git/GitServiceFixture.h"
 #include "Infrastructure/Http/HttpClientFactory.h"
+#include "Infrastructure/Import/BankFileRecords.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Infrastructure/Persistence/AccountRepo.h"
 #include "Infrastructure/Persistence/BudgetRepo.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Persistence/JournalSnapshot.h"
+#include "Infrastructure/Persistence/QuintavelConfigJsonContext.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
 #include "Infrastructure/Pricing/PriceRepo.h"
 #include "Infrastructure/Sync/FileStoreTestDoubles.h"
@@ -57,6 +62,8 @@ using testing::WaitFor;
 
 constexpr char kRemoteId[] = "remote_d2e3f4";
 constexpr char kToken[] = "two-device-token";
+// The account bank statements are imported into; never renamed.
+constexpr char kBankAccount[] = "Assets:Checking";
 
 enum class Transport { Git, Folder, S3, WebDav, Sftp };
 
@@ -135,6 +142,30 @@ QString Content(const Record& record) {
   return text;
 }
 
+// A record without an import tag of which at most one of its date, its payee and memo, its first
+// amount and its accounts is left as it was: the merge pairs records by two of them.
+bool Unrecognisable(const QString& before, const QString& after) {
+  const QStringList was = before.split(u'|');
+  const QStringList is = after.split(u'|');
+  if (was.size() < 5 || is.size() < 5) return false;
+  const auto tagged = [](const QStringList& fields) {
+    for (qsizetype i = 4; i < fields.size(); ++i) {
+      if (!fields[i].endsWith(u'=')) return true;
+    }
+    return false;
+  };
+  const auto accounts = [](const QStringList& fields) {
+    QStringList names;
+    for (qsizetype i = 4; i < fields.size(); ++i) names.append(fields[i].section(u'=', 0, 0));
+    return names;
+  };
+  if (tagged(was)) return false;
+  const int kept = (was[0] == is[0] ? 1 : 0) + (was[2] == is[2] && was[3] == is[3] ? 1 : 0) +
+                   (was[4].section(u'=', 1, 1) == is[4].section(u'=', 1, 1) ? 1 : 0) +
+                   (accounts(was) == accounts(is) ? 1 : 0);
+  return kept <= 1;
+}
+
 // One device: its journal folder, the repositories its screens write through, and its sync.
 struct Device {
   QString name;
@@ -155,6 +186,7 @@ struct Device {
   std::shared_ptr<SyncService> sync;
   int renames = 0;
   int additions = 0;
+  int settings = 0;
 
   QString Main() const { return folder + QStringLiteral("/main.journal"); }
 };
@@ -429,7 +461,7 @@ class TwoDeviceRandomSyncTest : public testing::BareRepositoryFixture,
   // One random change; false when it did not apply (nothing to change), so another is drawn.
   bool RandomEdit(Device& device) {
     const std::vector<Record> records = UserRecords(device);
-    const int kind = static_cast<int>(random_.bounded(9));
+    const int kind = static_cast<int>(random_.bounded(13));
     // Half the picks go to a few records, so that both devices often change the same one.
     const auto pick_record = [&]() -> std::optional<Record> {
       if (records.empty()) return std::nullopt;
@@ -504,6 +536,7 @@ class TwoDeviceRandomSyncTest : public testing::BareRepositoryFixture,
         QStringList candidates = Declared(device, QStringLiteral("Assets:")) +
                                  Declared(device, QStringLiteral("Expenses:"));
         for (const QString& category : kCategories) candidates.removeAll(category);
+        candidates.removeAll(QString::fromLatin1(kBankAccount));
         if (candidates.isEmpty()) return false;
         const QString old_name = Pick(candidates);
         const QString new_name =
@@ -524,6 +557,25 @@ class TwoDeviceRandomSyncTest : public testing::BareRepositoryFixture,
         EXPECT_TRUE(done.IsOk()) << done.Error().Message.toStdString();
         return true;
       }
+      case 9: {  // a pending charge posts later with another amount, maybe in the next year
+        const std::optional<Record> old = pick_record();
+        if (!old || old->IsVirtual() || old->Postings->size() != 2) return false;
+        const int year =
+            random_.bounded(2) == 0 ? old->Date.year() : (old->Date.year() == 2024 ? 2025 : 2024);
+        Record updated = old->WithDate(RandomDate(year));
+        std::vector<Posting> postings = updated.Postings.ToVector();
+        const int cents = 100 + static_cast<int>(random_.bounded(9000));
+        postings[0].Amount = Usd(cents);
+        postings[1].Amount = Usd(-cents);
+        postings[1].SetInferred(false);
+        return update(*old, updated.WithPostings(std::move(postings)));
+      }
+      case 10:  // both devices delete a record; this one adds another on its day and accounts
+        return DeleteOnBothBesideAnAddition(device);
+      case 11:  // a bank statement downloaded again under another name
+        return ImportStatement(device);
+      case 12:  // settings: rules, remotes, single settings
+        return ChangeSettings(device);
       default: {  // import a bank row, unless this device has it already
         const int row = static_cast<int>(random_.bounded(40));
         const QString tag = QStringLiteral("row-%1").arg(row);
@@ -543,6 +595,233 @@ class TwoDeviceRandomSyncTest : public testing::BareRepositoryFixture,
         return true;
       }
     }
+  }
+
+  Device& Other(const Device& device) { return &device == a_.get() ? *b_ : *a_; }
+
+  bool DeleteOnBothBesideAnAddition(Device& device) {
+    Device& other = Other(device);
+    std::vector<Record> shared;
+    for (const Record& record : UserRecords(device)) {
+      if (record.IsVirtual() || record.Postings->size() != 2) continue;
+      for (const Record& theirs : UserRecords(other)) {
+        if (UidOf(theirs) == UidOf(record) && Content(theirs) == Content(record)) {
+          shared.push_back(record);
+        }
+      }
+    }
+    if (shared.empty()) return false;
+    const Record gone = shared[random_.bounded(static_cast<int>(shared.size()))];
+    const QString uid = UidOf(gone);
+    log_.append(device.name + QStringLiteral(": delete on both ") + uid);
+    for (Device* each : {&device, &other}) {
+      for (const Record& record : UserRecords(*each)) {
+        if (UidOf(record) != uid) continue;
+        const Result<Unit> done = WaitFor(each->records->DeleteAsync(record.Id));
+        EXPECT_TRUE(done.IsOk()) << done.Error().Message.toStdString();
+      }
+    }
+    const QString added_uid = device.name + QString::number(++device.additions);
+    // Another payee and sum: an edit of the deleted record would keep one of them.
+    Record added = NewRecord(device, added_uid, gone.Date, QStringLiteral("Shop ") + added_uid,
+                             100 + static_cast<int>(random_.bounded(9000)));
+    std::vector<Posting> postings = added.Postings.ToVector();
+    postings[0].Account = (*gone.Postings)[0].Account;
+    postings[1].Account = (*gone.Postings)[1].Account;
+    added = added.WithPostings(std::move(postings));
+    log_.append(device.name + QStringLiteral(": add beside ") + added_uid + u' ' + Content(added));
+    const Result<Record> done = WaitFor(device.records->AddAsync(added));
+    EXPECT_TRUE(done.IsOk()) << done.Error().Message.toStdString();
+    return true;
+  }
+
+  // A window of one bank statement, as a CSV file of its own name: the rows both devices import
+  // overlap, and alike rows (two coffees on one day) are told apart by their count.
+  bool ImportStatement(Device& device) {
+    static const std::vector<std::tuple<int, int, const char*, const char*>> kStatement = {
+        {2024, 102, "Coffee", "-3.50"},  {2024, 102, "Coffee", "-3.50"},
+        {2024, 103, "Grocer", "-41.20"}, {2024, 210, "Salary", "2500"},
+        {2024, 211, "Coffee", "-3.50"},  {2024, 305, "Rent", "-900"},
+        {2025, 101, "Coffee", "-3.80"},  {2025, 101, "Taxi", "-17.00"},
+        {2025, 214, "Coffee", "-3.80"},  {2025, 214, "Coffee", "-3.80"},
+    };
+    const int from = static_cast<int>(random_.bounded(static_cast<int>(kStatement.size())));
+    const int count = 2 + static_cast<int>(random_.bounded(4));
+    std::vector<CsvParsedRow> rows;
+    for (int i = from; i < from + count && i < static_cast<int>(kStatement.size()); ++i) {
+      const auto& [year, month_day, payee, amount] = kStatement[static_cast<std::size_t>(i)];
+      rows.push_back(CsvParsedRow{.RowNumber = static_cast<int>(rows.size()) + 1,
+                                  .Date = QDate(year, month_day / 100, month_day % 100),
+                                  .Payee = QString::fromLatin1(payee),
+                                  .Amount = *Decimal::TryParse(QString::fromLatin1(amount))});
+    }
+    const QString file =
+        QStringLiteral("/downloads/%1/export-%2.csv").arg(device.name).arg(random_.bounded(1000));
+    QSet<QString> present;
+    for (const Record& record : device.journal->Snapshot()->Records) {
+      for (const Posting& posting : *record.Postings) {
+        if (posting.ImportTag()) present.insert(*posting.ImportTag());
+      }
+    }
+    bool imported = false;
+    for (const BankRecord& row : BankFileRecords::FromCsvRows(rows, file)) {
+      const QString tag = ImportTagGenerator::Generate(row);
+      if (present.contains(tag)) continue;
+      Record record;
+      record.Id = RecordId::NewV7();
+      record.Date = row.Date;
+      record.Payee = row.Payee;
+      // The same row has one uid on both devices: the check counts it.
+      const QString uid =
+          QStringLiteral("bank") +
+          QString::fromLatin1(
+              QCryptographicHash::hash(tag.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
+      record = record.WithOtherTags(std::vector<Tag>{Tag{QStringLiteral("uid"), uid}});
+      const Decimal amount = row.Outflow ? -*row.Outflow : *row.Inflow;
+      // Half the time both devices file it under the same category (one text, kept once), else
+      // each its own (two versions of one row, one question).
+      const int fixed_category = uid.back().unicode() % 3;
+      const QString category =
+          random_.bounded(2) == 0 ? kCategories[fixed_category] : Pick(kCategories);
+      Posting expense{.Account = AccountPath(category), .Amount = Money(-amount, "$")};
+      Posting bank{.Account = AccountPath(QString::fromLatin1(kBankAccount)),
+                   .Amount = Money(amount, "$")};
+      bank.SetImportTag(tag);
+      record = record.WithPostings(std::vector<Posting>{expense, bank});
+      log_.append(device.name + QStringLiteral(": import from ") + file + u' ' + Content(record));
+      const Result<Record> done = WaitFor(device.records->AddAsync(record));
+      EXPECT_TRUE(done.IsOk()) << done.Error().Message.toStdString();
+      present.insert(tag);
+      imported = true;
+    }
+    return imported;
+  }
+
+  // What each device did to the settings this round, for the settings check.
+  struct SettingsChanges {
+    QStringList added_rules;
+    QStringList deleted_rules;
+    QStringList edited_rules;
+    QStringList added_remotes;
+    std::optional<QString> currency;
+    std::optional<QString> cost_basis;
+  };
+
+  bool ChangeSettings(Device& device) {
+    SettingsChanges& mine = settings_changes_[device.name];
+    const int what = static_cast<int>(random_.bounded(6));
+    const QString stamp = device.name + QString::number(++device.settings);
+    log_.append(device.name + QStringLiteral(": settings ") + QString::number(what) + u' ' + stamp);
+    bool applied = true;
+    const Result<Unit> done =
+        WaitFor(device.config_repo->UpdateConfigAsync([&](QuintavelConfig config) {
+          std::vector<RuleDto> rules = config.Rules.value_or(std::vector<RuleDto>{});
+          switch (what) {
+            case 0:
+              rules.push_back(RuleDto{.Name = QStringLiteral("rule ") + stamp,
+                                      .Actions = std::vector<ActionDto>{ActionDto{
+                                          .Type = QStringLiteral("setPayee"), .Value = stamp}}});
+              mine.added_rules.append(QStringLiteral("rule ") + stamp);
+              break;
+            case 1:
+            case 2: {
+              if (rules.empty()) {
+                applied = false;
+                break;
+              }
+              const auto at =
+                  static_cast<std::size_t>(random_.bounded(static_cast<int>(rules.size())));
+              const QString name = rules[at].Name.value_or(QString());
+              if (what == 1) {
+                rules[at].Actions = std::vector<ActionDto>{
+                    ActionDto{.Type = QStringLiteral("setPayee"), .Value = stamp}};
+                mine.edited_rules.append(name);
+              } else {
+                rules.erase(rules.begin() + static_cast<std::ptrdiff_t>(at));
+                mine.deleted_rules.append(name);
+              }
+              break;
+            }
+            case 3: {
+              std::vector<SyncConfig> remotes = config.Remotes.value_or(std::vector<SyncConfig>{});
+              const QString id = QStringLiteral("webdav_") + stamp;
+              remotes.push_back(WebDavSyncConfig{
+                  .Id = id, .Server = {QStringLiteral("https://dav.example/") + stamp}});
+              config.Remotes = std::move(remotes);
+              mine.added_remotes.append(id);
+              break;
+            }
+            case 4:
+              config.CurrencySymbol = stamp;
+              mine.currency = stamp;
+              break;
+            default:
+              config.CostBasisMethod = stamp;
+              mine.cost_basis = stamp;
+          }
+          if (!rules.empty() || config.Rules) config.Rules = std::move(rules);
+          return config;
+        }));
+    EXPECT_TRUE(done.IsOk()) << done.Error().Message.toStdString();
+    return applied;
+  }
+
+  // Both devices' settings changes are in the merged settings: what one added is there once,
+  // what one deleted (and the other left alone) is gone, a setting one changed has its value.
+  void ExpectSettings(Device& device) {
+    QFile file(device.folder + QStringLiteral("/quintavel.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::optional<QuintavelConfig> merged =
+        QuintavelConfigJsonContext::Deserialize(file.readAll());
+    ASSERT_TRUE(merged.has_value());
+    std::map<QString, int> rules;
+    for (const RuleDto& rule : merged->Rules.value_or(std::vector<RuleDto>{})) {
+      ++rules[rule.Name.value_or(QString())];
+    }
+    std::map<QString, int> remotes;
+    for (const SyncConfig& remote : merged->Remotes.value_or(std::vector<SyncConfig>{})) {
+      ++remotes[remote.Id()];
+    }
+    for (const auto& [count_name, count] : rules) {
+      EXPECT_EQ(count, 1) << "rule twice: " << count_name.toStdString();
+    }
+    for (const auto& [id, count] : remotes)
+      EXPECT_EQ(count, 1) << "remote twice: " << id.toStdString();
+    EXPECT_EQ(remotes.count(QString::fromLatin1(kRemoteId)), 1U) << "the synced remote is gone";
+    const SettingsChanges none;
+    const auto changes = [&](const QString& name) -> const SettingsChanges& {
+      const auto found = settings_changes_.find(name);
+      return found == settings_changes_.end() ? none : found->second;
+    };
+    const SettingsChanges& a = changes(a_->name);
+    const SettingsChanges& b = changes(b_->name);
+    for (const SettingsChanges* side : {&a, &b}) {
+      const SettingsChanges& other = side == &a ? b : a;
+      for (const QString& name : side->added_rules) {
+        if (!side->deleted_rules.contains(name) && !other.deleted_rules.contains(name)) {
+          EXPECT_EQ(rules.count(name), 1U) << "rule lost: " << name.toStdString();
+        }
+      }
+      for (const QString& name : side->deleted_rules) {
+        if (!other.edited_rules.contains(name)) {
+          EXPECT_EQ(rules.count(name), 0U) << "rule brought back: " << name.toStdString();
+        }
+      }
+      for (const QString& id : side->added_remotes) {
+        EXPECT_EQ(remotes.count(id), 1U) << "remote lost: " << id.toStdString();
+      }
+    }
+    const auto expect_value = [](const std::optional<QString>& value,
+                                 const std::optional<QString>& mine,
+                                 const std::optional<QString>& theirs, const char* what) {
+      if (mine && theirs) {
+        EXPECT_TRUE(value == mine || value == theirs) << what;
+      } else if (mine || theirs) {
+        EXPECT_EQ(value, mine ? mine : theirs) << what;
+      }
+    };
+    expect_value(merged->CurrencySymbol, a.currency, b.currency, "currency");
+    expect_value(merged->CostBasisMethod, a.cost_basis, b.cost_basis, "cost basis");
   }
 
   // uid -> what the record says, for every record of the device's loaded journal.
@@ -589,7 +868,18 @@ class TwoDeviceRandomSyncTest : public testing::BareRepositoryFixture,
         }
       }
     }
-    for (const auto& [uid, count] : counts) EXPECT_EQ(count, 1) << "twice: " << uid.toStdString();
+    for (const auto& [uid, count] : counts) {
+      const auto was = before.find(uid);
+      const auto mine = local_after.find(uid);
+      const auto theirs = remote_after.find(uid);
+      const bool unrecognisable = was != before.end() && mine != local_after.end() &&
+                                  theirs != remote_after.end() && mine->second != was->second &&
+                                  theirs->second != was->second &&
+                                  (Unrecognisable(was->second, mine->second) ||
+                                   Unrecognisable(was->second, theirs->second));
+      if (unrecognisable) twice_allowed_.insert(uid);
+      if (!twice_allowed_.count(uid)) EXPECT_EQ(count, 1) << "twice: " << uid.toStdString();
+    }
     for (const auto& [key, count] : allocations) {
       EXPECT_EQ(count, 1) << "allocations: " << key.toStdString();
     }
@@ -610,7 +900,15 @@ class TwoDeviceRandomSyncTest : public testing::BareRepositoryFixture,
       const int count = counts.count(uid) ? counts[uid] : 0;
       const bool deleted = local == 1 || remote == 1;
       const bool changed_elsewhere = (local == 1 && remote == 4) || (remote == 1 && local == 4);
-      if (!deleted) {
+      // A record whose date, payee and amount one side all changed is, without an import tag,
+      // nothing the merge can tell from a deletion beside an addition: when the other side
+      // changed it too, the question is whether to keep that side's version as well.
+      const bool unrecognisable = local == 4 && remote == 4 &&
+                                  (Unrecognisable(before.at(uid), local_after.at(uid)) ||
+                                   Unrecognisable(before.at(uid), remote_after.at(uid)));
+      if (unrecognisable || twice_allowed_.count(uid)) {
+        if (!deleted) EXPECT_GE(count, 1) << "lost: " << uid.toStdString();
+      } else if (!deleted) {
         EXPECT_EQ(count, 1) << "lost: " << uid.toStdString();
       } else if (!changed_elsewhere) {
         EXPECT_EQ(count, 0) << "brought back: " << uid.toStdString();
@@ -629,6 +927,7 @@ class TwoDeviceRandomSyncTest : public testing::BareRepositoryFixture,
       SCOPED_TRACE(::testing::Message() << "seed " << seed << " round " << round);
       const std::map<QString, QString> before = Contents(*a_);
       log_.clear();
+      settings_changes_.clear();
       for (Device* device : {a_.get(), b_.get()}) {
         const int edits = 2 + static_cast<int>(random_.bounded(5));
         for (int made = 0; made < edits;) {
@@ -662,12 +961,16 @@ class TwoDeviceRandomSyncTest : public testing::BareRepositoryFixture,
       }
       ExpectHledgerChecks(*a_);
       ExpectRecords(*b_, before, second_after, first_after);
+      ExpectSettings(*b_);
       ASSERT_FALSE(HasFailure()) << log_.join(u'\n').toStdString();
     }
     std::cout << "[          ] " << rounds << " rounds, " << resolver_b.hunks << " hunks chosen\n";
   }
 
   QRandomGenerator random_;
+  std::map<QString, SettingsChanges> settings_changes_;
+  // Records a round left twice by the user's choice (see Unrecognisable).
+  std::set<QString> twice_allowed_;
   // What the devices did this round, shown when a check fails.
   QStringList log_;
   std::unique_ptr<Device> a_;
@@ -713,7 +1016,128 @@ class TwoDeviceSyncCaseTest : public TwoDeviceRandomSyncTest {
   QString Accounts(Device& device) {
     return QString::fromUtf8(ReadFile(device.folder + QStringLiteral("/accounts.journal")));
   }
+  // Two new copies of the starting journal, for one case of a table.
+  void Restart() {
+    a_.reset();
+    b_.reset();
+    QDir(Path(QStringLiteral("a"))).removeRecursively();
+    QDir(Path(QStringLiteral("b"))).removeRecursively();
+    if (GetParam() == Transport::Git) {
+      QDir(Path(QStringLiteral("remote.git"))).removeRecursively();
+      bare_ = CreateBareRepository(QStringLiteral("remote.git"));
+    }
+    StartBoth();
+  }
+  std::optional<Record> ByUid(Device& device, const QString& uid) {
+    for (const Record& record : UserRecords(device)) {
+      if (UidOf(record) == uid) return record;
+    }
+    return std::nullopt;
+  }
+  int CountOf(Device& device, const QString& uid) {
+    int count = 0;
+    for (const Record& record : UserRecords(device)) count += UidOf(record) == uid ? 1 : 0;
+    return count;
+  }
+  void Update(Device& device, const Record& old, const Record& updated) {
+    const Result<Record> done = WaitFor(device.records->UpdateAsync(updated, old));
+    ASSERT_TRUE(done.IsOk()) << done.Error().Message.toStdString();
+  }
+  static Record WithAmount(const Record& record, int cents) {
+    std::vector<Posting> postings = record.Postings.ToVector();
+    postings[0].Amount = Money(Decimal(cents) / Decimal(100), "$");
+    postings[1].Amount = Money(-Decimal(cents) / Decimal(100), "$");
+    postings[1].SetInferred(false);
+    return record.WithPostings(std::move(postings));
+  }
 };
+
+// A pending charge posts days later with the tip added: the re-dated record with its new amount
+// is still the record the other device edited, deleted or re-dated, within its year or into the
+// next one.
+TEST_P(TwoDeviceSyncCaseTest, ARecordReDatedWithANewAmountStaysOneRecord) {
+  enum class Other { EditPayee, Delete, ReDate };
+  for (const bool across_years : {false, true}) {
+    for (const Other other : {Other::EditPayee, Other::Delete, Other::ReDate}) {
+      for (const HunkChoice choice : {HunkChoice::KeepLocal, HunkChoice::KeepRemote}) {
+        SCOPED_TRACE(::testing::Message()
+                     << "across years " << across_years << ", other " << static_cast<int>(other)
+                     << ", choice " << static_cast<int>(choice));
+        ASSERT_NO_FATAL_FAILURE(Restart());
+        const QString uid = QStringLiteral("s2");  // 2024-03-05 Cinema, $12.00
+        const std::optional<Record> original = ByUid(*a_, uid);
+        ASSERT_TRUE(original.has_value());
+        const QDate posted = across_years ? QDate(2025, 1, 2) : QDate(2024, 3, 9);
+        ASSERT_NO_FATAL_FAILURE(
+            Update(*a_, *original, WithAmount(*original, 1450).WithDate(posted)));
+        const std::optional<Record> theirs = ByUid(*b_, uid);
+        ASSERT_TRUE(theirs.has_value());
+        if (other == Other::EditPayee) {
+          ASSERT_NO_FATAL_FAILURE(
+              Update(*b_, *theirs, theirs->WithPayee(QStringLiteral("Cinema Royal"))));
+        } else if (other == Other::Delete) {
+          ASSERT_TRUE(WaitFor(b_->records->DeleteAsync(theirs->Id)).IsOk());
+        } else {
+          ASSERT_NO_FATAL_FAILURE(Update(*b_, *theirs, theirs->WithDate(QDate(2024, 3, 20))));
+        }
+
+        const auto resolver = SyncAll(choice);
+
+        // One question, whose answer leaves the record once (or, for the deletion kept, not at
+        // all).
+        ASSERT_EQ(resolver->shown.size(), 1U);
+        int hunks = 0;
+        for (const FileConflictAnalysis& analysis : resolver->shown[0]) {
+          hunks += static_cast<int>(analysis.Hunks->size());
+        }
+        EXPECT_EQ(hunks, 1);
+        const bool deleted = other == Other::Delete && choice == HunkChoice::KeepLocal;
+        EXPECT_EQ(CountOf(*b_, uid), deleted ? 0 : 1);
+        EXPECT_EQ(UserRecords(*b_).size(), deleted ? 7U : 8U);
+        if (choice == HunkChoice::KeepRemote) {
+          ASSERT_TRUE(ByUid(*b_, uid).has_value());
+          EXPECT_EQ(ByUid(*b_, uid)->Date, posted);
+        }
+        ExpectHledgerChecks(*b_);
+      }
+    }
+  }
+}
+
+// Both devices delete a record and one adds another on its day with its accounts (another payee
+// and sum): that is an addition, kept whichever side the merge favours, and no question.
+TEST_P(TwoDeviceSyncCaseTest, AnAdditionBesideARecordBothDevicesDeletedIsKept) {
+  for (const bool added_on_first : {true, false}) {
+    SCOPED_TRACE(added_on_first ? "added on the first device" : "added on the second");
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    const QString uid = QStringLiteral("s2");  // 2024-03-05 Cinema, Expenses:Food
+    for (Device* device : {a_.get(), b_.get()}) {
+      const std::optional<Record> gone = ByUid(*device, uid);
+      ASSERT_TRUE(gone.has_value());
+      ASSERT_TRUE(WaitFor(device->records->DeleteAsync(gone->Id)).IsOk());
+    }
+    Device& adding = added_on_first ? *a_ : *b_;
+    Record added;
+    added.Id = RecordId::NewV7();
+    added.Date = QDate(2024, 3, 5);
+    added.Payee = QStringLiteral("Grocer");
+    added = added.WithOtherTags(std::vector<Tag>{Tag{QStringLiteral("uid"), QStringLiteral("y")}});
+    added = added.WithPostings(std::vector<Posting>{
+        Posting{.Account = AccountPath(QStringLiteral("Expenses:Food")), .Amount = Usd(4725)},
+        Posting{.Account = AccountPath(QStringLiteral("Assets:Checking")), .Amount = Usd(-4725)}});
+    ASSERT_TRUE(WaitFor(adding.records->AddAsync(added)).IsOk());
+
+    const auto resolver = SyncAll(HunkChoice::KeepRemote);
+
+    EXPECT_TRUE(resolver->shown.empty());
+    for (Device* device : {a_.get(), b_.get()}) {
+      EXPECT_EQ(CountOf(*device, QStringLiteral("y")), 1);
+      EXPECT_EQ(CountOf(*device, uid), 0);
+      EXPECT_EQ(UserRecords(*device).size(), 8U);
+    }
+    ExpectHledgerChecks(*b_);
+  }
+}
 
 TEST_P(TwoDeviceSyncCaseTest, RenamesOfDifferentAccountsOnBothDevicesAreBothKept) {
   ASSERT_NO_FATAL_FAILURE(StartBoth());

@@ -1,7 +1,5 @@
 #include "Infrastructure/Sync/Remotes/GenericGitRemote.h"
 
-#include "Infrastructure/Git/GitTransferStream.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +10,7 @@
 #include "Application/ValueObjects/SyncCredentialKeys.h"
 #include "Infrastructure/Git/GitInternals.h"
 #include "Infrastructure/Git/GitRemoteAddress.h"
+#include "Infrastructure/Git/GitTransferStream.h"
 #include "Infrastructure/Git/NativeLibGit2Loader.h"
 #include "Infrastructure/Sync/RemoteAddress.h"
 
@@ -195,18 +194,10 @@ void GenericGitRemote::EnsureCloned(State& state) {
   }
   const QByteArray folder = state.clone_folder.toUtf8();
   const QByteArray url = state.remote_url.toUtf8();
-  if (RemoteHasMain(state.remote_url, state.token)) {
-    TransferCredentials credentials = CredentialsFor(state.remote_url, state.token);
-    git_clone_options options = GIT_CLONE_OPTIONS_INIT;
-    options.checkout_branch = "main";
-    options.fetch_opts.callbacks = Callbacks(&credentials);
-    options.fetch_opts.proxy_opts.type = GIT_PROXY_AUTO;
-    git_repository* cloned = nullptr;
-    Check(git_clone(&cloned, url.constData(), folder.constData(), &options));
-    git_repository_free(cloned);
-    return;
-  }
-  // A reachable repository without "main" (an empty one): start the branch locally.
+  // Only the branch the sync pushes is fetched and checked out: a server's HEAD may name
+  // another one ("master" in a repository made by `git init --bare`), which a whole clone would
+  // try to check out.
+  const bool has_main = RemoteHasMain(state.remote_url, state.token);
   git_repository_init_options init = GIT_REPOSITORY_INIT_OPTIONS_INIT;
   init.flags = GIT_REPOSITORY_INIT_MKPATH;
   init.initial_head = "main";
@@ -215,7 +206,42 @@ void GenericGitRemote::EnsureCloned(State& state) {
   RepositoryPtr repository(raw_repository);
   git_remote* raw_remote = nullptr;
   Check(git_remote_create(&raw_remote, repository.get(), kOrigin, url.constData()));
-  git_remote_free(raw_remote);
+  git::RemotePtr remote(raw_remote);
+  if (!has_main) return;  // a reachable repository without "main" (an empty one)
+  try {
+    FetchAndCheckOutMain(repository.get(), remote.get(), state);
+  } catch (...) {
+    // No half-made clone stays behind to pass for an empty one on the next call.
+    remote.reset();
+    repository.reset();
+    QDir(state.clone_folder).removeRecursively();
+    throw;
+  }
+}
+
+void GenericGitRemote::FetchAndCheckOutMain(git_repository* repository, git_remote* remote,
+                                            State& state) {
+  TransferCredentials credentials = CredentialsFor(state.remote_url, state.token);
+  git_fetch_options options = GIT_FETCH_OPTIONS_INIT;
+  options.callbacks = Callbacks(&credentials);
+  options.proxy_opts.type = GIT_PROXY_AUTO;
+  char refspec[] = "+refs/heads/main:refs/remotes/origin/main";
+  char* refspecs[] = {refspec};
+  const git_strarray specs{refspecs, 1};
+  const QString what = QStringLiteral("Fetching the branch \"main\" of '%1'").arg(state.remote_url);
+  Check(git_remote_fetch(remote, &specs, &options, nullptr), what);
+  git_oid tip;
+  Check(git_reference_name_to_id(&tip, repository, "refs/remotes/origin/main"), what);
+  git_commit* raw_commit = nullptr;
+  Check(git_commit_lookup(&raw_commit, repository, &tip), what);
+  git::CommitPtr commit(raw_commit);
+  git_reference* branch = nullptr;
+  Check(git_reference_create(&branch, repository, kMainBranch, &tip, 1, "clone: main"));
+  git_reference_free(branch);
+  git_checkout_options checkout = GIT_CHECKOUT_OPTIONS_INIT;
+  checkout.checkout_strategy = GIT_CHECKOUT_FORCE;
+  Check(git_checkout_tree(repository, reinterpret_cast<const git_object*>(commit.get()), &checkout),
+        QStringLiteral("Checking out the branch \"main\""));
 }
 
 QCoro::Task<Result<std::vector<SyncFileInfo>>> GenericGitRemote::ListFilesAsync(
@@ -382,8 +408,7 @@ QCoro::Task<Result<>> GenericGitRemote::EnsureRemoteExistsAsync(CancellationToke
     EnsureCloned(*state);
     return Result<>();
   };
-  Result<> ensured =
-      co_await git::RunBlocking<Unit>(ErrorCode::Git::EnsureRemote, std::move(work));
+  Result<> ensured = co_await git::RunBlocking<Unit>(ErrorCode::Git::EnsureRemote, std::move(work));
   cancel.ThrowIfCancellationRequested();
   co_return ensured;
 }

@@ -7,6 +7,9 @@
 #include "Application/Contracts/ICredentialStore.h"
 #include "Application/Contracts/Roles/ISyncRemote.h"
 
+struct git_repository;
+struct git_remote;
+
 namespace quintavel {
 
 // A remote at any git URL, reached with a personal access token; no web API. The sync engine
@@ -57,6 +60,7 @@ class GenericGitRemote final : public ISyncRemote {
   };
 
   static void EnsureCloned(State& state);
+  static void FetchAndCheckOutMain(git_repository* repository, git_remote* remote, State& state);
   static void CommitAndPush(State& state, const QString& relative_path, const char* message);
 
   std::shared_ptr<ICredentialStore> secrets_;

@@ -1,5 +1,6 @@
 #include "Infrastructure/Sync/Remotes/GitLabForgeRemote.h"
 
+#include "Common/JsonWriter.h"
 #include "Infrastructure/Http/HttpStatusName.h"
 #include "Infrastructure/Sync/Auth/GitLabOAuth.h"
 #include "Infrastructure/Sync/Remotes/GitLabRecords.h"
@@ -13,6 +14,14 @@ namespace {
 constexpr int kMaxPages = 1000;
 
 QString Escape(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
+
+bool IsRefused(int status) { return status == 401 || status == 403; }
+
+Error Refused(const ErrorCode& code, int status) {
+  return Error{code, QStringLiteral("GitLab refused the token (%1): check that it is valid and "
+                                    "may create and write projects")
+                         .arg(HttpStatusName(status))};
+}
 
 Error Failed(const ErrorCode& code, int status) {
   return Error{code, QStringLiteral("Failed: ") + HttpStatusName(status)};
@@ -81,16 +90,55 @@ QCoro::Task<Result<>> GitLabForgeRemote::CreateRepoAsync(CancellationToken cance
   const ErrorCode code = ErrorCode::GitLab::CreateRepo;
   const Result<HttpResponse> probed = co_await ProbeAsync(cancel);
   if (!probed.IsOk()) co_return Error{code, probed.Error().Message};
+  const int probe_status = probed.Value().StatusCode;
   if (probed.Value().IsSuccess()) co_return Result<>();
+  // Only a project that is not there is made; a refused token or a server fault must not end in
+  // a stray project somewhere else.
+  if (IsRefused(probe_status)) co_return Refused(code, probe_status);
+  if (probe_status != 404) {
+    co_return Error{code, QStringLiteral("Cannot reach the project '%1': %2")
+                              .arg(repository_path_, HttpStatusName(probe_status))};
+  }
 
-  // No namespace is named: the server creates the project in the token user's own namespace.
+  // The project goes into the namespace its path names (a group, or the user's own).
   const QString name = repository_path_.section(u'/', -1);
+  const QString space = repository_path_.section(u'/', 0, -2);
+  GitLabCreateProjectRequest create{.Name = name, .Path = name};
+  if (!space.isEmpty()) {
+    HttpRequest lookup;
+    lookup.Url =
+        ToUrl(TrimEndSlashes(Server()) + QStringLiteral("/api/v4/namespaces/") + Escape(space));
+    const Result<HttpResponse> found = co_await SendAsync(std::move(lookup), cancel);
+    if (!found.IsOk()) co_return Error{code, found.Error().Message};
+    const int status = found.Value().StatusCode;
+    if (IsRefused(status)) co_return Refused(code, status);
+    if (status == 404) {
+      co_return Error{code, QStringLiteral("The namespace '%1' does not exist on %2, or the token "
+                                           "cannot see it")
+                                .arg(space, Server())};
+    }
+    if (!found.Value().IsSuccess()) {
+      co_return Error{code, QStringLiteral("Cannot look up the namespace '%1': %2")
+                                .arg(space, HttpStatusName(status))};
+    }
+    try {
+      create.NamespaceId = GitLabJsonContext::ReadNamespaceId(found.Value().Body);
+    } catch (const JsonException& error) {
+      co_return Error{
+          code,
+          QStringLiteral("The namespace '%1' could not be read: %2").arg(space, error.Message())};
+    }
+    if (!create.NamespaceId) {
+      co_return Error{code, QStringLiteral("The namespace '%1' has no id").arg(space)};
+    }
+  }
   HttpRequest request =
       JsonRequest("POST", ToUrl(TrimEndSlashes(Server()) + QStringLiteral("/api/v4/projects")),
-                  GitLabJsonContext::Write(GitLabCreateProjectRequest{.Name = name}));
+                  GitLabJsonContext::Write(create));
   const Result<HttpResponse> created = co_await SendAsync(std::move(request), cancel);
   if (!created.IsOk()) co_return Error{code, created.Error().Message};
   if (created.Value().IsSuccess()) co_return Result<>();
+  if (IsRefused(created.Value().StatusCode)) co_return Refused(code, created.Value().StatusCode);
   co_return Error{code, QStringLiteral("Failed to create project: ") +
                             HttpStatusName(created.Value().StatusCode)};
 }

@@ -7,9 +7,10 @@ namespace quintavel {
 
 QByteArray GitLabJsonContext::Write(const GitLabCreateProjectRequest& request) {
   JsonWriter writer(JsonWriter::Style::Compact);
-  writer.BeginObject()
-      .Member(u"name", request.Name)
-      .Member(u"visibility", request.Visibility)
+  writer.BeginObject().Member(u"name", request.Name);
+  if (!request.Path.isEmpty()) writer.Member(u"path", request.Path);
+  if (request.NamespaceId) writer.Key(u"namespace_id").Integer(*request.NamespaceId);
+  writer.Member(u"visibility", request.Visibility)
       .Key(u"initialize_with_readme")
       .Bool(request.InitializeWithReadme)
       .EndObject();
@@ -56,6 +57,13 @@ std::vector<GitLabTreeEntry> GitLabJsonContext::ReadTreeEntries(QByteArrayView b
                                       .Mode = webjson::Text(element, "mode", path)});
   }
   return entries;
+}
+
+std::optional<std::int64_t> GitLabJsonContext::ReadNamespaceId(QByteArrayView body) {
+  const webjson::Json document = webjson::Parse(body);
+  const QString root = QStringLiteral("$");
+  webjson::RequireObject(document, root);
+  return webjson::Int64(document, "id", root);
 }
 
 }  // namespace quintavel

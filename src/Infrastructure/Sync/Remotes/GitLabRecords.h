@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -24,6 +25,10 @@ struct GitLabTreeEntry {
 
 struct GitLabCreateProjectRequest {
   QString Name;
+  // Empty: left out. The project's path in its namespace.
+  QString Path{};
+  // The group (or user) namespace to create it in; none: the token user's own.
+  std::optional<std::int64_t> NamespaceId{};
   QString Visibility = QStringLiteral("private");
   bool InitializeWithReadme = true;
   bool operator==(const GitLabCreateProjectRequest&) const = default;
@@ -51,6 +56,8 @@ class GitLabJsonContext {
   static QByteArray Write(const GitLabDeleteFileRequest& request);
   // A JSON array of entries; JSON null reads as none. Throws JsonException for anything else.
   static std::vector<GitLabTreeEntry> ReadTreeEntries(QByteArrayView body);
+  // The "id" of a namespace answer. Throws JsonException for anything but an object.
+  static std::optional<std::int64_t> ReadNamespaceId(QByteArrayView body);
 };
 
 }  // namespace quintavel

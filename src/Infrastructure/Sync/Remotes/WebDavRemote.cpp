@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QHostAddress>
 #include <QSet>
+#include <QUuid>
 #include <QXmlStreamReader>
 
 #include "Application/ValueObjects/SyncCredentialKeys.h"
@@ -33,6 +34,17 @@ bool IsSuccess(int status) { return status >= 200 && status <= 299; }
 
 Error StatusError(ErrorCode code, const char* action, int status) {
   return Error{code, QString::fromLatin1(action) + HttpStatusName(status)};
+}
+
+// A failed step of the connection test with the server's answer: its status and, when it sent
+// one, the start of its text.
+Error ProbeError(const char* action, const QString& where, const HttpResponse& response) {
+  QString message = QString::fromLatin1(action) + u'\'' + where + QStringLiteral("': ") +
+                    HttpStatusName(response.StatusCode);
+  QString answer = QString::fromUtf8(response.Body.left(400)).simplified();
+  if (answer.size() > 200) answer = answer.left(200) + QStringLiteral("...");
+  if (!answer.isEmpty()) message += QStringLiteral(" (") + answer + u')';
+  return Error{ErrorCode::WebDav::TestFailed, message};
 }
 
 // The path part of an href or address that may be a full URL ("scheme://host[:port]/path"),
@@ -319,6 +331,33 @@ QCoro::Task<Result<>> WebDavRemote::TestConnectionAsync(CancellationToken cancel
                             "Connection test failed: ", response.StatusCode);
     }
     co_await EnsureRemotePathAsync(cancel);
+    // An account that may read but not create folders passes the steps above; the first sync
+    // would then fail. The test makes a folder of its own in the root collection and removes it.
+    const QString probe_name = QStringLiteral("quintavel-connection-test-") +
+                               QUuid::createUuid().toString(QUuid::Id128).left(8) + u'/';
+    const QUrl probe_url = RequestUrl(probe_name);
+    RequestFactory create = [probe_url] {
+      HttpRequest request;
+      request.Method = "MKCOL";
+      request.Url = probe_url;
+      return request;
+    };
+    const HttpResponse created = co_await SendWithRetryAsync(std::move(create), cancel);
+    if (!IsSuccess(created.StatusCode)) {
+      const QString root = GetFullUrl(QString());
+      co_return ProbeError("Connection test failed: cannot create a folder in ", root, created);
+    }
+    RequestFactory remove = [probe_url] {
+      HttpRequest request;
+      request.Method = "DELETE";
+      request.Url = probe_url;
+      return request;
+    };
+    const HttpResponse removed = co_await SendWithRetryAsync(std::move(remove), cancel);
+    if (!IsSuccess(removed.StatusCode)) {
+      co_return ProbeError("Connection test failed: cannot remove the test folder ",
+                           GetFullUrl(probe_name), removed);
+    }
     co_return Result<>();
   } catch (const std::exception& exception) {
     co_return Error::FromException(exception, ErrorCode::WebDav::TestFailed);

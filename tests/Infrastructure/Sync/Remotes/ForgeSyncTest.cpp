@@ -82,6 +82,10 @@ class ForgeSyncTest : public testing::BareRepositoryFixture,
     static const QRegularExpression creation(
         QStringLiteral("^(?:/git)?/api(?:/v1|/v4)?/(?:orgs/([^/]+)/repos|user/repos|projects)$"));
     const QRegularExpressionMatch match = creation.match(request.Path());
+    // GitLab's namespace of the project to create: the user's own.
+    if (request.Method == "GET" && request.Path() == u"/git/api/v4/namespaces/alice") {
+      return CannedResponse::Json(R"({"id":1,"full_path":"alice"})", 200);
+    }
     if (request.Method != "POST" || !match.hasMatch()) return CannedResponse::Json("{}", 404);
     const QString name = QString::fromUtf8(request.Body)
                              .section(QStringLiteral("\"name\":\""), 1)

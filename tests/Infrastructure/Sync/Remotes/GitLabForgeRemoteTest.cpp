@@ -45,6 +45,9 @@ TEST_F(GitLabForgeRemoteTest, APersonalTokenGoesAsPrivateTokenOnEveryRequestButT
   Secret(SyncCredentialKeys::Pat(Id()), QStringLiteral("glpat"));
   server_.SetHandler([](const RecordedRequest& request) {
     if (request.Path().endsWith(QStringLiteral("info/refs"))) return CannedResponse::Text("", 404);
+    if (request.Path().startsWith(QStringLiteral("/api/v4/namespaces/"))) {
+      return CannedResponse::Json(R"({"id":42,"full_path":"group"})", 200);
+    }
     if (request.Method == "GET") return CannedResponse::Json("{}", 404);
     return CannedResponse::Json("{}", 201);
   });
@@ -58,7 +61,8 @@ TEST_F(GitLabForgeRemoteTest, APersonalTokenGoesAsPrivateTokenOnEveryRequestButT
   EXPECT_THAT(
       Calls(),
       ElementsAre(
-          "GET /group/journal.git/info/refs?service=git-upload-pack", "POST /api/v4/projects",
+          "GET /group/journal.git/info/refs?service=git-upload-pack",
+          "GET /api/v4/namespaces/group", "POST /api/v4/projects",
           "GET /api/v4/projects/group%2Fjournal/repository/files/years%2F2024.journal?ref=main",
           "POST /api/v4/projects/group%2Fjournal/repository/files/years%2F2024.journal",
           "DELETE /api/v4/projects/group%2Fjournal/repository/files/old.journal"));
@@ -70,11 +74,12 @@ TEST_F(GitLabForgeRemoteTest, APersonalTokenGoesAsPrivateTokenOnEveryRequestButT
     EXPECT_EQ(requests[i].HeaderValues("PRIVATE-TOKEN"), QList<QByteArray>{"glpat"}) << i;
     EXPECT_TRUE(requests[i].HeaderValues("Authorization").isEmpty()) << i;
   }
-  EXPECT_EQ(requests[1].Body,
-            R"({"name":"journal","visibility":"private","initialize_with_readme":true})");
-  EXPECT_EQ(requests[3].Body,
+  EXPECT_EQ(
+      requests[2].Body,
+      R"({"name":"journal","path":"journal","namespace_id":42,"visibility":"private","initialize_with_readme":true})");
+  EXPECT_EQ(requests[4].Body,
             R"({"commit_message":"Sync update","branch":"main","content":"","encoding":"base64"})");
-  EXPECT_EQ(requests[4].Body, R"({"commit_message":"Sync delete","branch":"main"})");
+  EXPECT_EQ(requests[5].Body, R"({"commit_message":"Sync delete","branch":"main"})");
 }
 
 TEST_F(GitLabForgeRemoteTest, AnOAuthTokenGoesAsBearerAndAnExistingFileIsUpdated) {
@@ -187,12 +192,51 @@ TEST_F(GitLabForgeRemoteTest, ABlankServerMeansThePublicService) {
 TEST_F(GitLabForgeRemoteTest, ARefusedCreationNamesTheStatus) {
   Secret(SyncCredentialKeys::Pat(Id()), QStringLiteral("glpat"));
   server_.SetHandler([](const RecordedRequest& request) {
-    if (request.Method == "GET") return CannedResponse::Text("", 403);
+    if (request.Path().startsWith(QStringLiteral("/api/v4/namespaces/"))) {
+      return CannedResponse::Json(R"({"id":7})", 200);
+    }
+    if (request.Method == "GET") return CannedResponse::Text("", 404);
     return CannedResponse::Json(R"({"message":{"name":["has already been taken"]}})", 400);
   });
   EXPECT_EQ(WaitFor(Remote()->EnsureRemoteExistsAsync()).Error(),
             (Error{ErrorCode::GitLab::CreateRepo,
                    QStringLiteral("Failed to create project: BadRequest")}));
+}
+
+// A project is created only where the server says there is none (404): a refused token, a
+// server fault or a namespace that is not there is a failure, and nothing is created.
+TEST_F(GitLabForgeRemoteTest, OnlyAMissingProjectIsCreatedAndOnlyInItsNamespace) {
+  struct Case {
+    int probe;
+    int lookup;
+    const char* message;
+  };
+  const Case cases[] = {
+      {401, 200, "GitLab refused the token (Unauthorized)"},
+      {403, 200, "GitLab refused the token (Forbidden)"},
+      {500, 200, "Cannot reach the project 'group/journal': InternalServerError"},
+      {404, 404, "The namespace 'group' does not exist"},
+      {404, 403, "GitLab refused the token (Forbidden)"},
+  };
+  Secret(SyncCredentialKeys::Pat(Id()), QStringLiteral("glpat"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    server_.SetHandler([c](const RecordedRequest& request) {
+      if (request.Path().endsWith(QStringLiteral("info/refs"))) {
+        return CannedResponse::Text("", c.probe);
+      }
+      if (request.Path().startsWith(QStringLiteral("/api/v4/namespaces/"))) {
+        return CannedResponse::Json(R"({"id":7})", c.lookup);
+      }
+      return CannedResponse::Json("{}", 201);
+    });
+    const Result<> ensured = WaitFor(Remote()->EnsureRemoteExistsAsync());
+    ASSERT_FALSE(ensured.IsOk());
+    EXPECT_EQ(ensured.Error().Code, ErrorCode::GitLab::CreateRepo);
+    EXPECT_TRUE(ensured.Error().Message.startsWith(QString::fromLatin1(c.message)))
+        << ensured.Error().Message.toStdString();
+    for (const QString& call : Calls()) EXPECT_FALSE(call.startsWith(QStringLiteral("POST")));
+  }
 }
 
 TEST_F(GitLabForgeRemoteTest, AnExpiredTokenIsRefreshedWithTheBuiltInClientIdUnlessOneIsSet) {

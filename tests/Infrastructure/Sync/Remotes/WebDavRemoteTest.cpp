@@ -463,13 +463,51 @@ TEST_F(WebDavFakeServerTest, CredentialsComeFromTheRemotesKeyElseTheSharedOne) {
   ASSERT_TRUE(initialized.IsOk());
   WaitFor(remote.TestConnectionAsync());
 
-  ASSERT_EQ(server_.RequestCount(), 1);
+  ASSERT_EQ(server_.RequestCount(), 3);
   const testing::RecordedRequest sent = server_.Requests().front();
   EXPECT_EQ(sent.Header("Authorization"), "Basic " + QByteArray("shared:pässword").toBase64());
   EXPECT_EQ(sent.Method, "PROPFIND");
   EXPECT_EQ(sent.Header("Depth"), "0");
   EXPECT_EQ(sent.Body, WebDavRemote::PropfindBody());
   EXPECT_EQ(sent.Target, "/dav/");
+}
+
+// An account that can read but not create or remove folders fails the test with the server's
+// answer; one that can passes and leaves nothing behind.
+TEST_F(WebDavFakeServerTest, TheConnectionTestMakesAndRemovesAFolderOfItsOwn) {
+  struct Case {
+    int mkcol;
+    int remove;
+    const char* message;
+  };
+  const Case cases[] = {
+      {201, 204, nullptr},
+      {403, 204, "Connection test failed: cannot create a folder in '"},
+      {405, 204, "Connection test failed: cannot create a folder in '"},
+      {201, 423, "Connection test failed: cannot remove the test folder '"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mkcol * 1000 + c.remove);
+    server_.SetHandler([c](const testing::RecordedRequest& request) {
+      if (request.Method == "MKCOL" && request.Path().contains(u"quintavel-connection-test-")) {
+        return testing::CannedResponse::Text(c.mkcol == 201 ? "" : "read-only share", c.mkcol);
+      }
+      if (request.Method == "DELETE") return testing::CannedResponse::Text("", c.remove);
+      return testing::CannedResponse::Text("", 207);
+    });
+    const Result<> tested = WaitFor(Remote(0)->TestConnectionAsync());
+    if (!c.message) {
+      EXPECT_TRUE(tested.IsOk()) << tested.Error().Message.toStdString();
+      continue;
+    }
+    ASSERT_FALSE(tested.IsOk());
+    EXPECT_EQ(tested.Error().Code, ErrorCode::WebDav::TestFailed);
+    EXPECT_TRUE(tested.Error().Message.startsWith(QString::fromLatin1(c.message)))
+        << tested.Error().Message.toStdString();
+    if (c.mkcol != 201) {
+      EXPECT_TRUE(tested.Error().Message.contains(QStringLiteral("read-only share")));
+    }
+  }
 }
 
 TEST(WebDavSecurityTest, ThePasswordGoesOnlyOverHttpsOrToThisMachine) {

@@ -217,7 +217,7 @@ TEST_F(BankFileImportViewModelTest, CsvRowsBecomeBankRecordsOfTheFile) {
   EXPECT_EQ(screen_.dialogs->last_extensions, QStringList({"csv", "txt", "ofx", "qfx"}));
   const std::vector<BankRecord>& rows = *review->Accounts().at(0).BankRecords;
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0].BankId, "csv:checking");
+  EXPECT_EQ(rows[0].BankId, "csv");
   EXPECT_EQ(rows[0].Outflow, D("12.50"));
   EXPECT_EQ(rows[0].Inflow, std::nullopt);
   EXPECT_EQ(rows[0].Payee, "Coffee");
@@ -231,7 +231,7 @@ TEST_F(BankFileImportViewModelTest, CsvRowsBecomeBankRecordsOfTheFile) {
   EXPECT_TRUE(review->WarningMessage().isEmpty());
 }
 
-TEST_F(BankFileImportViewModelTest, OfxRowsTakeTheFitIdElseTheFileName) {
+TEST_F(BankFileImportViewModelTest, OfxRowsTakeTheFitIdElseAnIdOfWhatTheySay) {
   const QString path = screen_.Statement(
       QStringLiteral("bank.qfx"),
       "<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><CURDEF>USD<BANKACCTFROM><ACCTID>123456"
@@ -257,7 +257,7 @@ TEST_F(BankFileImportViewModelTest, OfxRowsTakeTheFitIdElseTheFileName) {
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].BankId, "F1");
   EXPECT_EQ(rows[0].Outflow, D("12.50"));
-  EXPECT_EQ(rows[1].BankId, "ofx:bank");
+  EXPECT_EQ(rows[1].BankId, "ofx");
   EXPECT_EQ(rows[1].Inflow, D("20.00"));
   // The SGML form does not parse as XML: the raw tab shows it as read.
   EXPECT_EQ(review->RawDataTabs().at(0).Name, "OFX");
