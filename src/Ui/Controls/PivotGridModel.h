@@ -19,8 +19,8 @@
 
 namespace quintavel {
 
-// An amount as a pivot cell shows it: the shared formatter's whole amount with the currency
-// symbol, else the current culture's currency text without decimals.
+// An amount as a pivot cell shows it, in cents like the report's totals: the shared formatter's
+// display text, else the current culture's currency text with two decimals.
 class DecimalCurrencyExtensions {
  public:
   DecimalCurrencyExtensions() = delete;
