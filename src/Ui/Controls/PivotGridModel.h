@@ -56,7 +56,8 @@ class PivotGridModel : public QObject {
 
  public:
   static constexpr int kLabelColumnWidth = 200;
-  static constexpr int kAmountColumnWidth = 80;
+  // Wide enough for "$12,345.67" with its padding.
+  static constexpr int kAmountColumnWidth = 96;
   int LabelColumnWidth() const { return kLabelColumnWidth; }
   int AmountColumnWidth() const { return kAmountColumnWidth; }
 
