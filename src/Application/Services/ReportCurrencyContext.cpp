@@ -15,6 +15,25 @@ const HistoricalRates* ReportCurrency::ValuationRates() const {
   return HasHistoricalRates ? Rates.get() : nullptr;
 }
 
+QString ReportCurrency::FlowCurrency(const RecordList& records) const {
+  const QString& reporting = ReportingCurrency.Symbol;
+  if (HasHistoricalRates) return reporting;
+  std::optional<QString> sole;
+  for (const Record& record : records) {
+    for (const Posting& posting : *record.Postings) {
+      if (!posting.Amount || posting.Amount->Amount.IsZero()) continue;
+      const QString& symbol = posting.Amount->Commodity.Symbol;
+      if (CurrencyEquivalence::AreSame(symbol, reporting)) return reporting;
+      if (!sole) {
+        sole = symbol;
+      } else if (*sole != symbol) {
+        return reporting;
+      }
+    }
+  }
+  return sole.value_or(reporting);
+}
+
 ReportCurrencyContext::ReportCurrencyContext(std::shared_ptr<IPriceRepo> prices,
                                              std::shared_ptr<ICurrencyFormatter> formatter)
     : prices_(std::move(prices)), formatter_(std::move(formatter)) {}

@@ -8,6 +8,7 @@
 #include "Application/Contracts/ICurrencyFormatter.h"
 #include "Application/Contracts/IPriceRepo.h"
 #include "Common/CancellationToken.h"
+#include "Domain/Entities/RecordList.h"
 #include "Domain/Services/Pricing/HistoricalRates.h"
 #include "Domain/ValueObjects/Commodity.h"
 
@@ -25,6 +26,11 @@ struct ReportCurrency {
   std::optional<Commodity> ValuationCurrency() const;
   // The rates when there is anything to value with, otherwise null.
   const HistoricalRates* ValuationRates() const;
+
+  // The currency a report of flows values every amount in: the reporting one; without price
+  // directives, a journal whose postings hold one commodity only is added up in that one (as
+  // net worth does). Amounts of any other commodity without a rate are left out and named.
+  QString FlowCurrency(const RecordList& records) const;
 
   // The rate source compares by identity: equal prices in two loads are two sources.
   friend bool operator==(const ReportCurrency& a, const ReportCurrency& b) {

@@ -126,7 +126,8 @@ PivotTable IncomeExpenseCalculator::CalculateIncomeByPayee(const RecordList& rec
     for (const Posting& posting : *record.Postings) {
       if (!IsRealValued(posting) || !IsIncome(posting)) continue;
       const ExpenseFlow flow = SpendingCalculator::FlowOf(record, posting, currency, rates);
-      amount += flow.Value.Abs();
+      // Income postings are negative; a loss booked to income (positive) lowers it.
+      amount -= flow.Value;
       units.Add(flow.Unit);
     }
     if (amount.IsZero()) continue;

@@ -52,7 +52,7 @@ class IncomeExpenseCalculator {
 
   using Currency = Option<QString>;
 
-  // Income counts positive whatever its sign in the journal.
+  // Income is the negated sum of the income postings: a loss booked to income lowers it.
   static PivotTable CalculateIncomeByPayee(const RecordList& records, const QDate& from,
                                            const QDate& to, const Currency& currency,
                                            const IRateSource* rates);

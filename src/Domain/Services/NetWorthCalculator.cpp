@@ -146,8 +146,9 @@ ItemizedNetWorthSnapshot ItemizedOf(const QDate& day, const Balances& balances,
       if (!unpriced->contains(commodity)) unpriced->append(commodity);
     }
   }
-  const Decimal net = assets_value.Value.Amount + tracking_value.Value.Amount -
-                      liabilities_value.Value.Amount.Abs();
+  // Liabilities keep their own sign: an overpaid debt adds to net worth.
+  const Decimal net =
+      assets_value.Value.Amount + tracking_value.Value.Amount + liabilities_value.Value.Amount;
   return ItemizedNetWorthSnapshot{day,
                                   reporting,
                                   Money(net, reporting),

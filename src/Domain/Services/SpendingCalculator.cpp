@@ -1,5 +1,6 @@
 #include "Domain/Services/SpendingCalculator.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "Domain/Services/Pricing/CommodityKey.h"
@@ -54,6 +55,26 @@ std::vector<ExpenseFlow> SpendingCalculator::ExpenseFlows(const RecordList& reco
     }
   }
   return flows;
+}
+
+QStringList SpendingCalculator::UnpricedCommodities(const RecordList& records, const QDate& from,
+                                                    const QDate& to, const QString& currency,
+                                                    const IRateSource* rates,
+                                                    bool (*counts)(const Posting&)) {
+  QStringList unpriced;
+  for (const Record& record : records) {
+    if (!InRange(record, from, to)) continue;
+    for (const Posting& posting : *record.Postings) {
+      if (!counts(posting)) continue;
+      for (const QString& commodity :
+           FlowValuation::CalculateValue(record, posting, currency, rates).Unpriced) {
+        if (!unpriced.contains(commodity)) unpriced.append(commodity);
+      }
+    }
+  }
+  std::sort(unpriced.begin(), unpriced.end(),
+            [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseSensitive) < 0; });
+  return unpriced;
 }
 
 std::vector<ExpenseFlow> SpendingCalculator::ExpenseFlows(const RecordList& records,

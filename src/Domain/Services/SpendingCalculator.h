@@ -109,6 +109,13 @@ class SpendingCalculator {
   static ExpenseFlow FlowOf(const Record& record, const Posting& posting, const Currency& currency,
                             const IRateSource* rates);
 
+  // The commodities of the postings `counts` picks, of the records dated from `from` to `to`,
+  // that have no rate into `currency` on their record's day (the record's own prices first):
+  // each once, in ordinal order. These are what a valued report leaves out.
+  static QStringList UnpricedCommodities(const RecordList& records, const QDate& from,
+                                         const QDate& to, const QString& currency,
+                                         const IRateSource* rates, bool (*counts)(const Posting&));
+
   // Every expense flow of the records dated from `from` to `to`, in order.
   static std::vector<ExpenseFlow> ExpenseFlows(const RecordList& records, const QDate& from,
                                                const QDate& to, const Currency& currency,

@@ -255,8 +255,14 @@ void SankeyDiagramControl::DrawNode(QPainter& painter, const PositionedNode& nod
     if (top < label_floor) return;
     label_floor = top + name_height + detail_height;
     labelled_nodes_.append(node.Node.Id);
-    const double name_width = name_metrics.horizontalAdvance(name);
-    const double detail_width = detail_metrics.horizontalAdvance(detail);
+    // Long names are cut short to the room beside the node, so they stay inside the view.
+    const double room =
+        std::max(0.0, left_column ? rect.x() - kLabelDistance
+                                  : width() - (rect.x() + node.Width + kLabelDistance));
+    const QString shown_name = name_metrics.elidedText(name, Qt::ElideRight, room);
+    const QString shown_detail = detail_metrics.elidedText(detail, Qt::ElideRight, room);
+    const double name_width = name_metrics.horizontalAdvance(shown_name);
+    const double detail_width = detail_metrics.horizontalAdvance(shown_detail);
     const double name_x = left_column ? rect.x() - kLabelDistance - name_width
                                       : rect.x() + node.Width + kLabelDistance;
     const double detail_x = left_column ? rect.x() - kLabelDistance - detail_width
@@ -264,11 +270,11 @@ void SankeyDiagramControl::DrawNode(QPainter& painter, const PositionedNode& nod
     painter.setFont(name_font);
     painter.setPen(label_color);
     painter.drawText(QRectF(name_x, top, name_width, name_height), Qt::AlignLeft | Qt::AlignTop,
-                     name);
+                     shown_name);
     painter.setFont(detail_font);
     painter.setPen(GetMutedBrush());
     painter.drawText(QRectF(detail_x, top + name_height, detail_width, detail_height),
-                     Qt::AlignLeft | Qt::AlignTop, detail);
+                     Qt::AlignLeft | Qt::AlignTop, shown_detail);
   } else if (node.Height >= kSmallestLabelledNode) {
     const QString amount = FormatMoney(node.Node.Value);
     const QFont font = CreateFont(QFont::DemiBold, kAmountSize);

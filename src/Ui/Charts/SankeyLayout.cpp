@@ -45,12 +45,34 @@ SankeyLayoutResult SankeyLayout::Compute(const QList<SankeyNode>& nodes,
     for (const SankeyNode* node : column) total_value += node->Value;
     const double total = total_value.ToDouble();
     const double x = column_position * spacing;
+    // Nodes raised to the minimum take their height from the others, so the column still ends
+    // at the bottom: each round pins the nodes whose share of what is left falls below it.
+    std::vector<bool> pinned(column.size(), false);
+    double share_room = available;
+    double share_total = total;
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (std::size_t i = 0; i < column.size(); ++i) {
+        if (pinned[i]) continue;
+        const double value = column[i]->Value.ToDouble();
+        const double proportional = share_total > 0 ? value / share_total * share_room : 0;
+        if (share_total > 0 && proportional < minimum) {
+          pinned[i] = true;
+          share_room = std::max(0.0, share_room - minimum);
+          share_total -= value;
+          changed = true;
+        }
+      }
+    }
     double y = 0;
     int color_index = 0;
-    for (const SankeyNode* node : column) {
-      const double proportional =
-          total > 0 ? node->Value.ToDouble() / total * available : available / n;
-      const double node_height = std::max(proportional, minimum);
+    for (std::size_t i = 0; i < column.size(); ++i) {
+      const SankeyNode* node = column[i];
+      const double node_height =
+          pinned[i]         ? minimum
+          : share_total > 0 ? node->Value.ToDouble() / share_total * share_room
+          : total > 0       ? std::max(node->Value.ToDouble() / total * available, minimum)
+                            : available / n;
       by_id.insert(node->Id, result.Nodes.size());
       result.Nodes.push_back(PositionedNode{*node, x, y, node_width, node_height, color_index});
       y += node_height + gap;

@@ -66,10 +66,10 @@ class LineOrder {
 
 QString DecimalCurrencyExtensions::FormatCurrency(const Decimal& amount) {
   if (const std::shared_ptr<ICurrencyFormatter> formatter = CurrencyFormatConverter::Formatter()) {
-    return formatter->FormatNoDecimals(amount);
+    return formatter->FormatDisplay(amount);
   }
   const QLocale locale;
-  return locale.toCurrencyString(amount.ToDouble(), locale.currencySymbol(), 0);
+  return locale.toCurrencyString(amount.ToDouble(), locale.currencySymbol(), 2);
 }
 
 PivotGridModel::PivotGridModel(QObject* parent) : QObject(parent) {}

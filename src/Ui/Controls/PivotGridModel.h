@@ -19,8 +19,8 @@
 
 namespace quintavel {
 
-// An amount as a pivot cell shows it: the shared formatter's whole amount with the currency
-// symbol, else the current culture's currency text without decimals.
+// An amount as a pivot cell shows it, in cents like the report's totals: the shared formatter's
+// display text, else the current culture's currency text with two decimals.
 class DecimalCurrencyExtensions {
  public:
   DecimalCurrencyExtensions() = delete;
@@ -56,7 +56,8 @@ class PivotGridModel : public QObject {
 
  public:
   static constexpr int kLabelColumnWidth = 200;
-  static constexpr int kAmountColumnWidth = 80;
+  // Wide enough for "$12,345.67" with its padding.
+  static constexpr int kAmountColumnWidth = 96;
   int LabelColumnWidth() const { return kLabelColumnWidth; }
   int AmountColumnWidth() const { return kAmountColumnWidth; }
 

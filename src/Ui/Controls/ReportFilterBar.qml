@@ -129,6 +129,8 @@ ViewHeader {
 
         Popup {
             id: flyout
+            // Keys go to the popup, so Escape closes it.
+            focus: true
             objectName: "Flyout"
 
             y: choiceButton.height
@@ -271,6 +273,8 @@ ViewHeader {
 
             Popup {
                 id: presetMenu
+                // Keys go to the popup, so Escape closes it.
+                focus: true
                 objectName: "PresetMenu"
 
                 y: rangeButton.height
@@ -446,11 +450,31 @@ ViewHeader {
             text: "Table View"
             checked: root.viewModel.isTableView
             onToggled: root.viewModel.isTableView = tableViewBox.checked
+            // Drawn in the theme's own colours: the style's box is dark whatever the theme.
+            indicator: Rectangle {
+                objectName: "TableViewIndicator"
+                implicitWidth: 18
+                implicitHeight: 18
+                x: tableViewBox.leftPadding
+                y: (tableViewBox.height - height) / 2
+                radius: 3
+                color: tableViewBox.checked ? tableViewBox.palette.highlight : Theme.surfaceRaised
+                border.width: tableViewBox.checked ? 0 : 1
+                border.color: Theme.contentSecondary
+
+                Text {
+                    anchors.centerIn: parent
+                    visible: tableViewBox.checked
+                    text: "\u2713"
+                    font.pixelSize: 13
+                    color: tableViewBox.palette.highlightedText
+                }
+            }
             contentItem: Text {
                 leftPadding: tableViewBox.indicator.width + tableViewBox.spacing
                 text: tableViewBox.text
                 font: tableViewBox.font
-                color: Theme.contentOnColor
+                color: Theme.contentPrimary
                 verticalAlignment: Text.AlignVCenter
             }
         }

@@ -35,7 +35,9 @@ TEST(IncomeExpenseCalculatorTest, MonthSequenceAndIndex) {
   EXPECT_TRUE(C::GenerateMonthSequence(Day("2024-03-01"), Day("2024-02-28")).empty());
 }
 
-TEST(IncomeExpenseCalculatorTest, IncomeByPayeeCountsIncomePositive) {
+// Income is the negated sum of the income postings: money paid back out of an income account
+// (a refund of salary, a loss on a sale) lowers it.
+TEST(IncomeExpenseCalculatorTest, IncomeByPayeeIsTheNegatedSumOfIncomePostings) {
   const std::vector<Record> records = {
       Flow("2024-01-03", "Employer", {Post("Income:Salary", "-999", "$"), Bare("Assets:Bank")}),
       Flow("2024-01-25", "Employer", {Post("Income:Salary", "-3000", "$"), Bare("Assets:Bank")}),
@@ -50,11 +52,11 @@ TEST(IncomeExpenseCalculatorTest, IncomeByPayeeCountsIncomePositive) {
   const PivotTable table = IncomeExpenseCalculator::CalculateIncomeByPayee(
       records, Day("2024-01-20"), Day("2024-03-05"), Option<QString>(), nullptr);
   EXPECT_EQ(table.Months, (std::vector{Day("2024-01-01"), Day("2024-02-01"), Day("2024-03-01")}));
-  EXPECT_EQ(table.Rows, (std::vector{Leaf("Employer", {"3000", "100", "0"}, "3100"),
+  EXPECT_EQ(table.Rows, (std::vector{Leaf("Employer", {"3000", "-100", "0"}, "2900"),
                                      Leaf("(No Payee)", {"0", "50", "0"}, "50"),
                                      Leaf("Budget", {"0", "0", "20"}, "20")}));
-  EXPECT_EQ(table.MonthTotals, Ds({"3000", "150", "20"}));
-  EXPECT_EQ(table.GrandTotal, D("3170"));
+  EXPECT_EQ(table.MonthTotals, Ds({"3000", "-50", "20"}));
+  EXPECT_EQ(table.GrandTotal, D("2970"));
   EXPECT_FALSE(table.Unconverted);
 }
 

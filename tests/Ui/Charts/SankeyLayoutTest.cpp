@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -104,10 +105,19 @@ TEST(SankeyLayoutTest, AColumnWithoutAPositiveTotalIsSplitEqually) {
 TEST(SankeyLayoutTest, ASmallNodeIsDrawnAtLeastFourHighUnlessTheColumnIsTooShort) {
   const SankeyLayoutResult result =
       SankeyLayout::Compute({Node("big", 1000, 0), Node("tiny", 1, 0)}, {}, 300, 106, 6, 18);
-  EXPECT_NEAR(Placed(result, "big").Height, 100000.0 / 1001, 1e-9);
+  // The tiny node's extra height comes out of the big one's: the column ends at the bottom.
+  EXPECT_DOUBLE_EQ(Placed(result, "big").Height, 96);
   EXPECT_DOUBLE_EQ(Placed(result, "tiny").Height, 4);
-  // Not compensated: the column runs over the available height.
-  EXPECT_GT(Placed(result, "tiny").Y + 4, 106);
+  EXPECT_DOUBLE_EQ(Placed(result, "tiny").Y + 4, 106);
+
+  // Many small nodes under a large one still fit the height (a phone's or a tall window's).
+  QList<SankeyNode> crowded{Node("big", 100000, 0)};
+  for (int i = 0; i < 12; ++i)
+    crowded.append(Node(QByteArray::number(i).prepend('n').constData(), 1, 0));
+  const SankeyLayoutResult fitted = SankeyLayout::Compute(crowded, {}, 300, 200, 6, 18);
+  double bottom = 0;
+  for (const PositionedNode& node : fitted.Nodes) bottom = std::max(bottom, node.Y + node.Height);
+  EXPECT_NEAR(bottom, 200, 1e-9);
 
   // Three nodes in 10 with gaps of 1: 8 available, at most 8 / 3 each as the minimum.
   const SankeyLayoutResult short_column = SankeyLayout::Compute(

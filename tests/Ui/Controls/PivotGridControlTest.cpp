@@ -138,8 +138,8 @@ TEST_F(PivotGridControlTest, ALoadRebuildsTheGridOnceWithHeadersLinesAndTotal) {
   EXPECT_EQ(Text(0, 1), "Jan 26");
   EXPECT_EQ(Text(0, 4), "Total");
   EXPECT_THAT(LineLabels(), ElementsAre("▶ Home", "▶ Food", "▶ Rent", "Total Expenses"));
-  EXPECT_EQ(Text(2, 1), "$200");
-  EXPECT_EQ(Text(2, 4), "$530");
+  EXPECT_EQ(Text(2, 1), "$200.00");
+  EXPECT_EQ(Text(2, 4), "$530.00");
   // Four columns do not fit 300 pixels: the grid scrolls sideways on its own.
   auto* scroller = FindItem(view_, "PivotScroller");
   EXPECT_GT(scroller->property("contentWidth").toDouble(), scroller->width());
@@ -214,8 +214,8 @@ TEST_F(PivotGridControlTest, AnEmptyPeriodShowsTheHeadersAndATotalLineOfZeros) {
   DrainEvents();
   EXPECT_EQ(Text(0, 1), "May 26");
   EXPECT_THAT(LineLabels(), ElementsAre("Total Expenses"));
-  EXPECT_EQ(Text(1, 1), "$0");
-  EXPECT_EQ(Text(1, 2), "$0");
+  EXPECT_EQ(Text(1, 1), "$0.00");
+  EXPECT_EQ(Text(1, 2), "$0.00");
 }
 
 TEST(PivotGridSortTest, ChildLinesBeforeAnyGroupAreLeftOutAndMissingMonthsSortAsZero) {

@@ -26,10 +26,24 @@ Decimal SumOf(const std::vector<CategorySpending>& entries) {
   return sum;
 }
 
+std::vector<CategorySpending> Drawable(const std::vector<CategorySpending>& entries) {
+  std::vector<CategorySpending> drawable;
+  for (const CategorySpending& entry : entries) {
+    if (entry.Amount > Decimal()) drawable.push_back(entry);
+  }
+  return drawable;
+}
+
+bool IsIncomePosting(const Posting& posting) {
+  return !posting.IsVirtual() && posting.Amount.has_value() &&
+         posting.Account.InferType() == AccountType::Income();
+}
+
 // The two sums of one load, or what stopped them.
 struct CashFlowSums {
   std::vector<CategorySpending> Income;
   std::vector<CategorySpending> Expenses;
+  QStringList Unpriced;
   std::exception_ptr Error;
 };
 
@@ -41,14 +55,16 @@ QCoro::Task<CashFlowSums> SumOnPool(std::vector<Record> records, QDate start, QD
                currency = std::move(currency)]() {
     CashFlowSums sums;
     try {
-      Option<QString> valuation;
-      if (const std::optional<Commodity> code = currency.ValuationCurrency()) {
-        valuation = Option<QString>::Some(code->Symbol);
-      }
-      const IRateSource* rates = currency.ValuationRates();
+      const QString code = currency.FlowCurrency(records);
+      const Option<QString> valuation = Option<QString>::Some(code);
+      const IRateSource* rates = currency.Rates.get();
       sums.Income =
           CashFlowViewModel::CalculateIncomeByPayee(records, start, end, valuation, rates);
       sums.Expenses = SpendingCalculator::CalculateByGroup(records, start, end, valuation, rates);
+      sums.Unpriced = SpendingCalculator::UnpricedCommodities(
+          records, start, end, code, rates, [](const Posting& posting) {
+            return SpendingCalculator::IsExpensePosting(posting) || IsIncomePosting(posting);
+          });
     } catch (...) {
       sums.Error = std::current_exception();
     }
@@ -100,6 +116,9 @@ QCoro::Task<> CashFlowViewModel::LoadAsync() {
       if (sums.Error) std::rethrow_exception(sums.Error);
       // A later load started meanwhile: its figures are the newer ones.
       if (generation == load_generation_) {
+        SetUnpricedCommodities(std::move(sums.Unpriced));
+        SetProperty(is_empty_, sums.Income.empty() && sums.Expenses.empty(),
+                    QStringLiteral("IsEmpty"));
         const Decimal total_income = SumOf(sums.Income);
         const Decimal total_expenses = SumOf(sums.Expenses);
         SetTotals(total_income, total_expenses);
@@ -134,13 +153,13 @@ std::vector<CategorySpending> CashFlowViewModel::CalculateIncomeByPayee(
     if (record.Payee == kStartingBalance) continue;
     PayeeIncome item{PayeeLabel(record.Payee), Decimal(), UnitTracker()};
     for (const Posting& posting : *record.Postings) {
-      if (posting.IsVirtual() || !posting.Amount.has_value()) continue;
-      if (posting.Account.InferType() != AccountType::Income()) continue;
+      if (!IsIncomePosting(posting)) continue;
       const ExpenseFlow flow = SpendingCalculator::FlowOf(record, posting, currency, rates);
-      item.Amount += flow.Value.Abs();
+      // Income postings are negative; a loss booked to income (positive) lowers it.
+      item.Amount -= flow.Value;
       item.Units.Add(flow.Unit);
     }
-    if (item.Amount > Decimal()) incomes.push_back(std::move(item));
+    if (!item.Amount.IsZero()) incomes.push_back(std::move(item));
   }
   std::vector<CategorySpending> ranked = SpendingCalculator::RankBySpending(
       incomes, [](const PayeeIncome& item) { return item.Label; },
@@ -175,9 +194,9 @@ CashFlowDiagram CashFlowViewModel::MakeDiagram(const std::vector<CategorySpendin
                                                Decimal total_income, Decimal total_expenses,
                                                bool compact) {
   const std::vector<CategorySpending> left =
-      Consolidate(income, compact ? kMaxIncomeNodesCompact : kMaxIncomeNodes);
+      Consolidate(Drawable(income), compact ? kMaxIncomeNodesCompact : kMaxIncomeNodes);
   const std::vector<CategorySpending> right =
-      Consolidate(expenses, compact ? kMaxExpenseNodesCompact : kMaxExpenseNodes);
+      Consolidate(Drawable(expenses), compact ? kMaxExpenseNodesCompact : kMaxExpenseNodes);
 
   CashFlowDiagram diagram;
   QList<SankeyNode> sources;
@@ -250,6 +269,12 @@ QVariantList CashFlowViewModel::SankeyLinksValue() const {
 
 void CashFlowViewModel::SetErrorMessage(QString message) {
   SetProperty(error_message_, std::move(message), QStringLiteral("ErrorMessage"));
+}
+
+void CashFlowViewModel::SetUnpricedCommodities(QStringList commodities) {
+  SetProperty(unpriced_commodities_, std::move(commodities), QStringLiteral("UnpricedCommodities"),
+              {QStringLiteral("UnpricedCommoditiesText"), QStringLiteral("HasUnpricedCommodities"),
+               QStringLiteral("MissingPricesText")});
 }
 
 void CashFlowViewModel::SetIsLoading(bool loading) {

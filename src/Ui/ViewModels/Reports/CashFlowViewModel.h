@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <memory>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "Domain/Services/SpendingCalculator.h"
 #include "Ui/Charts/SankeyLayout.h"
 #include "Ui/ViewModels/Reports/IReportViewModel.h"
+#include "Ui/ViewModels/Reports/ReportAmountText.h"
 #include "Ui/ViewModels/Reports/ReportFilterBarViewModel.h"
 #include "Ui/ViewModels/ViewModelBase.h"
 
@@ -43,6 +45,16 @@ class CashFlowViewModel : public ViewModelBase, public IReportViewModel {
   QML_UNCREATABLE("Made by the composition root")
   Q_PROPERTY(quintavel::ReportFilterBarViewModel* filterBar READ FilterBar CONSTANT FINAL)
   Q_PROPERTY(QString errorMessage READ ErrorMessage NOTIFY errorMessageChanged FINAL)
+  // The commodities the figures leave out for want of a price, and the line that says so.
+  Q_PROPERTY(QStringList unpricedCommodities READ UnpricedCommodities NOTIFY
+                 unpricedCommoditiesChanged FINAL)
+  Q_PROPERTY(QString unpricedCommoditiesText READ UnpricedCommoditiesText NOTIFY
+                 unpricedCommoditiesTextChanged FINAL)
+  Q_PROPERTY(bool hasUnpricedCommodities READ HasUnpricedCommodities NOTIFY
+                 hasUnpricedCommoditiesChanged FINAL)
+  Q_PROPERTY(QString missingPricesText READ MissingPricesText NOTIFY missingPricesTextChanged FINAL)
+  // Whether the last load found nothing to show in its range.
+  Q_PROPERTY(bool isEmpty READ IsEmpty NOTIFY isEmptyChanged FINAL)
   // Decimals.
   Q_PROPERTY(QVariant totalIncome READ TotalIncomeValue NOTIFY totalIncomeChanged FINAL)
   Q_PROPERTY(QVariant totalExpenses READ TotalExpensesValue NOTIFY totalExpensesChanged FINAL)
@@ -72,6 +84,15 @@ class CashFlowViewModel : public ViewModelBase, public IReportViewModel {
 
   ReportFilterBarViewModel* FilterBar() const { return filter_bar_; }
   const QString& ErrorMessage() const { return error_message_; }
+  const QStringList& UnpricedCommodities() const { return unpriced_commodities_; }
+  QString UnpricedCommoditiesText() const {
+    return unpriced_commodities_.join(QStringLiteral(", "));
+  }
+  bool HasUnpricedCommodities() const { return !unpriced_commodities_.isEmpty(); }
+  bool IsEmpty() const { return is_empty_; }
+  QString MissingPricesText() const {
+    return ReportAmountText::MissingPrices(UnpricedCommoditiesText());
+  }
   Decimal TotalIncome() const { return total_income_; }
   Decimal TotalExpenses() const { return total_expenses_; }
   Decimal Net() const { return net_; }
@@ -85,7 +106,7 @@ class CashFlowViewModel : public ViewModelBase, public IReportViewModel {
 
   // The income of each payee from `start` to `end` (both included), largest first, payees in
   // first-met order among equals. "Starting Balance" records are left out; each record adds the
-  // absolute worth of its real income postings.
+  // negated worth of its real income postings, so a loss booked to income lowers its payee's.
   static std::vector<CategorySpending> CalculateIncomeByPayee(const RecordList& records,
                                                               const QDate& start, const QDate& end,
                                                               const Option<QString>& currency,
@@ -95,6 +116,7 @@ class CashFlowViewModel : public ViewModelBase, public IReportViewModel {
   static std::vector<CategorySpending> Consolidate(std::vector<CategorySpending> entries,
                                                    int max_entries);
   // The diagram of the consolidated lists, with a "Savings" node when income exceeds expenses.
+  // Entries not above 0 have no width to draw and are left out of the nodes.
   static CashFlowDiagram MakeDiagram(const std::vector<CategorySpending>& income,
                                      const std::vector<CategorySpending>& expenses,
                                      Decimal total_income, Decimal total_expenses, bool compact);
@@ -104,6 +126,11 @@ class CashFlowViewModel : public ViewModelBase, public IReportViewModel {
 
  signals:
   void errorMessageChanged();
+  void unpricedCommoditiesChanged();
+  void unpricedCommoditiesTextChanged();
+  void hasUnpricedCommoditiesChanged();
+  void missingPricesTextChanged();
+  void isEmptyChanged();
   void totalIncomeChanged();
   void totalExpensesChanged();
   void netChanged();
@@ -120,6 +147,7 @@ class CashFlowViewModel : public ViewModelBase, public IReportViewModel {
   QVariantList SankeyLinksValue() const;
 
   void SetErrorMessage(QString message);
+  void SetUnpricedCommodities(QStringList commodities);
   void SetIsLoading(bool loading);
   void SetTotals(Decimal income, Decimal expenses);
 
@@ -128,6 +156,8 @@ class CashFlowViewModel : public ViewModelBase, public IReportViewModel {
   ReportFilterBarViewModel* filter_bar_;
 
   QString error_message_;
+  QStringList unpriced_commodities_;
+  bool is_empty_ = false;
   Decimal total_income_;
   Decimal total_expenses_;
   Decimal net_;

@@ -48,6 +48,12 @@ void IncomeExpenseViewModel::SetErrorMessage(QString message) {
   SetProperty(error_message_, std::move(message), QStringLiteral("ErrorMessage"));
 }
 
+void IncomeExpenseViewModel::SetUnpricedCommodities(QStringList commodities) {
+  SetProperty(unpriced_commodities_, std::move(commodities), QStringLiteral("UnpricedCommodities"),
+              {QStringLiteral("UnpricedCommoditiesText"), QStringLiteral("HasUnpricedCommodities"),
+               QStringLiteral("MissingPricesText")});
+}
+
 void IncomeExpenseViewModel::SetTotalIncome(Decimal value) {
   SetProperty(total_income_, value, QStringLiteral("TotalIncome"));
 }
@@ -130,12 +136,17 @@ QCoro::Task<> IncomeExpenseViewModel::LoadAsync() {
       auto work = [kept = std::move(kept), selection = std::move(selection), start, end,
                    currency]() mutable {
         const RecordList records = selection.Narrow(std::move(kept));
-        const std::optional<Commodity> valuation = currency.ValuationCurrency();
+        const QString valuation = currency.FlowCurrency(records);
         const IncomeExpenseCalculator::Currency code =
-            valuation ? IncomeExpenseCalculator::Currency::Some(valuation->Symbol)
-                      : IncomeExpenseCalculator::Currency::None();
-        const IRateSource* rates = currency.ValuationRates();
+            IncomeExpenseCalculator::Currency::Some(valuation);
+        const IRateSource* rates = currency.Rates.get();
         Tables tables;
+        tables.Unpriced = SpendingCalculator::UnpricedCommodities(
+            records, start, end, valuation, rates, [](const Posting& posting) {
+              return IncomeExpenseCalculator::IsRealValued(posting) &&
+                     (IncomeExpenseCalculator::IsIncome(posting) ||
+                      IncomeExpenseCalculator::IsExpense(posting));
+            });
         tables.Income =
             IncomeExpenseCalculator::CalculateIncomeByPayee(records, start, end, code, rates);
         tables.Expenses =
@@ -160,6 +171,9 @@ void IncomeExpenseViewModel::EndLoad() {
 }
 
 void IncomeExpenseViewModel::Apply(Tables tables) {
+  SetUnpricedCommodities(std::move(tables.Unpriced));
+  SetProperty(is_empty_, tables.Income.Rows.empty() && tables.Expenses.Rows.empty(),
+              QStringLiteral("IsEmpty"));
   expense_table_ = std::move(tables.Expenses);
   months_ = expense_table_->Months;
   SetTotalIncome(tables.Income.GrandTotal);

@@ -24,6 +24,7 @@
 #include "Ui/ViewModels/Reports/IReportViewModel.h"
 #include "Ui/ViewModels/Reports/PivotCellClickedArgs.h"
 #include "Ui/ViewModels/Reports/PivotRowViewModel.h"
+#include "Ui/ViewModels/Reports/ReportAmountText.h"
 #include "Ui/ViewModels/Reports/ReportComputation.h"
 #include "Ui/ViewModels/Reports/ReportFilterBarViewModel.h"
 #include "Ui/ViewModels/ViewModelBase.h"
@@ -44,6 +45,16 @@ class IncomeExpenseViewModel : public ViewModelBase, public IReportViewModel {
   Q_PROPERTY(quintavel::ReportFilterBarViewModel* filterBar READ FilterBar CONSTANT FINAL)
   Q_PROPERTY(bool isLoading READ IsLoading NOTIFY isLoadingChanged FINAL)
   Q_PROPERTY(QString errorMessage READ ErrorMessage NOTIFY errorMessageChanged FINAL)
+  // The commodities the figures leave out for want of a price, and the line that says so.
+  Q_PROPERTY(QStringList unpricedCommodities READ UnpricedCommodities NOTIFY
+                 unpricedCommoditiesChanged FINAL)
+  Q_PROPERTY(QString unpricedCommoditiesText READ UnpricedCommoditiesText NOTIFY
+                 unpricedCommoditiesTextChanged FINAL)
+  Q_PROPERTY(bool hasUnpricedCommodities READ HasUnpricedCommodities NOTIFY
+                 hasUnpricedCommoditiesChanged FINAL)
+  Q_PROPERTY(QString missingPricesText READ MissingPricesText NOTIFY missingPricesTextChanged FINAL)
+  // Whether the last load found nothing to show in its range.
+  Q_PROPERTY(bool isEmpty READ IsEmpty NOTIFY isEmptyChanged FINAL)
   // Decimals.
   Q_PROPERTY(QVariant totalIncome READ TotalIncomeValue NOTIFY totalIncomeChanged FINAL)
   Q_PROPERTY(QVariant totalExpenses READ TotalExpensesValue NOTIFY totalExpensesChanged FINAL)
@@ -73,6 +84,15 @@ class IncomeExpenseViewModel : public ViewModelBase, public IReportViewModel {
   ReportFilterBarViewModel* FilterBar() const { return filter_bar_; }
   bool IsLoading() const { return is_loading_; }
   const QString& ErrorMessage() const { return error_message_; }
+  const QStringList& UnpricedCommodities() const { return unpriced_commodities_; }
+  QString UnpricedCommoditiesText() const {
+    return unpriced_commodities_.join(QStringLiteral(", "));
+  }
+  bool HasUnpricedCommodities() const { return !unpriced_commodities_.isEmpty(); }
+  bool IsEmpty() const { return is_empty_; }
+  QString MissingPricesText() const {
+    return ReportAmountText::MissingPrices(UnpricedCommoditiesText());
+  }
   const Decimal& TotalIncome() const { return total_income_; }
   const Decimal& TotalExpenses() const { return total_expenses_; }
   const Decimal& Net() const { return net_; }
@@ -109,6 +129,11 @@ class IncomeExpenseViewModel : public ViewModelBase, public IReportViewModel {
  signals:
   void isLoadingChanged();
   void errorMessageChanged();
+  void unpricedCommoditiesChanged();
+  void unpricedCommoditiesTextChanged();
+  void hasUnpricedCommoditiesChanged();
+  void missingPricesTextChanged();
+  void isEmptyChanged();
   void totalIncomeChanged();
   void totalExpensesChanged();
   void netChanged();
@@ -123,10 +148,12 @@ class IncomeExpenseViewModel : public ViewModelBase, public IReportViewModel {
   struct Tables {
     PivotTable Income;
     PivotTable Expenses;
+    QStringList Unpriced;
   };
 
   void SetIsLoading(bool loading);
   void SetErrorMessage(QString message);
+  void SetUnpricedCommodities(QStringList commodities);
   void SetTotalIncome(Decimal value);
   void SetTotalExpenses(Decimal value);
   void SetNet(Decimal value);
@@ -153,6 +180,8 @@ class IncomeExpenseViewModel : public ViewModelBase, public IReportViewModel {
 
   bool is_loading_ = false;
   QString error_message_;
+  QStringList unpriced_commodities_;
+  bool is_empty_ = false;
   Decimal total_income_;
   Decimal total_expenses_;
   Decimal net_;

@@ -46,7 +46,8 @@ void ComputePlain(const RecordList& records, QDate start, QDate end, const QStri
       NetWorthSnapshot::CalculateHistory(records, start, end);
   QSet<Commodity> held;
   for (const NetWorthSnapshot& snapshot : history) {
-    for (const MixedAmount* amount : {&snapshot.PositiveBalances, &snapshot.NegativeBalances}) {
+    for (const MixedAmount* amount :
+         {&snapshot.Assets, &snapshot.Tracking, &snapshot.Liabilities}) {
       for (auto it = amount->Amounts().cbegin(); it != amount->Amounts().cend(); ++it) {
         if (!it.value().IsZero()) held.insert(it.key());
       }
@@ -65,8 +66,10 @@ void ComputePlain(const RecordList& records, QDate start, QDate end, const QStri
 
   result.Months.reserve(history.size());
   for (const NetWorthSnapshot& snapshot : history) {
-    const Decimal assets = SumOf(snapshot.PositiveBalances, counted);
-    const Decimal debts = SumOf(snapshot.NegativeBalances, counted);
+    // An account's side follows its type, not its balance's sign: an overdrawn asset lowers
+    // the assets and an overpaid debt lowers the debts.
+    const Decimal assets = SumOf(snapshot.Assets, counted) + SumOf(snapshot.Tracking, counted);
+    const Decimal debts = -SumOf(snapshot.Liabilities, counted);
     result.Months.push_back({snapshot.Date, assets, debts, assets - debts});
   }
 }
@@ -78,7 +81,7 @@ void ComputeValued(const RecordList& records, QDate start, QDate end, const QStr
   result.Months.reserve(history.size());
   for (const ItemizedNetWorthSnapshot& snapshot : history) {
     result.Months.push_back({snapshot.Date, snapshot.Assets.Amount + snapshot.Tracking.Amount,
-                             snapshot.Liabilities.Amount.Abs(), snapshot.NetWorth.Amount});
+                             -snapshot.Liabilities.Amount, snapshot.NetWorth.Amount});
   }
   result.CurrencyChange =
       CurrencyChange::Decompose(records, start, end, reporting, rates).FromRates.Amount;
@@ -86,6 +89,8 @@ void ComputeValued(const RecordList& records, QDate start, QDate end, const QStr
 
   const ItemizedNetWorthSnapshot& last = history.back();
   if (last.Unpriced) result.Unpriced = *last.Unpriced;
+  std::sort(result.Unpriced.begin(), result.Unpriced.end(),
+            [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseSensitive) < 0; });
   const MixedAmount held =
       last.AssetsByCommodity.Add(last.TrackingByCommodity).Add(last.LiabilitiesByCommodity);
   std::vector<ValuationLine> lines = ValuationResult::Lines(held, reporting, rates, end);

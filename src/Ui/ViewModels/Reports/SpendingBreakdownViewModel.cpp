@@ -68,6 +68,12 @@ void SpendingBreakdownViewModel::SetErrorMessage(QString message) {
   SetProperty(error_message_, std::move(message), QStringLiteral("ErrorMessage"));
 }
 
+void SpendingBreakdownViewModel::SetUnpricedCommodities(QStringList commodities) {
+  SetProperty(unpriced_commodities_, std::move(commodities), QStringLiteral("UnpricedCommodities"),
+              {QStringLiteral("UnpricedCommoditiesText"), QStringLiteral("HasUnpricedCommodities"),
+               QStringLiteral("MissingPricesText")});
+}
+
 void SpendingBreakdownViewModel::SetTotalSpending(Decimal total) {
   SetProperty(total_spending_, total, QStringLiteral("TotalSpending"));
 }
@@ -109,12 +115,12 @@ QCoro::Task<> SpendingBreakdownViewModel::LoadAsync() {
       auto work = [kept = std::move(kept), selection = std::move(selection), start, end, currency,
                    mode]() mutable {
         const RecordList records = selection.Narrow(std::move(kept));
-        const std::optional<Commodity> valuation = currency.ValuationCurrency();
-        const SpendingCalculator::Currency code =
-            valuation ? SpendingCalculator::Currency::Some(valuation->Symbol)
-                      : SpendingCalculator::Currency::None();
-        const IRateSource* rates = currency.ValuationRates();
+        const QString valuation = currency.FlowCurrency(records);
+        const SpendingCalculator::Currency code = SpendingCalculator::Currency::Some(valuation);
+        const IRateSource* rates = currency.Rates.get();
         Computed computed;
+        computed.Unpriced = SpendingCalculator::UnpricedCommodities(
+            records, start, end, valuation, rates, &SpendingCalculator::IsExpensePosting);
         switch (mode) {
           case kByGroup:
             computed.Entries =
@@ -151,6 +157,7 @@ void SpendingBreakdownViewModel::EndLoad() {
 
 void SpendingBreakdownViewModel::Apply(Computed computed) {
   group_categories_ = std::move(computed.GroupCategories);
+  SetUnpricedCommodities(std::move(computed.Unpriced));
   Decimal total;
   for (const CategorySpending& entry : computed.Entries) total += entry.Amount;
   SetTotalSpending(total);
@@ -164,6 +171,7 @@ void SpendingBreakdownViewModel::Apply(Computed computed) {
     const Decimal percentage = total > Decimal() ? entry.Amount / total * hundred : Decimal();
     rows.push_back(CategorySpendingViewModel{entry.CategoryName, entry.Amount, percentage});
   }
+  SetProperty(is_empty_, rows.empty(), QStringLiteral("IsEmpty"));
   categories_->Reset(std::move(rows));
   BuildChart(positive);
 }

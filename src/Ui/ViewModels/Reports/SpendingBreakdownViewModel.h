@@ -19,6 +19,7 @@
 #include "Domain/Services/SpendingCalculator.h"
 #include "Ui/Models/ValueListModel.h"
 #include "Ui/ViewModels/Reports/IReportViewModel.h"
+#include "Ui/ViewModels/Reports/ReportAmountText.h"
 #include "Ui/ViewModels/Reports/ReportComputation.h"
 #include "Ui/ViewModels/Reports/ReportFilterBarViewModel.h"
 #include "Ui/ViewModels/Reports/SpendingChartSeries.h"
@@ -50,6 +51,16 @@ class SpendingBreakdownViewModel : public ViewModelBase, public IReportViewModel
   Q_PROPERTY(QVariant totalSpending READ TotalSpendingValue NOTIFY totalSpendingChanged FINAL)
   Q_PROPERTY(bool isLoading READ IsLoading NOTIFY isLoadingChanged FINAL)
   Q_PROPERTY(QString errorMessage READ ErrorMessage NOTIFY errorMessageChanged FINAL)
+  // The commodities the figures leave out for want of a price, and the line that says so.
+  Q_PROPERTY(QStringList unpricedCommodities READ UnpricedCommodities NOTIFY
+                 unpricedCommoditiesChanged FINAL)
+  Q_PROPERTY(QString unpricedCommoditiesText READ UnpricedCommoditiesText NOTIFY
+                 unpricedCommoditiesTextChanged FINAL)
+  Q_PROPERTY(bool hasUnpricedCommodities READ HasUnpricedCommodities NOTIFY
+                 hasUnpricedCommoditiesChanged FINAL)
+  Q_PROPERTY(QString missingPricesText READ MissingPricesText NOTIFY missingPricesTextChanged FINAL)
+  // Whether the last load found nothing to show in its range.
+  Q_PROPERTY(bool isEmpty READ IsEmpty NOTIFY isEmptyChanged FINAL)
   // SpendingChartSeries values.
   Q_PROPERTY(QVariantList chartSeries READ ChartSeriesList NOTIFY chartSeriesChanged FINAL)
   Q_PROPERTY(
@@ -71,6 +82,15 @@ class SpendingBreakdownViewModel : public ViewModelBase, public IReportViewModel
   QVariant TotalSpendingValue() const { return QVariant::fromValue(total_spending_); }
   bool IsLoading() const { return is_loading_; }
   const QString& ErrorMessage() const { return error_message_; }
+  const QStringList& UnpricedCommodities() const { return unpriced_commodities_; }
+  QString UnpricedCommoditiesText() const {
+    return unpriced_commodities_.join(QStringLiteral(", "));
+  }
+  bool HasUnpricedCommodities() const { return !unpriced_commodities_.isEmpty(); }
+  bool IsEmpty() const { return is_empty_; }
+  QString MissingPricesText() const {
+    return ReportAmountText::MissingPrices(UnpricedCommoditiesText());
+  }
   const std::vector<SpendingChartSeries>& ChartSeries() const { return chart_series_; }
   QVariantList ChartSeriesList() const { return ToVariantList(chart_series_); }
 
@@ -94,16 +114,23 @@ class SpendingBreakdownViewModel : public ViewModelBase, public IReportViewModel
   void totalSpendingChanged();
   void isLoadingChanged();
   void errorMessageChanged();
+  void unpricedCommoditiesChanged();
+  void unpricedCommoditiesTextChanged();
+  void hasUnpricedCommoditiesChanged();
+  void missingPricesTextChanged();
+  void isEmptyChanged();
   void chartSeriesChanged();
 
  private:
   struct Computed {
     std::vector<CategorySpending> Entries;
     QHash<QString, QStringList> GroupCategories;
+    QStringList Unpriced;
   };
 
   void SetIsLoading(bool loading);
   void SetErrorMessage(QString message);
+  void SetUnpricedCommodities(QStringList commodities);
   void SetTotalSpending(Decimal total);
   void Apply(Computed computed);
   void BuildChart(const std::vector<CategorySpending>& positive);
@@ -120,6 +147,8 @@ class SpendingBreakdownViewModel : public ViewModelBase, public IReportViewModel
   Decimal total_spending_;
   bool is_loading_ = false;
   QString error_message_;
+  QStringList unpriced_commodities_;
+  bool is_empty_ = false;
   std::vector<SpendingChartSeries> chart_series_;
 
   int load_generation_ = 0;

@@ -189,6 +189,12 @@ void SpendingTrendsViewModel::SetErrorMessage(QString message) {
   SetProperty(error_message_, std::move(message), QStringLiteral("ErrorMessage"));
 }
 
+void SpendingTrendsViewModel::SetUnpricedCommodities(QStringList commodities) {
+  SetProperty(unpriced_commodities_, std::move(commodities), QStringLiteral("UnpricedCommodities"),
+              {QStringLiteral("UnpricedCommoditiesText"), QStringLiteral("HasUnpricedCommodities"),
+               QStringLiteral("MissingPricesText")});
+}
+
 QCoro::Task<> SpendingTrendsViewModel::LoadAsync() {
   const int generation = ++load_generation_;
   ++running_loads_;
@@ -209,21 +215,24 @@ QCoro::Task<> SpendingTrendsViewModel::LoadAsync() {
       auto work = [kept = std::move(kept), selection = std::move(selection), start, end, currency,
                    by_group]() mutable {
         const RecordList records = selection.Narrow(std::move(kept));
-        const std::optional<Commodity> valuation = currency.ValuationCurrency();
-        const SpendingCalculator::Currency code =
-            valuation ? SpendingCalculator::Currency::Some(valuation->Symbol)
-                      : SpendingCalculator::Currency::None();
-        const IRateSource* rates = currency.ValuationRates();
-        return by_group
-                   ? SpendingCalculator::CalculateMonthlyTrendsByGroup(records, start, end, code,
-                                                                       rates)
-                   : SpendingCalculator::CalculateMonthlyTrends(records, start, end, code, rates);
+        const QString valuation = currency.FlowCurrency(records);
+        const SpendingCalculator::Currency code = SpendingCalculator::Currency::Some(valuation);
+        const IRateSource* rates = currency.Rates.get();
+        Computed computed;
+        computed.Snapshots =
+            by_group ? SpendingCalculator::CalculateMonthlyTrendsByGroup(records, start, end, code,
+                                                                         rates)
+                     : SpendingCalculator::CalculateMonthlyTrends(records, start, end, code, rates);
+        computed.Unpriced = SpendingCalculator::UnpricedCommodities(
+            records, start, end, valuation, rates, &SpendingCalculator::IsExpensePosting);
+        return computed;
       };
-      QCoro::Task<std::vector<MonthlySpendingSnapshot>> computing =
-          ComputeOnPoolAsync(std::move(work), compute_observer_);
-      const std::vector<MonthlySpendingSnapshot> snapshots =
-          co_await WhileAlive(std::move(computing));
-      if (generation == load_generation_) Apply(snapshots);
+      QCoro::Task<Computed> computing = ComputeOnPoolAsync(std::move(work), compute_observer_);
+      Computed computed = co_await WhileAlive(std::move(computing));
+      if (generation == load_generation_) {
+        SetUnpricedCommodities(std::move(computed.Unpriced));
+        Apply(computed.Snapshots);
+      }
     }
   } catch (const OperationCancelledException&) {
     // Destroyed meanwhile: nothing of this view model may be touched.
@@ -255,6 +264,10 @@ void SpendingTrendsViewModel::Apply(const std::vector<MonthlySpendingSnapshot>& 
                                   snapshot.Total, snapshot.Total - average});
   }
   trend_rows_->Reset(std::move(rows));
+  const bool empty = std::all_of(
+      snapshots.begin(), snapshots.end(),
+      [](const MonthlySpendingSnapshot& snapshot) { return snapshot.Categories.empty(); });
+  SetProperty(is_empty_, empty, QStringLiteral("IsEmpty"));
   BuildChart(snapshots);
 }
 

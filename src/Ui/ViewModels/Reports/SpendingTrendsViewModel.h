@@ -4,6 +4,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "Domain/Services/SpendingCalculator.h"
 #include "Ui/Models/ValueListModel.h"
 #include "Ui/ViewModels/Reports/IReportViewModel.h"
+#include "Ui/ViewModels/Reports/ReportAmountText.h"
 #include "Ui/ViewModels/Reports/ReportComputation.h"
 #include "Ui/ViewModels/Reports/ReportFilterBarViewModel.h"
 #include "Ui/ViewModels/Reports/SpendingChartSeries.h"
@@ -42,6 +44,16 @@ class SpendingTrendsViewModel : public ViewModelBase, public IReportViewModel {
   QML_UNCREATABLE("Made by the composition root")
   Q_PROPERTY(quintavel::ReportFilterBarViewModel* filterBar READ FilterBar CONSTANT FINAL)
   Q_PROPERTY(QString errorMessage READ ErrorMessage NOTIFY errorMessageChanged FINAL)
+  // The commodities the figures leave out for want of a price, and the line that says so.
+  Q_PROPERTY(QStringList unpricedCommodities READ UnpricedCommodities NOTIFY
+                 unpricedCommoditiesChanged FINAL)
+  Q_PROPERTY(QString unpricedCommoditiesText READ UnpricedCommoditiesText NOTIFY
+                 unpricedCommoditiesTextChanged FINAL)
+  Q_PROPERTY(bool hasUnpricedCommodities READ HasUnpricedCommodities NOTIFY
+                 hasUnpricedCommoditiesChanged FINAL)
+  Q_PROPERTY(QString missingPricesText READ MissingPricesText NOTIFY missingPricesTextChanged FINAL)
+  // Whether the last load found nothing to show in its range.
+  Q_PROPERTY(bool isEmpty READ IsEmpty NOTIFY isEmptyChanged FINAL)
   // SpendingChartSeries values.
   Q_PROPERTY(QVariantList chartSeries READ ChartSeriesList NOTIFY chartSeriesChanged FINAL)
   // SpendingChartAxis values.
@@ -63,6 +75,15 @@ class SpendingTrendsViewModel : public ViewModelBase, public IReportViewModel {
 
   ReportFilterBarViewModel* FilterBar() const { return filter_bar_; }
   const QString& ErrorMessage() const { return error_message_; }
+  const QStringList& UnpricedCommodities() const { return unpriced_commodities_; }
+  QString UnpricedCommoditiesText() const {
+    return unpriced_commodities_.join(QStringLiteral(", "));
+  }
+  bool HasUnpricedCommodities() const { return !unpriced_commodities_.isEmpty(); }
+  bool IsEmpty() const { return is_empty_; }
+  QString MissingPricesText() const {
+    return ReportAmountText::MissingPrices(UnpricedCommoditiesText());
+  }
   const std::vector<SpendingChartSeries>& ChartSeries() const { return chart_series_; }
   QVariantList ChartSeriesList() const { return ToVariantList(chart_series_); }
   const std::vector<SpendingChartAxis>& XAxes() const { return x_axes_; }
@@ -91,6 +112,11 @@ class SpendingTrendsViewModel : public ViewModelBase, public IReportViewModel {
 
  signals:
   void errorMessageChanged();
+  void unpricedCommoditiesChanged();
+  void unpricedCommoditiesTextChanged();
+  void hasUnpricedCommoditiesChanged();
+  void missingPricesTextChanged();
+  void isEmptyChanged();
   void chartSeriesChanged();
   void xAxesChanged();
   void yAxesChanged();
@@ -101,6 +127,12 @@ class SpendingTrendsViewModel : public ViewModelBase, public IReportViewModel {
  private:
   void SetIsLoading(bool loading);
   void SetErrorMessage(QString message);
+  void SetUnpricedCommodities(QStringList commodities);
+  struct Computed {
+    std::vector<MonthlySpendingSnapshot> Snapshots;
+    QStringList Unpriced;
+  };
+
   void Apply(const std::vector<MonthlySpendingSnapshot>& snapshots);
   void BuildChart(const std::vector<MonthlySpendingSnapshot>& snapshots);
   void EndLoad();
@@ -115,6 +147,8 @@ class SpendingTrendsViewModel : public ViewModelBase, public IReportViewModel {
   ReportComputeObserver compute_observer_;
 
   QString error_message_;
+  QStringList unpriced_commodities_;
+  bool is_empty_ = false;
   bool is_loading_ = false;
   Decimal average_monthly_spending_;
   Decimal total_spending_;

@@ -20,14 +20,20 @@ Item {
         const w = root.width
         if (Math.abs(w - root.handledWidth) < 1)
             return
-        root.handledWidth = w
         const compact = w < root.compactBelow
         sankeyChart.showLabels = !compact
-        if (root.viewModel)
-            root.viewModel.isCompactLayout = compact
+        // Without a view model the switch waits for one: it is made again when it comes.
+        if (!root.viewModel)
+            return
+        root.handledWidth = w
+        root.viewModel.isCompactLayout = compact
     }
 
     onWidthChanged: root.applyWidth()
+    onViewModelChanged: {
+        root.handledWidth = -1
+        root.applyWidth()
+    }
     Component.onCompleted: root.applyWidth()
 
     component TotalCard: Rectangle {
@@ -81,6 +87,10 @@ Item {
             objectName: "FilterBar"
             Layout.fillWidth: true
             viewModel: root.viewModel.filterBar
+        }
+
+        MissingPricesBanner {
+            text: root.viewModel.missingPricesText
         }
 
         // 2. Error strip.
@@ -159,5 +169,11 @@ Item {
                 visible: root.viewModel.isLoading
             }
         }
+    }
+
+    NoRecordsNotice {
+        anchors.centerIn: parent
+        width: parent.width - 32
+        visible: !!root.viewModel && root.viewModel.isEmpty && !root.viewModel.isLoading
     }
 }

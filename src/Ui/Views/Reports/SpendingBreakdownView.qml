@@ -39,6 +39,10 @@ Item {
             viewModel: root.viewModel.filterBar
         }
 
+        MissingPricesBanner {
+            text: root.viewModel.missingPricesText
+        }
+
         // 2. Error strip.
         Rectangle {
             objectName: "ErrorStrip"
@@ -132,5 +136,11 @@ Item {
                 visible: root.viewModel.isLoading
             }
         }
+    }
+
+    NoRecordsNotice {
+        anchors.centerIn: parent
+        width: parent.width - 32
+        visible: !!root.viewModel && root.viewModel.isEmpty && !root.viewModel.isLoading
     }
 }

@@ -47,6 +47,10 @@ Item {
             viewModel: root.viewModel.filterBar
         }
 
+        MissingPricesBanner {
+            text: root.viewModel.missingPricesText
+        }
+
         // 2. Error strip.
         Rectangle {
             objectName: "ErrorStrip"
@@ -151,5 +155,11 @@ Item {
                 visible: root.viewModel.isLoading
             }
         }
+    }
+
+    NoRecordsNotice {
+        anchors.centerIn: parent
+        width: parent.width - 32
+        visible: !!root.viewModel && root.viewModel.isEmpty && !root.viewModel.isLoading
     }
 }

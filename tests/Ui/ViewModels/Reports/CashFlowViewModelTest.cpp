@@ -70,7 +70,7 @@ TEST(CashFlowIncomeTest, SumsIncomeByPayeeLargestFirst) {
                  {MakePosting("Assets:Bank", u"7"), MakePosting("Income:Opening", u"-7")}),
       MakeRecord(day, "  ",
                  {MakePosting("Assets:Bank", u"20"), MakePosting("Income:Gifts", u"-20")}),
-      // A refund posted to an income account counts like any other income posting.
+      // Money given back out of an income account lowers that payee's income.
       MakeRecord(day, "Shop",
                  {MakePosting("Income:Refunds", u"30"), MakePosting("Assets:Bank", u"-30")}),
       // Virtual and amountless postings add nothing.
@@ -87,9 +87,9 @@ TEST(CashFlowIncomeTest, SumsIncomeByPayeeLargestFirst) {
       records, QDate(2026, 1, 1), QDate(2026, 7, 31), Option<QString>::None(), nullptr);
   ASSERT_EQ(income.size(), 4u);
   EXPECT_EQ(income[0], Entry("Employer", 600));
-  EXPECT_EQ(income[1], Entry("Shop", 30));
-  EXPECT_EQ(income[2], Entry("(No Payee)", 20));
-  EXPECT_EQ(income[3], Entry("starting balance", 7));
+  EXPECT_EQ(income[1], Entry("(No Payee)", 20));
+  EXPECT_EQ(income[2], Entry("starting balance", 7));
+  EXPECT_EQ(income[3], Entry("Shop", -30));
 }
 
 TEST(CashFlowIncomeTest, WithoutAValuationCurrencyCommoditiesAddAsPlainNumbers) {

@@ -25,15 +25,16 @@
 
 namespace quintavel::testing {
 
-// The journal's price directives as a fixed list; or a failure, for a load that goes wrong after
-// the records were read.
+// The journal's price directives as a fixed list (`Listed`, empty unless set); or a failure, for a
+// load that goes wrong after the records were read.
 class ReportPrices final : public IPriceRepo {
  public:
   bool Throw = false;
+  std::vector<Price> Listed;
 
   QCoro::Task<std::shared_ptr<const std::vector<Price>>> GetPricesAsync() override {
     if (Throw) throw std::runtime_error("prices unavailable");
-    co_return std::make_shared<const std::vector<Price>>();
+    co_return std::make_shared<const std::vector<Price>>(Listed);
   }
   QCoro::Task<Result<int>> SavePricesAsync(std::vector<Price>, CancellationToken) override {
     co_return 0;
