@@ -415,9 +415,13 @@ INSTANTIATE_TEST_SUITE_P(Shells, LlmCommandTest, ::testing::Values("/bin/sh", "/
 
 TEST_F(AddBankWizardViewModelTest, NoPromptRunsNothingAndAMissingShellFailsToStart) {
   Vm().SetCustomLlmCommand(QStringLiteral("echo hi"));
-  RunLlm();
-  EXPECT_EQ(Vm().ErrorMessage(), std::nullopt);
-  EXPECT_EQ(Vm().LlmResponse(), QString());
+  for (const QString& prompt : {QString(), QStringLiteral(" \n\t")}) {
+    Vm().SetPromptContent(prompt);
+    RunLlm();
+    EXPECT_EQ(Vm().ErrorMessage(), QStringLiteral("Prompt is empty")) << prompt.size();
+    EXPECT_EQ(Vm().LlmResponse(), QString());
+    EXPECT_FALSE(Vm().IsRunningLlm());
+  }
 
   Vm().SetPromptContent(QStringLiteral("p"));
   env_.Set("SHELL", QFile::encodeName(Path(QStringLiteral("no-such-shell"))));
