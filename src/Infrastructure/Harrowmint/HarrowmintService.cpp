@@ -95,15 +95,23 @@ struct HarrowmintService::Subscribers {
 // One run of the tool: a cancellation source linked to the caller's token that CancelSync can
 // reach, held from the start of the run to its end; the run's process stops being the current
 // one when the guard goes.
+//
+// Cancelling asks the tool to stop there and then, not when the run next resumes: a caller that
+// goes away (a screen closed, the program quitting) may never let it resume.
 struct HarrowmintService::RunGuard {
   RunGuard(HarrowmintService* service, const CancellationToken& caller)
-      : service(service), source(std::make_shared<CancellationTokenSource>()) {
+      : service(service),
+        source(std::make_shared<CancellationTokenSource>()),
+        stopper(std::make_shared<Stopper>()) {
+    stopper->grace = service->options_.StopGrace;
+    stop = source->Token().Register([stopper = stopper] { stopper->Stop(); });
     link = caller.Register([source = source] { source->Cancel(); });
     std::lock_guard lock(service->mutex_);
     service->current_cancel_ = source;
   }
   ~RunGuard() {
     link.Dispose();
+    stop.Dispose();
     std::lock_guard lock(service->mutex_);
     if (service->current_cancel_ == source) service->current_cancel_.reset();
     if (process && service->current_process_ == process) service->current_process_.reset();
@@ -113,8 +121,35 @@ struct HarrowmintService::RunGuard {
 
   CancellationToken Token() const { return source->Token(); }
 
+  // The run's process; asked to stop at once when the run is cancelled already.
+  void SetProcess(std::shared_ptr<ToolProcess> started) {
+    process = started;
+    stopper->Set(std::move(started));
+    if (source->Token().IsCancellationRequested()) stopper->Stop();
+  }
+
+  struct Stopper {
+    void Set(std::shared_ptr<ToolProcess> started) {
+      std::lock_guard lock(mutex);
+      process = std::move(started);
+    }
+    void Stop() {
+      std::shared_ptr<ToolProcess> running;
+      {
+        std::lock_guard lock(mutex);
+        running = process;
+      }
+      if (running) running->RequestStop(grace);
+    }
+    std::mutex mutex;
+    std::shared_ptr<ToolProcess> process;
+    std::chrono::milliseconds grace{};
+  };
+
   HarrowmintService* service;
   std::shared_ptr<CancellationTokenSource> source;
+  std::shared_ptr<Stopper> stopper;
+  CancellationTokenRegistration stop;
   CancellationTokenRegistration link;
   std::shared_ptr<ToolProcess> process;
 };
@@ -733,11 +768,11 @@ QCoro::Task<SyncResult> HarrowmintService::SyncAsync(std::vector<BankAccount> ac
       start.Environment.push_back({it.key(), it.value()});
     }
     auto buffer = std::make_shared<LineBuffer>();
-    guard.process = ToolProcess::Start(std::move(start),
-                                       [buffer, sink](ToolStream, const QString& line) {
-                                         buffer->Append(line);
-                                         if (sink) sink(line);
-                                       });
+    guard.SetProcess(
+        ToolProcess::Start(std::move(start), [buffer, sink](ToolStream, const QString& line) {
+          buffer->Append(line);
+          if (sink) sink(line);
+        }));
     SetCurrent(guard.process);
 
     int exit_code = -1;
@@ -864,13 +899,13 @@ QCoro::Task<TeachResult> HarrowmintService::TeachAsync(QString bank_id, QString 
     if (debug) arguments.push_back(QStringLiteral("--debug"));
     auto output = std::make_shared<LineBuffer>();
     auto errors = std::make_shared<LineBuffer>();
-    guard.process = ToolProcess::Start(
+    guard.SetProcess(ToolProcess::Start(
         ToolProcessStart{.Program = EffectiveExecutablePath(), .Arguments = arguments},
         [output, errors, sink](ToolStream stream, const QString& line) {
           const bool is_output = stream == ToolStream::Output;
           (is_output ? output : errors)->Append(line);
           if (sink) sink((is_output ? QStringLiteral("[stdout] ") : QStringLiteral("[stderr] ")) + line);
-        });
+        }));
     SetCurrent(guard.process);
     const int exit_code = co_await guard.process->WaitForExitAsync(guard.Token());
     guard.process->DetachHandlers();
@@ -930,7 +965,7 @@ QCoro::Task<RunScriptResult> HarrowmintService::RunScriptAsync(
   std::optional<QString> failure;
   try {
     auto buffer = std::make_shared<LineBuffer>();
-    guard.process = ToolProcess::Start(
+    guard.SetProcess(ToolProcess::Start(
         ToolProcessStart{.Program = EffectiveExecutablePath(),
                          .Arguments = {QStringLiteral("run"), script_path,
                                        QStringLiteral("--outdir"), output_folder},
@@ -938,7 +973,7 @@ QCoro::Task<RunScriptResult> HarrowmintService::RunScriptAsync(
         [buffer, sink](ToolStream, const QString& line) {
           buffer->Append(line);
           if (sink) sink(line);
-        });
+        }));
     SetCurrent(guard.process);
     const int exit_code = co_await guard.process->WaitForExitAsync(guard.Token());
     guard.process->DetachHandlers();

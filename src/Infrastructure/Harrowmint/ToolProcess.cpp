@@ -10,7 +10,10 @@
 #include <QProcessEnvironment>
 #include <QThread>
 #include <QTimer>
+#include <cstdlib>
 #include <future>
+#include <mutex>
+#include <set>
 #include <utility>
 
 #include "Common/LaterDeleted.h"
@@ -24,6 +27,31 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::milliseconds kPollInterval{20};
+
+// The groups of the tools asked to stop that have not ended yet. The kill that follows the grace
+// comes from this process: should it end first, the groups are killed on the way out, so a tool
+// that ignores the interrupt does not outlive the program. Never destroyed (used at exit).
+struct StoppingGroups {
+  std::mutex mutex;
+  std::set<qint64> groups;
+};
+
+void KillStoppingGroups();
+
+StoppingGroups& Stopping() {
+  static StoppingGroups* groups = [] {
+    auto* made = new StoppingGroups();
+    std::atexit(KillStoppingGroups);
+    return made;
+  }();
+  return *groups;
+}
+
+void KillStoppingGroups() {
+  StoppingGroups& stopping = Stopping();
+  std::lock_guard lock(stopping.mutex);
+  for (const qint64 group : stopping.groups) ::kill(static_cast<pid_t>(-group), SIGKILL);
+}
 
 }  // namespace
 
@@ -163,7 +191,12 @@ void ToolProcess::Finish(int exit_code) {
   {
     std::lock_guard lock(mutex_);
     // What the process started may outlive it; a stopped tree goes as a whole.
-    if (stop_requested_) SignalGroup(SIGKILL);
+    if (stop_requested_) {
+      SignalGroup(SIGKILL);
+      StoppingGroups& stopping = Stopping();
+      std::lock_guard groups_lock(stopping.mutex);
+      stopping.groups.erase(pid_);
+    }
     exited_ = true;
     exit_code_ = exit_code;
     waiters.swap(waiters_);
@@ -214,6 +247,11 @@ void ToolProcess::RequestStop(std::chrono::milliseconds grace) {
   if (exited_ || stop_requested_) return;
   stop_requested_ = true;
   kill_at_ = Clock::now() + grace;
+  if (pid_ > 0) {
+    StoppingGroups& stopping = Stopping();
+    std::lock_guard groups_lock(stopping.mutex);
+    stopping.groups.insert(pid_);
+  }
   SignalGroup(SIGINT);
 }
 

@@ -17,6 +17,8 @@ ItemDelegate {
     property bool expanded: true
 
     Layout.fillWidth: true
+    // Every entry is on the Tab chain (an item delegate is not by default).
+    focusPolicy: Qt.StrongFocus
     leftPadding: 14
     rightPadding: 14
     topPadding: 6
@@ -30,10 +32,19 @@ ItemDelegate {
     ToolTip.text: entry.label
     ToolTip.delay: 500
 
+    Keys.onReturnPressed: entry.clicked()
+    Keys.onEnterPressed: entry.clicked()
+
     // No grey block behind a disabled entry.
     background: Rectangle {
         color: entry.active ? Theme.accentPrimary
                             : entry.hovered && entry.enabled ? Theme.overlayLight : "transparent"
+
+        FocusRing {
+            objectName: "FocusRing"
+            shown: entry.visualFocus
+            onAccent: entry.active
+        }
     }
     contentItem: RowLayout {
         spacing: 10

@@ -90,6 +90,18 @@ Pane {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
 
+                    MainSidebar {
+                        id: sidebar
+                        objectName: "Sidebar"
+
+                        width: root.paneWidth
+                        height: splitView.height
+                        visible: root.paneWidth > 0
+                        // First in the Tab chain (reading order), drawn over the content.
+                        z: 2
+                        viewModel: root.viewModel
+                    }
+
                     // The content area: beside the pane on a desktop, beside its icon strip on a
                     // tablet (the open pane lies over it), the whole width on a phone.
                     Rectangle {
@@ -144,6 +156,7 @@ Pane {
                     // On a tablet the open pane covers the content; a click beside it closes it.
                     MouseArea {
                         objectName: "PaneDismissArea"
+                        z: 1
 
                         anchors.fill: parent
                         anchors.leftMargin: root.paneWidth
@@ -151,17 +164,10 @@ Pane {
                         onClicked: root.viewModel.isSidebarOpen = false
                     }
 
-                    MainSidebar {
-                        objectName: "Sidebar"
-
-                        width: root.paneWidth
-                        height: splitView.height
-                        visible: root.paneWidth > 0
-                        viewModel: root.viewModel
-                    }
                 }
 
                 PhoneTabBar {
+                    id: tabBar
                     objectName: "BottomTabBar"
                     Layout.fillWidth: true
                     visible: root.viewModel.isPhoneLayout
@@ -215,6 +221,89 @@ Pane {
         anchors.topMargin: errorStrip.visible ? errorStrip.height : 0
         z: 100
         viewModel: root.viewModel
+    }
+
+    // The usual keys, from every section; not while a dialog or the terms are shown.
+    readonly property bool shellKeysEnabled: !(root.modals !== null && root.modals.hasModals)
+                                             && !root.viewModel.showTermsAcceptance
+    readonly property var sectionCommands: [
+        root.viewModel.navigateToPlanCommand, root.viewModel.navigateToRecordsCommand,
+        root.viewModel.navigateToAccountsCommand, root.viewModel.navigateToReportsCommand,
+        root.viewModel.navigateToRulesCommand, root.viewModel.navigateToSyncCommand,
+        root.viewModel.navigateToHistoryCommand, root.viewModel.navigateToSettingsCommand
+    ]
+
+    function runIfAllowed(command) {
+        if (command !== null && command.canExecute)
+            command.execute();
+    }
+    function openImportMenu() {
+        if (root.viewModel.isPhoneLayout)
+            tabBar.openImportMenu();
+        else
+            sidebar.openImportMenu();
+    }
+    // The register, with the keyboard in its search box (once its view is there).
+    function searchRegister() {
+        if (!root.viewModel.isRecordsActive)
+            root.runIfAllowed(root.viewModel.navigateToRecordsCommand);
+        if (root.viewModel.isRecordsActive)
+            Qt.callLater(root.focusSearchBox);
+    }
+    function focusSearchBox() {
+        const box = root.findNamed(contentHost, "SearchBox");
+        if (box !== null) {
+            box.forceActiveFocus(Qt.ShortcutFocusReason);
+            if (box.selectAll)
+                box.selectAll();
+        }
+    }
+    function findNamed(item, name) {
+        for (let i = 0; i < item.children.length; ++i) {
+            const child = item.children[i];
+            if (child.objectName === name && child.visible)
+                return child;
+            const found = root.findNamed(child, name);
+            if (found !== null)
+                return found;
+        }
+        return null;
+    }
+
+    Shortcut {
+        objectName: "OpenJournalShortcut"
+        sequence: "Ctrl+O"
+        enabled: root.shellKeysEnabled
+        onActivated: root.runIfAllowed(root.journals.pickJournalFileCommand)
+    }
+    Shortcut {
+        objectName: "ImportShortcut"
+        sequence: "Ctrl+I"
+        enabled: root.shellKeysEnabled
+        onActivated: root.openImportMenu()
+    }
+    Shortcut {
+        objectName: "SearchShortcut"
+        sequence: "Ctrl+F"
+        enabled: root.shellKeysEnabled
+        onActivated: root.searchRegister()
+    }
+    // Control+1 to Control+8 open the sections in the sidebar's order; Control+9 the last.
+    Repeater {
+        model: 9
+
+        Item {
+            id: slot
+
+            required property int index
+
+            Shortcut {
+                sequence: "Ctrl+" + (slot.index + 1)
+                enabled: root.shellKeysEnabled
+                onActivated: root.runIfAllowed(
+                    root.sectionCommands[Math.min(slot.index, root.sectionCommands.length - 1)])
+            }
+        }
     }
 
     // Escape cancels the top dialog only; Control (or Command) with Z or Y undoes or redoes the

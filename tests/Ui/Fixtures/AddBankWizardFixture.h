@@ -19,6 +19,7 @@
 #include "Support/TempDirTest.h"
 #include "Support/TestPaths.h"
 #include "Support/WaitFor.h"
+#include "Ui/Fixtures/StandInProcesses.h"
 #include "Ui/ViewModels/BankConnections/AddBankWizardViewModel.h"
 
 namespace quintavel::testing {
@@ -76,7 +77,12 @@ class AddBankWizardFixture : public TempDirTest {
     service_->CheckInstallation();
     vm_ = std::make_unique<AddBankWizardViewModel>(service_);
   }
-  ~AddBankWizardFixture() override { vm_.reset(); }
+  // No test leaves the tool running: a wizard that goes away stops its runs.
+  ~AddBankWizardFixture() override {
+    vm_.reset();
+    EXPECT_TRUE(WaitUntil([&] { return !ProgramRunning(service_->DefaultExecutablePath()); }))
+        << "the stand-in tool runs on";
+  }
 
   AddBankWizardViewModel& Vm() { return *vm_; }
 

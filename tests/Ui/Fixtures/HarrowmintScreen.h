@@ -33,6 +33,7 @@
 #include "Infrastructure/Settings/SettingsService.h"
 #include "Support/TestPaths.h"
 #include "Support/WaitFor.h"
+#include "Ui/Fixtures/StandInProcesses.h"
 #include "Ui/ViewModels/Harrowmint/HarrowmintViewModel.h"
 
 namespace quintavel::testing {
@@ -246,19 +247,7 @@ class HarrowmintScreen {
   int RowCount() { return static_cast<int>(view_model_->Accounts().Items().size()); }
 
   // Whether a process runs the stand-in of this screen.
-  bool ToolRunning() const {
-    const QByteArray tool = QFile::encodeName(tool_->DefaultExecutablePath());
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-      QFile cmdline(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
-      if (!cmdline.open(QIODevice::ReadOnly)) continue;
-      if (!cmdline.readAll().contains(tool)) continue;
-      QFile stat(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
-      const QByteArray text = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
-      const qsizetype close = text.lastIndexOf(')');
-      if (close >= 0 && text.size() > close + 2 && text[close + 2] != 'Z') return true;
-    }
-    return false;
-  }
+  bool ToolRunning() const { return ProgramRunning(tool_->DefaultExecutablePath()); }
 
   static void WriteFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());

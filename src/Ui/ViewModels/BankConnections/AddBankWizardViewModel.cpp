@@ -496,7 +496,10 @@ QString AddBankWizardViewModel::BuildLlmShellText(const QString& command,
 }
 
 QCoro::Task<> AddBankWizardViewModel::RunLlmCommandAsync(CancellationToken cancel) {
-  if (IsBlank(prompt_content_)) co_return;
+  if (IsBlank(prompt_content_)) {
+    SetErrorMessage(QStringLiteral("Prompt is empty"));
+    co_return;
+  }
   const QString command = custom_llm_command_;
   if (IsBlank(command)) {
     SetErrorMessage(QStringLiteral("Command template is empty"));

@@ -126,10 +126,6 @@ void HarrowmintViewModel::SetIsWizardOpen(bool open) {
   SetProperty(is_wizard_open_, open, QStringLiteral("IsWizardOpen"));
 }
 
-bool HarrowmintViewModel::IsWizardPlaceholder() const {
-  return qobject_cast<PendingScreenViewModel*>(wizard_.Model) != nullptr;
-}
-
 // ---- opening and closing ----
 
 void HarrowmintViewModel::PopulateAvailableScriptsFromAccounts() {
@@ -404,10 +400,6 @@ Command* HarrowmintViewModel::PickScriptFileCommand() {
 
 Command* HarrowmintViewModel::OpenAddBankWizardCommand() {
   return EnsureCommand(open_add_bank_wizard_command_, [this] { OpenAddBankWizard(); });
-}
-
-Command* HarrowmintViewModel::CloseWizardCommand() {
-  return EnsureCommand(close_wizard_command_, [this] { OnWizardClosed(std::nullopt); });
 }
 
 }  // namespace quintavel

@@ -94,7 +94,6 @@ class HarrowmintViewModel : public quintavel::ImportDateFilterViewModel {
   Q_PROPERTY(quintavel::ViewModelBase* wizardViewModel READ WizardViewModel NOTIFY
                  wizardViewModelChanged FINAL)
   Q_PROPERTY(bool isWizardOpen READ IsWizardOpen NOTIFY isWizardOpenChanged FINAL)
-  Q_PROPERTY(bool isWizardPlaceholder READ IsWizardPlaceholder NOTIFY wizardViewModelChanged FINAL)
   // The review.
   Q_PROPERTY(quintavel::ImportReviewViewModel* reviewViewModel READ ReviewViewModel NOTIFY
                  reviewViewModelChanged FINAL)
@@ -122,8 +121,6 @@ class HarrowmintViewModel : public quintavel::ImportDateFilterViewModel {
       quintavel::Command* clearCredentialsCommand READ ClearCredentialsCommand CONSTANT FINAL)
   Q_PROPERTY(quintavel::Command* saveFormCommand READ SaveFormCommand CONSTANT FINAL)
   Q_PROPERTY(quintavel::Command* cancelFormCommand READ CancelFormCommand CONSTANT FINAL)
-  // Closes the wizard's placeholder without a script (only while the placeholder stands in).
-  Q_PROPERTY(quintavel::Command* closeWizardCommand READ CloseWizardCommand CONSTANT FINAL)
 
  public:
   // How long the tool's output lines are gathered before they are shown: about one frame.
@@ -232,7 +229,6 @@ class HarrowmintViewModel : public quintavel::ImportDateFilterViewModel {
   void SetFormAccountFilter(QString text);
   ViewModelBase* WizardViewModel() const { return wizard_.Model; }
   bool IsWizardOpen() const { return is_wizard_open_; }
-  bool IsWizardPlaceholder() const;
 
   ImportReviewViewModel* ReviewViewModel() const { return review_view_model_; }
   bool IsReviewOpen() const { return is_review_open_; }
@@ -254,7 +250,6 @@ class HarrowmintViewModel : public quintavel::ImportDateFilterViewModel {
   Command* ClearCredentialsCommand();
   Command* SaveFormCommand();
   Command* CancelFormCommand();
-  Command* CloseWizardCommand();
 
  signals:
   void isLoadingChanged();
@@ -309,8 +304,7 @@ class HarrowmintViewModel : public quintavel::ImportDateFilterViewModel {
   QCoro::Task<> ApplyReviewAsync(int selected_count);
   void CloseReview();
 
-  // The add-bank wizard's model for a new opening of the wizard. Until the wizard is part of
-  // the program a placeholder stands in, which closeWizardCommand closes without a script.
+  // The add-bank wizard's model for a new opening of the wizard.
   Wizard MakeWizard();
 
   std::shared_ptr<IHarrowmintService> harrowmint_;
@@ -372,7 +366,6 @@ class HarrowmintViewModel : public quintavel::ImportDateFilterViewModel {
   AsyncCommand* clear_credentials_command_ = nullptr;
   AsyncCommand* save_form_command_ = nullptr;
   Command* cancel_form_command_ = nullptr;
-  Command* close_wizard_command_ = nullptr;
 };
 
 }  // namespace quintavel

@@ -271,7 +271,8 @@ Item {
 
                                 CheckBox {
                                     objectName: "IgnoreBeforeCheck"
-                                    Layout.preferredWidth: 110
+                                    // Never narrower than its text.
+                                    Layout.preferredWidth: Math.max(110, implicitWidth)
                                     text: "Ignore before"
                                     checked: root.viewModel.ignoreBeforeEnabled
                                     onToggled: root.viewModel.ignoreBeforeEnabled = checked
@@ -289,7 +290,8 @@ Item {
                                 }
                                 CheckBox {
                                     objectName: "IgnoreAfterCheck"
-                                    Layout.preferredWidth: 110
+                                    // Never narrower than its text.
+                                    Layout.preferredWidth: Math.max(110, implicitWidth)
                                     text: "Ignore after"
                                     checked: root.viewModel.ignoreAfterEnabled
                                     onToggled: root.viewModel.ignoreAfterEnabled = checked
@@ -930,17 +932,6 @@ Item {
 
             anchors.fill: parent
             viewModel: root.viewModel.wizardViewModel
-        }
-
-        Button {
-            objectName: "CloseWizardPlaceholderButton"
-
-            anchors.right: parent.right
-            anchors.top: parent.top
-            anchors.margins: 16
-            visible: root.viewModel.isWizardPlaceholder
-            text: "Close"
-            onClicked: root.viewModel.closeWizardCommand.execute()
         }
     }
 

@@ -15,6 +15,15 @@ ViewHeader {
     color: Theme.sidebarBg
     clip: true
 
+    // The import menu, from its key (the sidebar opens first when collapsed).
+    function openImportMenu() {
+        if (!sidebar.viewModel.canImport)
+            return;
+        if (!sidebar.expanded)
+            sidebar.viewModel.isSidebarOpen = true;
+        importMenu.open();
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -47,6 +56,11 @@ ViewHeader {
                         color: sidebarButton.down ? Theme.overlayMedium
                                                   : sidebarButton.hovered ? Theme.overlayLight
                                                                           : "transparent"
+
+                        FocusRing {
+                            objectName: "FocusRing"
+                            shown: sidebarButton.visualFocus
+                        }
                     }
                 }
                 AppLogo {

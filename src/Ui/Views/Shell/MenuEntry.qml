@@ -36,6 +36,11 @@ Button {
         radius: 4
         color: entry.down ? Theme.overlayMedium
                           : entry.hovered && entry.enabled ? Theme.overlayLight : "transparent"
+
+        FocusRing {
+            objectName: "FocusRing"
+            shown: entry.visualFocus
+        }
     }
     contentItem: RowLayout {
         spacing: 6

@@ -8,6 +8,14 @@ import Quintavel.Ui
 ViewHeader {
     id: bar
 
+    // The import menu, from its key: the More menu with its import menu open.
+    function openImportMenu() {
+        if (!bar.viewModel.canImport)
+            return;
+        moreMenu.open();
+        importMenu.open();
+    }
+
     required property MainViewModel viewModel
     readonly property JournalUiService journals: bar.viewModel.journals
 

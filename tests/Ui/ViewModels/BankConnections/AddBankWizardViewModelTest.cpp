@@ -269,6 +269,30 @@ TEST_F(AddBankWizardViewModelTest, CancelStopsTheTeachSessionsToolTree) {
   EXPECT_EQ(TempEntries(), QStringList());
 }
 
+// A wizard that goes away (its screen closed, the program quitting) stops what it runs, the
+// tool's whole group, even though the run never resumes to see its cancel.
+TEST_F(AddBankWizardViewModelTest, AWizardThatGoesAwayStopsItsRunsToolTree) {
+  for (const bool teach : {true, false}) {
+    SCOPED_TRACE(teach ? "teach session" : "test run");
+    const QString pids_file =
+        Path(teach ? QStringLiteral("teach.pids") : QStringLiteral("run.pids"));
+    env_.Set("STANDIN_RUN_HANG", QFile::encodeName(pids_file));
+    vm_ = std::make_unique<AddBankWizardViewModel>(service_);
+    if (teach) {
+      Vm().SetBankName(QStringLiteral("b"));
+      Vm().StartRecordingCommand()->Execute();
+    } else {
+      ToTestStep(QStringLiteral("script"));
+      Vm().RunTestCommand()->Execute();
+    }
+    const std::vector<qint64> pids = WaitForPids(pids_file);
+
+    vm_.reset();
+
+    ExpectTreeGone(pids);
+  }
+}
+
 // ---- the language-model command ----
 
 TEST_F(AddBankWizardViewModelTest, ShellTextsQuoteThePromptFile) {
@@ -391,9 +415,13 @@ INSTANTIATE_TEST_SUITE_P(Shells, LlmCommandTest, ::testing::Values("/bin/sh", "/
 
 TEST_F(AddBankWizardViewModelTest, NoPromptRunsNothingAndAMissingShellFailsToStart) {
   Vm().SetCustomLlmCommand(QStringLiteral("echo hi"));
-  RunLlm();
-  EXPECT_EQ(Vm().ErrorMessage(), std::nullopt);
-  EXPECT_EQ(Vm().LlmResponse(), QString());
+  for (const QString& prompt : {QString(), QStringLiteral(" \n\t")}) {
+    Vm().SetPromptContent(prompt);
+    RunLlm();
+    EXPECT_EQ(Vm().ErrorMessage(), QStringLiteral("Prompt is empty")) << prompt.size();
+    EXPECT_EQ(Vm().LlmResponse(), QString());
+    EXPECT_FALSE(Vm().IsRunningLlm());
+  }
 
   Vm().SetPromptContent(QStringLiteral("p"));
   env_.Set("SHELL", QFile::encodeName(Path(QStringLiteral("no-such-shell"))));

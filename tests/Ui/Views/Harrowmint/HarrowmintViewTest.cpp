@@ -226,5 +226,23 @@ TEST_F(HarrowmintViewTest, ASyncRunsFromTheFlyoutAndTheReviewCoversTheWholeScree
   EXPECT_EQ(Named("OutputText")->property("text").toString(), "Logging in");
 }
 
+TEST_F(HarrowmintViewTest, TheImportFlyoutsDateLabelsAreWhole) {
+  ShowWithLinks();
+  for (const double width : {1200.0, 820.0, 390.0}) {
+    view_->setWidth(width);
+    Layout();
+    Press("ImportButton");
+    ASSERT_TRUE(Shown("ImportFlyoutContent")) << width;
+    for (const char* name : {"IgnoreBeforeCheck", "IgnoreAfterCheck"}) {
+      auto* label = qvariant_cast<QQuickItem*>(Named(name)->property("contentItem"));
+      ASSERT_NE(label, nullptr) << name;
+      EXPECT_FALSE(label->property("truncated").toBool()) << name << " at " << width;
+      EXPECT_GE(Named(name)->width(), Named(name)->implicitWidth()) << name << " at " << width;
+    }
+    QTest::keyClick(&Window(), Qt::Key_Escape);
+    Layout();
+  }
+}
+
 }  // namespace harrowmint_view_test
 }  // namespace quintavel::testing
