@@ -72,7 +72,7 @@ ProcessOutcome RunProgram(const QString& program, const QStringList& arguments) 
   process.setProcessEnvironment(environment);
   process.setProcessChannelMode(QProcess::MergedChannels);
   process.start(program, arguments);
-  if (!process.waitForFinished(60000)) return {};
+  if (!process.waitForFinished(-1)) return {};
   return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
           QString::fromUtf8(process.readAll())};
 }

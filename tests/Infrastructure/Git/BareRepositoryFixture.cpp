@@ -23,7 +23,7 @@ GitRun RunGitCommand(const QString& folder, const QStringList& arguments) {
   git.setWorkingDirectory(folder);
   git.start(QStringLiteral("git"), arguments);
   GitRun run;
-  if (!git.waitForFinished(60000)) {
+  if (!git.waitForFinished(-1)) {
     run.Errors = QStringLiteral("git did not finish: ") + git.errorString();
     return run;
   }

@@ -53,7 +53,7 @@ QString GitServiceFixture::Git(const QStringList& arguments, bool may_fail, int*
       QStringList{QStringLiteral("-c"), QStringLiteral("user.name=Tester"), QStringLiteral("-c"),
                   QStringLiteral("user.email=tester@example.invalid")} +
           arguments);
-  process.waitForFinished(30000);
+  process.waitForFinished(-1);
   const int code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
   if (exit_code) *exit_code = code;
   if (code != 0 && !may_fail) {

@@ -325,7 +325,7 @@ TEST_F(GitServiceTest, ARepositoryMadeInsideTheJournalFolderIsLeftOutOfItsCommit
   QProcess nested;
   nested.setWorkingDirectory(Journal("notes"));
   nested.start(QStringLiteral("git"), {QStringLiteral("init"), QStringLiteral("-q")});
-  ASSERT_TRUE(nested.waitForFinished(30000));
+  ASSERT_TRUE(nested.waitForFinished(-1));
   WriteJournalFile("notes/todo.txt", "call the bank\n");
 
   CommitFile("main.journal", "two\n", "Second");

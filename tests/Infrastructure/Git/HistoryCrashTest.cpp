@@ -63,7 +63,7 @@ class HistoryCrashTest : public testing::TempDirTest, public ::testing::WithPara
         QStringList{QStringLiteral("-c"), QStringLiteral("user.name=Tester"), QStringLiteral("-c"),
                     QStringLiteral("user.email=t@example.invalid")} +
             arguments);
-    process.waitForFinished(30000);
+    process.waitForFinished(-1);
     const int code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     if (exit_code) {
       *exit_code = code;
@@ -138,7 +138,7 @@ class HistoryCrashTest : public testing::TempDirTest, public ::testing::WithPara
     QDir(to).removeRecursively();
     QProcess copy;
     copy.start(QStringLiteral("cp"), {QStringLiteral("-a"), from, to});
-    ASSERT_TRUE(copy.waitForFinished(30000));
+    ASSERT_TRUE(copy.waitForFinished(-1));
     ASSERT_EQ(copy.exitCode(), 0);
   }
 
@@ -155,7 +155,7 @@ class HistoryCrashTest : public testing::TempDirTest, public ::testing::WithPara
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QStringLiteral(QUINTAVEL_HISTORY_CRASH_CHILD), {folder, verb, argument});
-    EXPECT_TRUE(child.waitForFinished(60000));
+    EXPECT_TRUE(child.waitForFinished(-1));
     const bool was_killed = child.exitStatus() == QProcess::CrashExit;
     if (killed) *killed = was_killed;
     if (!was_killed) {

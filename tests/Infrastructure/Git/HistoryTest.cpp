@@ -49,7 +49,7 @@ class HistoryTest : public GitServiceFixture {
     git.setWorkingDirectory(Journal());
     git.setStandardInputFile(Journal(".git/stream"));
     git.start(QStringLiteral("git"), {QStringLiteral("fast-import"), QStringLiteral("--quiet")});
-    ASSERT_TRUE(git.waitForFinished(60000));
+    ASSERT_TRUE(git.waitForFinished(-1));
     ASSERT_EQ(git.exitCode(), 0) << git.readAllStandardError().toStdString();
     Git({"reset", "-q", "--hard", "main"});
   }

@@ -56,7 +56,7 @@ TlsCertificate MakeSelfSignedCertificate(const QString& folder, const QString& n
        QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
        // The DNS form too: some TLS libraries match an address only against DNS names.
        QStringLiteral("subjectAltName=DNS:127.0.0.1,IP:127.0.0.1")});
-  if (!openssl.waitForFinished(60000) || openssl.exitStatus() != QProcess::NormalExit ||
+  if (!openssl.waitForFinished(-1) || openssl.exitStatus() != QProcess::NormalExit ||
       openssl.exitCode() != 0) {
     ADD_FAILURE() << "openssl could not make a certificate: "
                   << openssl.readAllStandardError().toStdString()

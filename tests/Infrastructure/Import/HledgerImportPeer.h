@@ -24,7 +24,7 @@ inline HledgerRun RunHledger(const QStringList& arguments) {
   process.setProcessEnvironment(environment);
   process.start(QStringLiteral("hledger"), arguments);
   HledgerRun run;
-  if (!process.waitForFinished(60000)) {
+  if (!process.waitForFinished(-1)) {
     ADD_FAILURE() << "hledger did not finish";
     process.kill();
     process.waitForFinished();

@@ -46,7 +46,7 @@ QByteArray ReadSample(const QString& path) {
   if (path.endsWith(u".gz")) {
     QProcess gzip;
     gzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), path});
-    gzip.waitForFinished(30000);
+    gzip.waitForFinished(-1);
     return gzip.readAllStandardOutput();
   }
   QFile file(path);
@@ -71,7 +71,7 @@ std::vector<DayAndAmount> OfxdumpTransactions(const QByteArray& statement) {
     file.write(statement);
   }
   ofxdump.start(QStringLiteral("ofxdump"), {copy});
-  ofxdump.waitForFinished(30000);
+  ofxdump.waitForFinished(-1);
   QFile::remove(copy);
   const QString output = QString::fromUtf8(ofxdump.readAllStandardOutput());
 

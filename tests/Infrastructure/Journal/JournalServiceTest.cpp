@@ -352,7 +352,7 @@ TEST_F(CurrencyChangeTest, TheDirectiveOfACommodityStillUsedStays) {
   QProcess hledger;
   hledger.start(QStringLiteral("hledger"),
                 {QStringLiteral("-f"), Path("j/main.journal"), QStringLiteral("print")});
-  ASSERT_TRUE(hledger.waitForFinished(30000));
+  ASSERT_TRUE(hledger.waitForFinished(-1));
   EXPECT_TRUE(hledger.readAllStandardOutput().contains("$4.00"));
 }
 

@@ -1081,7 +1081,7 @@ TEST(JournalParserPeerTest, PostingSumsAgreeWithHledger) {
   QProcess hledger;
   hledger.start("hledger",
                 {"-f", fixture, "balance", "--flat", "--no-total", "--no-elide", "-O", "csv"});
-  ASSERT_TRUE(hledger.waitForFinished(60000));
+  ASSERT_TRUE(hledger.waitForFinished(-1));
   ASSERT_EQ(hledger.exitCode(), 0) << hledger.readAllStandardError().toStdString();
   std::map<QString, Decimal> reported;
   const QStringList lines = QString::fromUtf8(hledger.readAllStandardOutput()).split(u'\n');

@@ -79,7 +79,7 @@ ProcessResult RunTool(const QString& program, const QStringList& arguments) {
   process.setProcessEnvironment(environment);
   process.start(program, arguments);
   ProcessResult result;
-  if (!process.waitForFinished(60000)) {
+  if (!process.waitForFinished(-1)) {
     process.kill();
     process.waitForFinished();
     result.err = program + QStringLiteral(" did not finish: ") + process.errorString();

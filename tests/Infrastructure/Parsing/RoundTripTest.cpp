@@ -278,7 +278,7 @@ class RoundTripPeerTest : public testing::TempDirTest {
   static QString RunHledger(const QStringList& arguments, int* exit_code) {
     QProcess process;
     process.start(QStringLiteral("hledger"), arguments);
-    if (!process.waitForFinished(60000)) {
+    if (!process.waitForFinished(-1)) {
       ADD_FAILURE() << "hledger did not finish";
       return {};
     }

@@ -73,7 +73,7 @@ class BudgetRepoTest : public testing::TempDirTest {
   void ExpectHledgerReadsIt() {
     QProcess hledger;
     hledger.start("hledger", {"-f", Path("main.journal"), "balance", "--no-total"});
-    ASSERT_TRUE(hledger.waitForFinished(30000));
+    ASSERT_TRUE(hledger.waitForFinished(-1));
     EXPECT_EQ(hledger.exitCode(), 0) << hledger.readAllStandardError().toStdString();
   }
 

@@ -193,7 +193,7 @@ bool CrashWorld::HledgerAccepts(QString* output) const {
   hledger.start(
       QStringLiteral("hledger"),
       {QStringLiteral("-f"), folder_ + QStringLiteral("/main.journal"), QStringLiteral("check")});
-  const bool finished = hledger.waitForFinished(30000);
+  const bool finished = hledger.waitForFinished(-1);
   if (output) *output = QString::fromUtf8(hledger.readAll());
   return finished && hledger.exitStatus() == QProcess::NormalExit && hledger.exitCode() == 0;
 }

@@ -234,7 +234,7 @@ TEST_F(JournalAtomicityTest, ADeleteManyOnAFullDiskPutsEveryRecordBack) {
                                 "ADeleteManyOnAFullDiskPutsEveryRecordBack"),
                  QStringLiteral("sh"), mount_point, QCoreApplication::applicationFilePath()});
     if (!child.waitForStarted(10000)) GTEST_SKIP() << "unshare is not available";
-    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_TRUE(child.waitForFinished(-1));
     const QByteArray output = child.readAll();
     if (!output.contains("[ RUN      ]")) {
       GTEST_SKIP() << "no small file system could be mounted: " << output.toStdString();

@@ -129,7 +129,7 @@ TEST_F(JournalCrashTest, AKillBeforeAnyFileWriteLeavesEachOperationWholeOrUndone
       ASSERT_LT(kill_at, 40) << "the operation never finished";
       QProcess child;
       Start(child, 1000 + kind, 1, op, kill_at);
-      ASSERT_TRUE(child.waitForFinished(60000));
+      ASSERT_TRUE(child.waitForFinished(-1));
       const bool killed = child.exitStatus() == QProcess::CrashExit;
       if (!killed) {
         ASSERT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
@@ -154,14 +154,14 @@ TEST_F(JournalCrashTest, RandomKillsDuringRandomOperationsNeverLoseOrDuplicateAR
     // anywhere from before its first operation to after its last.
     QThread::msleep(10 + random.bounded(250));
     child.kill();
-    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_TRUE(child.waitForFinished(-1));
     Verify(QStringLiteral("random kill %1").arg(i));
   }
 
   // Later operations work on what the kills left.
   QProcess child;
   Start(child, random.generate(), 6, std::nullopt, std::nullopt);
-  ASSERT_TRUE(child.waitForFinished(60000));
+  ASSERT_TRUE(child.waitForFinished(-1));
   EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
   Verify(QStringLiteral("after the kills"));

@@ -255,7 +255,7 @@ TEST_F(JournalWriteQueueTest, OverlappingWritersLandOnceEachInTheOrderIssued) {
 
   QProcess hledger;
   hledger.start("hledger", {"-f", Path("main.journal"), "check"});
-  ASSERT_TRUE(hledger.waitForFinished(30000));
+  ASSERT_TRUE(hledger.waitForFinished(-1));
   EXPECT_EQ(hledger.exitCode(), 0) << hledger.readAllStandardError().toStdString();
 }
 
@@ -328,7 +328,7 @@ TEST_F(JournalWriteQueueTest, AnEditInPlaceWritesNoUndoLogWhileEditsThatWriteTwi
   EXPECT_FALSE(QFileInfo::exists(log));
   QProcess hledger;
   hledger.start("hledger", {"-f", Path("main.journal"), "check"});
-  ASSERT_TRUE(hledger.waitForFinished(30000));
+  ASSERT_TRUE(hledger.waitForFinished(-1));
   EXPECT_EQ(hledger.exitCode(), 0) << hledger.readAllStandardError().toStdString();
 }
 

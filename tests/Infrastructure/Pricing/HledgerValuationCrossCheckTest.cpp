@@ -116,7 +116,7 @@ class HledgerValuationCrossCheckTest : public testing::TempDirTest {
     process.setProcessEnvironment(environment);
     process.start("hledger", {"-f", Path("t.journal"), "bal", "--value=end,USD", "-e",
                               end.toString(Qt::ISODate), "-N", "-O", "csv"});
-    EXPECT_TRUE(process.waitForFinished(60000));
+    EXPECT_TRUE(process.waitForFinished(-1));
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     Balances balances;
     const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n');

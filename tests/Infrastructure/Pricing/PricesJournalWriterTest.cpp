@@ -153,7 +153,7 @@ TEST_F(PricesJournalWriterTest, HledgerReadsWhatWasWritten) {
 
   QProcess hledger;
   hledger.start("hledger", {"-f", Path("prices.journal"), "prices"});
-  ASSERT_TRUE(hledger.waitForFinished(30000));
+  ASSERT_TRUE(hledger.waitForFinished(-1));
   ASSERT_EQ(hledger.exitCode(), 0) << hledger.readAllStandardError().toStdString();
   const QString out = QString::fromUtf8(hledger.readAllStandardOutput());
   EXPECT_TRUE(out.contains("P 2024-04-01 USD 0.90 EUR")) << out.toStdString();

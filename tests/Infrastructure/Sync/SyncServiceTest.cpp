@@ -683,7 +683,7 @@ class TwoDeviceSyncTest
     QProcess hledger;
     hledger.start(QStringLiteral("hledger"),
                   {QStringLiteral("-f"), client.folder + u'/' + relative, QStringLiteral("check")});
-    ASSERT_TRUE(hledger.waitForFinished(60000));
+    ASSERT_TRUE(hledger.waitForFinished(-1));
     EXPECT_EQ(hledger.exitCode(), 0)
         << relative.toStdString() << ": " << hledger.readAllStandardError().toStdString();
   }

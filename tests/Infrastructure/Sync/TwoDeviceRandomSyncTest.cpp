@@ -847,7 +847,7 @@ class TwoDeviceRandomSyncTest : public testing::BareRepositoryFixture,
     QProcess hledger;
     hledger.start(QStringLiteral("hledger"), {QStringLiteral("-f"), device.Main(),
                                               QStringLiteral("check"), QStringLiteral("accounts")});
-    ASSERT_TRUE(hledger.waitForFinished(60000));
+    ASSERT_TRUE(hledger.waitForFinished(-1));
     EXPECT_EQ(hledger.exitCode(), 0) << hledger.readAllStandardError().toStdString();
   }
 

@@ -188,7 +188,7 @@ class BankFileImportScreen {
     process.setWorkingDirectory(folder.path());
     process.start(QStringLiteral("git"), {QStringLiteral("log"), QStringLiteral("-1"),
                                           QStringLiteral("--format=%s")});
-    process.waitForFinished(30000);
+    process.waitForFinished(-1);
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
   }
 

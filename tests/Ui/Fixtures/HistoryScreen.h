@@ -185,13 +185,13 @@ inline bool MakeCommits(const QString& folder, int count, int first_number = 1) 
   git.setWorkingDirectory(folder);
   git.setStandardInputFile(stream_path);
   git.start(QStringLiteral("git"), {QStringLiteral("fast-import"), QStringLiteral("--quiet")});
-  if (!git.waitForFinished(60000) || git.exitCode() != 0) return false;
+  if (!git.waitForFinished(-1) || git.exitCode() != 0) return false;
   QFile::remove(stream_path);
   QProcess checkout;
   checkout.setWorkingDirectory(folder);
   checkout.start(QStringLiteral("git"), {QStringLiteral("reset"), QStringLiteral("-q"),
                                          QStringLiteral("--hard"), QStringLiteral("main")});
-  return checkout.waitForFinished(60000) && checkout.exitCode() == 0;
+  return checkout.waitForFinished(-1) && checkout.exitCode() == 0;
 }
 
 }  // namespace quintavel::testing

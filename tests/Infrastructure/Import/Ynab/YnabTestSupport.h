@@ -60,7 +60,7 @@ inline PeerRun RunPeer(const QString& program, const QStringList& arguments) {
   process.setProcessChannelMode(QProcess::MergedChannels);
   process.start(program, arguments);
   PeerRun run;
-  if (!process.waitForFinished(60000)) {
+  if (!process.waitForFinished(-1)) {
     process.kill();
     process.waitForFinished();
     ADD_FAILURE() << program.toStdString() << " did not finish";

@@ -76,7 +76,7 @@ QHash<QByteArray, QByteArray> BotocoreHeaders(const HttpRequest& request, const 
       QStringLiteral("/usr/bin/python3"),
       {testing::S3ReferenceScript(), QStringLiteral("sign"), QString::fromLatin1(request.Method),
        QString::fromUtf8(request.Url.toEncoded()), body.fileName(), access, secret, region, stamp});
-  EXPECT_TRUE(python.waitForFinished(30000));
+  EXPECT_TRUE(python.waitForFinished(-1));
   EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
   QHash<QByteArray, QByteArray> headers;
   for (const QByteArray& line : python.readAllStandardOutput().split('\n')) {

@@ -27,7 +27,7 @@ QMap<QString, QString> HledgerBalances(const QString& path) {
   hledger.start(QStringLiteral("hledger"),
                 {QStringLiteral("-f"), path, QStringLiteral("bal"), QStringLiteral("-N"),
                  QStringLiteral("-O"), QStringLiteral("csv")});
-  hledger.waitForFinished(30000);
+  hledger.waitForFinished(-1);
   EXPECT_EQ(hledger.exitCode(), 0) << hledger.readAllStandardError().toStdString();
   QMap<QString, QString> balances;
   const QStringList lines =

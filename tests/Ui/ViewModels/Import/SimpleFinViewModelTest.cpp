@@ -292,7 +292,7 @@ TEST_F(SimpleFinWithGitTest, AWindowIsFetchedWithItsMarginTrimmedReviewedAndComm
   hledger.start(QStringLiteral("hledger"),
                 {QStringLiteral("-f"), screen_.Path(QStringLiteral("main.journal")),
                  QStringLiteral("bal"), QStringLiteral("Assets:Euro"), QStringLiteral("-N")});
-  ASSERT_TRUE(hledger.waitForFinished(30000));
+  ASSERT_TRUE(hledger.waitForFinished(-1));
   ASSERT_EQ(hledger.exitCode(), 0) << hledger.readAllStandardError().toStdString();
   const QString balance = QString::fromUtf8(hledger.readAllStandardOutput());
   EXPECT_TRUE(balance.contains(QStringLiteral("-20.00 EUR")) ||

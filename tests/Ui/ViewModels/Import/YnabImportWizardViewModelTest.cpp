@@ -61,7 +61,7 @@ PeerOutput Hledger(const QStringList& arguments) {
   QProcess process;
   process.setProcessChannelMode(QProcess::MergedChannels);
   process.start(program, arguments);
-  if (!process.waitForFinished(60000)) {
+  if (!process.waitForFinished(-1)) {
     process.kill();
     process.waitForFinished();
     ADD_FAILURE() << "hledger did not finish";

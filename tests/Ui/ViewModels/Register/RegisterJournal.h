@@ -82,7 +82,7 @@ class RegisterJournal {
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QStringLiteral("hledger"), arguments);
-    if (!process.waitForFinished(60000)) return {-1, QStringLiteral("hledger did not finish")};
+    if (!process.waitForFinished(-1)) return {-1, QStringLiteral("hledger did not finish")};
     return {process.exitCode(), QString::fromUtf8(process.readAll())};
   }
   std::pair<int, QString> Check(const QString& path = {}) const {

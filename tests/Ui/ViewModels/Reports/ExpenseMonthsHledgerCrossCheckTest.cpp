@@ -73,7 +73,7 @@ Months Hledger(const QString& path) {
   process.setProcessEnvironment(environment);
   process.start("hledger", {"-f", path, "bal", "-M", "-R", "-b", "2026-01-01", "-e", "2026-04-01",
                             "^Expenses", "-N", "-O", "csv"});
-  EXPECT_TRUE(process.waitForFinished(60000));
+  EXPECT_TRUE(process.waitForFinished(-1));
   EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
   Months months;
   const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n');

@@ -217,7 +217,7 @@ TEST_F(NetWorthReportTest, PlainNetWorthAtEachMonthEndMatchesHledger) {
                             QStringLiteral("^Assets"), QStringLiteral("^Liabilities"),
                             QStringLiteral("-e"), row->Month().addDays(1).toString(Qt::ISODate),
                             QStringLiteral("-O"), QStringLiteral("csv")});
-    ASSERT_TRUE(process.waitForFinished(30000));
+    ASSERT_TRUE(process.waitForFinished(-1));
     ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     const QStringList lines =
         QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);

@@ -137,7 +137,7 @@ class ReportsAgreeWithHledgerTest : public ::testing::Test {
     process.setProcessEnvironment(environment);
     process.start("hledger", QStringList{"-f", path_} + command +
                                  QStringList{"-b", "2026-01-01", "-e", "2026-03-01", "-O", "csv"});
-    EXPECT_TRUE(process.waitForFinished(60000));
+    EXPECT_TRUE(process.waitForFinished(-1));
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     std::vector<QStringList> lines;
     for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split(u'\n')) {

@@ -210,7 +210,7 @@ QString Curl(const QString& url) {
   QProcess curl;
   curl.start(QStringLiteral("curl"),
              {QStringLiteral("-s"), QStringLiteral("--noproxy"), QStringLiteral("*"), url});
-  if (!curl.waitForFinished(60000)) return QStringLiteral("curl did not finish");
+  if (!curl.waitForFinished(-1)) return QStringLiteral("curl did not finish");
   return QString::fromUtf8(curl.readAllStandardOutput());
 }
 

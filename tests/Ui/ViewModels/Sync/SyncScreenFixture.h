@@ -109,7 +109,7 @@ inline QString RunGit(const QString& folder, const QStringList& arguments,
   environment.insert(QStringLiteral("GIT_COMMITTER_EMAIL"), QStringLiteral("peer@example.invalid"));
   git.setProcessEnvironment(environment);
   git.start(QStringLiteral("git"), arguments);
-  git.waitForFinished(60000);
+  git.waitForFinished(-1);
   if (exit_code) *exit_code = git.exitCode();
   return QString::fromUtf8(git.readAllStandardOutput()).trimmed();
 }

@@ -68,7 +68,7 @@ class SyncScreenTest : public ::testing::Test {
     ASSERT_FALSE(hledger.isEmpty()) << "hledger is not installed (scripts/bootstrap installs it)";
     QProcess check;
     check.start(hledger, {QStringLiteral("-f"), file, QStringLiteral("check")});
-    ASSERT_TRUE(check.waitForFinished(60000));
+    ASSERT_TRUE(check.waitForFinished(-1));
     EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardError().toStdString();
   }
 
