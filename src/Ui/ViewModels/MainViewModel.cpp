@@ -337,7 +337,6 @@ QCoro::Task<> MainViewModel::OnJournalLoaded(JournalLoadedEvent event) {
     qCInfo(lcShell).noquote() << "Journal load failed:" << event.Result.Error().Message;
     co_return;
   }
-  SetIsJournalLoaded(true);
   // Loaded without an included file that is gone or unreadable: the rest is shown, the gap said.
   const QStringList problems = journal_->Snapshot()->LoadProblems;
   if (!problems.isEmpty()) SetErrorMessage(problems.join(u' '));
@@ -369,6 +368,9 @@ QCoro::Task<> MainViewModel::OnJournalLoaded(JournalLoadedEvent event) {
     }
     if (merge_left) co_await WhileAlive(journal_->ReloadAsync(LifetimeToken()));
   }
+  // The journal takes edits once its history has started, so that the folder as it was found is
+  // a step of its own, before the first change.
+  SetIsJournalLoaded(true);
   qCInfo(lcShell).noquote() << "Journal loaded:" << path;
 }
 
