@@ -472,9 +472,10 @@ bool GitService::StageAndCommit(git_repository* repository, const QString& messa
   // A nested repository is not the journal's, and a file larger than the journal reads is
   // refused by the load: no commit takes either (the index keeps what it had of such a file).
   const QString workdir = QString::fromUtf8(git_repository_workdir(repository));
-  git_index_matched_path_cb skipped = [](const char* path, const char* spec, void* payload) {
-    return SkipNestedRepository(path, spec, payload) != 0 ? 1
-                                                          : SkipOversizedFile(path, spec, payload);
+  git_index_matched_path_cb skipped = [](const char* path, const char* matched, void* payload) {
+    return SkipNestedRepository(path, matched, payload) != 0
+               ? 1
+               : SkipOversizedFile(path, matched, payload);
   };
   void* payload = const_cast<QString*>(&workdir);
   Check(git_index_add_all(index.get(), &paths, GIT_INDEX_ADD_DEFAULT, skipped, payload));
