@@ -348,8 +348,16 @@ QCoro::Task<> MainViewModel::OnJournalLoaded(JournalLoadedEvent event) {
     // was read from the merge's files: read again what it put back.
     const bool merge_left =
         QFileInfo::exists(QDir(folder).filePath(QStringLiteral(".git/quintavel-sync-merge")));
-    const bool had_history = QFileInfo::exists(QDir(folder).filePath(QStringLiteral(".git")));
+    const bool had_repository =
+        QFileInfo::exists(QDir(folder).filePath(QStringLiteral(".git")));
     const Result<> history = co_await WhileAlive(git_->InitializeAsync(folder, LifetimeToken()));
+    // A repository made beforehand with `git init` and never committed to has no history yet
+    // either: without its own first step, the first edit's commit would carry the whole folder.
+    bool had_history = had_repository;
+    if (history.IsOk() && had_repository) {
+      const auto first = co_await WhileAlive(git_->GetHistoryAsync(0, 1, LifetimeToken()));
+      had_history = !first.IsOk() || !first.Value().empty();
+    }
     // A repository that cannot be opened (a broken HEAD, index or objects) turns history and
     // commits off: the strip says so rather than letting edits go uncommitted without a word.
     if (!history.IsOk()) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QProcess>
 #include <QSignalSpy>
 
 #include "Common/Exceptions.h"
@@ -136,6 +137,25 @@ TEST_F(MainViewModelTest, ASuccessfulLoadHasInitialisedGitBeforeItCountsAsDone) 
   for (const auto& args : changed) names << args[0].toString();
   EXPECT_TRUE(names.contains("CanImport"));
   EXPECT_TRUE(names.contains("CanImportTooltip"));
+}
+
+TEST_F(MainViewModelTest, ARepositoryWithNoCommitYetStartsItsHistoryWithTheFolderAsFound) {
+  WriteFile(QStringLiteral("books/main.journal"), kJournal);
+  QProcess init;
+  init.start(QStringLiteral("git"), {QStringLiteral("init"), QStringLiteral("-q"),
+                                     Path(QStringLiteral("books"))});
+  ASSERT_TRUE(init.waitForFinished(-1));
+  ASSERT_EQ(init.exitCode(), 0);
+  MainViewModel& main = Main();
+
+  ASSERT_TRUE(
+      WaitFor(shell_->journal->LoadAsync(Path(QStringLiteral("books/main.journal")))).IsOk());
+
+  const auto history = WaitFor(shell_->git->GetHistoryAsync(0, 5));
+  ASSERT_TRUE(history.IsOk());
+  ASSERT_EQ(history.Value().size(), 1U);
+  EXPECT_EQ(history.Value()[0].Message, QStringLiteral("Start history"));
+  EXPECT_TRUE(main.IsJournalLoaded());
 }
 
 // A repository that cannot be opened turns history off; the strip says so and names the folder,
