@@ -348,8 +348,7 @@ QCoro::Task<> MainViewModel::OnJournalLoaded(JournalLoadedEvent event) {
     // was read from the merge's files: read again what it put back.
     const bool merge_left =
         QFileInfo::exists(QDir(folder).filePath(QStringLiteral(".git/quintavel-sync-merge")));
-    const bool had_repository =
-        QFileInfo::exists(QDir(folder).filePath(QStringLiteral(".git")));
+    const bool had_repository = QFileInfo::exists(QDir(folder).filePath(QStringLiteral(".git")));
     const Result<> history = co_await WhileAlive(git_->InitializeAsync(folder, LifetimeToken()));
     // A repository made beforehand with `git init` and never committed to has no history yet
     // either: without its own first step, the first edit's commit would carry the whole folder.

@@ -142,8 +142,8 @@ TEST_F(MainViewModelTest, ASuccessfulLoadHasInitialisedGitBeforeItCountsAsDone) 
 TEST_F(MainViewModelTest, ARepositoryWithNoCommitYetStartsItsHistoryWithTheFolderAsFound) {
   WriteFile(QStringLiteral("books/main.journal"), kJournal);
   QProcess init;
-  init.start(QStringLiteral("git"), {QStringLiteral("init"), QStringLiteral("-q"),
-                                     Path(QStringLiteral("books"))});
+  init.start(QStringLiteral("git"),
+             {QStringLiteral("init"), QStringLiteral("-q"), Path(QStringLiteral("books"))});
   ASSERT_TRUE(init.waitForFinished(-1));
   ASSERT_EQ(init.exitCode(), 0);
   MainViewModel& main = Main();
