@@ -173,13 +173,16 @@ QCoro::Task<> RecordsViewModel::SaveRowAsync(QPointer<RecordRowViewModel> row) {
   };
 
   if (row->IsNew()) {
+    // Declarations first and the record last, as an edit does: the record's write announces the
+    // change, so its commit takes the declarations along. Written after it, they would land
+    // while that commit waits for the journal and stay out of the history.
+    for (const QString& name : categories) co_await WhileAlive(AddCategoryIfNewAsync(name, false));
+    co_await WhileAlive(EnsureEquityAccountsDeclaredAsync(updated, false));
     Result<Record> saved = co_await WhileAlive(record_repo_->AddAsync(updated, true));
     if (!saved.IsOk()) {
       SetErrorMessage(saved.Error().Message);
       co_return;
     }
-    for (const QString& name : categories) co_await WhileAlive(AddCategoryIfNewAsync(name, false));
-    co_await WhileAlive(EnsureEquityAccountsDeclaredAsync(saved.Value(), false));
     co_await WhileAlive(TakeJournalRecordsAsync());
     if (!row) co_return;
     finish(saved.Value());

@@ -411,6 +411,25 @@ TEST_F(RecordsViewModelTest, ANewRowIsAddedAndShownOnBothSidesOfATransfer) {
   EXPECT_EQ(journal_.Check().first, 0) << journal_.Check().second.toStdString();
 }
 
+// A new row's new category and equity account are declared before the change is announced, so
+// the commit it starts holds everything the save wrote.
+TEST_F(RecordsViewModelTest, ANewRowsDeclarationsAreWrittenBeforeItsChangeIsAnnounced) {
+  Open(kJournal);
+  RecordRowViewModel* row = vm_->AddRecord();
+  row->SetDate(QDate(2024, 6, 1));
+  row->SetAccountName("Checking");
+  row->SetPayee("Corner shop");
+  row->SetCategoryName("Snacks");
+  row->SetAmount(Decimal(-3));
+  WaitFor(row->CommitChangesAsync());
+  ASSERT_EQ(vm_->ErrorMessage(), "");
+
+  EXPECT_THAT(journal_.Commits(), ElementsAre("Add record: Corner shop"));
+  EXPECT_TRUE(journal_.ReadMain().contains("account Budget:Snacks"));
+  EXPECT_EQ(journal_.TextAtLastCommit(), journal_.ReadMain());
+  EXPECT_EQ(journal_.Check().first, 0) << journal_.Check().second.toStdString();
+}
+
 // A record that an edit makes a transfer shows its other side at once, and only once however
 // often it is edited again.
 TEST_F(RecordsViewModelTest, AnEditThatMakesATransferShowsTheOtherSideOnce) {

@@ -37,8 +37,10 @@ class RegisterJournal {
         accounts_(std::make_shared<AccountRepo>(journal_, files_, serializer_, records_, bus_)),
         bulk_rename_(std::make_shared<BulkRenameService>(
             journal_, std::make_shared<BulkWriteService>(journal_, files_, serializer_, bus_))) {
-    changed_ = bus_->Subscribe<JournalChangedEvent>(
-        [this](JournalChangedEvent event) { commits_.append(event.CommitMessage); });
+    changed_ = bus_->Subscribe<JournalChangedEvent>([this](JournalChangedEvent event) {
+      commits_.append(event.CommitMessage);
+      text_at_last_commit_ = ReadMain();
+    });
   }
   ~RegisterJournal() { changed_.Dispose(); }
 
@@ -86,10 +88,12 @@ class RegisterJournal {
     return {process.exitCode(), QString::fromUtf8(process.readAll())};
   }
   std::pair<int, QString> Check(const QString& path = {}) const {
-    return Hledger({QStringLiteral("-f"), path.isEmpty() ? MainPath() : path, QStringLiteral("check")});
+    return Hledger(
+        {QStringLiteral("-f"), path.isEmpty() ? MainPath() : path, QStringLiteral("check")});
   }
   std::pair<int, QString> Print(const QString& path = {}) const {
-    return Hledger({QStringLiteral("-f"), path.isEmpty() ? MainPath() : path, QStringLiteral("print")});
+    return Hledger(
+        {QStringLiteral("-f"), path.isEmpty() ? MainPath() : path, QStringLiteral("print")});
   }
 
   const std::shared_ptr<LocalBus>& Bus() const { return bus_; }
@@ -100,6 +104,9 @@ class RegisterJournal {
   const std::shared_ptr<const JournalSerializer>& Serializer() const { return serializer_; }
   const QStringList& Commits() const { return commits_; }
   void ClearCommits() { commits_.clear(); }
+  // main.journal as it was when the last change was announced for commit: anything written after
+  // that stays out of the history.
+  const QByteArray& TextAtLastCommit() const { return text_at_last_commit_; }
 
  private:
   QTemporaryDir folder_;
@@ -112,6 +119,7 @@ class RegisterJournal {
   std::shared_ptr<BulkRenameService> bulk_rename_;
   Subscriber changed_;
   QStringList commits_;
+  QByteArray text_at_last_commit_;
 };
 
 }  // namespace quintavel::testing
