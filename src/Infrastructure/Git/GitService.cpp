@@ -1,12 +1,14 @@
 #include "Infrastructure/Git/GitService.h"
 
 #include <QCoreApplication>
+#include <QCoroTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
 #include <algorithm>
+#include <chrono>
 #include <map>
 
 #include "Common/Bus/EventWrapper.h"
@@ -286,6 +288,7 @@ GitService::GitService(std::shared_ptr<ISettingsService> settings, std::shared_p
 
 GitService::~GitService() {
   journal_changed_.Dispose();
+  stopping_ = true;
   if (!scheduler_) return;
   // An automatic commit runs on a worker and then resumes in this object: it ends first. What
   // was not committed yet stays in the folder with its pending message for the next start.
@@ -694,7 +697,19 @@ QCoro::Task<Result<>> GitService::CommitAsync(QString message, CancellationToken
 QCoro::Task<> GitService::AutomaticCommitStepAsync(QString message) {
   // The scheduler does not look at the outcome: a failed commit leaves the changes in the folder
   // (and the pending message in place) for the next commit to record.
-  Result<> committed = co_await CommitCoreAsync(std::move(message), true, CancellationToken());
+  Result<> committed = co_await CommitCoreAsync(message, true, CancellationToken());
+  // A journal operation begun after the change was announced (the declarations a save writes
+  // next, say) holds the folder. The commit waits for it to be whole and then takes both, rather
+  // than leave the change out of the history until some later edit happens to commit it.
+  constexpr int kWriteWaitSteps = 500;
+  constexpr std::chrono::milliseconds kWriteWaitStep{20};
+  for (int step = 0; !committed.IsOk() && !stopping_ && step < kWriteWaitSteps; ++step) {
+    const QString folder = WorkingFolder();
+    if (folder.isEmpty() || !QFileInfo::exists(JournalIntent::LogPathFor(folder))) break;
+    co_await QCoro::sleepFor(kWriteWaitStep);
+    if (stopping_) break;
+    committed = co_await CommitCoreAsync(message, true, CancellationToken());
+  }
   last_automatic_commit_ok_ = committed.IsOk();
 }
 

@@ -179,9 +179,9 @@ class GitService final : public IGitService {
                                                               bool commit_clean,
                                                               CancellationToken cancel);
   static Result<std::optional<PendingMerge>> MergeWork(git_repository* repository,
-                                                      const QString& branch_name,
-                                                      const CommitSignature& signature,
-                                                      bool commit_clean);
+                                                       const QString& branch_name,
+                                                       const CommitSignature& signature,
+                                                       bool commit_clean);
   // The merge itself, once the undo log covers it (MergeWork).
   static std::optional<PendingMerge> MergeInPlace(
       git_repository* repository, const QString& branch_name, const CommitSignature& signature,
@@ -200,6 +200,8 @@ class GitService final : public IGitService {
   std::unique_ptr<CommitScheduler> scheduler_;
   // Whether the scheduler's last commit went through (touched on the scheduler's thread only).
   bool last_automatic_commit_ok_ = true;
+  // Set as the service goes away: an automatic commit waiting for a journal write stops waiting.
+  bool stopping_ = false;
 
   // Swapped by InitializeAsync while it holds lock_; guarded by state_mutex_ so that the
   // properties read a consistent pair without the lock.

@@ -228,6 +228,24 @@ TEST_F(GitServiceTest, ABurstOfJournalChangesGivesOneCommitWithTheLastMessage) {
   EXPECT_EQ(LogMessages(), QStringList({"Add record: Three"}));
 }
 
+// A journal operation that starts before the announced change is committed (a save's second
+// write) makes the commit wait; once it is whole, one commit takes both without a further change.
+TEST_F(GitServiceTest, AnAutomaticCommitWaitsForAJournalOperationStillWriting) {
+  Initialize();
+  WriteJournalFile("main.journal", "record\n");
+  WriteJournalFile(".git/quintavel-intent", "quintavel-intent 1\n");
+  WaitFor(bus_->PublishCore(JournalChangedEvent("Add record: One")));
+  DrainEvents();
+  EXPECT_EQ(CommitCount(), 0);
+
+  WriteJournalFile("main.journal", "record\ndeclaration\n");
+  ASSERT_TRUE(QFile::remove(Journal(".git/quintavel-intent")));
+
+  ASSERT_TRUE(WaitUntil([&] { return !QFileInfo::exists(Journal(kPending)); }));
+  EXPECT_EQ(LogMessages(), QStringList({"Add record: One"}));
+  EXPECT_EQ(Git({"show", "HEAD:main.journal"}), "record\ndeclaration");
+}
+
 TEST_F(GitServiceTest, AJournalChangeBeforeAnyRepositoryIsOpenIsNotScheduled) {
   WriteJournalFile("main.journal", "one\n");
   WaitFor(bus_->PublishCore(JournalChangedEvent("Add record: One")));
