@@ -343,7 +343,12 @@ QCoro::Task<> MainViewModel::OnJournalLoaded(JournalLoadedEvent event) {
   const QString path = journal_->MainJournalPath().value_or(QString());
   SetJournalPath(path);
   const QString folder = path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
-  if (!folder.isEmpty()) {
+  // A write whose file had to be read again whole (it holds directives, or records alike) reloads
+  // in the middle of its turn. It announces its own change once whole, and that commit carries
+  // its message; reopening the repository here would commit it first as "Update journal".
+  const bool reload_inside_write =
+      !folder.isEmpty() && folder == history_folder_ && journal_->IsWriting();
+  if (!folder.isEmpty() && !reload_inside_write) {
     // A sync's merge left open by a crash is undone when the repository opens, after the journal
     // was read from the merge's files: read again what it put back.
     const bool merge_left =
@@ -359,6 +364,7 @@ QCoro::Task<> MainViewModel::OnJournalLoaded(JournalLoadedEvent event) {
     }
     // A repository that cannot be opened (a broken HEAD, index or objects) turns history and
     // commits off: the strip says so rather than letting edits go uncommitted without a word.
+    history_folder_ = history.IsOk() ? folder : QString();
     if (!history.IsOk()) {
       const QString message =
           QStringLiteral(

@@ -275,6 +275,8 @@ class MainViewModel : public ViewModelBase {
   bool show_terms_acceptance_ = false;
   bool is_terms_accepted_ = false;
   std::optional<JournalLocation> startup_journal_;
+  // The folder whose repository the last load opened; empty while history is off.
+  QString history_folder_;
 
   Command* navigate_to_plan_command_ = nullptr;
   Command* navigate_to_records_command_ = nullptr;

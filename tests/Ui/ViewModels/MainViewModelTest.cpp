@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 
 #include "Common/Exceptions.h"
+#include "Infrastructure/Parsing/JournalSerializer.h"
+#include "Infrastructure/Persistence/RecordRepo.h"
 #include "Support/TempDirTest.h"
 #include "Support/WaitFor.h"
 #include "Ui/Fixtures/FakeImportService.h"
@@ -156,6 +158,38 @@ TEST_F(MainViewModelTest, ARepositoryWithNoCommitYetStartsItsHistoryWithTheFolde
   ASSERT_EQ(history.Value().size(), 1U);
   EXPECT_EQ(history.Value()[0].Message, QStringLiteral("Start history"));
   EXPECT_TRUE(main.IsJournalLoaded());
+}
+
+// A file holding directives is read again whole after an edit, which announces a load in the
+// middle of the edit's turn: the edit's commit still carries its own message.
+TEST_F(MainViewModelTest, AnEditThatReloadsTheWholeJournalIsCommittedWithItsOwnMessage) {
+  WriteFile(QStringLiteral("books/main.journal"), kJournal + "\naccount Budget:Food\n");
+  MainViewModel& main = Main();
+  const QString path = Path(QStringLiteral("books/main.journal"));
+  ASSERT_TRUE(WaitFor(shell_->journal->LoadAsync(path)).IsOk());
+  ASSERT_TRUE(main.IsJournalLoaded());
+  RecordRepo records(shell_->journal, shell_->files,
+                     std::make_shared<JournalSerializer>(shell_->formatter), shell_->bus);
+  const auto all = WaitFor(records.GetAllAsync());
+  ASSERT_TRUE(all.IsOk());
+  Record edited = (*all.Value())[0];
+  edited.Payee = QStringLiteral("Corner cafe");
+
+  int loads = 0;
+  Subscriber counted = shell_->bus->Subscribe<JournalLoadedEvent>([&](JournalLoadedEvent) {
+    ++loads;
+    return CompletedTask();
+  });
+  ASSERT_TRUE(WaitFor(records.UpdateAsync(edited, (*all.Value())[0], true)).IsOk());
+  counted.Dispose();
+  ASSERT_EQ(loads, 1) << "the edit is expected to read the whole journal again";
+
+  const QString pending = Path(QStringLiteral("books/.git/quintavel-pending-commit"));
+  ASSERT_TRUE(WaitUntil([&] { return !QFileInfo::exists(pending); }));
+  const auto history = WaitFor(shell_->git->GetHistoryAsync(0, 5));
+  ASSERT_TRUE(history.IsOk());
+  ASSERT_EQ(history.Value().size(), 2U);
+  EXPECT_EQ(history.Value()[0].Message, QStringLiteral("Update record: Corner cafe"));
 }
 
 // A repository that cannot be opened turns history off; the strip says so and names the folder,
