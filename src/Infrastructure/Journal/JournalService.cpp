@@ -524,13 +524,13 @@ QCoro::Task<Result<Unit>> JournalService::RewriteCommodityInTurnAsync(
   const QString rewritten =
       RewriteCommodityDirective(text.Value(), symbol, previous_symbol, keep_previous);
   if (rewritten == text.Value()) co_return Unit{};
-  journal_->ExpectOneWholeFileWrite();
   const Result<Unit> written = co_await files->WriteAllTextAsync(target, rewritten, cancel);
   if (!written.IsOk()) co_return written;
-  // The caller commits the directive together with the settings it goes with.
-  journal_->CompleteOperation();
+  // Read back under the undo log, so that no commit the reload sets off takes the directive
+  // under another name: the caller commits it with the settings it goes with.
   const Result<Unit> reread = co_await journal_->ReparseFileAsync(target, cancel);
   if (!reread.IsOk()) co_return reread;
+  journal_->CompleteOperation();
   co_return Unit{};
 }
 
