@@ -119,7 +119,31 @@ class ConflictEditViewTest : public QmlViewTest {
   Theme theme_;
 };
 
-TEST_F(ConflictEditViewTest, AnEditWhileThePanelWaitsIsRefusedOnScreenAndApplyShowsTheFile) {
+// Each way out of the conflict panel, and the amount the journal holds after it.
+struct WayOut {
+  const char* Name;
+  bool Apply;
+  const char* Amount;
+};
+
+class ConflictEditWayOutTest : public ConflictEditViewTest,
+                               public ::testing::WithParamInterface<WayOut> {
+ protected:
+  // Types `memo` into the grocer's memo cell of the register and enters it.
+  void EditGrocersMemo(QQuickItem* grid, const char* memo) {
+    const int grocer = RowIndex(QStringLiteral("Grocer"));
+    ASSERT_GE(grocer, 0);
+    QTest::mouseClick(&Window(), Qt::LeftButton, Qt::NoModifier, CellPoint(grid, grocer, 6));
+    DrainEvents();
+    ASSERT_NE(FindItem(grid, "MemoEditor"), nullptr);
+    for (const char* c = memo; *c != 0; ++c) QTest::keyClick(&Window(), *c);
+    QTest::keyClick(&Window(), Qt::Key_Return);
+    DrainEvents();
+  }
+};
+
+TEST_P(ConflictEditWayOutTest, AnEditWhileThePanelWaitsIsRefusedOnScreenAndNeverShownAsSaved) {
+  const WayOut way_out = GetParam();
   auto* sync =
       qobject_cast<QQuickItem*>(LoadView(QStringLiteral("SyncView"), device_->screen.get()));
   ASSERT_NE(sync, nullptr);
@@ -139,17 +163,9 @@ TEST_F(ConflictEditViewTest, AnEditWhileThePanelWaitsIsRefusedOnScreenAndApplySh
   QQuickItem* grid = FindItem(register_view, "RecordGrid");
   ASSERT_NE(grid, nullptr);
   Layout();
-  const int grocer = RowIndex(QStringLiteral("Grocer"));
-  ASSERT_GE(grocer, 0);
-  QTest::mouseClick(&Window(), Qt::LeftButton, Qt::NoModifier, CellPoint(grid, grocer, 6));
-  DrainEvents();
-  ASSERT_NE(FindItem(grid, "MemoEditor"), nullptr);
-  for (const char c : QByteArray("coffee")) QTest::keyClick(&Window(), c);
-  QTest::keyClick(&Window(), Qt::Key_Return);
-  DrainEvents();
-  ASSERT_TRUE(WaitUntil([&] {
-    return !records_->IsSaving() && !records_->ErrorMessage().isEmpty();
-  })) << records_->ErrorMessage().toStdString();
+  EditGrocersMemo(grid, "coffee");
+  ASSERT_TRUE(
+      WaitUntil([&] { return !records_->IsSaving() && !records_->ErrorMessage().isEmpty(); }));
   Layout();
   QQuickItem* strip = FindItem(register_view, "ErrorBar");
   ASSERT_NE(strip, nullptr);
@@ -163,21 +179,32 @@ TEST_F(ConflictEditViewTest, AnEditWhileThePanelWaitsIsRefusedOnScreenAndApplySh
   ASSERT_NE(row, nullptr);
   EXPECT_TRUE(row->IsDirty() || row->Memo() != QStringLiteral("coffee"));
 
-  // Back on the sync screen, this device's amount is kept and applied with the mouse.
+  // Back on the sync screen: this device's amount applied, or the merge cancelled (the cancel
+  // arms on the first click and cancels on the second), with the mouse.
   register_view->setVisible(false);
   Layout();
-  QQuickItem* apply = FindItem(sync, "ApplyResolutionsButton");
-  ASSERT_NE(apply, nullptr);
-  Click(apply);
+  QQuickItem* button =
+      FindItem(sync, way_out.Apply ? "ApplyResolutionsButton" : "ConflictCancelButton");
+  ASSERT_NE(button, nullptr);
+  Click(button);
+  if (!way_out.Apply) {
+    Layout();
+    ASSERT_TRUE(card_->IsConflictCancelArmed());
+    Click(button);
+  }
   ASSERT_TRUE(WaitUntil([&] { return !card_->IsSyncing(); }, std::chrono::seconds(60)));
-  ASSERT_EQ(card_->ErrorMessage(), QString());
-  EXPECT_EQ(card_->SuccessMessage(), QStringLiteral("Sync complete"));
+  if (way_out.Apply) {
+    ASSERT_EQ(card_->ErrorMessage(), QString());
+    EXPECT_EQ(card_->SuccessMessage(), QStringLiteral("Sync complete"));
+  }
+  EXPECT_FALSE(QFile::exists(journal_.Folder() + QStringLiteral("/.git/quintavel-sync-merge")));
 
   // The program reads the journal again after a sync; the register then shows the file.
   ASSERT_TRUE(WaitFor(journal_.Journal()->ReloadAsync()).IsOk());
   WaitFor(records_->WaitForQueriesAsync());
   DrainEvents();
-  EXPECT_TRUE(Main().contains(QStringLiteral("$4.00")));
+  EXPECT_TRUE(Main().contains(QString::fromLatin1(way_out.Amount))) << Main().toStdString();
+  EXPECT_FALSE(Main().contains(QStringLiteral("<<<<<<<")));
   EXPECT_FALSE(Main().contains(QStringLiteral("coffee")));
   row = Row(QStringLiteral("Grocer"));
   ASSERT_NE(row, nullptr);
@@ -188,14 +215,17 @@ TEST_F(ConflictEditViewTest, AnEditWhileThePanelWaitsIsRefusedOnScreenAndApplySh
   // With the merge ended the same edit is saved.
   register_view->setVisible(true);
   Layout();
-  QTest::mouseClick(&Window(), Qt::LeftButton, Qt::NoModifier,
-                    CellPoint(grid, RowIndex(QStringLiteral("Grocer")), 6));
-  DrainEvents();
-  for (const char c : QByteArray("coffee")) QTest::keyClick(&Window(), c);
-  QTest::keyClick(&Window(), Qt::Key_Return);
+  EditGrocersMemo(grid, "coffee");
   ASSERT_TRUE(WaitUntil([&] { return Main().contains(QStringLiteral("coffee")); }))
       << records_->ErrorMessage().toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(WaysOut, ConflictEditWayOutTest,
+                         ::testing::Values(WayOut{"Apply", true, "$4.00"},
+                                           WayOut{"Cancel", false, "$4.00"}),
+                         [](const ::testing::TestParamInfo<WayOut>& info) {
+                           return std::string(info.param.Name);
+                         });
 
 }  // namespace conflict_edit_view_test
 }  // namespace quintavel::testing
