@@ -157,6 +157,8 @@ struct ErrorCode::JournalRepo {
   QUINTAVEL_FAMILY_CODE(JournalRepo, EnsureYearFile)
   // A write found the file changed since it was read and wrote nothing.
   QUINTAVEL_FAMILY_CODE(JournalRepo, ChangedOnDisk)
+  // No write may be made now (a sync's merge waits, or the history cannot take changes).
+  QUINTAVEL_FAMILY_CODE(JournalRepo, WriteRefused)
 };
 
 struct ErrorCode::RecordRepo {

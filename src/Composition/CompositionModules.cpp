@@ -214,9 +214,11 @@ void AddPriceModule(UiComposition& root) {
         CreatePlatformKeychain());
   });
   root.Add<IPriceRepo>([](UiComposition& r) {
-    return std::make_shared<PriceRepo>(
-        r.Resolve<JournalRepo>(), r.Resolve<IBus>(),
-        std::make_shared<PricesJournalWriter>(r.Resolve<IFileSystem>()));
+    // The prices file is written as every journal file is, through the journal's write path.
+    std::shared_ptr<JournalRepo> journal = r.Resolve<JournalRepo>();
+    std::shared_ptr<IFileSystem> files = journal->Guard(r.Resolve<IFileSystem>());
+    return std::make_shared<PriceRepo>(journal, r.Resolve<IBus>(),
+                                       std::make_shared<PricesJournalWriter>(std::move(files)));
   });
   // One context for every report: each load asks it for a fresh currency and rate source.
   root.Add<ReportCurrencyContext>([](UiComposition& r) {

@@ -42,7 +42,8 @@ class IJournalConfigService {
 
   virtual QCoro::Task<std::optional<DateTimeOffset>> LoadLastPriceFetchAsync(
       CancellationToken cancel = {}) = 0;
-  virtual QCoro::Task<Result<Unit>> SaveLastPriceFetchAsync(DateTimeOffset time,
+  // None removes the stored time.
+  virtual QCoro::Task<Result<Unit>> SaveLastPriceFetchAsync(std::optional<DateTimeOffset> time,
                                                             CancellationToken cancel = {}) = 0;
 
   virtual QCoro::Task<CostBasisMethod> LoadCostBasisMethodAsync(CancellationToken cancel = {}) = 0;

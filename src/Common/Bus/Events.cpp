@@ -12,4 +12,8 @@ QString JournalChangedEvent::ToString() const {
   return RecordText(u"JournalChangedEvent", {{u"CommitMessage", CommitMessage}});
 }
 
+QString CommitStateEvent::ToString() const {
+  return RecordText(u"CommitStateEvent", {{u"Problem", Problem.value_or(QString())}});
+}
+
 }  // namespace quintavel

@@ -4,6 +4,7 @@
 #include "Common/Result.h"
 
 #include <QString>
+#include <optional>
 
 namespace quintavel {
 
@@ -23,6 +24,16 @@ struct JournalChangedEvent final : IEvent {
   bool operator==(const JournalChangedEvent& other) const {
     return CommitMessage == other.CommitMessage;
   }
+  QString ToString() const;
+};
+
+// Whether the journal folder's changes reach its history: the problem that stops its commits,
+// or none once a commit goes through again.
+struct CommitStateEvent final : IEvent {
+  explicit CommitStateEvent(std::optional<QString> problem = std::nullopt)
+      : Problem(std::move(problem)) {}
+  std::optional<QString> Problem;
+  bool operator==(const CommitStateEvent& other) const { return Problem == other.Problem; }
   QString ToString() const;
 };
 

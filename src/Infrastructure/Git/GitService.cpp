@@ -29,6 +29,12 @@ namespace {
 
 const QString kConflictsBlockCommit =
     QStringLiteral("Cannot commit while merge conflicts remain unresolved");
+// Commits put off on purpose: the change goes into the next commit, nothing is wrong.
+const QString kChangeStillWritten = QStringLiteral(
+    "A journal change is still being written; it will be committed with the next "
+    "change.");
+const QString kMergeTakesChange =
+    QStringLiteral("A sync's merge is in progress; the change will be committed with it.");
 const QString kConflictsBlockMove =
     QStringLiteral("Cannot move through the history while merge conflicts remain unresolved");
 
@@ -355,6 +361,11 @@ void GitService::EnsurePackDir(const QString& git_folder) {
 }
 
 QCoro::Task<Result<>> GitService::InitializeAsync(QString folder, CancellationToken cancel) {
+  {
+    // Each opening says afresh whether the folder's changes can be committed.
+    std::lock_guard guard(state_mutex_);
+    commit_problem_.reset();
+  }
   try {
     {
       std::lock_guard guard(state_mutex_);
@@ -435,6 +446,9 @@ QCoro::Task<Result<>> GitService::InitializeAsync(QString folder, CancellationTo
         pending ? QString::fromUtf8(*pending) : QString::fromLatin1(kDefaultCommitMessage);
     Result<> committed = co_await CommitAsync(message, cancel);
     if (committed.IsOk() && pending) QFile::remove(pending_path);
+    // A folder whose changes cannot be committed (a broken index, emptied objects) still opens,
+    // but the shell is told: edits made now would never reach the history.
+    co_await ReportCommitOutcomeAsync(std::move(committed));
     co_return Result<>();
   } catch (...) {
     co_return Error::FromException(std::current_exception(), ErrorCode::GitService::Initialize);
@@ -463,8 +477,31 @@ SignaturePtr MakeSignature(const QString& name, const QDateTime& when) {
 
 }  // namespace
 
+namespace {
+
+// A HEAD naming a commit that cannot be read (its objects emptied or gone): a commit now would
+// begin a new history in place of the old one.
+void RequireReadableHead(git_repository* repository) {
+  git_oid oid;
+  if (git_reference_name_to_id(&oid, repository, "HEAD") != 0) return;
+  git_commit* commit = nullptr;
+  const int found = git_commit_lookup(&commit, repository, &oid);
+  if (found == 0) {
+    git_commit_free(commit);
+    return;
+  }
+  const git_error* why = git_error_last();
+  throw Exception(QStringLiteral("The repository's last commit %1 cannot be read (%2): its "
+                                 "objects are damaged or missing, so nothing is committed")
+                      .arg(OidToSha(oid), why && why->message ? QString::fromUtf8(why->message)
+                                                              : QStringLiteral("not found")));
+}
+
+}  // namespace
+
 bool GitService::StageAndCommit(git_repository* repository, const QString& message,
                                 const CommitSignature& signature) {
+  RequireReadableHead(repository);
   IndexPtr index = OpenIndex(repository);
   // Staging would take the working files with their conflict markers as the resolution.
   if (git_index_has_conflicts(index.get())) throw Exception(kConflictsBlockCommit);
@@ -711,6 +748,24 @@ QCoro::Task<> GitService::AutomaticCommitStepAsync(QString message) {
     committed = co_await CommitCoreAsync(message, true, CancellationToken());
   }
   last_automatic_commit_ok_ = committed.IsOk();
+  co_await ReportCommitOutcomeAsync(std::move(committed));
+}
+
+QCoro::Task<> GitService::ReportCommitOutcomeAsync(Result<> committed) {
+  std::optional<QString> problem;
+  if (!committed.IsOk()) {
+    const QString& why = committed.Error().Message;
+    if (why == kChangeStillWritten || why == kMergeTakesChange) co_return;
+    problem = why;
+  }
+  {
+    // Said once when commits stop and once when they go through again, not on every commit.
+    std::lock_guard guard(state_mutex_);
+    if (problem == commit_problem_) co_return;
+    commit_problem_ = problem;
+  }
+  const CommitStateEvent state(std::move(problem));
+  co_await bus_->PublishCore(state);
 }
 
 QCoro::Task<Result<>> GitService::CommitCoreAsync(QString message, bool automatic,
@@ -725,9 +780,7 @@ QCoro::Task<Result<>> GitService::CommitCoreAsync(QString message, bool automati
   // A journal operation still writing its files (its undo log is there) would be committed half
   // done; its files go into the next commit once it is whole.
   if (QFileInfo::exists(JournalIntent::LogPathFor(WorkingFolder()))) {
-    co_return Error{ErrorCode::GitService::Commit,
-                    QStringLiteral("A journal change is still being written; it will be "
-                                   "committed with the next change.")};
+    co_return Error{ErrorCode::GitService::Commit, kChangeStillWritten};
   }
   CommitSignature signature;
   try {
@@ -740,9 +793,7 @@ QCoro::Task<Result<>> GitService::CommitCoreAsync(QString message, bool automati
     // the merge with whatever the folder holds (conflict markers, a half-merged journal). The
     // merge's own commit takes the edit along.
     if (automatic && QFileInfo::exists(SyncMergeMarkerPath(repository))) {
-      return Error{ErrorCode::GitService::Commit,
-                   QStringLiteral("A sync's merge is in progress; the change will be committed "
-                                  "with it.")};
+      return Error{ErrorCode::GitService::Commit, kMergeTakesChange};
     }
     StageAndCommit(repository, text, signature);
     return {};

@@ -116,6 +116,9 @@ class GitService final : public IGitService {
   };
 
   QCoro::Task<> OnJournalChanged(JournalChangedEvent event);
+  // Publishes CommitStateEvent when a commit's outcome changes whether commits go through; a
+  // commit put off on purpose changes nothing.
+  QCoro::Task<> ReportCommitOutcomeAsync(Result<> committed);
   // An automatic commit (`automatic`) is refused while a merge is in progress.
   QCoro::Task<Result<>> CommitCoreAsync(QString message, bool automatic, CancellationToken cancel);
   QCoro::Task<> AutomaticCommitStepAsync(QString message);
@@ -202,6 +205,8 @@ class GitService final : public IGitService {
   bool last_automatic_commit_ok_ = true;
   // Set as the service goes away: an automatic commit waiting for a journal write stops waiting.
   bool stopping_ = false;
+  // What stopped the last commit, as last published in a CommitStateEvent (state_mutex_).
+  std::optional<QString> commit_problem_;
 
   // Swapped by InitializeAsync while it holds lock_; guarded by state_mutex_ so that the
   // properties read a consistent pair without the lock.

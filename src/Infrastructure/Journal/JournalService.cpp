@@ -9,6 +9,7 @@
 #include "Domain/Entities/RecordList.h"
 #include "Domain/JournalFileTypes.h"
 #include "Infrastructure/Import/JournalWriter.h"
+#include "Infrastructure/Persistence/AllOrNothing.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Persistence/SyncConfigRepo.h"
 
@@ -498,12 +499,24 @@ QCoro::Task<> JournalService::OnCurrencyChanged(CurrencyChangedEvent event) {
 
 QCoro::Task<Result<Unit>> JournalService::UpdateCommodityDirectiveAsync(
     QString symbol, std::optional<QString> previous_symbol, CancellationToken cancel) {
+  if (!journal_->MainJournalPath()) co_return Unit{};
+  // A write like every other journal write: in its turn, under the undo log, read back after.
+  JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
+  QCoro::Task<Result<Unit>> operation =
+      RewriteCommodityInTurnAsync(turn, std::move(symbol), std::move(previous_symbol), cancel);
+  co_return co_await AllOrNothingAsync(*journal_, std::move(operation));
+}
+
+QCoro::Task<Result<Unit>> JournalService::RewriteCommodityInTurnAsync(
+    const JournalRepo::WriteTurn& /*turn*/, QString symbol, std::optional<QString> previous_symbol,
+    CancellationToken cancel) {
   const std::optional<QString> entry = journal_->MainJournalPath();
   if (!entry) co_return Unit{};
+  const std::shared_ptr<IFileSystem> files = journal_->Guard(files_);
   QString target = QDir(QFileInfo(*entry).path()).filePath(kAccountsFile);
-  const Result<bool> has_accounts = co_await files_->FileExistsAsync(target, cancel);
+  const Result<bool> has_accounts = co_await files->FileExistsAsync(target, cancel);
   if (!has_accounts.IsOk() || !has_accounts.Value()) target = *entry;
-  Result<QString> text = co_await files_->ReadAllTextAsync(target, cancel);
+  Result<QString> text = co_await files->ReadAllTextAsync(target, cancel);
   if (!text.IsOk()) co_return std::move(text).Error();
   // A directive also sets how hledger shows that commodity's amounts: the previous currency's
   // stays while a posting still uses it, and the new one gets a directive of its own.
@@ -511,8 +524,14 @@ QCoro::Task<Result<Unit>> JournalService::UpdateCommodityDirectiveAsync(
   const QString rewritten =
       RewriteCommodityDirective(text.Value(), symbol, previous_symbol, keep_previous);
   if (rewritten == text.Value()) co_return Unit{};
-  Result<Unit> written = co_await files_->WriteAllTextAsync(target, rewritten, cancel);
-  co_return written;
+  const Result<Unit> written = co_await files->WriteAllTextAsync(target, rewritten, cancel);
+  if (!written.IsOk()) co_return written;
+  // Read back under the undo log, so that no commit the reload sets off takes the directive
+  // under another name: the caller commits it with the settings it goes with.
+  const Result<Unit> reread = co_await journal_->ReparseFileAsync(target, cancel);
+  if (!reread.IsOk()) co_return reread;
+  journal_->CompleteOperation();
+  co_return Unit{};
 }
 
 bool JournalService::UsesCommodity(const QString& symbol) const {

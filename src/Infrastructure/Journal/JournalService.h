@@ -20,6 +20,7 @@
 #include "Application/ValueObjects/JournalStorageModel.h"
 #include "Common/Bus/IBus.h"
 #include "Common/Bus/Subscriber.h"
+#include "Infrastructure/Persistence/JournalWriteTurn.h"
 #include "Infrastructure/Settings/CurrentJournalScope.h"
 #include "Infrastructure/Settings/JournalLocationResolver.h"
 
@@ -103,6 +104,10 @@ class JournalService final : public IJournalService {
 
  private:
   QCoro::Task<> OnCurrencyChanged(CurrencyChangedEvent event);
+  QCoro::Task<Result<Unit>> RewriteCommodityInTurnAsync(const JournalWriteTurn& turn,
+                                                        QString symbol,
+                                                        std::optional<QString> previous_symbol,
+                                                        CancellationToken cancel);
   // Whether a posting of the loaded journal has an amount in `symbol`.
   bool UsesCommodity(const QString& symbol) const;
   // Stores `access` as the open journal's and releases the one it replaces.

@@ -495,6 +495,11 @@ QCoro::Task<Result<Unit>> BudgetRepo::CommitAllocationsInTurnAsync(
   Result<Unit> reparsed;
   if (!written.isEmpty()) reparsed = co_await journal_->ReloadChangedAsync(written, cancel);
   if (failure && failure->Code == ErrorCode::JournalRepo::ChangedOnDisk) {
+    // While writes are refused the files are not the journal's to read again.
+    if (std::optional<Error> refused =
+            journal_->WriteRefusal(ErrorCode::JournalRepo::WriteRefused)) {
+      co_return *refused;
+    }
     // Nothing was written: read the journal again so the next attempt sees the file.
     const Result<Unit> reloaded = co_await journal_->ReloadAsync(cancel);
     if (!reloaded.IsOk()) co_return reloaded.Error();

@@ -98,6 +98,9 @@ QCoro::Task<Result<int>> BulkWriteService::WriteModifiedRecordsAsync(
 
   for (const Result<Unit>& result : results) {
     if (JournalBlockWriter::IsChangedOnDisk(result)) {
+      // While writes are refused the files are not the journal's to read again.
+      std::optional<Error> refused = journal_->WriteRefusal(ErrorCode::JournalRepo::WriteRefused);
+      if (refused) co_return *refused;
       const Result<Unit> reload = co_await journal_->ReloadAsync(cancel);
       if (!reload.IsOk()) co_return reload.Error();
       co_return result.Error();

@@ -1,5 +1,6 @@
 #include "Infrastructure/Persistence/GuardedJournalFiles.h"
 
+#include <QFileInfo>
 #include <utility>
 
 #include "Infrastructure/Persistence/JournalRepo.h"
@@ -8,6 +9,10 @@ namespace quintavel {
 
 GuardedJournalFiles::GuardedJournalFiles(std::shared_ptr<IFileSystem> inner, JournalRepo* journal)
     : inner_(std::move(inner)), journal_(journal) {}
+
+bool GuardedJournalFiles::Creates(const QString& path) const {
+  return journal_->IsWriting() && !QFileInfo::exists(path);
+}
 
 QCoro::Task<Result<std::shared_ptr<QIODevice>>> GuardedJournalFiles::OpenReadAsync(
     QString path, CancellationToken cancel) {
@@ -35,8 +40,11 @@ QCoro::Task<Result<Unit>> GuardedJournalFiles::WriteAllTextAsync(QString path, Q
   Result<Unit> allowed =
       journal_->PrepareWrite(path, ErrorCode::FileSystem::WriteAllText, /*whole_file=*/true);
   if (!allowed.IsOk()) co_return allowed;
-  co_return co_await inner_->WriteAllTextAsync(std::move(path), std::move(content),
-                                               std::move(cancel));
+  const bool created = Creates(path);
+  Result<Unit> written =
+      co_await inner_->WriteAllTextAsync(path, std::move(content), std::move(cancel));
+  if (written.IsOk() && created) journal_->TakeEntryMode(path);
+  co_return written;
 }
 
 QCoro::Task<Result<Unit>> GuardedJournalFiles::AppendTextAsync(QString path, QString content,
@@ -44,8 +52,11 @@ QCoro::Task<Result<Unit>> GuardedJournalFiles::AppendTextAsync(QString path, QSt
   journal_->ForgetWritten();
   Result<Unit> allowed = journal_->PrepareWrite(path, ErrorCode::FileSystem::AppendText);
   if (!allowed.IsOk()) co_return allowed;
-  co_return co_await inner_->AppendTextAsync(std::move(path), std::move(content),
-                                             std::move(cancel));
+  const bool created = Creates(path);
+  Result<Unit> written =
+      co_await inner_->AppendTextAsync(path, std::move(content), std::move(cancel));
+  if (written.IsOk() && created) journal_->TakeEntryMode(path);
+  co_return written;
 }
 
 QCoro::Task<Result<QByteArray>> GuardedJournalFiles::ReadAllBytesAsync(QString path,
@@ -62,9 +73,11 @@ QCoro::Task<Result<Unit>> GuardedJournalFiles::WriteAllBytesAsync(QString path, 
   if (!allowed.IsOk()) co_return allowed;
   // Shares the bytes, copies none: the journal's re-read of the file takes them.
   const QByteArray written = content;
+  const bool created = Creates(path);
   Result<Unit> result =
       co_await inner_->WriteAllBytesAsync(path, std::move(content), std::move(cancel));
   if (result.IsOk()) {
+    if (created) journal_->TakeEntryMode(path);
     journal_->NoteWritten(path, written);
   } else {
     journal_->ForgetWritten();

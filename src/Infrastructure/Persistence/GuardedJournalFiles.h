@@ -12,7 +12,7 @@ class JournalRepo;
 // made while the journal's write turn is held is first checked and recorded by the journal
 // (JournalRepo::PrepareWrite): a path that resolves outside the journal's folder is refused, and
 // every file is recorded in the operation's undo log before its first change. Writes made outside
-// a turn pass straight through.
+// a turn pass straight through. A file a write in a turn creates takes the entry file's mode.
 class GuardedJournalFiles final : public IFileSystem {
  public:
   GuardedJournalFiles(std::shared_ptr<IFileSystem> inner, JournalRepo* journal);
@@ -47,6 +47,10 @@ class GuardedJournalFiles final : public IFileSystem {
   QCoro::Task<QString> SaveFileToDeviceAsync(QString file_name, QString content) override;
 
  private:
+  // Whether a write to `path` in the journal's turn makes a new file: it then takes the entry
+  // file's mode.
+  bool Creates(const QString& path) const;
+
   std::shared_ptr<IFileSystem> inner_;
   JournalRepo* journal_;
 };

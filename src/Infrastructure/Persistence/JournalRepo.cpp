@@ -154,6 +154,33 @@ std::optional<QString> JournalRepo::JournalFolder() const {
   return folder;
 }
 
+void JournalRepo::TakeEntryMode(const QString& path) const {
+  const std::optional<QString> entry = MainJournalPath();
+  if (!entry || FullPath(*entry) == FullPath(path)) return;
+  const QFileDevice::Permissions mode = QFile::permissions(*entry);
+  if (mode != QFileDevice::Permissions()) QFile::setPermissions(path, mode);
+}
+
+std::optional<Error> JournalRepo::WriteRefusal(const ErrorCode& code) const {
+  const std::optional<QString> folder = JournalFolder();
+  // While a sync's merge waits for the user's choices the journal's files are the merge's: an
+  // edit written now would be merged over or thrown away when the merge ends.
+  if (folder &&
+      QFileInfo::exists(QDir(*folder).filePath(QStringLiteral(".git/quintavel-sync-merge")))) {
+    return Error{code,
+                 QStringLiteral("Nothing was saved: a sync is waiting for your choices on the Sync "
+                                "screen. Apply or cancel them there, then make the change again.")};
+  }
+  std::lock_guard guard(refusal_mutex_);
+  if (refusal_) return Error{code, *refusal_};
+  return std::nullopt;
+}
+
+void JournalRepo::RefuseWrites(std::optional<QString> reason) {
+  std::lock_guard guard(refusal_mutex_);
+  refusal_ = std::move(reason);
+}
+
 Result<Unit> JournalRepo::CheckInsideFolder(const QString& path, const ErrorCode& code) const {
   if (writers_.load() == 0) return Unit{};
   const std::optional<QString> folder = JournalFolder();
@@ -184,13 +211,7 @@ Result<Unit> JournalRepo::PrepareWrite(const QString& path, const ErrorCode& cod
     throw std::logic_error("An operation announced as one whole-file write wrote again");
   }
 #endif
-  // While a sync's merge waits for the user's choices the journal's files are the merge's: an
-  // edit written now would be merged over or thrown away when the merge ends.
-  if (QFileInfo::exists(QDir(*folder).filePath(QStringLiteral(".git/quintavel-sync-merge")))) {
-    return Error{code,
-                 QStringLiteral("Nothing was saved: a sync is waiting for your choices on the Sync "
-                                "screen. Apply or cancel them there, then make the change again.")};
-  }
+  if (std::optional<Error> refused = WriteRefusal(code)) return *refused;
   const bool lone = lone_write_ == LoneWrite::Expected && whole_file;
   lone_write_ = lone ? LoneWrite::Done : LoneWrite::None;
   try {

@@ -134,6 +134,17 @@ class JournalRepo {
   // Called before any other change to the journal's files in a turn: what was noted no longer
   // holds.
   void ForgetWritten() noexcept;
+  // Why no write may be made now, if any: a sync's merge waits for the user's choices (its files
+  // are the merge's), or RefuseWrites holds. A writer that finds its file changed on disk asks
+  // this before it reads the journal again. Any thread.
+  std::optional<Error> WriteRefusal(const ErrorCode& code) const;
+  // While `reason` is set, PrepareWrite refuses every write in a turn with it: the folder's
+  // changes cannot reach its history, and edits made now would pile up outside it. None lets
+  // writes through again. Any thread.
+  void RefuseWrites(std::optional<QString> reason);
+  // Gives the new journal file `path` the entry file's permissions: a journal kept private gets
+  // no file others may read.
+  void TakeEntryMode(const QString& path) const;
   // The folder check of PrepareWrite alone (for creating folders).
   Result<Unit> CheckInsideFolder(const QString& path, const ErrorCode& code) const;
   // Puts every file this turn's operation changed back as it was before the operation. The
@@ -227,6 +238,8 @@ class JournalRepo {
   mutable std::mutex snapshot_mutex_;
   std::shared_ptr<const JournalSnapshot> snapshot_;
   std::optional<QString> entry_path_;
+  mutable std::mutex refusal_mutex_;
+  std::optional<QString> refusal_;
 };
 
 }  // namespace quintavel

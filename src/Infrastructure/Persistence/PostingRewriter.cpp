@@ -144,6 +144,9 @@ QCoro::Task<Result<int>> PostingRewriter::RewritePostingsAsync(Remap remap, Erro
 
   for (const Result<Unit>& result : results) {
     if (JournalBlockWriter::IsChangedOnDisk(result)) {
+      // While writes are refused the files are not the journal's to read again.
+      std::optional<Error> refused = journal_->WriteRefusal(ErrorCode::JournalRepo::WriteRefused);
+      if (refused) co_return *refused;
       // Nothing was written: read the journal again so the next attempt sees the file.
       const Result<Unit> reloaded = co_await journal_->ReloadAsync(cancel);
       if (!reloaded.IsOk()) co_return reloaded.Error();

@@ -575,6 +575,9 @@ QCoro::Task<Result<int>> RecordRepo::ApplyChangesInTurnAsync(ChangeSet changes,
         co_await writer.RewriteAsync(std::move(rewrites), cancel);
     for (const Result<Unit>& result : results) {
       if (JournalBlockWriter::IsChangedOnDisk(result)) {
+        // While writes are refused the files are not the journal's to read again.
+        std::optional<Error> refused = journal_->WriteRefusal(ErrorCode::JournalRepo::WriteRefused);
+        if (refused) co_return *refused;
         // Nothing was written; the journal is read again so the next attempt sees the files.
         const Result<Unit> reloaded = co_await journal_->ReloadAsync(cancel);
         if (!reloaded.IsOk()) co_return reloaded.Error();
@@ -846,6 +849,9 @@ QCoro::Task<Result<int>> RecordRepo::DeleteManyInTurnAsync(std::vector<RecordId>
   int deleted = 0;
   for (const Result<Unit>& result : results) {
     if (JournalBlockWriter::IsChangedOnDisk(result)) {
+      // While writes are refused the files are not the journal's to read again.
+      std::optional<Error> refused = journal_->WriteRefusal(ErrorCode::JournalRepo::WriteRefused);
+      if (refused) co_return *refused;
       // Nothing was written; the journal is read again so the next attempt sees the file.
       const Result<Unit> reloaded = co_await journal_->ReloadAsync(cancel);
       if (!reloaded.IsOk()) co_return reloaded.Error();
@@ -892,6 +898,9 @@ QCoro::Task<Result<Unit>> RecordRepo::WriteBlocksAsync(
   for (const Result<Unit>& result : results) {
     if (!result.IsOk()) {
       if (JournalBlockWriter::IsChangedOnDisk(result)) {
+        // While writes are refused the files are not the journal's to read again.
+        std::optional<Error> refused = journal_->WriteRefusal(ErrorCode::JournalRepo::WriteRefused);
+        if (refused) co_return *refused;
         // Refused before any write: read the journal again so what the user sees is the file.
         const Result<Unit> reloaded = co_await journal_->ReloadAsync(cancel);
         if (!reloaded.IsOk()) co_return reloaded;

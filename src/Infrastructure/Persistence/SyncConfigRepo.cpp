@@ -246,14 +246,16 @@ QCoro::Task<std::optional<DateTimeOffset>> SyncConfigRepo::LoadLastPriceFetchAsy
   co_return DateTimeOffset::TryParse(*config->LastPriceFetch);
 }
 
-QCoro::Task<Result<Unit>> SyncConfigRepo::SaveLastPriceFetchAsync(DateTimeOffset time,
-                                                                  CancellationToken cancel) {
+QCoro::Task<Result<Unit>> SyncConfigRepo::SaveLastPriceFetchAsync(
+    std::optional<DateTimeOffset> time, CancellationToken cancel) {
+  // No commit of its own: the automatic fetch commits the time with the prices it fetched.
   return UpdateConfigAsync(
-      [text = time.ToRoundTripString()](QuintavelConfig config) {
+      [text =
+           time ? std::optional(time->ToRoundTripString()) : std::nullopt](QuintavelConfig config) {
         config.LastPriceFetch = text;
         return config;
       },
-      cancel, QStringLiteral("Record the time of the last price fetch"));
+      cancel);
 }
 
 QCoro::Task<CostBasisMethod> SyncConfigRepo::LoadCostBasisMethodAsync(CancellationToken cancel) {

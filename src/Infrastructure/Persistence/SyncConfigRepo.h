@@ -76,7 +76,7 @@ class SyncConfigRepo final : public IJournalConfigService {
                                                        CancellationToken cancel = {}) override;
   QCoro::Task<std::optional<DateTimeOffset>> LoadLastPriceFetchAsync(
       CancellationToken cancel = {}) override;
-  QCoro::Task<Result<Unit>> SaveLastPriceFetchAsync(DateTimeOffset time,
+  QCoro::Task<Result<Unit>> SaveLastPriceFetchAsync(std::optional<DateTimeOffset> time,
                                                     CancellationToken cancel = {}) override;
   QCoro::Task<CostBasisMethod> LoadCostBasisMethodAsync(CancellationToken cancel = {}) override;
   QCoro::Task<Result<Unit>> SaveCostBasisMethodAsync(CostBasisMethod method,

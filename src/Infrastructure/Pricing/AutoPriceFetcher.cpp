@@ -1,6 +1,7 @@
 #include "Infrastructure/Pricing/AutoPriceFetcher.h"
 
 #include <atomic>
+#include <exception>
 #include <mutex>
 
 #include "Common/Bus/Events.h"
@@ -105,8 +106,25 @@ QCoro::Task<> AutoPriceFetcher::CheckAsync(std::shared_ptr<Shared> shared, DateT
   bool expected = false;
   if (!shared->running.compare_exchange_strong(expected, true)) co_return;
   RunningMark mark(shared->running);
-  co_await shared->service->FetchMissingAsync();
+  // The fetch's prices and its time are one change with one commit: the time is in the settings
+  // file before the prices' commit takes the folder, and is committed alone when none came.
   co_await shared->config->SaveLastPriceFetchAsync(now);
+  PriceFetchResult fetched;
+  std::exception_ptr failed;
+  try {
+    fetched = co_await shared->service->FetchMissingAsync();
+  } catch (...) {
+    failed = std::current_exception();
+  }
+  if (failed) {
+    // A check that failed leaves the time as it was, so the next check fetches again.
+    co_await shared->config->SaveLastPriceFetchAsync(last);
+    std::rethrow_exception(failed);
+  }
+  if (fetched.Added == 0) {
+    const JournalChangedEvent recorded(QStringLiteral("Record the time of the last price fetch"));
+    co_await shared->bus->PublishCore(recorded);
+  }
 }
 
 }  // namespace quintavel

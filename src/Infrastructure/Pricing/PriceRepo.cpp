@@ -22,6 +22,8 @@ QCoro::Task<Result<int>> PriceRepo::SavePricesAsync(std::vector<Price> prices,
   if (written.IsOk() && written.Value() > 0) {
     // The directives are in the file whatever the reload answers; the commit follows either way.
     co_await journal_->ReloadAsync();
+    // Whole now: a commit that found the operation's undo log would leave the prices out.
+    journal_->CompleteOperation();
     const JournalChangedEvent changed(QStringLiteral("Add ") + QString::number(written.Value()) +
                                       QStringLiteral(" price(s)"));
     co_await bus_->PublishCore(changed);

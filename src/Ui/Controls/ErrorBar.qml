@@ -12,6 +12,9 @@ Rectangle {
 
     property string message: ""
     property Command dismissCommand: null
+    // An optional way out of what the message says, shown as a text button before the close.
+    property string actionText: ""
+    property Command actionCommand: null
 
     visible: root.message.length > 0
     color: Theme.destructive
@@ -36,6 +39,35 @@ Rectangle {
             color: Theme.contentOnColor
             wrapMode: Text.Wrap
             verticalAlignment: Text.AlignVCenter
+        }
+
+        Button {
+            id: actionButton
+            objectName: "ActionButton"
+
+            Layout.alignment: Qt.AlignVCenter
+            Layout.leftMargin: 8
+            Layout.rightMargin: 8
+            leftPadding: 10
+            rightPadding: 10
+            visible: root.actionText.length > 0 && root.actionCommand !== null
+            enabled: visible && root.actionCommand.canExecute
+            text: root.actionText
+            onClicked: root.actionCommand.execute()
+
+            background: Rectangle {
+                implicitHeight: Theme.buttonMinHeight
+                color: actionButton.down ? Theme.overlayMedium
+                                         : actionButton.hovered ? Theme.overlayLight : "transparent"
+                border.color: Theme.contentOnColor
+                radius: 4
+            }
+            contentItem: Text {
+                text: actionButton.text
+                color: Theme.contentOnColor
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
         }
 
         Button {

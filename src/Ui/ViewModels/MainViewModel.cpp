@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QPointer>
+#include <QThread>
 #include <utility>
 
 #include "Common/Bus/Commands.h"
@@ -60,12 +62,28 @@ MainViewModel::MainViewModel(
       [this](ShowSectionRequested request) { OnShowSectionRequested(request); });
   records_after_import_registration_ = bus_->Register<NavigateToRecordsAfterImport>(
       [this](NavigateToRecordsAfterImport) { return OnNavigateToRecordsAfterImport(); });
+  commit_state_subscription_ = bus_->Subscribe<CommitStateEvent>(
+      [self = QPointer<MainViewModel>(this)](CommitStateEvent event) {
+        // A commit may be made on a pool thread (a sync's); the strip changes on this one.
+        if (!self) return;
+        if (QThread::currentThread() == self->thread()) {
+          self->OnCommitState(event);
+          return;
+        }
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, event] {
+              if (self) self->OnCommitState(event);
+            },
+            Qt::QueuedConnection);
+      });
 }
 
 MainViewModel::~MainViewModel() {
   journal_loaded_subscription_.Dispose();
   show_section_subscription_.Dispose();
   records_after_import_registration_.Dispose();
+  commit_state_subscription_.Dispose();
 }
 
 // Properties.
@@ -145,6 +163,46 @@ Command* MainViewModel::ToggleSidebarCommand() {
 }
 Command* MainViewModel::DismissErrorCommand() {
   return EnsureCommand(dismiss_error_command_, [this] { SetErrorMessage({}); });
+}
+Command* MainViewModel::GoOnWithoutHistoryCommand() {
+  return EnsureCommand(go_on_without_history_command_, [this] {
+    without_history_ = true;
+    SetHistoryProblem(std::nullopt);
+    SetErrorMessage({});
+  });
+}
+
+void MainViewModel::OnCommitState(const CommitStateEvent& event) {
+  if (!event.Problem) {
+    if (!history_message_.isEmpty() && error_message_ == history_message_) SetErrorMessage({});
+    history_message_.clear();
+    SetHistoryProblem(std::nullopt);
+    return;
+  }
+  const QString folder = QFileInfo(journal_->MainJournalPath().value_or(QString())).absolutePath();
+  history_message_ =
+      QStringLiteral(
+          "Changes cannot be committed to the history of %1 (%2). Nothing more is saved until "
+          "the repository is repaired and the journal opened again, or until you choose to go "
+          "on without history.")
+          .arg(folder, *event.Problem);
+  SetErrorMessage(history_message_);
+  qCInfo(lcShell).noquote() << history_message_;
+  SetHistoryProblem(*event.Problem);
+}
+
+void MainViewModel::SetHistoryProblem(std::optional<QString> problem) {
+  if (problem && without_history_) problem.reset();
+  // Refused in the journal's write path, so that no screen can save past it.
+  journal_->RefuseWrites(
+      problem ? std::optional(QStringLiteral("Nothing was saved: changes cannot be committed to "
+                                             "the journal's history (%1). Repair the repository "
+                                             "and open the journal again, or choose \"Go on "
+                                             "without history\" in the message bar.")
+                                  .arg(*problem))
+              : std::nullopt);
+  SetProperty(is_history_refusing_edits_, problem.has_value(),
+              QStringLiteral("IsHistoryRefusingEdits"));
 }
 AsyncCommand* MainViewModel::AcceptTermsCommand() {
   return EnsureAsyncCommand(accept_terms_command_, [this] { return AcceptTermsAsync(); });
@@ -354,6 +412,11 @@ QCoro::Task<> MainViewModel::OnJournalLoaded(JournalLoadedEvent event) {
     const bool merge_left =
         QFileInfo::exists(QDir(folder).filePath(QStringLiteral(".git/quintavel-sync-merge")));
     const bool had_repository = QFileInfo::exists(QDir(folder).filePath(QStringLiteral(".git")));
+    // Another journal, or this one opened again: whether its history takes changes is said
+    // afresh by the opening below.
+    if (folder != opened_folder_) without_history_ = false;
+    opened_folder_ = folder;
+    SetHistoryProblem(std::nullopt);
     const Result<> history = co_await WhileAlive(git_->InitializeAsync(folder, LifetimeToken()));
     // A repository made beforehand with `git init` and never committed to has no history yet
     // either: without its own first step, the first edit's commit would carry the whole folder.
@@ -369,15 +432,21 @@ QCoro::Task<> MainViewModel::OnJournalLoaded(JournalLoadedEvent event) {
       const QString message =
           QStringLiteral(
               "History is off: the git repository of %1 could not be opened (%2). "
-              "Changes are not committed until it is repaired.")
+              "Nothing is saved until it is repaired and the journal opened again, or until "
+              "you choose to go on without history.")
               .arg(folder, history.Error().Message);
+      history_message_ = message;
       SetErrorMessage(problems.isEmpty() ? message : problems.join(u' ') + u' ' + message);
       qCInfo(lcShell).noquote() << message;
+      SetHistoryProblem(QStringLiteral("the repository could not be opened: ") +
+                        history.Error().Message);
     }
     // A folder opened without a repository: the folder as it was found is the history's first
     // step, so that the first change the program makes can be undone on its own.
     if (history.IsOk() && !had_history) {
-      co_await WhileAlive(git_->CommitAsync(QStringLiteral("Start history"), LifetimeToken()));
+      const Result<> started =
+          co_await WhileAlive(git_->CommitAsync(QStringLiteral("Start history"), LifetimeToken()));
+      if (!started.IsOk()) OnCommitState(CommitStateEvent(started.Error().Message));
     }
     if (merge_left) co_await WhileAlive(journal_->ReloadAsync(LifetimeToken()));
   }

@@ -90,6 +90,10 @@ class MainViewModel : public ViewModelBase {
   Q_PROPERTY(quintavel::Command* navigateToRulesCommand READ NavigateToRulesCommand CONSTANT FINAL)
   Q_PROPERTY(quintavel::Command* toggleSidebarCommand READ ToggleSidebarCommand CONSTANT FINAL)
   Q_PROPERTY(quintavel::Command* dismissErrorCommand READ DismissErrorCommand CONSTANT FINAL)
+  Q_PROPERTY(bool isHistoryRefusingEdits READ IsHistoryRefusingEdits NOTIFY
+                 isHistoryRefusingEditsChanged FINAL)
+  Q_PROPERTY(
+      quintavel::Command* goOnWithoutHistoryCommand READ GoOnWithoutHistoryCommand CONSTANT FINAL)
   Q_PROPERTY(quintavel::Command* acceptTermsCommand READ AcceptTermsCommand CONSTANT FINAL)
 
  public:
@@ -151,6 +155,9 @@ class MainViewModel : public ViewModelBase {
   void SetIsTermsAccepted(bool accepted);
   bool CanImport() const { return is_journal_loaded_; }
   QString CanImportTooltip() const { return QString::fromLatin1(kCanImportTooltip); }
+  // The journal's history cannot take its changes and the user has not chosen to go on without
+  // it: every journal write is refused until it can (or the user chooses so).
+  bool IsHistoryRefusingEdits() const { return is_history_refusing_edits_; }
   bool IsDesktop() const { return true; }
   bool IsBrowser() const { return false; }
 
@@ -175,6 +182,8 @@ class MainViewModel : public ViewModelBase {
   Command* NavigateToRulesCommand();
   Command* ToggleSidebarCommand();
   Command* DismissErrorCommand();
+  // Lets the open journal take edits though its changes cannot be committed.
+  Command* GoOnWithoutHistoryCommand();
   AsyncCommand* AcceptTermsCommand();
 
   void NavigateToPlan();
@@ -236,6 +245,7 @@ class MainViewModel : public ViewModelBase {
   void isJournalLoadedChanged();
   void journalPathChanged();
   void errorMessageChanged();
+  void isHistoryRefusingEditsChanged();
   void showTermsAcceptanceChanged();
   void isTermsAcceptedChanged();
   void canImportChanged();
@@ -251,6 +261,10 @@ class MainViewModel : public ViewModelBase {
   void OnNavigatorChanged(const QString& name);
   void OnCollaboratorError(const QString& name);
   void OnImportServiceChanged(const QString& name);
+  void OnCommitState(const CommitStateEvent& event);
+  // Refuses the journal's edits with `problem` (the history cannot take them), or lets them
+  // through again when none.
+  void SetHistoryProblem(std::optional<QString> problem);
 
   std::shared_ptr<IPlatformService> platform_;
   std::shared_ptr<JournalRepo> journal_;
@@ -266,12 +280,19 @@ class MainViewModel : public ViewModelBase {
   Subscriber journal_loaded_subscription_;
   Subscriber show_section_subscription_;
   Subscriber records_after_import_registration_;
+  Subscriber commit_state_subscription_;
 
   quintavel::LayoutMode layout_mode_ = LayoutMode::Desktop;
   bool is_sidebar_open_ = true;
   bool is_journal_loaded_ = false;
   QString journal_path_;
   QString error_message_;
+  bool is_history_refusing_edits_ = false;
+  // The user chose to go on without history for the journal open now.
+  bool without_history_ = false;
+  // The strip's text for the history problem shown now, so that its clearing clears only it.
+  QString history_message_;
+  QString opened_folder_;
   bool show_terms_acceptance_ = false;
   bool is_terms_accepted_ = false;
   std::optional<JournalLocation> startup_journal_;
@@ -290,6 +311,7 @@ class MainViewModel : public ViewModelBase {
   Command* navigate_to_rules_command_ = nullptr;
   Command* toggle_sidebar_command_ = nullptr;
   Command* dismiss_error_command_ = nullptr;
+  Command* go_on_without_history_command_ = nullptr;
   AsyncCommand* accept_terms_command_ = nullptr;
 };
 

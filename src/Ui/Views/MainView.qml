@@ -71,6 +71,8 @@ Pane {
             Layout.fillWidth: true
             message: root.viewModel.errorMessage
             dismissCommand: root.viewModel.dismissErrorCommand
+            actionText: root.viewModel.isHistoryRefusingEdits ? "Go on without history" : ""
+            actionCommand: root.viewModel.goOnWithoutHistoryCommand
         }
 
         BlurredArea {

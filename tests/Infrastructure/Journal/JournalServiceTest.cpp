@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <memory>
 
@@ -13,7 +14,9 @@
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/Git/GitService.h"
 #include "Infrastructure/Journal/JournalService.h"
+#include "Infrastructure/Persistence/JournalIntent.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
+#include "Infrastructure/Persistence/JournalSnapshot.h"
 #include "Infrastructure/Persistence/RecordingFileSystem.h"
 #include "Infrastructure/Platform/DesktopDialogService.h"
 #include "Infrastructure/Platform/DesktopPlatformService.h"
@@ -362,6 +365,29 @@ TEST_F(CurrencyChangeTest, WithoutAnAccountsFileTheEntryFileIsRewritten) {
   WaitFor(Announce("$", false));
   WaitFor(Announce("€", true));
   EXPECT_EQ(Text("j/main.journal"), "; books\ncommodity €1,000.00\n");
+}
+
+// The directive is a journal write like any other: the journal reads it back at once (amounts in
+// the new currency are written in its declared form), and while a sync's merge waits for the
+// user's choices it is refused and the file stays as it was.
+TEST_F(CurrencyChangeTest, TheDirectiveIsWrittenThroughTheJournalsWritePath) {
+  Open("; accounts\ncommodity $1,000.00\n");
+  WaitFor(Announce("$", false));
+  WaitFor(Announce("€", true));
+  EXPECT_EQ(Text("j/accounts.journal"), "; accounts\ncommodity €1,000.00\n");
+  EXPECT_EQ(journal_->Snapshot()->DecimalMarks.value(QStringLiteral("€")), u'.');
+  EXPECT_FALSE(QFileInfo::exists(JournalIntent::LogPathFor(Path("j"))));
+
+  QDir().mkpath(Path("j/.git"));
+  WriteFile(QStringLiteral("j/.git/quintavel-sync-merge"), "");
+  try {
+    WaitFor(Announce("£", true));
+    FAIL() << "the directive was written while a merge waited";
+  } catch (const InvalidOperationException& error) {
+    EXPECT_TRUE(QString(error.what()).contains("a sync is waiting for your choices"))
+        << error.what();
+  }
+  EXPECT_EQ(Text("j/accounts.journal"), "; accounts\ncommodity €1,000.00\n");
 }
 
 TEST_F(CurrencyChangeTest, AFailedRewriteIsReportedToTheAnnouncer) {

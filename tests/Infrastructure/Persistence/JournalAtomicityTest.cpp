@@ -21,6 +21,7 @@
 #include "Infrastructure/Persistence/JournalIntent.h"
 #include "Infrastructure/Persistence/RecordingFileSystem.h"
 #include "Support/TempDirTest.h"
+#include "Support/Unprivileged.h"
 #include "Support/WaitFor.h"
 
 #ifdef Q_OS_UNIX
@@ -129,7 +130,7 @@ TEST_F(JournalAtomicityTest, AFileSizeLimitReachedPartWayThroughLeavesEveryFileA
 }
 
 TEST_F(JournalAtomicityTest, AReadOnlyYearFileOrFolderFailsTheWriteAndChangesNothing) {
-  if (geteuid() == 0) GTEST_SKIP() << "file permissions do not bind the superuser";
+  QUINTAVEL_RUN_UNPRIVILEGED();
   for (const QString target :
        {QStringLiteral("includes/2024.journal"), QStringLiteral("includes")}) {
     SCOPED_TRACE(target.toStdString());

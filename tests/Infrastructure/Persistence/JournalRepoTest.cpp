@@ -25,6 +25,7 @@
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Persistence/JournalSnapshot.h"
 #include "Support/TempDirTest.h"
+#include "Support/Unprivileged.h"
 #include "Support/WaitFor.h"
 
 namespace quintavel {
@@ -362,6 +363,56 @@ TEST_F(JournalRepoTest, ANewYearFileTakesTheModeOfTheEntryFile) {
   EXPECT_EQ(QFile::permissions(Path("includes/2025.journal")),
             QFile::permissions(Path("main.journal")));
   EXPECT_FALSE(QFile::permissions(Path("includes/2025.journal")) & others);
+}
+
+// Every journal file a write creates is as private as the entry file, whichever writer makes it
+// (the prices file, a file an import starts); a file that was there keeps its own mode.
+TEST_F(JournalRepoTest, EveryNewJournalFileTakesTheModeOfTheEntryFile) {
+  WriteFile("main.journal", Txn("2024-01-01", "Shop"));
+  WriteFile("shared.journal", "");
+  const QFileDevice::Permissions private_mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+  const QFileDevice::Permissions shared_mode = private_mode | QFileDevice::ReadGroup;
+  ASSERT_TRUE(QFile::setPermissions(Path("main.journal"), private_mode));
+  ASSERT_TRUE(QFile::setPermissions(Path("shared.journal"), shared_mode));
+  ASSERT_TRUE(Load().IsOk());
+  const std::shared_ptr<IFileSystem> files = repo_->Guard(std::make_shared<DesktopFileSystem>());
+
+  {
+    JournalRepo::WriteTurn turn = WaitFor(repo_->BeginWriteAsync());
+    ASSERT_TRUE(
+        WaitFor(files->WriteAllTextAsync(Path("prices.journal"), "P 2024-01-01 € 1.1 $\n")).IsOk());
+    ASSERT_TRUE(WaitFor(files->AppendTextAsync(Path("imported.journal"), "; imported\n")).IsOk());
+    ASSERT_TRUE(WaitFor(files->WriteAllBytesAsync(Path("bytes.journal"), "; bytes\n")).IsOk());
+    ASSERT_TRUE(WaitFor(files->AppendTextAsync(Path("shared.journal"), "; more\n")).IsOk());
+    repo_->CompleteOperation();
+  }
+
+  for (const char* made : {"prices.journal", "imported.journal", "bytes.journal"}) {
+    EXPECT_EQ(QFile::permissions(Path(made)), QFile::permissions(Path("main.journal"))) << made;
+  }
+  EXPECT_EQ(QFile::permissions(Path("shared.journal")) & shared_mode, shared_mode);
+}
+
+// "Permission denied" alone does not say where: the folder that may not be entered, or the file
+// that may not be read, is named, and nothing is changed.
+TEST_F(JournalRepoTest, APermissionDeniedLoadNamesTheFolderOrFile) {
+  QUINTAVEL_RUN_UNPRIVILEGED();
+  const QByteArray journal = Txn("2024-01-01", "Shop");
+  // Its read and search permissions are taken away.
+  for (const QString& locked : {Path("books"), Path("books/main.journal")}) {
+    SCOPED_TRACE(locked.toStdString());
+    WriteFile("books/main.journal", journal);
+    const QFileDevice::Permissions old = QFile::permissions(locked);
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+    const Result<Unit> loaded = Load("books/main.journal");
+    QFile::setPermissions(locked, old);
+
+    ASSERT_FALSE(loaded.IsOk());
+    const QString message = loaded.Error().Message;
+    EXPECT_TRUE(message.contains(locked) && message.contains("Permission denied"))
+        << message.toStdString();
+    EXPECT_EQ(ReadFile("books/main.journal"), journal);
+  }
 }
 
 TEST_F(JournalRepoTest, OperationsNeedALoadedJournal) {

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 
+#include "Application/Services/CurrencyFormatter.h"
 #include "Common/Exceptions.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
+#include "Infrastructure/Persistence/AccountRepo.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
 #include "Support/TempDirTest.h"
 #include "Support/WaitFor.h"
@@ -210,6 +213,55 @@ TEST_F(MainViewModelTest, ABrokenRepositoryIsSaidInTheErrorStrip) {
       << main.ErrorMessage().toStdString();
   EXPECT_EQ(ReadFile(QStringLiteral("books/main.journal")), kJournal);
   EXPECT_EQ(ReadFile(QStringLiteral("books/.git/HEAD")), QByteArray("\x01\x02 not a reference\n"));
+}
+
+// A folder whose changes cannot be committed (here its index is broken) opens, but the strip
+// says so and every journal write is refused, so that no edit piles up outside the history; the
+// user may choose to go on without it, and then edits are saved again.
+TEST_F(MainViewModelTest, WhileCommitsFailEditsAreRefusedUntilTheUserGoesOnWithoutHistory) {
+  WriteFile(QStringLiteral("books/main.journal"), kJournal);
+  MainViewModel& main = Main();
+  const QString entry = Path(QStringLiteral("books/main.journal"));
+  ASSERT_TRUE(WaitFor(shell_->journal->LoadAsync(entry)).IsOk());
+  EXPECT_FALSE(main.IsHistoryRefusingEdits());
+  WriteFile(QStringLiteral("books/.git/index"), "not an index");
+
+  ASSERT_TRUE(WaitFor(shell_->journal->LoadAsync(entry)).IsOk());
+  EXPECT_TRUE(main.ErrorMessage().startsWith(
+      QStringLiteral("Changes cannot be committed to the history of ") +
+      Path(QStringLiteral("books"))))
+      << main.ErrorMessage().toStdString();
+  EXPECT_TRUE(main.IsHistoryRefusingEdits());
+  auto serializer = std::make_shared<JournalSerializer>(std::make_shared<CurrencyFormatter>());
+  auto records =
+      std::make_shared<RecordRepo>(shell_->journal, shell_->files, serializer, shell_->bus);
+  auto accounts = std::make_shared<AccountRepo>(shell_->journal, shell_->files, serializer, records,
+                                                shell_->bus);
+  Account savings;
+  savings.Path = AccountPath(QStringLiteral("Assets:Savings"));
+  const Result<Account> refused = WaitFor(accounts->AddAsync(savings));
+  ASSERT_FALSE(refused.IsOk());
+  EXPECT_TRUE(refused.Error().Message.startsWith(
+      QStringLiteral("Nothing was saved: changes cannot be committed to the journal's history")))
+      << refused.Error().Message.toStdString();
+  EXPECT_EQ(ReadFile(QStringLiteral("books/main.journal")), kJournal);
+
+  main.GoOnWithoutHistoryCommand()->Execute();
+  EXPECT_FALSE(main.IsHistoryRefusingEdits());
+  EXPECT_TRUE(main.ErrorMessage().isEmpty());
+  const Result<Account> added = WaitFor(accounts->AddAsync(savings));
+  ASSERT_TRUE(added.IsOk()) << added.Error().Message.toStdString();
+  EXPECT_TRUE(ReadFile(QStringLiteral("books/main.journal")).contains("account Assets:Savings"));
+
+  // Once the repository is whole again, the next opening commits and lifts the refusal for good.
+  QFile::remove(Path(QStringLiteral("books/.git/index")));
+  ASSERT_TRUE(WaitFor(shell_->journal->LoadAsync(entry)).IsOk());
+  EXPECT_FALSE(main.IsHistoryRefusingEdits());
+  QProcess status;
+  status.setWorkingDirectory(Path(QStringLiteral("books")));
+  status.start(QStringLiteral("git"), {QStringLiteral("status"), QStringLiteral("--porcelain")});
+  ASSERT_TRUE(status.waitForFinished(-1));
+  EXPECT_EQ(status.readAllStandardOutput(), QByteArray());
 }
 
 TEST_F(MainViewModelTest, AFailedLoadFillsTheErrorStripAndDisablesImports) {

@@ -2,6 +2,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 
 #include "Support/WaitFor.h"
 #include "Ui/Fixtures/SettingsScreen.h"
@@ -63,8 +64,14 @@ TEST_F(SettingsViewModelTest, ChoosingPoundsFormatsAtOnceStoresCommitsAndRewrite
   EXPECT_TRUE(screen_.Commits().contains(QStringLiteral("Update currency settings")));
   EXPECT_TRUE(screen_.Read(QStringLiteral("books/main.journal")).startsWith("commodity £"))
       << screen_.Read(QStringLiteral("books/main.journal")).toStdString();
-  ASSERT_FALSE(screen_.CurrencyEvents().empty());
-  EXPECT_TRUE(screen_.CurrencyEvents().back().ChangedByUser);
+  // The user's change is announced as the user's (the journal read back after the directive
+  // announces its currency again, as every load does).
+  const std::vector<CurrencyChangedEvent>& events = screen_.CurrencyEvents();
+  EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const CurrencyChangedEvent& event) {
+    return event.ChangedByUser && event.Config.Symbol == QStringLiteral("£");
+  }));
+  EXPECT_EQ(screen_.Commits().value(0), QStringLiteral("Update currency settings"));
+  EXPECT_FALSE(screen_.Commits().contains(QStringLiteral("Update journal")));
 
   // The preset already in use saves nothing; the position alone writes the same symbol.
   const auto commits = screen_.Commits().size();
