@@ -34,6 +34,7 @@ enum class GalleryWidth {
   Desktop,  // 1280 by 800
   Tablet,   // 820 by 1000
   Phone,    // 390 by 844
+  Wide,     // 1400 by 900, for a shot that asks for it
 };
 
 // What a shot works with.
@@ -76,8 +77,8 @@ const std::vector<Shot>& AllShots();
 }  // namespace quintavel::gallery
 
 // Defines a function that gives shots and adds them to the gallery when the program starts.
-#define QUINTAVEL_GALLERY_SHOTS(function_name)                                        \
-  static std::vector<::quintavel::gallery::Shot> function_name();                     \
-  [[maybe_unused]] static const int function_name##_added =                           \
-      ::quintavel::gallery::AddShots(function_name());                                \
+#define QUINTAVEL_GALLERY_SHOTS(function_name)                    \
+  static std::vector<::quintavel::gallery::Shot> function_name(); \
+  [[maybe_unused]] static const int function_name##_added =       \
+      ::quintavel::gallery::AddShots(function_name());            \
   static std::vector<::quintavel::gallery::Shot> function_name()

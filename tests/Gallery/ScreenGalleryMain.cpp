@@ -61,11 +61,13 @@ constexpr WidthInfo kWidths[] = {
     {GalleryWidth::Desktop, "desktop", QSize(1280, 800)},
     {GalleryWidth::Tablet, "tablet", QSize(820, 1000)},
     {GalleryWidth::Phone, "phone", QSize(390, 844)},
+    {GalleryWidth::Wide, "wide", QSize(1400, 900)},
 };
 
 LayoutMode ModeOf(GalleryWidth width) {
   switch (width) {
     case GalleryWidth::Desktop:
+    case GalleryWidth::Wide:
       return LayoutMode::Desktop;
     case GalleryWidth::Tablet:
       return LayoutMode::Tablet;

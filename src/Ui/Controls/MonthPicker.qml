@@ -52,6 +52,8 @@ Item {
     Popup {
         id: flyout
         objectName: "Flyout"
+        // Keys go to the popup, so Escape closes it (and only it, inside another popup).
+        focus: true
 
         x: 0
         y: pickerButton.height

@@ -10,6 +10,12 @@ struct RoleColor {
 };
 
 // Close to the Fluent design's control colours of each variant, with its blue accent.
+//
+// Light is the fill of a drop-down's highlighted row (drawn in HighlightedText) and of a menu's
+// highlighted item (drawn in WindowText), so in both variants it is a mid blue that either text
+// reads on.
+constexpr QRgb kHighlightedRow = 0xFF2B78C5;
+
 constexpr RoleColor kLight[] = {
     {QPalette::Window, 0xFFF3F3F3},
     {QPalette::WindowText, 0xFF1A1A1A},
@@ -19,7 +25,7 @@ constexpr RoleColor kLight[] = {
     {QPalette::Button, 0xFFFBFBFB},
     {QPalette::ButtonText, 0xFF1A1A1A},
     {QPalette::BrightText, 0xFFFFFFFF},
-    {QPalette::Light, 0xFFFFFFFF},
+    {QPalette::Light, kHighlightedRow},
     {QPalette::Midlight, 0xFFEDEDED},
     {QPalette::Mid, 0xFFC4C4C4},
     {QPalette::Dark, 0xFF8A8A8A},
@@ -41,7 +47,7 @@ constexpr RoleColor kDark[] = {
     {QPalette::Button, 0xFF3A3A3A},
     {QPalette::ButtonText, 0xFFFFFFFF},
     {QPalette::BrightText, 0xFFFFFFFF},
-    {QPalette::Light, 0xFF505050},
+    {QPalette::Light, kHighlightedRow},
     {QPalette::Midlight, 0xFF434343},
     {QPalette::Mid, 0xFF5C5C5C},
     {QPalette::Dark, 0xFF1A1A1A},

@@ -28,12 +28,10 @@ QString CheckingStatement() {
   QByteArray text = "Posted Date,Description,Debit,Credit,Category,Balance\n";
   for (int i = 0; i < 12; ++i) {
     const QDate day = today.addDays(-40 + 3 * i);
-    text += day.toString(Qt::ISODate).toLatin1() + (i % 3 == 0 ? ",PAYROLL DEPOSIT,,1850.00,Income,"
-                                                                : ",CARD PURCHASE " +
-                                                                      QByteArray::number(i) +
-                                                                      ",42.1" +
-                                                                      QByteArray::number(i) +
-                                                                      ",,Shopping,") +
+    text += day.toString(Qt::ISODate).toLatin1() +
+            (i % 3 == 0 ? ",PAYROLL DEPOSIT,,1850.00,Income,"
+                        : ",CARD PURCHASE " + QByteArray::number(i) + ",42.1" +
+                              QByteArray::number(i) + ",,Shopping,") +
             "\n";
   }
   return Statement(QStringLiteral("checking.csv"), text);
@@ -42,9 +40,10 @@ QString CheckingStatement() {
 // Picks `path` on the bank-file screen, shown the way the import menu shows it.
 BankFileImportViewModel* Pick(ShotContext& shot, const QString& path) {
   auto dialogs = shot.Root.Resolve<DesktopDialogService>();
-  dialogs->SetFilePicker([path](QString, QStringList) -> QCoro::Task<std::optional<PickedLocation>> {
-    co_return PickedLocation{.Path = path};
-  });
+  dialogs->SetFilePicker(
+      [path](QString, QStringList) -> QCoro::Task<std::optional<PickedLocation>> {
+        co_return PickedLocation{.Path = path};
+      });
   auto wizard = shot.Root.Resolve<BankFileImportViewModel>();
   // The wizard is one for the program's life: an earlier shot's review goes first.
   wizard->CloseReview();
@@ -78,6 +77,14 @@ QUINTAVEL_GALLERY_SHOTS(ImportBankFileShots) {
                  "</BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n");
              Pick(shot, path);
            }},
+          // A column box opened on its current row, "(Not mapped)": the file has no category.
+          {QStringLiteral("import-bank-file-column-open"),
+           [](ShotContext& shot) {
+             Pick(shot, Statement(QStringLiteral("plain.csv"),
+                                  "Date,Description,Amount\n2024-03-01,Coffee,-4.50\n"));
+             shot.Click(QStringLiteral("CategoryColumnChoice"));
+           },
+           {GalleryWidth::Desktop}},
           {QStringLiteral("import-bank-file-review"), [](ShotContext& shot) {
              BankFileImportViewModel* wizard = Pick(shot, CheckingStatement());
              testing::WaitFor(wizard->GoNextCommand()->ExecuteAsync());

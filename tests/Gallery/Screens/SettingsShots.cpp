@@ -19,6 +19,13 @@ void ShowSettings(ShotContext& shot) {
 
 QUINTAVEL_GALLERY_SHOTS(SettingsShots) {
   return {{QStringLiteral("settings"), [](ShotContext& shot) { ShowSettings(shot); }},
+          // The main currency's drop-down open on its current row.
+          {QStringLiteral("settings-currency-open"),
+           [](ShotContext& shot) {
+             ShowSettings(shot);
+             shot.Click(QStringLiteral("CurrencyPresetBox"));
+           },
+           {GalleryWidth::Desktop}},
           {QStringLiteral("settings-harrowmint"), [](ShotContext& shot) {
              ShowSettings(shot);
              static const NavigateToSettingsHarrowmint request;

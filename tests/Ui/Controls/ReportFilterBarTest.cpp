@@ -7,6 +7,8 @@
 #include "Support/QmlViewTest.h"
 #include "Ui/Controls/ControlTestSupport.h"
 #include "Ui/Fixtures/LoadedJournal.h"
+#include "Ui/Themes/Theme.h"
+#include "Ui/Themes/ThemeService.h"
 #include "Ui/ViewModels/Reports/ReportFilterBarViewModel.h"
 
 namespace quintavel::testing {
@@ -177,6 +179,42 @@ TEST_F(ReportFilterBarTest, WithoutGroupingOrTableSwitchNeitherIsShown) {
   bar_.SetGroupModeOptions({QStringLiteral("Category")});
   DrainEvents();
   EXPECT_FALSE(FindItem(view, "GroupModeBox")->isVisible());
+}
+
+TEST_F(ReportFilterBarTest, EscapeClosesEachOfTheBarsPopups) {
+  QObject* view = Load();
+  QQuickItem* range = FindItem(view, "RangeButton");
+  Click(range);
+  ASSERT_TRUE(WaitUntil([&] { return Opened(range, "PresetMenu"); }));
+  // The month picker inside the range's menu first, then the menu itself.
+  QQuickItem* start = FindItem(view, "StartMonthPicker");
+  Click(FindItem(start, "PickerButton"));
+  ASSERT_TRUE(WaitUntil([&] { return Opened(start, "Flyout"); }));
+  PressKey(Window(), Qt::Key_Escape);
+  EXPECT_TRUE(WaitUntil([&] { return Closed(start, "Flyout"); }));
+  PressKey(Window(), Qt::Key_Escape);
+  EXPECT_TRUE(WaitUntil([&] { return Closed(range, "PresetMenu"); }));
+  // Nothing was chosen on the way.
+  EXPECT_EQ(bar_.SelectedPreset(), DateRangePreset::Last12Months);
+  EXPECT_EQ(owner_calls_, 0);
+}
+
+TEST_F(ReportFilterBarTest, TheTableViewBoxIsDrawnInTheThemesColoursInBothVariants) {
+  bar_.SetShowTableViewToggle(true);
+  QObject* view = Load();
+  QQuickItem* box = FindItem(view, "TableViewBox");
+  QQuickItem* indicator = FindItem(box, "TableViewIndicator");
+  ASSERT_NE(indicator, nullptr);
+  const Theme theme;
+  for (const char* name : {"Breeze", "Roastwood"}) {
+    ThemeService::Current().ApplyTheme(QString::fromLatin1(name));
+    DrainEvents();
+    EXPECT_EQ(indicator->property("color").value<QColor>(), theme.SurfaceRaised()) << name;
+    auto* label = box->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->property("color").value<QColor>(), theme.ContentPrimary()) << name;
+  }
+  ThemeService::Current().ApplyTheme(QStringLiteral("Roastwood"));
 }
 
 }  // namespace report_filter_bar_test

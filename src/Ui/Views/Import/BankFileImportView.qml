@@ -32,17 +32,23 @@ Item {
         }
     }
 
-    Keys.onPressed: event => {
-        if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter)
-            return;
+    // Goes next when the page may; true when it did.
+    function goNextByKey() {
         const vm = root.viewModel;
         if (vm === null || vm.isReviewOpen || vm.isLoading || !vm.canGoNext
                 || !vm.goNextCommand.canExecute)
-            return;
+            return false;
         if (accountBox.isDropDownOpen)
-            return;
-        event.accepted = true;
+            return false;
         vm.goNextCommand.execute();
+        return true;
+    }
+
+    Keys.onPressed: event => {
+        if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter)
+            return;
+        if (root.goNextByKey())
+            event.accepted = true;
     }
 
     component Card: Rectangle {
@@ -70,8 +76,21 @@ Item {
         color: Theme.contentPrimary
     }
 
+    // A drop-down of the page: Enter on a closed one goes next as it does elsewhere on the page
+    // (a combo box keeps Enter for itself); on an open one it picks the row.
+    component PageChoice: ComboBox {
+        id: choice
+
+        Keys.onPressed: event => {
+            if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter)
+                return;
+            if (!choice.popup.visible && root.goNextByKey())
+                event.accepted = true;
+        }
+    }
+
     // Narrow pages shrink the choices rather than cut them off.
-    component ColumnChoice: ComboBox {
+    component ColumnChoice: PageChoice {
         Layout.fillWidth: true
         Layout.preferredWidth: 80
         Layout.columnSpan: 3
@@ -198,7 +217,7 @@ Item {
                                 RowLayout {
                                     Layout.fillWidth: true
                                     FieldLabel { compact: root.compact; text: "Delimiter" }
-                                    ComboBox {
+                                    PageChoice {
                                         objectName: "DelimiterChoice"
                                         Layout.preferredWidth: 120
                                         model: ["Comma (,)", "Semicolon (;)", "Tab"]
@@ -227,10 +246,9 @@ Item {
                                     columnSpacing: 8
 
                                     FieldLabel { compact: root.compact; text: "Date *" }
-                                    ComboBox {
+                                    ColumnChoice {
                                         objectName: "DateColumnChoice"
-                                        Layout.fillWidth: true
-                                        Layout.preferredWidth: 80
+                                        Layout.columnSpan: 1
                                         model: root.viewModel.availableColumns
                                         currentIndex: root.viewModel.selectedDateColumn
                                         onActivated: index => root.viewModel.selectedDateColumn = index

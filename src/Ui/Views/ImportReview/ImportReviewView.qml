@@ -103,6 +103,12 @@ Item {
             border.color: Theme.borderSubtle
             border.width: 1
             radius: 3
+
+            FocusRing {
+                objectName: "FocusRing"
+                shown: outline.visualFocus
+                onAccent: outline.fill.a > 0
+            }
         }
     }
 
@@ -154,6 +160,11 @@ Item {
                 height: parent.height
                 color: Theme.borderSubtle
             }
+            FocusRing {
+                objectName: "FocusRing"
+                shown: segment.visualFocus
+                onAccent: segment.active
+            }
         }
     }
 
@@ -169,6 +180,13 @@ Item {
             text: link.text
             font: link.font
             color: Theme.accentPrimary
+        }
+        background: Item {
+            FocusRing {
+                objectName: "FocusRing"
+                anchors.margins: -3
+                shown: link.visualFocus
+            }
         }
     }
 
@@ -985,6 +1003,10 @@ Item {
                                                 height: 4
                                                 color: parent.color
                                             }
+                                            FocusRing {
+                                                objectName: "FocusRing"
+                                                shown: tab.visualFocus
+                                            }
                                         }
                                     }
                                 }
@@ -1102,6 +1124,12 @@ Item {
                             color: Theme.positive
                             opacity: goOn.enabled ? 1 : 0.5
                             radius: 4
+
+                            FocusRing {
+                                objectName: "FocusRing"
+                                shown: goOn.visualFocus
+                                onAccent: true
+                            }
                         }
                     }
                     ProgressBar {

@@ -123,7 +123,12 @@ Rectangle {
                 }
             }
         }
-        background: Item {}
+        background: Item {
+            FocusRing {
+                objectName: "FocusRing"
+                shown: toggle.visualFocus
+            }
+        }
     }
 
     ReviewAccentMark {

@@ -21,6 +21,7 @@ Rectangle {
     }
 
     AbstractButton {
+        id: toggle
         objectName: "PeriodToggle"
 
         anchors.fill: parent
@@ -29,7 +30,12 @@ Rectangle {
         HoverHandler {
             cursorShape: Qt.PointingHandCursor
         }
-        background: Item {}
+        background: Item {
+            FocusRing {
+                objectName: "FocusRing"
+                shown: toggle.visualFocus
+            }
+        }
         contentItem: Item {
             ReviewCell {
                 grid: header.grid

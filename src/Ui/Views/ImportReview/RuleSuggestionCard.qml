@@ -71,6 +71,12 @@ Rectangle {
                 border.color: Theme.accentPrimary
                 border.width: 1
                 radius: 3
+
+                FocusRing {
+                    objectName: "FocusRing"
+                    anchors.margins: -2
+                    shown: operatorButton.visualFocus
+                }
             }
         }
         Words {
@@ -107,6 +113,12 @@ Rectangle {
             background: Rectangle {
                 color: Theme.positive
                 radius: 3
+
+                FocusRing {
+                    objectName: "FocusRing"
+                    shown: saveButton.visualFocus
+                    onAccent: true
+                }
             }
         }
         Button {
@@ -132,6 +144,11 @@ Rectangle {
                 border.color: Theme.borderSubtle
                 border.width: 1
                 radius: 3
+
+                FocusRing {
+                    objectName: "FocusRing"
+                    shown: dismissButton.visualFocus
+                }
             }
         }
     }

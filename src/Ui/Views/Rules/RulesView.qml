@@ -51,6 +51,12 @@ Item {
             color: toolButton.down ? Theme.overlayMedium
                                    : toolButton.hovered ? Theme.overlayLight : "transparent"
             radius: 4
+
+            FocusRing {
+                objectName: "FocusRing"
+                shown: toolButton.visualFocus
+                onAccent: true
+            }
         }
         contentItem: ToolIcon {
             objectName: "Icon"
@@ -70,6 +76,12 @@ Item {
             radius: 4
             color: Theme.positive
             opacity: positiveButton.enabled ? (positiveButton.down ? 0.8 : 1) : 0.5
+
+            FocusRing {
+                objectName: "FocusRing"
+                shown: positiveButton.visualFocus
+                onAccent: true
+            }
         }
     }
 
@@ -301,6 +313,8 @@ Item {
                 anchors.margins: 8
                 clip: true
                 focus: true
+                // The list is on the Tab chain: Up and Down choose a rule, Enter edits it.
+                activeFocusOnTab: true
                 boundsBehavior: Flickable.StopAtBounds
                 model: root.viewModel.filteredRules
                 currentIndex: -1
@@ -422,6 +436,14 @@ Item {
                         }
                     }
                 }
+            }
+
+            // The list has the keys (Up, Down, Enter).
+            FocusRing {
+                objectName: "FocusRing"
+                anchors.fill: rulesList
+                anchors.margins: -1
+                shown: rulesList.activeFocus
             }
 
             // Any press in the list disarms the delete button; the press goes on to the rows.

@@ -171,9 +171,36 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
+            // A control that takes the keys below or above the visible part is scrolled into view.
+            Connections {
+                target: root.Window.window
+                function onActiveFocusItemChanged() {
+                    scroller.reveal(root.Window.window.activeFocusItem);
+                }
+            }
+
             ScrollView {
                 id: scroller
                 objectName: "Scroller"
+
+                function reveal(item) {
+                    const flick = scroller.contentItem;
+                    if (item === null || flick === null || flick.contentItem === undefined)
+                        return;
+                    let at = item;
+                    while (at !== null && at !== flick.contentItem)
+                        at = at.parent;
+                    if (at === null)
+                        return;
+                    const top = item.mapToItem(flick.contentItem, 0, 0).y;
+                    const margin = 16;
+                    if (top < flick.contentY)
+                        flick.contentY = Math.max(0, top - margin);
+                    else if (top + item.height > flick.contentY + flick.height)
+                        flick.contentY = Math.max(0, Math.min(flick.contentHeight - flick.height,
+                                                              top + item.height - flick.height
+                                                              + margin));
+                }
 
                 anchors.fill: parent
                 contentWidth: availableWidth

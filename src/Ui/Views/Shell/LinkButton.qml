@@ -16,6 +16,13 @@ AbstractButton {
     contentItem: Label {
         text: link.text
         color: Theme.accentPrimary
-        font.underline: link.hovered
+        font.underline: link.hovered || link.visualFocus
+    }
+    background: Item {
+        FocusRing {
+            objectName: "FocusRing"
+            anchors.margins: -3
+            shown: link.visualFocus
+        }
     }
 }

@@ -74,7 +74,13 @@ Rectangle {
             rightPadding: 8
             topPadding: 2
             bottomPadding: 2
-            background: Item {}
+            background: Item {
+                FocusRing {
+                    objectName: "FocusRing"
+                    shown: dismiss.visualFocus
+                    onAccent: true
+                }
+            }
             contentItem: Text {
                 width: 14
                 height: 14

@@ -37,6 +37,11 @@ Rectangle {
         background: Rectangle {
             radius: 4
             color: iconButton.hovered ? Theme.controlBg : "transparent"
+
+            FocusRing {
+                objectName: "FocusRing"
+                shown: iconButton.visualFocus
+            }
         }
         contentItem: Text {
             objectName: "Glyph"
@@ -69,6 +74,12 @@ Rectangle {
             radius: 4
             color: filled.fill
             opacity: filled.down ? 0.8 : 1
+
+            FocusRing {
+                objectName: "FocusRing"
+                shown: filled.visualFocus
+                onAccent: true
+            }
         }
         contentItem: Text {
             text: filled.text
@@ -149,6 +160,8 @@ Rectangle {
                 color: Theme.contentPrimary
             }
             Row {
+                id: actionStrip
+
                 Layout.alignment: Qt.AlignVCenter
                 spacing: 4
 
@@ -176,15 +189,13 @@ Rectangle {
                     toolTipText: "Clone from this remote"
                     onClicked: card.viewModel.cloneCommand.execute()
                 }
-                IconButton {
-                    objectName: "DeleteButton"
-                    visible: !card.viewModel.isCloneMode
-                    enabled: card.viewModel.deleteCommand.canExecute
-                    iconName: "TrashCanOutline"
-                    iconColor: card.viewModel.isPendingDelete ? Theme.destructive
-                                                              : Theme.contentMuted
-                    toolTipText: "Delete remote"
-                    onClicked: card.viewModel.deleteCommand.execute()
+                // Holds the place of Delete, which comes last in the card's Tab order.
+                Item {
+                    id: deleteSlot
+
+                    visible: deleteButton.visible
+                    width: deleteButton.implicitWidth
+                    height: deleteButton.implicitHeight
                 }
             }
         }
@@ -428,6 +439,12 @@ Rectangle {
                             color: cancelConflicts.armed ? Theme.destructive : "transparent"
                             border.color: Theme.borderSubtle
                             border.width: 1
+
+                            FocusRing {
+                                objectName: "FocusRing"
+                                shown: cancelConflicts.visualFocus
+                                onAccent: cancelConflicts.armed
+                            }
                         }
                         contentItem: Text {
                             objectName: "ConflictCancelText"
@@ -453,5 +470,21 @@ Rectangle {
                 }
             }
         }
+    }
+
+    // Delete remote, drawn in its place in the action strip but declared after everything else,
+    // so Tab reaches it only after the card's other controls: no blind Tab and Space arms it.
+    IconButton {
+        id: deleteButton
+        objectName: "DeleteButton"
+
+        x: column.x + actionStrip.parent.x + actionStrip.x + deleteSlot.x
+        y: column.y + actionStrip.parent.y + actionStrip.y + deleteSlot.y
+        visible: !card.viewModel.isCloneMode
+        enabled: card.viewModel.deleteCommand.canExecute
+        iconName: "TrashCanOutline"
+        iconColor: card.viewModel.isPendingDelete ? Theme.destructive : Theme.contentMuted
+        toolTipText: "Delete remote"
+        onClicked: card.viewModel.deleteCommand.execute()
     }
 }

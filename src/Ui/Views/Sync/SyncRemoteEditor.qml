@@ -83,6 +83,13 @@ ColumnLayout {
             elide: Text.ElideMiddle
             color: Theme.accentPrimary
         }
+        background: Item {
+            FocusRing {
+                objectName: "FocusRing"
+                anchors.margins: -2
+                shown: link.visualFocus
+            }
+        }
     }
 
     component Hint: Label {

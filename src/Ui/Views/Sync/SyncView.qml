@@ -126,6 +126,11 @@ Item {
                         implicitHeight: Theme.buttonMinHeight
                         radius: 4
                         color: addRemote.hovered ? Theme.controlBg : "transparent"
+
+                        FocusRing {
+                            objectName: "FocusRing"
+                            shown: addRemote.visualFocus
+                        }
                     }
                     contentItem: Row {
                         spacing: 8

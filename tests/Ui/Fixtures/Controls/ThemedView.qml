@@ -35,4 +35,12 @@ Item {
         y: 80
         text: "In the body"
     }
+
+    ComboBox {
+        objectName: "bodyChoice"
+        y: 120
+        width: 160
+        model: ["USD", "EUR", "GBP"]
+        currentIndex: 1
+    }
 }

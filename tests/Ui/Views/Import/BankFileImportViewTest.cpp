@@ -94,6 +94,40 @@ TEST_F(BankFileImportViewTest, EnterGoesNextOnlyWhileNoReviewIsOpenAndNothingLoa
   EXPECT_FALSE(Wizard().GoNextCommand()->IsRunning());
 }
 
+TEST_F(BankFileImportViewTest, EnterInAClosedDropDownGoesNextAndInAnOpenOnePicksTheRow) {
+  Show();
+  PickChecking();
+  Wizard().SetDefaultAccount(QStringLiteral("Assets:Checking"));
+  ASSERT_TRUE(WaitUntil([&] { return Wizard().CanGoNext(); }));
+  // An open drop-down takes Enter for the row it shows highlighted, and the page stays.
+  QQuickItem* category = FindItem(view_, "CategoryColumnChoice");
+  ASSERT_NE(category, nullptr);
+  category->forceActiveFocus(Qt::TabFocusReason);
+  PressKey(Window(), Qt::Key_Space);
+  QObject* popup = category->property("popup").value<QObject*>();
+  ASSERT_TRUE(WaitUntil([&] { return popup->property("opened").toBool(); }));
+  PressKey(Window(), Qt::Key_Down);
+  PressKey(Window(), Qt::Key_Return);
+  ASSERT_TRUE(WaitUntil([&] { return !popup->property("visible").toBool(); }));
+  EXPECT_EQ(Wizard().SelectedCategoryColumn(), 1);
+  EXPECT_FALSE(Wizard().IsReviewOpen());
+  EXPECT_FALSE(Wizard().GoNextCommand()->IsRunning());
+
+  // Closed, each of the page's drop-downs goes next on Enter.
+  for (const char* name : {"DelimiterChoice", "DateColumnChoice", "CategoryColumnChoice"}) {
+    if (Wizard().IsReviewOpen()) {
+      Wizard().CloseReview();
+      ASSERT_TRUE(WaitUntil([&] { return !Wizard().IsReviewOpen(); }));
+    }
+    QQuickItem* choice = FindItem(view_, name);
+    ASSERT_NE(choice, nullptr) << name;
+    choice->forceActiveFocus(Qt::TabFocusReason);
+    PressKey(Window(), Qt::Key_Return);
+    EXPECT_TRUE(WaitUntil([&] { return Wizard().IsReviewOpen(); })) << name;
+    ASSERT_TRUE(WaitUntil([&] { return !Wizard().GoNextCommand()->IsRunning(); })) << name;
+  }
+}
+
 TEST_F(BankFileImportViewTest, TheFormFollowsTheFileAndTheMode) {
   Show();
   PickChecking();

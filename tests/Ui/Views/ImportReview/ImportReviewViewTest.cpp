@@ -18,6 +18,7 @@
 #include "Ui/Fixtures/ImportReviewAccounts.h"
 #include "Ui/Fixtures/LoadedJournal.h"
 #include "Ui/ViewModels/ImportReview/ImportReviewViewModel.h"
+#include "Ui/Views/FocusChain.h"
 #include "Ui/Views/ImportReview/ReviewListModel.h"
 
 namespace quintavel::testing {
@@ -499,6 +500,36 @@ TEST_F(ImportReviewViewTest, TheRuleCardShowsTheSuggestionAndRunsItsCommands) {
   DrainEvents();
   EXPECT_FALSE(review_->HasRuleSuggestion());
   EXPECT_FALSE(Named("RuleSuggestionCard")->isVisible());
+}
+
+TEST_F(ImportReviewViewTest, TabGoesThroughThePageInReadingOrderAndEveryStopShowsItsFocus) {
+  Show();
+  Window().requestActivate();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Window()));
+  const QStringList toolbar{"TextBox",
+                            "DayButton",
+                            "WeekButton",
+                            "MonthButton",
+                            "DecreaseToleranceButton",
+                            "IncreaseToleranceButton",
+                            "AcceptAllCheck",
+                            "ApplyRulesCheck",
+                            "MatchTransfersCheck",
+                            "ViewDataButton"};
+  const std::vector<FocusStop> stops = TabThrough(Window(), 23);
+  const QStringList names = NamesOf(stops);
+  EXPECT_EQ(names.mid(0, toolbar.size()), toolbar);
+  // The periods and their rows, top to bottom, then the action bar, then round again.
+  EXPECT_EQ(
+      names.mid(toolbar.size(), 10),
+      QStringList({"PeriodToggle", "PeriodToggle", "PeriodToggle", "AcceptCheck", "AcceptCheck",
+                   "PeriodToggle", "AcceptCheck", "AcceptCheck", "PeriodToggle", "AcceptCheck"}));
+  EXPECT_EQ(names.mid(20), QStringList({"CancelButton", "NextOrApplyButton", "TextBox"}));
+  for (const FocusStop& stop : stops) EXPECT_TRUE(stop.Drawn) << stop.Name.toStdString();
+  // Backwards through the action bar, the ring going with the focus.
+  const std::vector<FocusStop> back = TabThrough(Window(), 2, /*backwards=*/true);
+  EXPECT_EQ(NamesOf(back), QStringList({"NextOrApplyButton", "CancelButton"}));
+  for (const FocusStop& stop : back) EXPECT_TRUE(stop.Drawn) << stop.Name.toStdString();
 }
 
 }  // namespace import_review_view_test

@@ -208,5 +208,34 @@ TEST_F(SpendingBreakdownViewTest, AFailedLoadShowsItsMessage) {
   EXPECT_EQ(chart_->Slices().size(), 8u) << "the slices of the last load stay";
 }
 
+// Hours of leave have no price in dollars: the report leaves them out and says so, and a month
+// with nothing spent says that instead of showing an empty chart.
+TEST_F(SpendingBreakdownViewTest, AnUnpricedAmountIsNamedAndAnEmptyMonthSaysSo) {
+  Show(Spending({"100.00"}) +
+       "2026-03-10 Holiday\n    Expenses:Leave    8 VACHR\n    Assets:Leave\n");
+  QQuickItem* banner = FindItem(view_, "MissingPricesBanner");
+  ASSERT_NE(banner, nullptr);
+  EXPECT_TRUE(banner->isVisible());
+  EXPECT_TRUE(FindItem(banner, "MissingPricesText")
+                  ->property("text")
+                  .toString()
+                  .startsWith(QStringLiteral("Missing price for: ")));
+  EXPECT_TRUE(
+      FindItem(banner, "MissingPricesText")->property("text").toString().contains(u"VACHR"));
+  QQuickItem* notice = FindItem(view_, "NoRecordsNotice");
+  ASSERT_NE(notice, nullptr);
+  EXPECT_FALSE(notice->isVisible());
+
+  // A month back, with the bar's own arrow: nothing in February.
+  Click(FindItem(FindItem(view_, "FilterBar"), "BackButton"));
+  ASSERT_TRUE(
+      WaitUntil([&] { return vm_->FilterBar()->EffectiveStartDate() == QDate(2026, 2, 1); }));
+  ASSERT_TRUE(WaitUntil([&] { return !vm_->IsLoading() && vm_->IsEmpty(); }));
+  Layout();
+  EXPECT_TRUE(notice->isVisible());
+  EXPECT_EQ(notice->property("text").toString(), QStringLiteral("No records in this period"));
+  EXPECT_FALSE(banner->isVisible());
+}
+
 }  // namespace spending_breakdown_view_test
 }  // namespace quintavel::testing

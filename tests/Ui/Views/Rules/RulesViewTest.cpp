@@ -8,6 +8,7 @@
 #include "Ui/Controls/ControlTestSupport.h"
 #include "Ui/Fixtures/RulesScreen.h"
 #include "Ui/Themes/Theme.h"
+#include "Ui/Views/FocusChain.h"
 
 namespace quintavel::testing {
 namespace rules_view_test {
@@ -304,6 +305,25 @@ TEST_F(RulesViewTest, WhileRulesRunTheLayerHidesEverythingButCancel) {
   EXPECT_FALSE(Named("RunningOverlay")->isVisible());
   EXPECT_TRUE(Vm().ErrorMessage().isEmpty());
   EXPECT_TRUE(screen_.Commits().isEmpty());
+}
+
+TEST_F(RulesViewTest, TabGoesThroughTheToolbarThenTheListAndEveryStopShowsItsFocus) {
+  Window().requestActivate();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Window()));
+  Window().contentItem()->forceActiveFocus();
+  const std::vector<FocusStop> stops = TabThrough(Window(), 5);
+  EXPECT_EQ(NamesOf(stops),
+            QStringList({"AddButton", "SearchBox", "RunAllButton", "RulesList", "AddButton"}));
+  for (const FocusStop& stop : stops) EXPECT_TRUE(stop.Drawn) << stop.Name.toStdString();
+  // In the list the keys choose a rule; a chosen rule's buttons join the chain before the search.
+  TabThrough(Window(), 3);
+  ASSERT_EQ(FocusName(Window().activeFocusItem()), QStringLiteral("RulesList"));
+  QTest::keyClick(&Window(), Qt::Key_Down);
+  ASSERT_TRUE(WaitUntil([&] { return Vm().SelectedRule() != nullptr; }));
+  const std::vector<FocusStop> chosen = TabThrough(Window(), 3);
+  EXPECT_EQ(chosen.front().Name, QStringLiteral("AddButton"));
+  EXPECT_NE(chosen[1].Name, QStringLiteral("SearchBox"));
+  for (const FocusStop& stop : chosen) EXPECT_TRUE(stop.Drawn) << stop.Name.toStdString();
 }
 
 }  // namespace rules_view_test

@@ -8,6 +8,7 @@
 #include "Ui/Controls/ControlTestSupport.h"
 #include "Ui/Fixtures/SettingsScreen.h"
 #include "Ui/Themes/Theme.h"
+#include "Ui/Views/FocusChain.h"
 
 namespace quintavel::testing {
 namespace {
@@ -207,6 +208,32 @@ TEST_F(SettingsViewReleaseTest, RestartToUpdateAppearsOnceTheReleaseIsReady) {
   EXPECT_EQ(FindItem(view, "AvailableVersion")->property("text").toString(),
             QStringLiteral("1.3.0"));
   EXPECT_TRUE(FindItem(view, "CheckUpdatesButton")->isEnabled());
+}
+
+TEST_F(SettingsViewTest, TabGoesThroughEveryCardInOrderAndScrollsEachStopIntoView) {
+  Window().requestActivate();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Window()));
+  Window().contentItem()->forceActiveFocus();
+  const QStringList order{"UserNameBox",   "ThemeBox",         "CurrencyPresetBox",  "SymbolBox",
+                          "PositionBox",   "AutoFetchBox",     "TwelveDataLink",     "ApiKeyBox",
+                          "SaveKeyButton", "AutoUpdateSwitch", "CheckUpdatesButton", "LocationBox",
+                          "BrowseButton",  "InstallButton"};
+  for (const QString& name : order) {
+    const std::vector<FocusStop> stop = TabThrough(Window(), 1);
+    EXPECT_EQ(stop[0].Name, name);
+    EXPECT_TRUE(stop[0].Drawn) << name.toStdString();
+    // What has the keys is on the screen.
+    QQuickItem* focused = Window().activeFocusItem();
+    ASSERT_NE(focused, nullptr) << name.toStdString();
+    const QRectF area = focused->mapRectToScene(QRectF(0, 0, focused->width(), focused->height()));
+    EXPECT_GE(area.top(), 0) << name.toStdString();
+    EXPECT_LE(area.bottom(), Window().height()) << name.toStdString();
+  }
+  // The About card's three links, then round to the top.
+  const std::vector<FocusStop> rest = TabThrough(Window(), 4);
+  EXPECT_EQ(NamesOf(rest),
+            QStringList({"AboutSection", "AboutSection", "AboutSection", "UserNameBox"}));
+  for (const FocusStop& stop : rest) EXPECT_TRUE(stop.Drawn) << stop.Name.toStdString();
 }
 
 }  // namespace
