@@ -289,18 +289,16 @@ void StageChangedPaths(git_repository* repository, git_index* index) {
   const size_t count = git_diff_num_deltas(diff.get());
   for (size_t i = 0; i < count; ++i) {
     const git_diff_delta* delta = git_diff_get_delta(diff.get(), i);
-    const char* path = delta->new_file.path ? delta->new_file.path : delta->old_file.path;
-    if (delta->status == GIT_DELTA_DELETED) {
+    const char* path = delta->old_file.path;
+    // A file that is gone leaves the index; any other is staged, an unreadable one failing the
+    // commit rather than being left out of it unseen.
+    if ((delta->new_file.flags & GIT_DIFF_FLAG_EXISTS) == 0) {
       Check(git_index_remove_bypath(index, path));
-      continue;
-    }
-    if (delta->status != GIT_DELTA_MODIFIED && delta->status != GIT_DELTA_UNTRACKED &&
-        delta->status != GIT_DELTA_TYPECHANGE && delta->status != GIT_DELTA_ADDED) {
       continue;
     }
     if (SkipNestedRepository(path, nullptr, payload) != 0) continue;
     if (SkipOversizedFile(path, nullptr, payload) != 0) continue;
-    Check(git_index_add_bypath(index, path));
+    Check(git_index_add_bypath(index, delta->new_file.path));
   }
 }
 
