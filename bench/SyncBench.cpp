@@ -7,18 +7,14 @@
 #include <benchmark/benchmark.h>
 
 #include <QDir>
-#include <QFile>
 #include <QHash>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QUrl>
-#include <filesystem>
 #include <memory>
-#include <string>
 
 #include "Application/ConfigService.h"
 #include "Application/Contracts/ICredentialStore.h"
 #include "Common/Bus/LocalBus.h"
+#include "GeneratedYearFolder.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/Git/GitService.h"
 #include "Infrastructure/Persistence/SyncConfigRepo.h"
@@ -26,7 +22,6 @@
 #include "Infrastructure/Sync/ConflictAnalysisService.h"
 #include "Infrastructure/Sync/SyncRemoteFactory.h"
 #include "Infrastructure/Sync/SyncService.h"
-#include "JournalGenerator.h"
 #include "RunToEnd.h"
 
 namespace quintavel {
@@ -54,57 +49,21 @@ class Secrets final : public ICredentialStore {
   }
 };
 
-bool RunGit(const QString& folder, const QStringList& arguments) {
-  QProcess git;
-  git.setWorkingDirectory(folder);
-  git.start(
-      QStringLiteral("git"),
-      QStringList{QStringLiteral("-c"), QStringLiteral("user.name=Bench"), QStringLiteral("-c"),
-                  QStringLiteral("user.email=bench@localhost.invalid")} +
-          arguments);
-  return git.waitForFinished(600000) && git.exitStatus() == QProcess::NormalExit &&
-         git.exitCode() == 0;
-}
+using bench::RunGit;
 
 // A generated journal as a folder of year files beside an empty bare repository.
-class SyncFolder {
+class SyncFolder : public bench::GeneratedYearFolder {
  public:
   explicit SyncFolder(int transactions)
-      : dir_(QDir::current().filePath(QStringLiteral("sync-bench-XXXXXX"))) {
-    const std::string text = bench::JournalGenerator(11).Generate(transactions);
-    bench::WriteYearFolder(text, std::filesystem::path(Journal().toStdString()));
-    QDir includes(Journal() + QStringLiteral("/includes"));
-    const QStringList years =
-        includes.entryList({QStringLiteral("*.journal")}, QDir::Files, QDir::Name);
-    middle_ = includes.filePath(years.at(years.size() / 2));
-    RunGit(dir_.path(), {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("--bare"),
-                         QStringLiteral("-b"), QStringLiteral("main"), Bare()});
+      : GeneratedYearFolder(transactions, QStringLiteral("sync-bench")) {
+    RunGit(Inside(QString()),
+           {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("--bare"),
+            QStringLiteral("-b"), QStringLiteral("main"), Bare()});
   }
 
-  QString Journal() const { return dir_.filePath(QStringLiteral("journal")); }
-  QString AppFolder() const { return dir_.filePath(QStringLiteral("app")); }
-  QString Bare() const { return dir_.filePath(QStringLiteral("remote.git")); }
-  QString TempFolder() const { return dir_.filePath(QStringLiteral("tmp")); }
-
-  // Changes a header in the middle of the middle year file, as an edit does.
-  void Edit(int serial) const {
-    QFile file(middle_);
-    if (!file.open(QIODevice::ReadWrite)) return;
-    QByteArray bytes = file.readAll();
-    const qsizetype line = bytes.indexOf("\n20", bytes.size() / 2) + 1;
-    const qsizetype end = bytes.indexOf('\n', line);
-    const QByteArray header = bytes.mid(line, end - line);
-    const qsizetype memo = header.indexOf(" | ");
-    bytes.replace(
-        line, end - line,
-        (memo < 0 ? header : header.left(memo)) + " | sync " + QByteArray::number(serial));
-    file.resize(0);
-    file.write(bytes);
-  }
-
- private:
-  QTemporaryDir dir_;
-  QString middle_;
+  QString AppFolder() const { return Inside(QStringLiteral("app")); }
+  QString Bare() const { return Inside(QStringLiteral("remote.git")); }
+  QString TempFolder() const { return Inside(QStringLiteral("tmp")); }
 };
 
 void BM_SyncOneEditOverLocalBareRemote(benchmark::State& state) {
