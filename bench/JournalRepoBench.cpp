@@ -2,6 +2,7 @@
 // (includes/<yyyy>.journal, accounts.journal, prices.journal beside the entry file), and the cost
 // of one record edit in it (rewrite of its block, re-parse of its year file, new snapshot).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 #include <exception>
 #include <map>
@@ -366,6 +368,67 @@ BENCHMARK(BM_FirstEditInYearFolder)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000);
+
+// The resident memory (from /proc/self/statm) in MB; 0 where there is none.
+double ResidentMb() {
+  QFile statm(QStringLiteral("/proc/self/statm"));
+  if (!statm.open(QIODevice::ReadOnly)) return 0;
+  const QList<QByteArray> fields = statm.readAll().split(' ');
+  if (fields.size() < 2) return 0;
+  return static_cast<double>(fields[1].toLongLong()) * static_cast<double>(sysconf(_SC_PAGESIZE)) /
+         (1024.0 * 1024.0);
+}
+
+// The memory a loaded journal keeps as it is edited: resident memory after the first edit of the
+// middle record and after twenty, each measured once the thread pool is idle and the program has
+// been quiet for three seconds (as between a person's edits). `held_ratio` is the second over
+// the first. Run it alone (--benchmark_filter): what other benchmarks left counts too.
+void BM_MemoryHeldAfterEdits(benchmark::State& state) {
+  const QString entry = FolderOf(static_cast<int>(state.range(0))).Entry();
+  for (auto _ : state) {
+    auto files = std::make_shared<DesktopFileSystem>();
+    auto bus = std::make_shared<LocalBus>();
+    auto journal = std::make_shared<JournalRepo>(files, bus);
+    if (!RunToEnd(journal->LoadAsync(entry)).IsOk()) {
+      state.SkipWithError("load failed");
+      return;
+    }
+    RecordRepo records(
+        journal, files,
+        std::make_shared<const JournalSerializer>(std::make_shared<DollarFormatter>()), bus);
+    const std::size_t middle = LookAlikeFrom(*journal->Records(), journal->Records()->size() / 2);
+    const auto settle = [] {
+      QThreadPool::globalInstance()->waitForDone();
+      QThread::sleep(3);
+    };
+    double after_first = 0;
+    for (int edit = 1; edit <= 20; ++edit) {
+      const Record stored = journal->Records()->at(middle);
+      const Record updated = stored.WithMemo(QStringLiteral("held %1").arg(edit));
+      const Result<Record> written = RunToEnd(records.UpdateAsync(updated, stored));
+      if (!written.IsOk()) {
+        state.SkipWithError(qUtf8Printable(written.Error().Message));
+        return;
+      }
+      QThreadPool::globalInstance()->waitForDone();
+      if (edit == 1) {
+        settle();
+        after_first = ResidentMb();
+      }
+    }
+    settle();
+    const double after_twenty = ResidentMb();
+    state.counters["rss_first_mb"] = after_first;
+    state.counters["rss_twenty_mb"] = after_twenty;
+    state.counters["held_ratio"] = after_first > 0 ? after_twenty / after_first : 0;
+    journal->Dispose();
+  }
+}
+BENCHMARK(BM_MemoryHeldAfterEdits)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
     ->Arg(100'000)
     ->Arg(1'000'000);
 

@@ -16,6 +16,7 @@
 #include "Application/Services/RegisterQuery.h"
 #include "Common/Bus/LocalBus.h"
 #include "Domain/Entities/RecordList.h"
+#include "Domain/Services/CurrencyCatalog.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
@@ -299,6 +300,53 @@ void BM_RegisterFirstRowsOnUiThread(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RegisterFirstRowsOnUiThread)->Unit(benchmark::kMillisecond);
+
+// Which commodities of the journal are currencies: one walk over every record, which the
+// register makes on the thread pool beside its first query over a list.
+void BM_RegisterCurrencyCatalog(benchmark::State& state) {
+  const auto records = Records(Size(state));
+  for (auto _ : state) {
+    CurrencyCatalog catalog = CurrencyCatalog::FromJournal(*records, QStringLiteral("USD"));
+    benchmark::DoNotOptimize(catalog.Currencies().size());
+  }
+}
+BENCHMARK(BM_RegisterCurrencyCatalog)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// The UI thread's first 200 rows over a list it has not seen (right after a load), each
+// iteration with a new context: `catalog_from_pool` 0 makes the rows with no catalog (the first
+// row that asks about currencies walks every record on the UI thread), 1 hands the context the
+// catalog made off this thread first, as the register's query pass does.
+void BM_RegisterFirstRowsAfterLoad(benchmark::State& state) {
+  const auto records = Records(static_cast<int>(state.range(0)));
+  const bool from_pool = state.range(1) != 0;
+  const RegisterQueryResult result = RegisterQuery::Run(records, AllAccounts());
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto lists = std::make_shared<RegisterLists>();
+    lists->Records = records;
+    auto context = std::make_shared<RecordContext>(lists, [] { return QStringList(); });
+    if (from_pool) {
+      context->TakeCurrencyCatalog(
+          records, CurrencyCatalog::FromJournal(*records, RecordContext::ReportingCurrency()));
+    }
+    state.ResumeTiming();
+    std::vector<std::unique_ptr<RecordRowViewModel>> rows;
+    rows.reserve(200);
+    for (std::size_t i = 0; i < 200 && i < result.Filtered.size(); ++i) {
+      rows.push_back(std::make_unique<RecordRowViewModel>(context, (*records)[result.Filtered[i]],
+                                                          QStringLiteral("Bank:Checking")));
+      benchmark::DoNotOptimize(rows.back()->BalanceKindLabel());
+    }
+    state.PauseTiming();
+    rows.clear();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_RegisterFirstRowsAfterLoad)
+    ->ArgsProduct({{100'000, 1'000'000}, {0, 1}})
+    ->ArgNames({"records", "catalog_from_pool"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 }  // namespace quintavel

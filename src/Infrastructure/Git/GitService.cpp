@@ -275,6 +275,39 @@ int SkipOversizedFile(const char* path, const char*, void* payload) {
   return file.isFile() && file.size() > JournalFileWalker::kMaxFileBytes ? 1 : 0;
 }
 
+// Stages what the working folder changed against the index, path by path: each changed or new
+// file's blob goes straight to the object store and its entry is replaced, a removed file's entry
+// is dropped. One comparison of the folder with the index finds them: it looks at every file's
+// stat and reads only the files whose stat changed (a write turn's files). Adding every path and
+// then updating every path compared the folder with the index twice and went through a patch of
+// each changed file, which cost twice the time at a hundred thousand records and more. A nested
+// repository is not the journal's, and a file larger than the journal reads is refused by the
+// load: no commit takes either (the index keeps what it had of such a file).
+void StageChangedPaths(git_repository* repository, git_index* index) {
+  git_diff_options options = GIT_DIFF_OPTIONS_INIT;
+  options.flags =
+      GIT_DIFF_INCLUDE_TYPECHANGE | GIT_DIFF_INCLUDE_UNTRACKED | GIT_DIFF_RECURSE_UNTRACKED_DIRS;
+  git_diff* raw_diff = nullptr;
+  Check(git_diff_index_to_workdir(&raw_diff, repository, index, &options));
+  DiffPtr diff(raw_diff);
+  const QString workdir = QString::fromUtf8(git_repository_workdir(repository));
+  void* payload = const_cast<QString*>(&workdir);
+  const size_t count = git_diff_num_deltas(diff.get());
+  for (size_t i = 0; i < count; ++i) {
+    const git_diff_delta* delta = git_diff_get_delta(diff.get(), i);
+    const char* path = delta->old_file.path;
+    // A file that is gone leaves the index; any other is staged, an unreadable one failing the
+    // commit rather than being left out of it unseen.
+    if ((delta->new_file.flags & GIT_DIFF_FLAG_EXISTS) == 0) {
+      Check(git_index_remove_bypath(index, path));
+      continue;
+    }
+    if (SkipNestedRepository(path, nullptr, payload) != 0) continue;
+    if (SkipOversizedFile(path, nullptr, payload) != 0) continue;
+    Check(git_index_add_bypath(index, delta->new_file.path));
+  }
+}
+
 bool HasConflicts(git_repository* repository) {
   return git_index_has_conflicts(OpenIndex(repository).get()) == 1;
 }
@@ -506,20 +539,7 @@ bool GitService::StageAndCommit(git_repository* repository, const QString& messa
   // Staging would take the working files with their conflict markers as the resolution.
   if (git_index_has_conflicts(index.get())) throw Exception(kConflictsBlockCommit);
 
-  char pattern[] = "*";
-  char* patterns[] = {pattern};
-  git_strarray paths{patterns, 1};
-  // A nested repository is not the journal's, and a file larger than the journal reads is
-  // refused by the load: no commit takes either (the index keeps what it had of such a file).
-  const QString workdir = QString::fromUtf8(git_repository_workdir(repository));
-  git_index_matched_path_cb skipped = [](const char* path, const char* matched, void* payload) {
-    return SkipNestedRepository(path, matched, payload) != 0
-               ? 1
-               : SkipOversizedFile(path, matched, payload);
-  };
-  void* payload = const_cast<QString*>(&workdir);
-  Check(git_index_add_all(index.get(), &paths, GIT_INDEX_ADD_DEFAULT, skipped, payload));
-  Check(git_index_update_all(index.get(), &paths, SkipOversizedFile, payload));
+  StageChangedPaths(repository, index.get());
   Check(git_index_write(index.get()));
 
   git_oid tree_id;

@@ -376,6 +376,11 @@ void JournalRepo::SetSnapshot(std::shared_ptr<const JournalSnapshot> snapshot) {
   if (snapshot && snapshot.use_count() == 1 && snapshot->Records.size() > 10'000) {
     QThreadPool::globalInstance()->start([old = std::move(snapshot)]() mutable { old.reset(); });
   }
+  // What the change let go of (the old snapshot's own parts, the screens' lists and indexes made
+  // again for the new one, each freed into the heap of the thread that made it) goes back to the
+  // system once the program is quiet: kept for reuse, it added up edit after edit, each thread's
+  // heap holding its own share.
+  GiveBackFreedMemorySoon();
 }
 
 std::optional<QString> JournalRepo::EntryPath() const {

@@ -43,5 +43,33 @@ TEST(CurrencyCatalogTest, ReportingCurrencyIsLeftOutWhenEmptyOrHeldAtCost) {
   EXPECT_EQ(CurrencyCatalog::FromJournal({}, "SEK").Currencies(), QStringList{"SEK"});
 }
 
+// A journal of many commodities: each is kept once, in order of first occurrence, and one held
+// at a cost stays out however late that is learnt and however many were seen before it.
+TEST(CurrencyCatalogTest, ManyCommoditiesKeepTheirFirstOrderAndCostHeldOnesStayOut) {
+  std::vector<Record> records;
+  QStringList expected;
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 40; ++i) {
+      const std::string paid = "C" + std::to_string(i);
+      const std::string bought = "H" + std::to_string(i);
+      records.push_back(
+          Rec("2024-01-01", {Priced(Post("Assets:Fx", "1", bought.c_str()), "2", paid.c_str()),
+                             Bare("Assets:Cash")}));
+      if (round == 0) expected.append(QString::fromStdString(paid));
+    }
+  }
+  for (int i = 0; i < 40; ++i) {
+    if (i % 2 == 0) continue;
+    const std::string bought = "H" + std::to_string(i);
+    records.push_back(
+        Rec("2024-02-01",
+            {Costed(Post("Assets:Broker", "1", bought.c_str()), "3", "C0"), Bare("Assets:Cash")}));
+  }
+  for (int i = 0; i < 40; i += 2) expected.append(QStringLiteral("H%1").arg(i));
+  expected.append(QStringLiteral("PLN"));
+
+  EXPECT_EQ(CurrencyCatalog::FromJournal(records, "PLN").Currencies(), expected);
+}
+
 }  // namespace
 }  // namespace quintavel

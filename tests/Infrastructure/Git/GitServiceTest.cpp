@@ -115,6 +115,23 @@ TEST_F(GitServiceTest, CommitStagesNewChangedAndDeletedFilesButNotIgnoredOnes) {
   EXPECT_EQ(Git({"status", "--porcelain"}), "");
 }
 
+// Staging looks at the files whose stat changed: rewrites of the same size within the same
+// second (one edit after another, each committed) must each reach their commit, and git must
+// find the index it leaves in step with the folder.
+TEST_F(GitServiceTest, QuickRewritesOfTheSameSizeAreEachCommitted) {
+  Initialize();
+  WriteJournalFile("includes/2024.journal", "2024-01-01 A\n");
+  CommitFile("main.journal", "include includes/2024.journal\n", "First");
+  for (const char* text : {"2024-01-01 B\n", "2024-01-01 C\n", "2024-01-01 D\n"}) {
+    WriteJournalFile("includes/2024.journal", text);
+    ASSERT_TRUE(WaitFor(service_->CommitAsync(QStringLiteral("Edit"))).IsOk());
+    EXPECT_EQ(Git({"show", "HEAD:includes/2024.journal"}) + "\n", QString::fromLatin1(text));
+    EXPECT_EQ(Git({"status", "--porcelain"}), "");
+    EXPECT_EQ(Git({"diff", "--cached", "--name-only", "HEAD"}), "");
+  }
+  EXPECT_EQ(CommitCount(), 4);
+}
+
 // A file larger than the journal reads (the load refuses it) is taken by no commit, the one at
 // start-up included; the others are. The file is sparse: it takes no room on the disk.
 TEST_F(GitServiceTest, AFileTheJournalRefusesForItsSizeIsNotCommitted) {

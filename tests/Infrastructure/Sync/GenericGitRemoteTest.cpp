@@ -143,10 +143,10 @@ TEST_F(GenericGitRemoteTest, TheWorkingCloneGoesWithTheRemote) {
   EXPECT_FALSE(QFileInfo::exists(first_folder));
   ASSERT_TRUE(WaitFor(remote->EnsureRemoteExistsAsync()).IsOk());
   const QString folder = remote->CloneFolder();
-  ASSERT_TRUE(QFileInfo::exists(folder + QStringLiteral("/main.journal")));
   Result<std::shared_ptr<QIODevice>> download =
       WaitFor(remote->DownloadAsync(QStringLiteral("main.journal")));
   ASSERT_TRUE(download.IsOk());
+  ASSERT_TRUE(QFileInfo::exists(folder + QStringLiteral("/main.journal")));
 
   remote.reset();
 
@@ -155,6 +155,19 @@ TEST_F(GenericGitRemoteTest, TheWorkingCloneGoesWithTheRemote) {
                   .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
               IsEmpty());
   EXPECT_EQ(download.Value()->readAll(), QByteArray("include includes/2024.journal\n"));
+}
+
+// A sync's check of the server reaches it without cloning its history: the history travels
+// through the journal's own repository, and only the file operations read the working clone.
+TEST_F(GenericGitRemoteTest, CheckingTheRemoteReachesTheServerWithoutCloningIt) {
+  const QString bare = PublishedRemote();
+  const auto remote = Remote(FileUrl(bare));
+  ASSERT_TRUE(WaitFor(remote->EnsureRemoteExistsAsync()).IsOk());
+  EXPECT_THAT(QDir(remote->CloneFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              IsEmpty());
+
+  const QString empty = CreateBareRepository(QStringLiteral("empty.git"));
+  EXPECT_TRUE(WaitFor(Remote(FileUrl(empty))->EnsureRemoteExistsAsync()).IsOk());
 }
 
 TEST_F(GenericGitRemoteTest, ARepositoryWithoutMainListsNothing) {

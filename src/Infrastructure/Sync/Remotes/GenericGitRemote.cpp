@@ -404,8 +404,12 @@ QCoro::Task<Result<>> GenericGitRemote::EnsureRemoteExistsAsync(CancellationToke
   const std::stop_token stop = cancel.StopToken();
   std::function<Result<>()> work = [state, stop]() -> Result<> {
     const git::ScopedTransferLimits limits(git::TransferStallTimeout(), stop);
-    std::lock_guard lock(state->mutex);
-    EnsureCloned(*state);
+    // Reaching the server and listing its branches is the check: an unreachable server or a
+    // refused token fails here. The working clone is left to the file operations that read it
+    // (a clone's listing and downloads): a sync moves its history through the journal's own
+    // repository, and cloning the server's whole history on every run cost far more than the
+    // sync itself.
+    RemoteHasMain(state->remote_url, state->token);
     return Result<>();
   };
   Result<> ensured = co_await git::RunBlocking<Unit>(ErrorCode::Git::EnsureRemote, std::move(work));

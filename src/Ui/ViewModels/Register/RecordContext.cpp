@@ -60,16 +60,32 @@ bool RecordContext::IsAccountCreditCard(const QString& name) const {
   return false;
 }
 
+QString RecordContext::ReportingCurrency() {
+  const auto formatter = CurrencyFormatConverter::Formatter();
+  QString symbol = formatter ? formatter->Config().Symbol : QString();
+  if (symbol.isEmpty()) symbol = QStringLiteral("$");
+  return CurrencyEquivalence::ResolveIso(symbol).value_or(symbol);
+}
+
 bool RecordContext::IsCurrency(const QString& commodity) const {
   const std::lock_guard<std::mutex> lock(cache_mutex_);
-  if (!catalog_) {
-    const auto formatter = CurrencyFormatConverter::Formatter();
-    QString symbol = formatter ? formatter->Config().Symbol : QString();
-    if (symbol.isEmpty()) symbol = QStringLiteral("$");
-    const QString reporting = CurrencyEquivalence::ResolveIso(symbol).value_or(symbol);
-    catalog_ = CurrencyCatalog::FromJournal(Records(), reporting);
+  if (!catalog_ || catalog_source_ != lists_->Records) {
+    catalog_source_ = lists_->Records;
+    catalog_ = CurrencyCatalog::FromJournal(*catalog_source_, ReportingCurrency());
   }
   return catalog_->IsCurrency(commodity);
+}
+
+bool RecordContext::HasCurrencyCatalogFor(const std::shared_ptr<const RecordList>& records) const {
+  const std::lock_guard<std::mutex> lock(cache_mutex_);
+  return catalog_ && catalog_source_ == records;
+}
+
+void RecordContext::TakeCurrencyCatalog(std::shared_ptr<const RecordList> records,
+                                        CurrencyCatalog catalog) const {
+  const std::lock_guard<std::mutex> lock(cache_mutex_);
+  catalog_source_ = std::move(records);
+  catalog_ = std::move(catalog);
 }
 
 std::optional<AccountType> RecordContext::GetAccountType(const QString& display_name) const {
@@ -105,9 +121,9 @@ bool RecordContext::IsAssetLiabilityPair(std::optional<AccountType> a, AccountTy
 
 bool RecordContext::IsTransferPayee(const QString& payee) {
   static const QStringList kPrefixes = {
-      QStringLiteral("Transfer :"),    QStringLiteral("Transfer To:"),
+      QStringLiteral("Transfer :"),     QStringLiteral("Transfer To:"),
       QStringLiteral("Transfer From:"), QStringLiteral("Payment To:"),
-      QStringLiteral("Payment From:"), QStringLiteral("To/From "),
+      QStringLiteral("Payment From:"),  QStringLiteral("To/From "),
   };
   for (const QString& prefix : kPrefixes) {
     if (payee.startsWith(prefix, Qt::CaseInsensitive)) return true;
@@ -120,8 +136,9 @@ double RecordContext::RecencyWeight(const QDate& date, const QDate& today) {
   return 1.0 / (static_cast<double>(days) / 90.0 + 1.0);
 }
 
-std::vector<TransferPayee> RecordContext::GetTransferPayeeSuggestions(
-    const QString& current, std::optional<Decimal> amount, const QDate& today) const {
+std::vector<TransferPayee> RecordContext::GetTransferPayeeSuggestions(const QString& current,
+                                                                      std::optional<Decimal> amount,
+                                                                      const QDate& today) const {
   std::optional<Account> current_account;
   if (!current.isEmpty()) {
     for (const Account& account : Accounts()) {
@@ -149,11 +166,12 @@ std::vector<TransferPayee> RecordContext::GetTransferPayeeSuggestions(
   }
 
   std::vector<ScoredAccount> scored = ScoreTransferTargets(current, candidates, today);
-  std::stable_sort(scored.begin(), scored.end(), [](const ScoredAccount& a, const ScoredAccount& b) {
-    if (a.Score != b.Score) return a.Score > b.Score;
-    return a.Account.Path.DisplayName().compare(b.Account.Path.DisplayName(),
-                                                Qt::CaseInsensitive) < 0;
-  });
+  std::stable_sort(scored.begin(), scored.end(),
+                   [](const ScoredAccount& a, const ScoredAccount& b) {
+                     if (a.Score != b.Score) return a.Score > b.Score;
+                     return a.Account.Path.DisplayName().compare(b.Account.Path.DisplayName(),
+                                                                 Qt::CaseInsensitive) < 0;
+                   });
 
   std::vector<TransferPayee> suggestions;
   suggestions.reserve(scored.size());

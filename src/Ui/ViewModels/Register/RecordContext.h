@@ -68,6 +68,15 @@ class RecordContext {
 
   bool IsAccountCreditCard(const QString& name) const;
   bool IsCurrency(const QString& commodity) const;
+  // The catalog IsCurrency answers from, for the record list read now: made on the thread pool
+  // by the register's query pass, so that the first row after a load of a large journal does not
+  // walk every record on the UI thread. Whether the context has one for `records` already.
+  bool HasCurrencyCatalogFor(const std::shared_ptr<const RecordList>& records) const;
+  void TakeCurrencyCatalog(std::shared_ptr<const RecordList> records,
+                           CurrencyCatalog catalog) const;
+  // The currency the catalog adds to the journal's own: the formatter's, as an ISO code when it
+  // is known. Read on the UI thread.
+  static QString ReportingCurrency();
   std::optional<AccountType> GetAccountType(const QString& display_name) const;
   std::optional<AccountPath> ResolveAccountPathByDisplayName(const QString& display_name) const;
   // The last name segment of the first asset or liability account the payee names (ignoring
@@ -103,6 +112,8 @@ class RecordContext {
   CategoryNamesSource category_names_;
   // Transferable accounts by display name, lower-cased; the first of each name.
   QHash<QString, Account> by_display_name_;
+  // Made from `catalog_source_`; made again once the register reads another list.
+  mutable std::shared_ptr<const RecordList> catalog_source_;
   mutable std::optional<CurrencyCatalog> catalog_;
   // Answers drawn from the whole record list, kept while that list is current: the payee
   // drop-down asks again on every keystroke, and a walk over a large journal per keystroke would

@@ -8,6 +8,7 @@
 #include "Common/Bus/EventWrapper.h"
 #include "Common/Bus/Events.h"
 #include "Common/Exceptions.h"
+#include "Common/OffThread.h"
 #include "Common/Tasks.h"
 #include "Infrastructure/Persistence/BulkRenameService.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
@@ -227,6 +228,7 @@ void RecordsViewModel::BuildContext() {
     return self ? self->OpenAttachmentsAsync(row) : CompletedTask();
   };
   context_ = std::move(context);
+  catalog_requested_for_.reset();
 }
 
 void RecordsViewModel::SetRecordList(std::shared_ptr<const RecordList> records) {
@@ -364,8 +366,27 @@ QCoro::Task<> RecordsViewModel::RunQueryAsync(QueryUse use) {
   const std::optional<QString> single = SingleSelectedAccountName();
   QString row_account =
       single ? *single : (selected_accounts_.isEmpty() ? QString() : selected_accounts_.front());
+  // The rows ask which commodities are currencies, answered from a catalog of the whole list:
+  // made on the pool beside the query, once per list, so that the first rows do not walk every
+  // record on this thread.
+  const std::shared_ptr<const RecordList> records = lists_->Records;
+  const std::shared_ptr<const RecordContext> context = context_;
+  std::optional<QCoro::Task<CurrencyCatalog>> catalog;
+  if (context && records != catalog_requested_for_.lock() &&
+      !context->HasCurrencyCatalogFor(records)) {
+    catalog_requested_for_ = records;
+    const QString reporting = RecordContext::ReportingCurrency();
+    auto make = [records, reporting]() {
+      return CurrencyCatalog::FromJournal(*records, reporting);
+    };
+    catalog.emplace(RunOnPoolAsync(std::move(make)));
+  }
   RegisterQueryResult result = co_await WhileAlive(RegisterQueryPasses::RunOnPool(
       pass, std::move(filter), sort_column_, sort_ascending_, std::move(row_account)));
+  if (catalog) {
+    CurrencyCatalog made = co_await WhileAlive(std::move(*catalog));
+    context->TakeCurrencyCatalog(records, std::move(made));
+  }
   if (query_passes_.Finish(pass, result, lists_->Records)) {
     ApplyQueryResult(std::move(result), use);
   }

@@ -340,6 +340,9 @@ class RecordsViewModel : public ViewModelBase {
   std::vector<Subscriber> subscriptions_;
 
   std::shared_ptr<RegisterLists> lists_;
+  // The list whose currency catalog a query pass is making or has made (RunQueryAsync); weak,
+  // so that it never keeps a replaced list alive.
+  std::weak_ptr<const RecordList> catalog_requested_for_;
   std::shared_ptr<const RecordContext> context_;
 
   ObjectList<RecordRowViewModel>* records_;

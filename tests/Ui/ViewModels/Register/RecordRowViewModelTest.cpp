@@ -166,14 +166,13 @@ class RecordRowViewModelTest : public ::testing::Test {
   void Add(const RecordRowViewModel& row) {
     ASSERT_TRUE(WaitFor(journal_.Records()->AddAsync(row.ToRecord())).IsOk());
   }
-  static QStringList Lines(const QByteArray& text) {
-    return QString::fromUtf8(text).split(u'\n');
-  }
+  static QStringList Lines(const QByteArray& text) { return QString::fromUtf8(text).split(u'\n'); }
   // The lines of `after` that differ from those of `before` (same line count expected).
   static QStringList ChangedLines(const QByteArray& before, const QByteArray& after) {
     const QStringList a = Lines(before);
     const QStringList b = Lines(after);
-    if (a.size() != b.size()) return {QStringLiteral("line count %1 -> %2").arg(a.size()).arg(b.size())};
+    if (a.size() != b.size())
+      return {QStringLiteral("line count %1 -> %2").arg(a.size()).arg(b.size())};
     QStringList changed;
     for (qsizetype i = 0; i < a.size(); ++i) {
       if (a[i] != b[i]) changed.append(b[i]);
@@ -200,7 +199,8 @@ TEST_F(RecordRowViewModelTest, LoadsEachShapeAsTheRegisterShowsIt) {
   };
   const std::vector<Case> cases = {
       {"Grocer", {}, "Checking", "Food", "-42.10", "Grocer", SplitMode::None, false},
-      {"Grocer", QString("Nowhere"), "Checking", "Food", "-42.10", "Grocer", SplitMode::None, false},
+      {"Grocer", QString("Nowhere"), "Checking", "Food", "-42.10", "Grocer", SplitMode::None,
+       false},
       {"Elided", {}, "Checking", "Food", "-42.10", "Elided", SplitMode::None, false},
       {"Move money", QString("Checking"), "Checking", "", "-100.00", "Transfer To: Savings",
        SplitMode::Balance, true},
@@ -361,8 +361,9 @@ TEST_F(RecordRowViewModelTest, AnEditKeepsCommentTagsAttachmentsAndImportTags) {
   EXPECT_EQ(updated.CommentLines(), RecordOf("Salary").CommentLines());
   Write(*broker);
   const QString text = Squeeze(QString::fromUtf8(journal_.ReadMain()));
-  EXPECT_TRUE(text.contains("2026-01-08 Salary ; attachment:payslip.pdf\n ; paid early\n"
-                            " Assets:Checking $2,100.00\n"))
+  EXPECT_TRUE(
+      text.contains("2026-01-08 Salary ; attachment:payslip.pdf\n ; paid early\n"
+                    " Assets:Checking $2,100.00\n"))
       << text.toStdString();
   EXPECT_EQ(journal_.Check().first, 0) << journal_.Check().second.toStdString();
 }
@@ -431,8 +432,8 @@ TEST_F(RecordRowViewModelTest, ChangingTheAmountOfAPricedPurchaseKeepsTheForeign
   // Kept in a named list: the record found is a reference into it.
   const std::vector<Record> all = journal_.AllRecords();
   const Record& written = journal_.Find(all, "Paris hotel");
-  EXPECT_THAT(PostingTexts(written), ElementsAre("Expenses:Travel 100.00 EUR @@ 120.00 $",
-                                                 "Assets:Checking -120.00 $"));
+  EXPECT_THAT(PostingTexts(written),
+              ElementsAre("Expenses:Travel 100.00 EUR @@ 120.00 $", "Assets:Checking -120.00 $"));
   EXPECT_EQ(written.Postings->front().Comment(), std::optional<QString>("booked online"));
   EXPECT_EQ(*written.OtherTags(), *RecordOf("Paris hotel").OtherTags());
   EXPECT_FALSE(written.OtherTags()->empty());
@@ -455,8 +456,9 @@ TEST_F(RecordRowViewModelTest, ACategoryChangeOnALongRecordMovesOnlyThatPosting)
   row->SetCategoryName("Household");
   Write(*row);
   const QString text = Squeeze(QString::fromUtf8(journal_.ReadMain()));
-  EXPECT_TRUE(text.contains("2026-03-08 Mixed\n Assets:Checking $-60.00\n Assets:Savings $10.00\n"
-                            " Expenses:Household $50.00\n"))
+  EXPECT_TRUE(
+      text.contains("2026-03-08 Mixed\n Assets:Checking $-60.00\n Assets:Savings $10.00\n"
+                    " Expenses:Household $50.00\n"))
       << text.toStdString();
 }
 
@@ -464,7 +466,8 @@ TEST_F(RecordRowViewModelTest, EditsThatWouldLosePartOfTheRecordAreRefused) {
   Load(kMultiCurrency + QByteArray("\n2026-01-11 Three ways\n    Assets:Checking    $-60.00\n"
                                    "    Assets:Euro Account    10,00 EUR @ $1.00\n"
                                    "    Expenses:Food    $50.00\n"));
-  const auto refused = [&](const QString& payee, const std::function<void(RecordRowViewModel&)>& edit) {
+  const auto refused = [&](const QString& payee,
+                           const std::function<void(RecordRowViewModel&)>& edit) {
     auto row = Row(payee);
     edit(*row);
     EXPECT_THROW(row->ToRecord(), RecordEditRefusedException) << payee.toStdString();
@@ -541,6 +544,29 @@ TEST_F(RecordRowViewModelTest, BalanceModeLabelsExchangesTradesAndOffsets) {
   EXPECT_EQ(transfer->EditorTooltip(), "Edit transfer");
 }
 
+// Which commodities are currencies follows the register's list: once a save brings a record
+// that pays in a new commodity, the rows of the same context read it as a currency.
+TEST_F(RecordRowViewModelTest, ANewCurrencyInTheRegistersListIsSeenByTheSameContext) {
+  Load(kShapes);
+  const auto label = [this] {
+    auto row = NewRow();
+    row->MakeTransfer();
+    row->SplitLines().At(0)->SetCurrency(QStringLiteral("USD"));
+    row->SplitLines().At(0)->SetAmount(Decimal::Parse(u"-150"));
+    row->SplitLines().At(1)->SetCurrency(QStringLiteral("ZOG"));
+    row->SplitLines().At(1)->SetAmount(Decimal::Parse(u"10"));
+    return row->BalanceKindLabel();
+  };
+  EXPECT_EQ(label(), "Buy");
+
+  ASSERT_TRUE(
+      journal_.Load(kShapes + QByteArray("\n2026-02-01 Exchange\n    Assets:Checking  -10 USD @ 2 "
+                                         "ZOG\n    Assets:Checking  20 ZOG\n")));
+  lists_->Records = std::make_shared<const RecordList>(journal_.AllRecords());
+
+  EXPECT_EQ(label(), "Exchange");
+}
+
 TEST_F(RecordRowViewModelTest, CancellingAnEditedSplitShowsTheStoredLines) {
   Load(kShapes);
   for (const char* payee : {"Market", "Move money"}) {
@@ -565,8 +591,9 @@ TEST_F(RecordRowViewModelTest, EditingOneLineOfAStoredSplitRewritesOnlyThatPosti
   row->SetIsSplit(true);
   Write(*row);
   const QString text = Squeeze(QString::fromUtf8(journal_.ReadMain()));
-  EXPECT_TRUE(text.contains("2026-03-05 Market\n Assets:Checking $-50.00\n Expenses:Food $35.00\n"
-                            " Expenses:Household $15.00\n"))
+  EXPECT_TRUE(
+      text.contains("2026-03-05 Market\n Assets:Checking $-50.00\n Expenses:Food $35.00\n"
+                    " Expenses:Household $15.00\n"))
       << text.toStdString();
   EXPECT_EQ(journal_.Check().first, 0);
 }
@@ -600,7 +627,8 @@ TEST_F(RecordRowViewModelTest, TransferSuggestionsDependOnTheAccountAndSign) {
   EXPECT_TRUE(out.contains("Payment To: Loan"));
   EXPECT_TRUE(out.contains("Transfer To: Savings"));
   QStringList loan = texts(context_->GetTransferPayeeSuggestions("Loan", Decimal(-5), today));
-  for (const QString& text : loan) EXPECT_TRUE(text.startsWith("Payment From: ")) << text.toStdString();
+  for (const QString& text : loan)
+    EXPECT_TRUE(text.startsWith("Payment From: ")) << text.toStdString();
   EXPECT_FALSE(loan.contains("Payment From: Visa"));
 }
 
@@ -615,8 +643,10 @@ TEST_F(RecordRowViewModelTest, KnownPayeesRankByRecencyAndStopAt25WithAHint) {
     text += "\n" + today.addDays(-3).toString(Qt::ISODate).toUtf8() +
             " Recent\n    Assets:Checking    $-1.00\n    Expenses:A    $1.00\n";
   }
-  text += "\n2025-01-01 budget allocation\n    Assets:Checking    $-1.00\n    Expenses:A    $1.00\n";
-  text += "\n2025-01-01 Budget allocation\n    Assets:Checking    $-1.00\n    Expenses:A    $1.00\n";
+  text +=
+      "\n2025-01-01 budget allocation\n    Assets:Checking    $-1.00\n    Expenses:A    $1.00\n";
+  text +=
+      "\n2025-01-01 Budget allocation\n    Assets:Checking    $-1.00\n    Expenses:A    $1.00\n";
   for (int i = 0; i < 22; ++i) {
     text += "\n2025-01-02 Payee " + QByteArray::number(i) +
             "\n    Assets:Checking    $-1.00\n    Expenses:A    $1.00\n";
@@ -647,10 +677,11 @@ TEST_F(RecordRowViewModelTest, KnownPayeesRankByRecencyAndStopAt25WithAHint) {
 }
 
 TEST_F(RecordRowViewModelTest, AnAccountsUsualCommodityIsItsMostUsedOne) {
-  Load("account Assets:Wallet\n"
-       "\n2026-01-01 a\n    Assets:Wallet    5 EUR\n    Income:X\n"
-       "\n2026-01-02 b\n    Assets:Wallet    6 EUR\n    Income:X\n"
-       "\n2026-01-03 c\n    Assets:Wallet    7 USD\n    Income:X\n");
+  Load(
+      "account Assets:Wallet\n"
+      "\n2026-01-01 a\n    Assets:Wallet    5 EUR\n    Income:X\n"
+      "\n2026-01-02 b\n    Assets:Wallet    6 EUR\n    Income:X\n"
+      "\n2026-01-03 c\n    Assets:Wallet    7 USD\n    Income:X\n");
   EXPECT_EQ(context_->GetAccountCommodity("wallet"), std::optional<QString>("EUR"));
   auto row = NewRow();
   row->MakeTransfer();
