@@ -21,6 +21,8 @@ const QByteArray kEdited = "2024-01-02 Grocer\n    Expenses:Food  $5.00\n    Ass
 struct Breakage {
   const char* Name;
   std::function<void(const QString& git_folder)> Break;
+  // What the problem said names.
+  const char* Said;
 };
 
 void WriteBytes(const QString& path, const QByteArray& bytes) {
@@ -44,6 +46,18 @@ void EmptyObjects(const QString& git_folder) {
     ++emptied;
   }
   ASSERT_GT(emptied, 0);
+}
+
+// The last commit's object alone emptied: the trees and files it names are still there, so a
+// commit could be made, but only as a new history in place of the old one.
+void EmptyLastCommit(const QString& git_folder) {
+  QFile head(git_folder + QStringLiteral("/refs/heads/main"));
+  ASSERT_TRUE(head.open(QIODevice::ReadOnly));
+  const QString sha = QString::fromLatin1(head.readAll()).trimmed();
+  const QString path = git_folder + QStringLiteral("/objects/") + sha.left(2) + u'/' + sha.mid(2);
+  ASSERT_TRUE(QFile::exists(path));
+  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+  WriteBytes(path, {});
 }
 
 class CommitStateFixture : public GitServiceFixture {
@@ -74,7 +88,7 @@ TEST_P(CommitStateTest, ABrokenRepositoryIsSaidOnceAndNothingIsCommittedOverIt) 
   ASSERT_TRUE(WaitFor(service_->InitializeAsync(Journal())).IsOk());
   ASSERT_EQ(states_.size(), 1U);
   ASSERT_TRUE(states_[0].has_value());
-  EXPECT_FALSE(states_[0]->isEmpty());
+  EXPECT_TRUE(states_[0]->contains(QLatin1String(GetParam().Said))) << states_[0]->toStdString();
 
   // Automatic commits fail the same way: said once, not on every change.
   for (int change = 0; change < 2; ++change) {
@@ -95,8 +109,10 @@ INSTANTIATE_TEST_SUITE_P(
                                [](const QString& git) {
                                  WriteBytes(git + QStringLiteral("/index"),
                                             QByteArray("DIRC\x00\x00\x00\x02 garbage", 17));
-                               }},
-                      Breakage{"EmptiedObjects", EmptyObjects}),
+                               },
+                               "index"},
+                      Breakage{"EmptiedObjects", EmptyObjects, "cannot be read"},
+                      Breakage{"EmptiedLastCommit", EmptyLastCommit, "cannot be read"}),
     [](const ::testing::TestParamInfo<Breakage>& info) { return std::string(info.param.Name); });
 
 // Commits that fail and then go through again: both turns are said, so the shell can let edits

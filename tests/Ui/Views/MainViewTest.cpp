@@ -1,11 +1,12 @@
+#include <QtQuickTest/quicktest.h>
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtQuickTest/quicktest.h>
 
 #include "Support/QmlViewTest.h"
 #include "Support/TestPaths.h"
@@ -187,6 +188,36 @@ TEST_F(MainViewTest, TheErrorStripFollowsTheMessageAndItsButtonClearsIt) {
   Click(strip->findChild<QQuickItem*>(QStringLiteral("DismissButton")));
 
   EXPECT_TRUE(Main().ErrorMessage().isEmpty());
+  EXPECT_FALSE(strip->isVisible());
+}
+
+// A journal whose commits fail: the strip offers to go on without history, and its button lets
+// edits through and closes the strip.
+TEST_F(MainViewTest, WhileCommitsFailTheStripOffersToGoOnWithoutHistory) {
+  const QString entry = folder_.filePath(QStringLiteral("books/main.journal"));
+  QDir().mkpath(folder_.filePath(QStringLiteral("books")));
+  QFile journal(entry);
+  ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+  journal.write("2026-01-02 Cafe\n    Expenses:Food  $3.00\n    Assets:Cash\n");
+  journal.close();
+  ASSERT_TRUE(WaitFor(shell_.journal->LoadAsync(entry)).IsOk());
+  QQuickItem* strip = Find("ErrorStrip");
+  QQuickItem* action = strip->findChild<QQuickItem*>(QStringLiteral("ActionButton"));
+  ASSERT_NE(action, nullptr);
+  EXPECT_FALSE(action->isVisible());
+  QFile index(folder_.filePath(QStringLiteral("books/.git/index")));
+  ASSERT_TRUE(index.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  index.write("not an index");
+  index.close();
+
+  ASSERT_TRUE(WaitFor(shell_.journal->LoadAsync(entry)).IsOk());
+  ASSERT_TRUE(QQuickTest::qWaitForPolish(&Window()));
+  EXPECT_TRUE(strip->isVisible());
+  EXPECT_TRUE(action->isVisible());
+  EXPECT_EQ(action->property("text").toString(), QStringLiteral("Go on without history"));
+  Click(action);
+
+  EXPECT_FALSE(Main().IsHistoryRefusingEdits());
   EXPECT_FALSE(strip->isVisible());
 }
 
