@@ -193,15 +193,24 @@ bool MergeIntoTransfer(const NewBankRow& row, const quintavel::AccountPath& acco
 // A new bank row whose money a record added earlier in this run already moves: the other side of
 // a transfer whose first side was new too (both accounts' rows come from one file). That
 // record's posting on this account takes the row's tag, and no second record is written.
+//
+// Across two commodities (a dollar account's row and a euro account's row of one transfer) the
+// amounts cannot be compared: the added record is this row's when its posting on this account
+// goes the row's way, in another commodity, and its other side is on the account the row names
+// as its own other side, the only such record. Its posting then takes the row's money, so each
+// account holds what its bank says (hledger reads the two amounts as the exchange).
 bool CoveredByAddition(const NewBankRow& row, const QString& account_text,
-                       std::vector<Record>& additions) {
+                       const QString& other_account, std::vector<Record>& additions) {
   const Decimal signed_amount = row.IsOutflow ? -row.Amount : row.Amount;
+  const auto untagged_here = [&](const Posting& posting) {
+    return !posting.IsVirtual() && OnAccount(posting, account_text) && posting.Amount &&
+           !(posting.ImportTag() && !posting.ImportTag()->isEmpty());
+  };
   for (Record& added : additions) {
     if (std::abs(added.Date.daysTo(row.Bank.Date)) > 3) continue;
     std::vector<Posting> postings(added.Postings->begin(), added.Postings->end());
     for (Posting& posting : postings) {
-      if (posting.IsVirtual() || !OnAccount(posting, account_text) || !posting.Amount) continue;
-      if (posting.ImportTag() && !posting.ImportTag()->isEmpty()) continue;
+      if (!untagged_here(posting)) continue;
       if (posting.Amount->Amount != signed_amount ||
           posting.Amount->Commodity.Symbol != row.Commodity) {
         continue;
@@ -211,7 +220,36 @@ bool CoveredByAddition(const NewBankRow& row, const QString& account_text,
       return true;
     }
   }
-  return false;
+
+  if (other_account.isEmpty() ||
+      OnAccount(Posting{.Account = AccountPath(other_account)}, account_text)) {
+    return false;
+  }
+  Record* found = nullptr;
+  std::size_t found_at = 0;
+  for (Record& added : additions) {
+    if (std::abs(added.Date.daysTo(row.Bank.Date)) > 3) continue;
+    if (added.Postings->size() != 2) continue;
+    for (std::size_t i = 0; i < 2; ++i) {
+      const Posting& here = (*added.Postings)[i];
+      const Posting& there = (*added.Postings)[1 - i];
+      if (!untagged_here(here) || here.Amount->Commodity.Symbol == row.Commodity ||
+          here.Amount->Amount.Sign() != signed_amount.Sign() || !OnAccount(there, other_account) ||
+          !there.Amount || there.Amount->Commodity.Symbol != here.Amount->Commodity.Symbol) {
+        continue;
+      }
+      // Two candidates would be a guess: the row becomes a record of its own.
+      if (found != nullptr) return false;
+      found = &added;
+      found_at = i;
+    }
+  }
+  if (found == nullptr) return false;
+  std::vector<Posting> postings(found->Postings->begin(), found->Postings->end());
+  postings[found_at] = WithAmount(postings[found_at], Money(signed_amount, row.Commodity));
+  postings[found_at].SetImportTag(row.Tag);
+  *found = found->WithPostings(std::move(postings));
+  return true;
 }
 
 // The postings of a new bank row as the importer builds them; without a formatter, the account
@@ -417,7 +455,11 @@ ImportReviewChanges ImportReviewChangeBuilder::Build(const std::vector<ReviewedA
         case RecordMergeType::BankOnly: {
           if (!row.Accepted || !review.BankRecord) break;
           const NewBankRow bank_row = ReadNewBankRow(row, account_text, options);
-          if (CoveredByAddition(bank_row, account_text, additions)) break;
+          // The account the row's money comes from or goes to, when it names one.
+          const QString other_side = row.Category && !row.Category->isEmpty()
+                                         ? *row.Category
+                                         : review.BankRecord->Category;
+          if (CoveredByAddition(bank_row, account_text, other_side, additions)) break;
           if (MergeIntoTransfer(bank_row, account, account_text, options, pending)) break;
           additions.push_back(NewRowRecord(row, bank_row, account, account_text, options));
           break;

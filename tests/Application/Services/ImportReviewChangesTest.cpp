@@ -392,6 +392,45 @@ TEST(ImportReviewChangeBuilderTest, TheSecondNewSideOfATransferIsTheFirstSidesRe
                          {kChecking, M("-100"), ImportTagGenerator::Generate(*out_of_checking)}}));
 }
 
+// The two sides of one transfer across two commodities, both new: a dollar account's row and a
+// euro account's row become one record holding each bank's own amount; with two records the
+// side could belong to, it is a guess, and each row is a record of its own.
+TEST(ImportReviewChangeBuilderTest, ATransferAcrossTwoCommoditiesIsOneRecord) {
+  const CurrencyFormatter formatter;
+  ImportReviewChangeBuilder::Options options;
+  options.Formatter = &formatter;
+  options.Nearby = [](const QDate&) { return std::vector<Record>{}; };
+  const auto into_savings = Bank("", "92", kChecking, "EUR");
+  const auto out_of_checking = Bank("100", "", kSavings, "USD");
+  const auto side = [](std::shared_ptr<const BankRecord> bank, const char* amount,
+                       const QString& account, const QString& other) {
+    ReviewedRow row = Reviewed(RecordMergeType::BankOnly, std::move(bank), std::nullopt, amount);
+    row.Review.AccountPath = account;
+    row.Category = other;
+    return row;
+  };
+  const ImportReviewChanges changes =
+      BuildFor({{kSavings, {side(into_savings, "92", kSavings, kChecking)}},
+                {kChecking, {side(out_of_checking, "-100", kChecking, kSavings)}}},
+               options);
+  ASSERT_FALSE(changes.Failure);
+  ASSERT_EQ(changes.Additions.size(), 1u);
+  EXPECT_EQ(Lines(changes.Additions[0]),
+            (std::vector<Line>{
+                {kSavings, M("92", "EUR"), ImportTagGenerator::Generate(*into_savings)},
+                {kChecking, M("-100", "USD"), ImportTagGenerator::Generate(*out_of_checking)}}));
+
+  // Two euro transfers into savings that day: the dollar row cannot tell which it is.
+  const auto second = Bank("", "50", kChecking, "EUR");
+  const ImportReviewChanges unsure = BuildFor(
+      {{kSavings,
+        {side(into_savings, "92", kSavings, kChecking), side(second, "50", kSavings, kChecking)}},
+       {kChecking, {side(out_of_checking, "-100", kChecking, kSavings)}}},
+      options);
+  ASSERT_FALSE(unsure.Failure);
+  EXPECT_EQ(unsure.Additions.size(), 3u);
+}
+
 // A row without a currency of its own is written in its account's commodity, else the journal's.
 TEST(ImportReviewChangeBuilderTest, ANewRowTakesItsAccountsCommodity) {
   const auto outflow = Bank("12.50");

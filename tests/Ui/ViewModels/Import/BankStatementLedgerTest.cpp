@@ -306,5 +306,42 @@ TEST_F(BankStatementLedgerTest, AnHledgerJournalKeepsItsCommoditiesAndWritesATra
   EXPECT_FALSE(after.contains(u"$")) << after.toStdString();
 }
 
+// A transfer from a dollar account to a euro account, both sides new to the journal: written
+// once, each account holding what the source holds.
+TEST_F(BankStatementLedgerTest, ATransferAcrossTwoCommoditiesIsWrittenOnce) {
+  ASSERT_TRUE(screen_.Load(
+      "account Assets:Checking\naccount Assets:Savings\naccount Equity:Opening Balances\n\n"
+      "2024-03-01 Opening\n    Assets:Checking    900.00 USD\n    Equity:Opening Balances\n"));
+  const QString source =
+      screen_.Statement(QStringLiteral("books.journal"),
+                        "2024-03-04 To savings\n    Assets:Checking    -100.00 USD\n"
+                        "    Assets:Savings    92.00 EUR\n");
+  HledgerImportViewModel& page = *screen_.hledger;
+  WaitFor(page.ImportAsync(source));
+  AccountMappingStepViewModel* step = page.MappingStepViewModel();
+  ASSERT_NE(step, nullptr) << page.ErrorMessageText().toStdString();
+  for (int i = 0; i < step->Accounts().rowCount(); ++i) {
+    step->Accounts().At(i)->SetTargetAccount(step->Accounts().At(i)->SourceAccount());
+  }
+  WaitFor(step->NextCommand()->ExecuteAsync());
+  ASSERT_TRUE(WaitUntil([&] { return page.IsReviewOpen(); }));
+  ImportReviewViewModel* review = page.ReviewViewModel();
+  for (std::size_t k = 0; k < review->Accounts().size() && page.IsReviewOpen(); ++k) {
+    WaitUntil([review] { return !review->IsBusy(); });
+    WaitFor(review->NextOrApplyAsync());
+  }
+  ASSERT_TRUE(WaitUntil([&] { return !page.IsReviewOpen(); }))
+      << review->ErrorMessage().toStdString();
+
+  const QString after = Journal();
+  EXPECT_EQ(after.count(u"To savings"), 1) << after.toStdString();
+  const QMap<QString, QString> balances = HledgerBalances(screen_.Path("main.journal"));
+  EXPECT_EQ(Amounts(balances.value("Assets:Checking")), QStringList{"800.00 USD"})
+      << after.toStdString();
+  EXPECT_EQ(Amounts(balances.value("Assets:Savings")), QStringList{"92.00 EUR"})
+      << after.toStdString();
+  EXPECT_FALSE(balances.contains("Expenses:Uncategorized")) << after.toStdString();
+}
+
 }  // namespace
 }  // namespace quintavel::testing
