@@ -61,7 +61,9 @@ std::optional<Decimal> ReadMagnitude(QString number, QChar decimal_mark) {
 // `amount` written the way `example` (the text a journal wrote for `example_amount`) writes its
 // amount: the commodity on the same side with the same spacing, the sign in the same place, the
 // same decimal mark and digit grouping, and at least as many decimals. Nothing when the example
-// is not one plain amount.
+// is not one plain amount. An example of three integer digits or fewer shows no grouping either
+// way: the amount is then grouped as the journal form groups it (and as a commodity directive
+// such as "commodity $1,000.00" shows), so $40.00 made 1234.50 is $1,234.50.
 std::optional<QString> AmountInStyleOf(QStringView example, const Decimal& example_amount,
                                        const Decimal& amount) {
   const QString text = example.trimmed().toString();
@@ -108,7 +110,8 @@ std::optional<QString> AmountInStyleOf(QStringView example, const Decimal& examp
   const bool has_decimals = last_mark >= 0 && number[last_mark] == *mark;
   const int decimals = has_decimals ? static_cast<int>(number.size() - last_mark - 1) : 0;
   const QChar group = *mark == u'.' ? u',' : u'.';
-  const bool grouped = number.contains(group);
+  const qsizetype integer_digits = has_decimals ? last_mark : number.size();
+  const bool grouped = number.contains(group) || integer_digits <= 3;
 
   const QString fixed = amount.Abs().ToFixed(std::max(decimals, amount.Abs().Scale()),
                                              MidpointRounding::AwayFromZero);
