@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "Application/Contracts/ICurrencyFormatter.h"
+#include "Application/Services/AmountStyle.h"
 #include "Application/Services/ImportRecordBuilder.h"
 #include "Domain/ImportReview/ImportTagGenerator.h"
 #include "Domain/ImportReview/ReconcileOption.h"
@@ -27,10 +28,11 @@ bool OnAccount(const Posting& posting, const QString& account) {
 bool HasWrittenAmount(const Posting& posting) { return posting.Amount && !posting.IsInferred(); }
 
 Posting WithAmount(Posting posting, Money amount) {
-  posting.Amount = std::move(amount);
+  const Posting before = posting;
   posting.SetInferred(false);
-  // The text read from the file no longer says what the posting holds.
-  posting.Written.reset();
+  // The text read from the file no longer says what the posting holds: the new amount is written
+  // the way the journal wrote the old one.
+  SetAmountInJournalStyle(posting, amount, {&before});
   return posting;
 }
 
@@ -289,8 +291,15 @@ Record NewRowRecord(const ReviewedRow& reviewed, const NewBankRow& row,
                            : quintavel::AccountPath(
                                  ImportReviewChangeBuilder::EnsureCategoryPrefix(category), false);
   }
+  const std::optional<Posting> style =
+      options.StyleOf ? options.StyleOf(row.Commodity) : std::nullopt;
   for (Posting& posting : postings) {
-    if (posting.Amount) posting = WithAmount(posting, Money(posting.Amount->Amount, row.Commodity));
+    if (posting.Amount) {
+      posting.SetInferred(false);
+      // Written the way the journal writes the commodity, not in the program's own form.
+      SetAmountInJournalStyle(posting, Money(posting.Amount->Amount, row.Commodity),
+                              {style ? &*style : nullptr});
+    }
     const AccountType type = posting.Account.InferType();
     if (category_account && !posting.IsVirtual() &&
         (type == AccountType::Expense() || type == AccountType::Income())) {
@@ -397,6 +406,18 @@ QHash<QString, QString> ImportReviewChangeBuilder::AccountCommodities(const Reco
     commodities.insert(it.key(), best);
   }
   return commodities;
+}
+
+std::optional<Posting> ImportReviewChangeBuilder::StyleExample(const RecordList& records,
+                                                               const QString& commodity) {
+  for (std::size_t i = records.size(); i-- > 0;) {
+    for (const Posting& posting : *records[i].Postings) {
+      if (ShowsAmountStyle(posting) && posting.Amount->Commodity.Symbol == commodity) {
+        return posting;
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 QString ImportReviewChangeBuilder::EnsureCategoryPrefix(const std::optional<QString>& text) {

@@ -306,6 +306,32 @@ TEST_F(BankStatementLedgerTest, AnHledgerJournalKeepsItsCommoditiesAndWritesATra
   EXPECT_FALSE(after.contains(u"$")) << after.toStdString();
 }
 
+// A new row's amounts are written the way the journal writes that commodity (here the number
+// first, as the directive and the records show it, not the program's symbol-first form), one
+// blank line from the record before it, and the records the statement does not change keep
+// their bytes.
+TEST_F(BankStatementLedgerTest, ANewRowIsWrittenInTheJournalsStyle) {
+  const QString before =
+      "account Assets:Checking\naccount Expenses:Food\ncommodity 1,000.00 USD\n\n"
+      "2024/03/01 Bakery\n    Assets:Checking    -3.00 USD\n    Expenses:Food\n\n"
+      "2024-03-05 Grocer\n    Assets:Checking    -20.00 USD\n    Expenses:Food    20.00 USD\n";
+  ASSERT_TRUE(screen_.Load(before.toUtf8()));
+  ImportReviewViewModel* review =
+      Review(screen_.Statement(QStringLiteral("march.csv"),
+                               "Date,Description,Amount\n2024-03-06,Landlord,-1234.50\n"),
+             QStringLiteral("Assets:Checking"));
+  ASSERT_NE(review, nullptr) << Wizard().ErrorMessageText().toStdString();
+  WaitFor(review->NextOrApplyAsync());
+  const QString after = Journal();
+  EXPECT_TRUE(after.startsWith(before + QStringLiteral("\n2024-03-06 Landlord\n")))
+      << after.toStdString();
+  EXPECT_TRUE(after.contains(u" -1,234.50 USD  ; import:")) << after.toStdString();
+  EXPECT_TRUE(after.contains(u" 1,234.50 USD\n")) << after.toStdString();
+  EXPECT_FALSE(after.contains(u"\n\n\n")) << after.toStdString();
+  EXPECT_EQ(HledgerBalances(screen_.Path("main.journal")).value("Assets:Checking"), "-1257.50 USD")
+      << after.toStdString();
+}
+
 // A transfer from a dollar account to a euro account, both sides new to the journal: written
 // once, each account holding what the source holds.
 TEST_F(BankStatementLedgerTest, ATransferAcrossTwoCommoditiesIsWrittenOnce) {
