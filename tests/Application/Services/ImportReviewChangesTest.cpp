@@ -392,6 +392,46 @@ TEST(ImportReviewChangeBuilderTest, TheSecondNewSideOfATransferIsTheFirstSidesRe
                          {kChecking, M("-100"), ImportTagGenerator::Generate(*out_of_checking)}}));
 }
 
+// A posting as read from a journal that wrote its amount as `text`.
+Posting WrittenAs(Posting posting, const char* text) {
+  QExplicitlySharedDataPointer<WrittenAmount> written =
+      WrittenAmount::Create(QString::fromUtf8(text));
+  written->HasAmount = true;
+  written->Key = WrittenAmount::ReadKey(&*posting.Amount, posting.Price(), posting.Cost(),
+                                        posting.BalanceAssertion());
+  posting.Written = written;
+  return posting;
+}
+
+QStringList WrittenTexts(const Record& record) {
+  QStringList texts;
+  for (const Posting& posting : *record.Postings) texts.append(posting.WrittenText());
+  return texts;
+}
+
+// Amounts the import writes take the journal's way of writing the commodity: a taken bank amount
+// the text of the posting it replaces, a new row the example the journal gives.
+TEST(ImportReviewChangeBuilderTest, WrittenAmountsFollowTheJournalsStyle) {
+  const Record ours = Stored({WrittenAs(P(kChecking, "-20", "USD"), "-20.00 USD"),
+                              WrittenAs(P("Expenses:Food", "20", "USD"), "20.00 USD")});
+  const std::variant<Record, QString> taken =
+      ImportReviewChangeBuilder::RewriteConflict(ours, kChecking, D("-1234.5"), "$");
+  ASSERT_TRUE(std::holds_alternative<Record>(taken));
+  EXPECT_EQ(WrittenTexts(std::get<Record>(taken)), (QStringList{"-1,234.50 USD", "1,234.50 USD"}));
+
+  ImportReviewChangeBuilder::Options options;
+  options.AccountCommodity = [](const QString&) { return std::optional<QString>("USD"); };
+  const Posting example = WrittenAs(P(kChecking, "-3", "USD"), "-3.00 USD");
+  options.StyleOf = [&example](const QString& commodity) {
+    return commodity == "USD" ? std::optional<Posting>(example) : std::nullopt;
+  };
+  const ImportReviewChanges changes = BuildFor(
+      {{kChecking, {Reviewed(RecordMergeType::BankOnly, Bank("12.50"), std::nullopt, "-12.50")}}},
+      options);
+  ASSERT_EQ(changes.Additions.size(), 1u);
+  EXPECT_EQ(WrittenTexts(changes.Additions[0]), (QStringList{"-12.50 USD", "12.50 USD"}));
+}
+
 // The two sides of one transfer across two commodities, both new: a dollar account's row and a
 // euro account's row become one record holding each bank's own amount; with two records the
 // side could belong to, it is a guess, and each row is a record of its own.
