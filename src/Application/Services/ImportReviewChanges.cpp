@@ -149,11 +149,61 @@ NewBankRow ReadNewBankRow(const ReviewedRow& row, const QString& account_text,
                     ImportTagGenerator::Generate(bank), RowCommodity(bank, account_text, options)};
 }
 
+// The other side of a transfer across two commodities already in the journal (a euro account's
+// row brought in before a dollar account's): the one record near the row's day whose posting on
+// the account the row names is in another commodity and goes the other way, against a category
+// (the side that account's own statement could not name). The category posting becomes this
+// account's posting with the row's money; false when there is no such record, or more than one.
+bool MergeAcrossCommodities(const NewBankRow& row, const QString& account_text,
+                            const QString& other_account, const std::vector<Record>& near,
+                            PendingChanges& pending) {
+  if (other_account.isEmpty() ||
+      OnAccount(Posting{.Account = AccountPath(other_account)}, account_text)) {
+    return false;
+  }
+  const Decimal signed_amount = row.IsOutflow ? -row.Amount : row.Amount;
+  const Record* found = nullptr;
+  std::size_t category_at = 0;
+  for (const Record& record : near) {
+    if (record.Postings->size() != 2) continue;
+    for (std::size_t i = 0; i < 2; ++i) {
+      const Posting& there = (*record.Postings)[i];
+      const Posting& category = (*record.Postings)[1 - i];
+      if (!OnAccount(there, other_account) || !HasWrittenAmount(there) ||
+          there.Amount->Commodity.Symbol == row.Commodity ||
+          there.Amount->Amount.Sign() != -signed_amount.Sign()) {
+        continue;
+      }
+      const AccountType type = category.Account.InferType();
+      if (category.IsVirtual() || (type != AccountType::Expense() && type != AccountType::Income()))
+        continue;
+      // The category balances the account's side: elided, or its opposite.
+      if (HasWrittenAmount(category) &&
+          category.Amount != Money(-there.Amount->Amount, there.Amount->Commodity)) {
+        continue;
+      }
+      if (found != nullptr) return false;
+      found = &record;
+      category_at = 1 - i;
+    }
+  }
+  if (found == nullptr) return false;
+  std::vector<Posting> postings(found->Postings->begin(), found->Postings->end());
+  Posting mine{.Account = AccountPath(account_text, false),
+               .Amount = Money(signed_amount, row.Commodity)};
+  mine.SetImportTag(row.Tag);
+  postings[category_at] = std::move(mine);
+  PendingChanges::Entry& entry = pending.For(*found);
+  entry.Current = found->WithPostings(std::move(postings));
+  entry.Changed = true;
+  return true;
+}
+
 // Merges a new bank row into the journal record of another account that holds the other side of
 // its money; false when there is none it may go into.
 bool MergeIntoTransfer(const NewBankRow& row, const quintavel::AccountPath& account,
-                       const QString& account_text, const Options& options,
-                       PendingChanges& pending) {
+                       const QString& account_text, const QString& other_account,
+                       const Options& options, PendingChanges& pending) {
   if (!options.MatchTransfers || !options.Formatter) return false;
   // The candidates as this run has left them so far: a record another row changed (its status,
   // its tag) still holds the other side of this money and takes the merge on top of that
@@ -169,7 +219,7 @@ bool MergeIntoTransfer(const NewBankRow& row, const quintavel::AccountPath& acco
   const std::vector<ReconcileOption> merging{ReconcileOption::MatchTransfers{}};
   std::optional<ImportRecordBuilder::TransferMerge> merge = ImportRecordBuilder::TryMergeTransfer(
       row.Bank, account, row.Amount, row.IsOutflow, near, row.Tag, *options.Formatter, merging);
-  if (!merge) return false;
+  if (!merge) return MergeAcrossCommodities(row, account_text, other_account, near, pending);
   // The other side must hold the row's own commodity.
   bool usable = true;
   for (const Posting& posting : *merge->Matched.Postings) {
@@ -481,7 +531,9 @@ ImportReviewChanges ImportReviewChangeBuilder::Build(const std::vector<ReviewedA
                                          ? *row.Category
                                          : review.BankRecord->Category;
           if (CoveredByAddition(bank_row, account_text, other_side, additions)) break;
-          if (MergeIntoTransfer(bank_row, account, account_text, options, pending)) break;
+          if (MergeIntoTransfer(bank_row, account, account_text, other_side, options, pending)) {
+            break;
+          }
           additions.push_back(NewRowRecord(row, bank_row, account, account_text, options));
           break;
         }

@@ -471,6 +471,43 @@ TEST(ImportReviewChangeBuilderTest, ATransferAcrossTwoCommoditiesIsOneRecord) {
   EXPECT_EQ(unsure.Additions.size(), 3u);
 }
 
+// A transfer across two commodities whose euro side the journal already holds against a
+// category: the dollar row takes the category's place in that record, so the money is not
+// written twice; with two such records it is a guess, and the row is a record of its own.
+TEST(ImportReviewChangeBuilderTest, ATransferAcrossTwoCommoditiesMergesIntoTheSideTheJournalHolds) {
+  const CurrencyFormatter formatter;
+  const Record deposit =
+      Stored({P(kSavings, "92", "EUR"), P("Expenses:Uncategorized", "")}, 10, "Deposit");
+  const Record other =
+      Stored({P(kSavings, "50", "EUR"), P("Expenses:Uncategorized", "")}, 90, "Deposit");
+  const auto out_of_checking = Bank("100", "", kSavings, "USD");
+  ReviewedRow checking = Reviewed(RecordMergeType::BankOnly, out_of_checking, std::nullopt, "-100");
+  checking.Category = kSavings;
+  for (const bool two : {false, true}) {
+    SCOPED_TRACE(two ? "two candidates" : "one candidate");
+    ImportReviewChangeBuilder::Options options;
+    options.Formatter = &formatter;
+    options.MatchTransfers = true;
+    options.Nearby = [&](const QDate&) {
+      return two ? std::vector<Record>{deposit, other} : std::vector<Record>{deposit};
+    };
+    const ImportReviewChanges changes = BuildFor({{kChecking, {checking}}}, options);
+    ASSERT_FALSE(changes.Failure);
+    if (two) {
+      EXPECT_TRUE(changes.Updates.empty());
+      EXPECT_EQ(changes.Additions.size(), 1u);
+      continue;
+    }
+    EXPECT_TRUE(changes.Additions.empty());
+    ASSERT_EQ(changes.Updates.size(), 1u);
+    EXPECT_EQ(changes.Updates[0].first, deposit);
+    EXPECT_EQ(Lines(changes.Updates[0].second),
+              (std::vector<Line>{
+                  {kSavings, M("92", "EUR"), {}},
+                  {kChecking, M("-100", "USD"), ImportTagGenerator::Generate(*out_of_checking)}}));
+  }
+}
+
 // A row without a currency of its own is written in its account's commodity, else the journal's.
 TEST(ImportReviewChangeBuilderTest, ANewRowTakesItsAccountsCommodity) {
   const auto outflow = Bank("12.50");

@@ -332,41 +332,49 @@ TEST_F(BankStatementLedgerTest, ANewRowIsWrittenInTheJournalsStyle) {
       << after.toStdString();
 }
 
-// A transfer from a dollar account to a euro account, both sides new to the journal: written
-// once, each account holding what the source holds.
+// A transfer from a dollar account to a euro account is written once, each account holding what
+// the source holds: with both sides new to the journal, and with the euro side already in it
+// against a category (as the savings statement brought it in).
 TEST_F(BankStatementLedgerTest, ATransferAcrossTwoCommoditiesIsWrittenOnce) {
-  ASSERT_TRUE(screen_.Load(
-      "account Assets:Checking\naccount Assets:Savings\naccount Equity:Opening Balances\n\n"
-      "2024-03-01 Opening\n    Assets:Checking    900.00 USD\n    Equity:Opening Balances\n"));
-  const QString source =
-      screen_.Statement(QStringLiteral("books.journal"),
-                        "2024-03-04 To savings\n    Assets:Checking    -100.00 USD\n"
-                        "    Assets:Savings    92.00 EUR\n");
-  HledgerImportViewModel& page = *screen_.hledger;
-  WaitFor(page.ImportAsync(source));
-  AccountMappingStepViewModel* step = page.MappingStepViewModel();
-  ASSERT_NE(step, nullptr) << page.ErrorMessageText().toStdString();
-  for (int i = 0; i < step->Accounts().rowCount(); ++i) {
-    step->Accounts().At(i)->SetTargetAccount(step->Accounts().At(i)->SourceAccount());
-  }
-  WaitFor(step->NextCommand()->ExecuteAsync());
-  ASSERT_TRUE(WaitUntil([&] { return page.IsReviewOpen(); }));
-  ImportReviewViewModel* review = page.ReviewViewModel();
-  for (std::size_t k = 0; k < review->Accounts().size() && page.IsReviewOpen(); ++k) {
-    WaitUntil([review] { return !review->IsBusy(); });
-    WaitFor(review->NextOrApplyAsync());
-  }
-  ASSERT_TRUE(WaitUntil([&] { return !page.IsReviewOpen(); }))
-      << review->ErrorMessage().toStdString();
+  for (const bool savings_known : {false, true}) {
+    SCOPED_TRACE(savings_known ? "the euro side in the journal" : "both sides new");
+    ASSERT_TRUE(screen_.Load(
+        QByteArray("account Assets:Checking\naccount Assets:Savings\n"
+                   "account Expenses:Uncategorized\naccount Equity:Opening Balances\n\n"
+                   "2024-03-01 Opening\n    Assets:Checking    900.00 USD\n"
+                   "    Equity:Opening Balances\n") +
+        (savings_known ? "\n2024-03-04 Deposit\n    Assets:Savings    92.00 EUR\n"
+                         "    Expenses:Uncategorized\n"
+                       : "")));
+    const QString source = screen_.Statement(QStringLiteral("books.journal"),
+                                             "2024-03-04 To savings\n"
+                                             "    Assets:Checking    -100.00 USD\n"
+                                             "    Assets:Savings    92.00 EUR\n");
+    HledgerImportViewModel& page = *screen_.hledger;
+    WaitFor(page.ImportAsync(source));
+    AccountMappingStepViewModel* step = page.MappingStepViewModel();
+    ASSERT_NE(step, nullptr) << page.ErrorMessageText().toStdString();
+    for (int i = 0; i < step->Accounts().rowCount(); ++i) {
+      step->Accounts().At(i)->SetTargetAccount(step->Accounts().At(i)->SourceAccount());
+    }
+    WaitFor(step->NextCommand()->ExecuteAsync());
+    ASSERT_TRUE(WaitUntil([&] { return page.IsReviewOpen(); }));
+    ImportReviewViewModel* review = page.ReviewViewModel();
+    for (std::size_t k = 0; k < review->Accounts().size() && page.IsReviewOpen(); ++k) {
+      WaitUntil([review] { return !review->IsBusy(); });
+      WaitFor(review->NextOrApplyAsync());
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !page.IsReviewOpen(); }))
+        << review->ErrorMessage().toStdString();
 
-  const QString after = Journal();
-  EXPECT_EQ(after.count(u"To savings"), 1) << after.toStdString();
-  const QMap<QString, QString> balances = HledgerBalances(screen_.Path("main.journal"));
-  EXPECT_EQ(Amounts(balances.value("Assets:Checking")), QStringList{"800.00 USD"})
-      << after.toStdString();
-  EXPECT_EQ(Amounts(balances.value("Assets:Savings")), QStringList{"92.00 EUR"})
-      << after.toStdString();
-  EXPECT_FALSE(balances.contains("Expenses:Uncategorized")) << after.toStdString();
+    const QString after = Journal();
+    const QMap<QString, QString> balances = HledgerBalances(screen_.Path("main.journal"));
+    EXPECT_EQ(Amounts(balances.value("Assets:Checking")), QStringList{"800.00 USD"})
+        << after.toStdString();
+    EXPECT_EQ(Amounts(balances.value("Assets:Savings")), QStringList{"92.00 EUR"})
+        << after.toStdString();
+    EXPECT_FALSE(balances.contains("Expenses:Uncategorized")) << after.toStdString();
+  }
 }
 
 }  // namespace
