@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "Application/Contracts/ICurrencyFormatter.h"
+#include "Application/Services/AmountStyle.h"
 #include "Application/Services/ImportRecordBuilder.h"
 #include "Domain/ImportReview/ImportTagGenerator.h"
 #include "Domain/ImportReview/ReconcileOption.h"
@@ -27,10 +28,11 @@ bool OnAccount(const Posting& posting, const QString& account) {
 bool HasWrittenAmount(const Posting& posting) { return posting.Amount && !posting.IsInferred(); }
 
 Posting WithAmount(Posting posting, Money amount) {
-  posting.Amount = std::move(amount);
+  const Posting before = posting;
   posting.SetInferred(false);
-  // The text read from the file no longer says what the posting holds.
-  posting.Written.reset();
+  // The text read from the file no longer says what the posting holds: the new amount is written
+  // the way the journal wrote the old one.
+  SetAmountInJournalStyle(posting, amount, {&before});
   return posting;
 }
 
@@ -147,11 +149,61 @@ NewBankRow ReadNewBankRow(const ReviewedRow& row, const QString& account_text,
                     ImportTagGenerator::Generate(bank), RowCommodity(bank, account_text, options)};
 }
 
+// The other side of a transfer across two commodities already in the journal (a euro account's
+// row brought in before a dollar account's): the one record near the row's day whose posting on
+// the account the row names is in another commodity and goes the other way, against a category
+// (the side that account's own statement could not name). The category posting becomes this
+// account's posting with the row's money; false when there is no such record, or more than one.
+bool MergeAcrossCommodities(const NewBankRow& row, const QString& account_text,
+                            const QString& other_account, const std::vector<Record>& near,
+                            PendingChanges& pending) {
+  if (other_account.isEmpty() ||
+      OnAccount(Posting{.Account = AccountPath(other_account)}, account_text)) {
+    return false;
+  }
+  const Decimal signed_amount = row.IsOutflow ? -row.Amount : row.Amount;
+  const Record* found = nullptr;
+  std::size_t category_at = 0;
+  for (const Record& record : near) {
+    if (record.Postings->size() != 2) continue;
+    for (std::size_t i = 0; i < 2; ++i) {
+      const Posting& there = (*record.Postings)[i];
+      const Posting& category = (*record.Postings)[1 - i];
+      if (!OnAccount(there, other_account) || !HasWrittenAmount(there) ||
+          there.Amount->Commodity.Symbol == row.Commodity ||
+          there.Amount->Amount.Sign() != -signed_amount.Sign()) {
+        continue;
+      }
+      const AccountType type = category.Account.InferType();
+      if (category.IsVirtual() || (type != AccountType::Expense() && type != AccountType::Income()))
+        continue;
+      // The category balances the account's side: elided, or its opposite.
+      if (HasWrittenAmount(category) &&
+          category.Amount != Money(-there.Amount->Amount, there.Amount->Commodity)) {
+        continue;
+      }
+      if (found != nullptr) return false;
+      found = &record;
+      category_at = 1 - i;
+    }
+  }
+  if (found == nullptr) return false;
+  std::vector<Posting> postings(found->Postings->begin(), found->Postings->end());
+  Posting mine{.Account = AccountPath(account_text, false),
+               .Amount = Money(signed_amount, row.Commodity)};
+  mine.SetImportTag(row.Tag);
+  postings[category_at] = std::move(mine);
+  PendingChanges::Entry& entry = pending.For(*found);
+  entry.Current = found->WithPostings(std::move(postings));
+  entry.Changed = true;
+  return true;
+}
+
 // Merges a new bank row into the journal record of another account that holds the other side of
 // its money; false when there is none it may go into.
 bool MergeIntoTransfer(const NewBankRow& row, const quintavel::AccountPath& account,
-                       const QString& account_text, const Options& options,
-                       PendingChanges& pending) {
+                       const QString& account_text, const QString& other_account,
+                       const Options& options, PendingChanges& pending) {
   if (!options.MatchTransfers || !options.Formatter) return false;
   // The candidates as this run has left them so far: a record another row changed (its status,
   // its tag) still holds the other side of this money and takes the merge on top of that
@@ -167,7 +219,7 @@ bool MergeIntoTransfer(const NewBankRow& row, const quintavel::AccountPath& acco
   const std::vector<ReconcileOption> merging{ReconcileOption::MatchTransfers{}};
   std::optional<ImportRecordBuilder::TransferMerge> merge = ImportRecordBuilder::TryMergeTransfer(
       row.Bank, account, row.Amount, row.IsOutflow, near, row.Tag, *options.Formatter, merging);
-  if (!merge) return false;
+  if (!merge) return MergeAcrossCommodities(row, account_text, other_account, near, pending);
   // The other side must hold the row's own commodity.
   bool usable = true;
   for (const Posting& posting : *merge->Matched.Postings) {
@@ -193,15 +245,24 @@ bool MergeIntoTransfer(const NewBankRow& row, const quintavel::AccountPath& acco
 // A new bank row whose money a record added earlier in this run already moves: the other side of
 // a transfer whose first side was new too (both accounts' rows come from one file). That
 // record's posting on this account takes the row's tag, and no second record is written.
+//
+// Across two commodities (a dollar account's row and a euro account's row of one transfer) the
+// amounts cannot be compared: the added record is this row's when its posting on this account
+// goes the row's way, in another commodity, and its other side is on the account the row names
+// as its own other side, the only such record. Its posting then takes the row's money, so each
+// account holds what its bank says (hledger reads the two amounts as the exchange).
 bool CoveredByAddition(const NewBankRow& row, const QString& account_text,
-                       std::vector<Record>& additions) {
+                       const QString& other_account, std::vector<Record>& additions) {
   const Decimal signed_amount = row.IsOutflow ? -row.Amount : row.Amount;
+  const auto untagged_here = [&](const Posting& posting) {
+    return !posting.IsVirtual() && OnAccount(posting, account_text) && posting.Amount &&
+           !(posting.ImportTag() && !posting.ImportTag()->isEmpty());
+  };
   for (Record& added : additions) {
     if (std::abs(added.Date.daysTo(row.Bank.Date)) > 3) continue;
     std::vector<Posting> postings(added.Postings->begin(), added.Postings->end());
     for (Posting& posting : postings) {
-      if (posting.IsVirtual() || !OnAccount(posting, account_text) || !posting.Amount) continue;
-      if (posting.ImportTag() && !posting.ImportTag()->isEmpty()) continue;
+      if (!untagged_here(posting)) continue;
       if (posting.Amount->Amount != signed_amount ||
           posting.Amount->Commodity.Symbol != row.Commodity) {
         continue;
@@ -211,7 +272,36 @@ bool CoveredByAddition(const NewBankRow& row, const QString& account_text,
       return true;
     }
   }
-  return false;
+
+  if (other_account.isEmpty() ||
+      OnAccount(Posting{.Account = AccountPath(other_account)}, account_text)) {
+    return false;
+  }
+  Record* found = nullptr;
+  std::size_t found_at = 0;
+  for (Record& added : additions) {
+    if (std::abs(added.Date.daysTo(row.Bank.Date)) > 3) continue;
+    if (added.Postings->size() != 2) continue;
+    for (std::size_t i = 0; i < 2; ++i) {
+      const Posting& here = (*added.Postings)[i];
+      const Posting& there = (*added.Postings)[1 - i];
+      if (!untagged_here(here) || here.Amount->Commodity.Symbol == row.Commodity ||
+          here.Amount->Amount.Sign() != signed_amount.Sign() || !OnAccount(there, other_account) ||
+          !there.Amount || there.Amount->Commodity.Symbol != here.Amount->Commodity.Symbol) {
+        continue;
+      }
+      // Two candidates would be a guess: the row becomes a record of its own.
+      if (found != nullptr) return false;
+      found = &added;
+      found_at = i;
+    }
+  }
+  if (found == nullptr) return false;
+  std::vector<Posting> postings(found->Postings->begin(), found->Postings->end());
+  postings[found_at] = WithAmount(postings[found_at], Money(signed_amount, row.Commodity));
+  postings[found_at].SetImportTag(row.Tag);
+  *found = found->WithPostings(std::move(postings));
+  return true;
 }
 
 // The postings of a new bank row as the importer builds them; without a formatter, the account
@@ -251,8 +341,15 @@ Record NewRowRecord(const ReviewedRow& reviewed, const NewBankRow& row,
                            : quintavel::AccountPath(
                                  ImportReviewChangeBuilder::EnsureCategoryPrefix(category), false);
   }
+  const std::optional<Posting> style =
+      options.StyleOf ? options.StyleOf(row.Commodity) : std::nullopt;
   for (Posting& posting : postings) {
-    if (posting.Amount) posting = WithAmount(posting, Money(posting.Amount->Amount, row.Commodity));
+    if (posting.Amount) {
+      posting.SetInferred(false);
+      // Written the way the journal writes the commodity, not in the program's own form.
+      SetAmountInJournalStyle(posting, Money(posting.Amount->Amount, row.Commodity),
+                              {style ? &*style : nullptr});
+    }
     const AccountType type = posting.Account.InferType();
     if (category_account && !posting.IsVirtual() &&
         (type == AccountType::Expense() || type == AccountType::Income())) {
@@ -361,6 +458,18 @@ QHash<QString, QString> ImportReviewChangeBuilder::AccountCommodities(const Reco
   return commodities;
 }
 
+std::optional<Posting> ImportReviewChangeBuilder::StyleExample(const RecordList& records,
+                                                               const QString& commodity) {
+  for (std::size_t i = records.size(); i-- > 0;) {
+    for (const Posting& posting : *records[i].Postings) {
+      if (ShowsAmountStyle(posting) && posting.Amount->Commodity.Symbol == commodity) {
+        return posting;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 QString ImportReviewChangeBuilder::EnsureCategoryPrefix(const std::optional<QString>& text) {
   const QString value = text.value_or(QString());
   if (value.trimmed().isEmpty()) return QStringLiteral("Expenses:") + value;
@@ -417,8 +526,14 @@ ImportReviewChanges ImportReviewChangeBuilder::Build(const std::vector<ReviewedA
         case RecordMergeType::BankOnly: {
           if (!row.Accepted || !review.BankRecord) break;
           const NewBankRow bank_row = ReadNewBankRow(row, account_text, options);
-          if (CoveredByAddition(bank_row, account_text, additions)) break;
-          if (MergeIntoTransfer(bank_row, account, account_text, options, pending)) break;
+          // The account the row's money comes from or goes to, when it names one.
+          const QString other_side = row.Category && !row.Category->isEmpty()
+                                         ? *row.Category
+                                         : review.BankRecord->Category;
+          if (CoveredByAddition(bank_row, account_text, other_side, additions)) break;
+          if (MergeIntoTransfer(bank_row, account, account_text, other_side, options, pending)) {
+            break;
+          }
           additions.push_back(NewRowRecord(row, bank_row, account, account_text, options));
           break;
         }

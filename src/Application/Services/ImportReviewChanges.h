@@ -73,6 +73,9 @@ class ImportReviewChangeBuilder final {
     bool MatchTransfers = false;
     // The journal's records dated within three days of a day; may be empty without transfers.
     std::function<std::vector<Record>(const QDate&)> Nearby;
+    // A posting of the journal that shows how it writes amounts of a commodity (StyleExample);
+    // a new record's amounts are written that way. None: the serializer's form.
+    std::function<std::optional<Posting>(const QString& commodity)> StyleOf;
   };
 
   static ImportReviewChanges Build(const std::vector<ReviewedAccount>& accounts,
@@ -89,6 +92,9 @@ class ImportReviewChangeBuilder final {
   // the account's case-folded name.
   static QHash<QString, QString> AccountCommodities(const RecordList& records,
                                                     const QStringList& accounts);
+  // The latest posting of `records` whose amount text shows how the journal writes
+  // `commodity` (ShowsAmountStyle), or none.
+  static std::optional<Posting> StyleExample(const RecordList& records, const QString& commodity);
 
   // The category account a typed name stands for: a name without a root is an expense one.
   static QString EnsureCategoryPrefix(const std::optional<QString>& text);

@@ -16,6 +16,7 @@
 #include "Domain/JournalFileTypes.h"
 #include "Domain/ValueObjects/Commodity.h"
 #include "Domain/ValueObjects/CurrencyEquivalence.h"
+#include "Domain/ValueObjects/HeaderText.h"
 #include "Domain/ValueObjects/Money.h"
 #include "Domain/ValueObjects/SymbolPosition.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
@@ -65,11 +66,17 @@ QString OneLine(const QString& text) {
   return line;
 }
 
+// The payee and memo in a form the header reads back as (see HeaderText): a bank's or a
+// budgeting service's ";" or "|" would otherwise start a comment or split the payee.
 QString Description(const Record& record) {
-  const QString payee = OneLine(record.Payee);
+  const bool uncleared = record.Status == ClearedStatus::Uncleared;
+  const QString payee = HeaderPayeeText(OneLine(record.Payee), uncleared);
   const QString memo = OneLine(record.Memo().value_or(QString()));
-  if (!payee.isEmpty() && !memo.isEmpty()) return payee + QStringLiteral(" | ") + memo;
-  return payee.isEmpty() ? memo : payee;
+  if (!payee.isEmpty() && !memo.trimmed().isEmpty()) {
+    return payee + QStringLiteral(" | ") + HeaderMemoText(memo);
+  }
+  // A memo alone stands where the payee is read.
+  return payee.isEmpty() ? HeaderPayeeText(memo, uncleared) : payee;
 }
 
 // Amounts keep every nonzero decimal beyond the second (Money's journal form), so records that

@@ -16,6 +16,7 @@
 #include "Infrastructure/Persistence/AllOrNothing.h"
 #include "Infrastructure/Persistence/JournalBlockWriter.h"
 #include "Infrastructure/Persistence/JournalSnapshot.h"
+#include "Infrastructure/Persistence/PlaceMarks.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
 
 namespace quintavel {
@@ -115,7 +116,8 @@ struct BudgetRepo::BlockEdit {
   SourceLocation Source;
   Record Current;
   bool Remove = false;
-  std::optional<QString> Replacement;
+  // The allocation record written in its place.
+  std::optional<AllocationChange> Replacement;
   // The record as it was read, so the lines the edit leaves alone keep their bytes.
   Record Original;
 };
@@ -389,7 +391,8 @@ std::vector<BudgetRepo::AllocationChange> BudgetRepo::InJournalTerms(
 
 void BudgetRepo::PlanAllocationEdits(const YearMonth& month,
                                      const std::vector<AllocationChange>& changes,
-                                     std::vector<BlockEdit>& edits, QStringList& appends) const {
+                                     std::vector<BlockEdit>& edits,
+                                     std::vector<AllocationChange>& appends) const {
   auto edit_of = [&edits](const Record& record) -> BlockEdit& {
     for (BlockEdit& edit : edits) {
       if (edit.Source.File == record.Source->File &&
@@ -404,8 +407,7 @@ void BudgetRepo::PlanAllocationEdits(const YearMonth& month,
     const QString account = BudgetAccountText(change.Category);
     const std::vector<Record> found = FindAllocationTransactions(month, change.Category);
     if (found.empty()) {
-      appends.push_back(serializer_->SerializeAllocation(month, change.Category, change.Amount,
-                                                         journal_->Snapshot()->DecimalMarks));
+      appends.push_back(change);
       continue;
     }
     for (std::size_t i = 0; i < found.size(); ++i) {
@@ -415,8 +417,7 @@ void BudgetRepo::PlanAllocationEdits(const YearMonth& month,
       if (edit.Remove || edit.Replacement) continue;
       if (IsSingleCategoryAllocation(edit.Current, account)) {
         if (keeps) {
-          edit.Replacement = serializer_->SerializeAllocation(month, change.Category, change.Amount,
-                                                              journal_->Snapshot()->DecimalMarks);
+          edit.Replacement = change;
         } else {
           edit.Remove = true;
         }
@@ -441,17 +442,28 @@ QCoro::Task<Result<Unit>> BudgetRepo::CommitAllocationsInTurnAsync(
   const std::vector<AllocationChange> unique = InJournalTerms(std::move(changes));
   // Work every change out from this parse before anything is written.
   std::vector<BlockEdit> edits;
-  QStringList appends;
+  std::vector<AllocationChange> appends;
   PlanAllocationEdits(month, unique, edits, appends);
+
+  // Amounts are written with the decimal marks in force where each lands.
+  std::vector<PlaceMarks::Place> places;
+  places.reserve(edits.size() + 1);
+  for (const BlockEdit& edit : edits) places.push_back({edit.Source.File, edit.Source.StartOffset});
+  if (!appends.empty()) places.push_back({*append_target, PlaceMarks::kEnd});
+  Result<std::vector<JournalParser::DecimalMarks>> place_marks =
+      co_await PlaceMarks::ReadAsync(journal_->Snapshot(), files_, std::move(places), cancel);
+  if (!place_marks.IsOk()) co_return place_marks.Error();
 
   std::vector<JournalBlockWriter::Change> block_changes;
   block_changes.reserve(edits.size());
-  const auto marks = journal_->Snapshot()->DecimalMarks;
-  for (const BlockEdit& edit : edits) {
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    const BlockEdit& edit = edits[i];
+    const JournalParser::DecimalMarks& marks = place_marks.Value()[i];
     QString text;
     QString read_as;
     if (edit.Replacement) {
-      text = *edit.Replacement;
+      text = serializer_->SerializeAllocation(month, edit.Replacement->Category,
+                                              edit.Replacement->Amount, marks);
     } else if (!edit.Remove) {
       text = serializer_->Serialize(edit.Current.WithSource(edit.Source), marks);
     }
@@ -480,7 +492,10 @@ QCoro::Task<Result<Unit>> BudgetRepo::CommitAllocationsInTurnAsync(
     }
   }
   if (!failure) {
-    for (const QString& text : appends) {
+    const JournalParser::DecimalMarks& at_end = place_marks.Value().back();
+    for (const AllocationChange& change : appends) {
+      const QString text =
+          serializer_->SerializeAllocation(month, change.Category, change.Amount, at_end);
       const Result<Unit> appended =
           co_await AppendInFileLineEndsAsync(*files_, *append_target, u'\n' + text, cancel);
       if (!appended.IsOk()) {

@@ -114,7 +114,8 @@ class BudgetRepo final : public IBudgetRepo {
   // The edits of the month's allocation records (`edits`, one a record) and the allocation texts
   // to append (`appends`) that write `changes`, worked out from the loaded journal.
   void PlanAllocationEdits(const YearMonth& month, const std::vector<AllocationChange>& changes,
-                           std::vector<BlockEdit>& edits, QStringList& appends) const;
+                           std::vector<BlockEdit>& edits,
+                           std::vector<AllocationChange>& appends) const;
   QDate Today() const;
 
   std::shared_ptr<JournalRepo> journal_;

@@ -10,6 +10,7 @@
 #include "Common/RecordText.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Persistence/JournalSnapshot.h"
+#include "Infrastructure/Persistence/PlaceMarks.h"
 
 namespace quintavel {
 
@@ -62,14 +63,22 @@ QCoro::Task<Result<int>> BulkWriteService::WriteModifiedRecordsAsync(
     return true;
   });
 
+  std::vector<PlaceMarks::Place> places;
+  places.reserve(modifications.size());
+  for (const RecordModification& modification : modifications) {
+    places.push_back({modification.Old.Source->File, modification.Old.Source->StartOffset});
+  }
+  Result<std::vector<JournalParser::DecimalMarks>> marks =
+      co_await PlaceMarks::ReadAsync(journal_->Snapshot(), files_, std::move(places), cancel);
+  if (!marks.IsOk()) co_return marks.Error();
   std::vector<JournalBlockWriter::Change> changes;
   changes.reserve(modifications.size());
-  const auto marks = journal_->Snapshot()->DecimalMarks;
-  for (const RecordModification& modification : modifications) {
+  for (std::size_t i = 0; i < modifications.size(); ++i) {
+    const RecordModification& modification = modifications[i];
     // Lines the modification leaves alone keep their bytes.
     changes.push_back(JournalBlockWriter::ReplaceRecord(
-        *modification.Old.Source, serializer_->Serialize(modification.Modified, marks),
-        serializer_->Serialize(modification.Old, marks)));
+        *modification.Old.Source, serializer_->Serialize(modification.Modified, marks.Value()[i]),
+        serializer_->Serialize(modification.Old, marks.Value()[i])));
   }
 
   int written = 0;

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <algorithm>
+#include <numeric>
 
 #include "Infrastructure/Persistence/JournalFileLayout.h"
 
@@ -172,16 +173,38 @@ int JournalSnapshot::SkippedLineCount() const {
 
 JournalParser::DecimalMarks JournalSnapshot::MarksAt(const QString& path, QByteArrayView body,
                                                      qint64 offset) const {
-  const auto points = MarksFromOutside.constFind(FullPath(path));
-  if (points == MarksFromOutside.cend() || points->empty()) {
-    return JournalFileLayout::DecimalMarksBefore(body, offset);
+  return std::move(MarksAtEach(path, body, {offset}).front());
+}
+
+std::vector<JournalParser::DecimalMarks> JournalSnapshot::MarksAtEach(
+    const QString& path, QByteArrayView body, const std::vector<qint64>& offsets) const {
+  std::vector<std::size_t> order(offsets.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&offsets](std::size_t a, std::size_t b) { return offsets[a] < offsets[b]; });
+  static const std::vector<JournalFileWalker::MarksPoint> kNone;
+  const auto found = MarksFromOutside.constFind(FullPath(path));
+  const std::vector<JournalFileWalker::MarksPoint>& points =
+      found == MarksFromOutside.cend() ? kNone : *found;
+
+  std::vector<JournalParser::DecimalMarks> result(offsets.size());
+  // The walk goes forward once: from each place (or a point where marks come in from outside,
+  // which stand for all that came before) on to the next.
+  JournalParser::DecimalMarks marks;
+  qint64 at = 0;
+  std::size_t next_point = 0;
+  for (const std::size_t index : order) {
+    const qint64 offset = std::clamp<qint64>(offsets[index], 0, body.size());
+    while (next_point < points.size() && points[next_point].Offset <= offset) {
+      marks = points[next_point].Marks;
+      at = std::clamp<qint64>(points[next_point].Offset, 0, body.size());
+      ++next_point;
+    }
+    marks = JournalFileLayout::DecimalMarksBefore(body, offset, marks, at);
+    at = offset;
+    result[index] = marks;
   }
-  const JournalFileWalker::MarksPoint* last = nullptr;
-  for (const JournalFileWalker::MarksPoint& point : *points) {
-    if (point.Offset <= offset) last = &point;
-  }
-  if (!last) return JournalFileLayout::DecimalMarksBefore(body, offset);
-  return JournalFileLayout::DecimalMarksBefore(body, offset, last->Marks, last->Offset);
+  return result;
 }
 
 JournalParser::DecimalMarks JournalSnapshot::StartMarks(const QString& path) const {

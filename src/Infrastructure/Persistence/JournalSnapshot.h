@@ -62,6 +62,10 @@ struct JournalSnapshot {
   // mark) is `body`: those from outside it there, with its own directives before `offset`.
   JournalParser::DecimalMarks MarksAt(const QString& path, QByteArrayView body,
                                       qint64 offset) const;
+  // The same at each of `offsets` (in any order), in their order, reading the file once from
+  // its start to the last of them.
+  std::vector<JournalParser::DecimalMarks> MarksAtEach(const QString& path, QByteArrayView body,
+                                                       const std::vector<qint64>& offsets) const;
   // The marks from outside in force where the file starts.
   JournalParser::DecimalMarks StartMarks(const QString& path) const;
   // Whether marks from outside change inside the file, after one of its include lines.

@@ -10,6 +10,7 @@
 #include "Domain/Entities/RecordList.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Persistence/JournalSnapshot.h"
+#include "Infrastructure/Persistence/PlaceMarks.h"
 
 namespace quintavel {
 
@@ -42,8 +43,9 @@ PostingRewriter::PostingRewriter(std::shared_ptr<JournalRepo> journal,
                                  std::shared_ptr<IFileSystem> files,
                                  std::shared_ptr<const JournalSerializer> serializer)
     : journal_(std::move(journal)),
+      files_(journal_->Guard(std::move(files))),
       serializer_(std::move(serializer)),
-      writer_(journal_->Guard(std::move(files))) {}
+      writer_(files_) {}
 
 QCoro::Task<Result<int>> PostingRewriter::RenameAccountInRecordsAsync(AccountPath old_path,
                                                                       AccountPath new_path,
@@ -129,15 +131,24 @@ QCoro::Task<Result<int>> PostingRewriter::RewritePostingsAsync(Remap remap, Erro
   std::stable_sort(affected.begin(), affected.end(), [](const auto& a, const auto& b) {
     return a.first->Source->StartOffset > b.first->Source->StartOffset;
   });
+  std::vector<PlaceMarks::Place> places;
+  places.reserve(affected.size());
+  for (const auto& [record, postings] : affected) {
+    places.push_back({record->Source->File, record->Source->StartOffset});
+  }
+  Result<std::vector<JournalParser::DecimalMarks>> marks =
+      co_await PlaceMarks::ReadAsync(journal_->Snapshot(), files_, std::move(places), cancel);
+  if (!marks.IsOk()) co_return marks.Error();
   std::vector<JournalBlockWriter::Change> changes;
   changes.reserve(affected.size());
-  const auto marks = journal_->Snapshot()->DecimalMarks;
-  for (auto& [record, postings] : affected) {
+  for (std::size_t i = 0; i < affected.size(); ++i) {
+    auto& [record, postings] = affected[i];
+    const JournalParser::DecimalMarks& at = marks.Value()[i];
     // The record's own source location keeps the block's amount column and trailing blank line;
     // the lines whose postings keep their accounts keep their bytes.
     changes.push_back(JournalBlockWriter::ReplaceRecord(
-        *record->Source, serializer_->Serialize(record->WithPostings(std::move(postings)), marks),
-        serializer_->Serialize(*record, marks)));
+        *record->Source, serializer_->Serialize(record->WithPostings(std::move(postings)), at),
+        serializer_->Serialize(*record, at)));
   }
   const std::vector<Result<Unit>> results =
       co_await writer_.RewriteAsync(std::move(changes), cancel);

@@ -85,6 +85,7 @@ class PostingRewriter {
 
  private:
   std::shared_ptr<JournalRepo> journal_;
+  std::shared_ptr<IFileSystem> files_;
   std::shared_ptr<const JournalSerializer> serializer_;
   JournalBlockWriter writer_;
 };

@@ -19,6 +19,7 @@
 #include "Infrastructure/Persistence/JournalBlockWriter.h"
 #include "Infrastructure/Persistence/JournalFileLayout.h"
 #include "Infrastructure/Persistence/JournalSnapshot.h"
+#include "Infrastructure/Persistence/PlaceMarks.h"
 
 namespace quintavel {
 
@@ -537,13 +538,25 @@ QCoro::Task<Result<int>> RecordRepo::ApplyChangesInTurnAsync(ChangeSet changes,
     SourceLocation Source;
     QString Text;
     QString Payee;
+    // The record as it was read, written: what the change leaves alone keeps its bytes.
+    QString ReadAs{};
   };
   std::vector<Block> blocks;
   blocks.reserve(changes.Updates.size() + changes.Deletions.size());
-  const auto marks = journal_->Snapshot()->DecimalMarks;
+  std::vector<PlaceMarks::Place> places;
+  places.reserve(changes.Updates.size());
   for (const auto& [old, updated] : changes.Updates) {
-    const Record written = AsWritten(updated).WithSource(*old.Source);
-    blocks.push_back(Block{*old.Source, serializer_->Serialize(written, marks), old.Payee});
+    places.push_back({old.Source->File, old.Source->StartOffset});
+  }
+  Result<std::vector<JournalParser::DecimalMarks>> marks =
+      co_await PlaceMarks::ReadAsync(journal_->Snapshot(), files_, std::move(places), cancel);
+  if (!marks.IsOk()) co_return marks.Error();
+  for (std::size_t i = 0; i < changes.Updates.size(); ++i) {
+    const auto& [old, updated] = changes.Updates[i];
+    const JournalParser::DecimalMarks& at = marks.Value()[i];
+    const Record written = AsWritten(updated, &old).WithSource(*old.Source);
+    blocks.push_back(Block{*old.Source, serializer_->Serialize(written, at), old.Payee,
+                           serializer_->Serialize(old, at)});
   }
   for (const Record& record : changes.Deletions) {
     blocks.push_back(Block{*record.Source, QString(), record.Payee});
@@ -567,7 +580,7 @@ QCoro::Task<Result<int>> RecordRepo::ApplyChangesInTurnAsync(ChangeSet changes,
     rewrites.reserve(blocks.size());
     QStringList files;
     for (const Block& block : blocks) {
-      rewrites.push_back(JournalBlockWriter::ReplaceRecord(block.Source, block.Text));
+      rewrites.push_back(JournalBlockWriter::ReplaceRecord(block.Source, block.Text, block.ReadAs));
       if (!files.contains(block.Source.File)) files.append(block.Source.File);
     }
     JournalBlockWriter writer(files_);

@@ -18,7 +18,8 @@ QCoro::Task<Result<int>> PriceRepo::SavePricesAsync(std::vector<Price> prices,
   const std::optional<QString> path = journal_->PricesJournalPath();
   if (!path) co_return 0;
   JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
-  const Result<int> written = co_await writer_->AppendAsync(*path, std::move(prices), cancel);
+  const Result<int> written =
+      co_await writer_->AppendAsync(*path, std::move(prices), journal_->Snapshot(), cancel);
   if (written.IsOk() && written.Value() > 0) {
     // The directives are in the file whatever the reload answers; the commit follows either way.
     co_await journal_->ReloadAsync();

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "Common/Exceptions.h"
+#include "Infrastructure/Persistence/JournalSnapshot.h"
 #include "Infrastructure/Pricing/PricingJsonContext.h"
 
 namespace quintavel {
@@ -22,9 +23,11 @@ bool BreaksCommodity(QChar c) {
 PricesJournalWriter::PricesJournalWriter(std::shared_ptr<IFileSystem> files)
     : files_(std::move(files)) {}
 
-QString PricesJournalWriter::Format(const Price& price) {
+QString PricesJournalWriter::Format(const Price& price, const JournalParser::DecimalMarks& marks) {
+  QString rate = price.Rate.ToString();
+  if (marks.value(price.To) == u',') rate.replace(u'.', u',');
   return QStringLiteral("P ") + price.Date.toString(QStringLiteral("yyyy-MM-dd")) + u' ' +
-         price.From + u' ' + price.Rate.ToString() + u' ' + price.To;
+         price.From + u' ' + rate + u' ' + price.To;
 }
 
 QSet<PriceKey> PricesJournalWriter::ExistingKeys(const QString& text) {
@@ -66,6 +69,12 @@ std::optional<QString> PricesJournalWriter::PriceProblem(const Price& price) {
 
 QCoro::Task<Result<int>> PricesJournalWriter::AppendAsync(QString path, std::vector<Price> prices,
                                                           CancellationToken cancel) {
+  co_return co_await AppendAsync(std::move(path), std::move(prices), nullptr, std::move(cancel));
+}
+
+QCoro::Task<Result<int>> PricesJournalWriter::AppendAsync(
+    QString path, std::vector<Price> prices, std::shared_ptr<const JournalSnapshot> snapshot,
+    CancellationToken cancel) {
   for (const Price& price : prices) {
     if (std::optional<QString> problem = PriceProblem(price)) {
       co_return Error(ErrorCode::Exception, *problem);
@@ -90,6 +99,11 @@ QCoro::Task<Result<int>> PricesJournalWriter::AppendAsync(QString path, std::vec
     existing = std::move(read).Value();
   }
 
+  JournalParser::DecimalMarks marks;
+  if (snapshot) {
+    const QByteArray body = existing.toUtf8();
+    marks = exists.Value() ? snapshot->MarksAt(path, body, body.size()) : snapshot->DecimalMarks;
+  }
   QSet<PriceKey> keys = ExistingKeys(existing);
   QString added;
   int count = 0;
@@ -97,7 +111,7 @@ QCoro::Task<Result<int>> PricesJournalWriter::AppendAsync(QString path, std::vec
     const PriceKey key{price.Date, price.From, price.To};
     if (keys.contains(key)) continue;
     keys.insert(key);
-    added += Format(price);
+    added += Format(price, marks);
     added += kLineFeed;
     ++count;
   }

@@ -15,8 +15,11 @@
 #include "Common/CancellationToken.h"
 #include "Common/Result.h"
 #include "Domain/ValueObjects/Price.h"
+#include "Infrastructure/Parsing/JournalParser.h"
 
 namespace quintavel {
+
+struct JournalSnapshot;
 
 // What makes two price directives the same: date, commodity and quote (texts compared exactly);
 // the rate is not part of it.
@@ -44,9 +47,16 @@ class PricesJournalWriter {
   // message naming it, and nothing is written.
   QCoro::Task<Result<int>> AppendAsync(QString path, std::vector<Price> prices,
                                        CancellationToken cancel = {});
+  // The same, each rate written with the decimal mark in force for its quote where the file
+  // ends, as the walk of `snapshot` reads the file (a file not there yet: the marks the walk
+  // ends with), so "1.000,00 EUR" declared makes a rate of 0.92 EUR "0,92".
+  QCoro::Task<Result<int>> AppendAsync(QString path, std::vector<Price> prices,
+                                       std::shared_ptr<const JournalSnapshot> snapshot,
+                                       CancellationToken cancel = {});
 
-  // The directive line without its line feed; the rate with every digit it carries.
-  static QString Format(const Price& price);
+  // The directive line without its line feed; the rate with every digit it carries, with the
+  // decimal mark `marks` gives its quote commodity.
+  static QString Format(const Price& price, const JournalParser::DecimalMarks& marks = {});
   // The keys of the well-formed directive lines of a file's text.
   static QSet<PriceKey> ExistingKeys(const QString& text);
   // Why the commodity text cannot stand in a price directive (it would not read back: blank,

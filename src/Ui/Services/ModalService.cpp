@@ -114,6 +114,21 @@ QCoro::Task<QString> ModalService::GetStorageRootAsync() {
   co_return QDir::currentPath();
 }
 
+QString ModalService::OutsideOpenJournal(const QString& folder) const {
+  if (!journal_) return folder;
+  const std::optional<QString> main = journal_->MainJournalPath();
+  if (!main) return folder;
+  const QString journal_folder = QDir::cleanPath(FolderOf(*main));
+  const QString start = QDir::cleanPath(folder);
+  const bool inside =
+      start == journal_folder ||
+      start.startsWith(journal_folder.endsWith(u'/') ? journal_folder : journal_folder + u'/');
+  if (!inside) return folder;
+  const QString parent = FolderOf(journal_folder);
+  if (!parent.isEmpty() && parent != journal_folder) return parent;
+  return QDir::homePath();
+}
+
 QCoro::Task<SharedModal<Option<FilesystemPick>>> ModalService::BuildPickerAsync(
     FilesystemPickRequest request, std::optional<FolderPath> initial, QString title) {
   QString start;
@@ -121,6 +136,9 @@ QCoro::Task<SharedModal<Option<FilesystemPick>>> ModalService::BuildPickerAsync(
     start = initial->Value;
   } else {
     start = co_await GetStorageRootAsync();
+    // A folder is picked for a journal (a new one, a clone, one to open): one inside the open
+    // journal would be a repository inside its repository, so the picker starts beside it.
+    if (std::holds_alternative<FilesystemPickFolder>(request)) start = OutsideOpenJournal(start);
   }
   if (!dialogs_.Picker)
     ThrowNoDialog(std::holds_alternative<FilesystemPickFile>(request) ? "PickFileCommand"

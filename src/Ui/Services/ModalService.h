@@ -114,6 +114,9 @@ class ModalService final : public IModalService {
   // settings (unless empty or "app-private"), else the loaded journal's folder, else the working
   // folder. Never fails.
   QCoro::Task<QString> GetStorageRootAsync();
+  // `folder`, unless it is the loaded journal's folder or inside it: then the folder that holds
+  // the journal's (the home folder when there is none).
+  QString OutsideOpenJournal(const QString& folder) const;
 
   QCoro::Task<> OnPickFile(PickFileCommand command);
   QCoro::Task<> OnPickFolder(PickFolderCommand command);

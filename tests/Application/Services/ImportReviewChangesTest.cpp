@@ -392,6 +392,122 @@ TEST(ImportReviewChangeBuilderTest, TheSecondNewSideOfATransferIsTheFirstSidesRe
                          {kChecking, M("-100"), ImportTagGenerator::Generate(*out_of_checking)}}));
 }
 
+// A posting as read from a journal that wrote its amount as `text`.
+Posting WrittenAs(Posting posting, const char* text) {
+  QExplicitlySharedDataPointer<WrittenAmount> written =
+      WrittenAmount::Create(QString::fromUtf8(text));
+  written->HasAmount = true;
+  written->Key = WrittenAmount::ReadKey(&*posting.Amount, posting.Price(), posting.Cost(),
+                                        posting.BalanceAssertion());
+  posting.Written = written;
+  return posting;
+}
+
+QStringList WrittenTexts(const Record& record) {
+  QStringList texts;
+  for (const Posting& posting : *record.Postings) texts.append(posting.WrittenText());
+  return texts;
+}
+
+// Amounts the import writes take the journal's way of writing the commodity: a taken bank amount
+// the text of the posting it replaces, a new row the example the journal gives.
+TEST(ImportReviewChangeBuilderTest, WrittenAmountsFollowTheJournalsStyle) {
+  const Record ours = Stored({WrittenAs(P(kChecking, "-20", "USD"), "-20.00 USD"),
+                              WrittenAs(P("Expenses:Food", "20", "USD"), "20.00 USD")});
+  const std::variant<Record, QString> taken =
+      ImportReviewChangeBuilder::RewriteConflict(ours, kChecking, D("-1234.5"), "$");
+  ASSERT_TRUE(std::holds_alternative<Record>(taken));
+  EXPECT_EQ(WrittenTexts(std::get<Record>(taken)), (QStringList{"-1,234.50 USD", "1,234.50 USD"}));
+
+  ImportReviewChangeBuilder::Options options;
+  options.AccountCommodity = [](const QString&) { return std::optional<QString>("USD"); };
+  const Posting example = WrittenAs(P(kChecking, "-3", "USD"), "-3.00 USD");
+  options.StyleOf = [&example](const QString& commodity) {
+    return commodity == "USD" ? std::optional<Posting>(example) : std::nullopt;
+  };
+  const ImportReviewChanges changes = BuildFor(
+      {{kChecking, {Reviewed(RecordMergeType::BankOnly, Bank("12.50"), std::nullopt, "-12.50")}}},
+      options);
+  ASSERT_EQ(changes.Additions.size(), 1u);
+  EXPECT_EQ(WrittenTexts(changes.Additions[0]), (QStringList{"-12.50 USD", "12.50 USD"}));
+}
+
+// The two sides of one transfer across two commodities, both new: a dollar account's row and a
+// euro account's row become one record holding each bank's own amount; with two records the
+// side could belong to, it is a guess, and each row is a record of its own.
+TEST(ImportReviewChangeBuilderTest, ATransferAcrossTwoCommoditiesIsOneRecord) {
+  const CurrencyFormatter formatter;
+  ImportReviewChangeBuilder::Options options;
+  options.Formatter = &formatter;
+  options.Nearby = [](const QDate&) { return std::vector<Record>{}; };
+  const auto into_savings = Bank("", "92", kChecking, "EUR");
+  const auto out_of_checking = Bank("100", "", kSavings, "USD");
+  const auto side = [](std::shared_ptr<const BankRecord> bank, const char* amount,
+                       const QString& account, const QString& other) {
+    ReviewedRow row = Reviewed(RecordMergeType::BankOnly, std::move(bank), std::nullopt, amount);
+    row.Review.AccountPath = account;
+    row.Category = other;
+    return row;
+  };
+  const ImportReviewChanges changes =
+      BuildFor({{kSavings, {side(into_savings, "92", kSavings, kChecking)}},
+                {kChecking, {side(out_of_checking, "-100", kChecking, kSavings)}}},
+               options);
+  ASSERT_FALSE(changes.Failure);
+  ASSERT_EQ(changes.Additions.size(), 1u);
+  EXPECT_EQ(Lines(changes.Additions[0]),
+            (std::vector<Line>{
+                {kSavings, M("92", "EUR"), ImportTagGenerator::Generate(*into_savings)},
+                {kChecking, M("-100", "USD"), ImportTagGenerator::Generate(*out_of_checking)}}));
+
+  // Two euro transfers into savings that day: the dollar row cannot tell which it is.
+  const auto second = Bank("", "50", kChecking, "EUR");
+  const ImportReviewChanges unsure = BuildFor(
+      {{kSavings,
+        {side(into_savings, "92", kSavings, kChecking), side(second, "50", kSavings, kChecking)}},
+       {kChecking, {side(out_of_checking, "-100", kChecking, kSavings)}}},
+      options);
+  ASSERT_FALSE(unsure.Failure);
+  EXPECT_EQ(unsure.Additions.size(), 3u);
+}
+
+// A transfer across two commodities whose euro side the journal already holds against a
+// category: the dollar row takes the category's place in that record, so the money is not
+// written twice; with two such records it is a guess, and the row is a record of its own.
+TEST(ImportReviewChangeBuilderTest, ATransferAcrossTwoCommoditiesMergesIntoTheSideTheJournalHolds) {
+  const CurrencyFormatter formatter;
+  const Record deposit =
+      Stored({P(kSavings, "92", "EUR"), P("Expenses:Uncategorized", "")}, 10, "Deposit");
+  const Record other =
+      Stored({P(kSavings, "50", "EUR"), P("Expenses:Uncategorized", "")}, 90, "Deposit");
+  const auto out_of_checking = Bank("100", "", kSavings, "USD");
+  ReviewedRow checking = Reviewed(RecordMergeType::BankOnly, out_of_checking, std::nullopt, "-100");
+  checking.Category = kSavings;
+  for (const bool two : {false, true}) {
+    SCOPED_TRACE(two ? "two candidates" : "one candidate");
+    ImportReviewChangeBuilder::Options options;
+    options.Formatter = &formatter;
+    options.MatchTransfers = true;
+    options.Nearby = [&](const QDate&) {
+      return two ? std::vector<Record>{deposit, other} : std::vector<Record>{deposit};
+    };
+    const ImportReviewChanges changes = BuildFor({{kChecking, {checking}}}, options);
+    ASSERT_FALSE(changes.Failure);
+    if (two) {
+      EXPECT_TRUE(changes.Updates.empty());
+      EXPECT_EQ(changes.Additions.size(), 1u);
+      continue;
+    }
+    EXPECT_TRUE(changes.Additions.empty());
+    ASSERT_EQ(changes.Updates.size(), 1u);
+    EXPECT_EQ(changes.Updates[0].first, deposit);
+    EXPECT_EQ(Lines(changes.Updates[0].second),
+              (std::vector<Line>{
+                  {kSavings, M("92", "EUR"), {}},
+                  {kChecking, M("-100", "USD"), ImportTagGenerator::Generate(*out_of_checking)}}));
+  }
+}
+
 // A row without a currency of its own is written in its account's commodity, else the journal's.
 TEST(ImportReviewChangeBuilderTest, ANewRowTakesItsAccountsCommodity) {
   const auto outflow = Bank("12.50");

@@ -215,6 +215,12 @@ TEST_F(JournalWriterTest, HeaderLineShowsStatusAndDescription) {
       // A line break would split the header and make the rest a line of its own.
       {ClearedStatus::Cleared, "Corner\r\nShop", "two\nlines",
        "2024-03-05 * Corner Shop | two lines"},
+      // Texts that would read back as something else take the form that reads back as saved.
+      {ClearedStatus::Cleared, "A  ; B", "", "2024-03-05 * A  , B"},
+      {ClearedStatus::Uncleared, "* Star", "", "2024-03-05 Star"},
+      {ClearedStatus::Cleared, "Trail |", "x ; y", "2024-03-05 * Trail / | x , y"},
+      {ClearedStatus::Cleared, "  Spaced  ", " memo ", "2024-03-05 * Spaced | memo"},
+      {ClearedStatus::Uncleared, "", "! alone | here", "2024-03-05 alone / here"},
   };
   int n = 0;
   for (const Case& c : cases) {

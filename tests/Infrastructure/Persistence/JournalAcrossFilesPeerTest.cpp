@@ -19,9 +19,15 @@
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/Import/HledgerImportPeer.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
+#include "Infrastructure/Persistence/AccountRepo.h"
+#include "Infrastructure/Persistence/BudgetRepo.h"
+#include "Infrastructure/Persistence/BulkWriteService.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Persistence/JournalSnapshot.h"
+#include "Infrastructure/Persistence/PostingRewriter.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
+#include "Infrastructure/Pricing/PriceRepo.h"
+#include "Support/FakeClock.h"
 #include "Support/TempDirTest.h"
 #include "Support/WaitFor.h"
 
@@ -64,8 +70,10 @@ Totals OurTotals(const JournalSnapshot& snapshot) {
   for (const Record& record : snapshot.Records) {
     for (const Posting& posting : *record.Postings) {
       if (!posting.Amount) continue;
-      sums[{posting.Account.ToString(), posting.Amount->Commodity.Symbol}] +=
-          posting.Amount->Amount;
+      // hledger names a virtual account without its brackets.
+      QString account = posting.Account.ToString();
+      if (account.startsWith(u'[') && account.endsWith(u']')) account = account.mid(1).chopped(1);
+      sums[{account, posting.Amount->Commodity.Symbol}] += posting.Amount->Amount;
     }
   }
   Totals totals;
@@ -423,6 +431,112 @@ TEST_F(JournalAcrossFilesPeerTest, RecordsAddedTogetherLeaveOneBlankLineBetweenT
   EXPECT_FALSE(text.contains("\n\n\n")) << text.toStdString();
   EXPECT_EQ(text.count("\n\n"), 4) << text.toStdString();  // after each record
   ExpectHledgerAgrees();
+}
+
+// The same amount in the euro record's place.
+Record WithFirstAmount(const Record& record, const Money& amount) {
+  std::vector<Posting> postings = record.Postings.ToVector();
+  postings[0] = Posting{.Account = postings[0].Account, .Amount = amount};
+  postings[1] = Posting{.Account = postings[1].Account};
+  return record.WithPostings(std::move(postings));
+}
+
+// Every writer of amounts takes the decimal marks in force at the record's place: here the 2023
+// file is read before the entry file declares the decimal comma, the 2024 file after it, so one
+// journal holds both forms of EUR.
+TEST_F(JournalAcrossFilesPeerTest, EveryWriterWritesAmountsWithTheMarksOfTheRecordsPlace) {
+  WriteFile("main.journal",
+            "include includes/2023.journal\n"
+            "\n"
+            "commodity 1.000,00 EUR\n"
+            "\n"
+            "include includes/2024.journal\n");
+  WriteFile("includes/2023.journal",
+            "2023-05-01 * Budget allocation\n"
+            "    [Budget:Food]  50.00 EUR\n"
+            "    [Income:Ready to Assign]  -50.00 EUR\n"
+            "\n"
+            "2023-05-03 Market\n"
+            "    Expenses:Food  12.00 EUR\n"
+            "    Assets:Bank\n");
+  WriteFile("includes/2024.journal",
+            "2024/02/01 Bakery\n"
+            "    Expenses:Food  2,50 EUR\n"
+            "    Assets:Bank\n"
+            "\n"
+            "2024-02-03 Grocer\n"
+            "    Expenses:Food  30,00 EUR\n"
+            "    Assets:Bank\n");
+  Load();
+  ExpectHledgerAgrees();
+
+  {
+    SCOPED_TRACE("a bulk write in the file read before the declaration");
+    BulkWriteService bulk(journal_, files_, serializer_, bus_);
+    const Record market = *ByPayee("Market");
+    const Result<int> written = WaitFor(bulk.WriteModifiedRecordsAsync(
+        {RecordModification{market, WithFirstAmount(market, Eur("1234.5"))}}, "Bulk", nullptr));
+    ASSERT_TRUE(written.IsOk()) << written.Error().Message.toStdString();
+    EXPECT_TRUE(ReadFile("includes/2023.journal").contains("1,234.50"))
+        << ReadFile("includes/2023.journal").toStdString();
+    ExpectHledgerAgrees();
+  }
+  {
+    SCOPED_TRACE("an import's change set in the file read after it");
+    const Record grocer = *ByPayee("Grocer");
+    const Record bakery = *ByPayee("Bakery");
+    const QByteArray bakery_text = "2024/02/01 Bakery\n    Expenses:Food  2,50 EUR\n";
+    RecordRepo::ChangeSet changes;
+    changes.Updates.emplace_back(grocer, WithFirstAmount(grocer, Eur("4321.75")));
+    // A record the change set passes on as it is keeps its bytes, its date form too.
+    changes.Updates.emplace_back(bakery, bakery);
+    const Result<int> applied = WaitFor(records_->ApplyChangesAsync(std::move(changes), "Import"));
+    ASSERT_TRUE(applied.IsOk()) << applied.Error().Message.toStdString();
+    const QByteArray text = ReadFile("includes/2024.journal");
+    EXPECT_TRUE(text.contains("4.321,75")) << text.toStdString();
+    EXPECT_TRUE(text.contains(bakery_text)) << text.toStdString();
+    ExpectHledgerAgrees();
+
+    // A status the import changes leaves the rest of the header as it was written.
+    const Record read = *ByPayee("Bakery");
+    RecordRepo::ChangeSet cleared;
+    cleared.Updates.emplace_back(read, read.WithStatus(ClearedStatus::Cleared));
+    ASSERT_TRUE(WaitFor(records_->ApplyChangesAsync(std::move(cleared), "Import")).IsOk());
+    EXPECT_TRUE(ReadFile("includes/2024.journal").contains("2024/02/01 * Bakery\n"))
+        << ReadFile("includes/2024.journal").toStdString();
+    ExpectHledgerAgrees();
+  }
+  {
+    SCOPED_TRACE("an account renamed across both files");
+    PostingRewriter rewriter(journal_, files_, serializer_);
+    {
+      JournalRepo::WriteTurn turn = WaitFor(journal_->BeginWriteAsync());
+      const Result<int> renamed = WaitFor(
+          rewriter.RenameAccountInRecordsAsync(AccountPath(QStringLiteral("Expenses:Food")),
+                                               AccountPath(QStringLiteral("Expenses:Groceries"))));
+      ASSERT_TRUE(renamed.IsOk()) << renamed.Error().Message.toStdString();
+      EXPECT_EQ(renamed.Value(), 3);
+    }
+    ASSERT_TRUE(WaitFor(journal_->ReloadAsync()).IsOk());
+    EXPECT_TRUE(ReadFile("includes/2023.journal").contains("Expenses:Groceries  EUR1,234.50"))
+        << ReadFile("includes/2023.journal").toStdString();
+    ExpectHledgerAgrees();
+  }
+  {
+    SCOPED_TRACE("an allocation rewritten in place");
+    auto formatter = std::make_shared<CurrencyFormatter>();
+    auto accounts = std::make_shared<AccountRepo>(journal_, files_, serializer_, records_, bus_);
+    auto prices =
+        std::make_shared<PriceRepo>(journal_, bus_, std::make_shared<PricesJournalWriter>(files_));
+    BudgetRepo budget(journal_, accounts, records_, files_, serializer_, bus_, formatter, prices,
+                      std::make_shared<testing::FakeClock>());
+    const Result<Unit> set = WaitFor(budget.SetAllocationAsync(
+        YearMonth{2023, 5}, AccountPath(QStringLiteral("Expenses:Food")), Eur("2000.5")));
+    ASSERT_TRUE(set.IsOk()) << set.Error().Message.toStdString();
+    EXPECT_TRUE(ReadFile("includes/2023.journal").contains("2,000.50"))
+        << ReadFile("includes/2023.journal").toStdString();
+    ExpectHledgerAgrees();
+  }
 }
 
 }  // namespace

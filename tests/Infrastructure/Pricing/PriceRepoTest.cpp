@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QProcess>
+#include <algorithm>
+
 #include "Common/Bus/Events.h"
 #include "Common/Bus/LocalBus.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
@@ -61,6 +65,39 @@ TEST_F(PriceRepoTest, NewPricesAreWrittenReloadedAndCommittedOnce) {
   EXPECT_EQ((*prices)[0], P("2024-05-01", "EUR", "1.08", "USD"));
   EXPECT_EQ(ReadFile("prices.journal"),
             "P 2024-05-01 EUR 1.08 USD\nP 2024-05-01 GBP 1.25 USD\nP 2024-05-02 EUR 1.09 USD\n");
+}
+
+// A journal whose quote commodity takes a decimal comma reads each rate written as saved, whether
+// the prices file is there (and included) or made by the first save; hledger reads the same.
+TEST_F(PriceRepoTest, RatesAreWrittenWithTheQuotesDecimalMark) {
+  for (const bool included : {false, true}) {
+    SCOPED_TRACE(included ? "an included prices file" : "a prices file made by the save");
+    QFile::remove(Path("prices.journal"));
+    if (included) WriteFile("prices.journal", "P 2024-04-01 USD 0,90 EUR\n");
+    WriteFile("main.journal", QByteArray("commodity 1.000,00 EUR\n") +
+                                  (included ? "include prices.journal\n" : "") +
+                                  "\n2024-05-01 Lunch\n    Expenses:Food    12,00 EUR\n"
+                                  "    Assets:Cash\n");
+    ASSERT_TRUE(WaitFor(journal_->LoadAsync(Path("main.journal"))).IsOk());
+    const Result<int> saved = WaitFor(repo_.SavePricesAsync(
+        {P("2024-05-01", "USD", "0.92", "EUR"), P("2024-05-01", "EUR", "1.0875", "USD")}));
+    ASSERT_TRUE(saved.IsOk()) << saved.Error().Message.toStdString();
+    EXPECT_TRUE(ReadFile("prices.journal").contains("P 2024-05-01 USD 0,92 EUR\n"))
+        << ReadFile("prices.journal").toStdString();
+    // A quote without a declared mark keeps the point.
+    EXPECT_TRUE(ReadFile("prices.journal").contains("P 2024-05-01 EUR 1.0875 USD\n"));
+    const auto prices = WaitFor(repo_.GetPricesAsync());
+    EXPECT_NE(std::find(prices->begin(), prices->end(), P("2024-05-01", "USD", "0.92", "EUR")),
+              prices->end());
+    if (included) {
+      QProcess hledger;
+      hledger.start("hledger", {"-f", Path("main.journal"), "prices"});
+      ASSERT_TRUE(hledger.waitForFinished(-1));
+      const QString listed = QString::fromUtf8(hledger.readAllStandardOutput());
+      EXPECT_EQ(hledger.exitCode(), 0) << hledger.readAllStandardError().toStdString();
+      EXPECT_TRUE(listed.contains("P 2024-05-01 USD 0,92 EUR")) << listed.toStdString();
+    }
+  }
 }
 
 TEST_F(PriceRepoTest, KeysAlreadyStoredCauseNoReloadAndNoCommit) {

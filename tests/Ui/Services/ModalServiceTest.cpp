@@ -347,6 +347,8 @@ TEST_F(ModalServiceTest, ThePickerAnswersOnlyAPickOfTheKindAskedFor) {
   EXPECT_EQ(picker_requests_.at(2), FilesystemPickRequest(FilesystemPickFolder{}));
 }
 
+// A folder is picked for a journal: without a folder of the command's, it starts outside the
+// open journal (a file picker starts in it).
 TEST_F(ModalServiceTest, ThePickerStartsAtTheCommandsFolderElseTheStorageRoot) {
   struct Case {
     const char* name;
@@ -354,6 +356,7 @@ TEST_F(ModalServiceTest, ThePickerStartsAtTheCommandsFolderElseTheStorageRoot) {
     std::optional<QString> storage_root;
     bool journal_loaded;
     QString expected;
+    bool file = false;
   };
   WriteFile("books/main.journal", "2024-01-01 Cafe\n  Expenses:Food  5\n  Assets:Cash\n");
   const QString books = Path("books");
@@ -363,9 +366,11 @@ TEST_F(ModalServiceTest, ThePickerStartsAtTheCommandsFolderElseTheStorageRoot) {
        QDir::currentPath()},
       {"the command's folder", Path("given"), Path("root"), true, Path("given")},
       {"the storage root", std::nullopt, Path("root"), true, Path("root")},
-      {"the journal's folder when the root is app-private", std::nullopt,
-       QStringLiteral("app-private"), true, books},
-      {"the journal's folder when the root is empty", std::nullopt, QString(), true, books},
+      {"beside the journal's folder when the root is app-private", std::nullopt,
+       QStringLiteral("app-private"), true, Path()},
+      {"beside the journal's folder when the root is empty", std::nullopt, QString(), true, Path()},
+      {"beside the journal when the root is inside it", std::nullopt, books + "/sub", true, Path()},
+      {"a file in the journal's folder", std::nullopt, QString(), true, books, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -374,8 +379,9 @@ TEST_F(ModalServiceTest, ThePickerStartsAtTheCommandsFolderElseTheStorageRoot) {
       ASSERT_TRUE(WaitFor(journal_->LoadAsync(Path("books/main.journal"))).IsOk());
     }
     PickFolderCommand command;
+    PickFileCommand file_command;
     if (c.initial) command.InitialPath = FolderPath{*c.initial};
-    QCoro::Task<> sent = bus_->SendAsync(command);
+    QCoro::Task<> sent = c.file ? bus_->SendAsync(file_command) : bus_->SendAsync(command);
     testing::DrainEvents();
     ASSERT_TRUE(service_->HasModals());
     service_->Current()->Cancel();

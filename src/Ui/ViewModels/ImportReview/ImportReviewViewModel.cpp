@@ -657,6 +657,16 @@ QCoro::Task<bool> ImportReviewViewModel::ApplyAsync() {
     options.Formatter = currency_formatter_.get();
     options.MatchTransfers = match_transfers_;
     options.Nearby = candidates_near;
+    QHash<QString, std::optional<Posting>> styles;
+    options.StyleOf = [&styles, &journal_records](const QString& commodity) {
+      auto found = styles.find(commodity);
+      if (found == styles.end()) {
+        found = styles.insert(commodity, journal_records ? ImportReviewChangeBuilder::StyleExample(
+                                                               *journal_records, commodity)
+                                                         : std::nullopt);
+      }
+      return *found;
+    };
     ImportReviewChanges planned = ImportReviewChangeBuilder::Build(reviewed, options);
     failure = std::move(planned.Failure);
 

@@ -228,6 +228,10 @@ TEST_F(BankFileImportViewModelTest, CsvRowsBecomeBankRecordsOfTheFile) {
   ASSERT_EQ(review->RawDataTabs().size(), 1u);
   EXPECT_EQ(review->RawDataTabs()[0].Name, "CSV");
   EXPECT_TRUE(review->RawDataTabs()[0].Content.startsWith(u"Date,Description,Amount"));
+  // Saved to disk, the bank's own text is a .csv file.
+  EXPECT_TRUE(ImportReviewViewModel::RawDataFileName(review->RawDataTabs()[0],
+                                                     QDateTime(QDate(2025, 3, 7), QTime(14, 0)))
+                  .endsWith(u".csv"));
   EXPECT_TRUE(review->WarningMessage().isEmpty());
 }
 

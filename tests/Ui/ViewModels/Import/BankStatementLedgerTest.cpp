@@ -306,5 +306,76 @@ TEST_F(BankStatementLedgerTest, AnHledgerJournalKeepsItsCommoditiesAndWritesATra
   EXPECT_FALSE(after.contains(u"$")) << after.toStdString();
 }
 
+// A new row's amounts are written the way the journal writes that commodity (here the number
+// first, as the directive and the records show it, not the program's symbol-first form), one
+// blank line from the record before it, and the records the statement does not change keep
+// their bytes.
+TEST_F(BankStatementLedgerTest, ANewRowIsWrittenInTheJournalsStyle) {
+  const QString before =
+      "account Assets:Checking\naccount Expenses:Food\ncommodity 1,000.00 USD\n\n"
+      "2024/03/01 Bakery\n    Assets:Checking    -3.00 USD\n    Expenses:Food\n\n"
+      "2024-03-05 Grocer\n    Assets:Checking    -20.00 USD\n    Expenses:Food    20.00 USD\n";
+  ASSERT_TRUE(screen_.Load(before.toUtf8()));
+  ImportReviewViewModel* review =
+      Review(screen_.Statement(QStringLiteral("march.csv"),
+                               "Date,Description,Amount\n2024-03-06,Landlord,-1234.50\n"),
+             QStringLiteral("Assets:Checking"));
+  ASSERT_NE(review, nullptr) << Wizard().ErrorMessageText().toStdString();
+  WaitFor(review->NextOrApplyAsync());
+  const QString after = Journal();
+  EXPECT_TRUE(after.startsWith(before + QStringLiteral("\n2024-03-06 Landlord\n")))
+      << after.toStdString();
+  EXPECT_TRUE(after.contains(u" -1,234.50 USD  ; import:")) << after.toStdString();
+  EXPECT_TRUE(after.contains(u" 1,234.50 USD\n")) << after.toStdString();
+  EXPECT_FALSE(after.contains(u"\n\n\n")) << after.toStdString();
+  EXPECT_EQ(HledgerBalances(screen_.Path("main.journal")).value("Assets:Checking"), "-1257.50 USD")
+      << after.toStdString();
+}
+
+// A transfer from a dollar account to a euro account is written once, each account holding what
+// the source holds: with both sides new to the journal, and with the euro side already in it
+// against a category (as the savings statement brought it in).
+TEST_F(BankStatementLedgerTest, ATransferAcrossTwoCommoditiesIsWrittenOnce) {
+  for (const bool savings_known : {false, true}) {
+    SCOPED_TRACE(savings_known ? "the euro side in the journal" : "both sides new");
+    ASSERT_TRUE(screen_.Load(
+        QByteArray("account Assets:Checking\naccount Assets:Savings\n"
+                   "account Expenses:Uncategorized\naccount Equity:Opening Balances\n\n"
+                   "2024-03-01 Opening\n    Assets:Checking    900.00 USD\n"
+                   "    Equity:Opening Balances\n") +
+        (savings_known ? "\n2024-03-04 Deposit\n    Assets:Savings    92.00 EUR\n"
+                         "    Expenses:Uncategorized\n"
+                       : "")));
+    const QString source = screen_.Statement(QStringLiteral("books.journal"),
+                                             "2024-03-04 To savings\n"
+                                             "    Assets:Checking    -100.00 USD\n"
+                                             "    Assets:Savings    92.00 EUR\n");
+    HledgerImportViewModel& page = *screen_.hledger;
+    WaitFor(page.ImportAsync(source));
+    AccountMappingStepViewModel* step = page.MappingStepViewModel();
+    ASSERT_NE(step, nullptr) << page.ErrorMessageText().toStdString();
+    for (int i = 0; i < step->Accounts().rowCount(); ++i) {
+      step->Accounts().At(i)->SetTargetAccount(step->Accounts().At(i)->SourceAccount());
+    }
+    WaitFor(step->NextCommand()->ExecuteAsync());
+    ASSERT_TRUE(WaitUntil([&] { return page.IsReviewOpen(); }));
+    ImportReviewViewModel* review = page.ReviewViewModel();
+    for (std::size_t k = 0; k < review->Accounts().size() && page.IsReviewOpen(); ++k) {
+      WaitUntil([review] { return !review->IsBusy(); });
+      WaitFor(review->NextOrApplyAsync());
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !page.IsReviewOpen(); }))
+        << review->ErrorMessage().toStdString();
+
+    const QString after = Journal();
+    const QMap<QString, QString> balances = HledgerBalances(screen_.Path("main.journal"));
+    EXPECT_EQ(Amounts(balances.value("Assets:Checking")), QStringList{"800.00 USD"})
+        << after.toStdString();
+    EXPECT_EQ(Amounts(balances.value("Assets:Savings")), QStringList{"92.00 EUR"})
+        << after.toStdString();
+    EXPECT_FALSE(balances.contains("Expenses:Uncategorized")) << after.toStdString();
+  }
+}
+
 }  // namespace
 }  // namespace quintavel::testing

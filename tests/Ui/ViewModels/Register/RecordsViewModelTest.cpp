@@ -557,8 +557,12 @@ TEST_F(RecordsViewModelTest, AnAmountEditOfAnExchangeIsRefusedVisibly) {
 TEST_F(RecordsViewModelTest, AnEditedAmountIsWrittenInTheJournalsStyle) {
   Open(
       QByteArray("account Assets:Checking\naccount Expenses:Food\naccount Expenses:Games\n"
-                 "account Income:Salary\n\n"
+                 "account Income:Salary\ncommodity $1,000.00\n\n"
                  "2024-05-01 Shop\n    Assets:Checking    -$40.00\n    Expenses:Food    $40.00\n"
+                 "\n2024-05-01 Landlord\n    Assets:Checking    $-400.00\n"
+                 "    Expenses:Food    $400.00\n"
+                 "\n2024-05-01 Plain\n    Assets:Checking    $-4000.00\n"
+                 "    Expenses:Food    $4000.00\n"
                  "\n2024-05-02 Arcade\n    Assets:Checking    -20 WRLD\n"
                  "    Expenses:Games    20 WRLD\n"
                  "\n2024-05-03 Market\n    Expenses:Food    25.00 EUR\n    Assets:Checking\n"
@@ -572,6 +576,11 @@ TEST_F(RecordsViewModelTest, AnEditedAmountIsWrittenInTheJournalsStyle) {
   const std::vector<Case> cases = {
       {"Shop", "-45", "2024-05-01 Shop\n Assets:Checking -$45.00\n Expenses:Food $45.00\n"},
       {"Arcade", "-25", "2024-05-02 Arcade\n Assets:Checking -25 WRLD\n Expenses:Games 25 WRLD\n"},
+      // An amount too small to show its groups is grouped as the journal declares.
+      {"Landlord", "-1234.5",
+       "2024-05-01 Landlord\n Assets:Checking $-1,234.50\n Expenses:Food $1,234.50\n"},
+      // One that shows none keeps it so.
+      {"Plain", "-5000", "2024-05-01 Plain\n Assets:Checking $-5000.00\n Expenses:Food $5000.00\n"},
       // The own amount is left out as before; the category's is written like it was.
       {"Market", "-30.5", "2024-05-03 Market\n Expenses:Food 30.50 EUR\n Assets:Checking\n"},
       {"Employer", "2250", "2024-05-04 Employer\n Assets:Checking 2,250.00 EUR\n Income:Salary\n"},
