@@ -978,6 +978,10 @@ QCoro::Task<Result<int>> RecordRepo::AddManyAsync(std::vector<Record> records,
   co_return co_await AddManyInTurnAsync(std::move(records), std::move(cancel));
 }
 
+QCoro::Task<Result<Record>> RecordRepo::UpdateAsync(Record updated) {
+  return UpdateAsync(std::move(updated), std::nullopt);
+}
+
 QCoro::Task<Result<Record>> RecordRepo::UpdateAsync(Record updated, std::optional<Record> old,
                                                     bool publish,
                                                     std::optional<QString> commit_message,

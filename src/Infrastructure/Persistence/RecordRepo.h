@@ -16,8 +16,7 @@
 #include "Common/Decimal.h"
 #include "Common/Result.h"
 #include "Common/Unit.h"
-#include "Domain/Entities/Record.h"
-#include "Domain/Entities/RecordList.h"
+#include "Domain/Entities/RecordFwd.h"
 #include "Domain/ValueObjects/RecordId.h"
 #include "Domain/ValueObjects/SourceLocation.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
@@ -75,10 +74,13 @@ class RecordRepo final {
   QCoro::Task<Result<int>> AddManyAsync(std::vector<Record> records, CancellationToken cancel = {});
   // Writes `updated` in place of the stored record that `old` (else `updated`) was read as: in
   // place when its year stays in the same file, else moved to the file of its new year.
-  QCoro::Task<Result<Record>> UpdateAsync(Record updated, std::optional<Record> old = std::nullopt,
+  QCoro::Task<Result<Record>> UpdateAsync(Record updated, std::optional<Record> old,
                                           bool publish = true,
                                           std::optional<QString> commit_message = std::nullopt,
                                           CancellationToken cancel = {});
+  // The same with `updated` as the stored record was read. (An overload rather than a default
+  // for `old`, so that this header only names records.)
+  QCoro::Task<Result<Record>> UpdateAsync(Record updated);
   QCoro::Task<Result<Unit>> DeleteAsync(RecordId id, CancellationToken cancel = {});
   // Removes each record's block, from the highest offset down, then reloads once; gives the count.
   QCoro::Task<Result<int>> DeleteManyAsync(std::vector<RecordId> ids,

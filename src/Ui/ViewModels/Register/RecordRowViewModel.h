@@ -21,7 +21,7 @@
 #include "Common/Decimal.h"
 #include "Common/Exceptions.h"
 #include "Domain/Entities/Posting.h"
-#include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordFwd.h"
 #include "Domain/ValueObjects/AccountPath.h"
 #include "Domain/ValueObjects/ClearedStatus.h"
 #include "Domain/ValueObjects/RecordId.h"
