@@ -23,3 +23,11 @@ const QString& ImmortalTextObject(const QString& text) {
 QString ImmortalText(const QString& text) { return ImmortalTextObject(text); }
 
 }  // namespace quintavel
+
+#if defined(__SANITIZE_ADDRESS__)
+// LeakSanitizer would report the kept texts, which are kept until the end on purpose; every
+// program that keeps one links this file.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:quintavel::ImmortalTextObject\n";
+}
+#endif
