@@ -256,9 +256,6 @@ class RecordRowViewModel : public ViewModelBase {
                                                            const QString& account,
                                                            const std::optional<Decimal>& amount,
                                                            const QString& text, const QDate& today);
-  Q_INVOKABLE QVariantList populatePayeeOptions(const QString& text) const {
-    return AutoCompleteRow::ToVariantList(PopulatePayeeOptions(text));
-  }
 
   // Rebuilding and committing.
   Record ToRecord() const;
