@@ -14,6 +14,7 @@
 #include "Application/Services/CurrencyFormatter.h"
 #include "Application/Services/ReportCurrencyContext.h"
 #include "Common/Bus/LocalBus.h"
+#include "Domain/Entities/RecordList.h"
 #include "Domain/Services/CostBasisMethod.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"

@@ -23,6 +23,7 @@
 
 #include "Application/Contracts/ICurrencyFormatter.h"
 #include "Common/Bus/LocalBus.h"
+#include "Domain/Entities/RecordList.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/Parsing/JournalFileWalker.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"

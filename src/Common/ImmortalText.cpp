@@ -23,3 +23,15 @@ const QString& ImmortalTextObject(const QString& text) {
 QString ImmortalText(const QString& text) { return ImmortalTextObject(text); }
 
 }  // namespace quintavel
+
+#if defined(__SANITIZE_ADDRESS__)
+// What LeakSanitizer must pass over, for every program that links this file (all that read a
+// journal): the kept texts, which are kept until the end on purpose; and the match data that
+// libgit2 1.5 leaves behind when a regular expression of its configuration search finds nothing
+// (its own leak, under every remote look-up).
+extern "C" const char* __lsan_default_suppressions() {
+  // (The library by its file: its frames beneath PCRE2's allocations carry no names.)
+  return "leak:quintavel::ImmortalTextObject\n"
+         "leak:libpcre2-8.so\n";
+}
+#endif

@@ -1,9 +1,6 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
-
 #include <QUrl>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -18,10 +15,6 @@ class CompositionDefaults {
   // with `base_address` when one is given. The root makes one and shares it.
   static std::shared_ptr<IHttpClientFactory> DefaultHttpClientFactory(
       std::optional<QUrl> base_address = std::nullopt);
-
-  // Runs `step` on a thread of its own (with an event loop, so its waits never need the caller's
-  // blocked thread) and returns when it has ended; its exception is rethrown as it was.
-  static void RunSync(std::function<QCoro::Task<>()> step);
 };
 
 }  // namespace quintavel

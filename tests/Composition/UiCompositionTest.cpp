@@ -6,8 +6,6 @@
 #include <thread>
 
 #include "Common/Exceptions.h"
-#include "Common/Tasks.h"
-#include "Composition/CompositionDefaults.h"
 #include "Composition/CompositionModules.h"
 #include "Composition/UiComposition.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
@@ -107,25 +105,6 @@ TEST_F(UiCompositionTest, AnUnregisteredOrSelfDependentServiceIsAClearError) {
   EXPECT_THROW(root_.Resolve<double>(), InvalidOperationException);
   // The lock was given back: others still resolve.
   EXPECT_NE(root_.Resolve<Git>(), nullptr);
-}
-
-TEST(CompositionDefaultsTest, RunSyncWaitsForTheStepAndRethrowsItsOwnException) {
-  bool ran = false;
-  CompositionDefaults::RunSync([&]() -> QCoro::Task<> {
-    co_await Delay(std::chrono::milliseconds(5));
-    ran = true;
-  });
-  EXPECT_TRUE(ran);
-
-  try {
-    CompositionDefaults::RunSync([]() -> QCoro::Task<> {
-      co_await Delay(std::chrono::milliseconds(1));
-      throw ArgumentException(QStringLiteral("bad step"));
-    });
-    FAIL() << "nothing was thrown";
-  } catch (const ArgumentException& error) {
-    EXPECT_EQ(QString(error.what()), "bad step");
-  }
 }
 
 TEST(ApplicationCompositionTest, TheMainViewModelResolvesWithTheWholeGraphOnce) {

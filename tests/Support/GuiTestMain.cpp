@@ -1,5 +1,5 @@
-// The main of the test programs that load views: a QApplication on the offscreen platform (Qt
-// Charts needs the widgets application), the application's fonts and style, the QML module.
+// The main of the test programs that load views: a QApplication on the offscreen platform (as
+// the program is one, for its file pickers), the application's fonts and style, the QML module.
 #include "Support/TestEnvironment.h"
 #include "Ui/Assets/ApplicationFonts.h"
 

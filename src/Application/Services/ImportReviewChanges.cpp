@@ -9,6 +9,7 @@
 #include "Application/Contracts/ICurrencyFormatter.h"
 #include "Application/Services/AmountStyle.h"
 #include "Application/Services/ImportRecordBuilder.h"
+#include "Domain/Entities/RecordList.h"
 #include "Domain/ImportReview/ImportTagGenerator.h"
 #include "Domain/ImportReview/ReconcileOption.h"
 #include "Domain/ValueObjects/AccountType.h"

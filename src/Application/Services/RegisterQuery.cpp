@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "Common/SideBySide.h"
+#include "Domain/Entities/RecordList.h"
 #include "Domain/Services/TransferPayeeResolver.h"
 
 namespace quintavel {

@@ -14,8 +14,8 @@
 
 #include "Application/Services/FuzzySearchIndex.h"
 #include "Common/Decimal.h"
-#include "Domain/Entities/Record.h"
-#include "Domain/Entities/RecordList.h"
+#include "Domain/Entities/RecordFwd.h"
+#include "Domain/ValueObjects/AccountType.h"
 #include "Domain/ValueObjects/RecordId.h"
 
 namespace quintavel {

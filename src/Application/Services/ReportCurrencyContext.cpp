@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "Domain/Entities/RecordList.h"
 #include "Domain/ValueObjects/CurrencyEquivalence.h"
 
 namespace quintavel {

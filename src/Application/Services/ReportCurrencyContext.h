@@ -8,7 +8,7 @@
 #include "Application/Contracts/ICurrencyFormatter.h"
 #include "Application/Contracts/IPriceRepo.h"
 #include "Common/CancellationToken.h"
-#include "Domain/Entities/RecordList.h"
+#include "Domain/Entities/RecordFwd.h"
 #include "Domain/Services/Pricing/HistoricalRates.h"
 #include "Domain/ValueObjects/Commodity.h"
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Common/Exceptions.h"
+#include "Domain/Entities/RecordList.h"
 #include "Domain/ImportReview/AccountText.h"
 #include "Domain/ImportReview/FilterWindow.h"
 #include "Domain/ImportReview/ImportTagGenerator.h"

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "Domain/Entities/RecordList.h"
 #include "Domain/ImportReview/AccountText.h"
 #include "Domain/ImportReview/PostingChainReconstructor.h"
 

@@ -9,8 +9,7 @@
 
 #include "Common/Decimal.h"
 #include "Domain/Entities/BankRecord.h"
-#include "Domain/Entities/Record.h"
-#include "Domain/Entities/RecordList.h"
+#include "Domain/Entities/RecordFwd.h"
 #include "Domain/ImportReview/BalancedRow.h"
 #include "Domain/ImportReview/PostingBatchCarver.h"
 #include "Domain/ImportReview/ReviewGroup.h"

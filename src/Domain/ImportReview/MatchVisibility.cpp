@@ -1,5 +1,7 @@
 #include "Domain/ImportReview/MatchVisibility.h"
 
+#include "Domain/Entities/RecordList.h"
+
 namespace quintavel {
 
 MatchVisibility::MatchVisibility(FilterWindow window, std::span<const Pair> matches)

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "Domain/Entities/BankRecord.h"
-#include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordFwd.h"
 #include "Domain/ImportReview/FilterWindow.h"
 
 namespace quintavel {

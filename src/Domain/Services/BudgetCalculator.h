@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "Common/Decimal.h"
-#include "Domain/Entities/Record.h"
-#include "Domain/Entities/RecordList.h"
+#include "Domain/Entities/RecordFwd.h"
 #include "Domain/Services/CurrencyExposure.h"
 #include "Domain/Services/Pricing/IRateSource.h"
 #include "Domain/ValueObjects/AccountPath.h"

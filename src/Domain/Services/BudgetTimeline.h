@@ -7,8 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "Domain/Entities/Record.h"
-#include "Domain/Entities/RecordList.h"
+#include "Domain/Entities/RecordFwd.h"
 #include "Domain/Services/BudgetCalculator.h"
 #include "Domain/Services/Pricing/IRateSource.h"
 #include "Domain/ValueObjects/AccountPath.h"

@@ -4,6 +4,7 @@
 #include <QSet>
 #include <algorithm>
 
+#include "Domain/Entities/RecordList.h"
 #include "Domain/Services/Pricing/FlowValuation.h"
 #include "Domain/Services/Pricing/HistoricalRates.h"
 #include "Domain/Services/Pricing/ValuationResult.h"

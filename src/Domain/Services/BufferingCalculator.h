@@ -9,8 +9,7 @@
 #include "Common/Decimal.h"
 #include "Domain/Entities/Account.h"
 #include "Domain/Entities/Posting.h"
-#include "Domain/Entities/Record.h"
-#include "Domain/Entities/RecordList.h"
+#include "Domain/Entities/RecordFwd.h"
 #include "Domain/Services/Pricing/IRateSource.h"
 
 namespace quintavel {

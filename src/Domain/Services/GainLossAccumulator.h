@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordFwd.h"
 #include "Domain/Services/CostBasisMethod.h"
 #include "Domain/Services/GainLossCalculator.h"
 #include "Domain/Services/GainLossReport.h"

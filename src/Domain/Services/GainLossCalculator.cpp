@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "Domain/Entities/RecordList.h"
 #include "Domain/Services/GainLossAccumulator.h"
 #include "Domain/Services/LotInventory.h"
 #include "Domain/Services/Pricing/PostingRates.h"

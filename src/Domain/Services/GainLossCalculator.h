@@ -10,8 +10,7 @@
 
 #include "Common/Decimal.h"
 #include "Domain/Entities/Posting.h"
-#include "Domain/Entities/Record.h"
-#include "Domain/Entities/RecordList.h"
+#include "Domain/Entities/RecordFwd.h"
 #include "Domain/Services/CostBasisMethod.h"
 #include "Domain/Services/GainLossReport.h"
 #include "Domain/Services/Pricing/IRateSource.h"

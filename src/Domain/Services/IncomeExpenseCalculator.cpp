@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "Domain/Entities/RecordList.h"
+
 namespace quintavel {
 
 namespace {

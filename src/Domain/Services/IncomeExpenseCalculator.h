@@ -8,8 +8,7 @@
 #include "Common/Decimal.h"
 #include "Common/Option.h"
 #include "Domain/Entities/Posting.h"
-#include "Domain/Entities/Record.h"
-#include "Domain/Entities/RecordList.h"
+#include "Domain/Entities/RecordFwd.h"
 #include "Domain/Services/Pricing/IRateSource.h"
 #include "Domain/Services/SpendingCalculator.h"
 

@@ -5,6 +5,7 @@
 #include <numeric>
 #include <utility>
 
+#include "Domain/Entities/RecordList.h"
 #include "Domain/Services/Pricing/ValuationResult.h"
 
 namespace quintavel {

@@ -7,8 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "Domain/Entities/Record.h"
-#include "Domain/Entities/RecordList.h"
+#include "Domain/Entities/RecordFwd.h"
 #include "Domain/Services/Pricing/IRateSource.h"
 #include "Domain/ValueObjects/AccountPath.h"
 #include "Domain/ValueObjects/MixedAmount.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "Domain/Entities/RecordList.h"
 #include "Domain/Services/Pricing/CommodityKey.h"
 #include "Domain/Services/Pricing/FlowValuation.h"
 

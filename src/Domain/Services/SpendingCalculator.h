@@ -11,8 +11,7 @@
 #include "Common/Decimal.h"
 #include "Common/Option.h"
 #include "Domain/Entities/Posting.h"
-#include "Domain/Entities/Record.h"
-#include "Domain/Entities/RecordList.h"
+#include "Domain/Entities/RecordFwd.h"
 #include "Domain/Services/Pricing/IRateSource.h"
 #include "Domain/ValueObjects/AccountPath.h"
 

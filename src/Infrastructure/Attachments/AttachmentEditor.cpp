@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Domain/Entities/RecordList.h"
+
 namespace quintavel {
 
 AttachmentEditor::AttachmentEditor(std::shared_ptr<IAttachmentService> attachments,

@@ -637,6 +637,8 @@ void GitService::MoveTo(git_repository* repository, const QString& folder, const
       git_tree_entry* raw_entry = nullptr;
       const int found =
           git_tree_entry_bypath(&raw_entry, to_tree.get(), relative.toUtf8().constData());
+      // Owned at once: a failure before its id is read must not leak it.
+      const Owned<git_tree_entry, git_tree_entry_free> entry(raw_entry);
       intent.Protect(path);
       if (found == GIT_ENOTFOUND) {
         if (QFileInfo(path).isFile() || QFileInfo(path).isSymLink()) {
@@ -649,8 +651,7 @@ void GitService::MoveTo(git_repository* repository, const QString& folder, const
         continue;
       }
       Check(found);
-      const git_oid id = *git_tree_entry_id(raw_entry);
-      git_tree_entry_free(raw_entry);
+      const git_oid id = *git_tree_entry_id(entry.get());
       git_blob* raw_blob = nullptr;
       Check(git_blob_lookup(&raw_blob, repository, &id));
       BlobPtr blob(raw_blob);

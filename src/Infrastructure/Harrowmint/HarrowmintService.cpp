@@ -16,6 +16,7 @@
 #include "Infrastructure/Harrowmint/HarrowmintJsonContext.h"
 #include "Infrastructure/Harrowmint/ReleaseDownload.h"
 #include "Infrastructure/Harrowmint/ToolProcess.h"
+#include "Infrastructure/Json/JsonParse.h"
 #include "Infrastructure/Platform/ReleasePlatform.h"
 #include "Infrastructure/Security/ChildProcess.h"
 #include "Infrastructure/Security/HarrowmintExecutablePath.h"
@@ -393,8 +394,7 @@ QCoro::Task<> HarrowmintService::CheckForUpdatesAsync(CancellationToken cancel) 
     if (!response.IsOk()) throw Exception(response.Error().Message);
     if (!response.Value().IsSuccess()) co_return;
     const QByteArray& body = response.Value().Body;
-    const nlohmann::json manifest =
-        nlohmann::json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
+    const nlohmann::json manifest = json::TryParse(body).value_or(nlohmann::json(nlohmann::json::value_t::discarded));
     if (manifest.is_discarded()) throw FormatException(QStringLiteral("The release manifest is not valid JSON."));
     if (!manifest.is_object() || !manifest.contains("version")) {
       throw FormatException(QStringLiteral("The release manifest has no \"version\"."));
@@ -448,8 +448,7 @@ QCoro::Task<> HarrowmintService::FreshInstallAsync(HarrowmintState previous,
                           .arg(response.Value().StatusCode));
     }
     const QByteArray& body = response.Value().Body;
-    const nlohmann::json manifest =
-        nlohmann::json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
+    const nlohmann::json manifest = json::TryParse(body).value_or(nlohmann::json(nlohmann::json::value_t::discarded));
     if (!manifest.is_object() || !manifest.contains("sha256") || !manifest["sha256"].is_string()) {
       throw FormatException(
           QStringLiteral("The release manifest gives no SHA-256 of the executable."));
@@ -537,8 +536,7 @@ QCoro::Task<> HarrowmintService::SelfUpdateAsync(HarrowmintState previous,
       }
       if (run->ended || line.trimmed().isEmpty()) return;
       const QByteArray bytes = line.toUtf8();
-      const nlohmann::json status =
-          nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
+      const nlohmann::json status = json::TryParse(bytes).value_or(nlohmann::json(nlohmann::json::value_t::discarded));
       if (status.is_discarded() || !status.is_object() || !status.contains("status")) return;
       auto end_with = [&run](std::optional<QString>& slot, QString message) {
         slot = std::move(message);

@@ -10,7 +10,7 @@
 #include "Application/Contracts/IHledgerImportService.h"
 #include "Common/CancellationToken.h"
 #include "Common/Result.h"
-#include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordFwd.h"
 #include "Infrastructure/Parsing/JournalParser.h"
 
 namespace quintavel {

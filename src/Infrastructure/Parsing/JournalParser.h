@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "Domain/Entities/Posting.h"
-#include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordFwd.h"
 #include "Domain/ValueObjects/AccountType.h"
 #include "Domain/ValueObjects/CostBasis.h"
 #include "Domain/ValueObjects/Money.h"

@@ -16,7 +16,7 @@
 #include "Application/Contracts/IPriceRepo.h"
 #include "Common/Bus/IBus.h"
 #include "Common/Clock.h"
-#include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordFwd.h"
 #include "Domain/Services/BudgetTimeline.h"
 #include "Domain/Services/Pricing/HistoricalRates.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"

@@ -10,7 +10,7 @@
 
 #include "Common/CancellationToken.h"
 #include "Common/Result.h"
-#include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordFwd.h"
 #include "Infrastructure/Persistence/BulkWriteService.h"
 
 namespace quintavel {

@@ -5,8 +5,7 @@
 #include <QStringList>
 #include <memory>
 
-#include "Domain/Entities/Record.h"
-#include "Domain/Entities/RecordList.h"
+#include "Domain/Entities/RecordFwd.h"
 #include "Infrastructure/Parsing/ParseResult.h"
 #include "Infrastructure/Persistence/FileDigest.h"
 #include "Infrastructure/Persistence/JournalSnapshot.h"

@@ -12,8 +12,7 @@
 #include <vector>
 
 #include "Common/SideBySide.h"
-#include "Domain/Entities/Record.h"
-#include "Domain/Entities/RecordList.h"
+#include "Domain/Entities/RecordFwd.h"
 #include "Domain/ValueObjects/RecordId.h"
 
 namespace quintavel {

@@ -9,8 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "Domain/Entities/Record.h"
-#include "Domain/Entities/RecordList.h"
+#include "Domain/Entities/RecordFwd.h"
 #include "Domain/ValueObjects/RecordId.h"
 #include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Parsing/ParseResult.h"

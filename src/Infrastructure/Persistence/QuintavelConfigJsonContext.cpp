@@ -7,6 +7,8 @@
 #include <type_traits>
 #include <variant>
 
+#include "Infrastructure/Json/JsonParse.h"
+
 namespace quintavel {
 
 namespace {
@@ -494,18 +496,9 @@ QByteArray QuintavelConfigJsonContext::Serialize(const QuintavelConfig& config) 
 std::optional<QuintavelConfig> QuintavelConfigJsonContext::Deserialize(QByteArrayView bytes) {
   Json document;
   try {
-    const auto limit_depth = [](int depth, nlohmann::json::parse_event_t event, Json&) {
-      if ((event == nlohmann::json::parse_event_t::object_start ||
-           event == nlohmann::json::parse_event_t::array_start) &&
-          depth >= kMaxDepth) {
-        throw JsonException(
-            QStringLiteral("The document is nested deeper than the maximum of %1 levels.")
-                .arg(kMaxDepth));
-      }
-      return true;
-    };
-    document = Json::parse(bytes.begin(), bytes.end(), limit_depth, /*allow_exceptions=*/true,
-                           /*ignore_comments=*/false);
+    document = json::ParseWithDepthLimit<Json>(
+        bytes, kMaxDepth,
+        QStringLiteral("The document is nested deeper than the maximum of %1 levels."));
   } catch (const nlohmann::json::exception& error) {
     throw JsonException(ParserMessage(error));
   }

@@ -976,18 +976,6 @@ QCoro::Task<> RecordRepo::PublishAsync(QString commit_message) {
 
 // ---- the write queue: each public write takes the journal's write turn ----
 
-QCoro::Task<Result<QString>> RecordRepo::ResolveYearDestinationAsync(int year,
-                                                                     CancellationToken cancel) {
-  JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
-  co_return co_await ResolveYearDestinationInTurnAsync(year, std::move(cancel));
-}
-
-QCoro::Task<Result<Unit>> RecordRepo::AppendRecordAsync(Record record, QString path,
-                                                        CancellationToken cancel) {
-  JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
-  co_return co_await AppendRecordInTurnAsync(std::move(record), std::move(path), std::move(cancel));
-}
-
 QCoro::Task<Result<Record>> RecordRepo::AddAsync(Record record, bool publish,
                                                  CancellationToken cancel) {
   JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
@@ -1000,6 +988,10 @@ QCoro::Task<Result<int>> RecordRepo::AddManyAsync(std::vector<Record> records,
   co_return co_await AddManyInTurnAsync(std::move(records), std::move(cancel));
 }
 
+QCoro::Task<Result<Record>> RecordRepo::UpdateAsync(Record updated) {
+  return UpdateAsync(std::move(updated), std::nullopt);
+}
+
 QCoro::Task<Result<Record>> RecordRepo::UpdateAsync(Record updated, std::optional<Record> old,
                                                     bool publish,
                                                     std::optional<QString> commit_message,
@@ -1007,16 +999,6 @@ QCoro::Task<Result<Record>> RecordRepo::UpdateAsync(Record updated, std::optiona
   JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
   co_return co_await UpdateInTurnAsync(std::move(updated), std::move(old), publish,
                                        std::move(commit_message), std::move(cancel));
-}
-
-QCoro::Task<Result<Record>> RecordRepo::MoveRecordAsync(Record updated, SourceLocation stored,
-                                                        QString destination, bool publish,
-                                                        std::optional<QString> commit_message,
-                                                        CancellationToken cancel) {
-  JournalRepo::WriteTurn turn = co_await journal_->BeginWriteAsync(cancel);
-  co_return co_await MoveRecordInTurnAsync(std::move(updated), std::move(stored),
-                                           std::move(destination), publish,
-                                           std::move(commit_message), std::move(cancel));
 }
 
 QCoro::Task<Result<Unit>> RecordRepo::DeleteAsync(RecordId id, CancellationToken cancel) {

@@ -16,8 +16,7 @@
 #include "Common/Decimal.h"
 #include "Common/Result.h"
 #include "Common/Unit.h"
-#include "Domain/Entities/Record.h"
-#include "Domain/Entities/RecordList.h"
+#include "Domain/Entities/RecordFwd.h"
 #include "Domain/ValueObjects/RecordId.h"
 #include "Domain/ValueObjects/SourceLocation.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
@@ -75,27 +74,18 @@ class RecordRepo final {
   QCoro::Task<Result<int>> AddManyAsync(std::vector<Record> records, CancellationToken cancel = {});
   // Writes `updated` in place of the stored record that `old` (else `updated`) was read as: in
   // place when its year stays in the same file, else moved to the file of its new year.
-  QCoro::Task<Result<Record>> UpdateAsync(Record updated, std::optional<Record> old = std::nullopt,
+  QCoro::Task<Result<Record>> UpdateAsync(Record updated, std::optional<Record> old,
                                           bool publish = true,
                                           std::optional<QString> commit_message = std::nullopt,
                                           CancellationToken cancel = {});
+  // The same with `updated` as the stored record was read. (An overload rather than a default
+  // for `old`, so that this header only names records.)
+  QCoro::Task<Result<Record>> UpdateAsync(Record updated);
   QCoro::Task<Result<Unit>> DeleteAsync(RecordId id, CancellationToken cancel = {});
   // Removes each record's block, from the highest offset down, then reloads once; gives the count.
   QCoro::Task<Result<int>> DeleteManyAsync(std::vector<RecordId> ids,
                                            CancellationToken cancel = {});
 
-  // The file that receives records of `year`; creates includes/<year>.journal when the journal
-  // keeps year files and has none for it.
-  QCoro::Task<Result<QString>> ResolveYearDestinationAsync(int year, CancellationToken cancel = {});
-  // Appends the record's text to `path`, re-parses the file and sorts it by date.
-  QCoro::Task<Result<Unit>> AppendRecordAsync(Record record, QString path,
-                                              CancellationToken cancel = {});
-  // Appends `updated` to `destination`, then cuts the stored block at `stored`, as one operation:
-  // when anything fails both files are put back, so the record never stands in both files.
-  QCoro::Task<Result<Record>> MoveRecordAsync(Record updated, SourceLocation stored,
-                                              QString destination, bool publish = true,
-                                              std::optional<QString> commit_message = std::nullopt,
-                                              CancellationToken cancel = {});
   // Puts the file's records in date order (stable) within each stretch between directives and
   // comment blocks; writes nothing when they already are.
   QCoro::Task<Result<Unit>> SortFileByDateAsync(QString path, CancellationToken cancel = {});
@@ -158,8 +148,11 @@ class RecordRepo final {
 
  private:
   // The writes themselves, run inside the write turn their public forms take.
+  // The file that receives records of `year`; creates includes/<year>.journal when the journal
+  // keeps year files and has none for it.
   QCoro::Task<Result<QString>> ResolveYearDestinationInTurnAsync(int year,
                                                                  CancellationToken cancel);
+  // Appends the record's text to `path`, re-parses the file and sorts it by date.
   QCoro::Task<Result<Unit>> AppendRecordInTurnAsync(Record record, QString path,
                                                     CancellationToken cancel);
   QCoro::Task<Result<Record>> AddInTurnAsync(Record record, bool publish, CancellationToken cancel);
@@ -174,6 +167,8 @@ class RecordRepo final {
   QCoro::Task<Result<Record>> UpdateInTurnAsync(Record updated, std::optional<Record> old,
                                                 bool publish, std::optional<QString> commit_message,
                                                 CancellationToken cancel);
+  // Appends `updated` to `destination`, then cuts the stored block at `stored`, as one operation:
+  // when anything fails both files are put back, so the record never stands in both files.
   QCoro::Task<Result<Record>> MoveRecordInTurnAsync(Record updated, SourceLocation stored,
                                                     QString destination, bool publish,
                                                     std::optional<QString> commit_message,

@@ -4,6 +4,7 @@
 #include <span>
 #include <utility>
 
+#include "Domain/Entities/RecordList.h"
 #include "Domain/Services/RecordMatcher.h"
 #include "Domain/Services/RecordModifier.h"
 #include "Domain/Services/UserRegex.h"

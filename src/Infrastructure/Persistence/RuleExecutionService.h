@@ -15,8 +15,7 @@
 #include "Common/Progress.h"
 #include "Common/Result.h"
 #include "Domain/Entities/AutomationRule.h"
-#include "Domain/Entities/Record.h"
-#include "Domain/Entities/RecordList.h"
+#include "Domain/Entities/RecordFwd.h"
 #include "Infrastructure/Persistence/BulkWriteService.h"
 
 namespace quintavel {

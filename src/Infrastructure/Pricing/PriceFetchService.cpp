@@ -2,6 +2,7 @@
 
 #include <QSet>
 
+#include "Domain/Entities/RecordList.h"
 #include "Domain/Services/Pricing/HistoricalRates.h"
 #include "Domain/Services/Pricing/PriceFetchPlanner.h"
 #include "Domain/ValueObjects/CurrencyEquivalence.h"

@@ -13,8 +13,7 @@
 #include "Application/Contracts/IPriceFetcher.h"
 #include "Application/Contracts/IPriceRepo.h"
 #include "Common/Clock.h"
-#include "Domain/Entities/Record.h"
-#include "Domain/Entities/RecordList.h"
+#include "Domain/Entities/RecordFwd.h"
 #include "Domain/ValueObjects/Price.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
 

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "Infrastructure/Json/JsonParse.h"
 #include "Infrastructure/Security/ChildProcess.h"
 
 namespace quintavel {
@@ -12,12 +13,7 @@ namespace {
 
 const QString kAccount = QStringLiteral("quintavel");
 
-std::optional<nlohmann::json> ParseDocument(const QByteArray& json) {
-  nlohmann::json document =
-      nlohmann::json::parse(json.begin(), json.end(), nullptr, /*allow_exceptions=*/false);
-  if (document.is_discarded()) return std::nullopt;
-  return document;
-}
+std::optional<nlohmann::json> ParseDocument(const QByteArray& text) { return json::TryParse(text); }
 
 // A string member, empty when missing or null; nothing when it has another type.
 std::optional<QString> StringMember(const nlohmann::json& object, const char* name) {

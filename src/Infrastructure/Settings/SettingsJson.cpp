@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Common/JsonWriter.h"
+#include "Infrastructure/Json/JsonParse.h"
 
 namespace quintavel {
 
@@ -123,17 +124,9 @@ std::optional<std::vector<JournalLocation>> ReadLocations(const Json& value, con
 
 Json Parse(QByteArrayView bytes) {
   if (bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.sliced(3);
-  const auto limit_depth = [](int depth, Json::parse_event_t event, Json&) {
-    if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
-        depth >= kMaxDepth) {
-      throw JsonException(
-          QStringLiteral("The JSON document is nested deeper than %1 levels.").arg(kMaxDepth));
-    }
-    return true;
-  };
   try {
-    return Json::parse(bytes.begin(), bytes.end(), limit_depth, /*allow_exceptions=*/true,
-                       /*ignore_comments=*/false);
+    return json::ParseWithDepthLimit<Json>(
+        bytes, kMaxDepth, QStringLiteral("The JSON document is nested deeper than %1 levels."));
   } catch (const Json::exception& error) {
     throw JsonException(QString::fromUtf8(error.what()));
   }

@@ -17,6 +17,7 @@
 #include "Common/Exceptions.h"
 #include "Common/JsonWriter.h"
 #include "Infrastructure/Harrowmint/ReleaseDownload.h"
+#include "Infrastructure/Json/JsonParse.h"
 #include "Infrastructure/Platform/ReleasePlatform.h"
 
 namespace quintavel {
@@ -233,8 +234,7 @@ QCoro::Task<std::optional<ApplicationUpdate>> ReleaseFolderUpdater::CheckForUpda
                         .arg(response.Value().StatusCode));
   }
   const QByteArray& body = response.Value().Body;
-  const nlohmann::json manifest =
-      nlohmann::json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
+  const nlohmann::json manifest = json::TryParse(body).value_or(nlohmann::json(nlohmann::json::value_t::discarded));
   if (manifest.is_discarded() || !manifest.is_object()) {
     throw FormatException(QStringLiteral("The release manifest is not valid JSON."));
   }

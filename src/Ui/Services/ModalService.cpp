@@ -103,6 +103,7 @@ QCoro::Task<QString> ModalService::GetStorageRootAsync() {
     const Settings settings = co_await settings_->LoadAsync();
     root = settings.StorageRoot;
   } catch (...) {
+    // Unreadable settings: no storage root (see above).
   }
   if (root && !root->isEmpty() && *root != kAppPrivate) co_return *root;
   if (journal_) {

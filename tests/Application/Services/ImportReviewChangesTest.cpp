@@ -9,6 +9,7 @@
 
 #include "Application/Services/CurrencyFormatter.h"
 #include "Application/Services/ImportReviewChanges.h"
+#include "Domain/Entities/RecordList.h"
 #include "Domain/ImportReview/ImportTagGenerator.h"
 #include "Domain/ValueObjects/SymbolPosition.h"
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Domain/Entities/RecordList.h"
 #include "Domain/ImportReview/ImportReconciler.h"
 #include "Domain/ImportReview/ImportReviewCalculator.h"
 #include "Domain/ImportReview/ReviewFixtures.h"

@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <vector>
 
+#include "Domain/Entities/RecordList.h"
 #include "Domain/ImportReview/ImportReconciler.h"
 #include "Domain/ImportReview/ImportReviewCalculator.h"
 #include "Domain/ImportReview/ReviewFixtures.h"

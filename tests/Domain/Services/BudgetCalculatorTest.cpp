@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "Domain/Entities/RecordList.h"
 #include "Domain/Services/BudgetCalculator.h"
 #include "Domain/Services/Pricing/HistoricalRates.h"
 #include "Domain/Services/Pricing/PricingTestSupport.h"

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "Domain/Entities/RecordList.h"
 #include "Domain/Services/GainLossCalculator.h"
 #include "Domain/Services/GainsTestSupport.h"
 

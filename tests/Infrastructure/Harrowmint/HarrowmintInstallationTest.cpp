@@ -230,7 +230,9 @@ TEST_F(HarrowmintInstallationTest, ExecutableThatDoesNotMatchTheManifestIsDelete
 
   WaitFor(Service().InstallOrUpdateAsync());
 
-  const S::Error* error = Service().State().As<S::Error>();
+  // The state held here: a pointer into the temporary would dangle by the next line.
+  const S state = Service().State();
+  const S::Error* error = state.As<S::Error>();
   ASSERT_TRUE(error) << Service().State().ToString().toStdString();
   EXPECT_TRUE(error->Message.startsWith("Installation failed: ")) << error->Message.toStdString();
   EXPECT_EQ(*error->PreviousState, S(S::NotInstalledState{}));
@@ -254,7 +256,9 @@ TEST_F(HarrowmintInstallationTest, ExecutableThatFailsItsVersionCommandIsDeleted
 TEST_F(HarrowmintInstallationTest, DownloadFailuresEndInInstallationFailed) {
   server_.Respond(CannedResponse::Text("gone", 404));
   WaitFor(Service().InstallOrUpdateAsync());
-  const S::Error* error = Service().State().As<S::Error>();
+  // The state held here: a pointer into the temporary would dangle by the next line.
+  const S state = Service().State();
+  const S::Error* error = state.As<S::Error>();
   ASSERT_TRUE(error);
   EXPECT_TRUE(error->Message.startsWith("Installation failed: ")) << error->Message.toStdString();
 

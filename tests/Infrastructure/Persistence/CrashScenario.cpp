@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Application/Services/CurrencyFormatter.h"
+#include "Domain/Entities/RecordList.h"
 #include "Infrastructure/Persistence/RecordingFileSystem.h"
 #include "Infrastructure/Pricing/PriceRepo.h"
 #include "Infrastructure/Pricing/PricesJournalWriter.h"

@@ -17,6 +17,7 @@
 #include "Common/Bus/Events.h"
 #include "Common/Bus/LocalBus.h"
 #include "Common/Exceptions.h"
+#include "Domain/Entities/RecordList.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Infrastructure/Persistence/AccountRepo.h"
 #include "Infrastructure/Persistence/BudgetRepo.h"

@@ -13,6 +13,7 @@
 #include "Application/Contracts/ICredentialStore.h"
 #include "Application/Contracts/ISyncRemoteFactory.h"
 #include "Application/ValueObjects/SyncProgress.h"
+#include "Common/Exceptions.h"
 #include "Common/Progress.h"
 
 namespace quintavel::testing {
@@ -23,6 +24,8 @@ class MemoryCredentialStore final : public ICredentialStore {
   QHash<QString, QString> secrets;
   // A keychain that is locked or missing: every write is refused.
   bool refuse_writes = false;
+  // A keychain that cannot be read: every read throws this message.
+  std::optional<QString> read_failure;
 
   QCoro::Task<> DeleteCredentialAsync(QString, CancellationToken) override { co_return; }
   QCoro::Task<bool> HasCredentialAsync(QString, CancellationToken) override { co_return false; }
@@ -35,6 +38,7 @@ class MemoryCredentialStore final : public ICredentialStore {
     co_return true;
   }
   QCoro::Task<std::optional<QString>> GetSecretAsync(QString key, CancellationToken) override {
+    if (read_failure) throw InvalidOperationException(*read_failure);
     const auto found = secrets.constFind(key);
     if (found == secrets.constEnd()) co_return std::nullopt;
     const QString value = *found;

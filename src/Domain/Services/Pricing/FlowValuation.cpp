@@ -1,6 +1,7 @@
 #include "Domain/Services/Pricing/FlowValuation.h"
 
 #include "Common/Exceptions.h"
+#include "Domain/Entities/RecordList.h"
 #include "Domain/Services/Pricing/CompositeRateSource.h"
 #include "Domain/Services/Pricing/PostingRates.h"
 

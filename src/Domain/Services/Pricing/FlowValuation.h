@@ -4,7 +4,7 @@
 
 #include "Common/Decimal.h"
 #include "Domain/Entities/Posting.h"
-#include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordFwd.h"
 #include "Domain/Services/Pricing/IRateSource.h"
 #include "Domain/Services/Pricing/ValuationResult.h"
 #include "Domain/ValueObjects/MixedAmount.h"

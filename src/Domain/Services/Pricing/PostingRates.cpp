@@ -1,5 +1,6 @@
 #include "Domain/Services/Pricing/PostingRates.h"
 
+#include "Domain/Entities/RecordList.h"
 #include "Domain/Services/Pricing/CommodityKey.h"
 #include "Domain/ValueObjects/CurrencyEquivalence.h"
 

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "Common/Decimal.h"
-#include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordFwd.h"
 #include "Domain/Services/Pricing/IRateSource.h"
 #include "Domain/ValueObjects/ExchangeRate.h"
 

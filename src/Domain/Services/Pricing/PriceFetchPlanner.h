@@ -5,8 +5,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "Domain/Entities/Record.h"
-#include "Domain/Entities/RecordList.h"
+#include "Domain/Entities/RecordFwd.h"
 #include "Domain/Services/Pricing/HistoricalRates.h"
 #include "Domain/Services/Pricing/PriceNeed.h"
 

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Common/JsonWriter.h"
+#include "Infrastructure/Json/JsonParse.h"
 
 namespace quintavel {
 
@@ -90,18 +91,9 @@ SimpleFinAccountDto ReadAccount(const Json& object, const QString& path) {
 std::optional<SimpleFinAccountSetResponse> SimpleFinJsonContext::Deserialize(QByteArrayView bytes) {
   Json document;
   try {
-    const auto limit_depth = [](int depth, Json::parse_event_t event, Json&) {
-      if ((event == Json::parse_event_t::object_start ||
-           event == Json::parse_event_t::array_start) &&
-          depth >= kMaxDepth) {
-        throw JsonException(
-            QStringLiteral("The document is nested deeper than the maximum of %1 levels.")
-                .arg(kMaxDepth));
-      }
-      return true;
-    };
-    document = Json::parse(bytes.begin(), bytes.end(), limit_depth, /*allow_exceptions=*/true,
-                           /*ignore_comments=*/false);
+    document = json::ParseWithDepthLimit<Json>(
+        bytes, kMaxDepth,
+        QStringLiteral("The document is nested deeper than the maximum of %1 levels."));
   } catch (const Json::exception& error) {
     throw JsonException(QStringLiteral("The response is not valid JSON: ") +
                         QString::fromUtf8(error.what()));

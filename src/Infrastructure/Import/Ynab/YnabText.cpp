@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "Domain/Entities/RecordList.h"
 #include "Domain/ValueObjects/AccountPath.h"
 #include "Domain/ValueObjects/Commodity.h"
 #include "Domain/ValueObjects/Money.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Domain/Entities/Posting.h"
-#include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordFwd.h"
 #include "Domain/ValueObjects/ClearedStatus.h"
 
 namespace quintavel::ynab {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "Domain/Entities/RecordList.h"
 #include "Domain/Services/NetWorthCalculator.h"
 #include "Domain/ValueObjects/CurrencyEquivalence.h"
 #include "Domain/ValueObjects/Money.h"

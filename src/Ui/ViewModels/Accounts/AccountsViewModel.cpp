@@ -9,6 +9,7 @@
 #include "Common/Bus/Events.h"
 #include "Common/OffThread.h"
 #include "Domain/Entities/Account.h"
+#include "Domain/Entities/RecordList.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
 #include "Ui/Converters/CurrencyFormatConverter.h"

@@ -424,6 +424,7 @@ QCoro::Task<> SimpleFinViewModel::SyncSelectedAsync() {
     } catch (const OperationCancelledException&) {
       throw;
     } catch (...) {
+      // Passed over (see above): the fetch goes ahead.
     }
     const std::optional<QDate> lower = ActiveIgnoreBefore();
     const std::optional<QDate> upper = ActiveIgnoreAfter();

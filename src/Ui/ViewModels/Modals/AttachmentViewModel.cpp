@@ -14,6 +14,7 @@
 #include "Common/Bus/Events.h"
 #include "Common/Bus/IBus.h"
 #include "Common/OffThread.h"
+#include "Domain/Entities/RecordList.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
 
 namespace quintavel {

@@ -163,7 +163,6 @@ class PlanViewModel : public ViewModelBase {
   // ---- operations ----
   // Loads CurrentMonth under the as-of mode into the rows.
   QCoro::Task<> LoadAsync();
-  Q_INVOKABLE void rebuildFlatRows() { RebuildFlatRows(); }
   void RebuildFlatRows();
   // Makes a group or category row (or the uncategorized row) the selected one.
   Q_INVOKABLE void select(QObject* row) { Select(row); }

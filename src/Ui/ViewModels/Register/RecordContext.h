@@ -15,8 +15,7 @@
 
 #include "Common/Decimal.h"
 #include "Domain/Entities/Account.h"
-#include "Domain/Entities/Record.h"
-#include "Domain/Entities/RecordList.h"
+#include "Domain/Entities/RecordFwd.h"
 #include "Domain/Services/CurrencyCatalog.h"
 #include "Domain/ValueObjects/AccountPath.h"
 #include "Domain/ValueObjects/AccountType.h"

@@ -21,7 +21,7 @@
 #include "Common/Decimal.h"
 #include "Common/Exceptions.h"
 #include "Domain/Entities/Posting.h"
-#include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordFwd.h"
 #include "Domain/ValueObjects/AccountPath.h"
 #include "Domain/ValueObjects/ClearedStatus.h"
 #include "Domain/ValueObjects/RecordId.h"
@@ -256,9 +256,6 @@ class RecordRowViewModel : public ViewModelBase {
                                                            const QString& account,
                                                            const std::optional<Decimal>& amount,
                                                            const QString& text, const QDate& today);
-  Q_INVOKABLE QVariantList populatePayeeOptions(const QString& text) const {
-    return AutoCompleteRow::ToVariantList(PopulatePayeeOptions(text));
-  }
 
   // Rebuilding and committing.
   Record ToRecord() const;

@@ -25,8 +25,7 @@
 #include "Common/Bus/Subscriber.h"
 #include "Common/CancellationToken.h"
 #include "Common/Result.h"
-#include "Domain/Entities/Record.h"
-#include "Domain/Entities/RecordList.h"
+#include "Domain/Entities/RecordFwd.h"
 #include "Domain/ValueObjects/Attachment.h"
 #include "Domain/ValueObjects/ClearedStatus.h"
 #include "Ui/Models/ObjectListModel.h"
@@ -194,12 +193,6 @@ class RecordsViewModel : public ViewModelBase {
   QCoro::Task<> AttachStorageFilesToRecordAsync(Record record, std::vector<QUrl> files);
 
   // ---- for the views ----
-  Q_INVOKABLE void markSelectedForDeletion() { MarkSelectedForDeletion(); }
-  Q_INVOKABLE void cancelPendingDelete() { CancelPendingDelete(); }
-  Q_INVOKABLE void notifySelectionChanged() { NotifySelectionChanged(); }
-  Q_INVOKABLE void loadMoreRecords() { LoadMoreRecords(); }
-  Q_INVOKABLE void loadAllRecords() { LoadAllRecords(); }
-  Q_INVOKABLE void refreshRecordList() { RefreshRecordList(); }
   // Replaces the selection by these rows (RecordRowViewModel objects) and announces it.
   Q_INVOKABLE void setSelection(const QVariantList& rows);
   // Adds a row to the selection or takes it out, and announces it.

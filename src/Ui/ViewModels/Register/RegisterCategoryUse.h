@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "Domain/Entities/Account.h"
-#include "Domain/Entities/RecordList.h"
+#include "Domain/Entities/RecordFwd.h"
+#include "Domain/ValueObjects/RecordId.h"
 
 namespace quintavel {
 

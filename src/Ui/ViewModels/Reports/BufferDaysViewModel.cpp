@@ -8,6 +8,7 @@
 #include "Application/Services/CurrencyFormatter.h"
 #include "Common/Exceptions.h"
 #include "Common/OffThread.h"
+#include "Domain/Entities/RecordList.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
 #include "Ui/ViewModels/Reports/ReportAmountText.h"
 

@@ -15,7 +15,7 @@
 #include "Application/Services/ReportCurrencyContext.h"
 #include "Common/Clock.h"
 #include "Domain/Entities/Account.h"
-#include "Domain/Entities/RecordList.h"
+#include "Domain/Entities/RecordFwd.h"
 #include "Domain/Services/BufferingCalculator.h"
 #include "Ui/ViewModels/Reports/IReportViewModel.h"
 #include "Ui/ViewModels/ViewModelBase.h"

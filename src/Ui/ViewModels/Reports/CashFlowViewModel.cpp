@@ -7,6 +7,7 @@
 #include "Application/Services/ReportCurrencyContext.h"
 #include "Common/Exceptions.h"
 #include "Common/OffThread.h"
+#include "Domain/Entities/RecordList.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
 
 namespace quintavel {

@@ -15,7 +15,7 @@
 #include "Common/Clock.h"
 #include "Common/Decimal.h"
 #include "Common/Option.h"
-#include "Domain/Entities/RecordList.h"
+#include "Domain/Entities/RecordFwd.h"
 #include "Domain/Services/Pricing/IRateSource.h"
 #include "Domain/Services/SpendingCalculator.h"
 #include "Ui/Charts/SankeyLayout.h"

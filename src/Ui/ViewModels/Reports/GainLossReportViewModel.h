@@ -16,7 +16,7 @@
 #include "Application/Services/ReportCurrencyContext.h"
 #include "Common/Bus/IBus.h"
 #include "Common/Decimal.h"
-#include "Domain/Entities/RecordList.h"
+#include "Domain/Entities/RecordFwd.h"
 #include "Domain/Services/CostBasisMethod.h"
 #include "Domain/Services/GainLossReport.h"
 #include "Ui/Models/ObjectListModel.h"

@@ -18,7 +18,7 @@
 #include "Common/Bus/IBus.h"
 #include "Common/Clock.h"
 #include "Common/Decimal.h"
-#include "Domain/Entities/RecordList.h"
+#include "Domain/Entities/RecordFwd.h"
 #include "Ui/Models/ObjectListModel.h"
 #include "Ui/Models/ValueListModel.h"
 #include "Ui/ViewModels/Reports/IReportViewModel.h"

@@ -15,7 +15,7 @@
 #include "Common/Bus/IBus.h"
 #include "Common/Clock.h"
 #include "Common/Decimal.h"
-#include "Domain/Entities/RecordList.h"
+#include "Domain/Entities/RecordFwd.h"
 #include "Domain/Services/SpendingCalculator.h"
 #include "Ui/Models/ValueListModel.h"
 #include "Ui/ViewModels/Reports/IReportViewModel.h"

@@ -9,6 +9,7 @@
 
 #include "Application/Services/ReportCurrencyContext.h"
 #include "Common/Exceptions.h"
+#include "Domain/Entities/RecordList.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
 #include "Ui/Converters/CurrencyFormatConverter.h"
 #include "Ui/ViewModels/Reports/CategoryPostingSelection.h"

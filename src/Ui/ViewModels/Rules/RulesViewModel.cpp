@@ -13,6 +13,7 @@
 #include "Common/Bus/Events.h"
 #include "Common/Exceptions.h"
 #include "Common/Progress.h"
+#include "Domain/Entities/RecordList.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
 #include "Infrastructure/Persistence/RuleExecutionService.h"
 #include "Infrastructure/Persistence/RulesRepo.h"

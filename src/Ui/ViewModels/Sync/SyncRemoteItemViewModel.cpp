@@ -752,49 +752,41 @@ QCoro::Task<> SyncRemoteItemViewModel::TrustHostKeyAsync() {
   }
 }
 
-QCoro::Task<> SyncRemoteItemViewModel::CheckOAuthConnectedAsync() {
+QCoro::Task<std::optional<bool>> SyncRemoteItemViewModel::HoldsSecretAsync(QString key) {
   const std::shared_ptr<ICredentialStore> secrets = services_.Secrets;
-  if (!secrets || remote_id_.isEmpty()) co_return;
-  const QString key = SyncCredentialKeys::OAuthAccessToken(remote_id_);
+  if (!secrets || remote_id_.isEmpty()) co_return std::nullopt;
   try {
-    const std::optional<QString> token =
+    const std::optional<QString> stored =
         co_await WhileAlive(secrets->GetSecretAsync(key, LifetimeToken()));
-    SetIsOAuthConnected(token && !token->isEmpty());
+    co_return stored && !stored->isEmpty();
   } catch (const OperationCancelledException&) {
     throw;
   } catch (...) {
+    // A locked or missing keychain: the card says why it cannot tell whether it is signed in.
+    SetErrorMessage(ExceptionMessage(std::current_exception()));
   }
+  co_return std::nullopt;
+}
+
+QCoro::Task<> SyncRemoteItemViewModel::CheckOAuthConnectedAsync() {
+  const std::optional<bool> held =
+      co_await HoldsSecretAsync(SyncCredentialKeys::OAuthAccessToken(remote_id_));
+  if (held) SetIsOAuthConnected(*held);
 }
 
 QCoro::Task<> SyncRemoteItemViewModel::DetectAuthMethodAsync() {
-  const std::shared_ptr<ICredentialStore> secrets = services_.Secrets;
-  if (!secrets || remote_id_.isEmpty()) co_return;
-  const QString key = SyncCredentialKeys::OAuthAccessToken(remote_id_);
-  try {
-    const std::optional<QString> token =
-        co_await WhileAlive(secrets->GetSecretAsync(key, LifetimeToken()));
-    if (!token || token->isEmpty()) co_return;
-    SetUseOAuth(true);
-    SetIsOAuthConnected(true);
-    TakeSnapshot();
-  } catch (const OperationCancelledException&) {
-    throw;
-  } catch (...) {
-  }
+  const std::optional<bool> held =
+      co_await HoldsSecretAsync(SyncCredentialKeys::OAuthAccessToken(remote_id_));
+  if (!held.value_or(false)) co_return;
+  SetUseOAuth(true);
+  SetIsOAuthConnected(true);
+  TakeSnapshot();
 }
 
 QCoro::Task<> SyncRemoteItemViewModel::CheckDropboxConnectedAsync() {
-  const std::shared_ptr<ICredentialStore> secrets = services_.Secrets;
-  if (!secrets || remote_id_.isEmpty()) co_return;
-  const QString key = SyncCredentialKeys::DropboxRefreshToken(remote_id_);
-  try {
-    const std::optional<QString> token =
-        co_await WhileAlive(secrets->GetSecretAsync(key, LifetimeToken()));
-    SetIsDropboxConnected(token && !token->isEmpty());
-  } catch (const OperationCancelledException&) {
-    throw;
-  } catch (...) {
-  }
+  const std::optional<bool> held =
+      co_await HoldsSecretAsync(SyncCredentialKeys::DropboxRefreshToken(remote_id_));
+  if (held) SetIsDropboxConnected(*held);
 }
 
 // ---- Conflicts ----------------------------------------------------------------------------

@@ -406,6 +406,9 @@ class SyncRemoteItemViewModel : public ViewModelBase, public IConflictResolver {
   void isConflictCancelArmedChanged();
 
  private:
+  // Whether a non-empty secret of this remote is stored under `key`; none when there is no store
+  // or remote id, or when the store cannot be read (its failure is then the card's error text).
+  QCoro::Task<std::optional<bool>> HoldsSecretAsync(QString key);
   struct Snapshot {
     std::optional<QString> selected_remote_type;
     QString server_url, repo_name, remote_path, bucket_name, aws_region, username, token,

@@ -14,6 +14,7 @@
 #include "Application/Services/CurrencyFormatter.h"
 #include "Common/Bus/Events.h"
 #include "Common/Bus/LocalBus.h"
+#include "Domain/Entities/RecordList.h"
 #include "Infrastructure/Attachments/AttachmentEditor.h"
 #include "Infrastructure/Attachments/AttachmentService.h"
 #include "Infrastructure/Attachments/NoCamera.h"

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "Domain/Entities/RecordList.h"
 #include "Support/FakeClock.h"
 #include "Support/WaitFor.h"
 #include "Ui/Commands/UnhandledUiException.h"

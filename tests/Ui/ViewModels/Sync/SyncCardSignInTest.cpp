@@ -7,7 +7,9 @@
 
 #include <QProcess>
 #include <QUrlQuery>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "Application/ValueObjects/SyncCredentialKeys.h"
 #include "Common/Bus/LocalBus.h"
@@ -464,6 +466,40 @@ TEST_F(DropboxSignInTest, AStoredRefreshTokenShowsALoadedCardConnected) {
   auto card = Card(DropboxSyncConfig{.Id = id, .Path = {"/Apps/Quintavel"}}, nullptr, nullptr, id);
   ASSERT_TRUE(WaitUntil([&] { return card->IsDropboxConnected(); }));
   EXPECT_FALSE(card->IsDirty());
+}
+
+// A keychain that cannot be read leaves each sign-in check's state as it was and says why.
+TEST_F(SyncCardSignInTest, ASecretStoreThatCannotBeReadShowsItsFailureOnTheCard) {
+  secrets_->read_failure = QStringLiteral("The keychain is locked");
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<SyncRemoteItemViewModel>()> make;
+  };
+  const std::vector<Case> cases{
+      {"a loaded Dropbox card",
+       [&] {
+         return Card(DropboxSyncConfig{.Id = "dropbox_ffeedd", .Path = {"/Apps/Quintavel"}},
+                     nullptr, nullptr, QStringLiteral("dropbox_ffeedd"));
+       }},
+      {"a loaded GitHub card",
+       [&] {
+         return Card(GitHubSyncConfig{.Id = "github_111111", .Repo = {"owner/books"}}, nullptr,
+                     nullptr, QStringLiteral("github_111111"));
+       }},
+      {"a card switched to sign-in", [&] {
+         auto card = Card(std::nullopt, nullptr, nullptr);
+         card->SetSelectedRemoteType(QStringLiteral("GitHub"));
+         card->SetUseOAuth(true);
+         return card;
+       }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto card = c.make();
+    ASSERT_TRUE(WaitUntil([&] { return !card->ErrorMessage().isEmpty(); }));
+    EXPECT_EQ(card->ErrorMessage(), QStringLiteral("The keychain is locked"));
+    EXPECT_FALSE(card->IsDropboxConnected());
+    EXPECT_FALSE(card->IsOAuthConnected());
+  }
 }
 
 }  // namespace
