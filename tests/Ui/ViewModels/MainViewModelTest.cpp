@@ -7,6 +7,7 @@
 
 #include "Application/Services/CurrencyFormatter.h"
 #include "Common/Exceptions.h"
+#include "Domain/Entities/RecordList.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Infrastructure/Persistence/AccountRepo.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
