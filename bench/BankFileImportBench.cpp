@@ -42,8 +42,9 @@ QCoro::Task<bool> Done(QCoro::Task<> task) {
 class OnePath final : public IDialogService {
  public:
   explicit OnePath(QString path) : path_(std::move(path)) {}
-  QCoro::Task<Result<std::optional<PickedLocation>>> PickFileAsync(
-      QString, QStringList, std::optional<QString>, CancellationToken) override {
+  QCoro::Task<Result<std::optional<PickedLocation>>> PickFileAsync(QString, QStringList,
+                                                                   std::optional<QString>,
+                                                                   CancellationToken) override {
     co_return std::optional<PickedLocation>(PickedLocation{.Path = path_});
   }
   QCoro::Task<Result<std::optional<PickedLocation>>> PickFolderAsync(QString,

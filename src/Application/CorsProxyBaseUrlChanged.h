@@ -1,11 +1,10 @@
 #pragma once
 
+#include <QString>
+#include <optional>
+
 #include "Common/Bus/IMessage.h"
 #include "Common/RecordText.h"
-
-#include <QString>
-
-#include <optional>
 
 namespace quintavel {
 

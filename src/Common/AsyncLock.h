@@ -1,8 +1,5 @@
 #pragma once
 
-#include "Common/CancellationToken.h"
-#include "Common/SynchronizationContext.h"
-
 #include <qcoro/qcorotask.h>
 
 #include <coroutine>
@@ -10,6 +7,9 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+
+#include "Common/CancellationToken.h"
+#include "Common/SynchronizationContext.h"
 
 namespace quintavel {
 

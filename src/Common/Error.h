@@ -1,10 +1,9 @@
 #pragma once
 
-#include "Common/ErrorCode.h"
-
 #include <QString>
-
 #include <exception>
+
+#include "Common/ErrorCode.h"
 
 namespace quintavel {
 

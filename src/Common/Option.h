@@ -1,12 +1,11 @@
 #pragma once
 
-#include "Common/Exceptions.h"
-#include "Common/TextForm.h"
-
 #include <QString>
-
 #include <optional>
 #include <utility>
+
+#include "Common/Exceptions.h"
+#include "Common/TextForm.h"
 
 namespace quintavel {
 

@@ -1,14 +1,13 @@
 #pragma once
 
-#include "Common/TextForm.h"
-
 #include <QString>
 #include <QStringView>
-
 #include <initializer_list>
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include "Common/TextForm.h"
 
 namespace quintavel {
 

@@ -1,20 +1,19 @@
 #pragma once
 
-#include "Common/Error.h"
-#include "Common/ErrorCode.h"
-#include "Common/Exceptions.h"
-#include "Common/TextForm.h"
-#include "Common/Unit.h"
-
-#include <QString>
-
 #include <qcoro/qcorotask.h>
 
+#include <QString>
 #include <exception>
 #include <functional>
 #include <optional>
 #include <type_traits>
 #include <utility>
+
+#include "Common/Error.h"
+#include "Common/ErrorCode.h"
+#include "Common/Exceptions.h"
+#include "Common/TextForm.h"
+#include "Common/Unit.h"
 
 namespace quintavel {
 
@@ -44,10 +43,10 @@ class Result {
   // Lets a value of another type that converts to T stand for a success (a derived pointer, a
   // narrower number), as std::optional does.
   template <class U>
-    requires(std::is_convertible_v<U&&, T> && !std::is_same_v<std::remove_cvref_t<U>, T> &&
-             !std::is_same_v<std::remove_cvref_t<U>, ::quintavel::Error> &&
-             !detail::IsResult<std::remove_cvref_t<U>>::value)
-  Result(U&& value) : value_(std::forward<U>(value)) {}
+  requires(std::is_convertible_v<U&&, T> && !std::is_same_v<std::remove_cvref_t<U>, T> &&
+           !std::is_same_v<std::remove_cvref_t<U>, ::quintavel::Error> &&
+           !detail::IsResult<std::remove_cvref_t<U>>::value) Result(U&& value)
+      : value_(std::forward<U>(value)) {}
 
   static Result Ok(T value) { return Result(std::move(value)); }
   static Result Fail(::quintavel::Error error) { return Result(std::move(error)); }

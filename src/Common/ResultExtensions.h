@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Common/Result.h"
-
 #include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <type_traits>
 #include <utility>
+
+#include "Common/Result.h"
 
 // Chaining steps over results. A failure passes along unchanged and skips every later step.
 // None of these catches: an exception raised by a step reaches the caller as it is.

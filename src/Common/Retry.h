@@ -1,17 +1,17 @@
 #pragma once
 
-#include "Common/CancellationToken.h"
-#include "Common/Tasks.h"
-
-#include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <QString>
 #include <chrono>
 #include <exception>
 #include <functional>
 #include <optional>
 #include <type_traits>
 #include <utility>
+
+#include "Common/CancellationToken.h"
+#include "Common/Tasks.h"
 
 namespace quintavel {
 

@@ -1,8 +1,5 @@
 #pragma once
 
-#include "Common/Exceptions.h"
-#include "Common/SynchronizationContext.h"
-
 #include <qcoro/qcorotask.h>
 
 #include <coroutine>
@@ -13,6 +10,9 @@
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "Common/Exceptions.h"
+#include "Common/SynchronizationContext.h"
 
 namespace quintavel {
 
@@ -51,7 +51,8 @@ struct CompletionState {
 template <class T>
 class CompletionAwaiter {
  public:
-  explicit CompletionAwaiter(std::shared_ptr<CompletionState<T>> state) : state_(std::move(state)) {}
+  explicit CompletionAwaiter(std::shared_ptr<CompletionState<T>> state)
+      : state_(std::move(state)) {}
 
   bool await_ready() const {
     std::lock_guard lock(state_->mutex);
@@ -93,15 +94,12 @@ class TaskCompletionSource {
   }
 
   template <class U = T>
-    requires(!std::is_void_v<U>)
-  bool TrySetResult(U value) {
+  requires(!std::is_void_v<U>) bool TrySetResult(U value) {
     return state_->Complete(detail::StoredValue<T>(std::move(value)));
   }
   template <class U = T>
-    requires std::is_void_v<U>
-  bool TrySetResult() {
-    return state_->Complete(detail::NoValue{});
-  }
+  requires std::is_void_v<U>
+  bool TrySetResult() { return state_->Complete(detail::NoValue{}); }
   bool TrySetException(std::exception_ptr error) { return state_->Complete(std::move(error)); }
   bool TrySetCancelled() {
     return TrySetException(std::make_exception_ptr(OperationCancelledException()));

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Common/CancellationToken.h"
-
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
@@ -10,6 +8,8 @@
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include "Common/CancellationToken.h"
 
 namespace quintavel {
 

@@ -37,24 +37,23 @@ class UiComposition {
   template <class T, class F>
   void Add(F factory, std::function<void(T&)> on_dispose = {}) {
     std::lock_guard lock(mutex_);
-    factories_[std::type_index(typeid(T))] = Registration{
-        [factory = std::move(factory)](UiComposition& root) -> std::shared_ptr<void> {
-          std::shared_ptr<T> made = factory(root);
-          return made;
-        },
-        on_dispose ? std::function<void(void*)>([on_dispose](void* service) {
-          on_dispose(*static_cast<T*>(service));
-        })
-                   : std::function<void(void*)>(),
-        QString::fromLatin1(typeid(T).name())};
+    factories_[std::type_index(typeid(T))] =
+        Registration{[factory = std::move(factory)](UiComposition& root) -> std::shared_ptr<void> {
+                       std::shared_ptr<T> made = factory(root);
+                       return made;
+                     },
+                     on_dispose ? std::function<void(void*)>([on_dispose](void* service) {
+                       on_dispose(*static_cast<T*>(service));
+                     })
+                                : std::function<void(void*)>(),
+                     QString::fromLatin1(typeid(T).name())};
   }
 
   // Makes `Interface` resolve to the same instance as `Concrete`.
   template <class Interface, class Concrete>
   void AddAlias() {
-    Add<Interface>([](UiComposition& root) -> std::shared_ptr<Interface> {
-      return root.Resolve<Concrete>();
-    });
+    Add<Interface>(
+        [](UiComposition& root) -> std::shared_ptr<Interface> { return root.Resolve<Concrete>(); });
   }
 
   // The one instance of T, created on first use. Throws InvalidOperationException when T has no

@@ -17,13 +17,13 @@
 #include <exception>
 #include <iostream>
 
+#include "Application/Contracts/IHarrowmintService.h"
 #include "Application/Contracts/ISettingsService.h"
+#include "Application/Contracts/IUpdateService.h"
 #include "Common/Exceptions.h"
 #include "Common/Tasks.h"
 #include "Composition/UiComposition.h"
 #include "Infrastructure/Platform/DesktopDialogService.h"
-#include "Application/Contracts/IHarrowmintService.h"
-#include "Application/Contracts/IUpdateService.h"
 #include "Infrastructure/Pricing/AutoPriceFetcher.h"
 #include "Infrastructure/Updates/ReleaseFolderUpdater.h"
 #include "Ui/Assets/ApplicationFonts.h"
@@ -122,10 +122,9 @@ int DesktopApplication::Run() {
   QQmlEngine::setObjectOwnership(main_view_model_.get(), QQmlEngine::CppOwnership);
   main_view_model_->SetStartupJournal(StartupJournal(QCoreApplication::arguments()));
   composition_->Resolve<AutoPriceFetcher>()->Start();
-  ViewLocator::SetUseMobileViews(
-      [view_model = QPointer<MainViewModel>(main_view_model_.get())] {
-        return view_model && view_model->IsPhoneLayout();
-      });
+  ViewLocator::SetUseMobileViews([view_model = QPointer<MainViewModel>(main_view_model_.get())] {
+    return view_model && view_model->IsPhoneLayout();
+  });
 
   engine_ = std::make_unique<QQmlApplicationEngine>();
   window_ = LoadMainWindow(*engine_, main_view_model_.get());

@@ -1,4 +1,4 @@
-#include "Desktop/DesktopApplication.h"
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QProcess>
@@ -9,8 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <gtest/gtest.h>
-
+#include "Desktop/DesktopApplication.h"
 #include "Infrastructure/Settings/SettingsService.h"
 #include "Support/WaitFor.h"
 

@@ -1,15 +1,14 @@
 #pragma once
 
-#include "Common/SynchronizationContext.h"
-#include "Support/WaitFor.h"
-
 #include <QMetaObject>
 #include <QThread>
-
 #include <atomic>
 #include <functional>
 #include <future>
 #include <memory>
+
+#include "Common/SynchronizationContext.h"
+#include "Support/WaitFor.h"
 
 namespace quintavel::testing {
 

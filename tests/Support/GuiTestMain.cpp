@@ -1,15 +1,14 @@
 // The main of the test programs that load views: a QApplication on the offscreen platform (as
 // the program is one, for its file pickers), the application's fonts and style, the QML module.
-#include "Support/TestEnvironment.h"
-#include "Ui/Assets/ApplicationFonts.h"
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QQuickStyle>
 #include <QtQml/QQmlExtensionPlugin>
-
-#include <gtest/gtest.h>
-
 #include <iostream>
+
+#include "Support/TestEnvironment.h"
+#include "Ui/Assets/ApplicationFonts.h"
 
 Q_IMPORT_QML_PLUGIN(Quintavel_UiPlugin)
 

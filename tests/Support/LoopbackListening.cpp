@@ -41,5 +41,4 @@ bool ProcessListensOn(qint64 pid, int port) {
   return false;
 }
 
-
 }  // namespace quintavel::testing

@@ -1,12 +1,12 @@
 #include "Support/QmlViewTest.h"
 
-#include "Support/WaitFor.h"
-
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QStringList>
 #include <QTest>
 #include <QVariantMap>
+
+#include "Support/WaitFor.h"
 
 namespace quintavel::testing {
 

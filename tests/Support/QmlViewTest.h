@@ -1,13 +1,12 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QObject>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QString>
 #include <QUrl>
-
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <vector>
 

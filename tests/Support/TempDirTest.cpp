@@ -34,6 +34,8 @@ QByteArray TempDirTest::ReadFile(const QString& relative) const {
   return file.readAll();
 }
 
-bool TempDirTest::Exists(const QString& relative) const { return QFileInfo::exists(Path(relative)); }
+bool TempDirTest::Exists(const QString& relative) const {
+  return QFileInfo::exists(Path(relative));
+}
 
 }  // namespace quintavel::testing

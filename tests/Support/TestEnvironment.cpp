@@ -1,18 +1,17 @@
 #include "Support/TestEnvironment.h"
 
-#include "Common/CryptoLibrary.h"
-#include "Common/Exceptions.h"
-#include "Common/Tasks.h"
-#include "Support/QtMessageCapture.h"
+#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QtGlobal>
-
-#include <gtest/gtest.h>
-
 #include <mutex>
+
+#include "Common/CryptoLibrary.h"
+#include "Common/Exceptions.h"
+#include "Common/Tasks.h"
+#include "Support/QtMessageCapture.h"
 
 namespace quintavel::testing {
 

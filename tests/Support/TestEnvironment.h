@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Common/SynchronizationContext.h"
-
 #include <exception>
 #include <memory>
 #include <vector>
+
+#include "Common/SynchronizationContext.h"
 
 namespace quintavel::testing {
 

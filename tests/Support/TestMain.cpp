@@ -1,9 +1,9 @@
 // The main of every non-visual test program: a QCoreApplication whose thread plays the UI thread.
-#include "Support/TestEnvironment.h"
+#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 
-#include <gtest/gtest.h>
+#include "Support/TestEnvironment.h"
 
 int main(int argc, char** argv) {
   quintavel::testing::PrepareTestEnvironment();

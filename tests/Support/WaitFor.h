@@ -1,12 +1,11 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QThread>
-
-#include <qcoro/qcorotask.h>
-
 #include <chrono>
 #include <exception>
 #include <functional>
@@ -18,7 +17,8 @@ namespace quintavel::testing {
 
 namespace detail {
 template <class T>
-QCoro::Task<> RunToEnd(QCoro::Task<T> task, std::optional<std::conditional_t<std::is_void_v<T>, bool, T>>& value,
+QCoro::Task<> RunToEnd(QCoro::Task<T> task,
+                       std::optional<std::conditional_t<std::is_void_v<T>, bool, T>>& value,
                        std::exception_ptr& error, bool& done, QEventLoop& loop) {
   try {
     if constexpr (std::is_void_v<T>) {

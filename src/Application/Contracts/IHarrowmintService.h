@@ -50,13 +50,11 @@ class IHarrowmintService {
   // Stops whichever run is current (sync, teach or test), its whole process tree included.
   virtual void CancelSync() = 0;
 
-  virtual QCoro::Task<TeachResult> TeachAsync(QString bank_id, QString prompt_file_path,
-                                              bool debug, LineSink sink,
-                                              CancellationToken cancel = {}) = 0;
+  virtual QCoro::Task<TeachResult> TeachAsync(QString bank_id, QString prompt_file_path, bool debug,
+                                              LineSink sink, CancellationToken cancel = {}) = 0;
   virtual QCoro::Task<RunScriptResult> RunScriptAsync(
       QString script_path, QString output_folder, LineSink sink,
-      std::optional<QList<QPair<QString, QString>>> environment,
-      CancellationToken cancel = {}) = 0;
+      std::optional<QList<QPair<QString, QString>>> environment, CancellationToken cancel = {}) = 0;
   // Stores the script in the scripts folder as "<name>.csx" and answers its path; throws when
   // the name is not a plain file name or the file cannot be written.
   virtual QCoro::Task<QString> SaveScriptAsync(QString name, QString text,

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "Application/ValueObjects/ParsedBlock.h"
-
 #include <QString>
-
 #include <optional>
 #include <vector>
+
+#include "Application/ValueObjects/ParsedBlock.h"
 
 namespace quintavel {
 

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "Application/ValueObjects/AlignmentSlot.h"
-#include "Application/ValueObjects/ConflictHunk.h"
-
 #include <QString>
-
 #include <memory>
 #include <vector>
+
+#include "Application/ValueObjects/AlignmentSlot.h"
+#include "Application/ValueObjects/ConflictHunk.h"
 
 namespace quintavel {
 

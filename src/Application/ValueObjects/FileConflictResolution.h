@@ -1,11 +1,10 @@
 #pragma once
 
-#include "Application/ValueObjects/HunkChoice.h"
-
 #include <QString>
-
 #include <memory>
 #include <vector>
+
+#include "Application/ValueObjects/HunkChoice.h"
 
 namespace quintavel {
 

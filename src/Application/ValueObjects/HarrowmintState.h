@@ -58,8 +58,8 @@ class HarrowmintState {
 
   HarrowmintState() : case_(NotInstalledState{}) {}
   template <class T>
-    requires std::is_constructible_v<Case, T&&>
-  HarrowmintState(T&& value) : case_(std::forward<T>(value)) {}  // NOLINT: each case converts
+  requires std::is_constructible_v<Case, T&&> HarrowmintState(T&& value)
+      : case_(std::forward<T>(value)) {}  // NOLINT: each case converts
 
   // An Error over `previous`, unwrapped so that an Error never holds an Error.
   static HarrowmintState ErrorOver(QString message, const HarrowmintState& previous);

@@ -1,16 +1,15 @@
 #pragma once
 
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
 #include "Common/Bus/IMessage.h"
 #include "Common/Paths.h"
 #include "Common/TaskCompletionSource.h"
 #include "Common/UserChoices.h"
-
-#include <QDate>
-#include <QString>
-#include <QStringList>
-
-#include <memory>
-#include <optional>
 
 namespace quintavel {
 
@@ -29,7 +28,9 @@ struct ReloadJournalCommand final : ICommand {
 struct LoadJournalCommand final : ICommand {
   explicit LoadJournalCommand(QString journal_path = {}) : JournalPath(std::move(journal_path)) {}
   QString JournalPath;
-  bool operator==(const LoadJournalCommand& other) const { return JournalPath == other.JournalPath; }
+  bool operator==(const LoadJournalCommand& other) const {
+    return JournalPath == other.JournalPath;
+  }
   QString ToString() const;
 };
 
@@ -96,7 +97,7 @@ struct NavigateToRules final : ICommand {
 struct PickFileCommand final : ICommand {
   QString Title;
   std::optional<FolderPath> InitialPath;
-  SharedTextList Extensions;  // null when absent
+  SharedTextList Extensions;                             // null when absent
   TaskCompletionSource<std::optional<FilePath>> Result;  // absent when the user cancels
   bool operator==(const PickFileCommand& other) const {
     return Title == other.Title && InitialPath == other.InitialPath &&

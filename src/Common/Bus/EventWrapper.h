@@ -1,14 +1,14 @@
 #pragma once
 
-#include "Common/Bus/IMessage.h"
-#include "Common/Bus/Subscriber.h"
-
 #include <qcoro/qcorotask.h>
 
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include "Common/Bus/IMessage.h"
+#include "Common/Bus/Subscriber.h"
 
 namespace quintavel {
 

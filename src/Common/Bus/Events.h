@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Common/Bus/IMessage.h"
-#include "Common/Result.h"
-
 #include <QString>
 #include <optional>
+
+#include "Common/Bus/IMessage.h"
+#include "Common/Result.h"
 
 namespace quintavel {
 

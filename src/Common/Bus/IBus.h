@@ -1,15 +1,15 @@
 #pragma once
 
-#include "Common/Bus/EventWrapper.h"
-#include "Common/Bus/IMessage.h"
-#include "Common/Bus/Subscriber.h"
-#include "Common/Bus/TypeName.h"
-
 #include <qcoro/qcorotask.h>
 
 #include <concepts>
 #include <type_traits>
 #include <typeindex>
+
+#include "Common/Bus/EventWrapper.h"
+#include "Common/Bus/IMessage.h"
+#include "Common/Bus/Subscriber.h"
+#include "Common/Bus/TypeName.h"
 
 namespace quintavel {
 
@@ -34,8 +34,7 @@ class IBus {
   // Takes the single receiver of command type T; throws InvalidOperationException
   // "Command X already registered" on a second registration, even after the first was disposed.
   template <class T, class F>
-    requires std::derived_from<T, ICommand>
-  Subscriber Register(F receiver) {
+  requires std::derived_from<T, ICommand> Subscriber Register(F receiver) {
     static_assert(std::is_invocable_r_v<QCoro::Task<>, F, T>,
                   "a command receiver takes the command by value and returns QCoro::Task<>");
     return RegisterCore(std::type_index(typeid(T)), ShortTypeName(typeid(T)),
@@ -45,8 +44,7 @@ class IBus {
   }
 
   template <class T, class F>
-    requires std::derived_from<T, IEvent>
-  Subscriber Subscribe(F handler) {
+  requires std::derived_from<T, IEvent> Subscriber Subscribe(F handler) {
     EventWrapper::Handler wrapped;
     if constexpr (std::is_invocable_v<F, T>) {
       using R = std::invoke_result_t<F, T>;

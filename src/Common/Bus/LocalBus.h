@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Common/Bus/IBus.h"
-
 #include <memory>
 #include <shared_mutex>
 #include <unordered_map>
+
+#include "Common/Bus/IBus.h"
 
 namespace quintavel {
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Common/Bus/IMessage.h"
-#include "Common/TaskCompletionSource.h"
-
 #include <qcoro/qcorotask.h>
 
 #include <exception>
+
+#include "Common/Bus/IMessage.h"
+#include "Common/TaskCompletionSource.h"
 
 namespace quintavel {
 

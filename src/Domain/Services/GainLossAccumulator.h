@@ -40,12 +40,11 @@ class GainLossAccumulator {
   };
 
   // `cost_based`: the commodities whose lots are matched by `method`; the others are averaged.
-  GainLossAccumulator(QString reporting_currency, CostBasisMethod method,
-                      QSet<QString> cost_based, Options options);
-  GainLossAccumulator(QString reporting_currency, CostBasisMethod method,
-                      QSet<QString> cost_based)
-      : GainLossAccumulator(std::move(reporting_currency), std::move(method),
-                            std::move(cost_based), Options{}) {}
+  GainLossAccumulator(QString reporting_currency, CostBasisMethod method, QSet<QString> cost_based,
+                      Options options);
+  GainLossAccumulator(QString reporting_currency, CostBasisMethod method, QSet<QString> cost_based)
+      : GainLossAccumulator(std::move(reporting_currency), std::move(method), std::move(cost_based),
+                            Options{}) {}
 
   // Takes in one record, dated on or after every record taken before. The record's own prices
   // answer before `rates`.

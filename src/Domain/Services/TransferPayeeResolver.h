@@ -1,11 +1,10 @@
 #pragma once
 
+#include <QString>
+#include <optional>
+
 #include "Common/Decimal.h"
 #include "Domain/ValueObjects/AccountType.h"
-
-#include <QString>
-
-#include <optional>
 
 namespace quintavel {
 

@@ -3,7 +3,6 @@
 #include <QHashFunctions>
 #include <QList>
 #include <QString>
-
 #include <cstddef>
 #include <functional>
 

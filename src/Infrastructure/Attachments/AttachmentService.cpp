@@ -1,7 +1,5 @@
 #include "Infrastructure/Attachments/AttachmentService.h"
 
-#include "Infrastructure/FileSystem/FileSync.h"
-
 #include <qcoro/qcorofuture.h>
 
 #include <QCryptographicHash>
@@ -12,6 +10,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "Common/SynchronizationContext.h"
+#include "Infrastructure/FileSystem/FileSync.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 
 namespace quintavel {

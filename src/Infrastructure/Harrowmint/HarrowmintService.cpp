@@ -1,5 +1,7 @@
 #include "Infrastructure/Harrowmint/HarrowmintService.h"
 
+#include <qcoro/qcorofuture.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,7 +10,6 @@
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 #include <nlohmann/json.hpp>
-#include <qcoro/qcorofuture.h>
 
 #include "Common/Exceptions.h"
 #include "Common/TaskCompletionSource.h"
@@ -70,8 +71,8 @@ struct LineBuffer {
 class PrivateTempFolder {
  public:
   explicit PrivateTempFolder(const QString& prefix)
-      : path_(QDir(QDir::tempPath())
-                  .filePath(prefix + QUuid::createUuid().toString(QUuid::Id128))) {
+      : path_(
+            QDir(QDir::tempPath()).filePath(prefix + QUuid::createUuid().toString(QUuid::Id128))) {
     if (!QDir().mkdir(path_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
       throw Exception(QStringLiteral("Could not create the folder %1").arg(path_));
     }
@@ -246,9 +247,7 @@ QString HarrowmintService::VersionFilePath() const {
   return QDir(install_directory_).filePath(QStringLiteral("version.txt"));
 }
 
-QString HarrowmintService::GetPlatformIdentifier() {
-  return ReleasePlatformIdentifier();
-}
+QString HarrowmintService::GetPlatformIdentifier() { return ReleasePlatformIdentifier(); }
 
 QUrl HarrowmintService::ReleaseFileUrl(const QString& file) const {
   QUrl url = options_.ReleaseFolder;
@@ -306,13 +305,12 @@ std::optional<QString> HarrowmintService::GetInstalledVersion() const {
   if (!QFileInfo(path).isFile()) return std::nullopt;
   try {
     auto output = std::make_shared<LineBuffer>();
-    auto process = ToolProcess::Start(
-        ToolProcessStart{.Program = path,
-                         .Arguments = {QStringLiteral("--version")},
-                         .TimeLimit = options_.VersionTimeLimit},
-        [output](ToolStream stream, const QString& line) {
-          if (stream == ToolStream::Output) output->Append(line);
-        });
+    auto process = ToolProcess::Start(ToolProcessStart{.Program = path,
+                                                       .Arguments = {QStringLiteral("--version")},
+                                                       .TimeLimit = options_.VersionTimeLimit},
+                                      [output](ToolStream stream, const QString& line) {
+                                        if (stream == ToolStream::Output) output->Append(line);
+                                      });
     if (!process->WaitForExit(options_.VersionTimeLimit + std::chrono::seconds(2)) ||
         process->TimedOut() || process->ExitCode() != 0) {
       process->DetachHandlers();
@@ -330,13 +328,12 @@ QCoro::Task<std::optional<QString>> HarrowmintService::GetVersionFromExecutableA
   std::shared_ptr<ToolProcess> process;
   auto output = std::make_shared<LineBuffer>();
   try {
-    process = ToolProcess::Start(
-        ToolProcessStart{.Program = path,
-                         .Arguments = {QStringLiteral("--version")},
-                         .TimeLimit = options_.VersionTimeLimit},
-        [output](ToolStream stream, const QString& line) {
-          if (stream == ToolStream::Output) output->Append(line);
-        });
+    process = ToolProcess::Start(ToolProcessStart{.Program = path,
+                                                  .Arguments = {QStringLiteral("--version")},
+                                                  .TimeLimit = options_.VersionTimeLimit},
+                                 [output](ToolStream stream, const QString& line) {
+                                   if (stream == ToolStream::Output) output->Append(line);
+                                 });
   } catch (const ChildProcessException&) {
     co_return std::nullopt;
   }
@@ -351,13 +348,12 @@ QCoro::Task<std::pair<bool, std::optional<QString>>> HarrowmintService::VerifyEx
     auto errors = std::make_shared<LineBuffer>();
     std::shared_ptr<ToolProcess> process;
     try {
-      process = ToolProcess::Start(
-          ToolProcessStart{.Program = default_executable_path_,
-                           .Arguments = {QStringLiteral("--version")},
-                           .TimeLimit = options_.VersionTimeLimit},
-          [errors](ToolStream stream, const QString& line) {
-            if (stream == ToolStream::Error) errors->Append(line);
-          });
+      process = ToolProcess::Start(ToolProcessStart{.Program = default_executable_path_,
+                                                    .Arguments = {QStringLiteral("--version")},
+                                                    .TimeLimit = options_.VersionTimeLimit},
+                                   [errors](ToolStream stream, const QString& line) {
+                                     if (stream == ToolStream::Error) errors->Append(line);
+                                   });
     } catch (const ChildProcessException&) {
       co_return std::pair{false, std::optional<QString>(QStringLiteral("Failed to start process"))};
     }
@@ -394,8 +390,10 @@ QCoro::Task<> HarrowmintService::CheckForUpdatesAsync(CancellationToken cancel) 
     if (!response.IsOk()) throw Exception(response.Error().Message);
     if (!response.Value().IsSuccess()) co_return;
     const QByteArray& body = response.Value().Body;
-    const nlohmann::json manifest = json::TryParse(body).value_or(nlohmann::json(nlohmann::json::value_t::discarded));
-    if (manifest.is_discarded()) throw FormatException(QStringLiteral("The release manifest is not valid JSON."));
+    const nlohmann::json manifest =
+        json::TryParse(body).value_or(nlohmann::json(nlohmann::json::value_t::discarded));
+    if (manifest.is_discarded())
+      throw FormatException(QStringLiteral("The release manifest is not valid JSON."));
     if (!manifest.is_object() || !manifest.contains("version")) {
       throw FormatException(QStringLiteral("The release manifest has no \"version\"."));
     }
@@ -404,8 +402,7 @@ QCoro::Task<> HarrowmintService::CheckForUpdatesAsync(CancellationToken cancel) 
     }
     const QString latest = QString::fromStdString(manifest["version"].get<std::string>()).trimmed();
     const std::optional<QString> installed = co_await InstalledVersionAsync();
-    if (!latest.isEmpty() &&
-        (!installed || installed->compare(latest, Qt::CaseInsensitive) != 0)) {
+    if (!latest.isEmpty() && (!installed || installed->compare(latest, Qt::CaseInsensitive) != 0)) {
       SetState(HState::UpdateAvailable{installed.value_or(QStringLiteral("unknown")), latest});
     }
   } catch (...) {
@@ -448,7 +445,8 @@ QCoro::Task<> HarrowmintService::FreshInstallAsync(HarrowmintState previous,
                           .arg(response.Value().StatusCode));
     }
     const QByteArray& body = response.Value().Body;
-    const nlohmann::json manifest = json::TryParse(body).value_or(nlohmann::json(nlohmann::json::value_t::discarded));
+    const nlohmann::json manifest =
+        json::TryParse(body).value_or(nlohmann::json(nlohmann::json::value_t::discarded));
     if (!manifest.is_object() || !manifest.contains("sha256") || !manifest["sha256"].is_string()) {
       throw FormatException(
           QStringLiteral("The release manifest gives no SHA-256 of the executable."));
@@ -459,7 +457,7 @@ QCoro::Task<> HarrowmintService::FreshInstallAsync(HarrowmintState previous,
     auto report_progress = [this](qint64 written, std::optional<qint64> total) {
       if (total && *total > 0) {
         SetState(HState::Downloading{QStringLiteral("Downloading..."),
-                                    static_cast<double>(written) / static_cast<double>(*total)});
+                                     static_cast<double>(written) / static_cast<double>(*total)});
       }
     };
     const QByteArray actual = co_await DownloadReleaseFileAsync(
@@ -474,15 +472,16 @@ QCoro::Task<> HarrowmintService::FreshInstallAsync(HarrowmintState previous,
     }
     QFile::remove(default_executable_path_);
     if (!QFile::rename(download_path, default_executable_path_)) {
-      throw Exception(QStringLiteral("Could not put the executable at %1").arg(default_executable_path_));
+      throw Exception(
+          QStringLiteral("Could not put the executable at %1").arg(default_executable_path_));
     }
     EnsureExecutable(default_executable_path_);
     SetState(HState::Downloading{QStringLiteral("Verifying..."), 1});
     const auto [verified, message] = co_await VerifyExecutableAsync(cancel);
     if (!verified) {
       QFile::remove(default_executable_path_);
-      SetState(HState::ErrorOver(QStringLiteral("Installation failed: ") + message.value_or(QString()),
-                                previous));
+      SetState(HState::ErrorOver(
+          QStringLiteral("Installation failed: ") + message.value_or(QString()), previous));
       co_return;
     }
     // What is really at the effective path: a custom location without a file is not an
@@ -536,7 +535,8 @@ QCoro::Task<> HarrowmintService::SelfUpdateAsync(HarrowmintState previous,
       }
       if (run->ended || line.trimmed().isEmpty()) return;
       const QByteArray bytes = line.toUtf8();
-      const nlohmann::json status = json::TryParse(bytes).value_or(nlohmann::json(nlohmann::json::value_t::discarded));
+      const nlohmann::json status =
+          json::TryParse(bytes).value_or(nlohmann::json(nlohmann::json::value_t::discarded));
       if (status.is_discarded() || !status.is_object() || !status.contains("status")) return;
       auto end_with = [&run](std::optional<QString>& slot, QString message) {
         slot = std::move(message);
@@ -606,9 +606,8 @@ QCoro::Task<> HarrowmintService::SelfUpdateAsync(HarrowmintState previous,
                          .Arguments = {QStringLiteral("update")}},
         on_line, [run](int exit_code) { run->outcome->Complete(std::optional<int>(exit_code)); });
 
-    auto registration = cancel.Register([run] {
-      run->outcome->Complete(std::make_exception_ptr(OperationCancelledException()));
-    });
+    auto registration = cancel.Register(
+        [run] { run->outcome->Complete(std::make_exception_ptr(OperationCancelledException())); });
     const std::optional<int> exit_code =
         co_await detail::CompletionAwaiter<std::optional<int>>(run->outcome);
     registration.Dispose();
@@ -619,14 +618,14 @@ QCoro::Task<> HarrowmintService::SelfUpdateAsync(HarrowmintState previous,
     {
       std::lock_guard lock(run->mutex);
       if (run->error_message) {
-        SetState(HState::ErrorOver(QStringLiteral("Update failed: ") + *run->error_message,
-                                  previous));
+        SetState(
+            HState::ErrorOver(QStringLiteral("Update failed: ") + *run->error_message, previous));
         co_return;
       }
       if (run->failure) throw FormatException(*run->failure);
       if (!run->completed && exit_code && *exit_code != 0) {
-        SetState(HState::ErrorOver(QStringLiteral("Update failed: ") + run->errors.trimmed(),
-                                  previous));
+        SetState(
+            HState::ErrorOver(QStringLiteral("Update failed: ") + run->errors.trimmed(), previous));
         co_return;
       }
       if (run->completed) new_version = run->new_version;
@@ -754,7 +753,8 @@ QCoro::Task<SyncResult> HarrowmintService::SyncAsync(std::vector<BankAccount> ac
       SetState(HState::ErrorOver(QStringLiteral("Missing script(s): ") + ids, previous));
       co_return SyncResult{false, no_rows(), QStringLiteral("Script(s) not found: ") + ids, {}};
     }
-    SetState(HState::Syncing{QStringLiteral("Importing from %1 account(s)...").arg(scripts.size())});
+    SetState(
+        HState::Syncing{QStringLiteral("Importing from %1 account(s)...").arg(scripts.size())});
 
     ToolProcessStart start{.Program = EffectiveExecutablePath(),
                            .Arguments = QStringList{QStringLiteral("run")} + scripts +
@@ -835,10 +835,10 @@ QCoro::Task<SyncResult> HarrowmintService::SyncAsync(std::vector<BankAccount> ac
       const std::optional<QString> version = co_await InstalledVersionAsync();
       SetState(HState::InstalledState{version});
     }
-    result = SyncResult{!failed, std::move(rows),
-                        failed ? std::optional<QString>(QStringLiteral("Harrowmint failed"))
-                               : std::nullopt,
-                        output};
+    result = SyncResult{
+        !failed, std::move(rows),
+        failed ? std::optional<QString>(QStringLiteral("Harrowmint failed")) : std::nullopt,
+        output};
   } catch (const OperationCancelledException&) {
     cancelled = true;
   } catch (...) {
@@ -886,7 +886,7 @@ QCoro::Task<TeachResult> HarrowmintService::TeachAsync(QString bank_id, QString 
   }
   const HarrowmintState previous = State().Unwrapped();
   SetState(HState::Syncing{QStringLiteral("Recording browser interaction for ") + bank_id +
-                          QStringLiteral("...")});
+                           QStringLiteral("...")});
   RunGuard guard(this, cancel);
   TeachResult result;
   bool cancelled = false;
@@ -902,7 +902,8 @@ QCoro::Task<TeachResult> HarrowmintService::TeachAsync(QString bank_id, QString 
         [output, errors, sink](ToolStream stream, const QString& line) {
           const bool is_output = stream == ToolStream::Output;
           (is_output ? output : errors)->Append(line);
-          if (sink) sink((is_output ? QStringLiteral("[stdout] ") : QStringLiteral("[stderr] ")) + line);
+          if (sink)
+            sink((is_output ? QStringLiteral("[stdout] ") : QStringLiteral("[stderr] ")) + line);
         }));
     SetCurrent(guard.process);
     const int exit_code = co_await guard.process->WaitForExitAsync(guard.Token());
@@ -911,8 +912,11 @@ QCoro::Task<TeachResult> HarrowmintService::TeachAsync(QString bank_id, QString 
     const QString standard_error = errors->Text();
     if (exit_code != 0) {
       SetState(previous);
-      result = TeachResult{false, {}, (standard_output + u'\n' + standard_error).trimmed(),
-                           standard_output, standard_error};
+      result = TeachResult{false,
+                           {},
+                           (standard_output + u'\n' + standard_error).trimmed(),
+                           standard_output,
+                           standard_error};
     } else if (QFileInfo(prompt_file_path).isFile()) {
       guard.Token().ThrowIfCancellationRequested();
       QFile file(prompt_file_path);
@@ -925,8 +929,11 @@ QCoro::Task<TeachResult> HarrowmintService::TeachAsync(QString bank_id, QString 
       result = TeachResult{true, prompt, {}, standard_output, standard_error};
     } else {
       SetState(previous);
-      result = TeachResult{false, {}, QStringLiteral("Prompt file was not generated"),
-                           standard_output, standard_error};
+      result = TeachResult{false,
+                           {},
+                           QStringLiteral("Prompt file was not generated"),
+                           standard_output,
+                           standard_error};
     }
   } catch (const OperationCancelledException&) {
     cancelled = true;
@@ -956,7 +963,7 @@ QCoro::Task<RunScriptResult> HarrowmintService::RunScriptAsync(
   }
   const HarrowmintState previous = State().Unwrapped();
   SetState(HState::Syncing{QStringLiteral("Testing ") + QFileInfo(script_path).completeBaseName() +
-                          QStringLiteral(" script...")});
+                           QStringLiteral(" script...")});
   RunGuard guard(this, cancel);
   RunScriptResult result;
   bool cancelled = false;
@@ -978,9 +985,9 @@ QCoro::Task<RunScriptResult> HarrowmintService::RunScriptAsync(
     const QString output = buffer->Text().trimmed();
     SetState(previous);
     if (exit_code != 0) {
-      result = RunScriptResult{false, output,
-                               QStringLiteral("Script failed with exit code ") +
-                                   QString::number(exit_code)};
+      result = RunScriptResult{
+          false, output,
+          QStringLiteral("Script failed with exit code ") + QString::number(exit_code)};
     } else {
       result = RunScriptResult{true, output, {}};
     }
@@ -1012,8 +1019,8 @@ bool HarrowmintService::IsSafeScriptName(const QString& name) {
 QCoro::Task<QString> HarrowmintService::SaveScriptAsync(QString name, QString text,
                                                         CancellationToken cancel) {
   if (!IsSafeScriptName(name)) {
-    throw ArgumentException(QStringLiteral("A script name cannot contain \"/\", \"\\\" or \"..\": ") +
-                            name);
+    throw ArgumentException(
+        QStringLiteral("A script name cannot contain \"/\", \"\\\" or \"..\": ") + name);
   }
   cancel.ThrowIfCancellationRequested();
   const QString folder = ScriptsDirectory();

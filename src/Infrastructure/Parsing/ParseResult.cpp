@@ -37,12 +37,10 @@ QString ErrorParseResult::ToString() const {
 }
 
 QString SkippedParseResult::ToString() const {
-  return RecordText(
-      u"SkippedParseResult",
-      {{u"Reason", Reason},
-       {u"File", File},
-       {u"LineNumber", QString::number(LineNumber)},
-       {u"Context", Context}});
+  return RecordText(u"SkippedParseResult", {{u"Reason", Reason},
+                                            {u"File", File},
+                                            {u"LineNumber", QString::number(LineNumber)},
+                                            {u"Context", Context}});
 }
 
 QString ToText(const ParseResult& result) {

@@ -4,12 +4,12 @@
 
 #include "Infrastructure/Sync/Remotes/DropboxRemote.h"
 #include "Infrastructure/Sync/Remotes/GenericGitRemote.h"
-#include "Infrastructure/Sync/Remotes/S3Remote.h"
-#include "Infrastructure/Sync/Remotes/SftpRemote.h"
-#include "Infrastructure/Sync/Remotes/WebDavRemote.h"
 #include "Infrastructure/Sync/Remotes/GitHubForgeRemote.h"
 #include "Infrastructure/Sync/Remotes/GitLabForgeRemote.h"
 #include "Infrastructure/Sync/Remotes/GiteaForgeRemote.h"
+#include "Infrastructure/Sync/Remotes/S3Remote.h"
+#include "Infrastructure/Sync/Remotes/SftpRemote.h"
+#include "Infrastructure/Sync/Remotes/WebDavRemote.h"
 
 namespace quintavel {
 
@@ -27,8 +27,7 @@ Overloaded(Ts...) -> Overloaded<Ts...>;
 SyncRemoteFactory::SyncRemoteFactory(std::shared_ptr<IHttpClientFactory> http,
                                      std::shared_ptr<ICredentialStore> secrets,
                                      std::shared_ptr<ConfigService> config_service,
-                                     ForgeSettings forge_settings,
-                                     DropboxSettings dropbox_settings)
+                                     ForgeSettings forge_settings, DropboxSettings dropbox_settings)
     : http_(std::move(http)),
       secrets_(std::move(secrets)),
       config_service_(std::move(config_service)),
@@ -41,19 +40,16 @@ std::shared_ptr<ISyncRemote> SyncRemoteFactory::Create(const SyncConfig& config)
                           return std::make_shared<GenericGitRemote>(secrets_);
                         },
                         [this](const GitHubSyncConfig&) -> std::shared_ptr<ISyncRemote> {
-                          return std::make_shared<GitHubForgeRemote>(http_, secrets_,
-                                                                     config_service_,
-                                                                     forge_settings_);
+                          return std::make_shared<GitHubForgeRemote>(
+                              http_, secrets_, config_service_, forge_settings_);
                         },
                         [this](const GitLabSyncConfig&) -> std::shared_ptr<ISyncRemote> {
-                          return std::make_shared<GitLabForgeRemote>(http_, secrets_,
-                                                                     config_service_,
-                                                                     forge_settings_);
+                          return std::make_shared<GitLabForgeRemote>(
+                              http_, secrets_, config_service_, forge_settings_);
                         },
                         [this](const GiteaSyncConfig&) -> std::shared_ptr<ISyncRemote> {
-                          return std::make_shared<GiteaForgeRemote>(http_, secrets_,
-                                                                    config_service_,
-                                                                    forge_settings_);
+                          return std::make_shared<GiteaForgeRemote>(
+                              http_, secrets_, config_service_, forge_settings_);
                         },
                         [this](const S3SyncConfig&) -> std::shared_ptr<ISyncRemote> {
                           return std::make_shared<S3Remote>(http_, secrets_);

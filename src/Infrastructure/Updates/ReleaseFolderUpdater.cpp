@@ -43,8 +43,8 @@ std::vector<qulonglong> VersionParts(QString version) {
 
 QString JsonText(const nlohmann::json& object, const char* key) {
   if (!object.contains(key) || !object[key].is_string()) {
-    throw FormatException(QStringLiteral("The release manifest has no \"%1\".")
-                              .arg(QString::fromLatin1(key)));
+    throw FormatException(
+        QStringLiteral("The release manifest has no \"%1\".").arg(QString::fromLatin1(key)));
   }
   return QString::fromStdString(object[key].get<std::string>()).trimmed();
 }
@@ -171,9 +171,7 @@ ReleaseFolderUpdater::ReleaseFolderUpdater(std::shared_ptr<IHttpClientFactory> h
   }
 }
 
-QString ReleaseFolderUpdater::PlatformIdentifier() {
-  return ReleasePlatformIdentifier();
-}
+QString ReleaseFolderUpdater::PlatformIdentifier() { return ReleasePlatformIdentifier(); }
 
 bool ReleaseFolderUpdater::IsNewer(const QString& candidate, const QString& running) {
   return VersionParts(candidate) > VersionParts(running);
@@ -203,8 +201,9 @@ QString ReleaseFolderUpdater::RunningVersion() const { return options_.Version; 
 void ReleaseFolderUpdater::RunStartHook() const {
   const QString root = InstallRoot();
   if (root.isEmpty()) return;
-  const QStringList leftovers = QDir(root).entryList(
-      {QStringLiteral("app-*.old"), QStringLiteral("app-*.new")}, QDir::Dirs | QDir::NoDotAndDotDot);
+  const QStringList leftovers =
+      QDir(root).entryList({QStringLiteral("app-*.old"), QStringLiteral("app-*.new")},
+                           QDir::Dirs | QDir::NoDotAndDotDot);
   for (const QString& name : leftovers) QDir(QDir(root).filePath(name)).removeRecursively();
 }
 
@@ -234,7 +233,8 @@ QCoro::Task<std::optional<ApplicationUpdate>> ReleaseFolderUpdater::CheckForUpda
                         .arg(response.Value().StatusCode));
   }
   const QByteArray& body = response.Value().Body;
-  const nlohmann::json manifest = json::TryParse(body).value_or(nlohmann::json(nlohmann::json::value_t::discarded));
+  const nlohmann::json manifest =
+      json::TryParse(body).value_or(nlohmann::json(nlohmann::json::value_t::discarded));
   if (manifest.is_discarded() || !manifest.is_object()) {
     throw FormatException(QStringLiteral("The release manifest is not valid JSON."));
   }
@@ -315,8 +315,8 @@ void ReleaseFolderUpdater::ApplyUpdatesAndRestart(const ApplicationUpdate& updat
   // Checked again: the staged file may have changed since it was downloaded.
   if (FileSha256(package) != update.Sha256) {
     QFile::remove(package);
-    throw Exception(QStringLiteral(
-        "The staged update does not match the SHA-256 of the release manifest."));
+    throw Exception(
+        QStringLiteral("The staged update does not match the SHA-256 of the release manifest."));
   }
   static const QRegularExpression kUnsafe(QStringLiteral("[^0-9A-Za-z.+-]"));
   QString version = update.Version;
@@ -332,8 +332,7 @@ void ReleaseFolderUpdater::ApplyUpdatesAndRestart(const ApplicationUpdate& updat
     QDir(unpacked).removeRecursively();
     throw;
   }
-  const QString program =
-      QDir(unpacked).filePath(QFileInfo(options_.ExecutablePath).fileName());
+  const QString program = QDir(unpacked).filePath(QFileInfo(options_.ExecutablePath).fileName());
   if (!QFileInfo(program).isFile()) {
     QDir(unpacked).removeRecursively();
     throw Exception(QStringLiteral("The update package holds no %1.")

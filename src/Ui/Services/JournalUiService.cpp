@@ -26,7 +26,8 @@ JournalUiService::JournalUiService(std::shared_ptr<IJournalService> journals,
       platform_(std::move(platform)),
       bus_(std::move(bus)),
       storage_model_(storage_model),
-      stored_journals_(new ObjectList<StoredJournalInfo>(ObjectListModel::Ownership::Owning, this)) {}
+      stored_journals_(
+          new ObjectList<StoredJournalInfo>(ObjectListModel::Ownership::Owning, this)) {}
 
 void JournalUiService::SetErrorMessage(QString message) {
   SetProperty(error_message_, std::move(message), QStringLiteral("ErrorMessage"));
@@ -145,7 +146,8 @@ QCoro::Task<> JournalUiService::OpenStoredJournalAsync(StoredJournalInfo* entry)
 
 QCoro::Task<> JournalUiService::OpenJournalLocationAsync(JournalLocation location) {
   SetErrorMessage({});
-  Result<Unit> opened = co_await WhileAlive(journals_->OpenJournalLocationAsync(std::move(location)));
+  Result<Unit> opened =
+      co_await WhileAlive(journals_->OpenJournalLocationAsync(std::move(location)));
   if (opened.IsOk()) {
     ShowRecords();
   } else {

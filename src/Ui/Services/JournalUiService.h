@@ -34,10 +34,10 @@ class JournalUiService : public ViewModelBase {
   Q_PROPERTY(bool promptsForJournalName READ PromptsForJournalName CONSTANT FINAL)
   Q_PROPERTY(quintavel::Command* newJournalCommand READ NewJournalCommand CONSTANT FINAL)
   Q_PROPERTY(quintavel::Command* loadDemoCommand READ LoadDemoCommand CONSTANT FINAL)
-  Q_PROPERTY(quintavel::Command* openStoredJournalCommand READ OpenStoredJournalCommand CONSTANT
-                 FINAL)
-  Q_PROPERTY(quintavel::Command* removeRecentJournalCommand READ RemoveRecentJournalCommand
-                 CONSTANT FINAL)
+  Q_PROPERTY(
+      quintavel::Command* openStoredJournalCommand READ OpenStoredJournalCommand CONSTANT FINAL)
+  Q_PROPERTY(
+      quintavel::Command* removeRecentJournalCommand READ RemoveRecentJournalCommand CONSTANT FINAL)
   Q_PROPERTY(quintavel::Command* pickJournalFileCommand READ PickJournalFileCommand CONSTANT FINAL)
 
  public:

@@ -28,9 +28,8 @@ QCoro::Task<std::optional<PickedLocation>> PickThroughBus(std::shared_ptr<IBus> 
 IDialogService::FolderPicker ModalFolderPicker(std::shared_ptr<IBus> bus,
                                                std::weak_ptr<ModalService> modals,
                                                IDialogService::FolderPicker fallback) {
-  return [bus = std::move(bus), modals = std::move(modals),
-          fallback = std::move(fallback)](QString title)
-             -> QCoro::Task<std::optional<PickedLocation>> {
+  return [bus = std::move(bus), modals = std::move(modals), fallback = std::move(fallback)](
+             QString title) -> QCoro::Task<std::optional<PickedLocation>> {
     const std::shared_ptr<ModalService> service = modals.lock();
     if ((!service || !service->HasPicker()) && fallback) return fallback(std::move(title));
     return PickThroughBus(bus, std::move(title));

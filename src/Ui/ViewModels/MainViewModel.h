@@ -49,18 +49,18 @@ class MainViewModel : public ViewModelBase {
   Q_PROPERTY(bool isSyncActive READ IsSyncActive NOTIFY isSyncActiveChanged FINAL)
   Q_PROPERTY(bool isSettingsActive READ IsSettingsActive NOTIFY isSettingsActiveChanged FINAL)
   // The LayoutMode's number: 0 phone, 1 tablet, 2 desktop.
-  Q_PROPERTY(int layoutMode READ LayoutModeValue WRITE SetLayoutModeValue NOTIFY layoutModeChanged
-                 FINAL)
+  Q_PROPERTY(
+      int layoutMode READ LayoutModeValue WRITE SetLayoutModeValue NOTIFY layoutModeChanged FINAL)
   Q_PROPERTY(bool isPhoneLayout READ IsPhoneLayout NOTIFY isPhoneLayoutChanged FINAL)
   Q_PROPERTY(bool isTabletLayout READ IsTabletLayout NOTIFY isTabletLayoutChanged FINAL)
   Q_PROPERTY(bool isSidebarOpen READ IsSidebarOpen WRITE SetIsSidebarOpen NOTIFY
                  isSidebarOpenChanged FINAL)
   Q_PROPERTY(bool isJournalLoaded READ IsJournalLoaded NOTIFY isJournalLoadedChanged FINAL)
   Q_PROPERTY(QString journalPath READ JournalPath NOTIFY journalPathChanged FINAL)
-  Q_PROPERTY(QString errorMessage READ ErrorMessage WRITE SetErrorMessage NOTIFY
-                 errorMessageChanged FINAL)
-  Q_PROPERTY(bool showTermsAcceptance READ ShowTermsAcceptance NOTIFY showTermsAcceptanceChanged
-                 FINAL)
+  Q_PROPERTY(
+      QString errorMessage READ ErrorMessage WRITE SetErrorMessage NOTIFY errorMessageChanged FINAL)
+  Q_PROPERTY(
+      bool showTermsAcceptance READ ShowTermsAcceptance NOTIFY showTermsAcceptanceChanged FINAL)
   Q_PROPERTY(bool isTermsAccepted READ IsTermsAccepted WRITE SetIsTermsAccepted NOTIFY
                  isTermsAcceptedChanged FINAL)
   Q_PROPERTY(bool canImport READ CanImport NOTIFY canImportChanged FINAL)
@@ -73,20 +73,20 @@ class MainViewModel : public ViewModelBase {
   // none.
   Q_PROPERTY(QObject* importService READ ImportService NOTIFY importServiceChanged FINAL)
   Q_PROPERTY(quintavel::Command* navigateToPlanCommand READ NavigateToPlanCommand CONSTANT FINAL)
-  Q_PROPERTY(quintavel::Command* navigateToRecordsCommand READ NavigateToRecordsCommand CONSTANT
-                 FINAL)
-  Q_PROPERTY(quintavel::Command* navigateToAccountsCommand READ NavigateToAccountsCommand CONSTANT
-                 FINAL)
-  Q_PROPERTY(quintavel::Command* navigateToReportsCommand READ NavigateToReportsCommand CONSTANT
-                 FINAL)
-  Q_PROPERTY(quintavel::Command* navigateToHistoryCommand READ NavigateToHistoryCommand CONSTANT
-                 FINAL)
+  Q_PROPERTY(
+      quintavel::Command* navigateToRecordsCommand READ NavigateToRecordsCommand CONSTANT FINAL)
+  Q_PROPERTY(
+      quintavel::Command* navigateToAccountsCommand READ NavigateToAccountsCommand CONSTANT FINAL)
+  Q_PROPERTY(
+      quintavel::Command* navigateToReportsCommand READ NavigateToReportsCommand CONSTANT FINAL)
+  Q_PROPERTY(
+      quintavel::Command* navigateToHistoryCommand READ NavigateToHistoryCommand CONSTANT FINAL)
   Q_PROPERTY(quintavel::Command* navigateToHarrowmintCommand READ NavigateToHarrowmintCommand
                  CONSTANT FINAL)
   Q_PROPERTY(quintavel::Command* navigateToSyncCommand READ NavigateToSyncCommand CONSTANT FINAL)
   Q_PROPERTY(quintavel::Command* navigateToCloneCommand READ NavigateToCloneCommand CONSTANT FINAL)
-  Q_PROPERTY(quintavel::Command* navigateToSettingsCommand READ NavigateToSettingsCommand CONSTANT
-                 FINAL)
+  Q_PROPERTY(
+      quintavel::Command* navigateToSettingsCommand READ NavigateToSettingsCommand CONSTANT FINAL)
   Q_PROPERTY(quintavel::Command* navigateToRulesCommand READ NavigateToRulesCommand CONSTANT FINAL)
   Q_PROPERTY(quintavel::Command* toggleSidebarCommand READ ToggleSidebarCommand CONSTANT FINAL)
   Q_PROPERTY(quintavel::Command* dismissErrorCommand READ DismissErrorCommand CONSTANT FINAL)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
-
 #include <qcoro/qcorotask.h>
 
 #include <QObject>

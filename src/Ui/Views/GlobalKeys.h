@@ -24,8 +24,8 @@ class GlobalKeys : public QObject {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(QQuickWindow* window READ Window WRITE SetWindow NOTIFY windowChanged FINAL)
-  Q_PROPERTY(quintavel::IModalService* modals READ Modals WRITE SetModals NOTIFY modalsChanged
-                 FINAL)
+  Q_PROPERTY(
+      quintavel::IModalService* modals READ Modals WRITE SetModals NOTIFY modalsChanged FINAL)
 
  public:
   explicit GlobalKeys(QObject* parent = nullptr) : QObject(parent) {}

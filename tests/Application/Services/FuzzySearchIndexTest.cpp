@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <span>
 #include <utility>
-#include <random>
 #include <vector>
 
 #include "Application/Services/FuzzySearchIndex.h"
@@ -29,8 +29,7 @@ struct Item {
 };
 
 std::vector<FuzzyField<Item>> Fields() {
-  return {[](const Item& item) { return item.Payee; },
-          [](const Item& item) { return item.Memo; },
+  return {[](const Item& item) { return item.Payee; }, [](const Item& item) { return item.Memo; },
           // A null selector counts as no field.
           nullptr, [](const Item& item) { return item.Account; }};
 }
@@ -97,11 +96,9 @@ TEST(FuzzySearchIndexTest, ABlankQueryKeepsEveryItemInItsOrder) {
 // not cover (a final sigma, a long s): the index must not lose those matches.
 TEST(FuzzySearchIndexTest, MatchesBeyondAsciiAsThePlainSearch) {
   const std::vector<Item> items = {
-      {1, "Café Müller", "", ""},        {2, "Straße", "", ""},
-      {3, "ΟΔΟΣ", "", ""},               {4, "Ǆemal", "", ""},
-      {5, "ſaft", "", ""},               {6, "KELVIN", "", ""},
-      {7, "İstanbul Kebab", "", ""},     {8, "cafe muller", "", ""},
-      {9, "Sun Shop", "", ""},
+      {1, "Café Müller", "", ""},    {2, "Straße", "", ""},      {3, "ΟΔΟΣ", "", ""},
+      {4, "Ǆemal", "", ""},          {5, "ſaft", "", ""},        {6, "KELVIN", "", ""},
+      {7, "İstanbul Kebab", "", ""}, {8, "cafe muller", "", ""}, {9, "Sun Shop", "", ""},
   };
   const auto index = FuzzySearchIndex::Build(items, Fields());
   for (const QString query :
@@ -118,11 +115,39 @@ TEST(FuzzySearchIndexTest, MatchesBeyondAsciiAsThePlainSearch) {
 // exactly the plain search's items in its order.
 TEST(FuzzySearchIndexTest, RandomisedSearchesEqualThePlainSearch) {
   std::mt19937 random(20261217);
-  const QStringList vocabulary = {
-      "market", "markets", "groceries", "grocery", "café", "müller", "rent", "salary", "bank",
-      "a",      "ab",      "abc",       "ok",      "OK",   "Öko",    "straße", "σας", "ſun",
-      "2024-03-15", "2024-03-16", "expenses:food:groceries", "assets:bank:checking", "x\ty",
-      "kebab", "KEBAB", "kebap", "lunch", "dinner", "zoë", "zoe", "fee", "fees", "feed"};
+  const QStringList vocabulary = {"market",
+                                  "markets",
+                                  "groceries",
+                                  "grocery",
+                                  "café",
+                                  "müller",
+                                  "rent",
+                                  "salary",
+                                  "bank",
+                                  "a",
+                                  "ab",
+                                  "abc",
+                                  "ok",
+                                  "OK",
+                                  "Öko",
+                                  "straße",
+                                  "σας",
+                                  "ſun",
+                                  "2024-03-15",
+                                  "2024-03-16",
+                                  "expenses:food:groceries",
+                                  "assets:bank:checking",
+                                  "x\ty",
+                                  "kebab",
+                                  "KEBAB",
+                                  "kebap",
+                                  "lunch",
+                                  "dinner",
+                                  "zoë",
+                                  "zoe",
+                                  "fee",
+                                  "fees",
+                                  "feed"};
   const auto pick = [&](std::size_t n) {
     return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
   };
@@ -173,11 +198,21 @@ TEST(FuzzySearchIndexTest, RandomisedSearchesEqualThePlainSearch) {
     if (word.isEmpty()) return word;
     const auto at = static_cast<qsizetype>(pick(static_cast<std::size_t>(word.size())));
     switch (pick(5)) {
-      case 0: word.remove(at, 1); break;
-      case 1: word.insert(at, QChar(u'a' + static_cast<char16_t>(pick(26)))); break;
-      case 2: word[at] = QChar(u'a' + static_cast<char16_t>(pick(26))); break;
-      case 3: word = word.mid(at); break;  // a suffix: substring rule
-      default: word = word.left(at + 1); break;  // a prefix
+      case 0:
+        word.remove(at, 1);
+        break;
+      case 1:
+        word.insert(at, QChar(u'a' + static_cast<char16_t>(pick(26))));
+        break;
+      case 2:
+        word[at] = QChar(u'a' + static_cast<char16_t>(pick(26)));
+        break;
+      case 3:
+        word = word.mid(at);
+        break;  // a suffix: substring rule
+      default:
+        word = word.left(at + 1);
+        break;  // a prefix
     }
     return word;
   };

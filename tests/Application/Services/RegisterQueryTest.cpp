@@ -285,14 +285,30 @@ TEST(RegisterSearchTest, ShowsExactlyWhatThePlainSearchKeeps) {
   const auto pick = [&](std::size_t n) {
     return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
   };
-  const QStringList payees = {"Corner Market", "Café Zoë", "MÜLLER & Söhne", "Straße 12",
-                              "Groceries  Plus", "Pharmacy", "ſun Shop", "İstanbul Kebab",
-                              "crème brûlée", "Rent", "", "  Salary ", "Ok", "a b c"};
-  const QStringList memos = {"weekly shop", "naïve\ttab", "12.50 back", "2024-03 refund",
-                             "ΟΔΟΣ", "KELVIN \u212A", "market day"};
-  const QStringList accounts = {"Assets:Bank:Checking", "Assets:Savings",
-                                "Liabilities:CreditCard:Visa", "Expenses:Food:Groceries",
-                                "Expenses:Café", "Income:Salary", "Expenses:Rent", "Cash"};
+  const QStringList payees = {"Corner Market",
+                              "Café Zoë",
+                              "MÜLLER & Söhne",
+                              "Straße 12",
+                              "Groceries  Plus",
+                              "Pharmacy",
+                              "ſun Shop",
+                              "İstanbul Kebab",
+                              "crème brûlée",
+                              "Rent",
+                              "",
+                              "  Salary ",
+                              "Ok",
+                              "a b c"};
+  const QStringList memos = {"weekly shop", "naïve\ttab",    "12.50 back", "2024-03 refund",
+                             "ΟΔΟΣ",        "KELVIN \u212A", "market day"};
+  const QStringList accounts = {"Assets:Bank:Checking",
+                                "Assets:Savings",
+                                "Liabilities:CreditCard:Visa",
+                                "Expenses:Food:Groceries",
+                                "Expenses:Café",
+                                "Income:Salary",
+                                "Expenses:Rent",
+                                "Cash"};
   std::vector<Record> list;
   for (int i = 0; i < 500; ++i) {
     Record record;
@@ -326,26 +342,43 @@ TEST(RegisterSearchTest, ShowsExactlyWhatThePlainSearchKeeps) {
 
   const auto word = [&]() {
     const std::vector<QString>& fields_of = texts[pick(texts.size())];
-    const QStringList words =
-        fields_of[pick(fields_of.size())].split(u' ', Qt::SkipEmptyParts);
-    QString text = words.isEmpty() ? QStringLiteral("x") : words[static_cast<qsizetype>(pick(words.size()))];
+    const QStringList words = fields_of[pick(fields_of.size())].split(u' ', Qt::SkipEmptyParts);
+    QString text =
+        words.isEmpty() ? QStringLiteral("x") : words[static_cast<qsizetype>(pick(words.size()))];
     const auto at = static_cast<qsizetype>(pick(static_cast<std::size_t>(text.size())));
     switch (pick(8)) {
-      case 0: text.remove(at, 1); break;                                       // misspelt
-      case 1: text.insert(at, QChar(u'a' + static_cast<char16_t>(pick(26)))); break;
-      case 2: text[at] = QChar(u'e' + static_cast<char16_t>(pick(3))); break;
-      case 3: text = text.left(1 + static_cast<qsizetype>(pick(3))); break;  // short prefix
-      case 4: text = text.toUpper(); break;
-      case 5: text.replace(u'é', u'e').replace(u'e', u'é'); break;             // accents
-      default: break;
+      case 0:
+        text.remove(at, 1);
+        break;  // misspelt
+      case 1:
+        text.insert(at, QChar(u'a' + static_cast<char16_t>(pick(26))));
+        break;
+      case 2:
+        text[at] = QChar(u'e' + static_cast<char16_t>(pick(3)));
+        break;
+      case 3:
+        text = text.left(1 + static_cast<qsizetype>(pick(3)));
+        break;  // short prefix
+      case 4:
+        text = text.toUpper();
+        break;
+      case 5:
+        text.replace(u'é', u'e').replace(u'e', u'é');
+        break;  // accents
+      default:
+        break;
     }
     return text;
   };
   for (int q = 0; q < 400; ++q) {
     QString query;
     switch (pick(10)) {
-      case 0: query = pick(2) == 0 ? QString() : QStringLiteral(" \t "); break;
-      case 1: query = QStringLiteral("  ") + word() + QStringLiteral("   ") + word() + u' '; break;
+      case 0:
+        query = pick(2) == 0 ? QString() : QStringLiteral(" \t ");
+        break;
+      case 1:
+        query = QStringLiteral("  ") + word() + QStringLiteral("   ") + word() + u' ';
+        break;
       default: {
         const std::size_t count = 1 + pick(3);
         for (std::size_t k = 0; k < count; ++k) query += (k > 0 ? " " : "") + word();

@@ -29,8 +29,8 @@ Price EurInUsd(QDate date, const char* rate) {
 }
 
 ReportCurrency Load(std::vector<Price> prices, QString symbol) {
-  auto formatter =
-      std::make_shared<CurrencyFormatter>(CurrencyConfig{std::move(symbol), SymbolPosition::Before});
+  auto formatter = std::make_shared<CurrencyFormatter>(
+      CurrencyConfig{std::move(symbol), SymbolPosition::Before});
   ReportCurrencyContext context(std::make_shared<ListedPrices>(std::move(prices)), formatter);
   return WaitFor(context.LoadAsync());
 }
@@ -40,8 +40,8 @@ TEST(ReportCurrencyContextTest, TheSymbolBecomesItsIsoCodeOrStaysAsWritten) {
     const char* symbol;
     const char* reporting;
   };
-  for (const Case& c : {Case{"$", "USD"}, Case{"€", "EUR"}, Case{"CHF", "CHF"},
-                        Case{"Gold", "Gold"}}) {
+  for (const Case& c :
+       {Case{"$", "USD"}, Case{"€", "EUR"}, Case{"CHF", "CHF"}, Case{"Gold", "Gold"}}) {
     SCOPED_TRACE(c.symbol);
     EXPECT_EQ(Load({}, QString::fromUtf8(c.symbol)).ReportingCurrency,
               Commodity(QString::fromUtf8(c.reporting)));

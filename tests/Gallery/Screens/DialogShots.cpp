@@ -45,9 +45,9 @@ QUINTAVEL_GALLERY_SHOTS(DialogShots) {
                        record = all.Value()->front();
                      }
                      // Names only: the dialog writes nothing until the user changes the list.
-                     record = record.WithAttachments(std::vector<Attachment>{
-                         Attachment{QStringLiteral("receipt-2024-03.pdf")},
-                         Attachment{QStringLiteral("warranty.png")}});
+                     record = record.WithAttachments(
+                         std::vector<Attachment>{Attachment{QStringLiteral("receipt-2024-03.pdf")},
+                                                 Attachment{QStringLiteral("warranty.png")}});
                      ShowAttachmentsCommand command(record);
                      Send(shot, command);
                    }};
@@ -57,22 +57,23 @@ QUINTAVEL_GALLERY_SHOTS(DialogShots) {
                         Send(shot, command);
                       },
                       {GalleryWidth::Desktop}};
-  Shot add_price{QStringLiteral("dialog-add-price"), [](ShotContext& shot) {
-                   ShowAddPriceCommand command(MakeTextList({"EUR", "GBP", "VTI"}),
-                                               QStringLiteral("USD"));
-                   Send(shot, command);
-                   if (auto* dialog = qobject_cast<AddPriceViewModel*>(shot.Main.Modals()->Current())) {
-                     dialog->SetRate(QStringLiteral("1.08"));
-                   }
-                   shot.Settle();
-                 }};
+  Shot add_price{
+      QStringLiteral("dialog-add-price"), [](ShotContext& shot) {
+        ShowAddPriceCommand command(MakeTextList({"EUR", "GBP", "VTI"}), QStringLiteral("USD"));
+        Send(shot, command);
+        if (auto* dialog = qobject_cast<AddPriceViewModel*>(shot.Main.Modals()->Current())) {
+          dialog->SetRate(QStringLiteral("1.08"));
+        }
+        shot.Settle();
+      }};
   Shot storage{QStringLiteral("dialog-storage-choice"), [](ShotContext& shot) {
                  ShowStorageChoiceCommand command;
                  command.AppPrivatePath =
                      QStringLiteral("/data/user/0/app.quintavel/files/journals");
                  Send(shot, command);
                }};
-  Shot revoked{QStringLiteral("dialog-permission-revoked"), [](ShotContext& shot) {
+  Shot revoked{QStringLiteral("dialog-permission-revoked"),
+               [](ShotContext& shot) {
                  ShowPermissionRevokedCommand command;
                  Send(shot, command);
                },

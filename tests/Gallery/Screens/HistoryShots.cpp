@@ -7,15 +7,14 @@
 namespace quintavel::gallery {
 namespace {
 
-HistoryViewModel* History(ShotContext& shot) {
-  return shot.Root.Resolve<HistoryViewModel>().get();
-}
+HistoryViewModel* History(ShotContext& shot) { return shot.Root.Resolve<HistoryViewModel>().get(); }
 
 // Shows the section and selects the commit `index` rows below the newest, with its diff.
 void ShowCommit(ShotContext& shot, int index) {
   shot.Main.NavigateToHistory();
   HistoryViewModel* history = History(shot);
-  testing::WaitUntil([history] { return !history->IsLoading() && history->Commits().rowCount() > 0; });
+  testing::WaitUntil(
+      [history] { return !history->IsLoading() && history->Commits().rowCount() > 0; });
   if (history->Commits().rowCount() > index) {
     history->SetSelectedCommit(history->Commits().At(index));
     testing::WaitUntil([history] { return !history->IsDiffLoading(); });

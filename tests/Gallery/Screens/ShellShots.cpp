@@ -35,11 +35,7 @@ QUINTAVEL_GALLERY_SHOTS(ShellShots) {
                           if (shot.Width == Tablet) shot.Click(QStringLiteral("SidebarButton"));
                           shot.Click(QStringLiteral("NewJournalButton"));
                         }};
-  return {terms,
-          {QStringLiteral("main"), {}},
-          error_strip,
-          collapsed,
-          journal_menu,
+  return {terms,           {QStringLiteral("main"), {}}, error_strip, collapsed, journal_menu,
           new_journal_menu};
 }
 

@@ -41,8 +41,8 @@ class HistoryTest : public GitServiceFixture {
                 "\ncommitter T <t@example.invalid> " + when + "\ndata " +
                 QByteArray::number(message.size()) + "\n" + message + "\n";
       if (i == 0 && first_number > 1) stream += "from refs/heads/main^0\n";
-      stream += "M 100644 inline main.journal\ndata " + QByteArray::number(content.size()) +
-                "\n" + content + "\n";
+      stream += "M 100644 inline main.journal\ndata " + QByteArray::number(content.size()) + "\n" +
+                content + "\n";
     }
     WriteJournalFile(".git/stream", stream);
     QProcess git;

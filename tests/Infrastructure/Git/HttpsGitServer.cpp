@@ -1,7 +1,5 @@
 #include "HttpsGitServer.h"
 
-#include "Support/LoopbackListening.h"
-
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
@@ -12,6 +10,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+
+#include "Support/LoopbackListening.h"
 
 namespace quintavel::testing {
 
@@ -123,7 +123,8 @@ bool HttpsGitServer::StartOnPort(int port, QString* error) {
   };
   if (options_.ApiPort) {
     lines << QStringLiteral("$HTTP[\"url\"] =~ \"^/git/api/\" {")
-          << QStringLiteral("  proxy.server = (\"\" => ((\"host\" => \"127.0.0.1\", \"port\" => %1)))")
+          << QStringLiteral(
+                 "  proxy.server = (\"\" => ((\"host\" => \"127.0.0.1\", \"port\" => %1)))")
                  .arg(*options_.ApiPort)
           << QStringLiteral("}");
   }

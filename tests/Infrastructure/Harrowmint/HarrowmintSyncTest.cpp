@@ -48,8 +48,8 @@ class HarrowmintSyncTest : public testing::HarrowmintFixture {
   SyncResult Sync(std::vector<BankAccount> accounts, QStringList* lines = nullptr) {
     auto mutex = std::make_shared<std::mutex>();
     auto seen = std::make_shared<QStringList>();
-    SyncResult result = WaitFor(Service().SyncAsync(
-        std::move(accounts), [mutex, seen](const QString& line) {
+    SyncResult result =
+        WaitFor(Service().SyncAsync(std::move(accounts), [mutex, seen](const QString& line) {
           std::lock_guard lock(*mutex);
           seen->push_back(line);
         }));
@@ -68,7 +68,8 @@ TEST_F(HarrowmintSyncTest, AccountFilterVariables) {
     QMap<QString, QString> expected;
   } cases[] = {
       {"empty and blank filters give nothing",
-       {{"a", "", QString(), declared}, {"b", "", QStringLiteral("  "), declared},
+       {{"a", "", QString(), declared},
+        {"b", "", QStringLiteral("  "), declared},
         {"c", "", std::nullopt, declared}},
        {}},
       {"pieces trimmed, empty ones dropped, declared id in upper case",
@@ -122,10 +123,9 @@ TEST_F(HarrowmintSyncTest, RunsTheScriptsAndReadsEveryOutputFile) {
   ClearStates();
   QStringList lines;
 
-  const SyncResult result =
-      Sync({{"my-ally", "Assets:Ally", QStringLiteral(" a, ,b "), ally},
-            {"my-chase", "Assets:Chase", std::nullopt, chase}},
-           &lines);
+  const SyncResult result = Sync({{"my-ally", "Assets:Ally", QStringLiteral(" a, ,b "), ally},
+                                  {"my-chase", "Assets:Chase", std::nullopt, chase}},
+                                 &lines);
 
   ASSERT_TRUE(result.Success) << result.ErrorMessage.value_or("").toStdString();
   EXPECT_FALSE(result.ErrorMessage);
@@ -148,8 +148,8 @@ TEST_F(HarrowmintSyncTest, RunsTheScriptsAndReadsEveryOutputFile) {
   EXPECT_TRUE(env.contains("ALLY_ACCOUNTS=a,b")) << env.join(" | ").toStdString();
   EXPECT_FALSE(env.join(' ').contains("CHASE_ACCOUNTS"));
   const QString folder = OutputFolder();
-  EXPECT_TRUE(QFileInfo(folder).fileName().contains(
-      QRegularExpression("^quintavel-sync-[0-9a-f]{32}$")))
+  EXPECT_TRUE(
+      QFileInfo(folder).fileName().contains(QRegularExpression("^quintavel-sync-[0-9a-f]{32}$")))
       << folder.toStdString();
   EXPECT_TRUE(env.contains("cwd=" + folder));
   EXPECT_TRUE(env.contains("outdir-mode=700"));
@@ -172,7 +172,8 @@ TEST_F(HarrowmintSyncTest, RunsTheScriptsAndReadsEveryOutputFile) {
 
 TEST_F(HarrowmintSyncTest, FailedToolStillGivesItsRows) {
   const QString ally = Script("ally.csx", "BankId = \"ally\"\n");
-  Output("ally.json", R"({"bank": "ally", "transactions": [{"date": "2025-03-01", "payee": "A"}]})");
+  Output("ally.json",
+         R"({"bank": "ally", "transactions": [{"date": "2025-03-01", "payee": "A"}]})");
   env_.Set("STANDIN_RUN_OUTPUT", "login failed\\n");
   env_.Set("STANDIN_RUN_EXIT", "2");
 
@@ -203,8 +204,8 @@ TEST_F(HarrowmintSyncTest, BadOutputFileFailsTheWholeSync) {
 
 TEST_F(HarrowmintSyncTest, MissingScriptsStopBeforeTheToolRuns) {
   const int calls_before = Calls().size();
-  const SyncResult result = Sync({{"a", "", std::nullopt, std::nullopt},
-                                  {"b", "", std::nullopt, Path("scripts/none.csx")}});
+  const SyncResult result = Sync(
+      {{"a", "", std::nullopt, std::nullopt}, {"b", "", std::nullopt, Path("scripts/none.csx")}});
   EXPECT_EQ(result.ErrorMessage, "Script(s) not found: a, b");
   EXPECT_EQ(Service().State(), S::ErrorOver("Missing script(s): a, b", S::InstalledState{"1.4.0"}));
   EXPECT_EQ(Calls().size(), calls_before);
@@ -234,8 +235,7 @@ TEST_F(HarrowmintSyncTest, CancelStopsTheWholeToolTreeAndRemovesTheFolder) {
   Service().CancelSync();
 
   EXPECT_TRUE(testing::ProcessGone(ids[0].toLongLong())) << "the tool";
-  EXPECT_TRUE(WaitUntil([&] { return testing::ProcessGone(ids[1].toLongLong()); }))
-      << "its child";
+  EXPECT_TRUE(WaitUntil([&] { return testing::ProcessGone(ids[1].toLongLong()); })) << "its child";
   const SyncResult result = WaitFor(std::move(sync));
   EXPECT_FALSE(result.Success);
   EXPECT_EQ(result.ErrorMessage, "Sync was cancelled");

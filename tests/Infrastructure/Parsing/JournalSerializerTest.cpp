@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "Application/Services/CurrencyFormatter.h"
 #include "Application/Contracts/ICurrencyFormatter.h"
+#include "Application/Services/CurrencyFormatter.h"
 #include "Common/Decimal.h"
 #include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
@@ -292,13 +292,13 @@ TEST_F(JournalSerializerTest, LineBreaksInTextFieldsAreWrittenAsOneSpace) {
   food.SetCommentLines({"    ; note\nmore"});
   Record record = MakeRecord({food, P("Assets:Cash")}, "Corner\nShop");
   record.SetMemo("weekly\rrun");
-  record = record.WithComment(QString("paid\r\n\ncash"))
-               .WithOtherTags({Tag{"trip", "Rome\nParis"}});
+  record =
+      record.WithComment(QString("paid\r\n\ncash")).WithOtherTags({Tag{"trip", "Rome\nParis"}});
   const QString text = serializer_.Serialize(record);
   EXPECT_EQ(text.split(u'\n'),
             (QStringList{"2024-01-05 * Corner Shop | weekly run  ; paid  cash, trip:Rome Paris",
-                         "    Expenses:Food" + Spaces(34) + "$5.00  ; two lines",
-                         "    ; note more", "    Assets:Cash", "", ""}));
+                         "    Expenses:Food" + Spaces(34) + "$5.00  ; two lines", "    ; note more",
+                         "    Assets:Cash", "", ""}));
   EXPECT_FALSE(text.contains(u'\r'));
 }
 

@@ -1,5 +1,3 @@
-#include "Infrastructure/Parsing/ParseInterner.h"
-
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "Infrastructure/Parsing/JournalParser.h"
+#include "Infrastructure/Parsing/ParseInterner.h"
 
 namespace quintavel {
 namespace {

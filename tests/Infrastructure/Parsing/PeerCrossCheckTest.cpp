@@ -23,13 +23,13 @@
 #include <variant>
 #include <vector>
 
-#include "Application/Services/CurrencyFormatter.h"
 #include "Application/Contracts/ICurrencyFormatter.h"
+#include "Application/Services/CurrencyFormatter.h"
 #include "Common/Decimal.h"
 #include "Domain/Entities/Record.h"
 #include "Domain/ValueObjects/YearMonth.h"
-#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Import/HledgerImportPeer.h"
+#include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Support/TempDirTest.h"
 
@@ -292,7 +292,8 @@ class PeerCrossCheckTest : public testing::TempDirTest,
 
 TEST_P(PeerCrossCheckTest, PeersAcceptTheWrittenJournalAndAgreeOnTotals) {
   const Case& test = GetParam();
-  const JournalSerializer serializer(std::make_shared<CurrencyFormatter>(CurrencyConfig{"$", test.position}));
+  const JournalSerializer serializer(
+      std::make_shared<CurrencyFormatter>(CurrencyConfig{"$", test.position}));
   QString text;
   Totals expected;
   if (test.text) text = test.text(serializer);
@@ -329,7 +330,8 @@ using WrittenAssertionTest = testing::TempDirTest;
 TEST_F(WrittenAssertionTest, PeersRefuseAFalseAssertion) {
   Posting spent = P("Assets:Cash", M("-20.00"));
   spent.SetBalanceAssertion("= $-25.00");
-  const JournalSerializer serializer(std::make_shared<CurrencyFormatter>(CurrencyConfig{"$", SymbolPosition::Before}));
+  const JournalSerializer serializer(
+      std::make_shared<CurrencyFormatter>(CurrencyConfig{"$", SymbolPosition::Before}));
   WriteFile("main.journal",
             serializer.Serialize(R(10, "Kiosk", {spent, P("Expenses:Food", M("20.00"))})).toUtf8());
   const QString file = Path("main.journal");

@@ -74,8 +74,7 @@ class BulkRenameServiceTest : public testing::TempDirTest {
   std::shared_ptr<LocalBus> bus_ = std::make_shared<LocalBus>();
   std::shared_ptr<JournalRepo> journal_ = std::make_shared<JournalRepo>(files_, bus_);
   std::shared_ptr<BulkWriteService> bulk_ = std::make_shared<BulkWriteService>(
-      journal_, files_,
-      std::make_shared<JournalSerializer>(std::make_shared<CurrencyFormatter>()),
+      journal_, files_, std::make_shared<JournalSerializer>(std::make_shared<CurrencyFormatter>()),
       bus_);
   BulkRenameService rename_{journal_, bulk_};
   Subscriber subscription_;

@@ -159,8 +159,7 @@ struct Writers {
   std::shared_ptr<DesktopFileSystem> files = std::make_shared<DesktopFileSystem>();
   std::shared_ptr<JournalRepo> journal = std::make_shared<JournalRepo>(files, bus);
   std::shared_ptr<RecordRepo> records = std::make_shared<RecordRepo>(
-      journal, files,
-      std::make_shared<JournalSerializer>(std::make_shared<CurrencyFormatter>()),
+      journal, files, std::make_shared<JournalSerializer>(std::make_shared<CurrencyFormatter>()),
       bus);
   ~Writers() { journal->Dispose(); }
 
@@ -324,8 +323,7 @@ class JournalConfinementTest : public testing::TempDirTest {
   std::shared_ptr<DesktopFileSystem> files_ = std::make_shared<DesktopFileSystem>();
   std::shared_ptr<JournalRepo> journal_ = std::make_shared<JournalRepo>(files_, bus_);
   std::shared_ptr<RecordRepo> records_ = std::make_shared<RecordRepo>(
-      journal_, files_,
-      std::make_shared<JournalSerializer>(std::make_shared<CurrencyFormatter>()),
+      journal_, files_, std::make_shared<JournalSerializer>(std::make_shared<CurrencyFormatter>()),
       bus_);
 };
 

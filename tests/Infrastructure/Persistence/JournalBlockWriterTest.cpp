@@ -176,9 +176,9 @@ TEST_F(JournalBlockWriterTest, AStaleRecordRefusesEveryChangeBeforeAnyWrite) {
   // other.journal changed on disk: B's header moved by one byte.
   WriteFile("other.journal", QByteArray(text).replace("2024-01-01 A", "2024-01-01 AA"));
 
-  const auto results = WaitFor(writer_.RewriteAsync({JournalBlockWriter::ReplaceRecord(b, kNew),
-                                                     JournalBlockWriter::ReplaceRecord(b_other, kNew),
-                                                     JournalBlockWriter::ReplaceRecord(a, "")}));
+  const auto results = WaitFor(writer_.RewriteAsync(
+      {JournalBlockWriter::ReplaceRecord(b, kNew), JournalBlockWriter::ReplaceRecord(b_other, kNew),
+       JournalBlockWriter::ReplaceRecord(a, "")}));
 
   ASSERT_EQ(results.size(), 3u);
   for (const auto& result : results) {
@@ -189,9 +189,9 @@ TEST_F(JournalBlockWriterTest, AStaleRecordRefusesEveryChangeBeforeAnyWrite) {
 
   // What was read still stands: the same changes go through.
   WriteFile("other.journal", text);
-  const auto written = WaitFor(writer_.RewriteAsync({JournalBlockWriter::ReplaceRecord(b, kNew),
-                                                     JournalBlockWriter::ReplaceRecord(b_other, kNew),
-                                                     JournalBlockWriter::ReplaceRecord(a, "")}));
+  const auto written = WaitFor(writer_.RewriteAsync(
+      {JournalBlockWriter::ReplaceRecord(b, kNew), JournalBlockWriter::ReplaceRecord(b_other, kNew),
+       JournalBlockWriter::ReplaceRecord(a, "")}));
   for (const auto& result : written) EXPECT_TRUE(result.IsOk());
   EXPECT_EQ(ReadFile("main.journal"), kNew.toUtf8());
 }

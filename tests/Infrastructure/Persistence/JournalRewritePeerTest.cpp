@@ -49,8 +49,8 @@ std::string Describe(const Totals& totals) {
 }
 
 Totals HledgerTotals(const QString& file) {
-  const auto run = RunHledger({"-f", file, "balance", "--flat", "--no-total", "--empty", "-O",
-                               "csv", "--layout=bare"});
+  const auto run = RunHledger(
+      {"-f", file, "balance", "--flat", "--no-total", "--empty", "-O", "csv", "--layout=bare"});
   EXPECT_EQ(run.ExitCode, 0) << run.Errors.toStdString();
   Totals totals;
   for (const QStringList& row : testing::CsvRows(run.Output)) {
@@ -355,9 +355,9 @@ TEST_F(HledgerFormsLoadTest, ReadFormsGiveHledgersTotalsAndTheRestIsReported) {
     }
   }
   std::map<std::pair<QString, QString>, Decimal> peers;
-  const auto run = RunHledger({"-f", file, "balance", "--flat", "--no-total", "-O", "csv",
-                               "--layout=bare", "--commodity-style", "EUR 1000.00",
-                               "--commodity-style", "$1000.00"});
+  const auto run =
+      RunHledger({"-f", file, "balance", "--flat", "--no-total", "-O", "csv", "--layout=bare",
+                  "--commodity-style", "EUR 1000.00", "--commodity-style", "$1000.00"});
   ASSERT_EQ(run.ExitCode, 0) << run.Errors.toStdString();
   for (const QStringList& row : testing::CsvRows(run.Output)) {
     ASSERT_EQ(row.size(), 3) << row.join(u',').toStdString();
@@ -373,8 +373,8 @@ TEST_F(HledgerFormsLoadTest, ReadFormsGiveHledgersTotalsAndTheRestIsReported) {
   for (const auto& line : snapshot->SkippedLines) {
     reported.append(QString::number(line.LineNumber) + u' ' + line.Reason);
   }
-  EXPECT_EQ(reported, (QStringList{"48 Periodic transaction not read",
-                                   "52 Automated transaction not read"}));
+  EXPECT_EQ(reported,
+            (QStringList{"48 Periodic transaction not read", "52 Automated transaction not read"}));
   EXPECT_EQ(snapshot->SkippedLineCount(), 2);
 }
 
@@ -427,10 +427,9 @@ TEST_F(JournalRewritePeerTest, WholeFileRewritesKeepTheBytesOfEveryUnchangedLine
   Record february;
   february.Date = QDate(2024, 2, 1);
   february.Payee = "February";
-  february = february.WithPostings(
-      {Posting{.Account = AccountPath("Expenses:Food"),
-               .Amount = Money(Decimal::Parse(u"3"), Commodity("$"))},
-       Posting{.Account = AccountPath("Assets:Cash")}});
+  february = february.WithPostings({Posting{.Account = AccountPath("Expenses:Food"),
+                                            .Amount = Money(Decimal::Parse(u"3"), Commodity("$"))},
+                                    Posting{.Account = AccountPath("Assets:Cash")}});
 
   const Result<Record> added = WaitFor(records_->AddAsync(february));
   ASSERT_TRUE(added.IsOk()) << added.Error().Message.toStdString();
@@ -497,8 +496,8 @@ TEST_F(ChangedOnDiskTest, WritesOverAMovedRecordAreRefusedAndLeaveTheFileAsItIs)
        [&](const Record& r) { return drop(WaitFor(records_->DeleteManyAsync({r.Id}))); }},
       {"bulk write",
        [&](const Record& r) {
-         return drop(WaitFor(bulk_.WriteModifiedRecordsAsync(
-             {{r, r.WithPayee(QString("Market"))}}, QStringLiteral("Bulk"))));
+         return drop(WaitFor(bulk_.WriteModifiedRecordsAsync({{r, r.WithPayee(QString("Market"))}},
+                                                             QStringLiteral("Bulk"))));
        }},
       {"rename",
        [&](const Record&) {
@@ -537,9 +536,9 @@ TEST_F(JournalRewritePeerTest, AnImportedPayeeWithALineBreakStaysOneRecord) {
   imported.Date = QDate(2024, 1, 5);
   imported.Payee = "Corner\r\nShop";
   imported.SetMemo(QString("two\nlines"));
-  imported = imported.WithPostings(
-      {Posting{.Account = AccountPath("Expenses:Food"), .Amount = Money(Decimal::Parse(u"5"), Commodity("$"))},
-       Posting{.Account = AccountPath("Assets:Cash")}});
+  imported = imported.WithPostings({Posting{.Account = AccountPath("Expenses:Food"),
+                                            .Amount = Money(Decimal::Parse(u"5"), Commodity("$"))},
+                                    Posting{.Account = AccountPath("Assets:Cash")}});
 
   const Result<int> added = WaitFor(records_->AddManyAsync({imported}));
   ASSERT_TRUE(added.IsOk()) << added.Error().Message.toStdString();
@@ -563,10 +562,9 @@ TEST_F(JournalRewritePeerTest, AccountNamesThatWouldReadBackDifferentlyAreRefuse
   WriteFile("main.journal", text);
   Load();
   const Record shop = journal_->Records()->front();
-  Record bad = shop.WithPostings(
-      {Posting{.Account = AccountPath("Expenses:Food  Extra"),
-               .Amount = Money(Decimal::Parse(u"10"), Commodity("$"))},
-       Posting{.Account = AccountPath("Assets:Cash")}});
+  Record bad = shop.WithPostings({Posting{.Account = AccountPath("Expenses:Food  Extra"),
+                                          .Amount = Money(Decimal::Parse(u"10"), Commodity("$"))},
+                                  Posting{.Account = AccountPath("Assets:Cash")}});
   bad.Source.reset();
 
   EXPECT_FALSE(WaitFor(records_->AddAsync(bad)).IsOk());
@@ -605,8 +603,8 @@ TEST_F(JournalRewritePeerTest, DeletingOneOfTwoIdenticalRecordsInTwoFilesRemoves
     const Result<Unit> deleted = WaitFor(records_->DeleteAsync(in_file->Id));
     ASSERT_TRUE(deleted.IsOk()) << deleted.Error().Message.toStdString();
     const bool in_main = target.Source->File.Text().endsWith("main.journal");
-    EXPECT_EQ(ReadFile("main.journal"),
-              in_main ? QByteArray("include other.journal\n\n") : "include other.journal\n\n" + record);
+    EXPECT_EQ(ReadFile("main.journal"), in_main ? QByteArray("include other.journal\n\n")
+                                                : "include other.journal\n\n" + record);
     EXPECT_EQ(ReadFile("other.journal"), in_main ? record : QByteArray());
     ASSERT_EQ(journal_->Records()->size(), 1u);
   }

@@ -117,8 +117,7 @@ class JournalWriteQueueTest : public testing::TempDirTest {
   std::shared_ptr<testing::RecordingFileSystem> files_ =
       std::make_shared<testing::RecordingFileSystem>();
   std::shared_ptr<JournalRepo> journal_ = std::make_shared<JournalRepo>(files_, bus_);
-  std::shared_ptr<CurrencyFormatter> formatter_ =
-      std::make_shared<CurrencyFormatter>();
+  std::shared_ptr<CurrencyFormatter> formatter_ = std::make_shared<CurrencyFormatter>();
   std::shared_ptr<const JournalSerializer> serializer_ =
       std::make_shared<JournalSerializer>(formatter_);
   std::shared_ptr<RecordRepo> records_ =
@@ -194,9 +193,9 @@ TEST_F(JournalWriteQueueTest, OverlappingWritersLandOnceEachInTheOrderIssued) {
 
     writes.push_back([](BudgetRepo& budget, int k) -> QCoro::Task<bool> {
       const YearMonth month{2024, 4 + k};
-      const Result<Unit> set = co_await budget.SetAllocationAsync(
-          month, AccountPath(QStringLiteral("Expenses:Food")),
-          Usd(QStringLiteral("%1.00").arg(50 + k)));
+      const Result<Unit> set =
+          co_await budget.SetAllocationAsync(month, AccountPath(QStringLiteral("Expenses:Food")),
+                                             Usd(QStringLiteral("%1.00").arg(50 + k)));
       co_return set.IsOk();
     }(budget_, k));
     issued << QStringLiteral("Set budget");

@@ -74,8 +74,7 @@ class PostingRewriterTest : public testing::TempDirTest {
   std::shared_ptr<LocalBus> bus_ = std::make_shared<LocalBus>();
   std::shared_ptr<JournalRepo> journal_ = std::make_shared<JournalRepo>(files_, bus_);
   PostingRewriter rewriter_{
-      journal_, files_,
-      std::make_shared<JournalSerializer>(std::make_shared<CurrencyFormatter>())};
+      journal_, files_, std::make_shared<JournalSerializer>(std::make_shared<CurrencyFormatter>())};
   // The rewrites run inside a write turn their caller holds.
   JournalRepo::WriteTurn turn_ = WaitFor(journal_->BeginWriteAsync());
   Subscriber subscription_;

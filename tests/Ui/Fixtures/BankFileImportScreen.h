@@ -53,8 +53,9 @@ class ScriptedDialogs final : public IDialogService {
   int calls = 0;
   QStringList last_extensions;
 
-  QCoro::Task<Result<std::optional<PickedLocation>>> PickFileAsync(
-      QString, QStringList extensions, std::optional<QString>, CancellationToken) override {
+  QCoro::Task<Result<std::optional<PickedLocation>>> PickFileAsync(QString, QStringList extensions,
+                                                                   std::optional<QString>,
+                                                                   CancellationToken) override {
     ++calls;
     last_extensions = extensions;
     if (gate) {
@@ -115,9 +116,7 @@ class NotingJournalService final : public IJournalService {
     co_return std::vector<StoredJournal>();
   }
   QCoro::Task<> AddRecentJournalAsync(JournalLocation, CancellationToken) override { co_return; }
-  QCoro::Task<> RemoveRecentJournalAsync(JournalLocation, CancellationToken) override {
-    co_return;
-  }
+  QCoro::Task<> RemoveRecentJournalAsync(JournalLocation, CancellationToken) override { co_return; }
 };
 
 // The bank-file and hledger imports over a real journal folder with its git repository: the
@@ -186,8 +185,8 @@ class BankFileImportScreen {
   QString LastCommitSubject() const {
     QProcess process;
     process.setWorkingDirectory(folder.path());
-    process.start(QStringLiteral("git"), {QStringLiteral("log"), QStringLiteral("-1"),
-                                          QStringLiteral("--format=%s")});
+    process.start(QStringLiteral("git"),
+                  {QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%s")});
     process.waitForFinished(-1);
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
   }
@@ -212,8 +211,7 @@ class BankFileImportScreen {
       },
       files);
   std::shared_ptr<RulesRepo> rules = std::make_shared<RulesRepo>(journal, files, config);
-  std::shared_ptr<SettingsService> settings =
-      std::make_shared<SettingsService>(app_folder.path());
+  std::shared_ptr<SettingsService> settings = std::make_shared<SettingsService>(app_folder.path());
   std::shared_ptr<GitService> git;
   std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
   std::shared_ptr<NotingJournalService> journals = std::make_shared<NotingJournalService>();

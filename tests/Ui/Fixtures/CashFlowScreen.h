@@ -8,8 +8,8 @@
 
 #include "Application/Contracts/IPriceRepo.h"
 #include "Application/Services/CurrencyFormatter.h"
-#include "Common/Exceptions.h"
 #include "Application/Services/ReportCurrencyContext.h"
+#include "Common/Exceptions.h"
 #include "Support/FakeClock.h"
 #include "Ui/Converters/CurrencyFormatConverter.h"
 #include "Ui/Converters/CurrencySignedConverter.h"

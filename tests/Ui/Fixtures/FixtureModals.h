@@ -49,5 +49,4 @@ class DerivedScreenViewModel : public FixtureScreenViewModel {
   Q_OBJECT
 };
 
-
 }  // namespace quintavel::testing

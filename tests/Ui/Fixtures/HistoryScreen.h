@@ -100,8 +100,7 @@ class FakeGitService final : public IGitService {
                                                                    CancellationToken) override {
     co_return std::optional<PendingMerge>();
   }
-  QCoro::Task<Result<ConflictFileContent>> GetMergeSidesAsync(QString,
-                                                              CancellationToken) override {
+  QCoro::Task<Result<ConflictFileContent>> GetMergeSidesAsync(QString, CancellationToken) override {
     co_return ConflictFileContent{};
   }
   QCoro::Task<Result<>> AbortMergeAsync(CancellationToken) override { co_return {}; }

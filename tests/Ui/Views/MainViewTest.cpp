@@ -69,9 +69,7 @@ class MainViewTest : public QmlViewTest {
     view_->setWidth(width);
     DrainEvents();
   }
-  QObject* Popup(const char* name) const {
-    return view_->findChild<QObject*>(QLatin1String(name));
-  }
+  QObject* Popup(const char* name) const { return view_->findChild<QObject*>(QLatin1String(name)); }
   bool IsOpen(const char* popup) const { return Popup(popup)->property("visible").toBool(); }
 
   MainViewModel& Main() { return *shell_.main; }
@@ -99,8 +97,8 @@ TEST_F(MainViewTest, AScreenWithoutAViewShowsTheNotRegisteredTextAfterAClickOnIt
 
 TEST_F(MainViewTest, TheWidthSelectsTheLayoutModeOnceTheViewSettles) {
   const std::pair<double, LayoutMode> cases[] = {
-      {599.9, LayoutMode::Mobile},  {600, LayoutMode::Tablet}, {1023.9, LayoutMode::Tablet},
-      {1024, LayoutMode::Desktop},  {300, LayoutMode::Mobile}, {1600, LayoutMode::Desktop},
+      {599.9, LayoutMode::Mobile}, {600, LayoutMode::Tablet}, {1023.9, LayoutMode::Tablet},
+      {1024, LayoutMode::Desktop}, {300, LayoutMode::Mobile}, {1600, LayoutMode::Desktop},
   };
   for (const auto& [width, mode] : cases) {
     // From far away: a change of a pixel or less is no change.
@@ -448,8 +446,8 @@ TEST_F(MainViewTest, TheMoreMenuHoldsTheOtherSectionsAndTheJournalCommandsOnAPho
   ASSERT_TRUE(WaitUntil([&] { return Main().IsPhoneLayout(); }));
   Click("MoreTab");
   ASSERT_TRUE(IsOpen("MoreMenu"));
-  for (const char* entry : {"MoreRulesButton", "MoreSyncButton", "MoreHistoryButton",
-                            "MoreImportButton"}) {
+  for (const char* entry :
+       {"MoreRulesButton", "MoreSyncButton", "MoreHistoryButton", "MoreImportButton"}) {
     EXPECT_FALSE(Find(entry)->isEnabled()) << entry;
   }
   for (const char* entry : {"MoreSettingsButton", "MoreCloneButton", "MorePickFolderButton",

@@ -13,8 +13,8 @@ QCoro::Task<std::optional<DropboxTokenResponse>> PostToTokenEndpoint(
     std::shared_ptr<IHttpClient> client, QByteArray form, CancellationToken cancel,
     DropboxSettings settings) {
   QUrl url = oauth::EndpointUrl(settings.ApiUrl, QStringLiteral("/oauth2/token"));
-  const HttpResponse response =
-      co_await oauth::PostFormAsync(std::move(client), std::move(url), std::move(form), false, cancel);
+  const HttpResponse response = co_await oauth::PostFormAsync(std::move(client), std::move(url),
+                                                              std::move(form), false, cancel);
   if (!response.IsSuccess()) co_return std::nullopt;
   co_return DropboxOAuthJsonContext::ReadTokenResponse(response.Body);
 }

@@ -8,9 +8,9 @@
 namespace quintavel {
 
 QString OAuthPkce::Base64UrlEncode(QByteArrayView bytes) {
-  return QString::fromLatin1(QByteArray(bytes.data(), bytes.size())
-                                 .toBase64(QByteArray::Base64UrlEncoding |
-                                           QByteArray::OmitTrailingEquals));
+  return QString::fromLatin1(
+      QByteArray(bytes.data(), bytes.size())
+          .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 QString OAuthPkce::ComputeCodeChallenge(const QString& verifier) {

@@ -106,7 +106,8 @@ void HistoryViewModel::SetSelectedCommit(CommitRowViewModel* row) {
 
 QString HistoryViewModel::RestoreButtonText() const {
   if (selected_commit_ == nullptr) return QStringLiteral("Restore");
-  if (is_restore_armed_) return QStringLiteral("Confirm restore to ") + selected_commit_->ShortSha();
+  if (is_restore_armed_)
+    return QStringLiteral("Confirm restore to ") + selected_commit_->ShortSha();
   return QStringLiteral("Restore to ") + selected_commit_->ShortSha();
 }
 

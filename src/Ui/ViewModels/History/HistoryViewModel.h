@@ -40,8 +40,8 @@ class HistoryViewModel : public ViewModelBase {
   QML_ELEMENT
   QML_UNCREATABLE("Made by the composition root")
   Q_PROPERTY(quintavel::ObjectListModel* commits READ CommitsModel CONSTANT FINAL)
-  Q_PROPERTY(QObject* selectedCommit READ SelectedCommitObject WRITE SetSelectedCommitObject
-                 NOTIFY selectedCommitChanged FINAL)
+  Q_PROPERTY(QObject* selectedCommit READ SelectedCommitObject WRITE SetSelectedCommitObject NOTIFY
+                 selectedCommitChanged FINAL)
   // Rows with the roles "text", "lineType" (DiffLineType as a number) and "lineNo".
   Q_PROPERTY(QAbstractItemModel* diffLines READ DiffLinesModel CONSTANT FINAL)
   Q_PROPERTY(int diffLineCount READ DiffLineCount NOTIFY diffLineCountChanged FINAL)

@@ -27,8 +27,8 @@ class AddPriceViewModel final : public ModalViewModelOf<Option<Price>> {
   QML_UNCREATABLE("Dialogs are made by the modal service")
   Q_PROPERTY(QString commodity READ Commodity WRITE SetCommodity NOTIFY commodityChanged FINAL)
   Q_PROPERTY(QStringList suggestions READ Suggestions CONSTANT FINAL)
-  Q_PROPERTY(quintavel::AutoCompletePopulator* suggestionPopulator READ SuggestionPopulator
-                 CONSTANT FINAL)
+  Q_PROPERTY(
+      quintavel::AutoCompletePopulator* suggestionPopulator READ SuggestionPopulator CONSTANT FINAL)
   Q_PROPERTY(QString rate READ Rate WRITE SetRate NOTIFY rateChanged FINAL)
   Q_PROPERTY(QString reportingCode READ ReportingCode CONSTANT FINAL)
   Q_PROPERTY(QString dateText READ DateText WRITE SetDateText NOTIFY dateTextChanged FINAL)

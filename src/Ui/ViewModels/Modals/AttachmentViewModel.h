@@ -77,14 +77,14 @@ class AttachmentViewModel final : public ModalViewModelOf<Unit> {
   QML_UNCREATABLE("Dialogs are made by the modal service")
   Q_PROPERTY(quintavel::ObjectListModel* items READ ItemsModel CONSTANT FINAL)
   Q_PROPERTY(quintavel::AttachmentItem* selected READ Selected NOTIFY selectedChanged FINAL)
-  Q_PROPERTY(int selectedIndex READ SelectedIndex WRITE SetSelectedIndex NOTIFY selectedChanged
-                 FINAL)
+  Q_PROPERTY(
+      int selectedIndex READ SelectedIndex WRITE SetSelectedIndex NOTIFY selectedChanged FINAL)
   Q_PROPERTY(QString previewKind READ PreviewKind NOTIFY previewChanged FINAL)
   Q_PROPERTY(QString previewText READ PreviewText NOTIFY previewChanged FINAL)
   Q_PROPERTY(QImage previewImage READ PreviewImage NOTIFY previewChanged FINAL)
   Q_PROPERTY(bool isRemoveArmed READ IsRemoveArmed NOTIFY isRemoveArmedChanged FINAL)
-  Q_PROPERTY(bool isDropActive READ IsDropActive WRITE SetDropActive NOTIFY isDropActiveChanged
-                 FINAL)
+  Q_PROPERTY(
+      bool isDropActive READ IsDropActive WRITE SetDropActive NOTIFY isDropActiveChanged FINAL)
   Q_PROPERTY(bool isSaving READ IsSaving NOTIFY isSavingChanged FINAL)
   Q_PROPERTY(QString errorMessage READ ErrorMessage NOTIFY errorMessageChanged FINAL)
   Q_PROPERTY(bool canReveal READ CanReveal CONSTANT FINAL)

@@ -41,11 +41,11 @@ class FilesystemViewModel final : public ModalViewModelOf<Option<FilesystemPick>
   QML_UNCREATABLE("Dialogs are made by the modal service")
   Q_PROPERTY(QString title READ Title CONSTANT FINAL)
   Q_PROPERTY(QString currentPath READ CurrentPath NOTIFY currentPathChanged FINAL)
-  Q_PROPERTY(quintavel::ListModelBase* breadcrumbSegments READ BreadcrumbSegmentsModel CONSTANT
-                 FINAL)
+  Q_PROPERTY(
+      quintavel::ListModelBase* breadcrumbSegments READ BreadcrumbSegmentsModel CONSTANT FINAL)
   Q_PROPERTY(quintavel::ListModelBase* entries READ EntriesModel CONSTANT FINAL)
-  Q_PROPERTY(int selectedIndex READ SelectedIndex WRITE SetSelectedIndex NOTIFY
-                 selectedIndexChanged FINAL)
+  Q_PROPERTY(
+      int selectedIndex READ SelectedIndex WRITE SetSelectedIndex NOTIFY selectedIndexChanged FINAL)
   Q_PROPERTY(bool isCreatingFolder READ IsCreatingFolder NOTIFY isCreatingFolderChanged FINAL)
   Q_PROPERTY(QString newFolderName READ NewFolderName WRITE SetNewFolderName NOTIFY
                  newFolderNameChanged FINAL)
@@ -54,10 +54,10 @@ class FilesystemViewModel final : public ModalViewModelOf<Option<FilesystemPick>
   Q_PROPERTY(quintavel::Command* confirmCommand READ ConfirmCommand CONSTANT FINAL)
   Q_PROPERTY(quintavel::Command* navigateUpCommand READ NavigateUpCommand CONSTANT FINAL)
   Q_PROPERTY(quintavel::Command* createFolderCommand READ CreateFolderCommand CONSTANT FINAL)
-  Q_PROPERTY(quintavel::Command* beginCreateFolderCommand READ BeginCreateFolderCommand CONSTANT
-                 FINAL)
-  Q_PROPERTY(quintavel::Command* cancelCreateFolderCommand READ CancelCreateFolderCommand
-                 CONSTANT FINAL)
+  Q_PROPERTY(
+      quintavel::Command* beginCreateFolderCommand READ BeginCreateFolderCommand CONSTANT FINAL)
+  Q_PROPERTY(
+      quintavel::Command* cancelCreateFolderCommand READ CancelCreateFolderCommand CONSTANT FINAL)
   Q_PROPERTY(quintavel::Command* cancelCommand READ CancelCommand CONSTANT FINAL)
 
  public:
@@ -68,9 +68,7 @@ class FilesystemViewModel final : public ModalViewModelOf<Option<FilesystemPick>
   const QString& Title() const { return title_; }
   const FilesystemPickRequest& Request() const { return request_; }
   const QString& CurrentPath() const { return current_path_; }
-  const std::vector<BreadcrumbSegment>& BreadcrumbSegments() const {
-    return breadcrumbs_->Rows();
-  }
+  const std::vector<BreadcrumbSegment>& BreadcrumbSegments() const { return breadcrumbs_->Rows(); }
   const std::vector<FilesystemEntry>& Entries() const { return entries_->Rows(); }
   ListModelBase* BreadcrumbSegmentsModel() const { return breadcrumbs_; }
   ListModelBase* EntriesModel() const { return entries_; }

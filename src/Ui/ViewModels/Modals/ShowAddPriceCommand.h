@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QString>
+
 #include "Common/Bus/Commands.h"
 #include "Common/Bus/ResultCommand.h"
 #include "Common/RecordText.h"
-
-#include <QString>
 
 namespace quintavel {
 

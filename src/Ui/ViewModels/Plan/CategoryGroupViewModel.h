@@ -35,8 +35,7 @@ class CategoryGroupViewModel : public PlanNamedRowViewModel {
   Q_PROPERTY(QVariant totalActivity READ TotalActivityValue NOTIFY totalActivityChanged FINAL)
   Q_PROPERTY(QString totalActivityText READ TotalActivityText NOTIFY totalActivityChanged FINAL)
   Q_PROPERTY(QVariant totalAvailable READ TotalAvailableValue NOTIFY totalAvailableChanged FINAL)
-  Q_PROPERTY(
-      QString totalAvailableText READ TotalAvailableText NOTIFY totalAvailableChanged FINAL)
+  Q_PROPERTY(QString totalAvailableText READ TotalAvailableText NOTIFY totalAvailableChanged FINAL)
   Q_PROPERTY(quintavel::Command* toggleExpandedCommand READ ToggleExpandedCommand CONSTANT FINAL)
   Q_PROPERTY(quintavel::Command* addCategoryCommand READ AddCategoryCommand CONSTANT FINAL)
 

@@ -53,12 +53,10 @@ class CategoryRowViewModel : public PlanNamedRowViewModel {
   Q_PROPERTY(quintavel::Command* showMoveMoneyCommand READ ShowMoveMoneyCommand CONSTANT FINAL)
   Q_PROPERTY(
       quintavel::Command* executeMoveMoneyCommand READ ExecuteMoveMoneyCommand CONSTANT FINAL)
-  Q_PROPERTY(
-      quintavel::Command* cancelMoveMoneyCommand READ CancelMoveMoneyCommand CONSTANT FINAL)
+  Q_PROPERTY(quintavel::Command* cancelMoveMoneyCommand READ CancelMoveMoneyCommand CONSTANT FINAL)
 
  public:
   explicit CategoryRowViewModel(PlanViewModel* plan, QObject* parent = nullptr);
-
 
   const AccountPath& Path() const { return path_; }
   void SetPath(const AccountPath& path);

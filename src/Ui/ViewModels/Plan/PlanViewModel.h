@@ -55,8 +55,8 @@ class PlanViewModel : public ViewModelBase {
   Q_PROPERTY(bool isOverassigned READ IsOverassigned NOTIFY isOverassignedChanged FINAL)
   Q_PROPERTY(QString planCurrency READ PlanCurrency NOTIFY readyToAssignChanged FINAL)
   Q_PROPERTY(quintavel::ObjectListModel* categoryGroups READ CategoryGroupsModel CONSTANT FINAL)
-  Q_PROPERTY(QObject* uncategorizedRow READ UncategorizedRowObject NOTIFY
-                 uncategorizedRowChanged FINAL)
+  Q_PROPERTY(
+      QObject* uncategorizedRow READ UncategorizedRowObject NOTIFY uncategorizedRowChanged FINAL)
   // UncategorizedRowViewModel, CategoryGroupViewModel and CategoryRowViewModel objects.
   Q_PROPERTY(quintavel::ObjectListModel* flatRows READ FlatRowsModel CONSTANT FINAL)
   Q_PROPERTY(QObject* selectedRow READ SelectedRow NOTIFY selectedRowChanged FINAL)
@@ -74,8 +74,8 @@ class PlanViewModel : public ViewModelBase {
   Q_PROPERTY(bool isWide READ IsWide NOTIFY isWideChanged FINAL)
   Q_PROPERTY(bool isHeaderStacked READ IsHeaderStacked WRITE SetIsHeaderStacked NOTIFY
                  isHeaderStackedChanged FINAL)
-  Q_PROPERTY(quintavel::CurrencyExposureViewModel* currencyExposure READ CurrencyExposure CONSTANT
-                 FINAL)
+  Q_PROPERTY(
+      quintavel::CurrencyExposureViewModel* currencyExposure READ CurrencyExposure CONSTANT FINAL)
   Q_PROPERTY(bool canFetchPrices READ CanFetchPrices CONSTANT FINAL)
   Q_PROPERTY(bool showPriceActions READ ShowPriceActions NOTIFY showPriceActionsChanged FINAL)
   Q_PROPERTY(quintavel::Command* previousMonthCommand READ PreviousMonthCommand CONSTANT FINAL)
@@ -137,9 +137,7 @@ class PlanViewModel : public ViewModelBase {
   QObject* SelectedRow() const { return selected_row_; }
   bool CanRenameSelected() const;
   bool CanDeleteSelected() const { return CanRenameSelected(); }
-  std::vector<QPointer<CategoryRowViewModel>>& SelectedCategories() {
-    return selected_categories_;
-  }
+  std::vector<QPointer<CategoryRowViewModel>>& SelectedCategories() { return selected_categories_; }
 
   // ---- state ----
   bool IsLoading() const { return is_loading_; }
@@ -175,8 +173,7 @@ class PlanViewModel : public ViewModelBase {
   QCoro::Task<> OnJournalLoaded(JournalLoadedEvent event);
 
   // Assignments and moves. Neither lets a failure escape: it is shown in ErrorMessage.
-  QCoro::Task<> OnBudgetedChangedAsync(CategoryRowViewModel* row, Money old_value,
-                                       Money new_value);
+  QCoro::Task<> OnBudgetedChangedAsync(CategoryRowViewModel* row, Money old_value, Money new_value);
   QCoro::Task<> MoveMoneyAsync(CategoryRowViewModel* source, CategoryRowViewModel* target,
                                Decimal amount);
   void ApplyOptimisticAssignment(CategoryRowViewModel* row, Decimal difference);

@@ -42,8 +42,8 @@ BulkRenameViewModel::BulkRenameViewModel(std::shared_ptr<BulkRenameService> serv
                                          QObject* parent)
     : ViewModelBase(parent),
       service_(std::move(service)),
-      scope_options_({QStringLiteral("Payees"), QStringLiteral("Accounts"),
-                      QStringLiteral("Memos")}),
+      scope_options_(
+          {QStringLiteral("Payees"), QStringLiteral("Accounts"), QStringLiteral("Memos")}),
       preview_records_(new ValueListModel<BulkRenamePreviewItem>(
           {{"dateText", [](const BulkRenamePreviewItem& item) { return QVariant(item.DateText); }},
            {"fieldValue",
@@ -180,8 +180,7 @@ QCoro::Task<> BulkRenameViewModel::RenameAsync() {
 
 Command* BulkRenameViewModel::RenameCommand() {
   return EnsureAsyncCommand(
-      rename_command_, [this] { return RenameAsync(); },
-      [this] { return CanRename(); });
+      rename_command_, [this] { return RenameAsync(); }, [this] { return CanRename(); });
 }
 
 Command* BulkRenameViewModel::CancelCommand() {

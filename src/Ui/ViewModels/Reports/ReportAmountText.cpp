@@ -63,8 +63,7 @@ QString ReportAmountText::FetchOutcome(const PriceFetchResult& fetched) {
            fetched.StillUnpriced.join(QStringLiteral(", ")) + u'.';
   }
   if (fetched.Added != 0) {
-    return QStringLiteral("Added ") + QString::number(fetched.Added) +
-           QStringLiteral(" price(s).");
+    return QStringLiteral("Added ") + QString::number(fetched.Added) + QStringLiteral(" price(s).");
   }
   return QStringLiteral("Prices are up to date.");
 }

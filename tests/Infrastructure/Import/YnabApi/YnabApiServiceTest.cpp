@@ -132,8 +132,7 @@ class YnabApiServiceTest : public ::testing::Test {
   QMap<QString, CannedResponse> answers_;
   QMap<QString, qint64> arrivals_;
   QElapsedTimer clock_;
-  std::shared_ptr<CurrencyFormatter> formatter_ =
-      std::make_shared<CurrencyFormatter>();
+  std::shared_ptr<CurrencyFormatter> formatter_ = std::make_shared<CurrencyFormatter>();
   YnabApiService service_{std::make_shared<HttpClientFactory>(), formatter_, server_.Url("/v1")};
 };
 

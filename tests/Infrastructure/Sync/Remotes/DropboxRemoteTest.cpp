@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "Application/ValueObjects/SyncCredentialKeys.h"
-#include "Infrastructure/Sync/Remotes/DropboxServer.h"
 #include "Infrastructure/Http/HttpClientFactory.h"
 #include "Infrastructure/Sync/Remotes/DropboxRemote.h"
+#include "Infrastructure/Sync/Remotes/DropboxServer.h"
 #include "Infrastructure/Sync/SyncTestDoubles.h"
 #include "Support/FakeClock.h"
 #include "Support/WaitFor.h"
@@ -17,10 +17,10 @@
 namespace quintavel {
 namespace dropbox_remote_test {
 
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using testing::CannedResponse;
 using testing::DropboxServer;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 using testing::WaitFor;
 
 constexpr char kId[] = "dropbox_1a2b3c";
@@ -48,8 +48,14 @@ class DropboxRemoteTest : public ::testing::Test {
     const QString access_key = SyncCredentialKeys::DropboxAccessToken(QString::fromLatin1(kId));
     const QString expiry_key =
         SyncCredentialKeys::DropboxAccessTokenExpiry(QString::fromLatin1(kId));
-    if (access) secrets_->secrets.insert(access_key, *access); else secrets_->secrets.remove(access_key);
-    if (expiry) secrets_->secrets.insert(expiry_key, *expiry); else secrets_->secrets.remove(expiry_key);
+    if (access)
+      secrets_->secrets.insert(access_key, *access);
+    else
+      secrets_->secrets.remove(access_key);
+    if (expiry)
+      secrets_->secrets.insert(expiry_key, *expiry);
+    else
+      secrets_->secrets.remove(expiry_key);
   }
 
   std::unique_ptr<DropboxRemote> NewRemote() {
@@ -66,8 +72,8 @@ class DropboxRemoteTest : public ::testing::Test {
   // A remote initialised for `path`.
   std::unique_ptr<DropboxRemote> Remote(const QString& path = QStringLiteral("/Money/Journal/")) {
     auto remote = NewRemote();
-    const Result<> initialized = WaitFor(
-        remote->InitializeAsync(DropboxSyncConfig{.Id = kId, .Path = {path}}));
+    const Result<> initialized =
+        WaitFor(remote->InitializeAsync(DropboxSyncConfig{.Id = kId, .Path = {path}}));
     EXPECT_TRUE(initialized.IsOk()) << initialized.Error().Message.toStdString();
     return remote;
   }
@@ -98,7 +104,8 @@ TEST_F(DropboxRemoteTest, PathsMapBelowTheConfiguredRoot) {
   };
   for (const Case& c : cases) {
     const auto remote = Remote(QString::fromLatin1(c.root));
-    EXPECT_EQ(remote->GetDropboxPath(QString::fromLatin1(c.relative)), QString::fromLatin1(c.expected))
+    EXPECT_EQ(remote->GetDropboxPath(QString::fromLatin1(c.relative)),
+              QString::fromLatin1(c.expected))
         << c.root << " + " << c.relative;
   }
   // The Dropbox root needs no folder.
@@ -127,11 +134,13 @@ TEST_F(DropboxRemoteTest, InitialisationRefreshesWhenFiveMinutesOrLessRemain) {
     StoreTokens(c.access, c.expiry);
     const int before = server_.Refreshes();
     Remote();
-    EXPECT_EQ(server_.Refreshes() - before, c.refreshes ? 1 : 0) << c.expiry.value_or("-").toStdString();
+    EXPECT_EQ(server_.Refreshes() - before, c.refreshes ? 1 : 0)
+        << c.expiry.value_or("-").toStdString();
   }
   // The refreshed token and its expiry are written back.
-  EXPECT_EQ(secrets_->secrets.value(SyncCredentialKeys::DropboxAccessToken(QString::fromLatin1(kId))),
-            server_.ValidToken());
+  EXPECT_EQ(
+      secrets_->secrets.value(SyncCredentialKeys::DropboxAccessToken(QString::fromLatin1(kId))),
+      server_.ValidToken());
   EXPECT_EQ(secrets_->secrets.value(
                 SyncCredentialKeys::DropboxAccessTokenExpiry(QString::fromLatin1(kId))),
             QStringLiteral("2024-05-01T13:00:00.0000000+00:00"));
@@ -206,7 +215,8 @@ TEST_F(DropboxRemoteTest, ListingFollowsCursorsAndKeepsOnlyFilesRelativeToTheRoo
   EXPECT_TRUE(WaitFor(remote->EnsureRemoteExistsAsync()).IsOk());  // exists: 409 is fine
   server_.SetPageSize(1);
 
-  const Result<std::vector<SyncFileInfo>> listed = WaitFor(remote->ListFilesAsync(QStringLiteral("/")));
+  const Result<std::vector<SyncFileInfo>> listed =
+      WaitFor(remote->ListFilesAsync(QStringLiteral("/")));
   ASSERT_TRUE(listed.IsOk()) << listed.Error().Message.toStdString();
   QStringList paths;
   for (const SyncFileInfo& file : listed.Value()) paths.append(file.RelativePath);
@@ -224,7 +234,8 @@ TEST_F(DropboxRemoteTest, ListingFollowsCursorsAndKeepsOnlyFilesRelativeToTheRoo
 
   // A listing cut short by a failed further page fails: it would pass for deleted files.
   server_.FailContinuations(500);
-  const Result<std::vector<SyncFileInfo>> cut = WaitFor(remote->ListFilesAsync(QStringLiteral("/")));
+  const Result<std::vector<SyncFileInfo>> cut =
+      WaitFor(remote->ListFilesAsync(QStringLiteral("/")));
   ASSERT_FALSE(cut.IsOk());
   EXPECT_EQ(cut.Error().Code, ErrorCode::Dropbox::ListFiles);
   EXPECT_EQ(cut.Error().Message, QStringLiteral("Failed: InternalServerError"));
@@ -235,7 +246,8 @@ TEST_F(DropboxRemoteTest, FilesWithNonAsciiNamesTravelAndMissingOnesAreReported)
   const QString name = QStringLiteral("Bücher €/Ünterkonto.journal");
   // Only the rest of a stream that was read from already.
   ASSERT_TRUE(WaitFor(remote->UploadAsync(name, Stream("skip-2024-01-01 Books\n", 5))).IsOk());
-  EXPECT_EQ(server_.File(QStringLiteral("/Money/Journal/") + name), QByteArray("2024-01-01 Books\n"));
+  EXPECT_EQ(server_.File(QStringLiteral("/Money/Journal/") + name),
+            QByteArray("2024-01-01 Books\n"));
   const QByteArray header = server_.Http().Requests().back().Header("Dropbox-API-Arg");
   EXPECT_EQ(header, R"({"path":"/Money/Journal/B\u00FCcher \u20AC/\u00DCnterkonto.journal",)"
                     R"("mode":"overwrite"})");
@@ -261,7 +273,8 @@ TEST(DropboxRemoteErrorDetailTest, DetailIsTheSummaryOrTheBodysStart) {
     QString detail;
   };
   const Case cases[] = {
-      {R"({"error_summary": "path/not_found/..", "error": {}})", QStringLiteral("path/not_found/..")},
+      {R"({"error_summary": "path/not_found/..", "error": {}})",
+       QStringLiteral("path/not_found/..")},
       {long_body, QString(200, u'x')},
       {"", QString()},
   };

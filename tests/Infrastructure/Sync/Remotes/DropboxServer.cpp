@@ -10,9 +10,8 @@ namespace quintavel::testing {
 namespace {
 
 CannedResponse Conflict(const char* summary) {
-  return CannedResponse::Json(QByteArray(R"({"error_summary":")") + summary +
-                                  R"(","error":{".tag":"other"}})",
-                              409);
+  return CannedResponse::Json(
+      QByteArray(R"({"error_summary":")") + summary + R"(","error":{".tag":"other"}})", 409);
 }
 
 QJsonObject ReadObject(const QByteArray& bytes) { return QJsonDocument::fromJson(bytes).object(); }
@@ -72,7 +71,8 @@ CannedResponse DropboxServer::Handle(const RecordedRequest& request) {
   if (path == u"/oauth2/token") {
     const QUrlQuery form(QString::fromUtf8(request.Body));
     if (form.queryItemValue(QStringLiteral("grant_type")) != u"refresh_token" ||
-        form.queryItemValue(QStringLiteral("refresh_token")) != QString::fromLatin1(kRefreshToken)) {
+        form.queryItemValue(QStringLiteral("refresh_token")) !=
+            QString::fromLatin1(kRefreshToken)) {
       return CannedResponse::Json(R"({"error":"invalid_grant"})", 400);
     }
     ++refreshes_;
@@ -107,7 +107,8 @@ CannedResponse DropboxServer::Handle(const RecordedRequest& request) {
     QString folder;
     if (path.endsWith(u"/continue")) {
       if (fail_continuations_ != 0) return CannedResponse::Text("busy", fail_continuations_);
-      const QStringList cursor = ReadObject(request.Body)[QStringLiteral("cursor")].toString().split(u'|');
+      const QStringList cursor =
+          ReadObject(request.Body)[QStringLiteral("cursor")].toString().split(u'|');
       offset = cursor.value(0).toInt();
       folder = cursor.value(1);
     } else {
@@ -130,13 +131,13 @@ CannedResponse DropboxServer::Handle(const RecordedRequest& request) {
     }
     for (auto it = files_.begin(); it != files_.end(); ++it) {
       if (folder.isEmpty() || it.key().startsWith(folder + u'/')) {
-        all.append(QJsonObject{{QStringLiteral(".tag"), QStringLiteral("file")},
-                               {QStringLiteral("name"), it.value().first.section(u'/', -1)},
-                               {QStringLiteral("path_display"), it.value().first},
-                               {QStringLiteral("size"), it.value().second.size()},
-                               {QStringLiteral("server_modified"),
-                                QStringLiteral("2024-05-01T09:00:00Z")},
-                               {QStringLiteral("content_hash"), QStringLiteral("h")}});
+        all.append(
+            QJsonObject{{QStringLiteral(".tag"), QStringLiteral("file")},
+                        {QStringLiteral("name"), it.value().first.section(u'/', -1)},
+                        {QStringLiteral("path_display"), it.value().first},
+                        {QStringLiteral("size"), it.value().second.size()},
+                        {QStringLiteral("server_modified"), QStringLiteral("2024-05-01T09:00:00Z")},
+                        {QStringLiteral("content_hash"), QStringLiteral("h")}});
       }
     }
     QJsonArray page;

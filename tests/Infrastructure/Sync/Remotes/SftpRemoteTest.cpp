@@ -426,8 +426,7 @@ TEST_F(SftpHostKeyThroughTheEngineTest, AChangedKeyIsNeverOffered) {
   ASSERT_FALSE(refused.IsOk());
   EXPECT_EQ(refused.Error().Code, UntrustedHostKey::ChangedKeyCode());
   EXPECT_FALSE(engine->UntrustedHostKeyFor(Config()).has_value());
-  EXPECT_FALSE(
-      WaitFor(engine->TrustHostKeyAsync(Config(), server_->HostKeyFingerprint())).IsOk());
+  EXPECT_FALSE(WaitFor(engine->TrustHostKeyAsync(Config(), server_->HostKeyFingerprint())).IsOk());
   EXPECT_FALSE(WaitFor(engine->TestConnectionAsync(Config())).IsOk());
 }
 

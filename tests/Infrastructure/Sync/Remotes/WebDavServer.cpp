@@ -1,7 +1,5 @@
 #include "Infrastructure/Sync/Remotes/WebDavServer.h"
 
-#include "Support/LoopbackListening.h"
-
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -15,6 +13,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+
+#include "Support/LoopbackListening.h"
 
 namespace quintavel::testing {
 

@@ -724,8 +724,8 @@ class TransferRecordsViewTest : public RecordsViewTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(journal_.Load(TransferJournal()));
-    view_model_ = std::make_unique<RecordsViewModel>(journal_.Records(), journal_.Accounts(),
-                                                     journal_.BulkRename(), nullptr, journal_.Bus());
+    view_model_ = std::make_unique<RecordsViewModel>(
+        journal_.Records(), journal_.Accounts(), journal_.BulkRename(), nullptr, journal_.Bus());
     WaitFor(view_model_->LoadAsync());
     ASSERT_EQ(view_model_->Records().rowCount(), 12);
   }

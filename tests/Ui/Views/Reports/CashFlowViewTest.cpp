@@ -53,7 +53,8 @@ TEST_F(CashFlowViewTest, ShowsTheTotalsAndTheDiagramOfTheReport) {
   EXPECT_EQ(AmountColor("ExpensesCard"), theme_.DestructiveLight());
   EXPECT_EQ(AmountColor("NetCard"), theme_.Positive());
   QStringList labels;
-  for (QQuickItem* label : FindItems(view_, "TotalLabel")) labels << label->property("text").toString();
+  for (QQuickItem* label : FindItems(view_, "TotalLabel"))
+    labels << label->property("text").toString();
   EXPECT_EQ(labels, QStringList({"Income", "Expenses", "Net"}));
   EXPECT_EQ(chart_->Nodes(), Vm().SankeyNodes());
   EXPECT_EQ(chart_->Links(), Vm().SankeyLinks());

@@ -85,8 +85,8 @@ TEST_F(ReflectViewTest, SevenPillsWithTheFirstChosenAndAPillClickSwapsAndLoadsTh
   ASSERT_NE(Show(), nullptr);
   QStringList texts;
   for (QQuickItem* pill : Pills()) texts << pill->property("text").toString();
-  EXPECT_EQ(texts, QStringList({"Net Worth", "Spending", "Trends", "Income vs Expense",
-                                "Cash Flow", "Buffer", "Gain/Loss"}));
+  EXPECT_EQ(texts, QStringList({"Net Worth", "Spending", "Trends", "Income vs Expense", "Cash Flow",
+                                "Buffer", "Gain/Loss"}));
   const Theme theme;
   EXPECT_EQ(PillColor(0), theme.AccentPrimary());
   EXPECT_EQ(PillColor(1).alpha(), 0);
@@ -97,7 +97,8 @@ TEST_F(ReflectViewTest, SevenPillsWithTheFirstChosenAndAPillClickSwapsAndLoadsTh
   // Net worth has no view here: the area stays empty and neutral.
   EXPECT_TRUE(Visible("ReportPlaceholder"));
   EXPECT_EQ(ReportView(), nullptr);
-  EXPECT_TRUE(FindItems(view_, "NotRegisteredText").value(0)->property("text").toString().isEmpty());
+  EXPECT_TRUE(
+      FindItems(view_, "NotRegisteredText").value(0)->property("text").toString().isEmpty());
 
   Click(Pill(kCashFlow));
   EXPECT_EQ(hub_->SelectedReportIndex(), kCashFlow);
@@ -164,8 +165,7 @@ TEST_F(ReflectViewTest, AReportWhoseLoadFailedShowsItsMessageUntilAnotherReportI
   ASSERT_TRUE(WaitUntil([&] { return !hub_->ActiveReportError().isEmpty(); }));
   DrainEvents();
   EXPECT_TRUE(Visible("ReportErrorStrip"));
-  EXPECT_EQ(FindItem(view_, "ReportErrorText")->property("text").toString(),
-            "The chart fell over");
+  EXPECT_EQ(FindItem(view_, "ReportErrorText")->property("text").toString(), "The chart fell over");
   Click(Pill(2));
   EXPECT_FALSE(Visible("ReportErrorStrip"));
 }
