@@ -171,6 +171,36 @@ int JournalSnapshot::SkippedLineCount() const {
   return count;
 }
 
+QString JournalSnapshot::UnreadLinesNotice(const QString& folder) const {
+  if (SkippedLines.empty()) return {};
+  // Files in the order their first unread line was met, which is reading order.
+  QStringList files;
+  for (const SkippedLine& line : SkippedLines) {
+    if (!files.contains(line.File)) files.append(line.File);
+  }
+  constexpr int kFilesNamed = 3;
+  const QDir base(folder);
+  QStringList parts;
+  for (const QString& file : files.first(std::min<qsizetype>(files.size(), kFilesNamed))) {
+    const auto first = std::find_if(SkippedLines.begin(), SkippedLines.end(),
+                                    [&](const SkippedLine& line) { return line.File == file; });
+    const int count = SkippedLineCounts.value(file, 1);
+    const QString name = folder.isEmpty() ? file : base.relativeFilePath(file);
+    parts.append(
+        QStringLiteral("%1, %2 (first: line %3, %4: \"%5\")")
+            .arg(name,
+                 count == 1 ? QStringLiteral("1 line") : QStringLiteral("%1 lines").arg(count),
+                 QString::number(first->LineNumber), first->Reason,
+                 first->Context.trimmed().left(60)));
+  }
+  QString notice = QStringLiteral("Some journal lines were not read and are kept as written: ") +
+                   parts.join(QStringLiteral("; "));
+  if (files.size() > kFilesNamed) {
+    notice += QStringLiteral("; and %1 more files").arg(files.size() - kFilesNamed);
+  }
+  return notice + u'.';
+}
+
 JournalParser::DecimalMarks JournalSnapshot::MarksAt(const QString& path, QByteArrayView body,
                                                      qint64 offset) const {
   return std::move(MarksAtEach(path, body, {offset}).front());

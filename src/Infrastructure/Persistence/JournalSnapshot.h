@@ -87,6 +87,9 @@ struct JournalSnapshot {
   std::vector<SkippedLine> SkippedLines;
   QHash<QString, int> SkippedLineCounts;
   int SkippedLineCount() const;
+  // What the user is told of the lines not read, file by file (paths relative to `folder`), with
+  // each file's first line; empty when every line was read.
+  QString UnreadLinesNotice(const QString& folder) const;
   // A digest of each file read (by full path) as it was when last read: the next re-read of a
   // file compares against it to read only the part that changed.
   QHash<QString, std::shared_ptr<const FileDigest>> FileDigests;

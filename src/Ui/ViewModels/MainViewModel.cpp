@@ -395,12 +395,23 @@ QCoro::Task<> MainViewModel::OnJournalLoaded(JournalLoadedEvent event) {
     qCInfo(lcShell).noquote() << "Journal load failed:" << event.Result.Error().Message;
     co_return;
   }
-  // Loaded without an included file that is gone or unreadable: the rest is shown, the gap said.
-  const QStringList problems = journal_->Snapshot()->LoadProblems;
-  if (!problems.isEmpty()) SetErrorMessage(problems.join(u' '));
   const QString path = journal_->MainJournalPath().value_or(QString());
   SetJournalPath(path);
   const QString folder = path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
+  // Loaded without an included file that is gone or unreadable: the rest is shown, the gap said.
+  QStringList problems = journal_->Snapshot()->LoadProblems;
+  // Lines left unread are said once per journal and whenever they change, not after every
+  // reload an edit makes, so that a dismissed notice stays dismissed.
+  if (folder != unread_notice_folder_) unread_notice_.clear();
+  unread_notice_folder_ = folder;
+  const QString unread = journal_->Snapshot()->UnreadLinesNotice(folder);
+  const bool unread_is_new = unread != unread_notice_;
+  unread_notice_ = unread;
+  if (unread_is_new && !unread.isEmpty()) {
+    problems.append(unread);
+    qCInfo(lcShell).noquote() << unread;
+  }
+  if (!problems.isEmpty()) SetErrorMessage(problems.join(u' '));
   // A write whose file had to be read again whole (it holds directives, or records alike) reloads
   // in the middle of its turn. It announces its own change once whole, and that commit carries
   // its message; reopening the repository here would commit it first as "Update journal".

@@ -293,6 +293,9 @@ class MainViewModel : public ViewModelBase {
   // The strip's text for the history problem shown now, so that its clearing clears only it.
   QString history_message_;
   QString opened_folder_;
+  // The unread-lines notice last said, and the journal folder it was said for.
+  QString unread_notice_;
+  QString unread_notice_folder_;
   bool show_terms_acceptance_ = false;
   bool is_terms_accepted_ = false;
   std::optional<JournalLocation> startup_journal_;

@@ -196,6 +196,39 @@ TEST_F(MainViewModelTest, AnEditThatReloadsTheWholeJournalIsCommittedWithItsOwnM
   EXPECT_EQ(history.Value()[0].Message, QStringLiteral("Update record: Corner cafe"));
 }
 
+// Lines the program does not read are said in the strip with where they are, once: an edit's
+// reload does not bring a dismissed notice back, but a new unread line does.
+TEST_F(MainViewModelTest, UnreadJournalLinesAreSaidOnceWithTheirFileAndFirstLine) {
+  WriteFile(QStringLiteral("books/main.journal"),
+            "~ monthly\n    Expenses:Rent  $900\n    Assets:Cash\n\n" + kJournal +
+                "\nY 2026\n\n01/05 Grocer\n    Expenses:Food  $4.00\n    Assets:Cash\n");
+  MainViewModel& main = Main();
+  const QString path = Path(QStringLiteral("books/main.journal"));
+  ASSERT_TRUE(WaitFor(shell_->journal->LoadAsync(path)).IsOk());
+  EXPECT_EQ(main.ErrorMessage(),
+            QStringLiteral("Some journal lines were not read and are kept as written: "
+                           "main.journal, 3 lines (first: line 1, Periodic transaction not read: "
+                           "\"~ monthly\")."));
+
+  main.DismissErrorCommand()->Execute();
+  RecordRepo records(shell_->journal, shell_->files,
+                     std::make_shared<JournalSerializer>(shell_->formatter), shell_->bus);
+  const auto all = WaitFor(records.GetAllAsync());
+  ASSERT_TRUE(all.IsOk());
+  ASSERT_EQ(all.Value()->size(), 1U);
+  Record edited = (*all.Value())[0];
+  edited.Payee = QStringLiteral("Corner cafe");
+  ASSERT_TRUE(WaitFor(records.UpdateAsync(edited, (*all.Value())[0], true)).IsOk());
+  ASSERT_TRUE(WaitFor(shell_->journal->LoadAsync(path)).IsOk());
+  EXPECT_TRUE(main.ErrorMessage().isEmpty()) << main.ErrorMessage().toStdString();
+
+  WriteFile(QStringLiteral("books/main.journal"),
+            ReadFile(QStringLiteral("books/main.journal")) + "\nD $1,000.00\n");
+  ASSERT_TRUE(WaitFor(shell_->journal->LoadAsync(path)).IsOk());
+  EXPECT_TRUE(main.ErrorMessage().contains(QStringLiteral("main.journal, 4 lines")))
+      << main.ErrorMessage().toStdString();
+}
+
 // A repository that cannot be opened turns history off; the strip says so and names the folder,
 // and the journal's files stay as they were.
 TEST_F(MainViewModelTest, ABrokenRepositoryIsSaidInTheErrorStrip) {
