@@ -128,7 +128,7 @@ bool operator==(const RecordDetails& a, const RecordDetails& b) noexcept {
   const RecordDetails::Block& theirs = b.Get();
   return mine.Memo == theirs.Memo && mine.Comment == theirs.Comment &&
          mine.OtherTags == theirs.OtherTags && mine.Attachments == theirs.Attachments &&
-         mine.CommentLines == theirs.CommentLines;
+         mine.CommentLines == theirs.CommentLines && mine.SecondaryDate == theirs.SecondaryDate;
 }
 
 std::vector<Posting> Record::RealPostings() const {

@@ -47,10 +47,12 @@ class RecordDetails {
     List<Tag> OtherTags = NoItems<Tag>();
     List<Attachment> Attachments = NoItems<Attachment>();
     OutOfLineList<QStringList> CommentLines{};
+    // hledger's secondary date ("2024-01-07=2024-01-09"), kept as written after the "=".
+    OutOfLine<QString> SecondaryDate{};
 
     bool IsEmpty() const noexcept {
       return !Memo && !Comment && OtherTags == NoItems<Tag>() &&
-             Attachments == NoItems<Attachment>() && CommentLines.isEmpty();
+             Attachments == NoItems<Attachment>() && CommentLines.isEmpty() && !SecondaryDate;
     }
   };
 
@@ -130,6 +132,13 @@ struct Record {
   // they were (comment lines after a posting belong to that posting).
   const OutOfLineList<QStringList>& CommentLines() const noexcept {
     return Details.Get().CommentLines;
+  }
+
+  // The secondary date as written after the header's "=", which nothing else reads: it is kept so
+  // that a rewritten header gives it back.
+  const OutOfLine<QString>& SecondaryDate() const noexcept { return Details.Get().SecondaryDate; }
+  void SetSecondaryDate(OutOfLine<QString> date) {
+    Details.Set(&RecordDetails::Block::SecondaryDate, std::move(date));
   }
 
   void SetMemo(OutOfLine<QString> memo) {

@@ -252,6 +252,7 @@ void FileParser::StartTransaction(QStringView line) {
   } else {
     record.Details = no_memo_details_;
   }
+  if (!match->SecondaryDate.isEmpty()) record.SetSecondaryDate(match->SecondaryDate.toString());
   current_ = std::move(record);
   open_ = true;
   start_offset_ = offset_;

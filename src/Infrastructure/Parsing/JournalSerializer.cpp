@@ -50,6 +50,7 @@ QString JournalSerializer::Serialize(const Record& record, const DecimalMarks& m
   const bool blank = record.Source ? record.Source->FollowedByBlankLine : true;
 
   QString text = DateText(record.Date);
+  if (const OutOfLine<QString>& date2 = record.SecondaryDate()) text += u'=' + *date2;
   AppendToken(text, u" ", StatusMarker(record.Status));
   // Whoever wrote the record, the header reads back as its payee and memo (see HeaderText).
   const bool uncleared = record.Status == ClearedStatus::Uncleared;

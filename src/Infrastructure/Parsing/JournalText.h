@@ -102,9 +102,10 @@ inline qsizetype OffsetIn(QStringView whole, QStringView part) {
   return part.data() - whole.data();
 }
 
-// The header pattern's groups: date, optional status mark, rest.
+// The header pattern's groups: date, optional secondary date, optional status mark, rest.
 struct HeaderMatch {
   QStringView Date;
+  QStringView SecondaryDate;
   QChar Mark;
   QStringView Rest;
 };
@@ -112,8 +113,18 @@ struct HeaderMatch {
 inline std::optional<HeaderMatch> MatchHeader(QStringView line) {
   const qsizetype length = DateLength(line);
   if (length == 0) return std::nullopt;
-  HeaderMatch match{line.first(length), QChar(), {}};
-  qsizetype i = SkipSpace(line, length);
+  HeaderMatch match{line.first(length), {}, QChar(), {}};
+  qsizetype i = length;
+  // "2024-01-07=2024-01-09" or "=01-09" (the year of the first): hledger's secondary date.
+  if (i < line.size() && line[i] == u'=') {
+    qsizetype end = i + 1;
+    while (end < line.size() && (IsAsciiDigit(line[end]) || IsDateSeparator(line[end]))) ++end;
+    if (end > i + 1) {
+      match.SecondaryDate = line.sliced(i + 1, end - i - 1);
+      i = end;
+    }
+  }
+  i = SkipSpace(line, i);
   if (i < line.size() && (line[i] == u'*' || line[i] == u'!')) {
     match.Mark = line[i];
     i = SkipSpace(line, i + 1);

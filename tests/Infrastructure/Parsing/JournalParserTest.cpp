@@ -391,6 +391,7 @@ TEST(JournalParserTest, HeadersGiveDateStatusPayeeMemoAndComment) {
     const char* payee;
     const char* memo;
     std::optional<QString> comment;
+    const char* secondary_date = "";
   };
   const QDate day(2024, 1, 5);
   const Case cases[] = {
@@ -408,6 +409,12 @@ TEST(JournalParserTest, HeadersGiveDateStatusPayeeMemoAndComment) {
        std::nullopt},
       {"2024-3-5 * Shop", QDate(2024, 3, 5), ClearedStatus::Cleared, "Shop", "", std::nullopt},
       {"2024.12.1 Shop", QDate(2024, 12, 1), ClearedStatus::Uncleared, "Shop", "", std::nullopt},
+      // hledger's secondary date, with or without its year, before the status mark.
+      {"2024-01-05=2024-01-09 ! Shop", day, ClearedStatus::Pending, "Shop", "", std::nullopt,
+       "2024-01-09"},
+      {"2024-01-05=01-09 Shop", day, ClearedStatus::Uncleared, "Shop", "", std::nullopt, "01-09"},
+      // An "=" that no date follows stays in the payee.
+      {"2024-01-05 =Shop", day, ClearedStatus::Uncleared, "=Shop", "", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -418,6 +425,9 @@ TEST(JournalParserTest, HeadersGiveDateStatusPayeeMemoAndComment) {
     EXPECT_EQ(records[0].Payee, c.payee);
     EXPECT_EQ(records[0].Memo(), std::optional<QString>(c.memo));
     EXPECT_EQ(records[0].Comment(), c.comment);
+    const QString line(c.line);
+    const QString date2 = line.mid(11, line.indexOf(u' ') - 11);
+    EXPECT_EQ(records[0].SecondaryDate().value_or(QString()), line[10] == u'=' ? date2 : QString());
   }
 }
 

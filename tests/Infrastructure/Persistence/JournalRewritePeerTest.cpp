@@ -156,6 +156,14 @@ std::vector<JournalCase> Cases() {
        "2024-01-03 Shop\n"
        "    Expenses:Food  12,5 EUR\n"
        "    Assets:Bank\n"},
+      {"SecondaryDates",
+       "2024-01-07=2024-01-09 ! Memo Here\n"
+       "    Expenses:Food  $12.00\n"
+       "    Assets:Cash\n"
+       "\n"
+       "2024-01-08=01-10 * Shop\n"
+       "    Expenses:Food  $2\n"
+       "    Assets:Cash\n"},
       {"OneDigitDatesAndOtherSeparators",
        "2010/1/1 Memo Here\n"
        "    Expenses:Food  $1\n"
@@ -408,6 +416,33 @@ TEST_F(HledgerFormsLoadTest, AReparsedFileReplacesItsOwnReportedLines) {
 
 // Whole-file rewrites (the date sort after an add, declaration edits) work on bytes: lines they do
 // not change keep every byte, invalid UTF-8, the byte-order mark and CRLF line ends included.
+// hledger's secondary date sits between the date and the status mark: an edited record keeps
+// both, where a header read as "=2024-01-09 ! Landlord" would lose them to its payee.
+TEST_F(JournalRewritePeerTest, AnEditedRecordKeepsItsSecondaryDateAndStatus) {
+  WriteFile("main.journal",
+            "2024-01-07=2024-01-09 ! Landlord\n"
+            "    Expenses:Rent  $900.00\n"
+            "    Assets:Checking\n");
+  Load();
+  ASSERT_EQ(journal_->Records()->size(), 1u);
+  const Record read = journal_->Records()->ToVector()[0];
+  EXPECT_EQ(read.Date, QDate(2024, 1, 7));
+  EXPECT_EQ(read.Status, ClearedStatus::Pending);
+  EXPECT_EQ(read.Payee, "Landlord");
+  EXPECT_EQ(read.SecondaryDate().value_or(QString()), "2024-01-09");
+
+  const Result<Record> updated =
+      WaitFor(records_->UpdateAsync(read.WithMemo(QString("march rent")), read));
+  ASSERT_TRUE(updated.IsOk()) << updated.Error().Message.toStdString();
+  EXPECT_TRUE(
+      ReadFile("main.journal").startsWith("2024-01-07=2024-01-09 ! Landlord | march rent\n"))
+      << ReadFile("main.journal").toStdString();
+  // hledger reads both back: the record by its secondary date, and as pending.
+  const auto by_date2 = RunHledger({"-f", File(), "register", "--date2", "--pending"});
+  ASSERT_EQ(by_date2.ExitCode, 0) << by_date2.Errors.toStdString();
+  EXPECT_TRUE(by_date2.Output.startsWith("2024-01-09 Landlord")) << by_date2.Output.toStdString();
+}
+
 TEST_F(JournalRewritePeerTest, WholeFileRewritesKeepTheBytesOfEveryUnchangedLine) {
   const QByteArray head =
       "\xEF\xBB\xBF; caf\xE9 notes\r\n"
