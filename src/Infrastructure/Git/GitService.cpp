@@ -1,6 +1,5 @@
 #include "Infrastructure/Git/GitService.h"
 
-#include <QCoreApplication>
 #include <QCoroTimer>
 #include <QDir>
 #include <QFile>
@@ -327,14 +326,9 @@ GitService::GitService(std::shared_ptr<ISettingsService> settings, std::shared_p
 
 GitService::~GitService() {
   journal_changed_.Dispose();
-  stopping_ = true;
-  if (!scheduler_) return;
-  // An automatic commit runs on a worker and then resumes in this object: it ends first. What
-  // was not committed yet stays in the folder with its pending message for the next start.
-  scheduler_->Stop();
-  while (scheduler_->IsCommitting()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  }
+  // An automatic commit holds the service until it has ended (see Scheduler), so none runs now.
+  // What was not committed yet stays in the folder with its pending message for the next start.
+  if (scheduler_) scheduler_->Stop();
 }
 
 git_repository* GitService::Repository() const {
@@ -761,11 +755,10 @@ QCoro::Task<> GitService::AutomaticCommitStepAsync(QString message) {
   // than leave the change out of the history until some later edit happens to commit it.
   constexpr int kWriteWaitSteps = 500;
   constexpr std::chrono::milliseconds kWriteWaitStep{20};
-  for (int step = 0; !committed.IsOk() && !stopping_ && step < kWriteWaitSteps; ++step) {
+  for (int step = 0; !committed.IsOk() && step < kWriteWaitSteps; ++step) {
     const QString folder = WorkingFolder();
     if (folder.isEmpty() || !QFileInfo::exists(JournalIntent::LogPathFor(folder))) break;
     co_await QCoro::sleepFor(kWriteWaitStep);
-    if (stopping_) break;
     committed = co_await CommitCoreAsync(message, true, CancellationToken());
   }
   last_automatic_commit_ok_ = committed.IsOk();
@@ -840,7 +833,10 @@ CommitScheduler& GitService::Scheduler() {
           const QString path = PendingPath();
           if (last_automatic_commit_ok_ && QFileInfo::exists(path)) QFile::remove(path);
           return CompletedTask();
-        });
+        },
+        // Held while a drain runs: the commit's worker and continuations use this object, so the
+        // last owner letting go meanwhile ends it once the drain is done.
+        [weak = weak_from_this()]() -> std::shared_ptr<const void> { return weak.lock(); });
   }
   return *scheduler_;
 }
