@@ -12,6 +12,7 @@
 
 #include "Common/Bus/EventWrapper.h"
 #include "Common/Bus/Events.h"
+#include "Common/OffThread.h"
 #include "Infrastructure/FileSystem/AtomicFileWriter.h"
 #include "Infrastructure/FileSystem/FileSync.h"
 #include "Infrastructure/FileSystem/WriteFaults.h"
@@ -434,8 +435,7 @@ QCoro::Task<Result<>> GitService::InitializeAsync(QString folder, CancellationTo
       opened->has_commits = Check(git_repository_head_unborn(opened->repository.get())) == 0;
       return {};
     };
-    Result<> result =
-        co_await RunBlocking<Unit>(ErrorCode::GitService::Initialize, std::move(open));
+    Result<> result = co_await RunOnPoolAsync(ErrorCode::GitService::Initialize, std::move(open));
     if (!result.IsOk()) co_return result;
 
     {
@@ -463,7 +463,7 @@ QCoro::Task<Result<>> GitService::InitializeAsync(QString folder, CancellationTo
         return {};
       };
       Result<> restored =
-          co_await RunBlocking<Unit>(ErrorCode::GitService::Initialize, std::move(restore));
+          co_await RunOnPoolAsync(ErrorCode::GitService::Initialize, std::move(restore));
       if (!restored.IsOk()) co_return restored;
     }
 
@@ -812,7 +812,7 @@ QCoro::Task<Result<>> GitService::CommitCoreAsync(QString message, bool automati
     StageAndCommit(repository, text, signature);
     return {};
   };
-  co_return co_await RunBlocking<Unit>(ErrorCode::GitService::Commit, std::move(work));
+  co_return co_await RunOnPoolAsync(ErrorCode::GitService::Commit, std::move(work));
 }
 
 QCoro::Task<> GitService::OnJournalChanged(JournalChangedEvent event) {
@@ -918,7 +918,7 @@ QCoro::Task<Result<QStringList>> GitService::UndoAsync(int steps, CancellationTo
     MoveTo(repository, context.Folder, current.get(), tags);
     return FullPathsOnce(context.Folder, changed);
   };
-  co_return co_await RunBlocking<QStringList>(ErrorCode::GitService::Undo, std::move(work));
+  co_return co_await RunOnPoolAsync(ErrorCode::GitService::Undo, std::move(work));
 }
 
 QCoro::Task<Result<QStringList>> GitService::RedoAsync(int steps, CancellationToken cancel) {
@@ -972,7 +972,7 @@ QCoro::Task<Result<QStringList>> GitService::RedoAsync(int steps, CancellationTo
     MoveTo(repository, context.Folder, target.get(), removed);
     return FullPathsOnce(context.Folder, changed);
   };
-  co_return co_await RunBlocking<QStringList>(ErrorCode::GitService::Redo, std::move(work));
+  co_return co_await RunOnPoolAsync(ErrorCode::GitService::Redo, std::move(work));
 }
 
 QCoro::Task<Result<QStringList>> GitService::RestoreToCommitAsync(QString sha,
@@ -996,7 +996,7 @@ QCoro::Task<Result<QStringList>> GitService::RestoreToCommitAsync(QString sha,
     MoveTo(repository, context.Folder, target.get(), tags);
     return FullPathsOnce(context.Folder, changed);
   };
-  co_return co_await RunBlocking<QStringList>(ErrorCode::GitService::Restore, std::move(work));
+  co_return co_await RunOnPoolAsync(ErrorCode::GitService::Restore, std::move(work));
 }
 
 struct GitService::HistoryCursor {
@@ -1060,7 +1060,7 @@ QCoro::Task<Result<std::vector<GitCommitInfo>>> GitService::GetHistoryAsync(
     }
     return history;
   };
-  co_return co_await RunBlocking<History>(ErrorCode::GitService::GetHistory, std::move(work));
+  co_return co_await RunOnPoolAsync(ErrorCode::GitService::GetHistory, std::move(work));
 }
 
 QCoro::Task<Result<std::vector<CommitFileChange>>> GitService::GetCommitChangesAsync(
@@ -1101,7 +1101,7 @@ QCoro::Task<Result<std::vector<CommitFileChange>>> GitService::GetCommitChangesA
     }
     return changes;
   };
-  co_return co_await RunBlocking<Changes>(ErrorCode::GitService::GetCommitChanges, std::move(work));
+  co_return co_await RunOnPoolAsync(ErrorCode::GitService::GetCommitChanges, std::move(work));
 }
 
 }  // namespace quintavel
