@@ -10,6 +10,7 @@ struct CommitScheduler::State {
   MessageStep commit;
   MessageStep before;
   Step after;
+  Hold hold;
   QString pending_message;
   bool dirty = false;      // a request not yet handed to the commit step
   bool scheduled = false;  // a drain is posted or running
@@ -17,8 +18,9 @@ struct CommitScheduler::State {
   bool stopped = false;
 };
 
-CommitScheduler::CommitScheduler(MessageStep commit, MessageStep before, Step after)
+CommitScheduler::CommitScheduler(MessageStep commit, MessageStep before, Step after, Hold hold)
     : state_(std::make_shared<State>()) {
+  state_->hold = std::move(hold);
   state_->commit = std::move(commit);
   state_->before = std::move(before);
   state_->after = std::move(after);
@@ -47,6 +49,8 @@ QCoro::Task<> CommitScheduler::DrainAsync(std::shared_ptr<State> state) {
     State* state;
     ~ClearScheduled() { state->scheduled = false; }
   } clear_scheduled{state.get()};
+  // Let go first as the drain ends, which may end the owner (and stop this scheduler).
+  const std::shared_ptr<const void> held = state->hold && !state->stopped ? state->hold() : nullptr;
 
   struct ClearCommitting {
     State* state;

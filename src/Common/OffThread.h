@@ -10,6 +10,10 @@
 #include <type_traits>
 #include <utility>
 
+#include "Common/Error.h"
+#include "Common/ErrorCode.h"
+#include "Common/SynchronizationContext.h"
+
 namespace quintavel {
 
 namespace detail {
@@ -24,14 +28,24 @@ struct PoolOutcome<void> {
 };
 }  // namespace detail
 
-// Runs `work` as one item on the global thread pool; the awaiting coroutine resumes on its own
-// thread with the value, or with the very exception `work` threw (a QFuture alone would hand back
-// QUnhandledException for anything that is not a QException). `work` must own what it reads, and
-// its value must be copyable (the QFuture hands it out by copy).
+// Runs blocking work off the calling thread: as one item on the global thread pool when the
+// caller has a synchronisation context (the UI thread), and the awaiting coroutine resumes on its
+// own thread with the value, or with the very exception `work` threw (a QFuture alone would hand
+// back QUnhandledException for anything that is not a QException). On a thread without a context
+// (already a worker, with no event loop to resume on) `work` runs inline. `work` must own what it
+// reads, and its value must be copyable (the QFuture hands it out by copy).
 template <class F>
 QCoro::Task<std::invoke_result_t<F&>> RunOnPoolAsync(F work) {
   using Value = std::invoke_result_t<F&>;
   using Outcome = detail::PoolOutcome<Value>;
+  if (!SynchronizationContext::Current()) {
+    if constexpr (std::is_void_v<Value>) {
+      work();
+      co_return;
+    } else {
+      co_return work();
+    }
+  }
   auto job = [work = std::move(work)]() mutable {
     Outcome outcome;
     try {
@@ -50,6 +64,22 @@ QCoro::Task<std::invoke_result_t<F&>> RunOnPoolAsync(F work) {
   Outcome outcome = co_await future;
   if (outcome.Error) std::rethrow_exception(outcome.Error);
   if constexpr (!std::is_void_v<Value>) co_return std::move(*outcome.Value);
+}
+
+// The same for work that answers a Result: an exception it throws becomes a failure with `code`
+// and its message.
+template <class F>
+QCoro::Task<std::invoke_result_t<F&>> RunOnPoolAsync(ErrorCode code, F work) {
+  using Value = std::invoke_result_t<F&>;
+  auto guarded = [code, work = std::move(work)]() mutable -> Value {
+    try {
+      return work();
+    } catch (...) {
+      return Error::FromException(std::current_exception(), code);
+    }
+  };
+  QCoro::Task<Value> running = RunOnPoolAsync(std::move(guarded));
+  co_return co_await std::move(running);
 }
 
 }  // namespace quintavel

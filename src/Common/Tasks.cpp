@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "Common/Exceptions.h"
+#include "Common/HelperThreads.h"
 #include "Common/SynchronizationContext.h"
 #include "Common/TaskCompletionSource.h"
 
@@ -31,18 +32,10 @@ UnobservedExceptionHandler& Handler() {
   return handler;
 }
 
-// Runs timers for threads that have no event loop of their own. Never stopped: it lives until
-// the process ends (destroying a running QThread at exit would abort).
+// Runs timers for threads that have no event loop of their own.
 QObject* TimerThreadReceiver() {
-  static QObject* receiver = [] {
-    auto* thread = new QThread();
-    thread->setObjectName(QStringLiteral("quintavel-timers"));
-    thread->start();
-    auto* object = new QObject();
-    object->moveToThread(thread);
-    return object;
-  }();
-  return receiver;
+  static HelperThread timers(QStringLiteral("quintavel-timers"));
+  return timers.Receiver();
 }
 
 }  // namespace

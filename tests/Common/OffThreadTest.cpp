@@ -7,6 +7,7 @@
 
 #include "Common/Exceptions.h"
 #include "Common/OffThread.h"
+#include "Common/Result.h"
 #include "Support/WaitFor.h"
 
 namespace quintavel {
@@ -50,6 +51,38 @@ TEST(RunOnPoolAsyncTest, VoidWorkRunsToItsEndBeforeTheCallerResumes) {
   auto done = std::make_shared<bool>(false);
   WaitFor(RunOnPoolAsync([done] { *done = true; }));
   EXPECT_TRUE(*done);
+}
+
+// A thread without a synchronisation context has no loop to resume on: the work runs there at
+// once, and the caller's task is done when the call returns.
+TEST(RunOnPoolAsyncTest, OnAThreadWithoutAContextTheWorkRunsInlineAndTheTaskEndsAtOnce) {
+  QThread* worked_on = nullptr;
+  QThread* resumed_on = nullptr;
+  QThread* caller = nullptr;
+  bool ready = false;
+  std::unique_ptr<QThread> thread(QThread::create([&] {
+    caller = QThread::currentThread();
+    QCoro::Task<int> doubling = DoubleOffThread(21, &worked_on, &resumed_on);
+    ready = doubling.isReady();
+  }));
+  thread->start();
+  ASSERT_TRUE(thread->wait(10'000));
+  EXPECT_TRUE(ready);
+  EXPECT_EQ(worked_on, caller);
+  EXPECT_EQ(resumed_on, caller);
+}
+
+TEST(RunOnPoolAsyncTest, TheResultFormTurnsTheWorksExceptionIntoAFailureWithTheCode) {
+  const Result<int> failed =
+      WaitFor(RunOnPoolAsync(ErrorCode::GitService::Commit,
+                             []() -> Result<int> { throw std::runtime_error("disk gone"); }));
+  ASSERT_FALSE(failed.IsOk());
+  EXPECT_EQ(failed.Error().Code, ErrorCode::GitService::Commit);
+  EXPECT_EQ(failed.Error().Message, QStringLiteral("disk gone"));
+  const Result<int> value =
+      WaitFor(RunOnPoolAsync(ErrorCode::GitService::Commit, []() -> Result<int> { return 7; }));
+  ASSERT_TRUE(value.IsOk());
+  EXPECT_EQ(value.Value(), 7);
 }
 
 }  // namespace

@@ -6,10 +6,8 @@
 #include <QDir>
 #include <QFileDevice>
 #include <QFileInfo>
-#include <QFuture>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include "Common/SynchronizationContext.h"
+#include "Common/OffThread.h"
 #include "Infrastructure/FileSystem/FileSync.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 
@@ -164,9 +162,8 @@ QCoro::Task<AttachmentService::Prepared> AttachmentService::PrepareAsync(QByteAr
     return Prepared{std::move(processed), std::move(name)};
   };
   // Decoding and scaling a photo takes long enough to stall the screen.
-  if (!SynchronizationContext::Current()) co_return process();
-  QFuture<Prepared> future = QtConcurrent::run(std::move(process));
-  Prepared prepared = co_await future;
+  QCoro::Task<Prepared> preparing = RunOnPoolAsync(std::move(process));
+  Prepared prepared = co_await std::move(preparing);
   co_return prepared;
 }
 

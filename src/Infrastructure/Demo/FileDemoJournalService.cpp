@@ -6,13 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFuture>
-#include <QtConcurrent/QtConcurrentRun>
 #include <exception>
 #include <memory>
 
 #include "Common/Exceptions.h"
-#include "Common/SynchronizationContext.h"
+#include "Common/OffThread.h"
 #include "Infrastructure/Demo/DemoJournalTrimmer.h"
 
 namespace quintavel {
@@ -128,22 +126,11 @@ QCoro::Task<bool> FileDemoJournalService::IsDemoExtractedAsync(CancellationToken
 
 QCoro::Task<> FileDemoJournalService::ExtractDemoAsync(CancellationToken) {
   const QDate today = today_();
-  auto work = [folder = folder_, archive_path = archive_path_, today]() -> std::exception_ptr {
-    try {
-      Extract(folder, archive_path, today);
-      return nullptr;
-    } catch (...) {
-      return std::current_exception();
-    }
+  auto work = [folder = folder_, archive_path = archive_path_, today] {
+    Extract(folder, archive_path, today);
   };
-  std::exception_ptr failure;
-  if (SynchronizationContext::Current()) {
-    QFuture<std::exception_ptr> future = QtConcurrent::run(std::move(work));
-    failure = co_await future;
-  } else {
-    failure = work();
-  }
-  if (failure) std::rethrow_exception(failure);
+  QCoro::Task<> extracting = RunOnPoolAsync(std::move(work));
+  co_await std::move(extracting);
 }
 
 void FileDemoJournalService::Extract(const QString& folder_path, const QString& archive_path,

@@ -3,12 +3,10 @@
 // libgit2 helpers shared by the sources of GitService (not part of its interface).
 
 #include <git2.h>
-#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
 #include <QByteArray>
 #include <QString>
-#include <QtConcurrent/QtConcurrentRun>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,8 +15,8 @@
 #include "Common/Error.h"
 #include "Common/ErrorCode.h"
 #include "Common/Exceptions.h"
+#include "Common/OffThread.h"
 #include "Common/Result.h"
-#include "Common/SynchronizationContext.h"
 
 namespace quintavel::git {
 
@@ -77,27 +75,6 @@ CommitPtr FindCommit(git_repository* repository, const QString& sha);
 // A blob's bytes as text: UTF-8, or the encoding a byte-order mark at its start names.
 QString DecodeText(const QByteArray& bytes);
 QByteArray BlobBytes(const git_blob* blob);
-
-// Any exception of `work` becomes a failure with `code` and its message.
-template <class T>
-Result<T> Guard(const ErrorCode& code, const std::function<Result<T>()>& work) {
-  try {
-    return work();
-  } catch (...) {
-    return Error::FromException(std::current_exception(), code);
-  }
-}
-
-// Runs blocking libgit2 work: on the pool when the caller has a synchronisation context (the
-// caller resumes there), inline on a thread without one (already a pool thread, which has no
-// event loop to resume on). Exceptions become failures with `code`.
-template <class T>
-QCoro::Task<Result<T>> RunBlocking(ErrorCode code, std::function<Result<T>()> work) {
-  auto guarded = [code, work = std::move(work)]() -> Result<T> { return Guard<T>(code, work); };
-  if (!SynchronizationContext::Current()) co_return guarded();
-  QFuture<Result<T>> future = QtConcurrent::run(std::move(guarded));
-  co_return co_await future;
-}
 
 // The refusal of a token for a plain-http address that is not this machine.
 QString TokenRefusedMessage(const QString& address);

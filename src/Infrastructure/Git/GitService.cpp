@@ -1,6 +1,5 @@
 #include "Infrastructure/Git/GitService.h"
 
-#include <QCoreApplication>
 #include <QCoroTimer>
 #include <QDir>
 #include <QFile>
@@ -13,6 +12,7 @@
 
 #include "Common/Bus/EventWrapper.h"
 #include "Common/Bus/Events.h"
+#include "Common/OffThread.h"
 #include "Infrastructure/FileSystem/AtomicFileWriter.h"
 #include "Infrastructure/FileSystem/FileSync.h"
 #include "Infrastructure/FileSystem/WriteFaults.h"
@@ -327,14 +327,9 @@ GitService::GitService(std::shared_ptr<ISettingsService> settings, std::shared_p
 
 GitService::~GitService() {
   journal_changed_.Dispose();
-  stopping_ = true;
-  if (!scheduler_) return;
-  // An automatic commit runs on a worker and then resumes in this object: it ends first. What
-  // was not committed yet stays in the folder with its pending message for the next start.
-  scheduler_->Stop();
-  while (scheduler_->IsCommitting()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  }
+  // An automatic commit holds the service until it has ended (see Scheduler), so none runs now.
+  // What was not committed yet stays in the folder with its pending message for the next start.
+  if (scheduler_) scheduler_->Stop();
 }
 
 git_repository* GitService::Repository() const {
@@ -440,8 +435,7 @@ QCoro::Task<Result<>> GitService::InitializeAsync(QString folder, CancellationTo
       opened->has_commits = Check(git_repository_head_unborn(opened->repository.get())) == 0;
       return {};
     };
-    Result<> result =
-        co_await RunBlocking<Unit>(ErrorCode::GitService::Initialize, std::move(open));
+    Result<> result = co_await RunOnPoolAsync(ErrorCode::GitService::Initialize, std::move(open));
     if (!result.IsOk()) co_return result;
 
     {
@@ -469,7 +463,7 @@ QCoro::Task<Result<>> GitService::InitializeAsync(QString folder, CancellationTo
         return {};
       };
       Result<> restored =
-          co_await RunBlocking<Unit>(ErrorCode::GitService::Initialize, std::move(restore));
+          co_await RunOnPoolAsync(ErrorCode::GitService::Initialize, std::move(restore));
       if (!restored.IsOk()) co_return restored;
     }
 
@@ -761,11 +755,10 @@ QCoro::Task<> GitService::AutomaticCommitStepAsync(QString message) {
   // than leave the change out of the history until some later edit happens to commit it.
   constexpr int kWriteWaitSteps = 500;
   constexpr std::chrono::milliseconds kWriteWaitStep{20};
-  for (int step = 0; !committed.IsOk() && !stopping_ && step < kWriteWaitSteps; ++step) {
+  for (int step = 0; !committed.IsOk() && step < kWriteWaitSteps; ++step) {
     const QString folder = WorkingFolder();
     if (folder.isEmpty() || !QFileInfo::exists(JournalIntent::LogPathFor(folder))) break;
     co_await QCoro::sleepFor(kWriteWaitStep);
-    if (stopping_) break;
     committed = co_await CommitCoreAsync(message, true, CancellationToken());
   }
   last_automatic_commit_ok_ = committed.IsOk();
@@ -819,7 +812,7 @@ QCoro::Task<Result<>> GitService::CommitCoreAsync(QString message, bool automati
     StageAndCommit(repository, text, signature);
     return {};
   };
-  co_return co_await RunBlocking<Unit>(ErrorCode::GitService::Commit, std::move(work));
+  co_return co_await RunOnPoolAsync(ErrorCode::GitService::Commit, std::move(work));
 }
 
 QCoro::Task<> GitService::OnJournalChanged(JournalChangedEvent event) {
@@ -840,7 +833,10 @@ CommitScheduler& GitService::Scheduler() {
           const QString path = PendingPath();
           if (last_automatic_commit_ok_ && QFileInfo::exists(path)) QFile::remove(path);
           return CompletedTask();
-        });
+        },
+        // Held while a drain runs: the commit's worker and continuations use this object, so the
+        // last owner letting go meanwhile ends it once the drain is done.
+        [weak = weak_from_this()]() -> std::shared_ptr<const void> { return weak.lock(); });
   }
   return *scheduler_;
 }
@@ -922,7 +918,7 @@ QCoro::Task<Result<QStringList>> GitService::UndoAsync(int steps, CancellationTo
     MoveTo(repository, context.Folder, current.get(), tags);
     return FullPathsOnce(context.Folder, changed);
   };
-  co_return co_await RunBlocking<QStringList>(ErrorCode::GitService::Undo, std::move(work));
+  co_return co_await RunOnPoolAsync(ErrorCode::GitService::Undo, std::move(work));
 }
 
 QCoro::Task<Result<QStringList>> GitService::RedoAsync(int steps, CancellationToken cancel) {
@@ -976,7 +972,7 @@ QCoro::Task<Result<QStringList>> GitService::RedoAsync(int steps, CancellationTo
     MoveTo(repository, context.Folder, target.get(), removed);
     return FullPathsOnce(context.Folder, changed);
   };
-  co_return co_await RunBlocking<QStringList>(ErrorCode::GitService::Redo, std::move(work));
+  co_return co_await RunOnPoolAsync(ErrorCode::GitService::Redo, std::move(work));
 }
 
 QCoro::Task<Result<QStringList>> GitService::RestoreToCommitAsync(QString sha,
@@ -1000,7 +996,7 @@ QCoro::Task<Result<QStringList>> GitService::RestoreToCommitAsync(QString sha,
     MoveTo(repository, context.Folder, target.get(), tags);
     return FullPathsOnce(context.Folder, changed);
   };
-  co_return co_await RunBlocking<QStringList>(ErrorCode::GitService::Restore, std::move(work));
+  co_return co_await RunOnPoolAsync(ErrorCode::GitService::Restore, std::move(work));
 }
 
 struct GitService::HistoryCursor {
@@ -1064,7 +1060,7 @@ QCoro::Task<Result<std::vector<GitCommitInfo>>> GitService::GetHistoryAsync(
     }
     return history;
   };
-  co_return co_await RunBlocking<History>(ErrorCode::GitService::GetHistory, std::move(work));
+  co_return co_await RunOnPoolAsync(ErrorCode::GitService::GetHistory, std::move(work));
 }
 
 QCoro::Task<Result<std::vector<CommitFileChange>>> GitService::GetCommitChangesAsync(
@@ -1105,7 +1101,7 @@ QCoro::Task<Result<std::vector<CommitFileChange>>> GitService::GetCommitChangesA
     }
     return changes;
   };
-  co_return co_await RunBlocking<Changes>(ErrorCode::GitService::GetCommitChanges, std::move(work));
+  co_return co_await RunOnPoolAsync(ErrorCode::GitService::GetCommitChanges, std::move(work));
 }
 
 }  // namespace quintavel

@@ -33,7 +33,10 @@ struct JournalChangedEvent;
 //
 // The history operations live in GitService.cpp, the remote operations (fetch, push, merge and
 // conflicts) in GitServiceRemote.cpp; GitInternals.h has the libgit2 helpers both use.
-class GitService final : public IGitService {
+//
+// Owned through a shared_ptr: an automatic commit keeps the service until it ends, so the owner
+// may let go of it at any time without waiting.
+class GitService final : public IGitService, public std::enable_shared_from_this<GitService> {
  public:
   GitService(std::shared_ptr<ISettingsService> settings, std::shared_ptr<IBus> bus);
   ~GitService() override;
@@ -203,8 +206,6 @@ class GitService final : public IGitService {
   std::unique_ptr<CommitScheduler> scheduler_;
   // Whether the scheduler's last commit went through (touched on the scheduler's thread only).
   bool last_automatic_commit_ok_ = true;
-  // Set as the service goes away: an automatic commit waiting for a journal write stops waiting.
-  bool stopping_ = false;
   // What stopped the last commit, as last published in a CommitStateEvent (state_mutex_).
   std::optional<QString> commit_problem_;
 

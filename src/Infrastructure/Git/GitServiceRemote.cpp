@@ -269,8 +269,7 @@ QCoro::Task<Result<std::optional<QString>>> GitService::FetchFromRemoteAsync(
       return Error{code, TransferMessage(exception, QStringLiteral("Fetch"))};
     }
   };
-  Result<std::optional<QString>> fetched =
-      co_await git::RunBlocking<std::optional<QString>>(code, std::move(work));
+  Result<std::optional<QString>> fetched = co_await RunOnPoolAsync(code, std::move(work));
   // A transfer the caller cancelled ends as a cancellation, not as a failure to show.
   cancel.ThrowIfCancellationRequested();
   co_return fetched;
@@ -328,7 +327,7 @@ QCoro::Task<Result<>> GitService::PushToRemoteAsync(QString address,
       return Error{code, TransferMessage(exception, QStringLiteral("Push"))};
     }
   };
-  Result<> pushed = co_await git::RunBlocking<Unit>(code, std::move(work));
+  Result<> pushed = co_await RunOnPoolAsync(code, std::move(work));
   cancel.ThrowIfCancellationRequested();
   co_return pushed;
 }
@@ -568,7 +567,7 @@ QCoro::Task<Result<std::optional<PendingMerge>>> GitService::MergeAsync(QString 
   std::function<Result<bool>()> find = [repository, branch_name]() -> Result<bool> {
     return FindBranch(repository, branch_name) != nullptr;
   };
-  const Result<bool> found = co_await git::RunBlocking<bool>(code, std::move(find));
+  const Result<bool> found = co_await RunOnPoolAsync(code, std::move(find));
   if (!found.IsOk()) co_return found.Error();
   if (!found.Value()) {
     co_return Error{code, QStringLiteral("Branch '%1' not found").arg(branch_name)};
@@ -585,7 +584,7 @@ QCoro::Task<Result<std::optional<PendingMerge>>> GitService::MergeAsync(QString 
       [repository, branch_name, signature, commit_clean]() -> Result<std::optional<PendingMerge>> {
     return MergeWork(repository, branch_name, signature, commit_clean);
   };
-  co_return co_await git::RunBlocking<std::optional<PendingMerge>>(code, std::move(work));
+  co_return co_await RunOnPoolAsync(code, std::move(work));
 }
 
 QCoro::Task<Result<QStringList>> GitService::MergeBranchAsync(QString branch_name,
@@ -627,7 +626,7 @@ QCoro::Task<Result<ConflictFileContent>> GitService::GetMergeSidesAsync(QString 
                                TextAt(repository, ours.get(), path),
                                TextAt(repository, theirs.get(), path)};
   };
-  co_return co_await git::RunBlocking<ConflictFileContent>(code, std::move(work));
+  co_return co_await RunOnPoolAsync(code, std::move(work));
 }
 
 QString GitService::SyncMergeMarkerPath(git_repository* repository) {
@@ -709,7 +708,7 @@ QCoro::Task<Result<>> GitService::AbortMergeAsync(CancellationToken cancel) {
     RestoreBeforeMerge(repository, folder);
     return Result<>();
   };
-  co_return co_await git::RunBlocking<Unit>(code, std::move(work));
+  co_return co_await RunOnPoolAsync(code, std::move(work));
 }
 
 QCoro::Task<Result<>> GitService::ResolveConflictAsync(QString path, bool take_theirs,
@@ -738,7 +737,7 @@ QCoro::Task<Result<>> GitService::ResolveConflictAsync(QString path, bool take_t
     StagePath(index.get(), full_path, path);
     return Result<>();
   };
-  co_return co_await git::RunBlocking<Unit>(code, std::move(work));
+  co_return co_await RunOnPoolAsync(code, std::move(work));
 }
 
 QCoro::Task<Result<ConflictFileContent>> GitService::GetConflictContentAsync(
@@ -763,7 +762,7 @@ QCoro::Task<Result<ConflictFileContent>> GitService::GetConflictContentAsync(
     }
     return ConflictFileContent{texts[0], texts[1], texts[2]};
   };
-  co_return co_await git::RunBlocking<ConflictFileContent>(code, std::move(work));
+  co_return co_await RunOnPoolAsync(code, std::move(work));
 }
 
 QCoro::Task<Result<>> GitService::ResolveConflictWithContentAsync(QString path, QString content,
@@ -781,7 +780,7 @@ QCoro::Task<Result<>> GitService::ResolveConflictWithContentAsync(QString path, 
     StagePath(index.get(), full_path, path);
     return Result<>();
   };
-  co_return co_await git::RunBlocking<Unit>(code, std::move(work));
+  co_return co_await RunOnPoolAsync(code, std::move(work));
 }
 
 QCoro::Task<Result<std::optional<QString>>> GitService::GetBranchTipShaAsync(
@@ -804,9 +803,8 @@ QCoro::Task<Result<std::optional<QString>>> GitService::GetBranchTipShaAsync(
     if (!target) return std::nullopt;
     return git::OidToSha(*target);
   };
-  if (!SynchronizationContext::Current()) co_return work();
-  QFuture<std::optional<QString>> future = QtConcurrent::run(std::move(work));
-  co_return co_await future;
+  QCoro::Task<std::optional<QString>> reading = RunOnPoolAsync(std::move(work));
+  co_return co_await std::move(reading);
 }
 
 }  // namespace quintavel

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "Common/Exceptions.h"
+#include "Common/HelperThreads.h"
 #include "Common/LaterDeleted.h"
 #include "Common/TaskCompletionSource.h"
 #include "Common/Tasks.h"
@@ -31,12 +32,8 @@ constexpr int kStallTimeoutMs = 100'000;
 // Where a waiter resumes when it has no context of its own, so that what it does next never
 // holds the network thread.
 QThreadPool& CompletionThreads() {
-  static QThreadPool* pool = [] {
-    auto* threads = new QThreadPool();
-    threads->setMaxThreadCount(4);
-    return threads;
-  }();
-  return *pool;
+  static HelperPool threads(4);
+  return threads.Pool();
 }
 
 QString StatusText(QNetworkReply* reply, int status) {

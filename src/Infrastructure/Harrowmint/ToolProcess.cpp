@@ -62,6 +62,21 @@ ToolProcess::ToolProcess(LineHandler on_line, ExitHandler on_exit)
 std::shared_ptr<ToolProcess> ToolProcess::Start(ToolProcessStart start, LineHandler on_line,
                                                 ExitHandler on_exit) {
   std::shared_ptr<ToolProcess> process(new ToolProcess(std::move(on_line), std::move(on_exit)));
+  QObject& host = ChildProcessHost();
+  if (QThread::currentThread() == host.thread()) {
+    // A handler on the host starts a tool: the host runs the start, so it is not waited for
+    // here. A program that cannot start ends at once, with exit code -1 and the reason as its
+    // one error line.
+    std::weak_ptr<ToolProcess> weak = process;
+    auto reported = [weak](std::optional<QString> failure) {
+      const std::shared_ptr<ToolProcess> failed = weak.lock();
+      if (!failure || !failed) return;
+      failed->Deliver(ToolStream::Error, failure->toUtf8());
+      RunAwayFromChildProcessHost([failed] { failed->Finish(-1); });
+    };
+    FireAndForget(RunAsync(process, std::move(start), std::move(reported)));
+    return process;
+  }
   auto started = std::make_shared<std::promise<std::optional<QString>>>();
   std::future<std::optional<QString>> outcome = started->get_future();
   auto run = [process, start = std::move(start), started]() mutable {
@@ -69,13 +84,8 @@ std::shared_ptr<ToolProcess> ToolProcess::Start(ToolProcessStart start, LineHand
       started->set_value(std::move(failure));
     }));
   };
-  // The run reports its start before its first wait, so a handler on the host may start a tool.
-  QObject& host = ChildProcessHost();
-  if (QThread::currentThread() == host.thread()) {
-    run();
-  } else {
-    QMetaObject::invokeMethod(&host, std::move(run), Qt::QueuedConnection);
-  }
+  QMetaObject::invokeMethod(&host, std::move(run), Qt::QueuedConnection);
+  // Only as long as the program takes to be executed; the host thread does not wait for it.
   if (std::optional<QString> failure = outcome.get()) {
     throw ChildProcessException(*failure);
   }
@@ -109,9 +119,8 @@ QCoro::Task<> ToolProcess::RunAsync(std::shared_ptr<ToolProcess> self, ToolProce
   QObject::connect(raw, &QProcess::readyReadStandardError, &run_handlers,
                    [tool, raw] { tool->Feed(ToolStream::Error, raw->readAllStandardError()); });
 
-  process->start();
-  // Only as long as the program takes to be executed: a failure to start is known by then.
-  if (!process->waitForStarted(-1)) {
+  const bool running = co_await StartChildProcessAsync(raw);
+  if (!running) {
     started(QStringLiteral("Could not start %1: %2").arg(start.Program, process->errorString()));
     co_return;
   }

@@ -51,7 +51,9 @@ class ToolProcess {
   // Called with the exit code after the last line, on a pool thread (not the host).
   using ExitHandler = std::function<void(int exit_code)>;
 
-  // Starts the program. Throws ChildProcessException, with the reason, when it cannot start.
+  // Starts the program. Throws ChildProcessException, with the reason, when it cannot start;
+  // called on the host thread (from a line handler) it returns at once, and a program that
+  // cannot start exits with -1 and the reason as its one error line.
   static std::shared_ptr<ToolProcess> Start(ToolProcessStart start, LineHandler on_line,
                                             ExitHandler on_exit = {});
 
@@ -83,7 +85,7 @@ class ToolProcess {
  private:
   struct Waiter;
   ToolProcess(LineHandler on_line, ExitHandler on_exit);
-  // Runs on the host thread; `started` is called before the first wait.
+  // Runs on the host thread; `started` is called once the program runs or failed to start.
   static QCoro::Task<> RunAsync(std::shared_ptr<ToolProcess> self, ToolProcessStart start,
                                 std::function<void(std::optional<QString>)> started);
   void Feed(ToolStream stream, const QByteArray& bytes);

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "Common/HelperThreads.h"
 #include "Common/SynchronizationContext.h"
 #include "Common/TaskCompletionSource.h"
 #include "Infrastructure/Http/NetworkThread.h"
@@ -22,38 +23,11 @@ namespace quintavel {
 
 namespace {
 
-struct NetworkThread {
-  QThread* thread = nullptr;
-  QObject* receiver = nullptr;
-};
-
-void StopNetworkThread();
-
 // The process's network thread. It runs until the application object goes away; then it is
 // drained and stopped, so no network work is still running (and warning) while the process exits.
-NetworkThread& Network() {
-  static NetworkThread network = [] {
-    NetworkThread made;
-    made.thread = new QThread();
-    made.thread->setObjectName(QStringLiteral("quintavel-network"));
-    made.thread->start();
-    made.receiver = new QObject();
-    made.receiver->moveToThread(made.thread);
-    qAddPostRoutine(&StopNetworkThread);
-    return made;
-  }();
+HelperThread& Network() {
+  static HelperThread network(QStringLiteral("quintavel-network"));
   return network;
-}
-
-void StopNetworkThread() {
-  NetworkThread& network = Network();
-  if (QThread::currentThread() == network.thread || !network.thread->isRunning()) return;
-  // Posted work runs in order, so this returns once everything posted before it (the managers
-  // being deleted) is done.
-  QMetaObject::invokeMethod(
-      network.receiver, [] {}, Qt::BlockingQueuedConnection);
-  network.thread->quit();
-  network.thread->wait();
 }
 
 void PostToNetworkThread(std::function<void()> work) {
@@ -62,7 +36,7 @@ void PostToNetworkThread(std::function<void()> work) {
 
 }  // namespace
 
-QObject* NetworkThreadReceiver() { return Network().receiver; }
+QObject* NetworkThreadReceiver() { return Network().Receiver(); }
 
 namespace {
 

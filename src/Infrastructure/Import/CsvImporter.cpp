@@ -1,7 +1,7 @@
 #include "Infrastructure/Import/CsvImporter.h"
 
 #include "Common/Exceptions.h"
-#include "Infrastructure/Import/BlockingWork.h"
+#include "Common/OffThread.h"
 #include "Infrastructure/Import/CsvLineReader.h"
 #include "Infrastructure/Import/CsvRowParser.h"
 
@@ -48,7 +48,7 @@ QCoro::Task<Result<CsvHeaders>> CsvImporter::ReadHeadersAsync(QString path, CsvP
                       ExceptionMessage(std::current_exception()));
     }
   };
-  Result<CsvHeaders> headers = co_await RunBlockingWork(std::move(work));
+  Result<CsvHeaders> headers = co_await RunOnPoolAsync(std::move(work));
   co_return headers;
 }
 
@@ -86,7 +86,7 @@ QCoro::Task<Result<std::vector<CsvParsedRow>>> CsvImporter::ParseAllAsync(
                       ExceptionMessage(std::current_exception()));
     }
   };
-  Result<std::vector<CsvParsedRow>> rows = co_await RunBlockingWork(std::move(work));
+  Result<std::vector<CsvParsedRow>> rows = co_await RunOnPoolAsync(std::move(work));
   co_return rows;
 }
 

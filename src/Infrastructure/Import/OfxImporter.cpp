@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Common/Exceptions.h"
-#include "Infrastructure/Import/BlockingWork.h"
+#include "Common/OffThread.h"
 #include "Infrastructure/Import/OfxStatementParser.h"
 
 namespace quintavel {
@@ -40,7 +40,7 @@ QCoro::Task<Result<OfxParseResult>> OfxImporter::ParseAllAsync(QString path,
       return ParseFailure(ExceptionMessage(std::current_exception()));
     }
   };
-  Result<OfxParseResult> result = co_await RunBlockingWork(std::move(work));
+  Result<OfxParseResult> result = co_await RunOnPoolAsync(std::move(work));
   co_return result;
 }
 

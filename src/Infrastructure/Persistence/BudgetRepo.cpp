@@ -9,9 +9,9 @@
 #include <utility>
 
 #include "Common/Bus/Events.h"
+#include "Common/OffThread.h"
 #include "Domain/ValueObjects/CurrencyEquivalence.h"
 #include "Infrastructure/FileSystem/LineEnds.h"
-#include "Infrastructure/Import/BlockingWork.h"
 #include "Infrastructure/Persistence/AccountRepo.h"
 #include "Infrastructure/Persistence/AllOrNothing.h"
 #include "Infrastructure/Persistence/JournalBlockWriter.h"
@@ -260,8 +260,8 @@ QCoro::Task<Result<BudgetState>> BudgetRepo::GetStateAsync(YearMonth month, AsOf
   const QDate as_of = AsOf::Resolve(mode, month, Today());
   // Most months read from the timeline's sums at once, but a few need a pass over the records.
   auto query = [timeline, month, as_of] { return timeline->GetBudgetState(month, as_of); };
-  QFuture<BudgetState> future = QtConcurrent::run(std::move(query));
-  co_return co_await future;
+  QCoro::Task<BudgetState> querying = RunOnPoolAsync(std::move(query));
+  co_return co_await std::move(querying);
 }
 
 QCoro::Task<Result<CategoryState>> BudgetRepo::GetUncategorizedStateAsync(
@@ -276,7 +276,7 @@ QCoro::Task<Result<CategoryState>> BudgetRepo::GetUncategorizedStateAsync(
                                            month, currency = ReportingCurrency(), as_of] {
       return BudgetCalculator::GetUncategorizedState(*records, month, currency, &rates, as_of);
     };
-    CategoryState state = co_await RunBlockingWork(std::move(work));
+    CategoryState state = co_await RunOnPoolAsync(std::move(work));
     co_return state;
   }
   const std::shared_ptr<const BudgetTimeline> timeline =

@@ -4,11 +4,11 @@
 #include <span>
 #include <utility>
 
+#include "Common/OffThread.h"
 #include "Domain/Entities/RecordList.h"
 #include "Domain/Services/RecordMatcher.h"
 #include "Domain/Services/RecordModifier.h"
 #include "Domain/Services/UserRegex.h"
-#include "Infrastructure/Import/BlockingWork.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 
 namespace quintavel {
@@ -118,7 +118,7 @@ QCoro::Task<Result<int>> RuleExecutionService::ExecuteRuleAsync(
   std::function<MatchScan()> scan_work = [rule, records, allowance = pattern_allowance_, cancel]() {
     return ScanMatches(rule, *records, allowance, cancel);
   };
-  const MatchScan scan = co_await RunBlockingWork(std::move(scan_work));
+  const MatchScan scan = co_await RunOnPoolAsync(std::move(scan_work));
   if (scan.Cancelled) cancel.ThrowIfCancellationRequested();
   if (scan.Capped) {
     co_return Error{ErrorCode::BulkWrite,

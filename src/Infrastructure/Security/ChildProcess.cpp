@@ -10,6 +10,7 @@
 #include <memory>
 #include <utility>
 
+#include "Common/HelperThreads.h"
 #include "Common/LaterDeleted.h"
 #include "Common/TaskCompletionSource.h"
 #include "Common/Tasks.h"
@@ -17,24 +18,30 @@
 namespace quintavel {
 
 QObject& ChildProcessHost() {
-  static QObject* host = [] {
-    auto* thread = new QThread();
-    thread->setObjectName(QStringLiteral("Child processes"));
-    thread->start();
-    auto* context = new QObject();
-    context->moveToThread(thread);
-    return context;
-  }();
-  return *host;
+  static HelperThread host(QStringLiteral("Child processes"));
+  return *host.Receiver();
 }
 
 void RunAwayFromChildProcessHost(std::function<void()> work) {
-  static QThreadPool* pool = [] {
-    auto* threads = new QThreadPool();
-    threads->setMaxThreadCount(8);
-    return threads;
-  }();
-  pool->start(std::move(work));
+  static HelperPool threads(8);
+  threads.Pool().start(std::move(work));
+}
+
+// QCoro's start() waits for the started signal alone, so a program that cannot start would never
+// end the wait: the start error ends this one.
+QCoro::Task<bool> StartChildProcessAsync(QProcess* process) {
+  TaskCompletionSource<bool> outcome;
+  QObject::connect(process, &QProcess::started, process,
+                   [outcome]() mutable { outcome.TrySetResult(true); });
+  QObject::connect(process, &QProcess::errorOccurred, process,
+                   [outcome](QProcess::ProcessError error) mutable {
+                     if (error == QProcess::FailedToStart) outcome.TrySetResult(false);
+                   });
+  process->start();
+  if (process->state() == QProcess::Running) outcome.TrySetResult(true);
+  if (process->state() == QProcess::NotRunning) outcome.TrySetResult(false);
+  QCoro::Task<bool> waiting = outcome.Task();
+  co_return co_await std::move(waiting);
 }
 
 namespace {
@@ -51,23 +58,6 @@ void CompleteElsewhere(std::shared_ptr<detail::CompletionState<ChildProcessOutco
       });
 }
 
-// True once the process runs, false when it failed to start. QCoro's start() waits for the
-// started signal alone, so a program that cannot start would never end the wait.
-QCoro::Task<bool> StartAsync(QProcess* process) {
-  TaskCompletionSource<bool> outcome;
-  QObject::connect(process, &QProcess::started, process,
-                   [outcome]() mutable { outcome.TrySetResult(true); });
-  QObject::connect(process, &QProcess::errorOccurred, process,
-                   [outcome](QProcess::ProcessError error) mutable {
-                     if (error == QProcess::FailedToStart) outcome.TrySetResult(false);
-                   });
-  process->start();
-  if (process->state() == QProcess::Running) outcome.TrySetResult(true);
-  if (process->state() == QProcess::NotRunning) outcome.TrySetResult(false);
-  QCoro::Task<bool> waiting = outcome.Task();
-  co_return co_await std::move(waiting);
-}
-
 QCoro::Task<ChildProcessOutcome> RunToEnd(ChildProcessStart start) {
   // Released at the next turn: the coroutine ends inside one of the process's own signals.
   LaterDeleted<QProcess> process(new QProcess());
@@ -76,7 +66,7 @@ QCoro::Task<ChildProcessOutcome> RunToEnd(ChildProcessStart start) {
   process->setStandardErrorFile(QProcess::nullDevice());
   if (!start.ReadOutput) process->setStandardOutputFile(QProcess::nullDevice());
   if (!start.StandardInput) process->setStandardInputFile(QProcess::nullDevice());
-  const bool started = co_await StartAsync(process.get());
+  const bool started = co_await StartChildProcessAsync(process.get());
   if (!started) {
     throw ChildProcessException(
         QStringLiteral("Could not start %1: %2").arg(start.Program, process->errorString()));

@@ -12,6 +12,7 @@
 #include "Common/Exceptions.h"
 
 class QObject;
+class QProcess;
 
 namespace quintavel {
 
@@ -49,6 +50,10 @@ QCoro::Task<ChildProcessOutcome> RunChildProcessAsync(ChildProcessStart start,
 // signals there, so a child that runs for long (a tool waiting for its user) holds no thread.
 // Work on it never blocks for long.
 QObject& ChildProcessHost();
+
+// Starts `process` (program and arguments set) and completes once it runs (true) or failed to
+// start (false), without blocking the thread for the start.
+QCoro::Task<bool> StartChildProcessAsync(QProcess* process);
 
 // Runs `work` on a thread of a small pool, never on the host: a waiter without a context of its
 // own resumes on the thread that completes its wait, and must not hold the host's loop.

@@ -8,6 +8,7 @@
 #include <QUuid>
 
 #include "Common/Exceptions.h"
+#include "Common/OffThread.h"
 #include "Infrastructure/Git/GitInternals.h"
 #include "Infrastructure/Git/NativeLibGit2Loader.h"
 #include "Infrastructure/Sync/RemotePathSafety.h"
@@ -115,7 +116,7 @@ QCoro::Task<Result<QString>> DesktopFileStoreSyncStrategy::ImportRemoteGitDataAs
       return Unit{};
     };
     Result<Unit> initialized =
-        co_await git::RunBlocking<Unit>(ErrorCode::FileStoreSync::InitBare, std::move(init));
+        co_await RunOnPoolAsync(ErrorCode::FileStoreSync::InitBare, std::move(init));
     if (!initialized.IsOk()) {
       outcome = initialized.Error();
     } else if (!entries.empty()) {

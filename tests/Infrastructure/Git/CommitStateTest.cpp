@@ -84,7 +84,7 @@ TEST_P(CommitStateTest, ABrokenRepositoryIsSaidOnceAndNothingIsCommittedOverIt) 
   GetParam().Break(Journal(QStringLiteral(".git")));
 
   // The next start: the repository opens, its commit of the edit fails and is said.
-  service_ = std::make_unique<GitService>(settings_, bus_);
+  service_ = std::make_shared<GitService>(settings_, bus_);
   ASSERT_TRUE(WaitFor(service_->InitializeAsync(Journal())).IsOk());
   ASSERT_EQ(states_.size(), 1U);
   ASSERT_TRUE(states_[0].has_value());

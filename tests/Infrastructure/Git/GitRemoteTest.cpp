@@ -60,7 +60,7 @@ class GitRemoteTest : public BareRepositoryFixture {
   void SetUp() override {
     journal_ = Path(QStringLiteral("journal"));
     QDir().mkpath(journal_);
-    service_ = std::make_unique<GitService>(settings_, bus_);
+    service_ = std::make_shared<GitService>(settings_, bus_);
   }
 
   Remote FileRemote(const QString& name = QStringLiteral("remote.git")) {
@@ -118,7 +118,7 @@ class GitRemoteTest : public BareRepositoryFixture {
   QString journal_;
   std::shared_ptr<FixedSettings> settings_ = std::make_shared<FixedSettings>();
   std::shared_ptr<LocalBus> bus_ = std::make_shared<LocalBus>();
-  std::unique_ptr<GitService> service_;
+  std::shared_ptr<GitService> service_;
 };
 
 // The local HTTPS server (and its untrusted and plain-http twins), started once per test

@@ -24,7 +24,7 @@ QCoro::Task<Settings> StubSettingsService::UpdateAsync(std::function<Settings(Se
 
 GitServiceFixture::GitServiceFixture() {
   QDir().mkpath(Journal());
-  service_ = std::make_unique<GitService>(settings_, bus_);
+  service_ = std::make_shared<GitService>(settings_, bus_);
 }
 
 GitServiceFixture::~GitServiceFixture() {

@@ -48,7 +48,7 @@ class GitServiceFixture : public TempDirTest {
 
   std::shared_ptr<StubSettingsService> settings_ = std::make_shared<StubSettingsService>();
   std::shared_ptr<LocalBus> bus_ = std::make_shared<LocalBus>();
-  std::unique_ptr<GitService> service_;
+  std::shared_ptr<GitService> service_;
 };
 
 }  // namespace quintavel::testing

@@ -263,6 +263,28 @@ TEST_F(GitServiceTest, AnAutomaticCommitWaitsForAJournalOperationStillWriting) {
   EXPECT_EQ(Git({"show", "HEAD:main.journal"}), "record\ndeclaration");
 }
 
+// Letting go of the service while its automatic commit waits for a journal write neither
+// blocks nor loses the change: the commit goes on, and the service goes away once it is done.
+TEST_F(GitServiceTest, AServiceLetGoOfDuringAnAutomaticCommitFinishesItThenGoesAway) {
+  Initialize();
+  WriteJournalFile("main.journal", "record\n");
+  WriteJournalFile(".git/quintavel-intent", "quintavel-intent 1\n");
+  WaitFor(bus_->PublishCore(JournalChangedEvent("Add record: One")));
+  DrainEvents();
+  ASSERT_EQ(CommitCount(), 0);
+
+  const std::weak_ptr<GitService> held = service_;
+  service_.reset();
+  EXPECT_FALSE(held.expired());
+
+  WriteJournalFile("main.journal", "record\ndeclaration\n");
+  ASSERT_TRUE(QFile::remove(Journal(".git/quintavel-intent")));
+  ASSERT_TRUE(WaitUntil([&] { return held.expired(); }));
+  EXPECT_EQ(LogMessages(), QStringList({"Add record: One"}));
+  EXPECT_EQ(Git({"show", "HEAD:main.journal"}), "record\ndeclaration");
+  EXPECT_FALSE(QFileInfo::exists(Journal(kPending)));
+}
+
 TEST_F(GitServiceTest, AJournalChangeBeforeAnyRepositoryIsOpenIsNotScheduled) {
   WriteJournalFile("main.journal", "one\n");
   WaitFor(bus_->PublishCore(JournalChangedEvent("Add record: One")));

@@ -57,7 +57,7 @@ TEST_F(SyncMergeStateTest, AStartAfterQuittingDuringTheMergeUndoesItAndKeepsOthe
   WriteJournalFile("notes.journal", "2024-01-02 Notes edited meanwhile\n");
   service_.reset();
 
-  service_ = std::make_unique<GitService>(settings_, bus_);
+  service_ = std::make_shared<GitService>(settings_, bus_);
   Initialize();
 
   EXPECT_FALSE(QFileInfo::exists(Journal(".git/MERGE_HEAD")));

@@ -19,11 +19,11 @@ class SyncedUndoTest : public BareRepositoryFixture {
  protected:
   struct Device {
     QString Folder;
-    std::unique_ptr<GitService> Git;
+    std::shared_ptr<GitService> Git;
   };
 
   Device MakeDevice(const QString& name) {
-    Device device{Path(name), std::make_unique<GitService>(std::make_shared<StubSettingsService>(),
+    Device device{Path(name), std::make_shared<GitService>(std::make_shared<StubSettingsService>(),
                                                            std::make_shared<LocalBus>())};
     QDir().mkpath(device.Folder);
     EXPECT_TRUE(WaitFor(device.Git->InitializeAsync(device.Folder)).IsOk());

@@ -92,5 +92,32 @@ TEST(ToolProcessTest, HandlersMayStartAndAwaitOtherTools) {
   EXPECT_EQ(WaitFor(inner->WaitForExitAsync()), 4);
 }
 
+// A line handler runs on the host, which cannot wait there for a start: a program that cannot
+// start ends instead, with its reason said on its error stream.
+TEST(ToolProcessTest, AProgramAHandlerCannotStartEndsWithTheReason) {
+  auto lines = std::make_shared<Lines>();
+  auto seen = std::make_shared<std::pair<std::mutex, std::shared_ptr<ToolProcess>>>();
+  auto outer = ToolProcess::Start(
+      Shell(QStringLiteral("echo go")), [seen, lines](ToolStream, const QString&) {
+        auto inner = ToolProcess::Start(
+            ToolProcessStart{.Program = QStringLiteral("/nonexistent/tool")},
+            [lines](ToolStream stream, const QString& line) { lines->Add(stream, line); });
+        std::lock_guard lock(seen->first);
+        seen->second = inner;
+      });
+  EXPECT_EQ(WaitFor(outer->WaitForExitAsync()), 0);
+  std::shared_ptr<ToolProcess> inner;
+  {
+    std::lock_guard lock(seen->first);
+    inner = seen->second;
+  }
+  ASSERT_TRUE(inner);
+  EXPECT_EQ(WaitFor(inner->WaitForExitAsync()), -1);
+  std::lock_guard lock(lines->mutex);
+  ASSERT_EQ(lines->errors.size(), 1);
+  EXPECT_TRUE(lines->errors[0].startsWith(QStringLiteral("Could not start /nonexistent/tool: ")))
+      << lines->errors[0].toStdString();
+}
+
 }  // namespace
 }  // namespace quintavel

@@ -12,7 +12,7 @@
 #include "Common/Error.h"
 #include "Common/ErrorCode.h"
 #include "Common/Exceptions.h"
-#include "Infrastructure/Import/BlockingWork.h"
+#include "Common/OffThread.h"
 #include "Infrastructure/Import/JournalWriter.h"
 #include "Infrastructure/Import/Ynab/YnabCsv.h"
 #include "Infrastructure/Import/Ynab/YnabText.h"
@@ -458,7 +458,7 @@ QCoro::Task<Result<YnabImportResult>> YnabImporter::ImportFromZipAsync(QString z
   std::function<Result<YnabImportResult>()> work = [device, commodity, limit, cancel] {
     return ImportArchive(device, commodity, limit, cancel);
   };
-  Result<YnabImportResult> result = co_await RunBlockingWork(std::move(work));
+  Result<YnabImportResult> result = co_await RunOnPoolAsync(std::move(work));
   co_return result;
 }
 

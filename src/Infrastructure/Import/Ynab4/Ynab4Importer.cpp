@@ -12,7 +12,7 @@
 #include "Common/Error.h"
 #include "Common/ErrorCode.h"
 #include "Common/Exceptions.h"
-#include "Infrastructure/Import/BlockingWork.h"
+#include "Common/OffThread.h"
 #include "Infrastructure/Import/JournalWriter.h"
 #include "Infrastructure/Import/Ynab/YnabText.h"
 #include "Infrastructure/Import/Ynab4/Ynab4JsonContext.h"
@@ -350,7 +350,7 @@ QCoro::Task<Result<YnabImportResult>> Ynab4Importer::ImportFromFolderAsync(
                                                     commodity = formatter_->Config().Symbol] {
     return ParseAndConvert(utf8, commodity);
   };
-  Result<YnabImportResult> result = co_await RunBlockingWork(std::move(work));
+  Result<YnabImportResult> result = co_await RunOnPoolAsync(std::move(work));
   co_return result;
 }
 

@@ -1,14 +1,13 @@
 #include "Infrastructure/Sync/Auth/DesktopOAuthCallbackListener.h"
 
-#include <QDeadlineTimer>
 #include <QHostAddress>
+#include <QMetaObject>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
 #include <QUrl>
-#include <condition_variable>
-#include <future>
-#include <thread>
-#include <vector>
+#include <functional>
 
 #include "Common/Exceptions.h"
 #include "Common/TaskCompletionSource.h"
@@ -28,6 +27,8 @@ constexpr qsizetype kMaxHead = 16 * 1024;
 // A connection that sends no complete request head in this time is dropped (browsers open
 // speculative connections that never send anything).
 constexpr int kIdleMs = 10'000;
+// The page reaches the browser in this time or the connection is dropped.
+constexpr int kWriteMs = 5'000;
 
 QString DecodeComponent(QByteArray text) {
   text.replace('+', ' ');
@@ -63,159 +64,116 @@ QByteArray PlainAnswer(const char* status) {
   return QByteArray("HTTP/1.1 ") + status + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 }
 
-bool WriteAll(QTcpSocket& socket, const QByteArray& bytes) {
-  if (socket.write(bytes) != bytes.size()) return false;
-  while (socket.bytesToWrite() > 0) {
-    if (!socket.waitForBytesWritten(5000)) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
-// One sign-in: the server thread, its one-shot outcome and what the waiting flow expects.
+// One sign-in: the server, the connections it is reading, its one-shot outcome and what the
+// waiting flow expects. Lives on the thread that started it; only the cancellation's callback
+// comes from elsewhere, and it posts its stop there.
 struct DesktopOAuthCallbackListener::Session {
   int port = 0;
   TaskCompletionSource<QString> completion;
-
-  std::mutex mutex;
-  std::condition_variable changed;
+  QString expected_state;
   bool armed = false;
   bool stopped = false;
-  QString expected_state;
-  std::thread worker;
+  // The server and every connection are its children: closing it ends them all.
+  std::unique_ptr<QTcpServer> server = std::make_unique<QTcpServer>();
+  // On the session's thread for as long as the session: where a cancellation posts the stop.
+  std::unique_ptr<QObject> home = std::make_unique<QObject>();
   CancellationTokenRegistration registration;
 
   ~Session() {
     registration.Dispose();
-    {
-      std::lock_guard lock(mutex);
-      stopped = true;
-    }
-    changed.notify_all();
-    if (worker.joinable()) {
-      if (worker.get_id() == std::this_thread::get_id()) {
-        worker.detach();
-      } else {
-        worker.join();
-      }
-    }
+    Stop();
   }
 
-  bool Stopped() {
-    std::lock_guard lock(mutex);
-    return stopped;
-  }
-
-  // Ends the server thread; when called from elsewhere, returns once the port is closed.
   void Stop() {
-    std::thread to_join;
-    {
-      std::lock_guard lock(mutex);
-      stopped = true;
-      if (worker.joinable() && worker.get_id() != std::this_thread::get_id()) {
-        to_join = std::move(worker);
-      }
-    }
-    changed.notify_all();
-    if (to_join.joinable()) to_join.join();
+    stopped = true;
+    if (!server) return;
+    server->close();
+    // Later: a connection's own signal may be what stops the session.
+    server.release()->deleteLater();
   }
 
   void Fail(const QString& message) {
     completion.TrySetException(std::make_exception_ptr(InvalidOperationException(message)));
   }
 
-  // The server thread: binds, reports the outcome through `bound`, waits until the flow is armed,
-  // then serves connections until one request under "/callback/" has been answered.
-  void Run(std::promise<QString> bound) {
-    QTcpServer server;
-    if (!server.listen(QHostAddress(QHostAddress::LocalHost), static_cast<quint16>(port))) {
-      bound.set_value(server.errorString().isEmpty() ? QStringLiteral("cannot listen")
-                                                     : server.errorString());
+  // Serves the connections waiting since the start and every later one, until one request under
+  // "/callback/" carries the expected state.
+  void Arm(const std::weak_ptr<Session>& weak) {
+    armed = true;
+    QObject::connect(server.get(), &QTcpServer::newConnection, server.get(), [weak] {
+      if (const std::shared_ptr<Session> session = weak.lock()) {
+        session->AcceptPending(weak);
+      }
+    });
+    AcceptPending(weak);
+  }
+
+  void AcceptPending(const std::weak_ptr<Session>& weak) {
+    while (server && !stopped) {
+      QTcpSocket* socket = server->nextPendingConnection();
+      if (!socket) return;
+      Read(weak, socket);
+    }
+  }
+
+  // Reads one connection's request head; a connection that sends none in time, sends too much or
+  // goes away is dropped.
+  void Read(const std::weak_ptr<Session>& weak, QTcpSocket* socket) {
+    auto head = std::make_shared<QByteArray>();
+    auto* idle = new QTimer(socket);
+    idle->setSingleShot(true);
+    QObject::connect(idle, &QTimer::timeout, socket, [socket] { socket->abort(); });
+    idle->start(kIdleMs);
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [weak, socket, head, idle] {
+      *head += socket->readAll();
+      const qsizetype end = head->indexOf("\r\n\r\n");
+      if (end < 0) {
+        if (head->size() > kMaxHead) socket->abort();
+        return;
+      }
+      // One request a connection: whatever follows the head is not read.
+      QObject::disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
+      idle->stop();
+      if (const std::shared_ptr<Session> session = weak.lock()) {
+        session->Handle(weak, socket, head->left(end));
+      } else {
+        socket->abort();
+      }
+    });
+  }
+
+  void Handle(const std::weak_ptr<Session>& weak, QTcpSocket* socket, const QByteArray& head) {
+    const std::optional<ParsedRequest> request = ParseHead(head);
+    if (!request) {
+      Reply(socket, PlainAnswer("400 Bad Request"), {});
       return;
     }
-    bound.set_value(QString());
-    {
-      std::unique_lock lock(mutex);
-      changed.wait(lock, [this] { return armed || stopped; });
-    }
-    try {
-      Serve(server);
-    } catch (const OperationCancelledException&) {
-    } catch (...) {
-      completion.TrySetException(std::current_exception());
-    }
-    server.close();
-    std::lock_guard lock(mutex);
-    stopped = true;
-  }
-
-  void Serve(QTcpServer& server) {
-    struct Pending {
-      std::unique_ptr<QTcpSocket> socket;
-      QByteArray head;
-      QDeadlineTimer idle{kIdleMs};
-    };
-    std::vector<Pending> pending;
+    // Only what a browser sends to this exact address: guards against pages that reach the
+    // port under another host name.
+    // A second Host header could name another host to a reader that takes the other one.
     const QByteArray own_host = "127.0.0.1:" + QByteArray::number(port);
-    while (!Stopped()) {
-      if (server.waitForNewConnection(pending.empty() ? 50 : 5)) {
-        while (QTcpSocket* socket = server.nextPendingConnection()) {
-          socket->setParent(nullptr);
-          pending.push_back(
-              Pending{std::unique_ptr<QTcpSocket>(socket), {}, QDeadlineTimer(kIdleMs)});
-        }
-      }
-      for (auto it = pending.begin(); it != pending.end();) {
-        QTcpSocket& socket = *it->socket;
-        socket.waitForReadyRead(pending.size() == 1 ? 20 : 2);
-        it->head += socket.readAll();
-        const qsizetype end = it->head.indexOf("\r\n\r\n");
-        if (end < 0) {
-          const bool gone = socket.state() != QAbstractSocket::ConnectedState;
-          if (gone || it->idle.hasExpired() || it->head.size() > kMaxHead) {
-            it = pending.erase(it);
-          } else {
-            ++it;
-          }
-          continue;
-        }
-        const std::optional<ParsedRequest> request = ParseHead(it->head.left(end));
-        if (!request) {
-          WriteAll(socket, PlainAnswer("400 Bad Request"));
-          it = pending.erase(it);
-          continue;
-        }
-        // Only what a browser sends to this exact address: guards against pages that reach the
-        // port under another host name.
-        // A second Host header could name another host to a reader that takes the other one.
-        if (request->HostHeaders != 1 ||
-            request->Host.compare(own_host, Qt::CaseInsensitive) != 0) {
-          WriteAll(socket, PlainAnswer("400 Bad Request"));
-          it = pending.erase(it);
-          continue;
-        }
-        const qsizetype question = request->Target.indexOf('?');
-        const QString path = QUrl::fromPercentEncoding(
-            question < 0 ? request->Target : request->Target.left(question));
-        if (!path.startsWith(QStringLiteral("/callback/"), Qt::CaseInsensitive)) {
-          WriteAll(socket, PlainAnswer("404 Not Found"));
-          it = pending.erase(it);
-          continue;
-        }
-        // An answer that does not carry this sign-in's state is shown its error page and the
-        // wait goes on: any local program can send one, and it must not end the sign-in.
-        if (Answer(socket, question < 0 ? QByteArray() : request->Target.mid(question + 1))) {
-          return;
-        }
-        it = pending.erase(it);
-      }
+    if (request->HostHeaders != 1 || request->Host.compare(own_host, Qt::CaseInsensitive) != 0) {
+      Reply(socket, PlainAnswer("400 Bad Request"), {});
+      return;
     }
+    const qsizetype question = request->Target.indexOf('?');
+    const QString path =
+        QUrl::fromPercentEncoding(question < 0 ? request->Target : request->Target.left(question));
+    if (!path.startsWith(QStringLiteral("/callback/"), Qt::CaseInsensitive)) {
+      Reply(socket, PlainAnswer("404 Not Found"), {});
+      return;
+    }
+    // An answer that does not carry this sign-in's state is shown its error page and the wait
+    // goes on: any local program can send one, and it must not end the sign-in.
+    Answer(weak, socket, question < 0 ? QByteArray() : request->Target.mid(question + 1));
   }
 
-  // Answers a request under "/callback/"; true when it ended the sign-in (it carried the expected
-  // state).
-  bool Answer(QTcpSocket& socket, const QByteArray& query) {
+  // Answers a request under "/callback/"; the one with the expected state ends the sign-in once
+  // the browser has its page.
+  void Answer(const std::weak_ptr<Session>& weak, QTcpSocket* socket, const QByteArray& query) {
     QString code;
     QString error;
     std::optional<QString> state;
@@ -227,15 +185,10 @@ struct DesktopOAuthCallbackListener::Session {
       if (name == u"error" && error.isEmpty()) error = value;
       if (name == u"state" && !state) state = value;
     }
-    QString expected;
-    {
-      std::lock_guard lock(mutex);
-      expected = expected_state;
-    }
 
     QString message;
     bool success = false;
-    const bool ours = state && *state == expected;
+    const bool ours = state && *state == expected_state;
     if (!ours) {
       message = QString::fromLatin1(kStateMismatch);
     } else if (code.isEmpty()) {
@@ -247,26 +200,61 @@ struct DesktopOAuthCallbackListener::Session {
     }
 
     const QByteArray page = RenderPage(message);
-    const QByteArray head =
+    const QByteArray answer =
         "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
         "Content-Length: " +
-        QByteArray::number(page.size()) + "\r\nConnection: close\r\n\r\n";
-    if (!WriteAll(socket, head + page)) {
-      // A stray request's sender that went away changes nothing either.
-      if (!ours) return false;
-      throw HttpRequestException(QStringLiteral("Failed to answer the browser: ") +
-                                 socket.errorString());
+        QByteArray::number(page.size()) + "\r\nConnection: close\r\n\r\n" + page;
+    // A stray request's sender that went away changes nothing either.
+    if (!ours) {
+      Reply(socket, answer, {});
+      return;
     }
-    socket.disconnectFromHost();
-    if (socket.state() != QAbstractSocket::UnconnectedState) socket.waitForDisconnected(1000);
+    // No further request is served while this one's page is on its way.
+    server->pauseAccepting();
+    Reply(socket, answer, [weak, code, message, success](std::optional<QString> failure) {
+      const std::shared_ptr<Session> session = weak.lock();
+      if (!session) return;
+      if (failure) {
+        session->completion.TrySetException(std::make_exception_ptr(
+            HttpRequestException(QStringLiteral("Failed to answer the browser: ") + *failure)));
+      } else if (success) {
+        session->completion.TrySetResult(code);
+      } else {
+        session->Fail(message);
+      }
+      session->Stop();
+    });
+  }
 
-    if (!ours) return false;
-    if (success) {
-      completion.TrySetResult(code);
-    } else {
-      Fail(message);
+  // Writes `bytes` and closes the connection; `done` learns whether they all went out in time
+  // (the socket's error otherwise).
+  static void Reply(QTcpSocket* socket, const QByteArray& bytes,
+                    std::function<void(std::optional<QString>)> done) {
+    auto finished = std::make_shared<bool>(false);
+    auto end = [socket, finished, done = std::move(done)](std::optional<QString> failure) {
+      if (*finished) return;
+      *finished = true;
+      if (done) done(std::move(failure));
+      if (failure) {
+        socket->abort();
+      } else {
+        socket->disconnectFromHost();
+      }
+    };
+    auto* deadline = new QTimer(socket);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, socket,
+                     [end] { end(QStringLiteral("Timed out writing the page")); });
+    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [socket, end] {
+      if (socket->bytesToWrite() == 0) end(std::nullopt);
+    });
+    QObject::connect(socket, &QTcpSocket::errorOccurred, socket,
+                     [socket, end] { end(socket->errorString()); });
+    if (socket->write(bytes) != bytes.size()) {
+      end(socket->errorString());
+      return;
     }
-    return true;
+    deadline->start(kWriteMs);
   }
 };
 
@@ -314,17 +302,10 @@ QCoro::Task<QString> DesktopOAuthCallbackListener::StartAndGetRedirectUriAsync(C
     port_ = port;
     session_ = session;
   }
-  std::promise<QString> bound;
-  std::future<QString> outcome = bound.get_future();
-  {
-    std::lock_guard lock(session->mutex);
-    // The thread holds the session only weakly: dropping the last owner ends it.
-    session->worker = std::thread([raw = session.get(), promise = std::move(bound)]() mutable {
-      raw->Run(std::move(promise));
-    });
-  }
-  const QString error = outcome.get();
-  if (!error.isEmpty()) {
+  // Connections that come before the flow waits stay queued in the server until it does.
+  if (!session->server->listen(QHostAddress(QHostAddress::LocalHost), static_cast<quint16>(port))) {
+    const QString error = session->server->errorString().isEmpty() ? QStringLiteral("cannot listen")
+                                                                   : session->server->errorString();
     session->Stop();
     throw HttpRequestException(
         QStringLiteral("Cannot listen on 127.0.0.1:%1 for the sign-in: %2").arg(port).arg(error));
@@ -340,27 +321,30 @@ QCoro::Task<QString> DesktopOAuthCallbackListener::WaitForCodeAsync(QString expe
     std::lock_guard lock(mutex_);
     session = session_;
   }
-  if (!session || session->Stopped()) {
+  if (!session || session->stopped) {
     throw InvalidOperationException(QStringLiteral("Call StartAndGetRedirectUriAsync first."));
   }
   QCoro::Task<QString> outcome = session->completion.Task();
-  {
-    std::lock_guard lock(session->mutex);
-    session->expected_state = expected_state;
-    session->armed = true;
-  }
-  session->changed.notify_all();
+  session->expected_state = expected_state;
   std::weak_ptr<Session> weak = session;
-  CancellationTokenRegistration registration = cancel.Register([weak] {
-    if (const std::shared_ptr<Session> owner = weak.lock()) {
-      owner->completion.TrySetCancelled();
+  if (!session->armed) session->Arm(weak);
+  QObject* home = session->home.get();
+  session->registration = cancel.Register([weak, home] {
+    const std::shared_ptr<Session> owner = weak.lock();
+    if (!owner) return;
+    owner->completion.TrySetCancelled();
+    if (QThread::currentThread() == home->thread()) {
       owner->Stop();
+      return;
     }
+    // The server belongs to its thread: the stop goes there.
+    QMetaObject::invokeMethod(
+        home,
+        [weak] {
+          if (const std::shared_ptr<Session> still = weak.lock()) still->Stop();
+        },
+        Qt::QueuedConnection);
   });
-  {
-    std::lock_guard lock(session->mutex);
-    session->registration = std::move(registration);
-  }
   return outcome;
 }
 

@@ -14,8 +14,9 @@ namespace quintavel {
 // flow sent. It reads "code", "error" and "state" from the query and shows the browser a short
 // page; a request with another state (or none) gets the error page and changes nothing, so no
 // other local program can end the sign-in. The request with the right state hands the code (or
-// the forge's error) to the waiting flow and closes the port. The server runs on its own thread;
-// the waiting flow resumes on its own synchronisation context.
+// the forge's error) to the waiting flow and closes the port. The server runs on the event loop of
+// the thread that starts it, which must have one; the waiting flow resumes on its own
+// synchronisation context.
 class DesktopOAuthCallbackListener final : public IOAuthCallbackListener {
  public:
   static constexpr const char* kDefaultRelayUrl = "https://quintavel.app/auth/callback";

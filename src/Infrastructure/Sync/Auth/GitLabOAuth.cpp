@@ -3,6 +3,7 @@
 #include "Common/Exceptions.h"
 #include "Infrastructure/Http/HttpRequestException.h"
 #include "Infrastructure/Sync/Auth/ForgeOAuthJson.h"
+#include "Infrastructure/Sync/Auth/ForgeTokenExchange.h"
 
 namespace quintavel {
 
@@ -17,6 +18,17 @@ OAuthTokenResult ToResult(const GitLabTokenResponse& response) {
 
 bool HasAccessToken(const std::optional<GitLabTokenResponse>& response) {
   return response && !response->AccessToken.value_or(QString()).isEmpty();
+}
+
+std::optional<OAuthTokenResult> ReadGrant(QByteArrayView body) {
+  const std::optional<GitLabTokenResponse> answer = GitLabOAuthJsonContext::ReadTokenResponse(body);
+  if (!HasAccessToken(answer)) return std::nullopt;
+  return ToResult(*answer);
+}
+
+oauth::TokenEndpoint TokenEndpoint() {
+  return oauth::TokenEndpoint{QStringLiteral("/oauth/token"), false, QStringLiteral("GitLab"),
+                              &ReadGrant};
 }
 
 }  // namespace
@@ -36,42 +48,17 @@ QCoro::Task<OAuthTokenResult> GitLabOAuth::ExchangeCodeAsync(std::shared_ptr<IHt
                                                              QString code, QString code_verifier,
                                                              QString redirect_uri,
                                                              CancellationToken cancel) {
-  const QByteArray body =
-      oauth::FormBody({{QStringLiteral("client_id"), client_id},
-                       {QStringLiteral("code"), code},
-                       {QStringLiteral("grant_type"), QStringLiteral("authorization_code")},
-                       {QStringLiteral("redirect_uri"), redirect_uri},
-                       {QStringLiteral("code_verifier"), code_verifier}});
-  const HttpResponse response = co_await oauth::PostFormAsync(
-      client, oauth::EndpointUrl(server, QStringLiteral("/oauth/token")), body, false, cancel);
-  const QString text = QString::fromUtf8(response.Body);
-  if (!response.IsSuccess()) {
-    throw InvalidOperationException(
-        QStringLiteral("GitLab token exchange failed (%1): %2").arg(response.StatusCode).arg(text));
-  }
-  const std::optional<GitLabTokenResponse> answer =
-      GitLabOAuthJsonContext::ReadTokenResponse(response.Body);
-  if (!HasAccessToken(answer)) {
-    throw InvalidOperationException(
-        QStringLiteral("GitLab token exchange returned no access token: ") + text);
-  }
-  co_return ToResult(*answer);
+  return oauth::ExchangeCodeAsync(TokenEndpoint(), std::move(client), std::move(server),
+                                  std::move(client_id), std::move(code), std::move(code_verifier),
+                                  std::move(redirect_uri), std::move(cancel));
 }
 
 QCoro::Task<std::optional<OAuthTokenResult>> GitLabOAuth::RefreshTokenAsync(
     std::shared_ptr<IHttpClient> client, QString server, QString client_id, QString refresh_token,
     CancellationToken cancel) {
-  const QByteArray body =
-      oauth::FormBody({{QStringLiteral("client_id"), client_id},
-                       {QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
-                       {QStringLiteral("refresh_token"), refresh_token}});
-  const HttpResponse response = co_await oauth::PostFormAsync(
-      client, oauth::EndpointUrl(server, QStringLiteral("/oauth/token")), body, false, cancel);
-  if (!response.IsSuccess()) co_return std::nullopt;
-  const std::optional<GitLabTokenResponse> answer =
-      GitLabOAuthJsonContext::ReadTokenResponse(response.Body);
-  if (!HasAccessToken(answer)) co_return std::nullopt;
-  co_return ToResult(*answer);
+  return oauth::RefreshTokenAsync(TokenEndpoint(), std::move(client), std::move(server),
+                                  std::move(client_id), std::move(refresh_token),
+                                  std::move(cancel));
 }
 
 QCoro::Task<DeviceCodeInfo> GitLabOAuth::RequestDeviceCodeAsync(std::shared_ptr<IHttpClient> client,

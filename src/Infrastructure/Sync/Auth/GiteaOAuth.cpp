@@ -1,7 +1,7 @@
 #include "Infrastructure/Sync/Auth/GiteaOAuth.h"
 
-#include "Common/Exceptions.h"
 #include "Infrastructure/Sync/Auth/ForgeOAuthJson.h"
+#include "Infrastructure/Sync/Auth/ForgeTokenExchange.h"
 #include "Infrastructure/Sync/Auth/OAuthHttp.h"
 
 namespace quintavel {
@@ -17,6 +17,18 @@ bool HasAccessToken(const std::optional<GiteaTokenResponse>& response) {
 OAuthTokenResult ToResult(const GiteaTokenResponse& response) {
   return OAuthTokenResult{response.AccessToken.value_or(QString()), response.ExpiresIn,
                           response.RefreshToken};
+}
+
+std::optional<OAuthTokenResult> ReadGrant(QByteArrayView body) {
+  const std::optional<GiteaTokenResponse> answer = GiteaOAuthJsonContext::ReadTokenResponse(body);
+  if (!HasAccessToken(answer)) return std::nullopt;
+  return ToResult(*answer);
+}
+
+// Gitea and Forgejo are asked for a JSON answer.
+oauth::TokenEndpoint TokenEndpoint() {
+  return oauth::TokenEndpoint{QStringLiteral("/login/oauth/access_token"), true,
+                              QStringLiteral("Gitea/Forgejo"), &ReadGrant};
 }
 
 }  // namespace
@@ -36,45 +48,17 @@ QCoro::Task<OAuthTokenResult> GiteaOAuth::ExchangeCodeAsync(std::shared_ptr<IHtt
                                                             QString code, QString code_verifier,
                                                             QString redirect_uri,
                                                             CancellationToken cancel) {
-  const QByteArray body =
-      oauth::FormBody({{QStringLiteral("client_id"), client_id},
-                       {QStringLiteral("code"), code},
-                       {QStringLiteral("grant_type"), QStringLiteral("authorization_code")},
-                       {QStringLiteral("redirect_uri"), redirect_uri},
-                       {QStringLiteral("code_verifier"), code_verifier}});
-  const HttpResponse response = co_await oauth::PostFormAsync(
-      client, oauth::EndpointUrl(server, QStringLiteral("/login/oauth/access_token")), body, true,
-      cancel);
-  const QString text = QString::fromUtf8(response.Body);
-  if (!response.IsSuccess()) {
-    throw InvalidOperationException(QStringLiteral("Gitea/Forgejo token exchange failed (%1): %2")
-                                        .arg(response.StatusCode)
-                                        .arg(text));
-  }
-  const std::optional<GiteaTokenResponse> answer =
-      GiteaOAuthJsonContext::ReadTokenResponse(response.Body);
-  if (!HasAccessToken(answer)) {
-    throw InvalidOperationException(
-        QStringLiteral("Gitea/Forgejo token exchange returned no access token: ") + text);
-  }
-  co_return ToResult(*answer);
+  return oauth::ExchangeCodeAsync(TokenEndpoint(), std::move(client), std::move(server),
+                                  std::move(client_id), std::move(code), std::move(code_verifier),
+                                  std::move(redirect_uri), std::move(cancel));
 }
 
 QCoro::Task<std::optional<OAuthTokenResult>> GiteaOAuth::RefreshTokenAsync(
     std::shared_ptr<IHttpClient> client, QString server, QString client_id, QString refresh_token,
     CancellationToken cancel) {
-  const QByteArray body =
-      oauth::FormBody({{QStringLiteral("client_id"), client_id},
-                       {QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
-                       {QStringLiteral("refresh_token"), refresh_token}});
-  const HttpResponse response = co_await oauth::PostFormAsync(
-      client, oauth::EndpointUrl(server, QStringLiteral("/login/oauth/access_token")), body, true,
-      cancel);
-  if (!response.IsSuccess()) co_return std::nullopt;
-  const std::optional<GiteaTokenResponse> answer =
-      GiteaOAuthJsonContext::ReadTokenResponse(response.Body);
-  if (!HasAccessToken(answer)) co_return std::nullopt;
-  co_return ToResult(*answer);
+  return oauth::RefreshTokenAsync(TokenEndpoint(), std::move(client), std::move(server),
+                                  std::move(client_id), std::move(refresh_token),
+                                  std::move(cancel));
 }
 
 }  // namespace quintavel

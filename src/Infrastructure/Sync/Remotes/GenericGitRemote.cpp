@@ -179,7 +179,7 @@ QCoro::Task<Result<>> GenericGitRemote::TestConnectionAsync(CancellationToken ca
     QDir(folder).removeRecursively();
     return outcome;
   };
-  Result<> tested = co_await git::RunBlocking<Unit>(ErrorCode::Git::TestFailed, std::move(work));
+  Result<> tested = co_await RunOnPoolAsync(ErrorCode::Git::TestFailed, std::move(work));
   // A test the caller cancelled ends as a cancellation, not as a failure to show.
   cancel.ThrowIfCancellationRequested();
   co_return tested;
@@ -274,8 +274,7 @@ QCoro::Task<Result<std::vector<SyncFileInfo>>> GenericGitRemote::ListFilesAsync(
     }
     return files;
   };
-  co_return co_await git::RunBlocking<std::vector<SyncFileInfo>>(ErrorCode::Git::ListFiles,
-                                                                 std::move(work));
+  co_return co_await RunOnPoolAsync(ErrorCode::Git::ListFiles, std::move(work));
 }
 
 QCoro::Task<Result<std::shared_ptr<QIODevice>>> GenericGitRemote::DownloadAsync(
@@ -295,8 +294,7 @@ QCoro::Task<Result<std::shared_ptr<QIODevice>>> GenericGitRemote::DownloadAsync(
     }
     return std::shared_ptr<QIODevice>(std::move(file));
   };
-  co_return co_await git::RunBlocking<std::shared_ptr<QIODevice>>(ErrorCode::Git::Download,
-                                                                  std::move(work));
+  co_return co_await RunOnPoolAsync(ErrorCode::Git::Download, std::move(work));
 }
 
 void GenericGitRemote::CommitAndPush(State& state, const QString& relative_path,
@@ -380,7 +378,7 @@ QCoro::Task<Result<>> GenericGitRemote::UploadAsync(QString relative_path,
     CommitAndPush(*state, relative_path, "Sync update");
     return Result<>();
   };
-  co_return co_await git::RunBlocking<Unit>(ErrorCode::Git::Upload, std::move(work));
+  co_return co_await RunOnPoolAsync(ErrorCode::Git::Upload, std::move(work));
 }
 
 QCoro::Task<Result<>> GenericGitRemote::DeleteAsync(QString relative_path,
@@ -396,7 +394,7 @@ QCoro::Task<Result<>> GenericGitRemote::DeleteAsync(QString relative_path,
     CommitAndPush(*state, relative_path, "Sync delete");
     return Result<>();
   };
-  co_return co_await git::RunBlocking<Unit>(ErrorCode::Git::Delete, std::move(work));
+  co_return co_await RunOnPoolAsync(ErrorCode::Git::Delete, std::move(work));
 }
 
 QCoro::Task<Result<>> GenericGitRemote::EnsureRemoteExistsAsync(CancellationToken cancel) {
@@ -412,7 +410,7 @@ QCoro::Task<Result<>> GenericGitRemote::EnsureRemoteExistsAsync(CancellationToke
     RemoteHasMain(state->remote_url, state->token);
     return Result<>();
   };
-  Result<> ensured = co_await git::RunBlocking<Unit>(ErrorCode::Git::EnsureRemote, std::move(work));
+  Result<> ensured = co_await RunOnPoolAsync(ErrorCode::Git::EnsureRemote, std::move(work));
   cancel.ThrowIfCancellationRequested();
   co_return ensured;
 }

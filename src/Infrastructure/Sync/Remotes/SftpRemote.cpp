@@ -4,7 +4,7 @@
 #include <QDir>
 
 #include "Application/ValueObjects/SyncCredentialKeys.h"
-#include "Infrastructure/Import/BlockingWork.h"
+#include "Common/OffThread.h"
 
 namespace quintavel {
 
@@ -144,7 +144,7 @@ QCoro::Task<Result<T>> SftpRemote::RunAsync(ErrorCode code, std::function<T(Sftp
       return Error::FromException(exception, code);
     }
   };
-  Result<T> result = co_await RunBlockingWork<Result<T>>(std::move(job));
+  Result<T> result = co_await RunOnPoolAsync(std::move(job));
   co_return result;
 }
 

@@ -169,10 +169,15 @@ TEST_F(OAuthCallbackListenerTest, ARequestWithTwoHostHeadersIsRefused) {
     socket.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
     ASSERT_TRUE(socket.waitForConnected(2000));
     socket.write("GET /callback/?code=abc&state=s HTTP/1.1\r\n" + hosts + "\r\n");
+    // The listener answers on this thread's loop, which runs while the answer is awaited.
     QByteArray answer;
-    while (!answer.contains("\r\n\r\n") && socket.waitForReadyRead(5000)) {
-      answer += socket.readAll();
-    }
+    WaitUntil(
+        [&] {
+          answer += socket.readAll();
+          return answer.contains("\r\n\r\n") || socket.state() != QAbstractSocket::ConnectedState;
+        },
+        std::chrono::seconds(5));
+    answer += socket.readAll();
     EXPECT_TRUE(answer.startsWith("HTTP/1.1 400 Bad Request")) << answer.toStdString();
   }
   EXPECT_FALSE(outcome->done);

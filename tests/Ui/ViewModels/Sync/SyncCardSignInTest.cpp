@@ -207,12 +207,14 @@ TEST_F(GitHubDeviceFlowTest, ARefusedGrantSaysSoAndStoresNothing) {
 // ---- GitLab: the redirect flow through the loopback listener --------------------------------
 
 // Fetches `url` the way a browser following the relay's redirect would, with curl; answers the
-// page it was shown.
+// page it was shown. The listener answers on this thread's loop, which runs meanwhile.
 QString Curl(const QString& url) {
   QProcess curl;
   curl.start(QStringLiteral("curl"),
              {QStringLiteral("-s"), QStringLiteral("--noproxy"), QStringLiteral("*"), url});
-  if (!curl.waitForFinished(-1)) return QStringLiteral("curl did not finish");
+  if (!WaitUntil([&] { return curl.state() == QProcess::NotRunning; }, std::chrono::seconds(60))) {
+    return QStringLiteral("curl did not finish");
+  }
   return QString::fromUtf8(curl.readAllStandardOutput());
 }
 
