@@ -7,10 +7,9 @@
 #include <QThread>
 #include <utility>
 
+#include "Application/Contracts/IJournalRepo.h"
 #include "Common/Bus/Commands.h"
 #include "Common/Exceptions.h"
-#include "Infrastructure/Persistence/JournalRepo.h"
-#include "Infrastructure/Persistence/JournalSnapshot.h"
 
 Q_LOGGING_CATEGORY(lcShell, "quintavel.shell")
 
@@ -36,7 +35,7 @@ const Section MainViewModel::kSync{QStringLiteral("Sync")};
 const Section MainViewModel::kSettings{QStringLiteral("Settings")};
 
 MainViewModel::MainViewModel(
-    std::shared_ptr<IPlatformService> platform, std::shared_ptr<JournalRepo> journal,
+    std::shared_ptr<IPlatformService> platform, std::shared_ptr<IJournalRepo> journal,
     std::shared_ptr<ISettingsService> settings, std::shared_ptr<IGitService> git,
     std::shared_ptr<IModalService> modals, std::shared_ptr<ScreenRegistry> screens,
     std::shared_ptr<JournalUiService> journals, std::shared_ptr<CurrencyService> currency,
@@ -396,7 +395,7 @@ QCoro::Task<> MainViewModel::OnJournalLoaded(JournalLoadedEvent event) {
     co_return;
   }
   // Loaded without an included file that is gone or unreadable: the rest is shown, the gap said.
-  const QStringList problems = journal_->Snapshot()->LoadProblems;
+  const QStringList problems = journal_->LoadProblems();
   if (!problems.isEmpty()) SetErrorMessage(problems.join(u' '));
   const QString path = journal_->MainJournalPath().value_or(QString());
   SetJournalPath(path);

@@ -8,15 +8,15 @@
 #include <mutex>
 #include <utility>
 
+#include "Application/Contracts/IJournalConfigService.h"
+#include "Application/Contracts/IRecordRepo.h"
+#include "Application/Contracts/IRulesRepo.h"
+#include "Application/Services/BankRecordJsonWriter.h"
 #include "Common/Bus/Commands.h"
 #include "Common/Bus/Events.h"
 #include "Common/Exceptions.h"
 #include "Domain/ImportReview/AccountReviewData.h"
 #include "Domain/ImportReview/RawDataTab.h"
-#include "Infrastructure/Import/BankRecordJsonContext.h"
-#include "Infrastructure/Persistence/RecordRepo.h"
-#include "Infrastructure/Persistence/RulesRepo.h"
-#include "Infrastructure/Persistence/SyncConfigRepo.h"
 #include "Ui/ViewModels/Import/ImportDateFilterDefaults.h"
 
 namespace quintavel {
@@ -51,9 +51,9 @@ struct HarrowmintViewModel::OutputBuffer {
 
 HarrowmintViewModel::HarrowmintViewModel(
     std::shared_ptr<IHarrowmintService> harrowmint, std::shared_ptr<ICredentialStore> credentials,
-    std::shared_ptr<RecordRepo> records, std::shared_ptr<IAccountRepo> accounts,
+    std::shared_ptr<IRecordRepo> records, std::shared_ptr<IAccountRepo> accounts,
     std::shared_ptr<IBus> bus, std::shared_ptr<ICurrencyFormatter> formatter,
-    std::shared_ptr<IDialogService> dialogs, std::shared_ptr<RulesRepo> rules,
+    std::shared_ptr<IDialogService> dialogs, std::shared_ptr<IRulesRepo> rules,
     std::shared_ptr<IJournalConfigService> config, std::shared_ptr<IFileSystem> files,
     QObject* parent)
     : ImportDateFilterViewModel(parent),
@@ -477,9 +477,9 @@ QCoro::Task<> HarrowmintViewModel::SyncSelectedAsync() {
       SetIsSyncOutputVisible(true);
     }
 
-    QCoro::Task<Result<RecordRepo::SharedRecords>> reading =
+    QCoro::Task<Result<IRecordRepo::SharedRecords>> reading =
         WhileAlive(records_->GetAllAsync(LifetimeToken()));
-    const Result<RecordRepo::SharedRecords> journal = co_await std::move(reading);
+    const Result<IRecordRepo::SharedRecords> journal = co_await std::move(reading);
     if (!journal.IsOk() || !journal.Value()) {
       SetErrorMessage(QStringLiteral("Failed to load existing records."));
       co_return;
@@ -503,9 +503,8 @@ QCoro::Task<> HarrowmintViewModel::SyncSelectedAsync() {
       co_return;
     }
 
-    auto* review = new ImportReviewViewModel(
-        std::move(inputs), records_, account_repo_, bus_, formatter_, rules_,
-        std::dynamic_pointer_cast<SyncConfigRepo>(config_), files_, this);
+    auto* review = new ImportReviewViewModel(std::move(inputs), records_, account_repo_, bus_,
+                                             formatter_, rules_, config_, files_, this);
     if (!result.Success) {
       review->SetWarningMessage(QStringLiteral(
           "Some banks failed to import. Only the accounts that succeeded are shown here. For "
@@ -521,7 +520,7 @@ QCoro::Task<> HarrowmintViewModel::SyncSelectedAsync() {
     for (const BankRecord& row : *rows) by_bank[row.BankId].push_back(row);
     for (const auto& [bank_id, bank_rows] : by_bank) {
       review->AddRawDataTab(
-          RawDataTab{bank_id, QString::fromUtf8(BankRecordJsonContext::Serialize(bank_rows))});
+          RawDataTab{bank_id, QString::fromUtf8(BankRecordJsonWriter::Serialize(bank_rows))});
     }
     if (sync_output_ && !sync_output_->isEmpty()) {
       review->AddRawDataTab(RawDataTab{QStringLiteral("Console"), *sync_output_});

@@ -32,8 +32,8 @@
 
 namespace quintavel {
 
-class RecordRepo;
-class RulesRepo;
+class IRecordRepo;
+class IRulesRepo;
 
 // The bank connections screen: the bank accounts linked to bank scripts of the companion tool,
 // stored as the journal folder's Harrowmint account maps, with their bank logins kept by the
@@ -135,9 +135,9 @@ class HarrowmintViewModel : public quintavel::ImportDateFilterViewModel {
 
   HarrowmintViewModel(std::shared_ptr<IHarrowmintService> harrowmint,
                       std::shared_ptr<ICredentialStore> credentials,
-                      std::shared_ptr<RecordRepo> records, std::shared_ptr<IAccountRepo> accounts,
+                      std::shared_ptr<IRecordRepo> records, std::shared_ptr<IAccountRepo> accounts,
                       std::shared_ptr<IBus> bus, std::shared_ptr<ICurrencyFormatter> formatter,
-                      std::shared_ptr<IDialogService> dialogs, std::shared_ptr<RulesRepo> rules,
+                      std::shared_ptr<IDialogService> dialogs, std::shared_ptr<IRulesRepo> rules,
                       std::shared_ptr<IJournalConfigService> config,
                       std::shared_ptr<IFileSystem> files, QObject* parent = nullptr);
   ~HarrowmintViewModel() override;
@@ -309,12 +309,12 @@ class HarrowmintViewModel : public quintavel::ImportDateFilterViewModel {
 
   std::shared_ptr<IHarrowmintService> harrowmint_;
   std::shared_ptr<ICredentialStore> credentials_;
-  std::shared_ptr<RecordRepo> records_;
+  std::shared_ptr<IRecordRepo> records_;
   std::shared_ptr<IAccountRepo> account_repo_;
   std::shared_ptr<IBus> bus_;
   std::shared_ptr<ICurrencyFormatter> formatter_;
   std::shared_ptr<IDialogService> dialogs_;
-  std::shared_ptr<RulesRepo> rules_;
+  std::shared_ptr<IRulesRepo> rules_;
   std::shared_ptr<IJournalConfigService> config_;
   std::shared_ptr<IFileSystem> files_;
   IHarrowmintService::Subscription state_subscription_;

@@ -12,17 +12,16 @@
 #include "Application/Contracts/ICurrencyFormatter.h"
 #include "Application/Contracts/IDialogService.h"
 #include "Application/Contracts/IFileSystem.h"
+#include "Application/Contracts/IJournalConfigService.h"
+#include "Application/Contracts/IRecordRepo.h"
+#include "Application/Contracts/IRulesRepo.h"
+#include "Application/Services/BankFileRecords.h"
+#include "Application/Services/BankRecordJsonWriter.h"
 #include "Common/Bus/Commands.h"
 #include "Common/Bus/Events.h"
 #include "Common/Bus/IBus.h"
 #include "Common/OffThread.h"
 #include "Domain/ImportReview/AccountReviewData.h"
-#include "Infrastructure/Import/BankFileRecords.h"
-#include "Infrastructure/Import/BankRecordJsonContext.h"
-#include "Infrastructure/Import/CsvRowParser.h"
-#include "Infrastructure/Persistence/RecordRepo.h"
-#include "Infrastructure/Persistence/RulesRepo.h"
-#include "Infrastructure/Persistence/SyncConfigRepo.h"
 #include "Ui/ViewModels/ImportReview/ImportReviewViewModel.h"
 
 namespace quintavel {
@@ -83,11 +82,11 @@ QString UnreadWarning(const std::vector<UnreadBankRow>& rows, BankFileType type)
 
 BankFileImportViewModel::BankFileImportViewModel(
     std::shared_ptr<ICsvImporter> csv_importer, std::shared_ptr<IOfxImporter> ofx_importer,
-    std::shared_ptr<IDialogService> dialogs, std::shared_ptr<RecordRepo> record_repo,
+    std::shared_ptr<IDialogService> dialogs, std::shared_ptr<IRecordRepo> record_repo,
     std::shared_ptr<IAccountRepo> account_repo, std::shared_ptr<IBus> bus,
-    std::shared_ptr<ICurrencyFormatter> currency_formatter, std::shared_ptr<RulesRepo> rules_repo,
-    std::shared_ptr<SyncConfigRepo> sync_config_repo, std::shared_ptr<IFileSystem> file_system,
-    QObject* parent)
+    std::shared_ptr<ICurrencyFormatter> currency_formatter, std::shared_ptr<IRulesRepo> rules_repo,
+    std::shared_ptr<IJournalConfigService> sync_config_repo,
+    std::shared_ptr<IFileSystem> file_system, QObject* parent)
     : ViewModelBase(parent),
       csv_importer_(std::move(csv_importer)),
       ofx_importer_(std::move(ofx_importer)),
@@ -187,7 +186,7 @@ QCoro::Task<> BankFileImportViewModel::ChooseDelimiterForFileAsync() {
   const Result<CsvHeaders> first = co_await std::move(read);
   if (!first.IsOk() || !first.Value().Columns || first.Value().Columns->isEmpty()) co_return;
   const QString line = first.Value().Columns->join(QChar(u'\0'));
-  if (const std::optional<QChar> found = CsvRowParser::DetectDelimiter(line)) SetDelimiter(*found);
+  if (const std::optional<QChar> found = ICsvImporter::DetectDelimiter(line)) SetDelimiter(*found);
 }
 
 QCoro::Task<> BankFileImportViewModel::LoadFileHeadersAsync() {
@@ -412,11 +411,11 @@ QCoro::Task<> BankFileImportViewModel::ImportRecordsAsync() {
     }
     // Dates that read as two days are not guessed at: the user says which order the file has.
     for (const CsvParsedRow& row : parsed.Value()) {
-      if (row.Error && row.Error->startsWith(QLatin1String(CsvRowParser::kAmbiguousDate))) {
+      if (row.Error && row.Error->startsWith(QLatin1String(ICsvImporter::kAmbiguousDate))) {
         SetErrorMessage(
             QStringLiteral("The dates of this file can be read day first or month "
                            "first (") +
-            row.Error->mid(static_cast<qsizetype>(qstrlen(CsvRowParser::kAmbiguousDate))) +
+            row.Error->mid(static_cast<qsizetype>(qstrlen(ICsvImporter::kAmbiguousDate))) +
             QStringLiteral("). Enter the file's date format, such as dd.MM.yyyy or "
                            "MM/dd/yyyy, and go on again."));
         co_return;
@@ -550,9 +549,9 @@ QCoro::Task<> BankFileImportViewModel::OpenReviewAsync(std::vector<BankRecord> r
     SetErrorMessage(QStringLiteral("Failed to load existing records."));
     co_return;
   }
-  QCoro::Task<Result<RecordRepo::SharedRecords>> load =
+  QCoro::Task<Result<IRecordRepo::SharedRecords>> load =
       WhileAlive(record_repo_->GetAllAsync(LifetimeToken()));
-  const Result<RecordRepo::SharedRecords> records = co_await std::move(load);
+  const Result<IRecordRepo::SharedRecords> records = co_await std::move(load);
   if (!records.IsOk() || !records.Value()) {
     SetErrorMessage(QStringLiteral("Failed to load existing records."));
     co_return;
@@ -561,7 +560,7 @@ QCoro::Task<> BankFileImportViewModel::OpenReviewAsync(std::vector<BankRecord> r
   // The review's input and the raw text are made on the pool: a statement against a large
   // journal is work the UI thread should not wait on.
   const auto bank_rows = std::make_shared<const std::vector<BankRecord>>(std::move(rows));
-  const RecordRepo::SharedRecords journal = records.Value();
+  const IRecordRepo::SharedRecords journal = records.Value();
   const QString account = default_account_;
   std::function<AccountReviewData()> build = [account, bank_rows, journal]() {
     return AccountReviewData::Build(account, bank_rows, journal, std::nullopt, std::nullopt, 3);
@@ -582,7 +581,7 @@ QCoro::Task<> BankFileImportViewModel::OpenReviewAsync(std::vector<BankRecord> r
   }
   const bool is_ofx = import_file_type_ == BankFileType::Ofx;
   std::function<QString()> shape = [raw_text, have_text, is_ofx, bank_rows]() {
-    if (!have_text) return QString::fromUtf8(BankRecordJsonContext::Serialize(*bank_rows));
+    if (!have_text) return QString::fromUtf8(BankRecordJsonWriter::Serialize(*bank_rows));
     return is_ofx ? IndentOfxText(raw_text) : raw_text;
   };
   QCoro::Task<QString> shaping = WhileAlive(RunOnPoolAsync(std::move(shape)));

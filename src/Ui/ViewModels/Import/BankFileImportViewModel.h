@@ -29,9 +29,9 @@ class ICurrencyFormatter;
 class IDialogService;
 class IFileSystem;
 class ImportReviewViewModel;
-class RecordRepo;
-class RulesRepo;
-class SyncConfigRepo;
+class IRecordRepo;
+class IRulesRepo;
+class IJournalConfigService;
 
 // The kind of a chosen bank file (QFX files are Ofx).
 enum class BankFileType { Csv = 0, Ofx = 1 };
@@ -109,11 +109,11 @@ class BankFileImportViewModel : public ViewModelBase {
   BankFileImportViewModel(std::shared_ptr<ICsvImporter> csv_importer,
                           std::shared_ptr<IOfxImporter> ofx_importer,
                           std::shared_ptr<IDialogService> dialogs,
-                          std::shared_ptr<RecordRepo> record_repo,
+                          std::shared_ptr<IRecordRepo> record_repo,
                           std::shared_ptr<IAccountRepo> account_repo, std::shared_ptr<IBus> bus,
                           std::shared_ptr<ICurrencyFormatter> currency_formatter,
-                          std::shared_ptr<RulesRepo> rules_repo,
-                          std::shared_ptr<SyncConfigRepo> sync_config_repo,
+                          std::shared_ptr<IRulesRepo> rules_repo,
+                          std::shared_ptr<IJournalConfigService> sync_config_repo,
                           std::shared_ptr<IFileSystem> file_system, QObject* parent = nullptr);
   ~BankFileImportViewModel() override;
 
@@ -278,12 +278,12 @@ class BankFileImportViewModel : public ViewModelBase {
   std::shared_ptr<ICsvImporter> csv_importer_;
   std::shared_ptr<IOfxImporter> ofx_importer_;
   std::shared_ptr<IDialogService> dialogs_;
-  std::shared_ptr<RecordRepo> record_repo_;
+  std::shared_ptr<IRecordRepo> record_repo_;
   std::shared_ptr<IAccountRepo> account_repo_;
   std::shared_ptr<IBus> bus_;
   std::shared_ptr<ICurrencyFormatter> currency_formatter_;
-  std::shared_ptr<RulesRepo> rules_repo_;
-  std::shared_ptr<SyncConfigRepo> sync_config_repo_;
+  std::shared_ptr<IRulesRepo> rules_repo_;
+  std::shared_ptr<IJournalConfigService> sync_config_repo_;
   std::shared_ptr<IFileSystem> file_system_;
 
   std::optional<QString> file_path_;

@@ -12,16 +12,16 @@
 #include "Application/Contracts/IDialogService.h"
 #include "Application/Contracts/IFileSystem.h"
 #include "Application/Contracts/IHledgerImportService.h"
+#include "Application/Contracts/IJournalConfigService.h"
+#include "Application/Contracts/IRecordRepo.h"
+#include "Application/Contracts/IRulesRepo.h"
+#include "Application/Services/HledgerRulesImporter.h"
 #include "Application/Services/ImportRecordBuilder.h"
 #include "Common/Bus/Commands.h"
 #include "Common/Bus/Events.h"
 #include "Common/Bus/IBus.h"
 #include "Common/OffThread.h"
 #include "Domain/JournalFileTypes.h"
-#include "Infrastructure/Import/HledgerRulesImporter.h"
-#include "Infrastructure/Persistence/RecordRepo.h"
-#include "Infrastructure/Persistence/RulesRepo.h"
-#include "Infrastructure/Persistence/SyncConfigRepo.h"
 
 namespace quintavel {
 
@@ -44,9 +44,9 @@ int TypeOrder(const AccountType& type) {
 
 HledgerImportViewModel::HledgerImportViewModel(
     std::shared_ptr<IHledgerImportService> hledger, std::shared_ptr<IDialogService> dialogs,
-    std::shared_ptr<RecordRepo> record_repo, std::shared_ptr<IAccountRepo> account_repo,
+    std::shared_ptr<IRecordRepo> record_repo, std::shared_ptr<IAccountRepo> account_repo,
     std::shared_ptr<IBus> bus, std::shared_ptr<ICurrencyFormatter> currency_formatter,
-    std::shared_ptr<RulesRepo> rules_repo, std::shared_ptr<SyncConfigRepo> sync_config_repo,
+    std::shared_ptr<IRulesRepo> rules_repo, std::shared_ptr<IJournalConfigService> sync_config_repo,
     std::shared_ptr<IFileSystem> file_system, QObject* parent)
     : ViewModelBase(parent),
       hledger_(std::move(hledger)),
@@ -257,16 +257,16 @@ QCoro::Task<> HledgerImportViewModel::OpenReviewAsync(
     SetErrorMessage(QStringLiteral("Failed to load existing records."));
     co_return;
   }
-  QCoro::Task<Result<RecordRepo::SharedRecords>> load =
+  QCoro::Task<Result<IRecordRepo::SharedRecords>> load =
       WhileAlive(record_repo_->GetAllAsync(LifetimeToken()));
-  const Result<RecordRepo::SharedRecords> journal = co_await std::move(load);
+  const Result<IRecordRepo::SharedRecords> journal = co_await std::move(load);
   if (!journal.IsOk() || !journal.Value()) {
     SetErrorMessage(QStringLiteral("Failed to load existing records."));
     co_return;
   }
   const QFileInfo file(path);
   const QString bank_id = QStringLiteral("hledger:") + file.completeBaseName();
-  const RecordRepo::SharedRecords journal_records = journal.Value();
+  const IRecordRepo::SharedRecords journal_records = journal.Value();
   // A large journal on either side is work the UI thread should not wait on.
   const QString currency =
       currency_formatter_ ? currency_formatter_->Config().Symbol : QStringLiteral("$");

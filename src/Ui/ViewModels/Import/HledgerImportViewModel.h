@@ -27,9 +27,9 @@ class ICurrencyFormatter;
 class IDialogService;
 class IFileSystem;
 class IHledgerImportService;
-class RecordRepo;
-class RulesRepo;
-class SyncConfigRepo;
+class IRecordRepo;
+class IRulesRepo;
+class IJournalConfigService;
 
 // The import of an existing hledger journal into the open one, on one page in three stages: the
 // file choice, the account-mapping step (each asset and liability account of the hledger journal
@@ -64,11 +64,11 @@ class HledgerImportViewModel : public ViewModelBase {
 
   HledgerImportViewModel(std::shared_ptr<IHledgerImportService> hledger,
                          std::shared_ptr<IDialogService> dialogs,
-                         std::shared_ptr<RecordRepo> record_repo,
+                         std::shared_ptr<IRecordRepo> record_repo,
                          std::shared_ptr<IAccountRepo> account_repo, std::shared_ptr<IBus> bus,
                          std::shared_ptr<ICurrencyFormatter> currency_formatter,
-                         std::shared_ptr<RulesRepo> rules_repo,
-                         std::shared_ptr<SyncConfigRepo> sync_config_repo,
+                         std::shared_ptr<IRulesRepo> rules_repo,
+                         std::shared_ptr<IJournalConfigService> sync_config_repo,
                          std::shared_ptr<IFileSystem> file_system, QObject* parent = nullptr);
   ~HledgerImportViewModel() override;
 
@@ -139,12 +139,12 @@ class HledgerImportViewModel : public ViewModelBase {
 
   std::shared_ptr<IHledgerImportService> hledger_;
   std::shared_ptr<IDialogService> dialogs_;
-  std::shared_ptr<RecordRepo> record_repo_;
+  std::shared_ptr<IRecordRepo> record_repo_;
   std::shared_ptr<IAccountRepo> account_repo_;
   std::shared_ptr<IBus> bus_;
   std::shared_ptr<ICurrencyFormatter> currency_formatter_;
-  std::shared_ptr<RulesRepo> rules_repo_;
-  std::shared_ptr<SyncConfigRepo> sync_config_repo_;
+  std::shared_ptr<IRulesRepo> rules_repo_;
+  std::shared_ptr<IJournalConfigService> sync_config_repo_;
   std::shared_ptr<IFileSystem> file_system_;
 
   bool is_mapping_step_open_ = false;

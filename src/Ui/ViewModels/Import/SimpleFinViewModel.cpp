@@ -8,14 +8,14 @@
 #include "Application/Contracts/IAccountRepo.h"
 #include "Application/Contracts/ICredentialStore.h"
 #include "Application/Contracts/ICurrencyFormatter.h"
+#include "Application/Contracts/IJournalConfigService.h"
+#include "Application/Contracts/IRecordRepo.h"
+#include "Application/Services/BankRecordJsonWriter.h"
 #include "Common/Bus/Commands.h"
 #include "Common/Bus/Events.h"
 #include "Common/Bus/IBus.h"
 #include "Domain/ImportReview/AccountReviewData.h"
 #include "Domain/ImportReview/ImportReconciler.h"
-#include "Infrastructure/Import/BankRecordJsonContext.h"
-#include "Infrastructure/Persistence/RecordRepo.h"
-#include "Infrastructure/Persistence/SyncConfigRepo.h"
 
 namespace quintavel {
 
@@ -34,9 +34,9 @@ QString AccountCount(int count) { return QString::number(count) + QStringLiteral
 
 SimpleFinViewModel::SimpleFinViewModel(
     std::shared_ptr<ISimpleFinService> simplefin, std::shared_ptr<ICredentialStore> secrets,
-    std::shared_ptr<RecordRepo> record_repo, std::shared_ptr<IAccountRepo> account_repo,
+    std::shared_ptr<IRecordRepo> record_repo, std::shared_ptr<IAccountRepo> account_repo,
     std::shared_ptr<IBus> bus, std::shared_ptr<ICurrencyFormatter> currency_formatter,
-    std::shared_ptr<RulesRepo> rules_repo, std::shared_ptr<SyncConfigRepo> sync_config_repo,
+    std::shared_ptr<IRulesRepo> rules_repo, std::shared_ptr<IJournalConfigService> sync_config_repo,
     std::shared_ptr<IFileSystem> file_system, QObject* parent)
     : ImportDateFilterViewModel(parent),
       simplefin_(std::move(simplefin)),
@@ -504,9 +504,9 @@ QCoro::Task<> SimpleFinViewModel::ImportAfterFetchAsync(
     SetErrorMessage(QStringLiteral("Failed to load existing records."));
     co_return;
   }
-  QCoro::Task<Result<RecordRepo::SharedRecords>> load =
+  QCoro::Task<Result<IRecordRepo::SharedRecords>> load =
       WhileAlive(record_repo_->GetAllAsync(LifetimeToken()));
-  const Result<RecordRepo::SharedRecords> journal = co_await std::move(load);
+  const Result<IRecordRepo::SharedRecords> journal = co_await std::move(load);
   if (!journal.IsOk() || !journal.Value()) {
     SetErrorMessage(QStringLiteral("Failed to load existing records."));
     co_return;
@@ -526,7 +526,7 @@ QCoro::Task<> SimpleFinViewModel::ImportAfterFetchAsync(
     data.push_back(
         AccountReviewData::Build(account, std::move(shared), journal.Value(), lower, upper, 3));
     tabs.push_back(RawDataTab{.Name = rows.Row->DisplayName,
-                              .Content = QString::fromUtf8(BankRecordJsonContext::Serialize(raw))});
+                              .Content = QString::fromUtf8(BankRecordJsonWriter::Serialize(raw))});
   }
   if (data.empty()) {
     SetSuccessMessage(QStringLiteral("No new transactions to review from ") +

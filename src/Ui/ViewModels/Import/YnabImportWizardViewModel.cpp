@@ -7,18 +7,18 @@
 #include <algorithm>
 #include <utility>
 
+#include "Application/Contracts/IAccountRepo.h"
 #include "Application/Contracts/ICurrencyFormatter.h"
+#include "Application/Contracts/IJournalConfigService.h"
+#include "Application/Contracts/IRecordRepo.h"
+#include "Application/Contracts/IRulesRepo.h"
+#include "Application/Contracts/IYnabDiffService.h"
 #include "Application/Services/ImportRecordBuilder.h"
 #include "Common/Bus/Commands.h"
 #include "Common/Bus/Events.h"
 #include "Common/Bus/IBus.h"
 #include "Domain/ImportReview/ImportReviewCalculator.h"
 #include "Domain/ImportReview/ImportTagGenerator.h"
-#include "Infrastructure/Import/Ynab/YnabDiffService.h"
-#include "Infrastructure/Persistence/AccountRepo.h"
-#include "Infrastructure/Persistence/RecordRepo.h"
-#include "Infrastructure/Persistence/RulesRepo.h"
-#include "Infrastructure/Persistence/SyncConfigRepo.h"
 #include "Ui/ViewModels/ImportReview/ImportReviewViewModel.h"
 
 namespace quintavel {
@@ -84,7 +84,7 @@ void YnabBudgetConflictViewModel::SetUseYnab(bool use_ynab) {
 // ---- the YNAB review ----
 
 YnabImportReviewViewModel::YnabImportReviewViewModel(YnabDiffResult diff,
-                                                     const YnabDiffService& diff_service,
+                                                     const IYnabDiffService& diff_service,
                                                      std::shared_ptr<IBus> bus, QObject* parent)
     : ViewModelBase(parent),
       diff_(std::move(diff)),
@@ -159,10 +159,10 @@ Command* YnabImportReviewViewModel::CancelCommand() {
 // ---- the wizard ----
 
 YnabImportWizardViewModel::YnabImportWizardViewModel(
-    YnabDiffResult diff, std::shared_ptr<YnabDiffService> diff_service,
-    std::shared_ptr<RecordRepo> record_repo, std::shared_ptr<AccountRepo> account_repo,
+    YnabDiffResult diff, std::shared_ptr<IYnabDiffService> diff_service,
+    std::shared_ptr<IRecordRepo> record_repo, std::shared_ptr<IAccountRepo> account_repo,
     std::shared_ptr<IBus> bus, std::shared_ptr<ICurrencyFormatter> currency_formatter,
-    std::shared_ptr<RulesRepo> rules_repo, std::shared_ptr<SyncConfigRepo> sync_config_repo,
+    std::shared_ptr<IRulesRepo> rules_repo, std::shared_ptr<IJournalConfigService> sync_config_repo,
     std::shared_ptr<IFileSystem> file_system, YnabImportSource source,
     QStringList journal_account_names, QObject* parent)
     : ViewModelBase(parent),
@@ -285,11 +285,11 @@ QCoro::Task<> YnabImportWizardViewModel::ShowFullReviewAsync() {
   for (const ConflictHunkViewModel* card : ynab_review_->Modifications().Typed()) {
     takes_ynab.push_back(!card->UseLocal());
   }
-  RecordRepo::SharedRecords journal;
+  IRecordRepo::SharedRecords journal;
   if (record_repo_) {
-    QCoro::Task<Result<RecordRepo::SharedRecords>> read =
+    QCoro::Task<Result<IRecordRepo::SharedRecords>> read =
         WhileAlive(record_repo_->GetAllAsync(LifetimeToken()));
-    const Result<RecordRepo::SharedRecords> records = co_await std::move(read);
+    const Result<IRecordRepo::SharedRecords> records = co_await std::move(read);
     // An unreadable journal counts as an empty one.
     if (records.IsOk()) journal = records.Value();
   }
@@ -304,17 +304,17 @@ QCoro::Task<> YnabImportWizardViewModel::ShowFullReviewAsync() {
                                    .Content = BuildSummary(diff_, currency_formatter_.get())});
   const QPointer<ImportReviewViewModel> guarded = review;
   review->SetApplyBase([this]() {
-    YnabDiffService::BaseChanges base =
-        YnabDiffService::BuildBaseChanges(diff_, ynab_review_->AcceptedConflicts());
+    IYnabDiffService::BaseChanges base =
+        diff_service_->BaseChangesOf(diff_, ynab_review_->AcceptedConflicts());
     ImportReviewViewModel::ApplyBase changes;
     changes.Additions = std::move(base.Additions);
     changes.Updates = std::move(base.Updates);
     if (!base.Declarations.empty() && account_repo_) {
-      std::shared_ptr<AccountRepo> accounts = account_repo_;
-      changes.BeforeRecords = [accounts, declarations = std::move(base.Declarations)](
-                                  const JournalRepo::WriteTurn& turn) {
-        return accounts->EnsureAccountsDeclaredAsync(turn, declarations);
-      };
+      std::shared_ptr<IAccountRepo> accounts = account_repo_;
+      changes.BeforeRecords =
+          [accounts, declarations = std::move(base.Declarations)](const JournalWriteTurn& turn) {
+            return accounts->EnsureAccountsDeclaredAsync(turn, declarations);
+          };
     }
     return changes;
   });
