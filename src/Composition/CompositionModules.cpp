@@ -106,6 +106,17 @@ QCoro::Task<> LoadScreenAsync(const std::weak_ptr<T>& weak_screen) {
 
 QCoro::Task<bool> Nothing() { co_return false; }
 
+// What every import screen hands on to the reviews it opens.
+ImportReviewServices ResolveImportReviewServices(UiComposition& r) {
+  return ImportReviewServices{.Records = r.Resolve<IRecordRepo>(),
+                              .Accounts = r.Resolve<IAccountRepo>(),
+                              .Bus = r.Resolve<IBus>(),
+                              .Formatter = r.Resolve<ICurrencyFormatter>(),
+                              .Rules = r.Resolve<IRulesRepo>(),
+                              .Config = r.Resolve<IJournalConfigService>(),
+                              .Files = r.Resolve<IFileSystem>()};
+}
+
 // A change of the journal folder made outside the journal's own files; the git service commits
 // it with `message`.
 QCoro::Task<> AnnounceJournalChangeAsync(std::shared_ptr<IBus> bus, QString message) {
@@ -393,10 +404,8 @@ void AddReflectScreen(UiComposition& root) {
 void AddBankToolScreen(UiComposition& root) {
   root.Add<HarrowmintViewModel>([](UiComposition& r) {
     return std::make_shared<HarrowmintViewModel>(
-        r.Resolve<IHarrowmintService>(), r.Resolve<ICredentialStore>(), r.Resolve<IRecordRepo>(),
-        r.Resolve<IAccountRepo>(), r.Resolve<IBus>(), r.Resolve<ICurrencyFormatter>(),
-        r.Resolve<IDialogService>(), r.Resolve<IRulesRepo>(), r.Resolve<IJournalConfigService>(),
-        r.Resolve<IFileSystem>());
+        r.Resolve<IHarrowmintService>(), r.Resolve<ICredentialStore>(),
+        ResolveImportReviewServices(r), r.Resolve<IDialogService>());
   });
 }
 
@@ -542,12 +551,9 @@ void AddBankFileImport(UiComposition& root) {
   root.Add<IOfxImporter>(
       [](UiComposition& r) { return std::make_shared<OfxImporter>(r.Resolve<IFileSystem>()); });
   root.Add<BankFileImportViewModel>([](UiComposition& r) {
-    auto config = r.Resolve<IJournalConfigService>();
     return std::make_shared<BankFileImportViewModel>(
         r.Resolve<ICsvImporter>(), r.Resolve<IOfxImporter>(), r.Resolve<IDialogService>(),
-        r.Resolve<IRecordRepo>(), r.Resolve<IAccountRepo>(), r.Resolve<IBus>(),
-        r.Resolve<ICurrencyFormatter>(), r.Resolve<IRulesRepo>(), std::move(config),
-        r.Resolve<IFileSystem>());
+        ResolveImportReviewServices(r));
   });
 }
 
@@ -557,11 +563,9 @@ void AddHledgerImport(UiComposition& root) {
     return std::make_shared<HledgerImportService>(r.Resolve<IFileSystem>(), JournalParser());
   });
   root.Add<HledgerImportViewModel>([](UiComposition& r) {
-    auto config = r.Resolve<IJournalConfigService>();
-    return std::make_shared<HledgerImportViewModel>(
-        r.Resolve<IHledgerImportService>(), r.Resolve<IDialogService>(), r.Resolve<IRecordRepo>(),
-        r.Resolve<IAccountRepo>(), r.Resolve<IBus>(), r.Resolve<ICurrencyFormatter>(),
-        r.Resolve<IRulesRepo>(), std::move(config), r.Resolve<IFileSystem>());
+    return std::make_shared<HledgerImportViewModel>(r.Resolve<IHledgerImportService>(),
+                                                    r.Resolve<IDialogService>(),
+                                                    ResolveImportReviewServices(r));
   });
 }
 
@@ -587,11 +591,9 @@ void AddOnlineImportScreens(UiComposition& root) {
     return std::make_shared<SimpleFinService>(r.Resolve<IHttpClientFactory>());
   });
   root.Add<SimpleFinViewModel>([](UiComposition& r) {
-    auto config = r.Resolve<IJournalConfigService>();
-    return std::make_shared<SimpleFinViewModel>(
-        r.Resolve<ISimpleFinService>(), r.Resolve<ICredentialStore>(), r.Resolve<IRecordRepo>(),
-        r.Resolve<IAccountRepo>(), r.Resolve<IBus>(), r.Resolve<ICurrencyFormatter>(),
-        r.Resolve<IRulesRepo>(), std::move(config), r.Resolve<IFileSystem>());
+    return std::make_shared<SimpleFinViewModel>(r.Resolve<ISimpleFinService>(),
+                                                r.Resolve<ICredentialStore>(),
+                                                ResolveImportReviewServices(r));
   });
   root.Add<IYnabApiService>([](UiComposition& r) {
     return std::make_shared<YnabApiService>(r.Resolve<IHttpClientFactory>(),

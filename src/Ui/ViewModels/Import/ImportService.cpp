@@ -436,8 +436,10 @@ QCoro::Task<> ImportService::NavigateToYnabReviewAsync(YnabImportResult result,
   YnabDiffResult diff = ynab_.Diff->ComputeDiff(result, records.Value() ? *records.Value() : none,
                                                 account_names, category_names);
   auto* wizard = new YnabImportWizardViewModel(
-      std::move(diff), ynab_.Diff, ynab_.Records, ynab_.Accounts, bus_, currency_formatter_,
-      ynab_.Rules, ynab_.Config, ynab_.Files, source, account_names, this);
+      std::move(diff), ynab_.Diff,
+      ImportReviewServices{ynab_.Records, ynab_.Accounts, bus_, currency_formatter_, ynab_.Rules,
+                           ynab_.Config, ynab_.Files},
+      source, account_names, this);
   wizard->SetCancelOperation([this, source] {
     if (source == YnabImportSource::WebApi && ynab_api_) {
       ShowYnabApiScreen();

@@ -20,6 +20,7 @@
 #include "Ui/Models/ObjectListModel.h"
 #include "Ui/ViewModels/ConflictHunkViewModel.h"
 #include "Ui/ViewModels/Import/AccountMappingStepViewModel.h"
+#include "Ui/ViewModels/ImportReview/ImportReviewServices.h"
 #include "Ui/ViewModels/ImportReview/ImportReviewViewModel.h"
 #include "Ui/ViewModels/ViewModelBase.h"
 
@@ -182,12 +183,7 @@ class YnabImportWizardViewModel : public ViewModelBase {
   static constexpr const char* kChangeMessage = "Import from YNAB";
 
   YnabImportWizardViewModel(YnabDiffResult diff, std::shared_ptr<IYnabDiffService> diff_service,
-                            std::shared_ptr<IRecordRepo> record_repo,
-                            std::shared_ptr<IAccountRepo> account_repo, std::shared_ptr<IBus> bus,
-                            std::shared_ptr<ICurrencyFormatter> currency_formatter,
-                            std::shared_ptr<IRulesRepo> rules_repo,
-                            std::shared_ptr<IJournalConfigService> sync_config_repo,
-                            std::shared_ptr<IFileSystem> file_system, YnabImportSource source,
+                            ImportReviewServices services, YnabImportSource source,
                             QStringList journal_account_names, QObject* parent = nullptr);
   ~YnabImportWizardViewModel() override;
 
@@ -235,13 +231,7 @@ class YnabImportWizardViewModel : public ViewModelBase {
 
   const YnabDiffResult diff_;
   std::shared_ptr<IYnabDiffService> diff_service_;
-  std::shared_ptr<IRecordRepo> record_repo_;
-  std::shared_ptr<IAccountRepo> account_repo_;
-  std::shared_ptr<IBus> bus_;
-  std::shared_ptr<ICurrencyFormatter> currency_formatter_;
-  std::shared_ptr<IRulesRepo> rules_repo_;
-  std::shared_ptr<IJournalConfigService> sync_config_repo_;
-  std::shared_ptr<IFileSystem> file_system_;
+  ImportReviewServices services_;
   AccountMappingStepViewModel* mapping_step_ = nullptr;
   YnabImportReviewViewModel* ynab_review_ = nullptr;
   QPointer<ImportReviewViewModel> full_review_;

@@ -43,20 +43,16 @@ bool CountsForRunningBalance(const ReviewRow& row) {
 
 }  // namespace
 
-ImportReviewViewModel::ImportReviewViewModel(
-    std::vector<AccountReviewData> accounts, std::shared_ptr<IRecordRepo> record_repo,
-    std::shared_ptr<IAccountRepo> account_repo, std::shared_ptr<IBus> bus,
-    std::shared_ptr<ICurrencyFormatter> currency_formatter, std::shared_ptr<IRulesRepo> rules_repo,
-    std::shared_ptr<IJournalConfigService> sync_config_repo,
-    std::shared_ptr<IFileSystem> file_system, QObject* parent)
+ImportReviewViewModel::ImportReviewViewModel(std::vector<AccountReviewData> accounts,
+                                             ImportReviewServices services, QObject* parent)
     : ViewModelBase(parent),
-      record_repo_(std::move(record_repo)),
-      account_repo_(std::move(account_repo)),
-      bus_(std::move(bus)),
-      currency_formatter_(std::move(currency_formatter)),
-      rules_repo_(std::move(rules_repo)),
-      sync_config_repo_(std::move(sync_config_repo)),
-      file_system_(std::move(file_system)),
+      record_repo_(std::move(services.Records)),
+      account_repo_(std::move(services.Accounts)),
+      bus_(std::move(services.Bus)),
+      currency_formatter_(std::move(services.Formatter)),
+      rules_repo_(std::move(services.Rules)),
+      sync_config_repo_(std::move(services.Config)),
+      file_system_(std::move(services.Files)),
       accounts_(std::move(accounts)) {
   rows_.setParent(this);
   groups_.setParent(this);

@@ -28,6 +28,7 @@
 #include "Domain/ImportReview/ReviewRow.h"
 #include "Ui/Models/ObjectListModel.h"
 #include "Ui/ViewModels/ImportReview/ImportReviewRowViewModel.h"
+#include "Ui/ViewModels/ImportReview/ImportReviewServices.h"
 #include "Ui/ViewModels/ImportReview/ReviewPeriodViewModel.h"
 #include "Ui/ViewModels/ImportReview/RuleCreationSuggestionViewModel.h"
 #include "Ui/ViewModels/ViewModelBase.h"
@@ -159,13 +160,8 @@ class ImportReviewViewModel : public ViewModelBase {
   // are worked out on the UI thread at once.
   static constexpr int kDefaultBackgroundThreshold = 1000;
 
-  ImportReviewViewModel(std::vector<AccountReviewData> accounts,
-                        std::shared_ptr<IRecordRepo> record_repo,
-                        std::shared_ptr<IAccountRepo> account_repo, std::shared_ptr<IBus> bus,
-                        std::shared_ptr<ICurrencyFormatter> currency_formatter,
-                        std::shared_ptr<IRulesRepo> rules_repo,
-                        std::shared_ptr<IJournalConfigService> sync_config_repo,
-                        std::shared_ptr<IFileSystem> file_system, QObject* parent = nullptr);
+  ImportReviewViewModel(std::vector<AccountReviewData> accounts, ImportReviewServices services,
+                        QObject* parent = nullptr);
   ~ImportReviewViewModel() override;
 
   // "Expenses:" + the text when it is blank, else the category account the name gives
