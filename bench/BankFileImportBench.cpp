@@ -113,8 +113,9 @@ void BM_BankFileImportPickToReview(benchmark::State& state) {
   for (auto _ : state) {
     BankFileImportViewModel wizard(
         std::make_shared<CsvImporter>(setup.files), std::make_shared<OfxImporter>(setup.files),
-        std::make_shared<OnePath>(setup.statement), setup.records, setup.accounts, setup.bus,
-        setup.formatter, setup.rules, setup.config, setup.files);
+        std::make_shared<OnePath>(setup.statement),
+        ImportReviewServices{setup.records, setup.accounts, setup.bus, setup.formatter, setup.rules,
+                             setup.config, setup.files});
     RunToEnd(Done(wizard.SelectFileCommand()->ExecuteAsync()));
     wizard.SetDefaultAccount(QStringLiteral("Assets:Bank:Checking"));
     RunToEnd(Done(wizard.GoNextCommand()->ExecuteAsync()));

@@ -99,8 +99,8 @@ void BM_ImportApply1000Matched200New100k(benchmark::State& state) {
     data.AccountPath = kAccount;
     data.FuzzyMatchDays = 3;
     data.PreReconciledRows = std::make_shared<const std::vector<ReviewRow>>(std::move(rows));
-    ImportReviewViewModel review({data}, records, nullptr, bus, formatter, nullptr, nullptr,
-                                 nullptr);
+    ImportReviewViewModel review(
+        {data}, ImportReviewServices{records, nullptr, bus, formatter, nullptr, nullptr, nullptr});
     review.SetBackgroundThreshold(1'000'000);
     state.ResumeTiming();
 

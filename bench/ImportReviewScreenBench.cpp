@@ -126,8 +126,8 @@ std::unique_ptr<ImportReviewViewModel> Open() {
   const Input& input = Data();
   std::vector<AccountReviewData> accounts{
       AccountReviewData::Build(kAccount, input.bank, input.journal, input.start, input.end, 3)};
-  auto review = std::make_unique<ImportReviewViewModel>(
-      std::move(accounts), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  auto review =
+      std::make_unique<ImportReviewViewModel>(std::move(accounts), ImportReviewServices{});
   WaitUntilIdle(*review);
   return review;
 }

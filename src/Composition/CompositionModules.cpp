@@ -4,6 +4,7 @@
 
 #include "Application/Contracts/IJournalService.h"
 #include "Application/Services/CurrencyFormatter.h"
+#include "Application/Services/JournalLocationResolver.h"
 #include "Application/Services/ReportCurrencyContext.h"
 #include "Common/Bus/EventWrapper.h"
 #include "Common/Bus/Events.h"
@@ -51,7 +52,6 @@
 #include "Infrastructure/Security/HarrowmintExecutablePath.h"
 #include "Infrastructure/Security/PlatformKeychain.h"
 #include "Infrastructure/Settings/CurrentJournalScope.h"
-#include "Infrastructure/Settings/JournalLocationResolver.h"
 #include "Infrastructure/Settings/NullJournalStore.h"
 #include "Infrastructure/Settings/SettingsService.h"
 #include "Infrastructure/Sync/Auth/DesktopOAuthCallbackListener.h"
@@ -106,6 +106,17 @@ QCoro::Task<> LoadScreenAsync(const std::weak_ptr<T>& weak_screen) {
 
 QCoro::Task<bool> Nothing() { co_return false; }
 
+// What every import screen hands on to the reviews it opens.
+ImportReviewServices ResolveImportReviewServices(UiComposition& r) {
+  return ImportReviewServices{.Records = r.Resolve<IRecordRepo>(),
+                              .Accounts = r.Resolve<IAccountRepo>(),
+                              .Bus = r.Resolve<IBus>(),
+                              .Formatter = r.Resolve<ICurrencyFormatter>(),
+                              .Rules = r.Resolve<IRulesRepo>(),
+                              .Config = r.Resolve<IJournalConfigService>(),
+                              .Files = r.Resolve<IFileSystem>()};
+}
+
 // A change of the journal folder made outside the journal's own files; the git service commits
 // it with `message`.
 QCoro::Task<> AnnounceJournalChangeAsync(std::shared_ptr<IBus> bus, QString message) {
@@ -127,6 +138,7 @@ void AddJournalModule(UiComposition& root) {
         return std::make_shared<JournalRepo>(r.Resolve<IFileSystem>(), r.Resolve<IBus>());
       },
       [](JournalRepo& journal) { journal.Dispose(); });
+  root.AddAlias<IJournalRepo, JournalRepo>();
   root.Add<ISettingsService>([](UiComposition& r) {
     return std::make_shared<SettingsService>(r.Resolve<ApplicationFolder>()->Path);
   });
@@ -139,6 +151,7 @@ void AddJournalModule(UiComposition& root) {
     return std::make_shared<RecordRepo>(r.Resolve<JournalRepo>(), r.Resolve<IFileSystem>(),
                                         r.Resolve<JournalSerializer>(), r.Resolve<IBus>());
   });
+  root.AddAlias<IRecordRepo, RecordRepo>();
   root.Add<IAccountRepo>([](UiComposition& r) {
     return std::make_shared<AccountRepo>(r.Resolve<JournalRepo>(), r.Resolve<IFileSystem>(),
                                          r.Resolve<JournalSerializer>(), r.Resolve<RecordRepo>(),
@@ -150,7 +163,7 @@ void AddJournalModule(UiComposition& root) {
                                         r.Resolve<JournalSerializer>(), r.Resolve<IBus>(),
                                         r.Resolve<ICurrencyFormatter>(), r.Resolve<IPriceRepo>());
   });
-  root.Add<IJournalConfigService>([](UiComposition& r) {
+  root.Add<SyncConfigRepo>([](UiComposition& r) {
     std::weak_ptr<JournalRepo> journal = r.Resolve<JournalRepo>();
     return std::make_shared<SyncConfigRepo>(
         [journal] {
@@ -162,6 +175,8 @@ void AddJournalModule(UiComposition& root) {
           return AnnounceJournalChangeAsync(bus, std::move(message));
         });
   });
+  root.AddAlias<IJournalConfigService, SyncConfigRepo>();
+  root.AddAlias<ISyncConfigRepo, SyncConfigRepo>();
   root.Add<IResizesImage>([](UiComposition&) {
     return std::make_shared<SkiaImageResizer>(/*max_edge=*/2048, /*jpeg_quality=*/82);
   });
@@ -266,7 +281,7 @@ void AddShellServices(UiComposition& root) {
   root.Add<IModalService>([](UiComposition& r) {
     auto attachments = r.Resolve<IAttachmentService>();
     AttachmentViewModelFactory factory{
-        r.Resolve<RecordRepo>(),
+        r.Resolve<IRecordRepo>(),
         attachments,
         std::make_shared<DesktopAttachmentOpener>(attachments),
         std::make_shared<DesktopFileRevealer>(attachments),
@@ -276,7 +291,7 @@ void AddShellServices(UiComposition& root) {
                                            std::make_shared<NoCamera>())};
     return std::make_shared<ModalService>(r.Resolve<IFileSystem>(), std::move(factory),
                                           r.Resolve<IPriceRepo>(), r.Resolve<ISettingsService>(),
-                                          r.Resolve<JournalRepo>(), *r.Resolve<IBus>(),
+                                          r.Resolve<IJournalRepo>(), *r.Resolve<IBus>(),
                                           MakeModalDialogs());
   });
   root.Add<Navigator>([](UiComposition&) { return std::make_shared<Navigator>(); });
@@ -292,9 +307,10 @@ void AddRegisterScreen(UiComposition& root) {
     return std::make_shared<BulkRenameService>(r.Resolve<JournalRepo>(),
                                                r.Resolve<BulkWriteService>());
   });
+  root.AddAlias<IBulkRenameService, BulkRenameService>();
   root.Add<RecordsViewModel>([](UiComposition& r) {
-    return std::make_shared<RecordsViewModel>(r.Resolve<RecordRepo>(), r.Resolve<IAccountRepo>(),
-                                              r.Resolve<BulkRenameService>(),
+    return std::make_shared<RecordsViewModel>(r.Resolve<IRecordRepo>(), r.Resolve<IAccountRepo>(),
+                                              r.Resolve<IBulkRenameService>(),
                                               r.Resolve<IAttachmentService>(), r.Resolve<IBus>());
   });
 }
@@ -306,7 +322,7 @@ void AddPlanAndAccountsScreens(UiComposition& root) {
                                            r.Resolve<IBus>(), r.Resolve<IPriceFetchService>());
   });
   root.Add<AccountsViewModel>([](UiComposition& r) {
-    return std::make_shared<AccountsViewModel>(r.Resolve<RecordRepo>(), r.Resolve<IAccountRepo>(),
+    return std::make_shared<AccountsViewModel>(r.Resolve<IRecordRepo>(), r.Resolve<IAccountRepo>(),
                                                r.Resolve<IBus>());
   });
 }
@@ -315,25 +331,27 @@ void AddPlanAndAccountsScreens(UiComposition& root) {
 void AddRulesScreen(UiComposition& root) {
   root.Add<RulesRepo>([](UiComposition& r) {
     // The one configuration repository, so its lock covers the rules' saves too.
-    auto config = std::dynamic_pointer_cast<SyncConfigRepo>(r.Resolve<IJournalConfigService>());
+    auto config = r.Resolve<SyncConfigRepo>();
     return std::make_shared<RulesRepo>(r.Resolve<JournalRepo>(), r.Resolve<IFileSystem>(),
                                        std::move(config));
   });
+  root.AddAlias<IRulesRepo, RulesRepo>();
   root.Add<RuleExecutionService>([](UiComposition& r) {
     return std::make_shared<RuleExecutionService>(r.Resolve<JournalRepo>(),
                                                   r.Resolve<BulkWriteService>());
   });
+  root.AddAlias<IRuleExecutionService, RuleExecutionService>();
   root.Add<RulesViewModel>([](UiComposition& r) {
-    return std::make_shared<RulesViewModel>(r.Resolve<RulesRepo>(),
-                                            r.Resolve<RuleExecutionService>(),
-                                            r.Resolve<RecordRepo>(), r.Resolve<IBus>());
+    return std::make_shared<RulesViewModel>(r.Resolve<IRulesRepo>(),
+                                            r.Resolve<IRuleExecutionService>(),
+                                            r.Resolve<IRecordRepo>(), r.Resolve<IBus>());
   });
 }
 
 // The history and the settings screens.
 void AddHistoryAndSettingsScreens(UiComposition& root) {
   root.Add<HistoryViewModel>([](UiComposition& r) {
-    return std::make_shared<HistoryViewModel>(r.Resolve<IGitService>(), r.Resolve<JournalRepo>(),
+    return std::make_shared<HistoryViewModel>(r.Resolve<IGitService>(), r.Resolve<IJournalRepo>(),
                                               r.Resolve<IBus>());
   });
   root.Add<SettingsViewModel>([](UiComposition& r) {
@@ -351,15 +369,15 @@ void AddHistoryAndSettingsScreens(UiComposition& root) {
 void AddSpendingReportScreens(UiComposition& root) {
   root.Add<SpendingBreakdownViewModel>([](UiComposition& r) {
     return std::make_shared<SpendingBreakdownViewModel>(
-        r.Resolve<RecordRepo>(), r.Resolve<IAccountRepo>(), r.Resolve<IBus>(),
+        r.Resolve<IRecordRepo>(), r.Resolve<IAccountRepo>(), r.Resolve<IBus>(),
         r.Resolve<ReportCurrencyContext>());
   });
   root.Add<SpendingTrendsViewModel>([](UiComposition& r) {
     return std::make_shared<SpendingTrendsViewModel>(
-        r.Resolve<RecordRepo>(), r.Resolve<IAccountRepo>(), r.Resolve<ReportCurrencyContext>());
+        r.Resolve<IRecordRepo>(), r.Resolve<IAccountRepo>(), r.Resolve<ReportCurrencyContext>());
   });
   root.Add<IncomeExpenseViewModel>([](UiComposition& r) {
-    return std::make_shared<IncomeExpenseViewModel>(r.Resolve<RecordRepo>(),
+    return std::make_shared<IncomeExpenseViewModel>(r.Resolve<IRecordRepo>(),
                                                     r.Resolve<IAccountRepo>(), r.Resolve<IBus>(),
                                                     r.Resolve<ReportCurrencyContext>());
   });
@@ -369,7 +387,7 @@ void AddSpendingReportScreens(UiComposition& root) {
 // come from AddBalanceReportsModule).
 void AddReflectScreen(UiComposition& root) {
   root.Add<CashFlowViewModel>([](UiComposition& r) {
-    return std::make_shared<CashFlowViewModel>(r.Resolve<RecordRepo>(), r.Resolve<IAccountRepo>(),
+    return std::make_shared<CashFlowViewModel>(r.Resolve<IRecordRepo>(), r.Resolve<IAccountRepo>(),
                                                r.Resolve<ReportCurrencyContext>());
   });
   // The Reflect section: the seven reports in the order of its selector.
@@ -386,16 +404,14 @@ void AddReflectScreen(UiComposition& root) {
 void AddBankToolScreen(UiComposition& root) {
   root.Add<HarrowmintViewModel>([](UiComposition& r) {
     return std::make_shared<HarrowmintViewModel>(
-        r.Resolve<IHarrowmintService>(), r.Resolve<ICredentialStore>(), r.Resolve<RecordRepo>(),
-        r.Resolve<IAccountRepo>(), r.Resolve<IBus>(), r.Resolve<ICurrencyFormatter>(),
-        r.Resolve<IDialogService>(), r.Resolve<RulesRepo>(), r.Resolve<IJournalConfigService>(),
-        r.Resolve<IFileSystem>());
+        r.Resolve<IHarrowmintService>(), r.Resolve<ICredentialStore>(),
+        ResolveImportReviewServices(r), r.Resolve<IDialogService>());
   });
 }
 
 void AddSyncService(UiComposition& root) {
   root.Add<SyncService>([](UiComposition& r) {
-    auto config = std::dynamic_pointer_cast<SyncConfigRepo>(r.Resolve<IJournalConfigService>());
+    auto config = r.Resolve<SyncConfigRepo>();
     auto factory = std::make_shared<SyncRemoteFactory>(
         r.Resolve<IHttpClientFactory>(), r.Resolve<ICredentialStore>(),
         std::make_shared<ConfigService>(r.Resolve<IBus>()));
@@ -433,8 +449,7 @@ void AddSyncScreen(UiComposition& root) {
     services.Journals = r.Resolve<IJournalService>();
     services.Files = r.Resolve<IFileSystem>();
     services.Bus = r.Resolve<IBus>();
-    services.Remotes =
-        std::dynamic_pointer_cast<SyncConfigRepo>(r.Resolve<IJournalConfigService>());
+    services.Remotes = r.Resolve<ISyncConfigRepo>();
     return std::make_shared<SyncViewModel>(std::move(services));
   });
 }
@@ -536,12 +551,9 @@ void AddBankFileImport(UiComposition& root) {
   root.Add<IOfxImporter>(
       [](UiComposition& r) { return std::make_shared<OfxImporter>(r.Resolve<IFileSystem>()); });
   root.Add<BankFileImportViewModel>([](UiComposition& r) {
-    auto config = std::dynamic_pointer_cast<SyncConfigRepo>(r.Resolve<IJournalConfigService>());
     return std::make_shared<BankFileImportViewModel>(
         r.Resolve<ICsvImporter>(), r.Resolve<IOfxImporter>(), r.Resolve<IDialogService>(),
-        r.Resolve<RecordRepo>(), r.Resolve<IAccountRepo>(), r.Resolve<IBus>(),
-        r.Resolve<ICurrencyFormatter>(), r.Resolve<RulesRepo>(), std::move(config),
-        r.Resolve<IFileSystem>());
+        ResolveImportReviewServices(r));
   });
 }
 
@@ -551,11 +563,9 @@ void AddHledgerImport(UiComposition& root) {
     return std::make_shared<HledgerImportService>(r.Resolve<IFileSystem>(), JournalParser());
   });
   root.Add<HledgerImportViewModel>([](UiComposition& r) {
-    auto config = std::dynamic_pointer_cast<SyncConfigRepo>(r.Resolve<IJournalConfigService>());
-    return std::make_shared<HledgerImportViewModel>(
-        r.Resolve<IHledgerImportService>(), r.Resolve<IDialogService>(), r.Resolve<RecordRepo>(),
-        r.Resolve<IAccountRepo>(), r.Resolve<IBus>(), r.Resolve<ICurrencyFormatter>(),
-        r.Resolve<RulesRepo>(), std::move(config), r.Resolve<IFileSystem>());
+    return std::make_shared<HledgerImportViewModel>(r.Resolve<IHledgerImportService>(),
+                                                    r.Resolve<IDialogService>(),
+                                                    ResolveImportReviewServices(r));
   });
 }
 
@@ -572,6 +582,7 @@ void AddYnabImport(UiComposition& root) {
   root.Add<YnabDiffService>([](UiComposition& r) {
     return std::make_shared<YnabDiffService>(r.Resolve<JournalSerializer>());
   });
+  root.AddAlias<IYnabDiffService, YnabDiffService>();
 }
 
 // The SimpleFIN and YNAB web-API pages.
@@ -580,11 +591,9 @@ void AddOnlineImportScreens(UiComposition& root) {
     return std::make_shared<SimpleFinService>(r.Resolve<IHttpClientFactory>());
   });
   root.Add<SimpleFinViewModel>([](UiComposition& r) {
-    auto config = std::dynamic_pointer_cast<SyncConfigRepo>(r.Resolve<IJournalConfigService>());
-    return std::make_shared<SimpleFinViewModel>(
-        r.Resolve<ISimpleFinService>(), r.Resolve<ICredentialStore>(), r.Resolve<RecordRepo>(),
-        r.Resolve<IAccountRepo>(), r.Resolve<IBus>(), r.Resolve<ICurrencyFormatter>(),
-        r.Resolve<RulesRepo>(), std::move(config), r.Resolve<IFileSystem>());
+    return std::make_shared<SimpleFinViewModel>(r.Resolve<ISimpleFinService>(),
+                                                r.Resolve<ICredentialStore>(),
+                                                ResolveImportReviewServices(r));
   });
   root.Add<IYnabApiService>([](UiComposition& r) {
     return std::make_shared<YnabApiService>(r.Resolve<IHttpClientFactory>(),
@@ -592,7 +601,7 @@ void AddOnlineImportScreens(UiComposition& root) {
   });
   root.Add<YnabApiViewModel>([](UiComposition& r) {
     return std::make_shared<YnabApiViewModel>(
-        r.Resolve<IYnabApiService>(), r.Resolve<ICredentialStore>(), r.Resolve<RecordRepo>());
+        r.Resolve<IYnabApiService>(), r.Resolve<ICredentialStore>(), r.Resolve<IRecordRepo>());
   });
 }
 
@@ -604,15 +613,15 @@ void AddImportService(UiComposition& root) {
         r.Resolve<ICurrencyFormatter>(), r.Resolve<BankFileImportViewModel>(),
         r.Resolve<IDialogService>(), r.Resolve<IHledgerImportService>(),
         r.Resolve<HledgerImportViewModel>());
-    service->SetYnabServices(ImportService::YnabServices{
-        .CsvImporter = r.Resolve<IYnabImporter>(),
-        .Ynab4Importer = r.Resolve<IYnab4Importer>(),
-        .Diff = r.Resolve<YnabDiffService>(),
-        .Records = r.Resolve<RecordRepo>(),
-        .Accounts = std::dynamic_pointer_cast<AccountRepo>(r.Resolve<IAccountRepo>()),
-        .Rules = r.Resolve<RulesRepo>(),
-        .Config = std::dynamic_pointer_cast<SyncConfigRepo>(r.Resolve<IJournalConfigService>()),
-        .Files = r.Resolve<IFileSystem>()});
+    service->SetYnabServices(
+        ImportService::YnabServices{.CsvImporter = r.Resolve<IYnabImporter>(),
+                                    .Ynab4Importer = r.Resolve<IYnab4Importer>(),
+                                    .Diff = r.Resolve<IYnabDiffService>(),
+                                    .Records = r.Resolve<IRecordRepo>(),
+                                    .Accounts = r.Resolve<IAccountRepo>(),
+                                    .Rules = r.Resolve<IRulesRepo>(),
+                                    .Config = r.Resolve<IJournalConfigService>(),
+                                    .Files = r.Resolve<IFileSystem>()});
     service->SetSimpleFinScreen(r.Resolve<SimpleFinViewModel>());
     service->SetYnabApiScreen(r.Resolve<YnabApiViewModel>());
     return service;
@@ -623,7 +632,7 @@ void AddImportService(UiComposition& root) {
 void AddMainViewModel(UiComposition& root) {
   root.Add<MainViewModel>([](UiComposition& r) {
     auto main = std::make_shared<MainViewModel>(
-        r.Resolve<IPlatformService>(), r.Resolve<JournalRepo>(), r.Resolve<ISettingsService>(),
+        r.Resolve<IPlatformService>(), r.Resolve<IJournalRepo>(), r.Resolve<ISettingsService>(),
         r.Resolve<IGitService>(), r.Resolve<IModalService>(), r.Resolve<ScreenRegistry>(),
         r.Resolve<JournalUiService>(), r.Resolve<CurrencyService>(), r.Resolve<Navigator>(),
         r.Resolve<IBus>());
@@ -659,21 +668,21 @@ void AddScreenModule(UiComposition& root) {
 void AddBalanceReportsModule(UiComposition& root) {
   root.Add<NetWorthReportViewModel>([](UiComposition& r) {
     return std::make_shared<NetWorthReportViewModel>(
-        r.Resolve<RecordRepo>(), r.Resolve<IAccountRepo>(), r.Resolve<ReportCurrencyContext>(),
+        r.Resolve<IRecordRepo>(), r.Resolve<IAccountRepo>(), r.Resolve<ReportCurrencyContext>(),
         r.Resolve<IPriceFetchService>(), r.Resolve<IBus>());
   });
   root.Add<GainLossReportViewModel>([](UiComposition& r) {
-    auto filter_bar = std::make_unique<ReportFilterBarViewModel>(r.Resolve<RecordRepo>(),
+    auto filter_bar = std::make_unique<ReportFilterBarViewModel>(r.Resolve<IRecordRepo>(),
                                                                  r.Resolve<IAccountRepo>());
     return std::make_shared<GainLossReportViewModel>(
-        r.Resolve<RecordRepo>(), r.Resolve<IJournalConfigService>(),
+        r.Resolve<IRecordRepo>(), r.Resolve<IJournalConfigService>(),
         r.Resolve<ReportCurrencyContext>(), r.Resolve<IPriceFetchService>(), std::move(filter_bar),
         r.Resolve<IBus>());
   });
   root.Add<BufferDaysViewModel>([](UiComposition& r) {
-    return std::make_shared<BufferDaysViewModel>(r.Resolve<RecordRepo>(), r.Resolve<IAccountRepo>(),
-                                                 r.Resolve<ISettingsService>(),
-                                                 r.Resolve<ReportCurrencyContext>());
+    return std::make_shared<BufferDaysViewModel>(
+        r.Resolve<IRecordRepo>(), r.Resolve<IAccountRepo>(), r.Resolve<ISettingsService>(),
+        r.Resolve<ReportCurrencyContext>());
   });
 }
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Infrastructure/Import/HledgerRulesImporter.h"
+#include "Application/Services/HledgerRulesImporter.h"
 
 using quintavel::HledgerRulesImporter;
 

@@ -17,11 +17,19 @@
 
 namespace quintavel {
 
+// The right to write the journal's files, held by a caller that writes more than accounts in one
+// operation; only handed on here.
+class JournalWriteTurn;
+
 // Lists, declares, renames and deletes accounts and budget categories. Lists come from the loaded
 // journal; every change edits the journal text, reloads the journal and announces the change with
 // JournalChangedEvent.
 class IAccountRepo {
  public:
+  // Why an account name would not read back as itself once written (two spaces in a row, a tab,
+  // a semicolon or a line break end it early or start something else), or nothing.
+  static std::optional<QString> UnwritableAccountName(const QString& name);
+
   virtual ~IAccountRepo() = default;
 
   // Declared accounts first, then those only postings use; empty before the first load.
@@ -36,6 +44,11 @@ class IAccountRepo {
   // Declares `path` unless the journal already knows it (declared or used by a posting).
   virtual QCoro::Task<Result<Unit>> EnsureAccountDeclaredAsync(AccountPath path, bool publish,
                                                                CancellationToken cancel = {}) = 0;
+  // Declares each path not declared yet, inside a write turn the caller holds, as part of the
+  // caller's operation: nothing is announced (the caller's commit covers it).
+  virtual QCoro::Task<Result<Unit>> EnsureAccountsDeclaredAsync(const JournalWriteTurn& turn,
+                                                                std::vector<AccountPath> paths,
+                                                                CancellationToken cancel = {}) = 0;
   // Rewrites the postings and the declaration; `commit_message` replaces the default message.
   virtual QCoro::Task<Result<Account>> RenameAccountAsync(
       AccountPath old_path, AccountPath new_path, std::optional<QString> commit_message = {},

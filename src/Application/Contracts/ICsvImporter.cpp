@@ -1,10 +1,33 @@
 #include "Application/Contracts/ICsvImporter.h"
 
 #include <QLocale>
+#include <array>
 
 #include "Common/RecordText.h"
 
 namespace quintavel {
+
+std::optional<QChar> ICsvImporter::DetectDelimiter(QStringView line) {
+  static constexpr std::array<char16_t, 3> kCandidates = {u',', u';', u'\t'};
+  std::array<int, 3> counts{};
+  bool in_quotes = false;
+  for (const QChar c : line) {
+    if (c == u'"') {
+      in_quotes = !in_quotes;
+      continue;
+    }
+    if (in_quotes) continue;
+    for (std::size_t i = 0; i < kCandidates.size(); ++i) {
+      if (c == kCandidates[i]) ++counts[i];
+    }
+  }
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < counts.size(); ++i) {
+    if (counts[i] > counts[best]) best = i;
+  }
+  if (counts[best] == 0) return std::nullopt;
+  return QChar(kCandidates[best]);
+}
 
 QString CsvParseOptions::ToString() const {
   return RecordText(u"CsvParseOptions", {{u"Delimiter", ToText(Delimiter)},

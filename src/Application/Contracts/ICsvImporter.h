@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -92,6 +93,13 @@ struct CsvParsedRow {
 // failure has the code CsvImporter; a line that cannot be read is a row with an Error instead.
 class ICsvImporter {
  public:
+  // How the error of a row whose date reads as two days starts.
+  static constexpr char kAmbiguousDate[] = "Ambiguous date: ";
+
+  // The delimiter a line uses: whichever of ",", ";" and tab occurs most outside double quotes
+  // (the earlier one on a tie); nothing when none occurs.
+  static std::optional<QChar> DetectDelimiter(QStringView line);
+
   virtual ~ICsvImporter() = default;
 
   virtual QCoro::Task<Result<CsvHeaders>> ReadHeadersAsync(QString path, CsvParseOptions options,

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "Application/ValueObjects/DropboxSettings.h"
 #include "Common/CancellationToken.h"
 
 namespace quintavel {
@@ -24,6 +25,10 @@ struct DropboxOAuthResult {
 // Exchanges the authorization code the user pasted from Dropbox's page for tokens.
 class IDropboxOAuthService {
  public:
+  // Dropbox's authorization page for this app and `code_challenge`.
+  static QString BuildAuthorizeUrl(const QString& code_challenge,
+                                   const DropboxSettings& settings = {});
+
   virtual ~IDropboxOAuthService() = default;
   // Nothing when Dropbox refuses the code or verifier; transport failures, replies that are not
   // JSON and cancellation throw.

@@ -25,6 +25,9 @@ namespace quintavel {
 // the results and in an Error state; the operations do not throw except where noted.
 class IHarrowmintService {
  public:
+  // A script name that stays inside the scripts folder: not empty, no path separator, no "..".
+  static bool IsSafeScriptName(const QString& name);
+
   // Receives each line the tool prints while it runs, on a thread of the service's.
   using LineSink = std::function<void(const QString& line)>;
   // Dropping it ends the subscription.

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Application/Contracts/IAccountRepo.h"
@@ -45,6 +46,17 @@ class IYnabDiffService {
                                                    std::shared_ptr<IAccountRepo> accounts,
                                                    std::shared_ptr<IRecordWriter> records,
                                                    CancellationToken cancel = {}) = 0;
+
+  // What ApplyBaseAsync writes, as changes for one journal operation together with the records:
+  // the paths to declare (new accounts, then new categories), the new allocations, and each
+  // accepted conflict's journal allocation with YNAB's amount in its place.
+  struct BaseChanges {
+    std::vector<AccountPath> Declarations;
+    std::vector<Record> Additions;
+    std::vector<std::pair<Record, Record>> Updates;
+  };
+  virtual BaseChanges BaseChangesOf(const YnabDiffResult& diff,
+                                    const QSet<YnabBudgetConflict>& accepted_conflicts) const = 0;
 };
 
 }  // namespace quintavel

@@ -1011,11 +1011,6 @@ QCoro::Task<RunScriptResult> HarrowmintService::RunScriptAsync(
   co_return result;
 }
 
-bool HarrowmintService::IsSafeScriptName(const QString& name) {
-  return !name.trimmed().isEmpty() && !name.contains(u'/') && !name.contains(u'\\') &&
-         !name.contains(u'\0') && !name.contains(QStringLiteral(".."));
-}
-
 QCoro::Task<QString> HarrowmintService::SaveScriptAsync(QString name, QString text,
                                                         CancellationToken cancel) {
   if (!IsSafeScriptName(name)) {

@@ -94,9 +94,6 @@ class HarrowmintService final : public IHarrowmintService {
   static QHash<QString, QString> BuildScriptBankIdMap(const std::vector<BankAccount>& accounts);
   static QString CollapseCarriageReturnLines(const QString& text);
 
-  // A script name that stays inside the scripts folder: not empty, no path separator, no "..".
-  static bool IsSafeScriptName(const QString& name);
-
  private:
   struct Subscribers;
   struct RunGuard;

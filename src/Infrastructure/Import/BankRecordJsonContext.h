@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "Application/Services/BankRecordJsonWriter.h"
 #include "Domain/Entities/BankRecord.h"
 
 namespace quintavel {
@@ -24,9 +25,13 @@ class BankRecordJsonContext final {
  public:
   BankRecordJsonContext() = delete;
 
-  static QByteArray Serialize(const std::vector<BankRecord>& records);
+  static QByteArray Serialize(const std::vector<BankRecord>& records) {
+    return BankRecordJsonWriter::Serialize(records);
+  }
   // One object; null for an absent record.
-  static QByteArray Serialize(const std::optional<BankRecord>& record);
+  static QByteArray Serialize(const std::optional<BankRecord>& record) {
+    return BankRecordJsonWriter::Serialize(record);
+  }
 
   static std::vector<BankRecord> DeserializeList(QByteArrayView json);
   // Nothing for a document that is null.

@@ -19,7 +19,7 @@ namespace quintavel {
 class CsvRowParser {
  public:
   // How the error of a row whose date reads as two days starts.
-  static constexpr char kAmbiguousDate[] = "Ambiguous date: ";
+  static constexpr const char* kAmbiguousDate = ICsvImporter::kAmbiguousDate;
 
   // Splits one line at `delimiter` outside double quotes. Quotes are dropped, a doubled quote
   // inside quotes is one quote, a quote may open anywhere in a field and an unclosed one runs to
@@ -28,7 +28,9 @@ class CsvRowParser {
 
   // The delimiter a line uses: whichever of ",", ";" and tab occurs most outside double quotes
   // (the earlier one on a tie); nothing when none occurs.
-  static std::optional<QChar> DetectDelimiter(QStringView line);
+  static std::optional<QChar> DetectDelimiter(QStringView line) {
+    return ICsvImporter::DetectDelimiter(line);
+  }
 
   // The date of a trimmed cell: `date_format` first (when given), then "yyyy-MM-dd",
   // "yyyy/MM/dd", then the free forms, with day and month as numbers in `order`. An unknown

@@ -17,12 +17,12 @@
 #include "Application/Contracts/IPlatformService.h"
 #include "Application/Contracts/ISettingsService.h"
 #include "Application/CurrencyChangedEvent.h"
+#include "Application/Services/JournalLocationResolver.h"
 #include "Application/ValueObjects/JournalStorageModel.h"
 #include "Common/Bus/IBus.h"
 #include "Common/Bus/Subscriber.h"
 #include "Infrastructure/Persistence/JournalWriteTurn.h"
 #include "Infrastructure/Settings/CurrentJournalScope.h"
-#include "Infrastructure/Settings/JournalLocationResolver.h"
 
 namespace quintavel {
 

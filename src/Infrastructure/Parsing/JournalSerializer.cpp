@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "Application/Contracts/IAccountRepo.h"
 #include "Domain/Entities/Record.h"
 #include "Domain/ValueObjects/HeaderText.h"
 #include "Domain/ValueObjects/RecordId.h"
@@ -170,13 +171,7 @@ QString JournalSerializer::OneLine(QString text) {
 }
 
 std::optional<QString> JournalSerializer::UnwritableAccountName(const QString& name) {
-  const bool unwritable = name.contains(QStringLiteral("  ")) || name.contains(u'\t') ||
-                          name.contains(u';') || name.contains(u'\n') || name.contains(u'\r');
-  if (!unwritable) return std::nullopt;
-  return QStringLiteral("Account name \"") + name +
-         QStringLiteral(
-             "\" cannot contain two spaces in a row, a tab, a semicolon or a line "
-             "break");
+  return IAccountRepo::UnwritableAccountName(name);
 }
 
 std::optional<QString> JournalSerializer::UnwritableAccounts(const Record& record) {

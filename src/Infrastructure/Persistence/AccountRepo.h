@@ -68,7 +68,7 @@ class AccountRepo final : public IAccountRepo {
   // caller's operation: nothing is announced (the caller's commit covers it).
   QCoro::Task<Result<Unit>> EnsureAccountsDeclaredAsync(const JournalWriteTurn& turn,
                                                         std::vector<AccountPath> paths,
-                                                        CancellationToken cancel = {});
+                                                        CancellationToken cancel = {}) override;
   QCoro::Task<Result<Unit>> RenameCategoryAsync(QString old_name, QString new_name,
                                                 CancellationToken cancel = {}) override;
   QCoro::Task<Result<Unit>> RenameCategoryGroupAsync(GroupName old_group, GroupName new_group,

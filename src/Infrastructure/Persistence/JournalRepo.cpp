@@ -412,6 +412,21 @@ QStringList JournalRepo::LoadedFiles() const { return Snapshot()->LoadedFiles; }
 
 std::optional<QString> JournalRepo::MainJournalPath() const { return Snapshot()->MainJournalPath; }
 
+QStringList JournalRepo::LoadProblems() const { return Snapshot()->LoadProblems; }
+
+QString JournalRepo::UnreadLinesNotice(const QString& folder) const {
+  return Snapshot()->UnreadLinesNotice(folder);
+}
+
+QCoro::Task<Result<QStringList>> JournalRepo::RunInWriteTurnAsync(TurnWork work,
+                                                                  CancellationToken cancel) {
+  WriteTurn turn = co_await BeginWriteAsync(std::move(cancel));
+  QCoro::Task<Result<QStringList>> working = work();
+  Result<QStringList> done = co_await std::move(working);
+  turn.Release();
+  co_return done;
+}
+
 std::optional<QString> JournalRepo::AppendTargetPath() const {
   return Snapshot()->AppendTargetPath;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Application/Contracts/IFileSystem.h"
+#include "Application/Contracts/IJournalRepo.h"
 #include "Application/ValueObjects/YearTarget.h"
 #include "Common/AsyncLock.h"
 #include "Common/Bus/IBus.h"
@@ -57,7 +58,7 @@ struct JournalSnapshot;
 // first (ExpectOneWholeFileWrite): it writes no log. A load finds a
 // log left by a crash and undoes that operation before it reads anything. Writes inside a turn
 // stay inside the journal's folder, links resolved.
-class JournalRepo {
+class JournalRepo final : public IJournalRepo {
  public:
   static constexpr int kMaxIncludeDepth = 7;
 
@@ -66,7 +67,7 @@ class JournalRepo {
 
   // Registers the receivers of LoadJournalCommand and ReloadJournalCommand on `bus`.
   JournalRepo(std::shared_ptr<IFileSystem> files, std::shared_ptr<IBus> bus);
-  ~JournalRepo();
+  ~JournalRepo() override;
   JournalRepo(const JournalRepo&) = delete;
   JournalRepo& operator=(const JournalRepo&) = delete;
 
@@ -82,18 +83,21 @@ class JournalRepo {
   std::shared_ptr<const std::vector<Account>> DeclaredAccounts() const;
   std::shared_ptr<const std::vector<Price>> Prices() const;
   QStringList LoadedFiles() const;
-  std::optional<QString> MainJournalPath() const;
+  std::optional<QString> MainJournalPath() const override;
+  QStringList LoadProblems() const override;
+  QString UnreadLinesNotice(const QString& folder) const override;
   std::optional<QString> AppendTargetPath() const;
   std::optional<QString> PricesJournalPath() const;
 
   // Loads the journal whose entry file is `path`, replacing everything loaded before.
   QCoro::Task<Result<Unit>> LoadAsync(QString path, CancellationToken cancel = {});
   // Loads the current entry file again.
-  QCoro::Task<Result<Unit>> ReloadAsync(CancellationToken cancel = {});
+  QCoro::Task<Result<Unit>> ReloadAsync(CancellationToken cancel = {}) override;
   // Re-reads one file that holds only records and comments; anything else reloads everything.
   QCoro::Task<Result<Unit>> ReparseFileAsync(QString path, CancellationToken cancel = {});
   // Re-reads each file in turn, falling back to one full reload when one needs it.
-  QCoro::Task<Result<Unit>> ReloadChangedAsync(QStringList paths, CancellationToken cancel = {});
+  QCoro::Task<Result<Unit>> ReloadChangedAsync(QStringList paths,
+                                               CancellationToken cancel = {}) override;
   // Creates includes/<year>.journal with its include line in the entry file when missing, then
   // reloads.
   QCoro::Task<Result<Unit>> EnsureYearFileAsync(int year, CancellationToken cancel = {});
@@ -102,7 +106,9 @@ class JournalRepo {
   // when `cancel` fires first.
   QCoro::Task<WriteTurn> BeginWriteAsync(CancellationToken cancel = {});
   // Whether a write turn is held now.
-  bool IsWriting() const { return writers_.load() > 0; }
+  bool IsWriting() const override { return writers_.load() > 0; }
+  QCoro::Task<Result<QStringList>> RunInWriteTurnAsync(TurnWork work,
+                                                       CancellationToken cancel = {}) override;
   // In a debug build, throws std::logic_error naming `what` when no write turn is held: a write
   // that bypassed the queue could interleave with another and land on stale offsets.
   void RequireWriteTurn(const char* what) const;
@@ -141,7 +147,7 @@ class JournalRepo {
   // While `reason` is set, PrepareWrite refuses every write in a turn with it: the folder's
   // changes cannot reach its history, and edits made now would pile up outside it. None lets
   // writes through again. Any thread.
-  void RefuseWrites(std::optional<QString> reason);
+  void RefuseWrites(std::optional<QString> reason) override;
   // Gives the new journal file `path` the entry file's permissions: a journal kept private gets
   // no file others may read.
   void TakeEntryMode(const QString& path) const;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Application/Contracts/IFileSystem.h"
+#include "Application/Contracts/IRecordRepo.h"
 #include "Common/Bus/IBus.h"
 #include "Common/CancellationToken.h"
 #include "Common/Decimal.h"
@@ -38,10 +39,9 @@ namespace quintavel {
 //
 // Holds no state. Every writing operation runs inside the journal's write turn
 // (JournalRepo::BeginWriteAsync), so writes issued together run one after another, in order.
-class RecordRepo final {
+class RecordRepo final : public IRecordRepo {
  public:
-  // The loaded journal's record list as it is, shared, not copied.
-  using SharedRecords = std::shared_ptr<const RecordList>;
+  using SharedRecords = IRecordRepo::SharedRecords;
 
   // A piece of a file being sorted, its lines with their line breaks: a record (its header and
   // the lines up to the next entry), which moves among the records next to it, or a directive or
@@ -63,13 +63,13 @@ class RecordRepo final {
   RecordRepo(std::shared_ptr<JournalRepo> journal, std::shared_ptr<IFileSystem> files,
              std::shared_ptr<const JournalSerializer> serializer, std::shared_ptr<IBus> bus);
 
-  QCoro::Task<Result<SharedRecords>> GetAllAsync(CancellationToken cancel = {});
+  QCoro::Task<Result<SharedRecords>> GetAllAsync(CancellationToken cancel = {}) override;
   // The earliest date among the loaded records; none for an empty journal.
-  QCoro::Task<std::optional<QDate>> GetEarliestDateAsync(CancellationToken cancel = {});
+  QCoro::Task<std::optional<QDate>> GetEarliestDateAsync(CancellationToken cancel = {}) override;
 
   // Appends `record` to the file of its year and gives it back as the journal now holds it.
   QCoro::Task<Result<Record>> AddAsync(Record record, bool publish = true,
-                                       CancellationToken cancel = {});
+                                       CancellationToken cancel = {}) override;
   // Appends each year's records with one write per year and reloads once; gives the count.
   QCoro::Task<Result<int>> AddManyAsync(std::vector<Record> records, CancellationToken cancel = {});
   // Writes `updated` in place of the stored record that `old` (else `updated`) was read as: in
@@ -77,14 +77,14 @@ class RecordRepo final {
   QCoro::Task<Result<Record>> UpdateAsync(Record updated, std::optional<Record> old,
                                           bool publish = true,
                                           std::optional<QString> commit_message = std::nullopt,
-                                          CancellationToken cancel = {});
+                                          CancellationToken cancel = {}) override;
   // The same with `updated` as the stored record was read. (An overload rather than a default
   // for `old`, so that this header only names records.)
   QCoro::Task<Result<Record>> UpdateAsync(Record updated);
   QCoro::Task<Result<Unit>> DeleteAsync(RecordId id, CancellationToken cancel = {});
   // Removes each record's block, from the highest offset down, then reloads once; gives the count.
   QCoro::Task<Result<int>> DeleteManyAsync(std::vector<RecordId> ids,
-                                           CancellationToken cancel = {});
+                                           CancellationToken cancel = {}) override;
 
   // Puts the file's records in date order (stable) within each stretch between directives and
   // comment blocks; writes nothing when they already are.
@@ -93,26 +93,23 @@ class RecordRepo final {
   // Changes to many records made as one operation: records rewritten in place (each the record
   // as the loaded journal holds it, with its source location, and what to write there), records
   // removed, and new records appended to the files of their years.
-  struct ChangeSet {
-    std::vector<std::pair<Record, Record>> Updates;
-    std::vector<Record> Deletions;
-    std::vector<Record> Additions;
-  };
+  using ChangeSet = IRecordRepo::ChangeSet;
   // Writes the rewrites and removals with one write of each file, then appends the additions
   // (one write per year), reloads, and publishes one JournalChangedEvent with `commit_message`;
   // gives the number of records written. All of it lands or none of it does: a refusal before
   // writing or a failure part-way leaves every file as it was. A failed rewrite or removal fails
   // with RecordRepo.Update, a failed append with RecordRepo.AddMany.
   QCoro::Task<Result<int>> ApplyChangesAsync(ChangeSet changes, QString commit_message,
-                                             CancellationToken cancel = {});
+                                             CancellationToken cancel = {}) override;
   // A step of another writer run inside the turn of a change set (account declarations the
   // records need), publishing nothing.
-  using InTurnStep = std::function<QCoro::Task<Result<Unit>>(const JournalRepo::WriteTurn&)>;
+  using InTurnStep = IRecordRepo::InTurnStep;
   // The same with `before` run first, in the same turn and as part of the same operation: when
   // it or the changes fail, every file either wrote is put back. Publishes `commit_message` also
   // when the change set is empty, as `before` may have written.
   QCoro::Task<Result<int>> ApplyChangesAsync(ChangeSet changes, QString commit_message,
-                                             InTurnStep before, CancellationToken cancel = {});
+                                             InTurnStep before,
+                                             CancellationToken cancel = {}) override;
 
   // Removes records inside a write turn the caller already holds (an account removal).
   QCoro::Task<Result<int>> DeleteManyAsync(const JournalRepo::WriteTurn& turn,

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "Application/Contracts/IRuleExecutionService.h"
 #include "Common/CancellationToken.h"
 #include "Common/Progress.h"
 #include "Common/Result.h"
@@ -24,12 +25,10 @@ class JournalRepo;
 
 // Runs automation rules over the whole loaded journal: one bulk write, one reload and one commit
 // per rule that changes anything. Keeps no state and holds no lock.
-class RuleExecutionService final {
+class RuleExecutionService final : public IRuleExecutionService {
  public:
-  // (rule name, index, rule count); the last report is ("Done", count, count).
-  using RuleProgress = std::tuple<QString, int, int>;
-  // (records written so far, records to write).
-  using WriteProgress = std::pair<int, int>;
+  using RuleProgress = IRuleExecutionService::RuleProgress;
+  using WriteProgress = IRuleExecutionService::WriteProgress;
 
   // The processor time one rule's patterns may take over a whole run.
   static constexpr std::chrono::milliseconds kDefaultPatternAllowance{2000};
@@ -58,18 +57,23 @@ class RuleExecutionService final {
   static std::optional<int> CountMatchesWithin(
       const AutomationRule& rule, const RecordList& records,
       std::chrono::nanoseconds allowance = kDefaultPatternAllowance);
+  std::optional<int> CountMatchesUnderAllowance(const AutomationRule& rule,
+                                                const RecordList& records) const override {
+    return CountMatchesWithin(rule, records);
+  }
 
   // The number of records written; 0 (and no commit) when no match needed a change. The records
   // are matched off the calling thread and the run can be cancelled while they are; a rule whose
   // patterns use up their allowance fails (BulkWrite) naming the rule, and changes nothing.
   QCoro::Task<Result<int>> ExecuteRuleAsync(
       AutomationRule rule, std::shared_ptr<IProgress<WriteProgress>> progress = nullptr,
-      CancellationToken cancel = {});
+      CancellationToken cancel = {}) override;
   // The rules in order, each on the journal the ones before it left. The first failure ends the
   // run; the rules before it stay written and committed.
   QCoro::Task<Result<int>> ExecuteAllRulesAsync(
       std::vector<AutomationRule> rules,
-      std::shared_ptr<IProgress<RuleProgress>> progress = nullptr, CancellationToken cancel = {});
+      std::shared_ptr<IProgress<RuleProgress>> progress = nullptr,
+      CancellationToken cancel = {}) override;
 
  private:
   std::shared_ptr<JournalRepo> journal_;

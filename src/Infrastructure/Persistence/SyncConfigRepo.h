@@ -9,6 +9,7 @@
 
 #include "Application/Contracts/IFileSystem.h"
 #include "Application/Contracts/IJournalConfigService.h"
+#include "Application/Contracts/ISyncConfigRepo.h"
 #include "Application/ValueObjects/QuintavelConfig.h"
 #include "Application/ValueObjects/SyncConfig.h"
 #include "Common/AsyncLock.h"
@@ -24,7 +25,7 @@ namespace quintavel {
 //
 // Nothing of the file is kept in memory, and the journal's folder is looked up on every call, so
 // loading another journal needs no notice.
-class SyncConfigRepo final : public IJournalConfigService {
+class SyncConfigRepo final : public IJournalConfigService, public ISyncConfigRepo {
  public:
   // The largest journal-folder configuration file read.
   static constexpr qint64 kMaxConfigBytes = qint64{16} << 20;
@@ -52,7 +53,8 @@ class SyncConfigRepo final : public IJournalConfigService {
 
   // The sync remotes of the file, else those of the copy in ".git"; a failure of the file stands
   // when the copy has none.
-  QCoro::Task<Result<std::vector<SyncConfig>>> LoadRemotesAsync(CancellationToken cancel = {});
+  QCoro::Task<Result<std::vector<SyncConfig>>> LoadRemotesAsync(
+      CancellationToken cancel = {}) override;
   // Replaces the remotes (an empty list removes the member).
   QCoro::Task<Result<Unit>> SaveRemotesAsync(std::vector<SyncConfig> remotes,
                                              CancellationToken cancel = {});

@@ -2,12 +2,12 @@
 
 #include <QDir>
 
+#include "Application/Contracts/IJournalRepo.h"
 #include "Application/Contracts/IPriceRepo.h"
 #include "Application/Contracts/ISettingsService.h"
 #include "Common/Bus/IBus.h"
 #include "Common/Exceptions.h"
 #include "Domain/Entities/Record.h"
-#include "Infrastructure/Persistence/JournalRepo.h"
 #include "Ui/ViewModels/Modals/ShowAddPriceCommand.h"
 #include "Ui/ViewModels/ShowAttachmentsCommand.h"
 
@@ -45,7 +45,7 @@ ModalService::ModalService(std::shared_ptr<IFileSystem> files,
                            AttachmentViewModelFactory attachments,
                            std::shared_ptr<IPriceRepo> prices,
                            std::shared_ptr<ISettingsService> settings,
-                           std::shared_ptr<JournalRepo> journal, IBus& bus, ModalDialogs dialogs,
+                           std::shared_ptr<IJournalRepo> journal, IBus& bus, ModalDialogs dialogs,
                            QObject* parent)
     : IModalService(parent),
       files_(std::move(files)),

@@ -28,7 +28,7 @@ struct Record;
 class IBus;
 class IPriceRepo;
 class ISettingsService;
-class JournalRepo;
+class IJournalRepo;
 struct ShowAddPriceCommand;
 struct ShowAttachmentsCommand;
 
@@ -76,7 +76,7 @@ class ModalService final : public IModalService {
   // a second service on the same bus throws "Command ... already registered".
   ModalService(std::shared_ptr<IFileSystem> files, AttachmentViewModelFactory attachments,
                std::shared_ptr<IPriceRepo> prices, std::shared_ptr<ISettingsService> settings,
-               std::shared_ptr<JournalRepo> journal, IBus& bus, ModalDialogs dialogs = {},
+               std::shared_ptr<IJournalRepo> journal, IBus& bus, ModalDialogs dialogs = {},
                QObject* parent = nullptr);
   ~ModalService() override;
 
@@ -137,7 +137,7 @@ class ModalService final : public IModalService {
   AttachmentViewModelFactory attachments_;
   std::shared_ptr<IPriceRepo> prices_;
   std::shared_ptr<ISettingsService> settings_;
-  std::shared_ptr<JournalRepo> journal_;
+  std::shared_ptr<IJournalRepo> journal_;
   ModalDialogs dialogs_;
   ObjectList<ModalViewModel>* stack_;
   std::vector<Subscriber> registrations_;

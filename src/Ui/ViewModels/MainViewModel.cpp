@@ -7,10 +7,9 @@
 #include <QThread>
 #include <utility>
 
+#include "Application/Contracts/IJournalRepo.h"
 #include "Common/Bus/Commands.h"
 #include "Common/Exceptions.h"
-#include "Infrastructure/Persistence/JournalRepo.h"
-#include "Infrastructure/Persistence/JournalSnapshot.h"
 
 Q_LOGGING_CATEGORY(lcShell, "quintavel.shell")
 
@@ -36,7 +35,7 @@ const Section MainViewModel::kSync{QStringLiteral("Sync")};
 const Section MainViewModel::kSettings{QStringLiteral("Settings")};
 
 MainViewModel::MainViewModel(
-    std::shared_ptr<IPlatformService> platform, std::shared_ptr<JournalRepo> journal,
+    std::shared_ptr<IPlatformService> platform, std::shared_ptr<IJournalRepo> journal,
     std::shared_ptr<ISettingsService> settings, std::shared_ptr<IGitService> git,
     std::shared_ptr<IModalService> modals, std::shared_ptr<ScreenRegistry> screens,
     std::shared_ptr<JournalUiService> journals, std::shared_ptr<CurrencyService> currency,
@@ -399,12 +398,12 @@ QCoro::Task<> MainViewModel::OnJournalLoaded(JournalLoadedEvent event) {
   SetJournalPath(path);
   const QString folder = path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
   // Loaded without an included file that is gone or unreadable: the rest is shown, the gap said.
-  QStringList problems = journal_->Snapshot()->LoadProblems;
+  QStringList problems = journal_->LoadProblems();
   // Lines left unread are said once per journal and whenever they change, not after every
   // reload an edit makes, so that a dismissed notice stays dismissed.
   if (folder != unread_notice_folder_) unread_notice_.clear();
   unread_notice_folder_ = folder;
-  const QString unread = journal_->Snapshot()->UnreadLinesNotice(folder);
+  const QString unread = journal_->UnreadLinesNotice(folder);
   const bool unread_is_new = unread != unread_notice_;
   unread_notice_ = unread;
   if (unread_is_new && !unread.isEmpty()) {

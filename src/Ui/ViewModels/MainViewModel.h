@@ -25,7 +25,7 @@
 
 namespace quintavel {
 
-class JournalRepo;
+class IJournalRepo;
 
 // The main window's view model: which screen is shown (through the navigator), the layout mode
 // that the window's width selects, the sidebar, the welcome state, the terms, the error strip,
@@ -110,7 +110,7 @@ class MainViewModel : public ViewModelBase {
   static constexpr const char* kTermsOfServiceUrl = "https://quintavel.app/terms";
   static constexpr const char* kPrivacyPolicyUrl = "https://quintavel.app/privacy";
 
-  MainViewModel(std::shared_ptr<IPlatformService> platform, std::shared_ptr<JournalRepo> journal,
+  MainViewModel(std::shared_ptr<IPlatformService> platform, std::shared_ptr<IJournalRepo> journal,
                 std::shared_ptr<ISettingsService> settings, std::shared_ptr<IGitService> git,
                 std::shared_ptr<IModalService> modals, std::shared_ptr<ScreenRegistry> screens,
                 std::shared_ptr<JournalUiService> journals,
@@ -267,7 +267,7 @@ class MainViewModel : public ViewModelBase {
   void SetHistoryProblem(std::optional<QString> problem);
 
   std::shared_ptr<IPlatformService> platform_;
-  std::shared_ptr<JournalRepo> journal_;
+  std::shared_ptr<IJournalRepo> journal_;
   std::shared_ptr<ISettingsService> settings_;
   std::shared_ptr<IGitService> git_;
   std::shared_ptr<IModalService> modals_;

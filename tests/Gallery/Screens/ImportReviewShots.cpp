@@ -23,9 +23,10 @@ QPointer<ImportReviewViewModel>& Current() {
 ImportReviewViewModel* ShowReview(ShotContext& shot, bool with_raw_data = false) {
   delete Current().data();
   auto* review = new ImportReviewViewModel(
-      testing::import_review::TwoAccounts(), shot.Root.Resolve<RecordRepo>(),
-      shot.Root.Resolve<IAccountRepo>(), shot.Root.Resolve<IBus>(), nullptr, nullptr, nullptr,
-      nullptr, &shot.Main);
+      testing::import_review::TwoAccounts(),
+      ImportReviewServices{shot.Root.Resolve<RecordRepo>(), shot.Root.Resolve<IAccountRepo>(),
+                           shot.Root.Resolve<IBus>(), nullptr, nullptr, nullptr, nullptr},
+      &shot.Main);
   if (with_raw_data) {
     review->AddRawDataTab(
         {QStringLiteral("statement.csv"), QStringLiteral("Date,Payee,Amount,Balance\n"

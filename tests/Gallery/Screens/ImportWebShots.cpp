@@ -114,10 +114,10 @@ SimpleFinPage& SimpleFin(ShotContext& shot) {
     UiComposition& r = shot.Root;
     raw->page = std::make_shared<SimpleFinViewModel>(
         std::make_shared<SimpleFinService>(std::make_shared<HttpClientFactory>()),
-        std::make_shared<GallerySecrets>(), r.Resolve<RecordRepo>(), r.Resolve<IAccountRepo>(),
-        r.Resolve<IBus>(), r.Resolve<ICurrencyFormatter>(), r.Resolve<RulesRepo>(),
-        std::dynamic_pointer_cast<SyncConfigRepo>(r.Resolve<IJournalConfigService>()),
-        r.Resolve<IFileSystem>());
+        std::make_shared<GallerySecrets>(),
+        ImportReviewServices{r.Resolve<RecordRepo>(), r.Resolve<IAccountRepo>(), r.Resolve<IBus>(),
+                             r.Resolve<ICurrencyFormatter>(), r.Resolve<RulesRepo>(),
+                             r.Resolve<IJournalConfigService>(), r.Resolve<IFileSystem>()});
   }
   return *made;
 }

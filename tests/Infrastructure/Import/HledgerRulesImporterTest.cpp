@@ -4,9 +4,9 @@
 #include <optional>
 #include <vector>
 
+#include "Application/Services/HledgerRulesImporter.h"
 #include "Domain/Entities/Record.h"
 #include "Domain/Services/RecordMatcher.h"
-#include "Infrastructure/Import/HledgerRulesImporter.h"
 #include "Support/TestPaths.h"
 
 namespace quintavel {

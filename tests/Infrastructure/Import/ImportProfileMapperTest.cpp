@@ -4,12 +4,12 @@
 #include <optional>
 #include <vector>
 
+#include "Application/Services/BankFileRecords.h"
 #include "Application/Services/CurrencyFormatter.h"
 #include "Application/Services/ImportRecordBuilder.h"
 #include "Application/ValueObjects/BankAccount.h"
 #include "Domain/ImportReview/ImportTagGenerator.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
-#include "Infrastructure/Import/BankFileRecords.h"
 #include "Infrastructure/Import/HledgerImportPeer.h"
 #include "Infrastructure/Import/ImportProfileMapper.h"
 #include "Infrastructure/Import/ImportTestSupport.h"

@@ -17,6 +17,7 @@
 #include "Common/Bus/Events.h"
 #include "Common/Bus/LocalBus.h"
 #include "Common/Exceptions.h"
+#include "Common/TaskCompletionSource.h"
 #include "Domain/Entities/RecordList.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Infrastructure/Persistence/AccountRepo.h"
@@ -37,7 +38,9 @@
 namespace quintavel {
 namespace journal_write_queue_test {
 
+using testing::DrainEvents;
 using testing::WaitFor;
+using testing::WaitUntil;
 
 Money Usd(const QString& amount) { return Money(Decimal::Parse(amount), Commodity("$")); }
 
@@ -286,6 +289,50 @@ TEST_F(JournalWriteQueueTest, TurnsAreGrantedInArrivalOrderAndACancelledWaiterIs
   EXPECT_TRUE(WaitFor(std::move(second)));
   EXPECT_TRUE(WaitFor(std::move(third)));
   EXPECT_EQ(order, (QStringList{"second", "third"}));
+  EXPECT_FALSE(journal_->IsWriting());
+}
+
+// A change of the folder made outside the journal's writers (a move through its history), run as
+// work in a write turn.
+QCoro::Task<Result<QStringList>> GatedMove(std::shared_ptr<bool> started,
+                                           TaskCompletionSource<> gate) {
+  *started = true;
+  co_await gate.Task();
+  co_return QStringList{QStringLiteral("main.journal")};
+}
+
+QCoro::Task<bool> TakeTurn(JournalRepo& journal, std::shared_ptr<bool> granted) {
+  JournalRepo::WriteTurn turn = co_await journal.BeginWriteAsync();
+  *granted = true;
+  co_return true;
+}
+
+// The work waits for the turn held before it, holds its own while it runs (no writer gets in
+// between) and gives it back when it ends.
+TEST_F(JournalWriteQueueTest, WorkRunInATurnWaitsForTheTurnBeforeAndHoldsItsOwnUntilItEnds) {
+  Load(SeedJournal());
+  JournalRepo::WriteTurn first = WaitFor(journal_->BeginWriteAsync());
+  auto started = std::make_shared<bool>(false);
+  TaskCompletionSource<> gate;
+  QCoro::Task<Result<QStringList>> run =
+      journal_->RunInWriteTurnAsync([started, gate] { return GatedMove(started, gate); });
+  DrainEvents();
+  EXPECT_FALSE(*started) << "the work started while another turn was held";
+
+  first.Release();
+  ASSERT_TRUE(WaitUntil([&] { return *started; }));
+  EXPECT_TRUE(journal_->IsWriting());
+  auto granted = std::make_shared<bool>(false);
+  QCoro::Task<bool> next = TakeTurn(*journal_, granted);
+  DrainEvents();
+  EXPECT_FALSE(*granted) << "a writer got in while the work ran";
+
+  gate.SetResult();
+  Result<QStringList> moved = WaitFor(std::move(run));
+  ASSERT_TRUE(moved.IsOk());
+  EXPECT_EQ(moved.Value(), (QStringList{"main.journal"}));
+  EXPECT_TRUE(WaitFor(std::move(next)));
+  EXPECT_TRUE(*granted);
   EXPECT_FALSE(journal_->IsWriting());
 }
 

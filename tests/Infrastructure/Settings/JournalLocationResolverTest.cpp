@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Application/Services/JournalLocationResolver.h"
 #include "Infrastructure/Settings/CurrentJournalScope.h"
-#include "Infrastructure/Settings/JournalLocationResolver.h"
 #include "Infrastructure/Settings/NullJournalStore.h"
 
 namespace quintavel {

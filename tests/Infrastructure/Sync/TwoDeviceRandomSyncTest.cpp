@@ -24,6 +24,7 @@
 #include <set>
 
 #include "Application/ConfigService.h"
+#include "Application/Services/BankFileRecords.h"
 #include "Application/Services/CurrencyFormatter.h"
 #include "Application/ValueObjects/SyncCredentialKeys.h"
 #include "Common/Bus/LocalBus.h"
@@ -33,7 +34,6 @@
 #include "Infrastructure/Git/GitService.h"
 #include "Infrastructure/Git/GitServiceFixture.h"
 #include "Infrastructure/Http/HttpClientFactory.h"
-#include "Infrastructure/Import/BankFileRecords.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Infrastructure/Persistence/AccountRepo.h"
 #include "Infrastructure/Persistence/BudgetRepo.h"

@@ -216,11 +216,12 @@ class BankFileImportScreen {
   std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
   std::shared_ptr<NotingJournalService> journals = std::make_shared<NotingJournalService>();
   std::shared_ptr<BankFileImportViewModel> wizard = std::make_shared<BankFileImportViewModel>(
-      std::make_shared<CsvImporter>(files), std::make_shared<OfxImporter>(files), dialogs, records,
-      accounts, bus, formatter, rules, config, files);
+      std::make_shared<CsvImporter>(files), std::make_shared<OfxImporter>(files), dialogs,
+      ImportReviewServices{records, accounts, bus, formatter, rules, config, files});
   std::shared_ptr<IHledgerImportService> hledger_reader = MakeHledgerReader(files);
   std::shared_ptr<HledgerImportViewModel> hledger = std::make_shared<HledgerImportViewModel>(
-      hledger_reader, dialogs, records, accounts, bus, formatter, rules, config, files);
+      hledger_reader, dialogs,
+      ImportReviewServices{records, accounts, bus, formatter, rules, config, files});
   std::shared_ptr<Navigator> navigator = std::make_shared<Navigator>();
   std::shared_ptr<ImportService> service = std::make_shared<ImportService>(
       navigator, bus, journals, formatter, wizard, dialogs, hledger_reader, hledger);

@@ -111,9 +111,10 @@ class HarrowmintScreen {
           ++settings_shown_;
           co_return;
         });
-    view_model_ =
-        std::make_unique<HarrowmintViewModel>(tool_, credentials_, records_, accounts_, bus_,
-                                              formatter_, picker_, rules_, config_, files_);
+    view_model_ = std::make_unique<HarrowmintViewModel>(
+        tool_, credentials_,
+        ImportReviewServices{records_, accounts_, bus_, formatter_, rules_, config_, files_},
+        picker_);
   }
   ~HarrowmintScreen() {
     view_model_.reset();

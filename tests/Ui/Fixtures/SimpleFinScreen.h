@@ -119,9 +119,9 @@ class WebImportScreen : public BankFileImportScreen {
   LocalHttpServer server;
   std::shared_ptr<NotingSecrets> secrets = std::make_shared<NotingSecrets>();
   std::shared_ptr<HttpClientFactory> http = std::make_shared<HttpClientFactory>();
-  std::shared_ptr<SimpleFinViewModel> simplefin =
-      std::make_shared<SimpleFinViewModel>(std::make_shared<SimpleFinService>(http), secrets,
-                                           records, accounts, bus, formatter, rules, config, files);
+  std::shared_ptr<SimpleFinViewModel> simplefin = std::make_shared<SimpleFinViewModel>(
+      std::make_shared<SimpleFinService>(http), secrets,
+      ImportReviewServices{records, accounts, bus, formatter, rules, config, files});
   std::shared_ptr<YnabApiViewModel> ynab = std::make_shared<YnabApiViewModel>(
       std::make_shared<YnabApiService>(http, formatter, server.Url(QStringLiteral("/ynab/v1"))),
       secrets, records);

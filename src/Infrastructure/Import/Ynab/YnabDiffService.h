@@ -28,14 +28,11 @@ class YnabDiffService final : public IYnabDiffService {
                                            std::shared_ptr<IRecordWriter> records,
                                            CancellationToken cancel = {}) override;
 
-  // What ApplyBaseAsync writes, as changes for one journal operation together with the records:
-  // the paths to declare (new accounts, then new categories), the new allocations, and each
-  // accepted conflict's journal allocation with YNAB's amount in its place.
-  struct BaseChanges {
-    std::vector<AccountPath> Declarations;
-    std::vector<Record> Additions;
-    std::vector<std::pair<Record, Record>> Updates;
-  };
+  using BaseChanges = IYnabDiffService::BaseChanges;
+  BaseChanges BaseChangesOf(const YnabDiffResult& diff,
+                            const QSet<YnabBudgetConflict>& accepted_conflicts) const override {
+    return BuildBaseChanges(diff, accepted_conflicts);
+  }
   static BaseChanges BuildBaseChanges(const YnabDiffResult& diff,
                                       const QSet<YnabBudgetConflict>& accepted_conflicts);
 

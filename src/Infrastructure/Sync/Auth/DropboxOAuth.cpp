@@ -33,14 +33,6 @@ std::optional<DropboxTokenResponse> DropboxOAuthJsonContext::ReadTokenResponse(
       .RefreshToken = webjson::Text(document, "refresh_token", kRoot)};
 }
 
-QString DropboxOAuth::BuildAuthorizeUrl(const QString& code_challenge,
-                                        const DropboxSettings& settings) {
-  return oauth::TrimEndSlashes(settings.WebUrl) + QStringLiteral("/oauth2/authorize?client_id=") +
-         settings.AppKey +
-         QStringLiteral("&response_type=code&token_access_type=offline&code_challenge=") +
-         code_challenge + QStringLiteral("&code_challenge_method=S256");
-}
-
 QCoro::Task<std::optional<DropboxTokenResponse>> DropboxOAuth::ExchangeCodeAsync(
     std::shared_ptr<IHttpClient> client, QString code, QString code_verifier,
     CancellationToken cancel, DropboxSettings settings) {

@@ -35,7 +35,9 @@ class DropboxOAuth {
  public:
   // Dropbox's authorization page for this app and `code_challenge`.
   static QString BuildAuthorizeUrl(const QString& code_challenge,
-                                   const DropboxSettings& settings = {});
+                                   const DropboxSettings& settings = {}) {
+    return IDropboxOAuthService::BuildAuthorizeUrl(code_challenge, settings);
+  }
   // Nothing for a refused code (the reply body is not read) or a JSON null reply.
   static QCoro::Task<std::optional<DropboxTokenResponse>> ExchangeCodeAsync(
       std::shared_ptr<IHttpClient> client, QString code, QString code_verifier,

@@ -1,11 +1,11 @@
 #include "Infrastructure/Sync/Auth/GitForgeOAuthService.h"
 
+#include "Application/Services/OAuthPkce.h"
 #include "Common/Exceptions.h"
 #include "Infrastructure/Http/DefaultHeadersHttpClient.h"
 #include "Infrastructure/Sync/Auth/GitHubOAuth.h"
 #include "Infrastructure/Sync/Auth/GitLabOAuth.h"
 #include "Infrastructure/Sync/Auth/GiteaOAuth.h"
-#include "Infrastructure/Sync/Auth/OAuthPkce.h"
 
 namespace quintavel {
 

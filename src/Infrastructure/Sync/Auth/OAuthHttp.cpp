@@ -6,11 +6,6 @@
 
 namespace quintavel::oauth {
 
-QString TrimEndSlashes(QString text) {
-  while (text.endsWith(u'/')) text.chop(1);
-  return text;
-}
-
 QString EscapeDataString(const QString& text) {
   return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }

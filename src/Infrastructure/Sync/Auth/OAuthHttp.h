@@ -11,6 +11,7 @@
 
 #include "Application/Contracts/IHttpClientFactory.h"
 #include "Common/CancellationToken.h"
+#include "Common/UrlText.h"
 
 namespace quintavel::oauth {
 
@@ -18,8 +19,7 @@ namespace quintavel::oauth {
 // OperationCancelledException when `cancel` fires during the wait.
 using DelayFunction = std::function<QCoro::Task<>(std::chrono::milliseconds, CancellationToken)>;
 
-// The server's base address with every trailing "/" removed.
-QString TrimEndSlashes(QString text);
+using quintavel::TrimEndSlashes;
 
 // `text` encoded as a URI data string: everything but A-Z a-z 0-9 - . _ ~ as %XX (upper case).
 QString EscapeDataString(const QString& text);

@@ -5,13 +5,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "Application/Contracts/IRecordRepo.h"
 #include "Common/Bus/Commands.h"
 #include "Common/Bus/Events.h"
 #include "Common/OffThread.h"
 #include "Domain/Entities/Account.h"
 #include "Domain/Entities/RecordList.h"
-#include "Infrastructure/Parsing/JournalSerializer.h"
-#include "Infrastructure/Persistence/RecordRepo.h"
 #include "Ui/Converters/CurrencyFormatConverter.h"
 #include "Ui/ViewModels/Accounts/AccountListing.h"
 
@@ -20,7 +19,7 @@ namespace quintavel {
 namespace {
 
 // Works out the listing on a worker thread; the snapshots it reads are immutable.
-QCoro::Task<AccountListing> BuildListingAsync(RecordRepo::SharedRecords records,
+QCoro::Task<AccountListing> BuildListingAsync(IRecordRepo::SharedRecords records,
                                               std::shared_ptr<const std::vector<Account>> accounts,
                                               QDate today) {
   auto work = [records = std::move(records), accounts = std::move(accounts), today] {
@@ -45,7 +44,7 @@ int AccountTypeOption::IndentLevel() const {
   return static_cast<int>(Type.RootSegment().count(u':'));
 }
 
-AccountsViewModel::AccountsViewModel(std::shared_ptr<RecordRepo> records,
+AccountsViewModel::AccountsViewModel(std::shared_ptr<IRecordRepo> records,
                                      std::shared_ptr<IAccountRepo> accounts,
                                      std::shared_ptr<IBus> bus, QObject* parent)
     : ViewModelBase(parent),
@@ -143,7 +142,7 @@ QCoro::Task<> AccountsViewModel::LoadAsync() {
   SetIsLoading(true);
   SetErrorMessage({});
   try {
-    Result<RecordRepo::SharedRecords> records =
+    Result<IRecordRepo::SharedRecords> records =
         co_await WhileAlive(records_->GetAllAsync(LifetimeToken()));
     std::shared_ptr<const std::vector<Account>> accounts =
         co_await WhileAlive(accounts_->GetAllAsync(LifetimeToken()));
@@ -218,7 +217,7 @@ void AccountsViewModel::Select(QObject* item) {
 std::optional<QString> AccountsViewModel::ProblemWithNewPath(const AccountPath& path,
                                                              const AccountPath* current) const {
   const QString text = path.ToString();
-  if (std::optional<QString> problem = JournalSerializer::UnwritableAccountName(text)) {
+  if (std::optional<QString> problem = IAccountRepo::UnwritableAccountName(text)) {
     return problem;
   }
   const QStringList& segments = path.Segments();

@@ -24,7 +24,7 @@
 
 namespace quintavel {
 
-class RecordRepo;
+class IRecordRepo;
 struct JournalLoadedEvent;
 
 // One choice of account type on the accounts screen ("Credit Card", indented one level under
@@ -89,7 +89,7 @@ class AccountsViewModel : public ViewModelBase {
   Q_PROPERTY(quintavel::Command* dismissErrorCommand READ DismissErrorCommand CONSTANT FINAL)
 
  public:
-  AccountsViewModel(std::shared_ptr<RecordRepo> records, std::shared_ptr<IAccountRepo> accounts,
+  AccountsViewModel(std::shared_ptr<IRecordRepo> records, std::shared_ptr<IAccountRepo> accounts,
                     std::shared_ptr<IBus> bus, QObject* parent = nullptr);
 
   ObjectList<AccountGroupViewModel>& AccountGroups() { return *account_groups_; }
@@ -180,7 +180,7 @@ class AccountsViewModel : public ViewModelBase {
   std::optional<QString> ProblemWithNewPath(const AccountPath& path,
                                             const AccountPath* current) const;
 
-  std::shared_ptr<RecordRepo> records_;
+  std::shared_ptr<IRecordRepo> records_;
   std::shared_ptr<IAccountRepo> accounts_;
   std::shared_ptr<IBus> bus_;
   Subscriber journal_loaded_;

@@ -15,9 +15,8 @@
 #include <mutex>
 #include <utility>
 
+#include "Common/CapturedProcess.h"
 #include "Common/Exceptions.h"
-#include "Infrastructure/Harrowmint/HarrowmintService.h"
-#include "Infrastructure/Platform/CapturedProcess.h"
 
 namespace quintavel {
 
@@ -276,7 +275,7 @@ QString AddBankWizardViewModel::GenerateBankId(const QString& name) {
 }
 
 bool AddBankWizardViewModel::IsUsableBankId(const QString& id) {
-  return HarrowmintService::IsSafeScriptName(id);
+  return IHarrowmintService::IsSafeScriptName(id);
 }
 
 // ---- step 1 ----

@@ -8,15 +8,15 @@
 #include <mutex>
 #include <utility>
 
+#include "Application/Contracts/IJournalConfigService.h"
+#include "Application/Contracts/IRecordRepo.h"
+#include "Application/Contracts/IRulesRepo.h"
+#include "Application/Services/BankRecordJsonWriter.h"
 #include "Common/Bus/Commands.h"
 #include "Common/Bus/Events.h"
 #include "Common/Exceptions.h"
 #include "Domain/ImportReview/AccountReviewData.h"
 #include "Domain/ImportReview/RawDataTab.h"
-#include "Infrastructure/Import/BankRecordJsonContext.h"
-#include "Infrastructure/Persistence/RecordRepo.h"
-#include "Infrastructure/Persistence/RulesRepo.h"
-#include "Infrastructure/Persistence/SyncConfigRepo.h"
 #include "Ui/ViewModels/Import/ImportDateFilterDefaults.h"
 
 namespace quintavel {
@@ -49,24 +49,15 @@ struct HarrowmintViewModel::OutputBuffer {
   bool flush_posted = false;
 };
 
-HarrowmintViewModel::HarrowmintViewModel(
-    std::shared_ptr<IHarrowmintService> harrowmint, std::shared_ptr<ICredentialStore> credentials,
-    std::shared_ptr<RecordRepo> records, std::shared_ptr<IAccountRepo> accounts,
-    std::shared_ptr<IBus> bus, std::shared_ptr<ICurrencyFormatter> formatter,
-    std::shared_ptr<IDialogService> dialogs, std::shared_ptr<RulesRepo> rules,
-    std::shared_ptr<IJournalConfigService> config, std::shared_ptr<IFileSystem> files,
-    QObject* parent)
+HarrowmintViewModel::HarrowmintViewModel(std::shared_ptr<IHarrowmintService> harrowmint,
+                                         std::shared_ptr<ICredentialStore> credentials,
+                                         ImportReviewServices services,
+                                         std::shared_ptr<IDialogService> dialogs, QObject* parent)
     : ImportDateFilterViewModel(parent),
       harrowmint_(std::move(harrowmint)),
       credentials_(std::move(credentials)),
-      records_(std::move(records)),
-      account_repo_(std::move(accounts)),
-      bus_(std::move(bus)),
-      formatter_(std::move(formatter)),
+      services_(std::move(services)),
       dialogs_(std::move(dialogs)),
-      rules_(std::move(rules)),
-      config_(std::move(config)),
-      files_(std::move(files)),
       output_timer_(new QTimer(this)) {
   // The bank box shows a suggestion by its text.
   static const bool script_text_registered =
@@ -176,7 +167,7 @@ QCoro::Task<> HarrowmintViewModel::LoadAsync() {
   try {
     try {
       QCoro::Task<std::shared_ptr<const std::vector<Account>>> reading =
-          WhileAlive(account_repo_->GetAllAsync(LifetimeToken()));
+          WhileAlive(services_.Accounts->GetAllAsync(LifetimeToken()));
       std::shared_ptr<const std::vector<Account>> accounts = co_await std::move(reading);
       if (accounts) {
         journal_accounts_ = std::move(accounts);
@@ -190,7 +181,7 @@ QCoro::Task<> HarrowmintViewModel::LoadAsync() {
 
     std::optional<QDate> earliest;
     try {
-      earliest = co_await WhileAlive(records_->GetEarliestDateAsync(LifetimeToken()));
+      earliest = co_await WhileAlive(services_.Records->GetEarliestDateAsync(LifetimeToken()));
     } catch (const OperationCancelledException&) {
       throw;
     } catch (...) {
@@ -207,7 +198,7 @@ QCoro::Task<> HarrowmintViewModel::LoadAsync() {
     ++credential_check_generation_;
     OnPropertyChanged(QStringLiteral("HasSelectedAccounts"));
     QCoro::Task<std::vector<AccountMap::Harrowmint>> loading =
-        WhileAlive(config_->LoadAccountMapsAsync<AccountMap::Harrowmint>(LifetimeToken()));
+        WhileAlive(services_.Config->LoadAccountMapsAsync<AccountMap::Harrowmint>(LifetimeToken()));
     const std::vector<AccountMap::Harrowmint> maps = co_await std::move(loading);
     for (const AccountMap::Harrowmint& map : maps) {
       BankAccountViewModel* row = MakeRow();
@@ -291,7 +282,7 @@ QCoro::Task<Result<Unit>> HarrowmintViewModel::SaveAccountsAsync() {
     maps.push_back(std::move(map));
   }
   QCoro::Task<Result<Unit>> saving =
-      WhileAlive(config_->SaveAccountMapsAsync(std::move(maps), LifetimeToken()));
+      WhileAlive(services_.Config->SaveAccountMapsAsync(std::move(maps), LifetimeToken()));
   co_return co_await std::move(saving);
 }
 
@@ -368,7 +359,7 @@ void HarrowmintViewModel::UnselectAllAccounts() {
 
 QCoro::Task<> HarrowmintViewModel::GoToSettingsHarrowmint() {
   const NavigateToSettingsHarrowmint request;
-  co_await WhileAlive(bus_->SendAsync(request));
+  co_await WhileAlive(services_.Bus->SendAsync(request));
 }
 
 void HarrowmintViewModel::DismissError() {
@@ -477,9 +468,9 @@ QCoro::Task<> HarrowmintViewModel::SyncSelectedAsync() {
       SetIsSyncOutputVisible(true);
     }
 
-    QCoro::Task<Result<RecordRepo::SharedRecords>> reading =
-        WhileAlive(records_->GetAllAsync(LifetimeToken()));
-    const Result<RecordRepo::SharedRecords> journal = co_await std::move(reading);
+    QCoro::Task<Result<IRecordRepo::SharedRecords>> reading =
+        WhileAlive(services_.Records->GetAllAsync(LifetimeToken()));
+    const Result<IRecordRepo::SharedRecords> journal = co_await std::move(reading);
     if (!journal.IsOk() || !journal.Value()) {
       SetErrorMessage(QStringLiteral("Failed to load existing records."));
       co_return;
@@ -503,9 +494,7 @@ QCoro::Task<> HarrowmintViewModel::SyncSelectedAsync() {
       co_return;
     }
 
-    auto* review = new ImportReviewViewModel(
-        std::move(inputs), records_, account_repo_, bus_, formatter_, rules_,
-        std::dynamic_pointer_cast<SyncConfigRepo>(config_), files_, this);
+    auto* review = new ImportReviewViewModel(std::move(inputs), services_, this);
     if (!result.Success) {
       review->SetWarningMessage(QStringLiteral(
           "Some banks failed to import. Only the accounts that succeeded are shown here. For "
@@ -521,7 +510,7 @@ QCoro::Task<> HarrowmintViewModel::SyncSelectedAsync() {
     for (const BankRecord& row : *rows) by_bank[row.BankId].push_back(row);
     for (const auto& [bank_id, bank_rows] : by_bank) {
       review->AddRawDataTab(
-          RawDataTab{bank_id, QString::fromUtf8(BankRecordJsonContext::Serialize(bank_rows))});
+          RawDataTab{bank_id, QString::fromUtf8(BankRecordJsonWriter::Serialize(bank_rows))});
     }
     if (sync_output_ && !sync_output_->isEmpty()) {
       review->AddRawDataTab(RawDataTab{QStringLiteral("Console"), *sync_output_});
@@ -561,9 +550,9 @@ QCoro::Task<> HarrowmintViewModel::ApplyReviewAsync(int selected_count) {
   // A failed apply is shown in the review, which stays open for another try.
   if (!applied) co_return;
   const JournalChangedEvent changed(QStringLiteral("Import from Harrowmint"));
-  co_await WhileAlive(bus_->PublishCore(changed));
+  co_await WhileAlive(services_.Bus->PublishCore(changed));
   const NavigateToRecordsAfterImport show_register;
-  co_await WhileAlive(bus_->SendAsync(show_register));
+  co_await WhileAlive(services_.Bus->SendAsync(show_register));
   SetSuccessMessage(
       QStringLiteral("Reviewed and imported records from %1 account(s).").arg(selected_count));
   CloseReview();

@@ -28,12 +28,13 @@
 #include "Ui/Models/ObjectListModel.h"
 #include "Ui/ViewModels/Harrowmint/BankAccountViewModel.h"
 #include "Ui/ViewModels/Import/ImportDateFilterViewModel.h"
+#include "Ui/ViewModels/ImportReview/ImportReviewServices.h"
 #include "Ui/ViewModels/ImportReview/ImportReviewViewModel.h"
 
 namespace quintavel {
 
-class RecordRepo;
-class RulesRepo;
+class IRecordRepo;
+class IRulesRepo;
 
 // The bank connections screen: the bank accounts linked to bank scripts of the companion tool,
 // stored as the journal folder's Harrowmint account maps, with their bank logins kept by the
@@ -134,12 +135,8 @@ class HarrowmintViewModel : public quintavel::ImportDateFilterViewModel {
   };
 
   HarrowmintViewModel(std::shared_ptr<IHarrowmintService> harrowmint,
-                      std::shared_ptr<ICredentialStore> credentials,
-                      std::shared_ptr<RecordRepo> records, std::shared_ptr<IAccountRepo> accounts,
-                      std::shared_ptr<IBus> bus, std::shared_ptr<ICurrencyFormatter> formatter,
-                      std::shared_ptr<IDialogService> dialogs, std::shared_ptr<RulesRepo> rules,
-                      std::shared_ptr<IJournalConfigService> config,
-                      std::shared_ptr<IFileSystem> files, QObject* parent = nullptr);
+                      std::shared_ptr<ICredentialStore> credentials, ImportReviewServices services,
+                      std::shared_ptr<IDialogService> dialogs, QObject* parent = nullptr);
   ~HarrowmintViewModel() override;
 
   // ---- links and loading ----
@@ -309,14 +306,8 @@ class HarrowmintViewModel : public quintavel::ImportDateFilterViewModel {
 
   std::shared_ptr<IHarrowmintService> harrowmint_;
   std::shared_ptr<ICredentialStore> credentials_;
-  std::shared_ptr<RecordRepo> records_;
-  std::shared_ptr<IAccountRepo> account_repo_;
-  std::shared_ptr<IBus> bus_;
-  std::shared_ptr<ICurrencyFormatter> formatter_;
+  ImportReviewServices services_;
   std::shared_ptr<IDialogService> dialogs_;
-  std::shared_ptr<RulesRepo> rules_;
-  std::shared_ptr<IJournalConfigService> config_;
-  std::shared_ptr<IFileSystem> files_;
   IHarrowmintService::Subscription state_subscription_;
 
   std::shared_ptr<const std::vector<Account>> journal_accounts_ =

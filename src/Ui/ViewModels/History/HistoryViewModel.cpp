@@ -7,9 +7,9 @@
 #include <functional>
 #include <utility>
 
+#include "Application/Contracts/IJournalRepo.h"
 #include "Common/Bus/Events.h"
 #include "Common/OffThread.h"
-#include "Infrastructure/Persistence/JournalRepo.h"
 #include "Ui/ViewModels/History/CommitDiff.h"
 
 namespace quintavel {
@@ -67,7 +67,7 @@ void DeleteRowsInTurns(QObject* owner) {
 }  // namespace
 
 HistoryViewModel::HistoryViewModel(std::shared_ptr<IGitService> git,
-                                   std::shared_ptr<JournalRepo> journal, std::shared_ptr<IBus> bus,
+                                   std::shared_ptr<IJournalRepo> journal, std::shared_ptr<IBus> bus,
                                    QObject* parent)
     : ViewModelBase(parent),
       git_(std::move(git)),
@@ -356,22 +356,22 @@ QCoro::Task<> HistoryViewModel::DrainUndoRedoAsync() {
 }
 
 QCoro::Task<Result<QStringList>> HistoryViewModel::MoveAsync(Move move, int steps, QString sha) {
-  JournalRepo::WriteTurn turn = co_await WhileAlive(journal_->BeginWriteAsync(LifetimeToken()));
-  QCoro::Task<Result<QStringList>> moving;
-  switch (move) {
-    case Move::Undo:
-      moving = git_->UndoAsync(steps);
-      break;
-    case Move::Redo:
-      moving = git_->RedoAsync(steps);
-      break;
-    case Move::Restore:
-      moving = git_->RestoreToCommitAsync(sha);
-      break;
-  }
+  // The move holds the journal's write turn, given back before the journal is read again: what
+  // the reload sets off may write.
+  IJournalRepo::TurnWork work = [git = git_, move, steps, sha]() {
+    switch (move) {
+      case Move::Undo:
+        return git->UndoAsync(steps);
+      case Move::Redo:
+        return git->RedoAsync(steps);
+      case Move::Restore:
+        break;
+    }
+    return git->RestoreToCommitAsync(sha);
+  };
+  QCoro::Task<Result<QStringList>> moving =
+      journal_->RunInWriteTurnAsync(std::move(work), LifetimeToken());
   Result<QStringList> moved = co_await WhileAlive(std::move(moving));
-  // Given back before the journal is read again: what the reload sets off may write.
-  turn.Release();
   co_return moved;
 }
 

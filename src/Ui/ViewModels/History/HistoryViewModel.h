@@ -25,7 +25,7 @@
 
 namespace quintavel {
 
-class JournalRepo;
+class IJournalRepo;
 struct JournalLoadedEvent;
 
 // The History section: the commits of the journal folder's repository, newest first, a page of
@@ -75,7 +75,7 @@ class HistoryViewModel : public ViewModelBase {
   // Lines of a diff shown before "Show all".
   static constexpr int kDiffLineCap = 2000;
 
-  HistoryViewModel(std::shared_ptr<IGitService> git, std::shared_ptr<JournalRepo> journal,
+  HistoryViewModel(std::shared_ptr<IGitService> git, std::shared_ptr<IJournalRepo> journal,
                    std::shared_ptr<IBus> bus, QObject* parent = nullptr);
   ~HistoryViewModel() override;
 
@@ -178,7 +178,7 @@ class HistoryViewModel : public ViewModelBase {
                                                    std::size_t count, QObject* owner);
 
   std::shared_ptr<IGitService> git_;
-  std::shared_ptr<JournalRepo> journal_;
+  std::shared_ptr<IJournalRepo> journal_;
   std::shared_ptr<IBus> bus_;
   Subscriber journal_loaded_;
   // Held by each undo/redo drain and each restore: one at a time. Shared with the coroutines

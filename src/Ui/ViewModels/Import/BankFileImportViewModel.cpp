@@ -12,17 +12,16 @@
 #include "Application/Contracts/ICurrencyFormatter.h"
 #include "Application/Contracts/IDialogService.h"
 #include "Application/Contracts/IFileSystem.h"
+#include "Application/Contracts/IJournalConfigService.h"
+#include "Application/Contracts/IRecordRepo.h"
+#include "Application/Contracts/IRulesRepo.h"
+#include "Application/Services/BankFileRecords.h"
+#include "Application/Services/BankRecordJsonWriter.h"
 #include "Common/Bus/Commands.h"
 #include "Common/Bus/Events.h"
 #include "Common/Bus/IBus.h"
 #include "Common/OffThread.h"
 #include "Domain/ImportReview/AccountReviewData.h"
-#include "Infrastructure/Import/BankFileRecords.h"
-#include "Infrastructure/Import/BankRecordJsonContext.h"
-#include "Infrastructure/Import/CsvRowParser.h"
-#include "Infrastructure/Persistence/RecordRepo.h"
-#include "Infrastructure/Persistence/RulesRepo.h"
-#include "Infrastructure/Persistence/SyncConfigRepo.h"
 #include "Ui/ViewModels/ImportReview/ImportReviewViewModel.h"
 
 namespace quintavel {
@@ -81,24 +80,15 @@ QString UnreadWarning(const std::vector<UnreadBankRow>& rows, BankFileType type)
 
 }  // namespace
 
-BankFileImportViewModel::BankFileImportViewModel(
-    std::shared_ptr<ICsvImporter> csv_importer, std::shared_ptr<IOfxImporter> ofx_importer,
-    std::shared_ptr<IDialogService> dialogs, std::shared_ptr<RecordRepo> record_repo,
-    std::shared_ptr<IAccountRepo> account_repo, std::shared_ptr<IBus> bus,
-    std::shared_ptr<ICurrencyFormatter> currency_formatter, std::shared_ptr<RulesRepo> rules_repo,
-    std::shared_ptr<SyncConfigRepo> sync_config_repo, std::shared_ptr<IFileSystem> file_system,
-    QObject* parent)
+BankFileImportViewModel::BankFileImportViewModel(std::shared_ptr<ICsvImporter> csv_importer,
+                                                 std::shared_ptr<IOfxImporter> ofx_importer,
+                                                 std::shared_ptr<IDialogService> dialogs,
+                                                 ImportReviewServices services, QObject* parent)
     : ViewModelBase(parent),
       csv_importer_(std::move(csv_importer)),
       ofx_importer_(std::move(ofx_importer)),
       dialogs_(std::move(dialogs)),
-      record_repo_(std::move(record_repo)),
-      account_repo_(std::move(account_repo)),
-      bus_(std::move(bus)),
-      currency_formatter_(std::move(currency_formatter)),
-      rules_repo_(std::move(rules_repo)),
-      sync_config_repo_(std::move(sync_config_repo)),
-      file_system_(std::move(file_system)) {}
+      services_(std::move(services)) {}
 
 BankFileImportViewModel::~BankFileImportViewModel() = default;
 
@@ -119,10 +109,10 @@ Command* BankFileImportViewModel::ResetCommand() {
 // ---- choosing and reading the file ----
 
 QCoro::Task<> BankFileImportViewModel::EnsureAccountsAsync() {
-  if (!account_cache_.empty() || !account_repo_) co_return;
+  if (!account_cache_.empty() || !services_.Accounts) co_return;
   try {
     QCoro::Task<std::shared_ptr<const std::vector<Account>>> read =
-        WhileAlive(account_repo_->GetAllAsync(LifetimeToken()));
+        WhileAlive(services_.Accounts->GetAllAsync(LifetimeToken()));
     const std::shared_ptr<const std::vector<Account>> accounts = co_await std::move(read);
     if (!accounts || accounts->empty()) co_return;
     account_cache_ = *accounts;
@@ -171,9 +161,9 @@ QCoro::Task<> BankFileImportViewModel::SelectFileAsync() {
 
 QCoro::Task<> BankFileImportViewModel::ChooseDelimiterForFileAsync() {
   if (!file_path_ || file_path_->isEmpty()) co_return;
-  if (sync_config_repo_ && !default_account_.trimmed().isEmpty()) {
+  if (services_.Config && !default_account_.trimmed().isEmpty()) {
     QCoro::Task<std::optional<BankFileImportProfile>> load = WhileAlive(
-        sync_config_repo_->LoadBankFileImportProfileAsync(default_account_, LifetimeToken()));
+        services_.Config->LoadBankFileImportProfileAsync(default_account_, LifetimeToken()));
     const std::optional<BankFileImportProfile> profile = co_await std::move(load);
     if (profile && profile->Delimiter) {
       SetDelimiter(*profile->Delimiter);
@@ -187,7 +177,7 @@ QCoro::Task<> BankFileImportViewModel::ChooseDelimiterForFileAsync() {
   const Result<CsvHeaders> first = co_await std::move(read);
   if (!first.IsOk() || !first.Value().Columns || first.Value().Columns->isEmpty()) co_return;
   const QString line = first.Value().Columns->join(QChar(u'\0'));
-  if (const std::optional<QChar> found = CsvRowParser::DetectDelimiter(line)) SetDelimiter(*found);
+  if (const std::optional<QChar> found = ICsvImporter::DetectDelimiter(line)) SetDelimiter(*found);
 }
 
 QCoro::Task<> BankFileImportViewModel::LoadFileHeadersAsync() {
@@ -281,9 +271,9 @@ QCoro::Task<> BankFileImportViewModel::OnAccountConfirmedAsync(QString account_p
 }
 
 QCoro::Task<> BankFileImportViewModel::LoadProfileForAccountAsync(QString account_path) {
-  if (!sync_config_repo_) co_return;
+  if (!services_.Config) co_return;
   QCoro::Task<std::optional<BankFileImportProfile>> load =
-      WhileAlive(sync_config_repo_->LoadBankFileImportProfileAsync(account_path, LifetimeToken()));
+      WhileAlive(services_.Config->LoadBankFileImportProfileAsync(account_path, LifetimeToken()));
   const std::optional<BankFileImportProfile> profile = co_await std::move(load);
   if (!profile) co_return;
   if (profile->Delimiter && *profile->Delimiter != delimiter_) {
@@ -412,11 +402,11 @@ QCoro::Task<> BankFileImportViewModel::ImportRecordsAsync() {
     }
     // Dates that read as two days are not guessed at: the user says which order the file has.
     for (const CsvParsedRow& row : parsed.Value()) {
-      if (row.Error && row.Error->startsWith(QLatin1String(CsvRowParser::kAmbiguousDate))) {
+      if (row.Error && row.Error->startsWith(QLatin1String(ICsvImporter::kAmbiguousDate))) {
         SetErrorMessage(
             QStringLiteral("The dates of this file can be read day first or month "
                            "first (") +
-            row.Error->mid(static_cast<qsizetype>(qstrlen(CsvRowParser::kAmbiguousDate))) +
+            row.Error->mid(static_cast<qsizetype>(qstrlen(ICsvImporter::kAmbiguousDate))) +
             QStringLiteral("). Enter the file's date format, such as dd.MM.yyyy or "
                            "MM/dd/yyyy, and go on again."));
         co_return;
@@ -424,8 +414,8 @@ QCoro::Task<> BankFileImportViewModel::ImportRecordsAsync() {
     }
     // The file's text tells each row's line and whether a row that failed was only a blank line.
     std::optional<QString> text;
-    if (file_system_) {
-      QCoro::Task<Result<QString>> read = WhileAlive(file_system_->ReadAllTextAsync(path));
+    if (services_.Files) {
+      QCoro::Task<Result<QString>> read = WhileAlive(services_.Files->ReadAllTextAsync(path));
       Result<QString> read_text = co_await std::move(read);
       if (read_text.IsOk()) text = std::move(read_text).Value();
     }
@@ -546,13 +536,13 @@ QCoro::Task<> BankFileImportViewModel::HandRowsOnAsync(std::vector<BankRecord> r
 QCoro::Task<> BankFileImportViewModel::OpenReviewAsync(std::vector<BankRecord> rows,
                                                        QString source_name, QString file_name,
                                                        QStringList unread_lines) {
-  if (!record_repo_) {
+  if (!services_.Records) {
     SetErrorMessage(QStringLiteral("Failed to load existing records."));
     co_return;
   }
-  QCoro::Task<Result<RecordRepo::SharedRecords>> load =
-      WhileAlive(record_repo_->GetAllAsync(LifetimeToken()));
-  const Result<RecordRepo::SharedRecords> records = co_await std::move(load);
+  QCoro::Task<Result<IRecordRepo::SharedRecords>> load =
+      WhileAlive(services_.Records->GetAllAsync(LifetimeToken()));
+  const Result<IRecordRepo::SharedRecords> records = co_await std::move(load);
   if (!records.IsOk() || !records.Value()) {
     SetErrorMessage(QStringLiteral("Failed to load existing records."));
     co_return;
@@ -561,7 +551,7 @@ QCoro::Task<> BankFileImportViewModel::OpenReviewAsync(std::vector<BankRecord> r
   // The review's input and the raw text are made on the pool: a statement against a large
   // journal is work the UI thread should not wait on.
   const auto bank_rows = std::make_shared<const std::vector<BankRecord>>(std::move(rows));
-  const RecordRepo::SharedRecords journal = records.Value();
+  const IRecordRepo::SharedRecords journal = records.Value();
   const QString account = default_account_;
   std::function<AccountReviewData()> build = [account, bank_rows, journal]() {
     return AccountReviewData::Build(account, bank_rows, journal, std::nullopt, std::nullopt, 3);
@@ -571,9 +561,9 @@ QCoro::Task<> BankFileImportViewModel::OpenReviewAsync(std::vector<BankRecord> r
 
   QString raw_text;
   bool have_text = false;
-  if (file_system_) {
+  if (services_.Files) {
     QCoro::Task<Result<QString>> read =
-        WhileAlive(file_system_->ReadAllTextAsync(file_path_.value_or(QString())));
+        WhileAlive(services_.Files->ReadAllTextAsync(file_path_.value_or(QString())));
     Result<QString> text = co_await std::move(read);
     if (text.IsOk()) {
       raw_text = std::move(text).Value();
@@ -582,7 +572,7 @@ QCoro::Task<> BankFileImportViewModel::OpenReviewAsync(std::vector<BankRecord> r
   }
   const bool is_ofx = import_file_type_ == BankFileType::Ofx;
   std::function<QString()> shape = [raw_text, have_text, is_ofx, bank_rows]() {
-    if (!have_text) return QString::fromUtf8(BankRecordJsonContext::Serialize(*bank_rows));
+    if (!have_text) return QString::fromUtf8(BankRecordJsonWriter::Serialize(*bank_rows));
     return is_ofx ? IndentOfxText(raw_text) : raw_text;
   };
   QCoro::Task<QString> shaping = WhileAlive(RunOnPoolAsync(std::move(shape)));
@@ -590,9 +580,7 @@ QCoro::Task<> BankFileImportViewModel::OpenReviewAsync(std::vector<BankRecord> r
 
   std::vector<AccountReviewData> accounts;
   accounts.push_back(std::move(data));
-  auto* review = new ImportReviewViewModel(std::move(accounts), record_repo_, account_repo_, bus_,
-                                           currency_formatter_, rules_repo_, sync_config_repo_,
-                                           file_system_, this);
+  auto* review = new ImportReviewViewModel(std::move(accounts), services_, this);
   connect(review, &ImportReviewViewModel::CloseRequested, this,
           [this](QObject*) { CloseReview(); });
   review->SetApplyCallback([this]() -> QCoro::Task<> { return ApplyForReviewAsync(); });
@@ -633,19 +621,19 @@ QCoro::Task<bool> BankFileImportViewModel::ApplyAsync() {
   const bool written = co_await std::move(write);
   // A failed write changed nothing; the review stays open with its error so the user can act.
   if (!written) co_return false;
-  if (import_file_type_ == BankFileType::Csv && sync_config_repo_) {
+  if (import_file_type_ == BankFileType::Csv && services_.Config) {
     const BankFileImportProfile profile = BuildCurrentProfile();
     QCoro::Task<Result<Unit>> save =
-        WhileAlive(sync_config_repo_->SaveBankFileImportProfileAsync(profile, LifetimeToken()));
+        WhileAlive(services_.Config->SaveBankFileImportProfileAsync(profile, LifetimeToken()));
     co_await std::move(save);
   }
-  if (bus_) {
+  if (services_.Bus) {
     const JournalChangedEvent changed(QStringLiteral("Import from ") + review_source_ +
                                       QStringLiteral(": ") + review_file_name_);
-    QCoro::Task<> publish = WhileAlive(bus_->PublishCore(changed));
+    QCoro::Task<> publish = WhileAlive(services_.Bus->PublishCore(changed));
     co_await std::move(publish);
     const NavigateToRecordsAfterImport show_records;
-    QCoro::Task<> send = WhileAlive(bus_->SendAsync(show_records));
+    QCoro::Task<> send = WhileAlive(services_.Bus->SendAsync(show_records));
     co_await std::move(send);
   }
   CloseReview();

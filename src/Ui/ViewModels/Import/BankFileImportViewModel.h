@@ -18,6 +18,7 @@
 #include "Domain/Entities/Account.h"
 #include "Domain/Entities/BankRecord.h"
 #include "Domain/ImportReview/UnreadBankRow.h"
+#include "Ui/ViewModels/ImportReview/ImportReviewServices.h"
 #include "Ui/ViewModels/ImportReview/ImportReviewViewModel.h"
 #include "Ui/ViewModels/ViewModelBase.h"
 
@@ -29,9 +30,9 @@ class ICurrencyFormatter;
 class IDialogService;
 class IFileSystem;
 class ImportReviewViewModel;
-class RecordRepo;
-class RulesRepo;
-class SyncConfigRepo;
+class IRecordRepo;
+class IRulesRepo;
+class IJournalConfigService;
 
 // The kind of a chosen bank file (QFX files are Ofx).
 enum class BankFileType { Csv = 0, Ofx = 1 };
@@ -108,13 +109,8 @@ class BankFileImportViewModel : public ViewModelBase {
 
   BankFileImportViewModel(std::shared_ptr<ICsvImporter> csv_importer,
                           std::shared_ptr<IOfxImporter> ofx_importer,
-                          std::shared_ptr<IDialogService> dialogs,
-                          std::shared_ptr<RecordRepo> record_repo,
-                          std::shared_ptr<IAccountRepo> account_repo, std::shared_ptr<IBus> bus,
-                          std::shared_ptr<ICurrencyFormatter> currency_formatter,
-                          std::shared_ptr<RulesRepo> rules_repo,
-                          std::shared_ptr<SyncConfigRepo> sync_config_repo,
-                          std::shared_ptr<IFileSystem> file_system, QObject* parent = nullptr);
+                          std::shared_ptr<IDialogService> dialogs, ImportReviewServices services,
+                          QObject* parent = nullptr);
   ~BankFileImportViewModel() override;
 
   // --- the steps ---
@@ -278,13 +274,7 @@ class BankFileImportViewModel : public ViewModelBase {
   std::shared_ptr<ICsvImporter> csv_importer_;
   std::shared_ptr<IOfxImporter> ofx_importer_;
   std::shared_ptr<IDialogService> dialogs_;
-  std::shared_ptr<RecordRepo> record_repo_;
-  std::shared_ptr<IAccountRepo> account_repo_;
-  std::shared_ptr<IBus> bus_;
-  std::shared_ptr<ICurrencyFormatter> currency_formatter_;
-  std::shared_ptr<RulesRepo> rules_repo_;
-  std::shared_ptr<SyncConfigRepo> sync_config_repo_;
-  std::shared_ptr<IFileSystem> file_system_;
+  ImportReviewServices services_;
 
   std::optional<QString> file_path_;
   BankFileType import_file_type_ = BankFileType::Csv;

@@ -12,16 +12,16 @@
 #include "Application/Contracts/IDialogService.h"
 #include "Application/Contracts/IFileSystem.h"
 #include "Application/Contracts/IHledgerImportService.h"
+#include "Application/Contracts/IJournalConfigService.h"
+#include "Application/Contracts/IRecordRepo.h"
+#include "Application/Contracts/IRulesRepo.h"
+#include "Application/Services/HledgerRulesImporter.h"
 #include "Application/Services/ImportRecordBuilder.h"
 #include "Common/Bus/Commands.h"
 #include "Common/Bus/Events.h"
 #include "Common/Bus/IBus.h"
 #include "Common/OffThread.h"
 #include "Domain/JournalFileTypes.h"
-#include "Infrastructure/Import/HledgerRulesImporter.h"
-#include "Infrastructure/Persistence/RecordRepo.h"
-#include "Infrastructure/Persistence/RulesRepo.h"
-#include "Infrastructure/Persistence/SyncConfigRepo.h"
 
 namespace quintavel {
 
@@ -42,22 +42,13 @@ int TypeOrder(const AccountType& type) {
 
 }  // namespace
 
-HledgerImportViewModel::HledgerImportViewModel(
-    std::shared_ptr<IHledgerImportService> hledger, std::shared_ptr<IDialogService> dialogs,
-    std::shared_ptr<RecordRepo> record_repo, std::shared_ptr<IAccountRepo> account_repo,
-    std::shared_ptr<IBus> bus, std::shared_ptr<ICurrencyFormatter> currency_formatter,
-    std::shared_ptr<RulesRepo> rules_repo, std::shared_ptr<SyncConfigRepo> sync_config_repo,
-    std::shared_ptr<IFileSystem> file_system, QObject* parent)
+HledgerImportViewModel::HledgerImportViewModel(std::shared_ptr<IHledgerImportService> hledger,
+                                               std::shared_ptr<IDialogService> dialogs,
+                                               ImportReviewServices services, QObject* parent)
     : ViewModelBase(parent),
       hledger_(std::move(hledger)),
       dialogs_(std::move(dialogs)),
-      record_repo_(std::move(record_repo)),
-      account_repo_(std::move(account_repo)),
-      bus_(std::move(bus)),
-      currency_formatter_(std::move(currency_formatter)),
-      rules_repo_(std::move(rules_repo)),
-      sync_config_repo_(std::move(sync_config_repo)),
-      file_system_(std::move(file_system)) {}
+      services_(std::move(services)) {}
 
 HledgerImportViewModel::~HledgerImportViewModel() = default;
 
@@ -142,10 +133,10 @@ std::vector<DiscoveredAccount> HledgerImportViewModel::ExtractDiscoveredAccounts
 
 QCoro::Task<QStringList> HledgerImportViewModel::TargetNamesAsync() {
   std::vector<Account> accounts;
-  if (account_repo_) {
+  if (services_.Accounts) {
     try {
       QCoro::Task<std::shared_ptr<const std::vector<Account>>> read =
-          WhileAlive(account_repo_->GetAllAsync(LifetimeToken()));
+          WhileAlive(services_.Accounts->GetAllAsync(LifetimeToken()));
       const std::shared_ptr<const std::vector<Account>> all = co_await std::move(read);
       if (all) accounts = *all;
     } catch (const OperationCancelledException&) {
@@ -176,7 +167,7 @@ QCoro::Task<> HledgerImportViewModel::ShowMappingStepAsync(
   QStringList names = co_await std::move(read_names);
 
   auto* step = new AccountMappingStepViewModel(
-      AccountMappingStepViewModel::ConfigOperations<AccountMap::Hledger>(sync_config_repo_), this);
+      AccountMappingStepViewModel::ConfigOperations<AccountMap::Hledger>(services_.Config), this);
   step->SetNextButtonText(QStringLiteral("Next: Review"));
   connect(step, &AccountMappingStepViewModel::NextRequested, this,
           [this, step, records, path](QObject*) {
@@ -253,23 +244,23 @@ std::vector<AccountReviewData> HledgerImportViewModel::BuildAccountReviewData(
 QCoro::Task<> HledgerImportViewModel::OpenReviewAsync(
     std::shared_ptr<const std::vector<Record>> records, QString path,
     QHash<QString, QString> mappings) {
-  if (!record_repo_) {
+  if (!services_.Records) {
     SetErrorMessage(QStringLiteral("Failed to load existing records."));
     co_return;
   }
-  QCoro::Task<Result<RecordRepo::SharedRecords>> load =
-      WhileAlive(record_repo_->GetAllAsync(LifetimeToken()));
-  const Result<RecordRepo::SharedRecords> journal = co_await std::move(load);
+  QCoro::Task<Result<IRecordRepo::SharedRecords>> load =
+      WhileAlive(services_.Records->GetAllAsync(LifetimeToken()));
+  const Result<IRecordRepo::SharedRecords> journal = co_await std::move(load);
   if (!journal.IsOk() || !journal.Value()) {
     SetErrorMessage(QStringLiteral("Failed to load existing records."));
     co_return;
   }
   const QFileInfo file(path);
   const QString bank_id = QStringLiteral("hledger:") + file.completeBaseName();
-  const RecordRepo::SharedRecords journal_records = journal.Value();
+  const IRecordRepo::SharedRecords journal_records = journal.Value();
   // A large journal on either side is work the UI thread should not wait on.
   const QString currency =
-      currency_formatter_ ? currency_formatter_->Config().Symbol : QStringLiteral("$");
+      services_.Formatter ? services_.Formatter->Config().Symbol : QStringLiteral("$");
   std::function<std::vector<AccountReviewData>()> build = [records, journal_records, bank_id,
                                                            mappings, currency]() {
     return BuildAccountReviewData(*records, journal_records, bank_id, mappings, currency);
@@ -285,9 +276,7 @@ QCoro::Task<> HledgerImportViewModel::OpenReviewAsync(
   for (const AccountReviewData& account : data) row_count += account.BankRecords->size();
   const int account_count = static_cast<int>(data.size());
 
-  auto* review = new ImportReviewViewModel(std::move(data), record_repo_, account_repo_, bus_,
-                                           currency_formatter_, rules_repo_, sync_config_repo_,
-                                           file_system_, this);
+  auto* review = new ImportReviewViewModel(std::move(data), services_, this);
   connect(review, &ImportReviewViewModel::CloseRequested, this,
           [this](QObject*) { CloseReview(); });
   const QString file_name = file.fileName();
@@ -316,12 +305,12 @@ QCoro::Task<> HledgerImportViewModel::ApplyReviewAsync(QString file_name) {
   const bool written = co_await std::move(write);
   // A failed write changed nothing: the review stays open with its error, the choices kept.
   if (!written) co_return;
-  if (bus_) {
+  if (services_.Bus) {
     const JournalChangedEvent changed(QStringLiteral("Import from hledger: ") + file_name);
-    QCoro::Task<> publish = WhileAlive(bus_->PublishCore(changed));
+    QCoro::Task<> publish = WhileAlive(services_.Bus->PublishCore(changed));
     co_await std::move(publish);
     const NavigateToRecordsAfterImport show_records;
-    QCoro::Task<> send = WhileAlive(bus_->SendAsync(show_records));
+    QCoro::Task<> send = WhileAlive(services_.Bus->SendAsync(show_records));
     co_await std::move(send);
   }
   CloseReview();
@@ -360,7 +349,7 @@ QCoro::Task<> HledgerImportViewModel::SelectRulesFileAsync() {
 
 QCoro::Task<> HledgerImportViewModel::ImportRulesAsync(QString path) {
   SetRulesErrorMessage(std::nullopt);
-  QCoro::Task<Result<QString>> read = WhileAlive(file_system_->ReadAllTextAsync(path));
+  QCoro::Task<Result<QString>> read = WhileAlive(services_.Files->ReadAllTextAsync(path));
   const Result<QString> text = co_await std::move(read);
   if (!text.IsOk()) {
     SetRulesErrorMessage(text.Error().Message);
@@ -401,7 +390,7 @@ QCoro::Task<> HledgerImportViewModel::ImportRulesAsync(QString path) {
   std::vector<AutomationRule> existing;
   try {
     QCoro::Task<Result<std::vector<AutomationRule>>> load =
-        WhileAlive(rules_repo_->LoadAsync(LifetimeToken()));
+        WhileAlive(services_.Rules->LoadAsync(LifetimeToken()));
     Result<std::vector<AutomationRule>> loaded = co_await std::move(load);
     if (loaded.IsOk()) {
       existing = std::move(loaded).Value();
@@ -432,21 +421,21 @@ QCoro::Task<> HledgerImportViewModel::ImportRulesAsync(QString path) {
   std::vector<AutomationRule> all = existing;
   all.insert(all.end(), added.begin(), added.end());
   QCoro::Task<Result<Unit>> save =
-      WhileAlive(rules_repo_->SaveAsync(std::move(all), LifetimeToken()));
+      WhileAlive(services_.Rules->SaveAsync(std::move(all), LifetimeToken()));
   const Result<Unit> saved = co_await std::move(save);
   if (!saved.IsOk()) {
     SetRulesErrorMessage(QStringLiteral("Failed to save rules."));
     co_return;
   }
   const int count = static_cast<int>(added.size());
-  if (bus_) {
+  if (services_.Bus) {
     // The rules live in the journal folder's configuration file: the change is committed.
     const JournalChangedEvent changed(QStringLiteral("Import ") + QString::number(count) +
                                       QStringLiteral(" rules from hledger"));
-    QCoro::Task<> publish = WhileAlive(bus_->PublishCore(changed));
+    QCoro::Task<> publish = WhileAlive(services_.Bus->PublishCore(changed));
     co_await std::move(publish);
     const RulesChangedEvent rules_changed;
-    QCoro::Task<> announce = WhileAlive(bus_->PublishCore(rules_changed));
+    QCoro::Task<> announce = WhileAlive(services_.Bus->PublishCore(rules_changed));
     co_await std::move(announce);
   }
   SetImportedRulesCount(count);

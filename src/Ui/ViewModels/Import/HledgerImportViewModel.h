@@ -16,6 +16,7 @@
 #include "Domain/ImportReview/AccountReviewData.h"
 #include "Ui/ViewModels/Import/AccountMappingStepViewModel.h"
 #include "Ui/ViewModels/Import/DiscoveredAccount.h"
+#include "Ui/ViewModels/ImportReview/ImportReviewServices.h"
 #include "Ui/ViewModels/ImportReview/ImportReviewViewModel.h"
 #include "Ui/ViewModels/ViewModelBase.h"
 
@@ -27,9 +28,9 @@ class ICurrencyFormatter;
 class IDialogService;
 class IFileSystem;
 class IHledgerImportService;
-class RecordRepo;
-class RulesRepo;
-class SyncConfigRepo;
+class IRecordRepo;
+class IRulesRepo;
+class IJournalConfigService;
 
 // The import of an existing hledger journal into the open one, on one page in three stages: the
 // file choice, the account-mapping step (each asset and liability account of the hledger journal
@@ -63,13 +64,8 @@ class HledgerImportViewModel : public ViewModelBase {
       "No importable accounts found (only Asset and Liability accounts are imported).";
 
   HledgerImportViewModel(std::shared_ptr<IHledgerImportService> hledger,
-                         std::shared_ptr<IDialogService> dialogs,
-                         std::shared_ptr<RecordRepo> record_repo,
-                         std::shared_ptr<IAccountRepo> account_repo, std::shared_ptr<IBus> bus,
-                         std::shared_ptr<ICurrencyFormatter> currency_formatter,
-                         std::shared_ptr<RulesRepo> rules_repo,
-                         std::shared_ptr<SyncConfigRepo> sync_config_repo,
-                         std::shared_ptr<IFileSystem> file_system, QObject* parent = nullptr);
+                         std::shared_ptr<IDialogService> dialogs, ImportReviewServices services,
+                         QObject* parent = nullptr);
   ~HledgerImportViewModel() override;
 
   // Back to the file choice with nothing open and the rules count cleared.
@@ -139,13 +135,7 @@ class HledgerImportViewModel : public ViewModelBase {
 
   std::shared_ptr<IHledgerImportService> hledger_;
   std::shared_ptr<IDialogService> dialogs_;
-  std::shared_ptr<RecordRepo> record_repo_;
-  std::shared_ptr<IAccountRepo> account_repo_;
-  std::shared_ptr<IBus> bus_;
-  std::shared_ptr<ICurrencyFormatter> currency_formatter_;
-  std::shared_ptr<RulesRepo> rules_repo_;
-  std::shared_ptr<SyncConfigRepo> sync_config_repo_;
-  std::shared_ptr<IFileSystem> file_system_;
+  ImportReviewServices services_;
 
   bool is_mapping_step_open_ = false;
   QPointer<AccountMappingStepViewModel> mapping_step_;

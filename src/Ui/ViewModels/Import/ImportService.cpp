@@ -3,17 +3,17 @@
 #include <QHash>
 #include <utility>
 
+#include "Application/Contracts/IAccountRepo.h"
 #include "Application/Contracts/ICurrencyFormatter.h"
 #include "Application/Contracts/IDialogService.h"
 #include "Application/Contracts/IHledgerImportService.h"
 #include "Application/Contracts/IJournalService.h"
+#include "Application/Contracts/IRecordRepo.h"
 #include "Application/Contracts/IYnab4Importer.h"
+#include "Application/Contracts/IYnabDiffService.h"
 #include "Application/Contracts/IYnabImporter.h"
 #include "Application/Services/ImportRecordBuilder.h"
 #include "Common/Bus/IBus.h"
-#include "Infrastructure/Import/Ynab/YnabDiffService.h"
-#include "Infrastructure/Persistence/AccountRepo.h"
-#include "Infrastructure/Persistence/RecordRepo.h"
 #include "Ui/Services/Navigator.h"
 #include "Ui/ViewModels/Import/BankFileImportViewModel.h"
 #include "Ui/ViewModels/Import/HledgerImportViewModel.h"
@@ -412,9 +412,9 @@ QCoro::Task<> ImportService::NavigateToYnabReviewAsync(YnabImportResult result,
   QCoro::Task<std::shared_ptr<const std::vector<Account>>> read_accounts =
       WhileAlive(ynab_.Accounts->GetAllAsync(LifetimeToken()));
   const std::shared_ptr<const std::vector<Account>> accounts = co_await std::move(read_accounts);
-  QCoro::Task<Result<RecordRepo::SharedRecords>> read_records =
+  QCoro::Task<Result<IRecordRepo::SharedRecords>> read_records =
       WhileAlive(ynab_.Records->GetAllAsync(LifetimeToken()));
-  const Result<RecordRepo::SharedRecords> records = co_await std::move(read_records);
+  const Result<IRecordRepo::SharedRecords> records = co_await std::move(read_records);
   if (!records.IsOk()) {
     SetErrorMessage(records.Error().Message);
     co_return;
@@ -436,8 +436,10 @@ QCoro::Task<> ImportService::NavigateToYnabReviewAsync(YnabImportResult result,
   YnabDiffResult diff = ynab_.Diff->ComputeDiff(result, records.Value() ? *records.Value() : none,
                                                 account_names, category_names);
   auto* wizard = new YnabImportWizardViewModel(
-      std::move(diff), ynab_.Diff, ynab_.Records, ynab_.Accounts, bus_, currency_formatter_,
-      ynab_.Rules, ynab_.Config, ynab_.Files, source, account_names, this);
+      std::move(diff), ynab_.Diff,
+      ImportReviewServices{ynab_.Records, ynab_.Accounts, bus_, currency_formatter_, ynab_.Rules,
+                           ynab_.Config, ynab_.Files},
+      source, account_names, this);
   wizard->SetCancelOperation([this, source] {
     if (source == YnabImportSource::WebApi && ynab_api_) {
       ShowYnabApiScreen();

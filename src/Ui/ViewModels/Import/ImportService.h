@@ -79,11 +79,11 @@ class ImportService : public ViewModelBase {
   struct YnabServices {
     std::shared_ptr<IYnabImporter> CsvImporter;
     std::shared_ptr<IYnab4Importer> Ynab4Importer;
-    std::shared_ptr<YnabDiffService> Diff;
-    std::shared_ptr<RecordRepo> Records;
-    std::shared_ptr<AccountRepo> Accounts;
-    std::shared_ptr<RulesRepo> Rules;
-    std::shared_ptr<SyncConfigRepo> Config;
+    std::shared_ptr<IYnabDiffService> Diff;
+    std::shared_ptr<IRecordRepo> Records;
+    std::shared_ptr<IAccountRepo> Accounts;
+    std::shared_ptr<IRulesRepo> Rules;
+    std::shared_ptr<IJournalConfigService> Config;
     std::shared_ptr<IFileSystem> Files;
   };
   // The filter settings of an incremental YNAB import (the web-API screen's).

@@ -8,14 +8,14 @@
 #include "Application/Contracts/IAccountRepo.h"
 #include "Application/Contracts/ICredentialStore.h"
 #include "Application/Contracts/ICurrencyFormatter.h"
+#include "Application/Contracts/IJournalConfigService.h"
+#include "Application/Contracts/IRecordRepo.h"
+#include "Application/Services/BankRecordJsonWriter.h"
 #include "Common/Bus/Commands.h"
 #include "Common/Bus/Events.h"
 #include "Common/Bus/IBus.h"
 #include "Domain/ImportReview/AccountReviewData.h"
 #include "Domain/ImportReview/ImportReconciler.h"
-#include "Infrastructure/Import/BankRecordJsonContext.h"
-#include "Infrastructure/Persistence/RecordRepo.h"
-#include "Infrastructure/Persistence/SyncConfigRepo.h"
 
 namespace quintavel {
 
@@ -32,22 +32,13 @@ QString AccountCount(int count) { return QString::number(count) + QStringLiteral
 
 }  // namespace
 
-SimpleFinViewModel::SimpleFinViewModel(
-    std::shared_ptr<ISimpleFinService> simplefin, std::shared_ptr<ICredentialStore> secrets,
-    std::shared_ptr<RecordRepo> record_repo, std::shared_ptr<IAccountRepo> account_repo,
-    std::shared_ptr<IBus> bus, std::shared_ptr<ICurrencyFormatter> currency_formatter,
-    std::shared_ptr<RulesRepo> rules_repo, std::shared_ptr<SyncConfigRepo> sync_config_repo,
-    std::shared_ptr<IFileSystem> file_system, QObject* parent)
+SimpleFinViewModel::SimpleFinViewModel(std::shared_ptr<ISimpleFinService> simplefin,
+                                       std::shared_ptr<ICredentialStore> secrets,
+                                       ImportReviewServices services, QObject* parent)
     : ImportDateFilterViewModel(parent),
       simplefin_(std::move(simplefin)),
       secrets_(std::move(secrets)),
-      record_repo_(std::move(record_repo)),
-      account_repo_(std::move(account_repo)),
-      bus_(std::move(bus)),
-      currency_formatter_(std::move(currency_formatter)),
-      rules_repo_(std::move(rules_repo)),
-      sync_config_repo_(std::move(sync_config_repo)),
-      file_system_(std::move(file_system)) {}
+      services_(std::move(services)) {}
 
 SimpleFinViewModel::~SimpleFinViewModel() = default;
 
@@ -94,10 +85,10 @@ QCoro::Task<> SimpleFinViewModel::LoadCoreAsync() {
   SetErrorMessage(std::nullopt);
   SetSuccessMessage(std::nullopt);
   try {
-    if (!IsNewJournalMode() && account_repo_) {
+    if (!IsNewJournalMode() && services_.Accounts) {
       try {
         QCoro::Task<std::shared_ptr<const std::vector<Account>>> read =
-            WhileAlive(account_repo_->GetAllAsync(LifetimeToken()));
+            WhileAlive(services_.Accounts->GetAllAsync(LifetimeToken()));
         const std::shared_ptr<const std::vector<Account>> all = co_await std::move(read);
         if (all) {
           journal_accounts_ = *all;
@@ -124,10 +115,10 @@ QCoro::Task<> SimpleFinViewModel::LoadCoreAsync() {
       if (!IsNewJournalMode() && !date_defaults_applied_) {
         date_defaults_applied_ = true;
         std::optional<QDate> earliest;
-        if (record_repo_) {
+        if (services_.Records) {
           try {
             QCoro::Task<std::optional<QDate>> read_earliest =
-                WhileAlive(record_repo_->GetEarliestDateAsync(LifetimeToken()));
+                WhileAlive(services_.Records->GetEarliestDateAsync(LifetimeToken()));
             earliest = co_await std::move(read_earliest);
           } catch (const OperationCancelledException&) {
             throw;
@@ -173,9 +164,9 @@ SimpleFinViewModel::FoldedExistingNames() const {
 }
 
 QCoro::Task<std::vector<AccountMap::SimpleFin>> SimpleFinViewModel::StoredMapsAsync() {
-  if (!sync_config_repo_) co_return std::vector<AccountMap::SimpleFin>();
+  if (!services_.Config) co_return std::vector<AccountMap::SimpleFin>();
   QCoro::Task<std::vector<AccountMap::SimpleFin>> load =
-      WhileAlive(sync_config_repo_->LoadAccountMapsAsync<AccountMap::SimpleFin>(LifetimeToken()));
+      WhileAlive(services_.Config->LoadAccountMapsAsync<AccountMap::SimpleFin>(LifetimeToken()));
   std::vector<AccountMap::SimpleFin> maps = co_await std::move(load);
   co_return maps;
 }
@@ -285,7 +276,7 @@ QCoro::Task<> SimpleFinViewModel::RefreshAccountsAsync() {
       const std::vector<AccountMap::SimpleFin> maps = co_await std::move(load);
       const auto existing = FoldedExistingNames();
       const QString symbol =
-          currency_formatter_ ? currency_formatter_->Config().Symbol : QStringLiteral("$");
+          services_.Formatter ? services_.Formatter->Config().Symbol : QStringLiteral("$");
       std::vector<SimpleFinAccountViewModel*> rows;
       for (const SimpleFinAccount& account : fetched.Value()) {
         const auto map = std::find_if(
@@ -341,7 +332,7 @@ void SimpleFinViewModel::UnselectAllAccounts() {
 }
 
 QCoro::Task<Result<Unit>> SimpleFinViewModel::SaveMappingsInternalAsync() {
-  if (!sync_config_repo_) {
+  if (!services_.Config) {
     co_return Error{ErrorCode::NotFound, QStringLiteral("No journal is open")};
   }
   std::vector<AccountMap::SimpleFin> maps;
@@ -352,8 +343,8 @@ QCoro::Task<Result<Unit>> SimpleFinViewModel::SaveMappingsInternalAsync() {
                                          .IsEnabled = row->IsEnabled()});
   }
   QCoro::Task<Result<Unit>> save =
-      WhileAlive(sync_config_repo_->SaveAccountMapsAsync<AccountMap::SimpleFin>(std::move(maps),
-                                                                                LifetimeToken()));
+      WhileAlive(services_.Config->SaveAccountMapsAsync<AccountMap::SimpleFin>(std::move(maps),
+                                                                               LifetimeToken()));
   const Result<Unit> saved = co_await std::move(save);
   co_return saved;
 }
@@ -500,13 +491,13 @@ QCoro::Task<> SimpleFinViewModel::ImportAfterFetchAsync(
     co_return;
   }
 
-  if (!record_repo_) {
+  if (!services_.Records) {
     SetErrorMessage(QStringLiteral("Failed to load existing records."));
     co_return;
   }
-  QCoro::Task<Result<RecordRepo::SharedRecords>> load =
-      WhileAlive(record_repo_->GetAllAsync(LifetimeToken()));
-  const Result<RecordRepo::SharedRecords> journal = co_await std::move(load);
+  QCoro::Task<Result<IRecordRepo::SharedRecords>> load =
+      WhileAlive(services_.Records->GetAllAsync(LifetimeToken()));
+  const Result<IRecordRepo::SharedRecords> journal = co_await std::move(load);
   if (!journal.IsOk() || !journal.Value()) {
     SetErrorMessage(QStringLiteral("Failed to load existing records."));
     co_return;
@@ -526,16 +517,14 @@ QCoro::Task<> SimpleFinViewModel::ImportAfterFetchAsync(
     data.push_back(
         AccountReviewData::Build(account, std::move(shared), journal.Value(), lower, upper, 3));
     tabs.push_back(RawDataTab{.Name = rows.Row->DisplayName,
-                              .Content = QString::fromUtf8(BankRecordJsonContext::Serialize(raw))});
+                              .Content = QString::fromUtf8(BankRecordJsonWriter::Serialize(raw))});
   }
   if (data.empty()) {
     SetSuccessMessage(QStringLiteral("No new transactions to review from ") +
                       AccountCount(selected_count));
     co_return;
   }
-  auto* review = new ImportReviewViewModel(std::move(data), record_repo_, account_repo_, bus_,
-                                           currency_formatter_, rules_repo_, sync_config_repo_,
-                                           file_system_, this);
+  auto* review = new ImportReviewViewModel(std::move(data), services_, this);
   connect(review, &ImportReviewViewModel::CloseRequested, this,
           [this](QObject*) { CloseReview(); });
   review->SetBackCallback([this] { CloseReview(); });
@@ -556,12 +545,12 @@ QCoro::Task<> SimpleFinViewModel::ApplyReviewAsync(int selected_count) {
   const bool written = co_await std::move(write);
   // Nothing was written: the review stays open with its error and the user's choices.
   if (!written) co_return;
-  if (bus_) {
+  if (services_.Bus) {
     const JournalChangedEvent changed(QString::fromLatin1(kCommitMessage));
-    QCoro::Task<> publish = WhileAlive(bus_->PublishCore(changed));
+    QCoro::Task<> publish = WhileAlive(services_.Bus->PublishCore(changed));
     co_await std::move(publish);
     const NavigateToRecordsAfterImport show_records;
-    QCoro::Task<> send = WhileAlive(bus_->SendAsync(show_records));
+    QCoro::Task<> send = WhileAlive(services_.Bus->SendAsync(show_records));
     co_await std::move(send);
   }
   SetSuccessMessage(QStringLiteral("Reviewed and imported records from ") +
@@ -593,10 +582,10 @@ QCoro::Task<> SimpleFinViewModel::DisconnectAsync() {
         ISimpleFinService::kAccessUrlSecretKey, QString(), LifetimeToken()));
     co_await std::move(clear);
     access_url_.reset();
-    if (sync_config_repo_) {
+    if (services_.Config) {
       std::vector<AccountMap::SimpleFin> none;
       QCoro::Task<Result<Unit>> drop =
-          WhileAlive(sync_config_repo_->SaveAccountMapsAsync<AccountMap::SimpleFin>(
+          WhileAlive(services_.Config->SaveAccountMapsAsync<AccountMap::SimpleFin>(
               std::move(none), LifetimeToken()));
       co_await std::move(drop);
     }

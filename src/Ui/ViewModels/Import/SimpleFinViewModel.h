@@ -20,6 +20,7 @@
 #include "Ui/Models/ObjectListModel.h"
 #include "Ui/ViewModels/Import/ImportDateFilterViewModel.h"
 #include "Ui/ViewModels/Import/SimpleFinAccountViewModel.h"
+#include "Ui/ViewModels/ImportReview/ImportReviewServices.h"
 #include "Ui/ViewModels/ImportReview/ImportReviewViewModel.h"
 
 namespace quintavel {
@@ -29,9 +30,9 @@ class IBus;
 class ICredentialStore;
 class ICurrencyFormatter;
 class IFileSystem;
-class RecordRepo;
-class RulesRepo;
-class SyncConfigRepo;
+class IRecordRepo;
+class IRulesRepo;
+class IJournalConfigService;
 
 // The SimpleFIN page: a setup token is claimed once for an access URL, which lives only in the
 // secret store (and in this object's private memory, never in a property); the bridge's accounts
@@ -82,13 +83,8 @@ class SimpleFinViewModel : public quintavel::ImportDateFilterViewModel {
   using NewJournalHandler = std::function<QCoro::Task<>(AccountRows)>;
 
   SimpleFinViewModel(std::shared_ptr<ISimpleFinService> simplefin,
-                     std::shared_ptr<ICredentialStore> secrets,
-                     std::shared_ptr<RecordRepo> record_repo,
-                     std::shared_ptr<IAccountRepo> account_repo, std::shared_ptr<IBus> bus,
-                     std::shared_ptr<ICurrencyFormatter> currency_formatter,
-                     std::shared_ptr<RulesRepo> rules_repo,
-                     std::shared_ptr<SyncConfigRepo> sync_config_repo,
-                     std::shared_ptr<IFileSystem> file_system, QObject* parent = nullptr);
+                     std::shared_ptr<ICredentialStore> secrets, ImportReviewServices services,
+                     QObject* parent = nullptr);
   ~SimpleFinViewModel() override;
 
   // New-journal mode: the fetched rows go to `handler`.
@@ -185,13 +181,7 @@ class SimpleFinViewModel : public quintavel::ImportDateFilterViewModel {
 
   std::shared_ptr<ISimpleFinService> simplefin_;
   std::shared_ptr<ICredentialStore> secrets_;
-  std::shared_ptr<RecordRepo> record_repo_;
-  std::shared_ptr<IAccountRepo> account_repo_;
-  std::shared_ptr<IBus> bus_;
-  std::shared_ptr<ICurrencyFormatter> currency_formatter_;
-  std::shared_ptr<RulesRepo> rules_repo_;
-  std::shared_ptr<SyncConfigRepo> sync_config_repo_;
-  std::shared_ptr<IFileSystem> file_system_;
+  ImportReviewServices services_;
 
   // The bridge's credentials: kept here and in the secret store only.
   std::optional<QString> access_url_;

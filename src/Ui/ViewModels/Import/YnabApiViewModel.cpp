@@ -4,14 +4,14 @@
 #include <utility>
 
 #include "Application/Contracts/ICredentialStore.h"
+#include "Application/Contracts/IRecordRepo.h"
 #include "Application/Contracts/IYnabApiService.h"
-#include "Infrastructure/Persistence/RecordRepo.h"
 
 namespace quintavel {
 
 YnabApiViewModel::YnabApiViewModel(std::shared_ptr<IYnabApiService> api,
                                    std::shared_ptr<ICredentialStore> secrets,
-                                   std::shared_ptr<RecordRepo> record_repo, QObject* parent)
+                                   std::shared_ptr<IRecordRepo> record_repo, QObject* parent)
     : ImportDateFilterViewModel(parent),
       api_(std::move(api)),
       secrets_(std::move(secrets)),

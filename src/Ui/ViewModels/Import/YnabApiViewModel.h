@@ -18,7 +18,7 @@ namespace quintavel {
 
 class ICredentialStore;
 class IYnabApiService;
-class RecordRepo;
+class IRecordRepo;
 
 // The YNAB web-API page: a personal access token (kept in the secret store only, and emptied from
 // the page once it has listed the budgets) and the budget to import, with the date range and
@@ -56,7 +56,7 @@ class YnabApiViewModel : public quintavel::ImportDateFilterViewModel {
   using ImportCallback = std::function<QCoro::Task<>(YnabImportResult)>;
 
   YnabApiViewModel(std::shared_ptr<IYnabApiService> api, std::shared_ptr<ICredentialStore> secrets,
-                   std::shared_ptr<RecordRepo> record_repo, QObject* parent = nullptr);
+                   std::shared_ptr<IRecordRepo> record_repo, QObject* parent = nullptr);
   ~YnabApiViewModel() override;
 
   QCoro::Task<> LoadForNewJournalAsync(NewJournalCallback callback);
@@ -105,7 +105,7 @@ class YnabApiViewModel : public quintavel::ImportDateFilterViewModel {
 
   std::shared_ptr<IYnabApiService> api_;
   std::shared_ptr<ICredentialStore> secrets_;
-  std::shared_ptr<RecordRepo> record_repo_;
+  std::shared_ptr<IRecordRepo> record_repo_;
 
   // The token in use: private, never a property.
   std::optional<QString> stored_token_;

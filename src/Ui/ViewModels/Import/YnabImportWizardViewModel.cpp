@@ -7,18 +7,18 @@
 #include <algorithm>
 #include <utility>
 
+#include "Application/Contracts/IAccountRepo.h"
 #include "Application/Contracts/ICurrencyFormatter.h"
+#include "Application/Contracts/IJournalConfigService.h"
+#include "Application/Contracts/IRecordRepo.h"
+#include "Application/Contracts/IRulesRepo.h"
+#include "Application/Contracts/IYnabDiffService.h"
 #include "Application/Services/ImportRecordBuilder.h"
 #include "Common/Bus/Commands.h"
 #include "Common/Bus/Events.h"
 #include "Common/Bus/IBus.h"
 #include "Domain/ImportReview/ImportReviewCalculator.h"
 #include "Domain/ImportReview/ImportTagGenerator.h"
-#include "Infrastructure/Import/Ynab/YnabDiffService.h"
-#include "Infrastructure/Persistence/AccountRepo.h"
-#include "Infrastructure/Persistence/RecordRepo.h"
-#include "Infrastructure/Persistence/RulesRepo.h"
-#include "Infrastructure/Persistence/SyncConfigRepo.h"
 #include "Ui/ViewModels/ImportReview/ImportReviewViewModel.h"
 
 namespace quintavel {
@@ -84,7 +84,7 @@ void YnabBudgetConflictViewModel::SetUseYnab(bool use_ynab) {
 // ---- the YNAB review ----
 
 YnabImportReviewViewModel::YnabImportReviewViewModel(YnabDiffResult diff,
-                                                     const YnabDiffService& diff_service,
+                                                     const IYnabDiffService& diff_service,
                                                      std::shared_ptr<IBus> bus, QObject* parent)
     : ViewModelBase(parent),
       diff_(std::move(diff)),
@@ -158,38 +158,31 @@ Command* YnabImportReviewViewModel::CancelCommand() {
 
 // ---- the wizard ----
 
-YnabImportWizardViewModel::YnabImportWizardViewModel(
-    YnabDiffResult diff, std::shared_ptr<YnabDiffService> diff_service,
-    std::shared_ptr<RecordRepo> record_repo, std::shared_ptr<AccountRepo> account_repo,
-    std::shared_ptr<IBus> bus, std::shared_ptr<ICurrencyFormatter> currency_formatter,
-    std::shared_ptr<RulesRepo> rules_repo, std::shared_ptr<SyncConfigRepo> sync_config_repo,
-    std::shared_ptr<IFileSystem> file_system, YnabImportSource source,
-    QStringList journal_account_names, QObject* parent)
+YnabImportWizardViewModel::YnabImportWizardViewModel(YnabDiffResult diff,
+                                                     std::shared_ptr<IYnabDiffService> diff_service,
+                                                     ImportReviewServices services,
+                                                     YnabImportSource source,
+                                                     QStringList journal_account_names,
+                                                     QObject* parent)
     : ViewModelBase(parent),
       diff_(std::move(diff)),
       diff_service_(std::move(diff_service)),
-      record_repo_(std::move(record_repo)),
-      account_repo_(std::move(account_repo)),
-      bus_(std::move(bus)),
-      currency_formatter_(std::move(currency_formatter)),
-      rules_repo_(std::move(rules_repo)),
-      sync_config_repo_(std::move(sync_config_repo)),
-      file_system_(std::move(file_system)) {
+      services_(std::move(services)) {
   std::vector<DiscoveredAccount> discovered = DiscoverAccounts(diff_);
 
   AccountMappingStepViewModel::Operations operations;
   switch (source) {
     case YnabImportSource::CsvExport:
       operations =
-          AccountMappingStepViewModel::ConfigOperations<AccountMap::YnabCsv>(sync_config_repo_);
+          AccountMappingStepViewModel::ConfigOperations<AccountMap::YnabCsv>(services_.Config);
       break;
     case YnabImportSource::Ynab4Folder:
       operations =
-          AccountMappingStepViewModel::ConfigOperations<AccountMap::Ynab4>(sync_config_repo_);
+          AccountMappingStepViewModel::ConfigOperations<AccountMap::Ynab4>(services_.Config);
       break;
     case YnabImportSource::WebApi:
       operations =
-          AccountMappingStepViewModel::ConfigOperations<AccountMap::YnabApi>(sync_config_repo_);
+          AccountMappingStepViewModel::ConfigOperations<AccountMap::YnabApi>(services_.Config);
       break;
   }
   mapping_step_ = new AccountMappingStepViewModel(std::move(operations), this);
@@ -198,7 +191,7 @@ YnabImportWizardViewModel::YnabImportWizardViewModel(
   connect(mapping_step_, &AccountMappingStepViewModel::CancelConfirmed, this,
           [this](QObject*) { RunCancel(); });
 
-  ynab_review_ = new YnabImportReviewViewModel(diff_, *diff_service_, bus_, this);
+  ynab_review_ = new YnabImportReviewViewModel(diff_, *diff_service_, services_.Bus, this);
   connect(ynab_review_, &YnabImportReviewViewModel::NextRequested, this,
           [this](QObject*) { StartAsync(ShowFullReviewAsync()); });
   connect(ynab_review_, &YnabImportReviewViewModel::BackRequested, this,
@@ -285,11 +278,11 @@ QCoro::Task<> YnabImportWizardViewModel::ShowFullReviewAsync() {
   for (const ConflictHunkViewModel* card : ynab_review_->Modifications().Typed()) {
     takes_ynab.push_back(!card->UseLocal());
   }
-  RecordRepo::SharedRecords journal;
-  if (record_repo_) {
-    QCoro::Task<Result<RecordRepo::SharedRecords>> read =
-        WhileAlive(record_repo_->GetAllAsync(LifetimeToken()));
-    const Result<RecordRepo::SharedRecords> records = co_await std::move(read);
+  IRecordRepo::SharedRecords journal;
+  if (services_.Records) {
+    QCoro::Task<Result<IRecordRepo::SharedRecords>> read =
+        WhileAlive(services_.Records->GetAllAsync(LifetimeToken()));
+    const Result<IRecordRepo::SharedRecords> records = co_await std::move(read);
     // An unreadable journal counts as an empty one.
     if (records.IsOk()) journal = records.Value();
   }
@@ -297,24 +290,22 @@ QCoro::Task<> YnabImportWizardViewModel::ShowFullReviewAsync() {
   std::vector<AccountReviewData> data =
       BuildAccountReviewData(diff_, takes_ynab, mapping, journal ? *journal : none);
 
-  auto* review = new ImportReviewViewModel(std::move(data), record_repo_, account_repo_, bus_,
-                                           currency_formatter_, rules_repo_, sync_config_repo_,
-                                           file_system_, this);
+  auto* review = new ImportReviewViewModel(std::move(data), services_, this);
   review->AddRawDataTab(RawDataTab{.Name = QStringLiteral("Summary"),
-                                   .Content = BuildSummary(diff_, currency_formatter_.get())});
+                                   .Content = BuildSummary(diff_, services_.Formatter.get())});
   const QPointer<ImportReviewViewModel> guarded = review;
   review->SetApplyBase([this]() {
-    YnabDiffService::BaseChanges base =
-        YnabDiffService::BuildBaseChanges(diff_, ynab_review_->AcceptedConflicts());
+    IYnabDiffService::BaseChanges base =
+        diff_service_->BaseChangesOf(diff_, ynab_review_->AcceptedConflicts());
     ImportReviewViewModel::ApplyBase changes;
     changes.Additions = std::move(base.Additions);
     changes.Updates = std::move(base.Updates);
-    if (!base.Declarations.empty() && account_repo_) {
-      std::shared_ptr<AccountRepo> accounts = account_repo_;
-      changes.BeforeRecords = [accounts, declarations = std::move(base.Declarations)](
-                                  const JournalRepo::WriteTurn& turn) {
-        return accounts->EnsureAccountsDeclaredAsync(turn, declarations);
-      };
+    if (!base.Declarations.empty() && services_.Accounts) {
+      std::shared_ptr<IAccountRepo> accounts = services_.Accounts;
+      changes.BeforeRecords =
+          [accounts, declarations = std::move(base.Declarations)](const JournalWriteTurn& turn) {
+            return accounts->EnsureAccountsDeclaredAsync(turn, declarations);
+          };
     }
     return changes;
   });
@@ -336,12 +327,12 @@ QCoro::Task<> YnabImportWizardViewModel::ApplyAsync(QPointer<ImportReviewViewMod
   const bool written = co_await std::move(write);
   // The base and the records are one write: a failure changed nothing and the review shows why,
   // its choices kept for another try.
-  if (!written || !bus_) co_return;
+  if (!written || !services_.Bus) co_return;
   const JournalChangedEvent changed{QString::fromLatin1(kChangeMessage)};
-  QCoro::Task<> publish = WhileAlive(bus_->PublishCore(changed));
+  QCoro::Task<> publish = WhileAlive(services_.Bus->PublishCore(changed));
   co_await std::move(publish);
   const NavigateToRecordsAfterImport show_records;
-  QCoro::Task<> send = WhileAlive(bus_->SendAsync(show_records));
+  QCoro::Task<> send = WhileAlive(services_.Bus->SendAsync(show_records));
   co_await std::move(send);
 }
 

@@ -20,19 +20,19 @@
 #include "Ui/Models/ObjectListModel.h"
 #include "Ui/ViewModels/ConflictHunkViewModel.h"
 #include "Ui/ViewModels/Import/AccountMappingStepViewModel.h"
+#include "Ui/ViewModels/ImportReview/ImportReviewServices.h"
 #include "Ui/ViewModels/ImportReview/ImportReviewViewModel.h"
 #include "Ui/ViewModels/ViewModelBase.h"
 
 namespace quintavel {
 
-class AccountRepo;
 class IBus;
 class ICurrencyFormatter;
 class IFileSystem;
-class RecordRepo;
-class RulesRepo;
-class SyncConfigRepo;
-class YnabDiffService;
+class IRecordRepo;
+class IRulesRepo;
+class IJournalConfigService;
+class IYnabDiffService;
 
 // Where a YNAB import comes from: it decides the kind of the saved account maps.
 enum class YnabImportSource { CsvExport, Ynab4Folder, WebApi };
@@ -102,7 +102,7 @@ class YnabImportReviewViewModel : public ViewModelBase {
  public:
   static constexpr const char* kModifiedLabel = "Modified in YNAB";
 
-  YnabImportReviewViewModel(YnabDiffResult diff, const YnabDiffService& diff_service,
+  YnabImportReviewViewModel(YnabDiffResult diff, const IYnabDiffService& diff_service,
                             std::shared_ptr<IBus> bus, QObject* parent = nullptr);
 
   const YnabDiffResult& Diff() const { return diff_; }
@@ -182,13 +182,8 @@ class YnabImportWizardViewModel : public ViewModelBase {
   static constexpr const char* kNewRecordTooltip = "New record from YNAB";
   static constexpr const char* kChangeMessage = "Import from YNAB";
 
-  YnabImportWizardViewModel(YnabDiffResult diff, std::shared_ptr<YnabDiffService> diff_service,
-                            std::shared_ptr<RecordRepo> record_repo,
-                            std::shared_ptr<AccountRepo> account_repo, std::shared_ptr<IBus> bus,
-                            std::shared_ptr<ICurrencyFormatter> currency_formatter,
-                            std::shared_ptr<RulesRepo> rules_repo,
-                            std::shared_ptr<SyncConfigRepo> sync_config_repo,
-                            std::shared_ptr<IFileSystem> file_system, YnabImportSource source,
+  YnabImportWizardViewModel(YnabDiffResult diff, std::shared_ptr<IYnabDiffService> diff_service,
+                            ImportReviewServices services, YnabImportSource source,
                             QStringList journal_account_names, QObject* parent = nullptr);
   ~YnabImportWizardViewModel() override;
 
@@ -235,14 +230,8 @@ class YnabImportWizardViewModel : public ViewModelBase {
   void RunCancel();
 
   const YnabDiffResult diff_;
-  std::shared_ptr<YnabDiffService> diff_service_;
-  std::shared_ptr<RecordRepo> record_repo_;
-  std::shared_ptr<AccountRepo> account_repo_;
-  std::shared_ptr<IBus> bus_;
-  std::shared_ptr<ICurrencyFormatter> currency_formatter_;
-  std::shared_ptr<RulesRepo> rules_repo_;
-  std::shared_ptr<SyncConfigRepo> sync_config_repo_;
-  std::shared_ptr<IFileSystem> file_system_;
+  std::shared_ptr<IYnabDiffService> diff_service_;
+  ImportReviewServices services_;
   AccountMappingStepViewModel* mapping_step_ = nullptr;
   YnabImportReviewViewModel* ynab_review_ = nullptr;
   QPointer<ImportReviewViewModel> full_review_;

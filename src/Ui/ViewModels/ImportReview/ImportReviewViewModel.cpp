@@ -12,6 +12,9 @@
 #include "Application/Contracts/IAccountRepo.h"
 #include "Application/Contracts/ICurrencyFormatter.h"
 #include "Application/Contracts/IFileSystem.h"
+#include "Application/Contracts/IJournalConfigService.h"
+#include "Application/Contracts/IRecordRepo.h"
+#include "Application/Contracts/IRulesRepo.h"
 #include "Application/Services/ImportReviewChanges.h"
 #include "Common/Bus/Commands.h"
 #include "Common/Bus/Events.h"
@@ -23,9 +26,6 @@
 #include "Domain/Services/RecordMatcher.h"
 #include "Domain/Services/RecordModifier.h"
 #include "Domain/ValueObjects/CategoryPath.h"
-#include "Infrastructure/Persistence/RecordRepo.h"
-#include "Infrastructure/Persistence/RulesRepo.h"
-#include "Infrastructure/Persistence/SyncConfigRepo.h"
 
 namespace quintavel {
 namespace {
@@ -43,20 +43,16 @@ bool CountsForRunningBalance(const ReviewRow& row) {
 
 }  // namespace
 
-ImportReviewViewModel::ImportReviewViewModel(
-    std::vector<AccountReviewData> accounts, std::shared_ptr<RecordRepo> record_repo,
-    std::shared_ptr<IAccountRepo> account_repo, std::shared_ptr<IBus> bus,
-    std::shared_ptr<ICurrencyFormatter> currency_formatter, std::shared_ptr<RulesRepo> rules_repo,
-    std::shared_ptr<SyncConfigRepo> sync_config_repo, std::shared_ptr<IFileSystem> file_system,
-    QObject* parent)
+ImportReviewViewModel::ImportReviewViewModel(std::vector<AccountReviewData> accounts,
+                                             ImportReviewServices services, QObject* parent)
     : ViewModelBase(parent),
-      record_repo_(std::move(record_repo)),
-      account_repo_(std::move(account_repo)),
-      bus_(std::move(bus)),
-      currency_formatter_(std::move(currency_formatter)),
-      rules_repo_(std::move(rules_repo)),
-      sync_config_repo_(std::move(sync_config_repo)),
-      file_system_(std::move(file_system)),
+      record_repo_(std::move(services.Records)),
+      account_repo_(std::move(services.Accounts)),
+      bus_(std::move(services.Bus)),
+      currency_formatter_(std::move(services.Formatter)),
+      rules_repo_(std::move(services.Rules)),
+      sync_config_repo_(std::move(services.Config)),
+      file_system_(std::move(services.Files)),
       accounts_(std::move(accounts)) {
   rows_.setParent(this);
   groups_.setParent(this);
@@ -595,11 +591,11 @@ QCoro::Task<bool> ImportReviewViewModel::ApplyAsync() {
     if (!reconciling_ && !accounts_.empty()) {
       row_cache_.insert(current_index_, CacheEntry{review_rows_, rows_.Typed()});
     }
-    RecordRepo::SharedRecords journal_records;
+    IRecordRepo::SharedRecords journal_records;
     if (record_repo_) {
-      QCoro::Task<Result<RecordRepo::SharedRecords>> read =
+      QCoro::Task<Result<IRecordRepo::SharedRecords>> read =
           WhileAlive(record_repo_->GetAllAsync(LifetimeToken()));
-      const Result<RecordRepo::SharedRecords> records = co_await std::move(read);
+      const Result<IRecordRepo::SharedRecords> records = co_await std::move(read);
       if (records.IsOk()) journal_records = records.Value();
     }
     // Transfer candidates by day, built once when a row needs them.
@@ -671,7 +667,7 @@ QCoro::Task<bool> ImportReviewViewModel::ApplyAsync() {
     failure = std::move(planned.Failure);
 
     if (!failure) {
-      RecordRepo::ChangeSet changes;
+      IRecordRepo::ChangeSet changes;
       changes.Deletions = std::move(planned.Deletions);
       changes.Updates = std::move(planned.Updates);
       changes.Additions = std::move(planned.Additions);

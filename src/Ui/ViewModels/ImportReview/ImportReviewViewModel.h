@@ -28,6 +28,7 @@
 #include "Domain/ImportReview/ReviewRow.h"
 #include "Ui/Models/ObjectListModel.h"
 #include "Ui/ViewModels/ImportReview/ImportReviewRowViewModel.h"
+#include "Ui/ViewModels/ImportReview/ImportReviewServices.h"
 #include "Ui/ViewModels/ImportReview/ReviewPeriodViewModel.h"
 #include "Ui/ViewModels/ImportReview/RuleCreationSuggestionViewModel.h"
 #include "Ui/ViewModels/ViewModelBase.h"
@@ -38,9 +39,9 @@ class IAccountRepo;
 class ICurrencyFormatter;
 class IFileSystem;
 class JournalWriteTurn;
-class RecordRepo;
-class RulesRepo;
-class SyncConfigRepo;
+class IRecordRepo;
+class IRulesRepo;
+class IJournalConfigService;
 
 // The review every import into the open journal ends in. The importer hands it one
 // AccountReviewData per account; the review shows one account at a time: it reconciles the bank
@@ -150,7 +151,7 @@ class ImportReviewViewModel : public ViewModelBase {
   struct ApplyBase {
     std::vector<Record> Additions{};
     std::vector<std::pair<Record, Record>> Updates{};
-    // RecordRepo::InTurnStep, named without its header.
+    // IRecordRepo::InTurnStep, named without its header.
     std::function<QCoro::Task<Result<Unit>>(const JournalWriteTurn&)> BeforeRecords{};
   };
   using ApplyBaseFn = std::function<ApplyBase()>;
@@ -159,13 +160,8 @@ class ImportReviewViewModel : public ViewModelBase {
   // are worked out on the UI thread at once.
   static constexpr int kDefaultBackgroundThreshold = 1000;
 
-  ImportReviewViewModel(std::vector<AccountReviewData> accounts,
-                        std::shared_ptr<RecordRepo> record_repo,
-                        std::shared_ptr<IAccountRepo> account_repo, std::shared_ptr<IBus> bus,
-                        std::shared_ptr<ICurrencyFormatter> currency_formatter,
-                        std::shared_ptr<RulesRepo> rules_repo,
-                        std::shared_ptr<SyncConfigRepo> sync_config_repo,
-                        std::shared_ptr<IFileSystem> file_system, QObject* parent = nullptr);
+  ImportReviewViewModel(std::vector<AccountReviewData> accounts, ImportReviewServices services,
+                        QObject* parent = nullptr);
   ~ImportReviewViewModel() override;
 
   // "Expenses:" + the text when it is blank, else the category account the name gives
@@ -428,12 +424,12 @@ class ImportReviewViewModel : public ViewModelBase {
   void SetIsBalanceInferred(bool value);
   void SetNextButtonText(const QString& text);
 
-  std::shared_ptr<RecordRepo> record_repo_;
+  std::shared_ptr<IRecordRepo> record_repo_;
   std::shared_ptr<IAccountRepo> account_repo_;
   std::shared_ptr<IBus> bus_;
   std::shared_ptr<ICurrencyFormatter> currency_formatter_;
-  std::shared_ptr<RulesRepo> rules_repo_;
-  std::shared_ptr<SyncConfigRepo> sync_config_repo_;
+  std::shared_ptr<IRulesRepo> rules_repo_;
+  std::shared_ptr<IJournalConfigService> sync_config_repo_;
   std::shared_ptr<IFileSystem> file_system_;
   Subscriber rules_changed_;
 

@@ -3,8 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "Application/Contracts/IRulesRepo.h"
 #include "Domain/Entities/AutomationRule.h"
-#include "Infrastructure/Persistence/RulesRepo.h"
 
 namespace quintavel {
 namespace {
@@ -19,7 +19,7 @@ const QChar kQuote = u'"';
 
 RuleCreationSuggestionViewModel::RuleCreationSuggestionViewModel(
     const QString& initial_value, const QString& new_value, ConditionField edited_field,
-    std::shared_ptr<RulesRepo> rules_repo, const std::optional<QString>& initial_payee,
+    std::shared_ptr<IRulesRepo> rules_repo, const std::optional<QString>& initial_payee,
     QObject* parent)
     : ViewModelBase(parent), rules_repo_(std::move(rules_repo)) {
   field_ = ConditionField::Payee;

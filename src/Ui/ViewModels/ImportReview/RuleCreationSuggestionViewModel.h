@@ -13,7 +13,7 @@
 
 namespace quintavel {
 
-class RulesRepo;
+class IRulesRepo;
 
 // The one-line offer, after an inline correction in the import review, to turn the correction
 // into an automation rule: one condition on the payee (its operator cycled by a click) and one
@@ -42,7 +42,7 @@ class RuleCreationSuggestionViewModel : public ViewModelBase {
   // (Payee or Category) and the row's initial payee.
   RuleCreationSuggestionViewModel(const QString& initial_value, const QString& new_value,
                                   ConditionField edited_field,
-                                  std::shared_ptr<RulesRepo> rules_repo,
+                                  std::shared_ptr<IRulesRepo> rules_repo,
                                   const std::optional<QString>& initial_payee = std::nullopt,
                                   QObject* parent = nullptr);
 
@@ -93,7 +93,7 @@ class RuleCreationSuggestionViewModel : public ViewModelBase {
   QString condition_value_;
   RuleActionType action_type_ = RuleActionType::RenamePayee;
   QString action_value_;
-  std::shared_ptr<RulesRepo> rules_repo_;
+  std::shared_ptr<IRulesRepo> rules_repo_;
   QString error_message_;
 
   AsyncCommand* save_command_ = nullptr;

@@ -10,12 +10,12 @@
 #include "Application/Contracts/IAttachmentEditor.h"
 #include "Application/Contracts/IAttachmentService.h"
 #include "Application/Contracts/IOpensAttachments.h"
+#include "Application/Contracts/IRecordRepo.h"
 #include "Application/Contracts/IRevealsFiles.h"
 #include "Common/Bus/Events.h"
 #include "Common/Bus/IBus.h"
 #include "Common/OffThread.h"
 #include "Domain/Entities/RecordList.h"
-#include "Infrastructure/Persistence/RecordRepo.h"
 
 namespace quintavel {
 
@@ -65,7 +65,7 @@ QCoro::Task<QImage> DecodeImageAsync(QByteArray bytes) {
 }  // namespace
 
 AttachmentViewModel::AttachmentViewModel(::quintavel::Record record,
-                                         std::shared_ptr<RecordRepo> records,
+                                         std::shared_ptr<IRecordRepo> records,
                                          std::shared_ptr<IAttachmentService> attachments,
                                          std::shared_ptr<IOpensAttachments> opener,
                                          std::shared_ptr<IRevealsFiles> revealer,
@@ -314,7 +314,7 @@ QCoro::Task<> AttachmentViewModel::SaveRemovalAsync(Attachment removed) {
   FollowStored(Select::First);
 
   // The stored file goes only when no record refers to it any more.
-  Result<RecordRepo::SharedRecords> all =
+  Result<IRecordRepo::SharedRecords> all =
       co_await WhileAlive(records_->GetAllAsync(LifetimeToken()));
   if (all.IsOk() && all.Value()) {
     const RecordList& list = *all.Value();

@@ -22,7 +22,7 @@ class IAttachmentService;
 class IBus;
 class IOpensAttachments;
 class IRevealsFiles;
-class RecordRepo;
+class IRecordRepo;
 struct AttachmentUpload;
 
 // One entry of the attachments list: "Attachment <position>", whatever the file is called.
@@ -106,7 +106,7 @@ class AttachmentViewModel final : public ModalViewModelOf<Unit> {
   static constexpr qint64 kImageReadLimit = 32 << 20;
 
   // `revealer` may be null. Selects the first attachment, which starts its preview.
-  AttachmentViewModel(::quintavel::Record record, std::shared_ptr<RecordRepo> records,
+  AttachmentViewModel(::quintavel::Record record, std::shared_ptr<IRecordRepo> records,
                       std::shared_ptr<IAttachmentService> attachments,
                       std::shared_ptr<IOpensAttachments> opener,
                       std::shared_ptr<IRevealsFiles> revealer, std::shared_ptr<IBus> bus,
@@ -214,7 +214,7 @@ class AttachmentViewModel final : public ModalViewModelOf<Unit> {
   ::quintavel::Record stored_;
   // Removed in the list, not yet written, in the order they were removed.
   std::vector<::quintavel::Attachment> pending_removals_;
-  std::shared_ptr<RecordRepo> records_;
+  std::shared_ptr<IRecordRepo> records_;
   std::shared_ptr<IAttachmentService> attachments_;
   std::shared_ptr<IOpensAttachments> opener_;
   std::shared_ptr<IRevealsFiles> revealer_;

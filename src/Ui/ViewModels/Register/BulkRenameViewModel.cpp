@@ -2,9 +2,10 @@
 
 #include <chrono>
 
+#include "Application/Contracts/IBulkRenameService.h"
 #include "Common/Exceptions.h"
 #include "Common/Tasks.h"
-#include "Infrastructure/Persistence/BulkRenameService.h"
+#include "Domain/Entities/Record.h"
 
 namespace quintavel {
 
@@ -38,7 +39,7 @@ BulkRenamePreviewItem BulkRenamePreviewItem::From(const Record& record, const QS
   return item;
 }
 
-BulkRenameViewModel::BulkRenameViewModel(std::shared_ptr<BulkRenameService> service,
+BulkRenameViewModel::BulkRenameViewModel(std::shared_ptr<IBulkRenameService> service,
                                          QObject* parent)
     : ViewModelBase(parent),
       service_(std::move(service)),

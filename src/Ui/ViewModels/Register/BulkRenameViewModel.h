@@ -16,7 +16,7 @@ namespace quintavel {
 
 struct Record;
 
-class BulkRenameService;
+class IBulkRenameService;
 
 // One record of the rename preview.
 struct BulkRenamePreviewItem {
@@ -59,7 +59,7 @@ class BulkRenameViewModel : public ViewModelBase {
  public:
   static constexpr int kPreviewRows = 100;
 
-  explicit BulkRenameViewModel(std::shared_ptr<BulkRenameService> service,
+  explicit BulkRenameViewModel(std::shared_ptr<IBulkRenameService> service,
                                QObject* parent = nullptr);
 
   const QStringList& ScopeOptions() const { return scope_options_; }
@@ -114,7 +114,7 @@ class BulkRenameViewModel : public ViewModelBase {
   void SetErrorMessage(const QString& message);
   void SetIsExecuting(bool executing);
 
-  std::shared_ptr<BulkRenameService> service_;
+  std::shared_ptr<IBulkRenameService> service_;
   QStringList scope_options_;
   int selected_scope_index_ = 0;
   QString find_text_;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "Application/Contracts/IBulkRenameService.h"
+#include "Application/Contracts/IRecordRepo.h"
 #include "Common/AsyncLock.h"
 #include "Common/Bus/Commands.h"
 #include "Common/Bus/EventWrapper.h"
@@ -10,8 +12,6 @@
 #include "Common/Exceptions.h"
 #include "Common/OffThread.h"
 #include "Common/Tasks.h"
-#include "Infrastructure/Persistence/BulkRenameService.h"
-#include "Infrastructure/Persistence/RecordRepo.h"
 #include "Ui/ViewModels/MainViewModel.h"
 #include "Ui/ViewModels/Register/RegisterFilterBanner.h"
 #include "Ui/ViewModels/ShowSectionRequested.h"
@@ -25,9 +25,9 @@ constexpr std::chrono::milliseconds kSearchDelay{150};
 
 }  // namespace
 
-RecordsViewModel::RecordsViewModel(std::shared_ptr<RecordRepo> records,
+RecordsViewModel::RecordsViewModel(std::shared_ptr<IRecordRepo> records,
                                    std::shared_ptr<IAccountRepo> accounts,
-                                   std::shared_ptr<BulkRenameService> bulk_rename,
+                                   std::shared_ptr<IBulkRenameService> bulk_rename,
                                    std::shared_ptr<IAttachmentService> attachments,
                                    std::shared_ptr<IBus> bus, QObject* parent)
     : ViewModelBase(parent),
@@ -236,7 +236,7 @@ void RecordsViewModel::SetRecordList(std::shared_ptr<const RecordList> records) 
 }
 
 QCoro::Task<> RecordsViewModel::TakeJournalRecordsAsync() {
-  Result<RecordRepo::SharedRecords> records =
+  Result<IRecordRepo::SharedRecords> records =
       co_await WhileAlive(record_repo_->GetAllAsync(LifetimeToken()));
   if (records.IsOk()) SetRecordList(records.Value());
 }
@@ -251,7 +251,7 @@ QCoro::Task<> RecordsViewModel::LoadAsync() {
     if (accounts) lists_->Accounts = accounts;
     co_await WhileAlive(filter_bar_->LoadFilterOptionsAsync());
     BuildContext();
-    Result<RecordRepo::SharedRecords> records =
+    Result<IRecordRepo::SharedRecords> records =
         co_await WhileAlive(record_repo_->GetAllAsync(LifetimeToken()));
     if (!records.IsOk()) {
       SetErrorMessage(records.Error().Message);
@@ -271,7 +271,7 @@ QCoro::Task<> RecordsViewModel::LoadAsync() {
 }
 
 QCoro::Task<> RecordsViewModel::ShowAsync() {
-  Result<RecordRepo::SharedRecords> records =
+  Result<IRecordRepo::SharedRecords> records =
       co_await WhileAlive(record_repo_->GetAllAsync(LifetimeToken()));
   if (!loaded_once_ || !records.IsOk() || records.Value() != lists_->Records) {
     loaded_once_ = true;

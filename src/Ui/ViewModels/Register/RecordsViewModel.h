@@ -39,9 +39,9 @@
 
 namespace quintavel {
 
-class RecordRepo;
+class IRecordRepo;
 class AsyncLock;
-class BulkRenameService;
+class IBulkRenameService;
 struct NavigateToRecordsWithAccountFilter;
 struct NavigateToRecordsWithCategoryFilter;
 struct NavigateToRecordsWithCategoriesFilter;
@@ -113,8 +113,8 @@ class RecordsViewModel : public ViewModelBase {
   // Stores one dropped file as an attachment.
   using StoreStep = std::function<QCoro::Task<Result<Attachment>>(QUrl file)>;
 
-  RecordsViewModel(std::shared_ptr<RecordRepo> records, std::shared_ptr<IAccountRepo> accounts,
-                   std::shared_ptr<BulkRenameService> bulk_rename,
+  RecordsViewModel(std::shared_ptr<IRecordRepo> records, std::shared_ptr<IAccountRepo> accounts,
+                   std::shared_ptr<IBulkRenameService> bulk_rename,
                    std::shared_ptr<IAttachmentService> attachments, std::shared_ptr<IBus> bus,
                    QObject* parent = nullptr);
   ~RecordsViewModel() override;
@@ -325,9 +325,9 @@ class RecordsViewModel : public ViewModelBase {
   RecordRowViewModel* MakeRow(const Record& record, const std::optional<QString>& account);
   bool IsRowAlive(const RecordRowViewModel* row) const;
 
-  std::shared_ptr<RecordRepo> record_repo_;
+  std::shared_ptr<IRecordRepo> record_repo_;
   std::shared_ptr<IAccountRepo> account_repo_;
-  std::shared_ptr<BulkRenameService> bulk_rename_;
+  std::shared_ptr<IBulkRenameService> bulk_rename_;
   std::shared_ptr<IAttachmentService> attachments_;
   std::shared_ptr<IBus> bus_;
   std::vector<Subscriber> subscriptions_;

@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <chrono>
 
+#include "Application/Contracts/IBulkRenameService.h"
+#include "Application/Contracts/IRecordRepo.h"
 #include "Common/AsyncLock.h"
 #include "Common/Bus/EventWrapper.h"
 #include "Common/Exceptions.h"
 #include "Common/Tasks.h"
-#include "Infrastructure/Persistence/BulkRenameService.h"
-#include "Infrastructure/Persistence/RecordRepo.h"
 #include "Ui/ViewModels/Register/RecordsViewModel.h"
 #include "Ui/ViewModels/Register/RegisterCategoryUse.h"
 #include "Ui/ViewModels/Register/RegisterRowOrder.h"
@@ -516,7 +516,7 @@ QCoro::Task<> RecordsViewModel::RematchAsync(std::vector<RecordRowViewModel*> ro
                                              std::optional<ClearedStatus> status,
                                              QSet<RecordId> used) {
   std::vector<QPointer<RecordRowViewModel>> guarded(rows.begin(), rows.end());
-  Result<RecordRepo::SharedRecords> records =
+  Result<IRecordRepo::SharedRecords> records =
       co_await WhileAlive(record_repo_->GetAllAsync(LifetimeToken()));
   if (!records.IsOk()) co_return;
   SetRecordList(records.Value());

@@ -5,11 +5,11 @@
 #include <functional>
 #include <utility>
 
+#include "Application/Contracts/IRecordRepo.h"
 #include "Application/Services/CurrencyFormatter.h"
 #include "Common/Exceptions.h"
 #include "Common/OffThread.h"
 #include "Domain/Entities/RecordList.h"
-#include "Infrastructure/Persistence/RecordRepo.h"
 #include "Ui/ViewModels/Reports/ReportAmountText.h"
 
 namespace quintavel {
@@ -38,7 +38,7 @@ int IndexForMonths(int months) {
 }
 
 struct BufferingInputs {
-  RecordRepo::SharedRecords records;
+  IRecordRepo::SharedRecords records;
   std::shared_ptr<const std::vector<Account>> accounts;
   QDate today;
   int months = 0;
@@ -63,7 +63,7 @@ QCoro::Task<std::optional<BufferingResult>> CalculateAsync(BufferingInputs input
 
 }  // namespace
 
-BufferDaysViewModel::BufferDaysViewModel(std::shared_ptr<RecordRepo> records,
+BufferDaysViewModel::BufferDaysViewModel(std::shared_ptr<IRecordRepo> records,
                                          std::shared_ptr<IAccountRepo> accounts,
                                          std::shared_ptr<ISettingsService> settings,
                                          std::shared_ptr<ReportCurrencyContext> currency,
@@ -191,7 +191,7 @@ QCoro::Task<> BufferDaysViewModel::SaveSettingsAndRecalculateAsync(int months, b
 
 QCoro::Task<> BufferDaysViewModel::CalculateBufferingAsync() {
   const int generation = ++calculation_generation_;
-  Result<RecordRepo::SharedRecords> records =
+  Result<IRecordRepo::SharedRecords> records =
       co_await WhileAlive(records_->GetAllAsync(LifetimeToken()));
   if (!records.IsOk()) {
     if (generation == calculation_generation_) SetErrorMessage(records.Error().Message);

@@ -22,7 +22,7 @@
 
 namespace quintavel {
 
-class RecordRepo;
+class IRecordRepo;
 
 // The days-of-buffering report: how many days the money on hand lasts at the recent rate of
 // spending, over a look-back period the user picks, with or without credit-card debt. Both
@@ -47,7 +47,7 @@ class BufferDaysViewModel : public ViewModelBase, public IReportViewModel {
 
  public:
   // `clock` gives today (the system clock when absent).
-  BufferDaysViewModel(std::shared_ptr<RecordRepo> records, std::shared_ptr<IAccountRepo> accounts,
+  BufferDaysViewModel(std::shared_ptr<IRecordRepo> records, std::shared_ptr<IAccountRepo> accounts,
                       std::shared_ptr<ISettingsService> settings,
                       std::shared_ptr<ReportCurrencyContext> currency,
                       std::shared_ptr<IClock> clock = {}, QObject* parent = nullptr);
@@ -97,7 +97,7 @@ class BufferDaysViewModel : public ViewModelBase, public IReportViewModel {
   void SetIsLoading(bool loading);
   void SetErrorMessage(const QString& message);
 
-  std::shared_ptr<RecordRepo> records_;
+  std::shared_ptr<IRecordRepo> records_;
   std::shared_ptr<IAccountRepo> accounts_;
   std::shared_ptr<ISettingsService> settings_;
   std::shared_ptr<ReportCurrencyContext> currency_;

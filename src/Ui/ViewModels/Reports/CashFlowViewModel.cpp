@@ -4,11 +4,11 @@
 #include <exception>
 #include <utility>
 
+#include "Application/Contracts/IRecordRepo.h"
 #include "Application/Services/ReportCurrencyContext.h"
 #include "Common/Exceptions.h"
 #include "Common/OffThread.h"
 #include "Domain/Entities/RecordList.h"
-#include "Infrastructure/Persistence/RecordRepo.h"
 
 namespace quintavel {
 
@@ -85,7 +85,7 @@ QCoro::Task<> QuietWhenGone(QCoro::Task<> load) {
 
 }  // namespace
 
-CashFlowViewModel::CashFlowViewModel(std::shared_ptr<RecordRepo> records,
+CashFlowViewModel::CashFlowViewModel(std::shared_ptr<IRecordRepo> records,
                                      std::shared_ptr<IAccountRepo> accounts,
                                      std::shared_ptr<ReportCurrencyContext> currency,
                                      std::shared_ptr<IClock> clock, QObject* parent)
@@ -103,7 +103,7 @@ QCoro::Task<> CashFlowViewModel::LoadAsync() {
   SetErrorMessage({});
   try {
     co_await WhileAlive(filter_bar_->LoadFilterOptionsAsync());
-    Result<RecordRepo::SharedRecords> all =
+    Result<IRecordRepo::SharedRecords> all =
         co_await WhileAlive(records_->GetAllAsync(LifetimeToken()));
     if (!all.IsOk()) {
       if (generation == load_generation_) SetErrorMessage(all.Error().Message);

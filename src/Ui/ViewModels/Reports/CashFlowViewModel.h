@@ -26,7 +26,7 @@
 
 namespace quintavel {
 
-class RecordRepo;
+class IRecordRepo;
 class ReportCurrencyContext;
 
 // The nodes and links of the cash-flow diagram.
@@ -74,7 +74,7 @@ class CashFlowViewModel : public ViewModelBase, public IReportViewModel {
   static constexpr int kMaxExpenseNodesCompact = 5;
 
   // `clock` gives the filter bar its today (the system clock when absent).
-  CashFlowViewModel(std::shared_ptr<RecordRepo> records, std::shared_ptr<IAccountRepo> accounts,
+  CashFlowViewModel(std::shared_ptr<IRecordRepo> records, std::shared_ptr<IAccountRepo> accounts,
                     std::shared_ptr<ReportCurrencyContext> currency,
                     std::shared_ptr<IClock> clock = {}, QObject* parent = nullptr);
 
@@ -151,7 +151,7 @@ class CashFlowViewModel : public ViewModelBase, public IReportViewModel {
   void SetIsLoading(bool loading);
   void SetTotals(Decimal income, Decimal expenses);
 
-  std::shared_ptr<RecordRepo> records_;
+  std::shared_ptr<IRecordRepo> records_;
   std::shared_ptr<ReportCurrencyContext> currency_;
   ReportFilterBarViewModel* filter_bar_;
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "Application/Contracts/IRecordRepo.h"
 #include "Common/Bus/Commands.h"
 #include "Common/Exceptions.h"
 #include "Common/OffThread.h"
 #include "Domain/Services/GainLossCalculator.h"
 #include "Domain/ValueObjects/AccountPath.h"
-#include "Infrastructure/Persistence/RecordRepo.h"
 #include "Ui/ViewModels/Modals/ShowAddPriceCommand.h"
 #include "Ui/ViewModels/Reports/ReportAmountText.h"
 #include "Ui/ViewModels/Reports/ReportFilterBarViewModel.h"
@@ -176,7 +176,7 @@ GainLossReportResult GainLossReportResult::Compute(std::shared_ptr<const RecordL
 // ---- GainLossReportViewModel ----
 
 GainLossReportViewModel::GainLossReportViewModel(
-    std::shared_ptr<RecordRepo> records, std::shared_ptr<IJournalConfigService> config,
+    std::shared_ptr<IRecordRepo> records, std::shared_ptr<IJournalConfigService> config,
     std::shared_ptr<ReportCurrencyContext> currency, std::shared_ptr<IPriceFetchService> prices,
     std::unique_ptr<ReportFilterBarViewModel> filter_bar, std::shared_ptr<IBus> bus,
     QObject* parent)
@@ -258,7 +258,7 @@ QCoro::Task<> GainLossReportViewModel::LoadAsync() {
     SetErrorMessage(QString());
     SetFetchStatus(QString());
     co_await WhileAlive(filter_bar_->LoadFilterOptionsAsync());
-    Result<RecordRepo::SharedRecords> records =
+    Result<IRecordRepo::SharedRecords> records =
         co_await WhileAlive(records_->GetAllAsync(LifetimeToken()));
     if (!records.IsOk()) {
       if (generation == load_generation_) SetErrorMessage(records.Error().Message);

@@ -26,7 +26,7 @@
 
 namespace quintavel {
 
-class RecordRepo;
+class IRecordRepo;
 class ReportFilterBarViewModel;
 
 // A lot still held; its texts are made when read.
@@ -187,7 +187,7 @@ class GainLossReportViewModel : public ViewModelBase, public IReportViewModel {
  public:
   // Takes the filter bar over: hides its category filter and table switch and makes this report
   // its listener. `prices` may be null (no fetching).
-  GainLossReportViewModel(std::shared_ptr<RecordRepo> records,
+  GainLossReportViewModel(std::shared_ptr<IRecordRepo> records,
                           std::shared_ptr<IJournalConfigService> config,
                           std::shared_ptr<ReportCurrencyContext> currency,
                           std::shared_ptr<IPriceFetchService> prices,
@@ -252,7 +252,7 @@ class GainLossReportViewModel : public ViewModelBase, public IReportViewModel {
   void ShowStoredMethod(const CostBasisMethod& method);
   void Apply(GainLossReportResult result);
 
-  std::shared_ptr<RecordRepo> records_;
+  std::shared_ptr<IRecordRepo> records_;
   std::shared_ptr<IJournalConfigService> config_;
   std::shared_ptr<ReportCurrencyContext> currency_;
   std::shared_ptr<IPriceFetchService> prices_;

@@ -5,10 +5,10 @@
 #include <exception>
 #include <utility>
 
+#include "Application/Contracts/IRecordRepo.h"
 #include "Application/Services/ReportCurrencyContext.h"
 #include "Common/Exceptions.h"
 #include "Domain/Entities/RecordList.h"
-#include "Infrastructure/Persistence/RecordRepo.h"
 #include "Ui/ViewModels/Reports/CategoryPostingSelection.h"
 
 namespace quintavel {
@@ -22,7 +22,7 @@ PivotCellClickedArgs ArgsOf(const QVariant& parameter) {
 
 }  // namespace
 
-IncomeExpenseViewModel::IncomeExpenseViewModel(std::shared_ptr<RecordRepo> records,
+IncomeExpenseViewModel::IncomeExpenseViewModel(std::shared_ptr<IRecordRepo> records,
                                                std::shared_ptr<IAccountRepo> accounts,
                                                std::shared_ptr<IBus> bus,
                                                std::shared_ptr<ReportCurrencyContext> currency,
@@ -125,7 +125,7 @@ QCoro::Task<> IncomeExpenseViewModel::LoadAsync() {
   SetErrorMessage({});
   try {
     co_await WhileAlive(filter_bar_->LoadFilterOptionsAsync());
-    Result<RecordRepo::SharedRecords> all = co_await WhileAlive(records_->GetAllAsync());
+    Result<IRecordRepo::SharedRecords> all = co_await WhileAlive(records_->GetAllAsync());
     if (!all.IsOk()) {
       if (generation == load_generation_) SetErrorMessage(all.Error().Message);
     } else {

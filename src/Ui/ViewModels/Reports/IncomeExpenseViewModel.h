@@ -31,7 +31,7 @@
 
 namespace quintavel {
 
-class RecordRepo;
+class IRecordRepo;
 class ReportCurrencyContext;
 
 // A period's income by payee against its expenses by group and category, month by month, in two
@@ -76,7 +76,7 @@ class IncomeExpenseViewModel : public ViewModelBase, public IReportViewModel {
 
  public:
   // `clock` gives the filter bar its today (the system clock when absent).
-  IncomeExpenseViewModel(std::shared_ptr<RecordRepo> records,
+  IncomeExpenseViewModel(std::shared_ptr<IRecordRepo> records,
                          std::shared_ptr<IAccountRepo> accounts, std::shared_ptr<IBus> bus,
                          std::shared_ptr<ReportCurrencyContext> currency,
                          std::shared_ptr<IClock> clock = {}, QObject* parent = nullptr);
@@ -172,7 +172,7 @@ class IncomeExpenseViewModel : public ViewModelBase, public IReportViewModel {
   QCoro::Task<> SendFilteredAsync(std::optional<QDate> start, std::optional<QDate> end,
                                   SharedTextList categories, std::optional<QString> text);
 
-  std::shared_ptr<RecordRepo> records_;
+  std::shared_ptr<IRecordRepo> records_;
   std::shared_ptr<IBus> bus_;
   std::shared_ptr<ReportCurrencyContext> currency_;
   ReportFilterBarViewModel* filter_bar_;

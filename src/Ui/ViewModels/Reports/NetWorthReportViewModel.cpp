@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <utility>
 
+#include "Application/Contracts/IRecordRepo.h"
 #include "Common/Bus/Commands.h"
 #include "Common/Exceptions.h"
 #include "Common/OffThread.h"
 #include "Domain/Services/NetWorthCalculator.h"
 #include "Domain/Services/Pricing/ValuationResult.h"
 #include "Domain/ValueObjects/CurrencyEquivalence.h"
-#include "Infrastructure/Persistence/RecordRepo.h"
 #include "Ui/Charts/ChartSeriesData.h"
 #include "Ui/ViewModels/Modals/ShowAddPriceCommand.h"
 #include "Ui/ViewModels/Reports/ReportAmountText.h"
@@ -168,7 +168,7 @@ NetWorthReportResult NetWorthReportResult::Compute(std::shared_ptr<const RecordL
 
 // ---- NetWorthReportViewModel ----
 
-NetWorthReportViewModel::NetWorthReportViewModel(std::shared_ptr<RecordRepo> records,
+NetWorthReportViewModel::NetWorthReportViewModel(std::shared_ptr<IRecordRepo> records,
                                                  std::shared_ptr<IAccountRepo> accounts,
                                                  std::shared_ptr<ReportCurrencyContext> currency,
                                                  std::shared_ptr<IPriceFetchService> prices,
@@ -230,7 +230,7 @@ QCoro::Task<> NetWorthReportViewModel::LoadAsync() {
     SetErrorMessage(QString());
     SetFetchStatus(QString());
     co_await WhileAlive(filter_bar_->LoadFilterOptionsAsync());
-    Result<RecordRepo::SharedRecords> records =
+    Result<IRecordRepo::SharedRecords> records =
         co_await WhileAlive(records_->GetAllAsync(LifetimeToken()));
     if (!records.IsOk()) {
       if (generation == load_generation_) SetErrorMessage(records.Error().Message);

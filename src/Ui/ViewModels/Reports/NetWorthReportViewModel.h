@@ -27,7 +27,7 @@
 
 namespace quintavel {
 
-class RecordRepo;
+class IRecordRepo;
 class ReportFilterBarViewModel;
 
 // One month of the net-worth history: the figures at the month's last day.
@@ -157,7 +157,7 @@ class NetWorthReportViewModel : public ViewModelBase, public IReportViewModel {
  public:
   // `prices` may be null (no fetching). `clock` gives the filter bar's today (the system clock
   // when absent).
-  NetWorthReportViewModel(std::shared_ptr<RecordRepo> records,
+  NetWorthReportViewModel(std::shared_ptr<IRecordRepo> records,
                           std::shared_ptr<IAccountRepo> accounts,
                           std::shared_ptr<ReportCurrencyContext> currency,
                           std::shared_ptr<IPriceFetchService> prices, std::shared_ptr<IBus> bus,
@@ -242,7 +242,7 @@ class NetWorthReportViewModel : public ViewModelBase, public IReportViewModel {
   void Apply(NetWorthReportResult result);
   void BuildChart(const std::vector<NetWorthReportResult::Month>& months);
 
-  std::shared_ptr<RecordRepo> records_;
+  std::shared_ptr<IRecordRepo> records_;
   std::shared_ptr<ReportCurrencyContext> currency_;
   std::shared_ptr<IPriceFetchService> prices_;
   std::shared_ptr<IBus> bus_;

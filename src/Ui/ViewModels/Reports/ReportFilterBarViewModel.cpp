@@ -7,10 +7,10 @@
 #include <exception>
 #include <utility>
 
+#include "Application/Contracts/IRecordRepo.h"
 #include "Common/OffThread.h"
 #include "Domain/Entities/RecordList.h"
 #include "Domain/ValueObjects/AsciiCase.h"
-#include "Infrastructure/Persistence/RecordRepo.h"
 #include "Ui/Commands/UnhandledUiException.h"
 
 namespace quintavel {
@@ -140,7 +140,7 @@ bool IsTransferableType(AccountType type) { return type.IsTransferable(); }
 
 }  // namespace
 
-ReportFilterBarViewModel::ReportFilterBarViewModel(std::shared_ptr<RecordRepo> records,
+ReportFilterBarViewModel::ReportFilterBarViewModel(std::shared_ptr<IRecordRepo> records,
                                                    std::shared_ptr<IAccountRepo> accounts,
                                                    FilterChangedCallback on_filter_changed,
                                                    std::shared_ptr<IClock> clock, QObject* parent)
@@ -409,10 +409,10 @@ void ReportFilterBarViewModel::ShiftDateRange(int direction) {
 
 QCoro::Task<> ReportFilterBarViewModel::LoadFilterOptionsAsync() {
   const int generation = ++load_generation_;
-  const std::shared_ptr<RecordRepo> records_repo = records_;
+  const std::shared_ptr<IRecordRepo> records_repo = records_;
   const std::shared_ptr<IAccountRepo> accounts_repo = accounts_;
 
-  Result<RecordRepo::SharedRecords> loaded = co_await WhileAlive(records_repo->GetAllAsync());
+  Result<IRecordRepo::SharedRecords> loaded = co_await WhileAlive(records_repo->GetAllAsync());
   if (!loaded.IsOk()) co_return;
   std::shared_ptr<const RecordList> records = std::move(loaded).Value();
   if (!records) records = std::make_shared<const RecordList>();

@@ -24,7 +24,7 @@ namespace quintavel {
 
 class RecordList;
 struct Record;
-class RecordRepo;
+class IRecordRepo;
 
 // The date ranges the filter bar offers, in menu order. Stored as these numbers.
 enum class DateRangePreset {
@@ -102,7 +102,7 @@ class ReportFilterBarViewModel : public ViewModelBase {
   using FilterChangedCallback = std::function<QCoro::Task<>()>;
 
   // Loads nothing and calls nobody. `clock` gives today (the system clock when absent).
-  ReportFilterBarViewModel(std::shared_ptr<RecordRepo> records,
+  ReportFilterBarViewModel(std::shared_ptr<IRecordRepo> records,
                            std::shared_ptr<IAccountRepo> accounts,
                            FilterChangedCallback on_filter_changed = {},
                            std::shared_ptr<IClock> clock = {}, QObject* parent = nullptr);
@@ -240,7 +240,7 @@ class ReportFilterBarViewModel : public ViewModelBase {
   void OnCustomStartDateChanged();
   void OnCustomEndDateChanged();
 
-  std::shared_ptr<RecordRepo> records_;
+  std::shared_ptr<IRecordRepo> records_;
   std::shared_ptr<IAccountRepo> accounts_;
   std::shared_ptr<IClock> clock_;
   FilterChangedCallback on_filter_changed_;

@@ -4,11 +4,11 @@
 #include <optional>
 #include <utility>
 
+#include "Application/Contracts/IRecordRepo.h"
 #include "Application/Services/ReportCurrencyContext.h"
 #include "Common/Bus/Commands.h"
 #include "Common/Exceptions.h"
 #include "Domain/Entities/RecordList.h"
-#include "Infrastructure/Persistence/RecordRepo.h"
 #include "Ui/ViewModels/Reports/CategoryPostingSelection.h"
 
 namespace quintavel {
@@ -39,7 +39,7 @@ SpendingChartSeries Slice(QString name, const Decimal& amount, QString tooltip) 
 }  // namespace
 
 SpendingBreakdownViewModel::SpendingBreakdownViewModel(
-    std::shared_ptr<RecordRepo> records, std::shared_ptr<IAccountRepo> accounts,
+    std::shared_ptr<IRecordRepo> records, std::shared_ptr<IAccountRepo> accounts,
     std::shared_ptr<IBus> bus, std::shared_ptr<ReportCurrencyContext> currency,
     std::shared_ptr<IClock> clock, QObject* parent)
     : ViewModelBase(parent),
@@ -103,7 +103,7 @@ QCoro::Task<> SpendingBreakdownViewModel::LoadAsync() {
   SetErrorMessage({});
   try {
     co_await WhileAlive(filter_bar_->LoadFilterOptionsAsync());
-    Result<RecordRepo::SharedRecords> all = co_await WhileAlive(records_->GetAllAsync());
+    Result<IRecordRepo::SharedRecords> all = co_await WhileAlive(records_->GetAllAsync());
     if (!all.IsOk()) {
       if (generation == load_generation_) SetErrorMessage(all.Error().Message);
     } else {

@@ -27,7 +27,7 @@
 
 namespace quintavel {
 
-class RecordRepo;
+class IRecordRepo;
 class ReportCurrencyContext;
 
 // One row of the breakdown table.
@@ -70,7 +70,7 @@ class SpendingBreakdownViewModel : public ViewModelBase, public IReportViewModel
   static constexpr int kMinimumSlices = 7;
 
   // `clock` gives the filter bar its today (the system clock when absent).
-  SpendingBreakdownViewModel(std::shared_ptr<RecordRepo> records,
+  SpendingBreakdownViewModel(std::shared_ptr<IRecordRepo> records,
                              std::shared_ptr<IAccountRepo> accounts, std::shared_ptr<IBus> bus,
                              std::shared_ptr<ReportCurrencyContext> currency,
                              std::shared_ptr<IClock> clock = {}, QObject* parent = nullptr);
@@ -136,7 +136,7 @@ class SpendingBreakdownViewModel : public ViewModelBase, public IReportViewModel
   void BuildChart(const std::vector<CategorySpending>& positive);
   void EndLoad();
 
-  std::shared_ptr<RecordRepo> records_;
+  std::shared_ptr<IRecordRepo> records_;
   std::shared_ptr<IBus> bus_;
   std::shared_ptr<ReportCurrencyContext> currency_;
   QHash<QString, QStringList> group_categories_;

@@ -7,10 +7,10 @@
 #include <optional>
 #include <utility>
 
+#include "Application/Contracts/IRecordRepo.h"
 #include "Application/Services/ReportCurrencyContext.h"
 #include "Common/Exceptions.h"
 #include "Domain/Entities/RecordList.h"
-#include "Infrastructure/Persistence/RecordRepo.h"
 #include "Ui/Converters/CurrencyFormatConverter.h"
 #include "Ui/ViewModels/Reports/CategoryPostingSelection.h"
 
@@ -157,7 +157,7 @@ SpendingChartSeries TotalLine(const std::vector<MonthlySpendingSnapshot>& snapsh
 
 }  // namespace
 
-SpendingTrendsViewModel::SpendingTrendsViewModel(std::shared_ptr<RecordRepo> records,
+SpendingTrendsViewModel::SpendingTrendsViewModel(std::shared_ptr<IRecordRepo> records,
                                                  std::shared_ptr<IAccountRepo> accounts,
                                                  std::shared_ptr<ReportCurrencyContext> currency,
                                                  std::shared_ptr<IClock> clock, QObject* parent)
@@ -203,7 +203,7 @@ QCoro::Task<> SpendingTrendsViewModel::LoadAsync() {
   SetErrorMessage({});
   try {
     co_await WhileAlive(filter_bar_->LoadFilterOptionsAsync());
-    Result<RecordRepo::SharedRecords> all = co_await WhileAlive(records_->GetAllAsync());
+    Result<IRecordRepo::SharedRecords> all = co_await WhileAlive(records_->GetAllAsync());
     if (!all.IsOk()) {
       if (generation == load_generation_) SetErrorMessage(all.Error().Message);
     } else {

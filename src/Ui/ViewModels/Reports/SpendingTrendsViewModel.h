@@ -24,7 +24,7 @@
 
 namespace quintavel {
 
-class RecordRepo;
+class IRecordRepo;
 class ReportCurrencyContext;
 
 // One month of the trends table.
@@ -68,7 +68,7 @@ class SpendingTrendsViewModel : public ViewModelBase, public IReportViewModel {
 
  public:
   // `clock` gives the filter bar its today (the system clock when absent).
-  SpendingTrendsViewModel(std::shared_ptr<RecordRepo> records,
+  SpendingTrendsViewModel(std::shared_ptr<IRecordRepo> records,
                           std::shared_ptr<IAccountRepo> accounts,
                           std::shared_ptr<ReportCurrencyContext> currency,
                           std::shared_ptr<IClock> clock = {}, QObject* parent = nullptr);
@@ -137,7 +137,7 @@ class SpendingTrendsViewModel : public ViewModelBase, public IReportViewModel {
   void BuildChart(const std::vector<MonthlySpendingSnapshot>& snapshots);
   void EndLoad();
 
-  std::shared_ptr<RecordRepo> records_;
+  std::shared_ptr<IRecordRepo> records_;
   std::shared_ptr<ReportCurrencyContext> currency_;
   std::vector<SpendingChartSeries> chart_series_;
   std::vector<SpendingChartAxis> x_axes_;

@@ -9,14 +9,14 @@
 #include <algorithm>
 #include <functional>
 
+#include "Application/Contracts/IRecordRepo.h"
+#include "Application/Contracts/IRuleExecutionService.h"
+#include "Application/Contracts/IRulesRepo.h"
 #include "Common/Bus/Commands.h"
 #include "Common/Bus/Events.h"
 #include "Common/Exceptions.h"
 #include "Common/Progress.h"
 #include "Domain/Entities/RecordList.h"
-#include "Infrastructure/Persistence/RecordRepo.h"
-#include "Infrastructure/Persistence/RuleExecutionService.h"
-#include "Infrastructure/Persistence/RulesRepo.h"
 #include "Ui/ViewModels/ShowSectionRequested.h"
 
 namespace quintavel {
@@ -33,7 +33,8 @@ QString CountKey(const AutomationRule& rule) { return rule.Conditions.ToString()
 // On the thread pool, one rule's conditions per task: the snapshot is immutable and the work
 // holds its own copies. Each rule walks every record with its own patterns, so a pattern is
 // compiled once per count.
-QCoro::Task<Counts> CountAsync(RecordRepo::SharedRecords snapshot, CountWork work) {
+QCoro::Task<Counts> CountAsync(std::shared_ptr<const IRuleExecutionService> executor,
+                               IRecordRepo::SharedRecords snapshot, CountWork work) {
   struct Item {
     QString key;
     ConditionGroup conditions;
@@ -42,12 +43,12 @@ QCoro::Task<Counts> CountAsync(RecordRepo::SharedRecords snapshot, CountWork wor
   auto items = std::make_shared<std::vector<Item>>();
   for (auto& [key, conditions] : work)
     items->push_back(Item{std::move(key), std::move(conditions)});
-  auto count = [snapshot](Item& item) {
+  auto count = [executor, snapshot](Item& item) {
     AutomationRule rule;
     rule.Conditions = item.conditions;
     // Under the allowance a run has: a pattern that would take minutes shows as stopped.
     const std::optional<int> counted =
-        snapshot ? RuleExecutionService::CountMatchesWithin(rule, *snapshot) : 0;
+        snapshot ? executor->CountMatchesUnderAllowance(rule, *snapshot) : 0;
     item.count = counted.value_or(RuleListItemViewModel::kStopped);
   };
   // Started apart from the wait: g++ 12 destroys a temporary inside co_await twice.
@@ -62,7 +63,7 @@ QCoro::Task<Counts> CountAsync(RecordRepo::SharedRecords snapshot, CountWork wor
 // Records repeat a few texts many times, so each distinct text (by `key_of`, which is cheap) is
 // made and folded once.
 template <class Key>
-QStringList Distinct(const RecordRepo::SharedRecords& snapshot,
+QStringList Distinct(const IRecordRepo::SharedRecords& snapshot,
                      const std::function<std::optional<Key>(const Record&)>& key_of,
                      const std::function<QString(const Key&)>& text_of) {
   QStringList texts;
@@ -89,12 +90,12 @@ QStringList Distinct(const RecordRepo::SharedRecords& snapshot,
 QString Same(const QString& text) { return text; }
 QString DisplayNameOf(const QString& account) { return AccountPath(account).DisplayName(); }
 
-QStringList DistinctPayees(const RecordRepo::SharedRecords& snapshot) {
+QStringList DistinctPayees(const IRecordRepo::SharedRecords& snapshot) {
   return Distinct<QString>(
       snapshot, [](const Record& r) -> std::optional<QString> { return r.Payee; }, Same);
 }
 
-QStringList DistinctMemos(const RecordRepo::SharedRecords& snapshot) {
+QStringList DistinctMemos(const IRecordRepo::SharedRecords& snapshot) {
   return Distinct<QString>(
       snapshot,
       [](const Record& r) -> std::optional<QString> {
@@ -104,7 +105,7 @@ QStringList DistinctMemos(const RecordRepo::SharedRecords& snapshot) {
       Same);
 }
 
-QStringList DistinctCategories(const RecordRepo::SharedRecords& snapshot) {
+QStringList DistinctCategories(const IRecordRepo::SharedRecords& snapshot) {
   return Distinct<QString>(
       snapshot,
       [](const Record& r) -> std::optional<QString> {
@@ -115,7 +116,7 @@ QStringList DistinctCategories(const RecordRepo::SharedRecords& snapshot) {
       DisplayNameOf);
 }
 
-QStringList DistinctAccounts(const RecordRepo::SharedRecords& snapshot) {
+QStringList DistinctAccounts(const IRecordRepo::SharedRecords& snapshot) {
   return Distinct<QString>(
       snapshot,
       [](const Record& r) -> std::optional<QString> {
@@ -128,7 +129,7 @@ QStringList DistinctAccounts(const RecordRepo::SharedRecords& snapshot) {
 
 // The suggestions of one editor, each list worked out the first time the editor asks for it.
 struct SuggestionSession {
-  RecordRepo::SharedRecords snapshot;
+  IRecordRepo::SharedRecords snapshot;
   std::optional<QStringList> payees;
   std::optional<QStringList> categories;
   std::optional<QStringList> memos;
@@ -137,7 +138,7 @@ struct SuggestionSession {
 
 RuleEditorViewModel::SuggestionProvider Memoised(
     std::shared_ptr<SuggestionSession> session, std::optional<QStringList> SuggestionSession::*slot,
-    QStringList (*compute)(const RecordRepo::SharedRecords&)) {
+    QStringList (*compute)(const IRecordRepo::SharedRecords&)) {
   return [session = std::move(session), slot, compute] {
     std::optional<QStringList>& list = (*session).*slot;
     if (!list) list = compute(session->snapshot);
@@ -147,9 +148,9 @@ RuleEditorViewModel::SuggestionProvider Memoised(
 
 }  // namespace
 
-RulesViewModel::RulesViewModel(std::shared_ptr<RulesRepo> rules,
-                               std::shared_ptr<RuleExecutionService> executor,
-                               std::shared_ptr<RecordRepo> records, std::shared_ptr<IBus> bus,
+RulesViewModel::RulesViewModel(std::shared_ptr<IRulesRepo> rules,
+                               std::shared_ptr<IRuleExecutionService> executor,
+                               std::shared_ptr<IRecordRepo> records, std::shared_ptr<IBus> bus,
                                QObject* parent)
     : ViewModelBase(parent),
       rules_repo_(std::move(rules)),
@@ -244,9 +245,9 @@ QCoro::Task<> RulesViewModel::LoadAsync() {
     SetErrorMessage(QStringLiteral("Could not load the rules: ") + loaded.Error().Message);
     co_return;
   }
-  Result<RecordRepo::SharedRecords> records =
+  Result<IRecordRepo::SharedRecords> records =
       co_await WhileAlive(records_->GetAllAsync(LifetimeToken()));
-  RecordRepo::SharedRecords snapshot = records.IsOk() ? records.Value() : nullptr;
+  IRecordRepo::SharedRecords snapshot = records.IsOk() ? records.Value() : nullptr;
   if (snapshot != snapshot_) {
     snapshot_ = snapshot;
     counts_.clear();
@@ -262,7 +263,7 @@ QCoro::Task<> RulesViewModel::LoadAsync() {
   }
   if (!work.empty()) {
     counted_condition_sets_ += static_cast<int>(work.size());
-    Counts counted = co_await WhileAlive(CountAsync(snapshot, std::move(work)));
+    Counts counted = co_await WhileAlive(CountAsync(executor_, snapshot, std::move(work)));
     // A later load read another journal meanwhile: these counts are of the old one.
     if (snapshot == snapshot_) counts_.insert(counted);
   }
@@ -312,9 +313,9 @@ QCoro::Task<> RulesViewModel::CountMissingAsync() {
     ApplyCounts();
     co_return;
   }
-  const RecordRepo::SharedRecords snapshot = snapshot_;
+  const IRecordRepo::SharedRecords snapshot = snapshot_;
   counted_condition_sets_ += static_cast<int>(work.size());
-  Counts counted = co_await WhileAlive(CountAsync(snapshot, std::move(work)));
+  Counts counted = co_await WhileAlive(CountAsync(executor_, snapshot, std::move(work)));
   if (snapshot != snapshot_) co_return;
   counts_.insert(counted);
   ApplyCounts();
@@ -504,8 +505,8 @@ QCoro::Task<> RulesViewModel::RunSelectedRuleAsync() {
   QPointer<RulesViewModel> self(this);
   // Reports come through the event loop and may arrive late; those of an earlier run are dropped.
   const int run = run_number_;
-  auto progress = std::make_shared<Progress<RuleExecutionService::WriteProgress>>(
-      [self, run](RuleExecutionService::WriteProgress report) {
+  auto progress = std::make_shared<Progress<IRuleExecutionService::WriteProgress>>(
+      [self, run](IRuleExecutionService::WriteProgress report) {
         if (!self || self->run_number_ != run) return;
         const auto [written, total] = report;
         self->SetRunProgress(total == 0 ? 0.0 : 100.0 * written / total);
@@ -523,8 +524,8 @@ QCoro::Task<> RulesViewModel::RunAllRulesAsync() {
   BeginRun(QString());
   QPointer<RulesViewModel> self(this);
   const int run = run_number_;
-  auto progress = std::make_shared<Progress<RuleExecutionService::RuleProgress>>(
-      [self, run](RuleExecutionService::RuleProgress report) {
+  auto progress = std::make_shared<Progress<IRuleExecutionService::RuleProgress>>(
+      [self, run](IRuleExecutionService::RuleProgress report) {
         if (!self || self->run_number_ != run) return;
         const auto& [name, index, count] = report;
         if (index >= count) {

@@ -26,9 +26,9 @@
 namespace quintavel {
 
 class RecordList;
-class RecordRepo;
-class RuleExecutionService;
-class RulesRepo;
+class IRecordRepo;
+class IRuleExecutionService;
+class IRulesRepo;
 
 // The Rules section: the journal folder's automation rules in the order they run, with what each
 // matches; search, reordering, duplicating, two-step deleting, the rule editor, and running the
@@ -71,8 +71,8 @@ class RulesViewModel : public ViewModelBase {
   Q_PROPERTY(quintavel::Command* dismissErrorCommand READ DismissErrorCommand CONSTANT FINAL)
 
  public:
-  RulesViewModel(std::shared_ptr<RulesRepo> rules, std::shared_ptr<RuleExecutionService> executor,
-                 std::shared_ptr<RecordRepo> records, std::shared_ptr<IBus> bus,
+  RulesViewModel(std::shared_ptr<IRulesRepo> rules, std::shared_ptr<IRuleExecutionService> executor,
+                 std::shared_ptr<IRecordRepo> records, std::shared_ptr<IBus> bus,
                  QObject* parent = nullptr);
   ~RulesViewModel() override;
 
@@ -179,9 +179,9 @@ class RulesViewModel : public ViewModelBase {
                                QString failure_prefix);
   QCoro::Task<> OnNavigateToRules();
 
-  std::shared_ptr<RulesRepo> rules_repo_;
-  std::shared_ptr<RuleExecutionService> executor_;
-  std::shared_ptr<RecordRepo> records_;
+  std::shared_ptr<IRulesRepo> rules_repo_;
+  std::shared_ptr<IRuleExecutionService> executor_;
+  std::shared_ptr<IRecordRepo> records_;
   std::shared_ptr<IBus> bus_;
   Subscriber navigate_to_rules_;
 

@@ -2,13 +2,13 @@
 // pasted code. The protocol work belongs to the sign-in services; the card keeps the flow's state
 // for the view, opens the browser and stores the tokens in the secret store.
 
+#include "Application/Contracts/IDropboxOAuthService.h"
+#include "Application/Services/OAuthPkce.h"
 #include "Application/ValueObjects/SyncConfigIdGenerator.h"
 #include "Application/ValueObjects/SyncCredentialKeys.h"
 #include "Common/DateTimeOffset.h"
 #include "Common/Exceptions.h"
-#include "Infrastructure/Sync/Auth/DropboxOAuth.h"
-#include "Infrastructure/Sync/Auth/OAuthHttp.h"
-#include "Infrastructure/Sync/Auth/OAuthPkce.h"
+#include "Common/UrlText.h"
 #include "Ui/ViewModels/Sync/SyncRemoteItemViewModel.h"
 
 namespace quintavel {
@@ -82,10 +82,9 @@ QCoro::Task<> SyncRemoteItemViewModel::StartForgeOAuthAsync() {
   if (forge == u"github") {
     server = services_.Forges.GitHubWebUrl;
   } else if (forge == u"gitlab") {
-    server = IsBlank(server_url_) ? services_.Forges.GitLabServerUrl
-                                  : oauth::TrimEndSlashes(server_url_);
+    server = IsBlank(server_url_) ? services_.Forges.GitLabServerUrl : TrimEndSlashes(server_url_);
   } else if (forge == u"gitea") {
-    server = oauth::TrimEndSlashes(server_url_);
+    server = TrimEndSlashes(server_url_);
   }
   const std::optional<QString> client_id = GetEffectiveClientId(forge);
   if (!client_id || client_id->isEmpty()) {
@@ -191,8 +190,8 @@ void SyncRemoteItemViewModel::StartDropboxAuth() {
   SetErrorMessage({});
   const QString verifier = OAuthPkce::RandomBase64Url(32);
   dropbox_verifier_ = verifier;
-  const QString url =
-      DropboxOAuth::BuildAuthorizeUrl(OAuthPkce::ComputeCodeChallenge(verifier), services_.Dropbox);
+  const QString url = IDropboxOAuthService::BuildAuthorizeUrl(
+      OAuthPkce::ComputeCodeChallenge(verifier), services_.Dropbox);
   SetVerificationUri(url);
   try {
     OpenInBrowser(url);

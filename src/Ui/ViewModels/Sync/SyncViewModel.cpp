@@ -5,13 +5,13 @@
 #include <QPointer>
 #include <QUrl>
 
+#include "Application/Contracts/ISyncConfigRepo.h"
+#include "Application/Services/JournalLocationResolver.h"
 #include "Application/ValueObjects/SyncConfigIdGenerator.h"
 #include "Common/Bus/Commands.h"
 #include "Common/Exceptions.h"
 #include "Common/Progress.h"
 #include "Domain/JournalFileTypes.h"
-#include "Infrastructure/Persistence/SyncConfigRepo.h"
-#include "Infrastructure/Settings/JournalLocationResolver.h"
 
 namespace quintavel {
 
@@ -80,7 +80,7 @@ QCoro::Task<> SyncViewModel::LoadAsync() {
   }
   SetErrorMessage({});
   SetSuccessMessage({});
-  const std::shared_ptr<SyncConfigRepo> repo = services_.Remotes;
+  const std::shared_ptr<ISyncConfigRepo> repo = services_.Remotes;
   Result<std::vector<SyncConfig>> loaded =
       co_await WhileAlive(repo->LoadRemotesAsync(LifetimeToken()));
   if (!loaded.IsOk()) {

@@ -23,7 +23,7 @@
 namespace quintavel {
 
 class JournalLocationResolver;
-class SyncConfigRepo;
+class ISyncConfigRepo;
 
 // The Sync section and the clone screen: one card per remote of the journal folder, new cards,
 // the whole list written back when a card is saved or deleted (a deleted card's secrets go with
@@ -60,7 +60,7 @@ class SyncViewModel : public ViewModelBase {
     std::shared_ptr<IFileSystem> Files;
     std::shared_ptr<IBus> Bus;
     // Reads the journal folder's remote list.
-    std::shared_ptr<SyncConfigRepo> Remotes;
+    std::shared_ptr<ISyncConfigRepo> Remotes;
     JournalStorageModel StorageModel{};
     // Handed to every card for its sign-in.
     ForgeSettings Forges{};

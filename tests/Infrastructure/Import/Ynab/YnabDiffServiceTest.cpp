@@ -191,6 +191,11 @@ class FakeAccounts final : public IAccountRepo {
                                                        CancellationToken) override {
     co_return Unit{};
   }
+  QCoro::Task<Result<Unit>> EnsureAccountsDeclaredAsync(const JournalWriteTurn&,
+                                                        std::vector<AccountPath>,
+                                                        CancellationToken) override {
+    co_return Error{ErrorCode::Exception, "unused"};
+  }
   QCoro::Task<Result<Account>> RenameAccountAsync(AccountPath, AccountPath, std::optional<QString>,
                                                   CancellationToken) override {
     co_return Error{ErrorCode::Exception, "unused"};

@@ -4,11 +4,11 @@
 #include <QTcpSocket>
 #include <memory>
 
+#include "Application/Services/OAuthPkce.h"
 #include "Common/Exceptions.h"
 #include "Common/Tasks.h"
 #include "Infrastructure/Http/HttpClientFactory.h"
 #include "Infrastructure/Sync/Auth/DesktopOAuthCallbackListener.h"
-#include "Infrastructure/Sync/Auth/OAuthPkce.h"
 #include "Support/WaitFor.h"
 
 namespace quintavel {

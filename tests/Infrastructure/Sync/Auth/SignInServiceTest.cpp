@@ -8,12 +8,12 @@
 #include <QUrlQuery>
 #include <memory>
 
+#include "Application/Services/OAuthPkce.h"
 #include "Common/Exceptions.h"
 #include "Infrastructure/Http/HttpClientFactory.h"
 #include "Infrastructure/Sync/Auth/DesktopOAuthCallbackListener.h"
 #include "Infrastructure/Sync/Auth/DropboxOAuth.h"
 #include "Infrastructure/Sync/Auth/GitForgeOAuthService.h"
-#include "Infrastructure/Sync/Auth/OAuthPkce.h"
 #include "Support/LocalHttpServer.h"
 #include "Support/WaitFor.h"
 

@@ -55,8 +55,7 @@ class ColumnDetectionTest : public ::testing::TestWithParam<DetectionCase> {};
 
 TEST_P(ColumnDetectionTest, HeaderWordsChooseTheColumns) {
   const DetectionCase& c = GetParam();
-  BankFileImportViewModel wizard(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                 nullptr, nullptr, nullptr);
+  BankFileImportViewModel wizard(nullptr, nullptr, nullptr, ImportReviewServices{});
   wizard.AutoDetectColumns(c.headers);
   EXPECT_EQ(wizard.SelectedDateColumn(), c.date);
   EXPECT_EQ(wizard.SelectedDescriptionColumn(), c.description);

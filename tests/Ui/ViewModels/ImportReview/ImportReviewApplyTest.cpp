@@ -108,8 +108,9 @@ class ImportReviewApplyTest : public testing::TempDirTest {
     data.FuzzyMatchDays = 3;
     data.PreReconciledRows = std::make_shared<const std::vector<ReviewRow>>(std::move(rows));
     std::vector<AccountReviewData> accounts{data};
-    auto vm = std::make_unique<ImportReviewViewModel>(std::move(accounts), records_, nullptr, bus_,
-                                                      formatter_, nullptr, nullptr, nullptr);
+    auto vm = std::make_unique<ImportReviewViewModel>(
+        std::move(accounts),
+        ImportReviewServices{records_, nullptr, bus_, formatter_, nullptr, nullptr, nullptr});
     DrainEvents();
     return vm;
   }
@@ -353,8 +354,9 @@ TEST_F(ImportReviewApplyTest, ARecordReviewedUnderTwoAccountsKeepsBothChanges) {
   savings.AccountPath = QStringLiteral("Assets:Savings");
   savings.PreReconciledRows =
       std::make_shared<const std::vector<ReviewRow>>(std::vector<ReviewRow>{saving_row});
-  ImportReviewViewModel vm({checking, savings}, records_, nullptr, bus_, formatter_, nullptr,
-                           nullptr, nullptr);
+  ImportReviewViewModel vm(
+      {checking, savings},
+      ImportReviewServices{records_, nullptr, bus_, formatter_, nullptr, nullptr, nullptr});
   DrainEvents();
 
   EXPECT_TRUE(WaitFor(vm.ApplyAsync()));

@@ -87,9 +87,9 @@ class ImportReviewRulesTest : public testing::TempDirTest {
     data.FuzzyMatchDays = 3;
     data.PreReconciledRows = std::make_shared<const std::vector<ReviewRow>>(
         std::vector<ReviewRow>{review_fixtures::Row(T::BankOnly, bank)});
-    auto vm =
-        std::make_unique<ImportReviewViewModel>(std::vector<AccountReviewData>{data}, nullptr,
-                                                nullptr, bus_, nullptr, rules_, config_, files_);
+    auto vm = std::make_unique<ImportReviewViewModel>(
+        std::vector<AccountReviewData>{data},
+        ImportReviewServices{nullptr, nullptr, bus_, nullptr, rules_, config_, files_});
     DrainEvents();
     return vm;
   }
@@ -292,8 +292,8 @@ class ImportReviewSaveRawDataTest : public testing::TempDirTest {
 };
 
 TEST_F(ImportReviewSaveRawDataTest, SavesTheSelectedTabUnderDownloadsAndKeepsItAcrossReopening) {
-  ImportReviewViewModel vm({}, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                           std::make_shared<DesktopFileSystem>());
+  ImportReviewViewModel vm({},
+                           ImportReviewServices{.Files = std::make_shared<DesktopFileSystem>()});
   vm.SetClock(std::make_shared<testing::FakeClock>(
       DateTimeOffset(QDate(2025, 3, 7), 14, 23, 5, 0, std::chrono::minutes(0))));
   vm.AddRawDataTab(RawDataTab{QStringLiteral("statement.ofx"), QStringLiteral("<OFX/>")});

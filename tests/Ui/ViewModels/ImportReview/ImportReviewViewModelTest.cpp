@@ -86,9 +86,9 @@ class ImportReviewViewModelTest : public ::testing::Test {
   ImportReviewViewModelTest() { EXPECT_TRUE(journal_.Load(kJournalText)); }
 
   std::unique_ptr<ImportReviewViewModel> Make(std::vector<AccountReviewData> accounts) {
-    auto vm = std::make_unique<ImportReviewViewModel>(std::move(accounts), journal_.Records(),
-                                                      journal_.Accounts(), bus_, nullptr, nullptr,
-                                                      nullptr, nullptr);
+    auto vm = std::make_unique<ImportReviewViewModel>(
+        std::move(accounts), ImportReviewServices{journal_.Records(), journal_.Accounts(), bus_,
+                                                  nullptr, nullptr, nullptr, nullptr});
     DrainEvents();
     return vm;
   }
@@ -556,8 +556,8 @@ TEST_F(RetargetingTheReview, AFreshReconciliationBalancesFromTheEarliestShownBan
 
 TEST_F(ImportReviewViewModelTest, NoPathIsNewUntilTheJournalsAccountsAreRead) {
   // Without an account list (never read, or reading failed) nothing counts as new.
-  ImportReviewViewModel vm(TwoAccounts(), nullptr, nullptr, bus_, nullptr, nullptr, nullptr,
-                           nullptr);
+  ImportReviewViewModel vm(TwoAccounts(), ImportReviewServices{nullptr, nullptr, bus_, nullptr,
+                                                               nullptr, nullptr, nullptr});
   vm.SetAccountPath(QStringLiteral("Assets:Nowhere"));
   EXPECT_FALSE(vm.IsNewAccount());
   EXPECT_EQ(vm.LoadedAccountPath(), "Assets:Nowhere");

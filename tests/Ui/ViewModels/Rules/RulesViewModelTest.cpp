@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "Application/Services/HledgerRulesImporter.h"
 #include "Common/Bus/Commands.h"
-#include "Infrastructure/Import/HledgerRulesImporter.h"
 #include "Support/WaitFor.h"
 #include "Ui/Fixtures/RulesScreen.h"
 

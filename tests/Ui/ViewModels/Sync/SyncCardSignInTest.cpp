@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "Application/Services/OAuthPkce.h"
 #include "Application/ValueObjects/SyncCredentialKeys.h"
 #include "Common/Bus/LocalBus.h"
 #include "Common/DateTimeOffset.h"
@@ -19,7 +20,6 @@
 #include "Infrastructure/Sync/Auth/DesktopOAuthCallbackListener.h"
 #include "Infrastructure/Sync/Auth/DropboxOAuth.h"
 #include "Infrastructure/Sync/Auth/GitForgeOAuthService.h"
-#include "Infrastructure/Sync/Auth/OAuthPkce.h"
 #include "Infrastructure/Sync/SyncTestDoubles.h"
 #include "Support/LocalHttpServer.h"
 #include "Support/WaitFor.h"

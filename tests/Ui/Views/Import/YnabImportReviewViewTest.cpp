@@ -198,8 +198,10 @@ TEST_F(YnabImportWizardViewTest, TheFrameShowsTheCurrentStepsView) {
       std::make_shared<const std::vector<Record>>(std::vector<Record>{Transaction("New", 3)}),
       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
   wizard_ = std::make_unique<YnabImportWizardViewModel>(
-      std::move(diff), service_, nullptr, nullptr, nullptr, std::make_shared<CurrencyFormatter>(),
-      nullptr, config_, nullptr, YnabImportSource::CsvExport, QStringList{"Assets:Checking"});
+      std::move(diff), service_,
+      ImportReviewServices{nullptr, nullptr, nullptr, std::make_shared<CurrencyFormatter>(),
+                           nullptr, config_, nullptr},
+      YnabImportSource::CsvExport, QStringList{"Assets:Checking"});
   YnabImportWizardViewModel& wizard = *wizard_;
   ASSERT_TRUE(WaitUntil([&] { return wizard.IsMappingStepReady(); }));
   auto* view = qobject_cast<QQuickItem*>(LoadView(QStringLiteral("YnabImportWizardView"), &wizard));

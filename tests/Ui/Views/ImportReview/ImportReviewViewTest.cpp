@@ -40,9 +40,9 @@ class ImportReviewViewTest : public QmlViewTest {
  protected:
   ImportReviewViewTest() {
     EXPECT_TRUE(journal_.Load(kJournalText));
-    review_ = std::make_unique<ImportReviewViewModel>(TwoAccounts(), journal_.Records(),
-                                                      journal_.Accounts(), bus_, nullptr, nullptr,
-                                                      nullptr, nullptr);
+    review_ = std::make_unique<ImportReviewViewModel>(
+        TwoAccounts(), ImportReviewServices{journal_.Records(), journal_.Accounts(), bus_, nullptr,
+                                            nullptr, nullptr, nullptr});
     review_->AddRawDataTab({QStringLiteral("statement.csv"), QStringLiteral("Date,Amount")});
     review_->AddRawDataTab({QStringLiteral("Bank records"), QStringLiteral("[]")});
     DrainEvents();

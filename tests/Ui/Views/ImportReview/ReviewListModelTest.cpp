@@ -17,9 +17,8 @@ using Kind = ReviewListModel::Kind;
 class ReviewListModelTest : public ::testing::Test {
  protected:
   ReviewListModelTest() {
-    review_ =
-        std::make_unique<ImportReviewViewModel>(import_review::TwoAccounts(), nullptr, nullptr,
-                                                nullptr, nullptr, nullptr, nullptr, nullptr);
+    review_ = std::make_unique<ImportReviewViewModel>(import_review::TwoAccounts(),
+                                                      ImportReviewServices{});
     model_.SetReview(review_.get());
   }
 

@@ -1,4 +1,4 @@
-#include "Infrastructure/Import/HledgerRulesImporter.h"
+#include "Application/Services/HledgerRulesImporter.h"
 
 #include <QStringList>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "Infrastructure/Import/BankFileRecords.h"
+#include "Application/Services/BankFileRecords.h"
 
 #include <QHash>
 

@@ -1,4 +1,4 @@
-#include "Infrastructure/Platform/CapturedProcess.h"
+#include "Common/CapturedProcess.h"
 
 #include <signal.h>
 #include <unistd.h>

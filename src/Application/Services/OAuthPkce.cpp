@@ -1,4 +1,4 @@
-#include "Infrastructure/Sync/Auth/OAuthPkce.h"
+#include "Application/Services/OAuthPkce.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>

@@ -1,4 +1,4 @@
-#include "Infrastructure/Settings/JournalLocationResolver.h"
+#include "Application/Services/JournalLocationResolver.h"
 
 #include <QDir>
 
