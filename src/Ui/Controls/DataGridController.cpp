@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Ui/Models/ObjectListModel.h"
+
 namespace quintavel {
 
 DataGridController::DataGridController(QObject* parent) : QObject(parent) {}
@@ -39,6 +41,12 @@ void DataGridController::SetModel(QAbstractItemModel* model) {
                 [this] { emit currentChanged(); }),
         connect(model_, &QAbstractItemModel::rowsMoved, this, [this] { emit currentChanged(); }),
     };
+    // The same for a pass that updates the rows in place, where the edited row may leave.
+    if (auto* list = qobject_cast<ObjectListModel*>(model_)) {
+      model_connections_.append(connect(list, &ObjectListModel::aboutToUpdate, this, [this] {
+        if (editing_item_ != nullptr || row_edit_item_ != nullptr) commitEdit();
+      }));
+    }
   }
   emit modelChanged();
   emit rowCountChanged();

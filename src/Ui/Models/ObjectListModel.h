@@ -45,6 +45,16 @@ class ObjectListModel : public ListModelBase {
   void Clear() { Reset({}); }
   // Replaces every item in one reset (a reload).
   void Reset(std::vector<QObject*> items);
+  // Makes the list `items` in place: the items that stay keep their rows (moved where they now
+  // stand, as few as can be), the others leave and the new ones come in, each contiguous range
+  // in one removal or insertion. A view keeps the delegates of the items that stay. An item may
+  // appear once in `items`; a list with repeats is taken in a reset. Each move looks its items
+  // up, so this is for lists of screenfuls (a few thousand rows), not for whole journals.
+  void Update(std::vector<QObject*> items);
+
+ signals:
+  // At the start of Update, before any row changes: an editor over a row can finish first.
+  void aboutToUpdate();
 
  private:
   void Adopt(QObject* item);
@@ -69,6 +79,9 @@ class ObjectList : public ObjectListModel {
   }
   void Reset(std::vector<T*> items) {
     ObjectListModel::Reset(std::vector<QObject*>(items.begin(), items.end()));
+  }
+  void Update(std::vector<T*> items) {
+    ObjectListModel::Update(std::vector<QObject*>(items.begin(), items.end()));
   }
 };
 
