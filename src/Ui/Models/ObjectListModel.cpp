@@ -119,10 +119,36 @@ void ObjectListModel::Update(std::vector<QObject*> items) {
     target.insert(items[i], static_cast<int>(i));
   }
   const QSet<const QObject*> before(items_.begin(), items_.end());
+  std::vector<QObject*> fresh;
+  for (QObject* item : items) {
+    if (!before.contains(item)) fresh.push_back(item);
+  }
 
-  // 1. The items that leave, a contiguous range at a time from the end. They are deleted only
-  // once every row has changed (and then later), so no view meets a dead item in a signal.
+  // 1. A new item takes the row of an item that leaves, as long as both are left: the row's
+  // delegate stays and shows the new item (a change, not a removal and an insertion). The items
+  // that leave are deleted only once every row has changed (and then later), so no view meets a
+  // dead item in a signal.
   std::vector<QObject*> leaving;
+  std::size_t taken = 0;
+  for (int row = 0; row < static_cast<int>(items_.size()) && taken < fresh.size();) {
+    if (target.contains(items_[static_cast<std::size_t>(row)])) {
+      ++row;
+      continue;
+    }
+    const int first = row;
+    for (; row < static_cast<int>(items_.size()) && taken < fresh.size() &&
+           !target.contains(items_[static_cast<std::size_t>(row)]);
+         ++row) {
+      leaving.push_back(items_[static_cast<std::size_t>(row)]);
+      Adopt(fresh[taken]);
+      items_[static_cast<std::size_t>(row)] = fresh[taken++];
+    }
+    emit dataChanged(index(first), index(row - 1), {ItemRole});
+  }
+  QSet<const QObject*> present(before);
+  for (std::size_t i = 0; i < taken; ++i) present.insert(fresh[i]);
+
+  // 2. The other items that leave, a contiguous range at a time from the end.
   for (int last = static_cast<int>(items_.size()) - 1; last >= 0;) {
     if (target.contains(items_[static_cast<std::size_t>(last)])) {
       --last;
@@ -137,7 +163,7 @@ void ObjectListModel::Update(std::vector<QObject*> items) {
     last = first - 1;
   }
 
-  // 2. The items that stay, in their new order: the longest run already in order stays put,
+  // 3. The items now listed, in their new order: the longest run already in order stays put,
   // each other item moves right behind the one before it in the new order.
   std::vector<int> places;
   places.reserve(items_.size());
@@ -149,7 +175,7 @@ void ObjectListModel::Update(std::vector<QObject*> items) {
   }
   QObject* previous = nullptr;
   for (QObject* item : items) {
-    if (!before.contains(item)) continue;
+    if (!present.contains(item)) continue;
     if (!settled.contains(item)) {
       const int from = IndexOf(item);
       const int to = previous == nullptr ? 0 : IndexOf(previous) + 1;
@@ -164,15 +190,15 @@ void ObjectListModel::Update(std::vector<QObject*> items) {
     previous = item;
   }
 
-  // 3. The new items, a contiguous range at a time from the top: everything above a range is
-  // in its final place already.
+  // 4. The rest of the new items, a contiguous range at a time from the top: everything above a
+  // range is in its final place already.
   for (std::size_t first = 0; first < items.size();) {
-    if (before.contains(items[first])) {
+    if (present.contains(items[first])) {
       ++first;
       continue;
     }
     std::size_t end = first + 1;
-    while (end < items.size() && !before.contains(items[end])) ++end;
+    while (end < items.size() && !present.contains(items[end])) ++end;
     for (std::size_t i = first; i < end; ++i) Adopt(items[i]);
     beginInsertRows({}, static_cast<int>(first), static_cast<int>(end) - 1);
     items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(first), items.begin() + first,

@@ -127,6 +127,15 @@ class RowMirror {
                        Check();
                      });
     QObject::connect(&model, &QAbstractItemModel::modelReset, [this] { ++resets_; });
+    QObject::connect(&model, &QAbstractItemModel::dataChanged,
+                     [this](const QModelIndex& first, const QModelIndex& last) {
+                       for (int row = first.row(); row <= last.row(); ++row) {
+                         changed_.insert(rows_.at(row));
+                         rows_.at(row) = model_.At(row);
+                         came_.insert(rows_.at(row));
+                       }
+                       Check();
+                     });
   }
 
   void Check() {
@@ -137,14 +146,19 @@ class RowMirror {
   std::vector<QObject*> rows_;
   QSet<QObject*> removed_;
   QSet<QObject*> inserted_;
+  // Rows that show another item: the items they showed, and those they show now.
+  QSet<QObject*> changed_;
+  QSet<QObject*> came_;
   int moves_ = 0;
   int resets_ = 0;
   int mismatches_ = 0;
 };
 
 TEST(ObjectListModelTest, AnUpdateChangesTheRowsInPlaceWithSignalsThatMatchEachStep) {
-  // Before and after, one letter per item (a letter names the same object on both sides); and
-  // the fewest moves that put the staying items in their new order.
+  // Before and after, one letter per item (a letter names the same object on both sides). An
+  // item that stays is never removed; a new item takes the row of one that leaves while there
+  // are both, so only the surplus is removed or inserted; a pure reordering takes the fewest
+  // moves (-1: not checked).
   struct Case {
     const char* before;
     const char* after;
@@ -157,13 +171,15 @@ TEST(ObjectListModelTest, AnUpdateChangesTheRowsInPlaceWithSignalsThatMatchEachS
       {"abcde", "abcde", 0},
       {"abcde", "edcba", 4},
       {"abcdef", "badcfe", 3},
-      {"abcdef", "uvwxyz", 0},
-      {"abcdef", "xaybzc", 0},
       {"abcdef", "bcdefa", 1},
       {"abcdef", "fabcde", 1},
-      {"abcdef", "acegbdf", 2},
-      {"abcdef", "xfeyd", 2},
-      {"abcdefgh", "hgxcdeab", 4},
+      {"abcdef", "uvwxyz", 0},
+      {"abcdef", "xaybzc", -1},
+      {"abcdef", "acegbdf", -1},
+      {"abcdef", "xfeyd", -1},
+      {"abcdefgh", "hgxcdeab", -1},
+      {"abc", "xyzabcuvw", -1},
+      {"axbycz", "cba", -1},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(std::string(test.before) + " -> " + test.after);
@@ -190,17 +206,28 @@ TEST(ObjectListModelTest, AnUpdateChangesTheRowsInPlaceWithSignalsThatMatchEachS
     EXPECT_EQ(mirror.rows_, after);
     EXPECT_EQ(mirror.mismatches_, 0);
     EXPECT_EQ(mirror.resets_, 0);
-    EXPECT_EQ(mirror.moves_, test.moves);
+    if (test.moves >= 0) EXPECT_EQ(mirror.moves_, test.moves);
     EXPECT_EQ(about_to_update.size(), 1);
     const std::string before(test.before);
     const std::string now(test.after);
+    int leaving = 0;
+    int coming = 0;
     for (auto it = objects.cbegin(); it != objects.cend(); ++it) {
       const char letter = it.key().toLatin1();
       const bool was = before.find(letter) != std::string::npos;
       const bool is = now.find(letter) != std::string::npos;
-      EXPECT_EQ(mirror.removed_.contains(it.value()), was && !is) << letter;
-      EXPECT_EQ(mirror.inserted_.contains(it.value()), is && !was) << letter;
+      leaving += was && !is ? 1 : 0;
+      coming += is && !was ? 1 : 0;
+      EXPECT_EQ(mirror.removed_.contains(it.value()) || mirror.changed_.contains(it.value()),
+                was && !is)
+          << letter;
+      EXPECT_EQ(mirror.inserted_.contains(it.value()) || mirror.came_.contains(it.value()),
+                is && !was)
+          << letter;
     }
+    EXPECT_EQ(mirror.changed_.size(), std::min(leaving, coming));
+    EXPECT_EQ(mirror.removed_.size(), std::max(0, leaving - coming));
+    EXPECT_EQ(mirror.inserted_.size(), std::max(0, coming - leaving));
     // What left is deleted, later; what stays or came is alive.
     FlushDeletes();
     for (auto it = objects.cbegin(); it != objects.cend(); ++it) {
@@ -215,10 +242,12 @@ TEST(ObjectListModelTest, AnUpdateThatLeavesAnItemDeletesItOnlyAfterTheSignals) 
   QPointer<QObject> goes = Named("goes");
   QObject* stays = Named("stays");
   model.Reset({goes.data(), stays});
-  bool alive_after_removal = false;
-  QObject::connect(&model, &QAbstractItemModel::rowsRemoved, [&] { alive_after_removal = goes; });
+  int signals_with_it_alive = 0;
+  const auto note = [&] { signals_with_it_alive += goes ? 1 : 0; };
+  QObject::connect(&model, &QAbstractItemModel::dataChanged, note);
+  QObject::connect(&model, &QAbstractItemModel::rowsMoved, note);
   model.Update({stays, Named("new")});
-  EXPECT_TRUE(alive_after_removal);
+  EXPECT_EQ(signals_with_it_alive, 2) << "its row changed, then the rows moved";
   EXPECT_FALSE(goes.isNull()) << "deleted later, not while a view may hold it";
   FlushDeletes();
   EXPECT_TRUE(goes.isNull());
