@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Ui/Models/ObjectListModel.h"
+
 namespace quintavel {
 
 DataGridController::DataGridController(QObject* parent) : QObject(parent) {}
@@ -38,7 +40,20 @@ void DataGridController::SetModel(QAbstractItemModel* model) {
         connect(model_, &QAbstractItemModel::layoutChanged, this,
                 [this] { emit currentChanged(); }),
         connect(model_, &QAbstractItemModel::rowsMoved, this, [this] { emit currentChanged(); }),
+        // A row that shows another item now: the one it showed is no longer selected or edited.
+        connect(model_, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                  if (!roles.contains(ItemRole())) return;
+                  ForgetAbsentItems();
+                  emit currentChanged();
+                }),
     };
+    // The same for a pass that updates the rows in place, where the edited row may leave.
+    if (auto* list = qobject_cast<ObjectListModel*>(model_)) {
+      model_connections_.append(connect(list, &ObjectListModel::aboutToUpdate, this, [this] {
+        if (editing_item_ != nullptr || row_edit_item_ != nullptr) commitEdit();
+      }));
+    }
   }
   emit modelChanged();
   emit rowCountChanged();
@@ -75,6 +90,12 @@ void DataGridController::ForgetRows(int first, int last) {
 
 void DataGridController::OnModelReset() {
   item_role_ = -1;
+  ForgetAbsentItems();
+  emit rowCountChanged();
+  emit currentChanged();
+}
+
+void DataGridController::ForgetAbsentItems() {
   // The items of a reset list may be gone already: drop the selection quietly except for the
   // items still alive, which the screen may have to forget. One pass over the rows, however
   // large the selection.
@@ -107,8 +128,6 @@ void DataGridController::OnModelReset() {
     editing_column_ = -1;
     emit editingChanged();
   }
-  emit rowCountChanged();
-  emit currentChanged();
 }
 
 void DataGridController::PruneSelection() {

@@ -140,6 +140,8 @@ class DataGridController : public QObject {
   void ForgetRows(int first, int last);
   int ItemRole() const;
   void PruneSelection();
+  // Drops from the selection and the edit the items the rows no longer show.
+  void ForgetAbsentItems();
 
   QPointer<QAbstractItemModel> model_;
   mutable int item_role_ = -1;

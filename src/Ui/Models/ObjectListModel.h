@@ -45,6 +45,17 @@ class ObjectListModel : public ListModelBase {
   void Clear() { Reset({}); }
   // Replaces every item in one reset (a reload).
   void Reset(std::vector<QObject*> items);
+  // Makes the list `items` in place: the items that stay keep their rows (moved where they now
+  // stand, as few as can be); a new item takes the row of one that leaves (a change of the row's
+  // item) while there are both, and the rest leave or come in, each contiguous range in one
+  // removal or insertion. A view keeps its delegates for every row but those. An item may
+  // appear once in `items`; a list with repeats is taken in a reset. Each move looks its items
+  // up, so this is for lists of screenfuls (a few thousand rows), not for whole journals.
+  void Update(std::vector<QObject*> items);
+
+ signals:
+  // At the start of Update, before any row changes: an editor over a row can finish first.
+  void aboutToUpdate();
 
  private:
   void Adopt(QObject* item);
@@ -69,6 +80,9 @@ class ObjectList : public ObjectListModel {
   }
   void Reset(std::vector<T*> items) {
     ObjectListModel::Reset(std::vector<QObject*>(items.begin(), items.end()));
+  }
+  void Update(std::vector<T*> items) {
+    ObjectListModel::Update(std::vector<QObject*>(items.begin(), items.end()));
   }
 };
 

@@ -171,6 +171,31 @@ TEST_F(DataGridControllerSelectionTest, RowsThatLeaveTheListLeaveTheSelection) {
   EXPECT_TRUE(controller_.SelectedItems().isEmpty());
 }
 
+// An update in place: the open edit is committed before any row changes, and an item whose row
+// now shows another one leaves the selection, while the items that stay keep theirs.
+TEST_F(DataGridControllerSelectionTest, AnUpdateInPlaceCommitsTheEditAndForgetsTheItemsReplaced) {
+  auto& rows = fixture_.TypedRows();
+  ASSERT_TRUE(controller_.beginEdit(2, 1));
+  controller_.toggle(4);
+  QStringList removed;
+  QObject::connect(&controller_, &DataGridController::selectionChanged,
+                   [&](const QVariantList&, const QVariantList& gone) {
+                     for (const QVariant& item : gone) {
+                       removed.append(item.value<QObject*>()->property("name").toString());
+                     }
+                   });
+  std::vector<GridFixtureRow*> next = rows.Typed();
+  auto* fresh = new GridFixtureRow("New", 9, QDate(2025, 1, 1), 9);
+  next[2] = fresh;  // Row 2 leaves and New takes its row
+  std::swap(next[4], next[5]);
+  rows.Update(next);
+  EXPECT_EQ(ends_, (QStringList{"commit Row 2"}));
+  EXPECT_FALSE(controller_.IsEditing());
+  EXPECT_EQ(removed, (QStringList{"Row 2"}));
+  EXPECT_EQ(Names(controller_.SelectedItems()), (QStringList{"Row 4"}));
+  EXPECT_EQ(controller_.itemAt(2), fresh);
+}
+
 TEST(DataGridSortModelTest, SortsByAPropertyWithTheTieBreakTheOtherWay) {
   GridFixture fixture;
   auto& rows = fixture.TypedRows();

@@ -97,6 +97,175 @@ TEST(ObjectListModelTest, AResetKeepsTheItemsThatStay) {
   EXPECT_EQ(Names(model), QStringList({"new", "stays"}));
 }
 
+// Replays a model's row signals on a copy of its items, checking the copy against the model
+// after each one: a view that follows the signals shows exactly the model's rows.
+class RowMirror {
+ public:
+  explicit RowMirror(ObjectListModel& model) : model_(model), rows_(model.Items()) {
+    QObject::connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved,
+                     [this](const QModelIndex&, int first, int last) {
+                       for (int row = first; row <= last; ++row) removed_.insert(rows_.at(row));
+                       rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
+                     });
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved, [this] { Check(); });
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted,
+                     [this](const QModelIndex&, int first, int last) {
+                       for (int row = first; row <= last; ++row) {
+                         QObject* item = model_.At(row);
+                         inserted_.insert(item);
+                         rows_.insert(rows_.begin() + row, item);
+                       }
+                       Check();
+                     });
+    QObject::connect(&model, &QAbstractItemModel::rowsMoved,
+                     [this](const QModelIndex&, int first, int last, const QModelIndex&, int to) {
+                       std::vector<QObject*> moved(rows_.begin() + first, rows_.begin() + last + 1);
+                       rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
+                       const int at = to > last ? to - (last - first + 1) : to;
+                       rows_.insert(rows_.begin() + at, moved.begin(), moved.end());
+                       ++moves_;
+                       Check();
+                     });
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [this] { ++resets_; });
+    QObject::connect(&model, &QAbstractItemModel::dataChanged,
+                     [this](const QModelIndex& first, const QModelIndex& last) {
+                       for (int row = first.row(); row <= last.row(); ++row) {
+                         changed_.insert(rows_.at(row));
+                         rows_.at(row) = model_.At(row);
+                         came_.insert(rows_.at(row));
+                       }
+                       Check();
+                     });
+  }
+
+  void Check() {
+    if (rows_ != model_.Items()) ++mismatches_;
+  }
+
+  ObjectListModel& model_;
+  std::vector<QObject*> rows_;
+  QSet<QObject*> removed_;
+  QSet<QObject*> inserted_;
+  // Rows that show another item: the items they showed, and those they show now.
+  QSet<QObject*> changed_;
+  QSet<QObject*> came_;
+  int moves_ = 0;
+  int resets_ = 0;
+  int mismatches_ = 0;
+};
+
+TEST(ObjectListModelTest, AnUpdateChangesTheRowsInPlaceWithSignalsThatMatchEachStep) {
+  // Before and after, one letter per item (a letter names the same object on both sides). An
+  // item that stays is never removed; a new item takes the row of one that leaves while there
+  // are both, so only the surplus is removed or inserted; a pure reordering takes the fewest
+  // moves (-1: not checked).
+  struct Case {
+    const char* before;
+    const char* after;
+    int moves;
+  };
+  const Case cases[] = {
+      {"", "", 0},
+      {"", "abc", 0},
+      {"abc", "", 0},
+      {"abcde", "abcde", 0},
+      {"abcde", "edcba", 4},
+      {"abcdef", "badcfe", 3},
+      {"abcdef", "bcdefa", 1},
+      {"abcdef", "fabcde", 1},
+      {"abcdef", "uvwxyz", 0},
+      {"abcdef", "xaybzc", -1},
+      {"abcdef", "acegbdf", -1},
+      {"abcdef", "xfeyd", -1},
+      {"abcdefgh", "hgxcdeab", -1},
+      {"abc", "xyzabcuvw", -1},
+      {"axbycz", "cba", -1},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(std::string(test.before) + " -> " + test.after);
+    ObjectListModel model;
+    QHash<QChar, QPointer<QObject>> objects;
+    const auto items = [&](const char* letters) {
+      std::vector<QObject*> list;
+      for (const char* c = letters; *c != 0; ++c) {
+        const QChar letter = QLatin1Char(*c);
+        if (!objects.contains(letter)) objects.insert(letter, Named(QByteArray(1, *c).data()));
+        list.push_back(objects.value(letter));
+      }
+      return list;
+    };
+    model.Reset(items(test.before));
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    RowMirror mirror(model);
+    QSignalSpy about_to_update(&model, &ObjectListModel::aboutToUpdate);
+
+    const std::vector<QObject*> after = items(test.after);
+    model.Update(after);
+
+    EXPECT_EQ(model.Items(), after);
+    EXPECT_EQ(mirror.rows_, after);
+    EXPECT_EQ(mirror.mismatches_, 0);
+    EXPECT_EQ(mirror.resets_, 0);
+    if (test.moves >= 0) EXPECT_EQ(mirror.moves_, test.moves);
+    EXPECT_EQ(about_to_update.size(), 1);
+    const std::string before(test.before);
+    const std::string now(test.after);
+    int leaving = 0;
+    int coming = 0;
+    for (auto it = objects.cbegin(); it != objects.cend(); ++it) {
+      const char letter = it.key().toLatin1();
+      const bool was = before.find(letter) != std::string::npos;
+      const bool is = now.find(letter) != std::string::npos;
+      leaving += was && !is ? 1 : 0;
+      coming += is && !was ? 1 : 0;
+      EXPECT_EQ(mirror.removed_.contains(it.value()) || mirror.changed_.contains(it.value()),
+                was && !is)
+          << letter;
+      EXPECT_EQ(mirror.inserted_.contains(it.value()) || mirror.came_.contains(it.value()),
+                is && !was)
+          << letter;
+    }
+    EXPECT_EQ(mirror.changed_.size(), std::min(leaving, coming));
+    EXPECT_EQ(mirror.removed_.size(), std::max(0, leaving - coming));
+    EXPECT_EQ(mirror.inserted_.size(), std::max(0, coming - leaving));
+    // What left is deleted, later; what stays or came is alive.
+    FlushDeletes();
+    for (auto it = objects.cbegin(); it != objects.cend(); ++it) {
+      const bool listed = now.find(it.key().toLatin1()) != std::string::npos;
+      EXPECT_EQ(it.value().isNull(), !listed) << it.key().toLatin1();
+    }
+  }
+}
+
+TEST(ObjectListModelTest, AnUpdateThatLeavesAnItemDeletesItOnlyAfterTheSignals) {
+  ObjectListModel model;
+  QPointer<QObject> goes = Named("goes");
+  QObject* stays = Named("stays");
+  model.Reset({goes.data(), stays});
+  int signals_with_it_alive = 0;
+  const auto note = [&] { signals_with_it_alive += goes ? 1 : 0; };
+  QObject::connect(&model, &QAbstractItemModel::dataChanged, note);
+  QObject::connect(&model, &QAbstractItemModel::rowsMoved, note);
+  model.Update({stays, Named("new")});
+  EXPECT_EQ(signals_with_it_alive, 2) << "its row changed, then the rows moved";
+  EXPECT_FALSE(goes.isNull()) << "deleted later, not while a view may hold it";
+  FlushDeletes();
+  EXPECT_TRUE(goes.isNull());
+  EXPECT_EQ(Names(model), QStringList({"stays", "new"}));
+}
+
+TEST(ObjectListModelTest, AnUpdateWithAnItemTwiceIsTakenInAReset) {
+  ObjectListModel model(ObjectListModel::Ownership::Borrowing);
+  QObject a;
+  QObject b;
+  model.Reset({&a, &b});
+  QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+  model.Update({&b, &a, &b});
+  EXPECT_EQ(reset.size(), 1);
+  EXPECT_EQ(model.Count(), 3);
+  model.Clear();
+}
+
 struct FileRow {
   QString Name;
   bool IsFolder = false;

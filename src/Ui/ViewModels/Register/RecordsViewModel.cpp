@@ -259,7 +259,19 @@ QCoro::Task<> RecordsViewModel::LoadAsync() {
       co_return;
     }
     SetRecordList(records.Value());
-    ApplyPendingFilters();
+    if (!ApplyPendingFilters()) {
+      // The same view over the journal as it is now: the selected rows stay selected and the
+      // rows do not move under the pointer.
+      keep_place_next_pass_ = true;
+      selected_to_keep_.clear();
+      for (const RecordRowViewModel* row : selected_records_->Typed()) {
+        if (!row->IsNew()) selected_to_keep_.push_back({row->Id(), row->AccountName()});
+      }
+      current_to_keep_.reset();
+      if (selected_record_ && !selected_record_->IsNew()) {
+        current_to_keep_ = ShownRecord{selected_record_->Id(), selected_record_->AccountName()};
+      }
+    }
     co_await WhileAlive(RefreshRecordListAsync());
   } catch (const OperationCancelledException&) {
     throw;
@@ -358,6 +370,8 @@ QCoro::Task<> RecordsViewModel::RunQueryAsync(QueryUse use) {
   } else if (rematerialize_pending_) {
     use = QueryUse::Rematerialize;
   }
+  const bool keep_place =
+      use == QueryUse::Rematerialize && std::exchange(keep_place_next_pass_, false);
   const quint64 generation = query_passes_.Supersede();
   RegisterFilter filter = CurrentFilter();
   const RegisterQueryPasses::Pass pass = query_passes_.Start(generation, lists_->Records);
@@ -388,7 +402,7 @@ QCoro::Task<> RecordsViewModel::RunQueryAsync(QueryUse use) {
     context->TakeCurrencyCatalog(records, std::move(made));
   }
   if (query_passes_.Finish(pass, result, lists_->Records)) {
-    ApplyQueryResult(std::move(result), use);
+    ApplyQueryResult(std::move(result), use, keep_place);
   }
   if (!query_passes_.IsRunning()) {
     SetIsQuerying(false);
@@ -396,7 +410,7 @@ QCoro::Task<> RecordsViewModel::RunQueryAsync(QueryUse use) {
   }
 }
 
-void RecordsViewModel::ApplyQueryResult(RegisterQueryResult result, QueryUse use) {
+void RecordsViewModel::ApplyQueryResult(RegisterQueryResult result, QueryUse use, bool keep_place) {
   const int old_count = FilteredCount();
   filtered_source_ = std::move(result.Source);
   filtered_ = std::move(result.Filtered);
@@ -405,18 +419,86 @@ void RecordsViewModel::ApplyQueryResult(RegisterQueryResult result, QueryUse use
   if (use == QueryUse::Rematerialize) {
     rematerialize_pending_ = false;
     materialized_count_ = 0;
-    std::vector<RecordRowViewModel*> rows = MaterializeBatch();
+    // The rows of records that are still shown stay (with their delegates); the list changes
+    // in place, so that a search does not remake every visible row.
+    row_to_keep_.reset();
+    keeping_place_ = keep_place;
+    emit rowsAboutToBeRemade(keep_place);
+    keeping_place_ = false;
+    RowPool pool = ReusableRows();
+    std::vector<RecordRowViewModel*> rows = MaterializeBatch(&pool);
+    if (row_to_keep_) {
+      // The kept row may lie beyond the first batch.
+      const std::size_t through = RecordsThrough(row_to_keep_->Id);
+      while (materialized_count_ < through) {
+        std::vector<RecordRowViewModel*> batch = MaterializeBatch(&pool);
+        rows.insert(rows.end(), batch.begin(), batch.end());
+      }
+    }
     remaking_rows_ = true;
-    records_->Reset(std::move(rows));
+    records_->Update(std::move(rows));
     remaking_rows_ = false;
+    QHash<const RecordRowViewModel*, std::optional<QString>> listed;
+    for (const RecordRowViewModel* row : records_->Typed()) {
+      const auto found = made_for_.constFind(row);
+      if (found != made_for_.cend()) listed.insert(row, *found);
+    }
+    made_for_ = std::move(listed);
+    if (keep_place) {
+      std::vector<RecordRowViewModel*> selected;
+      for (const ShownRecord& shown : selected_to_keep_) {
+        RecordRowViewModel* row = ListedRow(shown.Id, shown.Account);
+        if (row && std::find(selected.begin(), selected.end(), row) == selected.end()) {
+          selected.push_back(row);
+        }
+      }
+      RecordRowViewModel* current =
+          current_to_keep_ ? ListedRow(current_to_keep_->Id, current_to_keep_->Account) : nullptr;
+      if (!selected.empty() || current) {
+        selected_records_->Reset(std::move(selected));
+        SetSelectedRecord(current);
+        NotifySelectionChanged();
+      }
+    }
+    selected_to_keep_.clear();
+    current_to_keep_.reset();
     OnPropertyChanged(QStringLiteral("Records"));
     OnPropertyChanged(QStringLiteral("CanLoadMore"));
     UpdateFilterBanner();
+    RecordRowViewModel* kept =
+        row_to_keep_ ? ListedRow(row_to_keep_->Id, row_to_keep_->Account) : nullptr;
+    row_to_keep_.reset();
+    emit rowsRemade(kept ? records_->IndexOf(kept) : -1);
     return;
   }
   materialized_count_ = std::min(materialized_count_, filtered_.size());
   ApplyBalancesToRows();
   OnPropertyChanged(QStringLiteral("CanLoadMore"));
+}
+
+std::size_t RecordsViewModel::RecordsThrough(const RecordId& id) const {
+  for (std::size_t i = 0; i < filtered_.size(); ++i) {
+    if ((*filtered_source_)[filtered_[i]].Id == id) return i + 1;
+  }
+  return 0;
+}
+
+RecordRowViewModel* RecordsViewModel::ListedRow(const RecordId& id, const QString& account) const {
+  RecordRowViewModel* any = nullptr;
+  for (RecordRowViewModel* row : records_->Typed()) {
+    if (row->Id() != id) continue;
+    if (account.isEmpty() || row->AccountName().compare(account, Qt::CaseInsensitive) == 0) {
+      return row;
+    }
+    if (!any) any = row;
+  }
+  return any;
+}
+
+void RecordsViewModel::keepRowInPlace(QObject* object) {
+  auto* row = qobject_cast<RecordRowViewModel*>(object);
+  if (!keeping_place_ || !row || row->IsNew()) return;
+  row_to_keep_ = ShownRecord{row->Id(), row->AccountName()};
 }
 
 void RecordsViewModel::ApplyBalancesToRows() {
@@ -429,10 +511,53 @@ void RecordsViewModel::ApplyBalancesToRows() {
 
 RecordRowViewModel* RecordsViewModel::MakeRow(const Record& record,
                                               const std::optional<QString>& account) {
-  return new RecordRowViewModel(context_, record, account);
+  auto* row = new RecordRowViewModel(context_, record, account);
+  made_for_.insert(row, account);
+  return row;
+}
+
+namespace {
+
+QString PoolKey(const RecordId& id, const std::optional<QString>& account) {
+  return id.ToString() + (account ? QStringLiteral("|") + *account : QStringLiteral("-"));
+}
+
+}  // namespace
+
+RecordsViewModel::RowPool RecordsViewModel::ReusableRows() const {
+  RowPool pool;
+  for (RecordRowViewModel* row : records_->Typed()) {
+    // Only a row exactly as a new one would be: made from this load's context, with no edit,
+    // mark or save under way.
+    const auto made_for = made_for_.constFind(row);
+    if (made_for == made_for_.cend() || row->Context() != context_ || !row->BackingRecord() ||
+        row->IsNew() || row->IsDirty() || row->IsPendingDelete() || row->IsEditingSplit() ||
+        held_rows_.contains(row)) {
+      continue;
+    }
+    pool.insert(PoolKey(row->Id(), *made_for), row);
+  }
+  return pool;
+}
+
+RecordRowViewModel* RecordsViewModel::TakeOrMakeRow(const Record& record,
+                                                    const std::optional<QString>& account,
+                                                    RowPool* pool) {
+  if (pool != nullptr) {
+    RecordRowViewModel* row = pool->take(PoolKey(record.Id, account));
+    if (row != nullptr && *row->BackingRecord() == record) {
+      row->SetRunningBalance(std::nullopt);
+      return row;
+    }
+  }
+  return MakeRow(record, account);
 }
 
 std::vector<RecordRowViewModel*> RecordsViewModel::MaterializeBatch() {
+  return MaterializeBatch(nullptr);
+}
+
+std::vector<RecordRowViewModel*> RecordsViewModel::MaterializeBatch(RowPool* pool) {
   std::vector<RecordRowViewModel*> rows;
   const std::size_t start = materialized_count_;
   const std::size_t end = std::min(start + kBatchSize, filtered_.size());
@@ -450,14 +575,15 @@ std::vector<RecordRowViewModel*> RecordsViewModel::MaterializeBatch() {
       }
       names.sort();
       if (names.size() >= 2) {
-        for (const QString& name : names) rows.push_back(MakeRow(record, name));
+        for (const QString& name : names) rows.push_back(TakeOrMakeRow(record, name, pool));
       } else {
-        rows.push_back(MakeRow(
-            record, names.isEmpty() ? first_selected : std::optional<QString>(names.front())));
+        rows.push_back(TakeOrMakeRow(
+            record, names.isEmpty() ? first_selected : std::optional<QString>(names.front()),
+            pool));
       }
       continue;
     }
-    RecordRowViewModel* row = MakeRow(record, single ? single : first_selected);
+    RecordRowViewModel* row = TakeOrMakeRow(record, single ? single : first_selected, pool);
     if (is_single_account_selected_) {
       const auto found = running_balances_.constFind(record.Id);
       if (found != running_balances_.cend()) row->SetRunningBalance(*found);

@@ -136,6 +136,9 @@ class RecordsViewModel : public ViewModelBase {
   // Finishes when no filtering pass is running.
   QCoro::Task<> WaitForQueriesAsync();
   std::vector<RecordRowViewModel*> MaterializeBatch();
+  // Rows of the list as it stands that a new pass can show again unchanged, by record and the
+  // account each was made for.
+  using RowPool = QHash<QString, RecordRowViewModel*>;
   void LoadMoreRecords();
   void LoadAllRecords();
   void UpdateFilterBanner();
@@ -202,6 +205,9 @@ class RecordsViewModel : public ViewModelBase {
   Q_INVOKABLE void cycleStatus(QObject* row);
   Q_INVOKABLE void moveRecordAfterReorder(QObject* row);
   Q_INVOKABLE void sortByColumn(const QString& column, bool ascending);
+  // While `rowsAboutToBeRemade` is announced: the row the view wants to see at the same place
+  // once the new rows are in (the row under the pointer), when the pass keeps the place.
+  Q_INVOKABLE void keepRowInPlace(QObject* row);
   // Files dropped on a saved row (local file URLs).
   Q_INVOKABLE void attachFiles(QObject* row, const QList<QUrl>& files);
 
@@ -288,6 +294,11 @@ class RecordsViewModel : public ViewModelBase {
   void scrollPercentChanged();
   void sortColumnChanged();
   void sortAscendingChanged();
+  // Before a filtering pass swaps its rows in. `keepsPlace` when it shows the same view of a
+  // changed journal (an undo, a redo, a reload), where the rows should not move under the user.
+  void rowsAboutToBeRemade(bool keepsPlace);
+  // After the swap: the row that shows the record named by keepRowInPlace, or -1.
+  void rowsRemade(int keptRow);
 
  private:
   // What a filtering pass does with its result.
@@ -295,7 +306,12 @@ class RecordsViewModel : public ViewModelBase {
 
   RegisterFilter CurrentFilter();
   QCoro::Task<> RunQueryAsync(QueryUse use);
-  void ApplyQueryResult(RegisterQueryResult result, QueryUse use);
+  void ApplyQueryResult(RegisterQueryResult result, QueryUse use, bool keep_place);
+  // How many records must have rows for the record of `id` to have one (0 when it is not in the
+  // filtered list).
+  std::size_t RecordsThrough(const RecordId& id) const;
+  // The listed row of the record shown for that account (any account when empty), or null.
+  RecordRowViewModel* ListedRow(const RecordId& id, const QString& account) const;
   void ApplyBalancesToRows();
   void SetRecordList(std::shared_ptr<const RecordList> records);
   // Takes the journal's record list as it is now (after a write).
@@ -323,6 +339,11 @@ class RecordsViewModel : public ViewModelBase {
   static QCoro::Task<Result<Attachment>> StoreLocalFile(
       std::shared_ptr<IAttachmentService> attachments, QUrl file);
   RecordRowViewModel* MakeRow(const Record& record, const std::optional<QString>& account);
+  // The pool's row for the record and account when it still shows that record, else a new one.
+  RecordRowViewModel* TakeOrMakeRow(const Record& record, const std::optional<QString>& account,
+                                    RowPool* pool);
+  RowPool ReusableRows() const;
+  std::vector<RecordRowViewModel*> MaterializeBatch(RowPool* pool);
   bool IsRowAlive(const RecordRowViewModel* row) const;
 
   std::shared_ptr<IRecordRepo> record_repo_;
@@ -346,6 +367,19 @@ class RecordsViewModel : public ViewModelBase {
   QHash<const RecordRowViewModel*, int> held_rows_;
   // True while a filter or sort pass swaps the rows in.
   bool remaking_rows_ = false;
+  // A record shown in a row, by its id and the account of the row.
+  struct ShownRecord {
+    RecordId Id;
+    QString Account;
+  };
+  // The next pass keeps the place and the selection (a reload of the journal).
+  bool keep_place_next_pass_ = false;
+  std::vector<ShownRecord> selected_to_keep_;
+  std::optional<ShownRecord> current_to_keep_;
+  std::optional<ShownRecord> row_to_keep_;
+  bool keeping_place_ = false;
+  // The account each listed row was made for (MakeRow), to tell whether a pass may keep it.
+  QHash<const RecordRowViewModel*, std::optional<QString>> made_for_;
   ReportFilterBarViewModel* filter_bar_ = nullptr;
 
   // The filtered records, newest first (positions in filtered_source_), and how many have rows.

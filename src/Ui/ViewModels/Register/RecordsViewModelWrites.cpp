@@ -299,6 +299,7 @@ void RecordsViewModel::InsertTransferDualRows(const Record& record, RecordRowVie
 
 RecordRowViewModel* RecordsViewModel::AddRecord() {
   auto* row = new RecordRowViewModel(context_, std::nullopt, std::nullopt);
+  made_for_.remove(row);
   if (const std::optional<QString> single = SingleSelectedAccountName()) {
     row->SetAccountName(*single);
     row->MarkClean();

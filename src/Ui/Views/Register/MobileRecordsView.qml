@@ -11,6 +11,13 @@ Item {
 
     property RecordsViewModel viewModel
 
+    // New rows are laid out at once (not at the next frame), so that a tap meets the cards as
+    // they are shown.
+    Connections {
+        target: root.viewModel
+        function onRowsRemade() { list.forceLayout() }
+    }
+
     MobileRecordsBehavior {
         id: behavior
         viewModel: root.viewModel

@@ -30,10 +30,56 @@ Item {
 
     Component.onCompleted: root.showSort()
 
+    // Where the row to keep stood, from the top of the rows' viewport.
+    property real keptRowOffset: 0
+
+    // Before a reload's rows come in: the row under the pointer, else the selected row when it
+    // is shown, else the top row, is the one to keep where it is.
+    function holdRowInPlace() {
+        const list = recordGrid.listView
+        let index = -1
+        if (gridPointer.hovered)
+            index = recordGrid.rowAtY(gridPointer.point.position.y - list.y)
+        const current = recordGrid.controller.currentRow
+        if (index < 0 && current >= 0) {
+            const shown = list.itemAtIndex(current)
+            if (shown !== null && shown.y + shown.height > list.contentY
+                    && shown.y < list.contentY + list.height)
+                index = current
+        }
+        if (index < 0)
+            index = list.indexAt(list.contentX + 1, list.contentY + 1)
+        const item = index >= 0 ? list.itemAtIndex(index) : null
+        if (item === null)
+            return
+        root.keptRowOffset = item.y - list.contentY
+        root.viewModel.keepRowInPlace(recordGrid.controller.itemAt(index))
+    }
+
+    // The new rows are laid out at once (not at the next frame), so that a press meets the rows
+    // as they are shown; the kept row goes back to where it stood.
+    function rowsRemade(keptRow: int) {
+        const list = recordGrid.listView
+        list.forceLayout()
+        if (keptRow < 0)
+            return
+        list.positionViewAtIndex(keptRow, ListView.Beginning)
+        const item = list.itemAtIndex(keptRow)
+        if (item === null)
+            return
+        const bottom = Math.max(list.originY, list.originY + list.contentHeight - list.height)
+        list.contentY = Math.max(list.originY, Math.min(bottom, item.y - root.keptRowOffset))
+    }
+
     Connections {
         target: root.viewModel
         function onSortColumnChanged() { root.showSort() }
         function onSortAscendingChanged() { root.showSort() }
+        function onRowsAboutToBeRemade(keepsPlace: bool) {
+            if (keepsPlace)
+                root.holdRowInPlace()
+        }
+        function onRowsRemade(keptRow: int) { root.rowsRemade(keptRow) }
     }
 
     RecordsGridBehavior {
@@ -233,6 +279,11 @@ Item {
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
+
+            // Where the pointer is over the rows (a reload keeps the row under it in place).
+            HoverHandler {
+                id: gridPointer
+            }
 
             DataGrid {
                 id: recordGrid

@@ -221,6 +221,91 @@ TEST_F(RecordsViewModelTest, MakesRowsInBatchesOf200) {
   EXPECT_EQ(vm_->Records().At(449)->OriginalOrder(), 449);
 }
 
+// A search changes the rows in place: the rows of records that stay are the same objects
+// (their delegates stay too), a transfer keeps one row per side, and a kept row shows what a
+// new one would (its running balance).
+TEST_F(RecordsViewModelTest, ASearchKeepsTheRowsOfTheRecordsThatStay) {
+  Open(kJournal);
+  std::vector<QPointer<RecordRowViewModel>> before;
+  for (RecordRowViewModel* row : vm_->Records().Typed()) before.emplace_back(row);
+  const auto kept = [&] {
+    int count = 0;
+    for (RecordRowViewModel* row : vm_->Records().Typed()) {
+      count += std::find(before.begin(), before.end(), row) != before.end() ? 1 : 0;
+    }
+    return count;
+  };
+
+  vm_->SetFilterText("Move");
+  WaitFor(vm_->RefreshRecordListAsync());
+  ASSERT_THAT(Payees(vm_->Records()),
+              ElementsAre("Transfer To: Savings", "Transfer From: Checking"));
+  EXPECT_EQ(kept(), 2);
+  EXPECT_NE(vm_->Records().At(0), vm_->Records().At(1));
+
+  vm_->SetFilterText(QString());
+  Settle();
+  EXPECT_EQ(vm_->Records().rowCount(), static_cast<int>(before.size()));
+  EXPECT_EQ(kept(), 2) << "the rows that left were made again";
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  int alive = 0;
+  for (const QPointer<RecordRowViewModel>& row : before) alive += row ? 1 : 0;
+  EXPECT_EQ(alive, 2) << "the rows that left are deleted";
+
+  // One account: the kept rows take the balances; two: they drop them.
+  SelectAccounts({"Checking"});
+  vm_->SetFilterText("a");
+  WaitFor(vm_->RefreshRecordListAsync());
+  RecordRowViewModel* bakery = RowOf("Bakery");
+  vm_->SetFilterText("Bak");
+  WaitFor(vm_->RefreshRecordListAsync());
+  ASSERT_EQ(RowOf("Bakery"), bakery);
+  EXPECT_EQ(bakery->RunningBalance(), std::optional<Decimal>(Decimal::Parse(u"842.50")));
+}
+
+// A reload of the journal (an undo, a redo) shows the same view: the selected record stays
+// selected, and the row the view asks to keep (beyond the first batch too) is named once the
+// new rows are in. A search names none.
+TEST_F(RecordsViewModelTest, AReloadKeepsTheSelectionAndNamesTheRowToKeepInPlace) {
+  QByteArray text = "account Assets:Checking\n";
+  for (int i = 0; i < 450; ++i) {
+    text += "\n" + QDate(2025, 1, 1).addDays(i).toString(Qt::ISODate).toUtf8() + " Shop " +
+            QByteArray::number(i) + "\n    Assets:Checking    $-1.00\n    Expenses:Food    $1.00\n";
+  }
+  Open(text);
+  vm_->LoadAllRecords();
+  RecordRowViewModel* selected = vm_->Records().At(120);
+  vm_->setSelection({QVariant::fromValue<QObject*>(selected)});
+  vm_->SetSelectedRecord(selected);
+  const QString selected_payee = selected->Payee();
+  const QString kept_payee = vm_->Records().At(350)->Payee();
+
+  QList<bool> keeps_place;
+  QList<int> kept_rows;
+  QObject::connect(vm_.get(), &RecordsViewModel::rowsAboutToBeRemade, [&](bool keeps) {
+    keeps_place.append(keeps);
+    if (keeps) vm_->keepRowInPlace(RowOf(kept_payee));
+  });
+  QObject::connect(vm_.get(), &RecordsViewModel::rowsRemade,
+                   [&](int row) { kept_rows.append(row); });
+  WaitFor(vm_->LoadAsync());
+  ASSERT_EQ(keeps_place, QList<bool>({true}));
+  ASSERT_EQ(kept_rows.size(), 1);
+  ASSERT_GE(kept_rows[0], 0);
+  EXPECT_EQ(vm_->Records().At(kept_rows[0])->Payee(), kept_payee);
+  ASSERT_NE(vm_->SelectedRecord(), nullptr);
+  EXPECT_EQ(vm_->SelectedRecord()->Payee(), selected_payee);
+  EXPECT_EQ(Payees(vm_->SelectedRecords()), QStringList({selected_payee}));
+
+  vm_->SetFilterText("Shop 1");
+  WaitFor(vm_->RefreshRecordListAsync());
+  // (The search's own delayed pass may have run as well.)
+  ASSERT_GE(keeps_place.size(), 2);
+  EXPECT_FALSE(keeps_place.mid(1).contains(true));
+  EXPECT_EQ(kept_rows.mid(1), QList<int>(kept_rows.size() - 1, -1));
+  EXPECT_EQ(vm_->SelectedRecord(), nullptr);
+}
+
 TEST_F(RecordsViewModelTest, SortingByAColumnCoversEveryFilteredRecord) {
   Open(kJournal);
   WaitFor(vm_->SortByColumnAsync("Payee", true));

@@ -303,6 +303,40 @@ TEST_F(RecordsViewTest, AmountsSortByValueAndAStatusDotClickedTwiceStaysOnItsRec
 // A new record typed with the keyboard alone: Tab goes from the date through payee, memo,
 // account and category to the amount, an open suggestion list closes on Tab, a picked
 // suggestion moves on without saving, and Enter saves the record once.
+// A search and its clearing change the grid's rows in place: each shown row is laid out at
+// once where its index puts it, with its own record, and the rows keep the delegates they had.
+TEST_F(RecordsViewTest, ASearchChangesTheShownRowsInPlaceAndKeepsTheirDelegates) {
+  ASSERT_TRUE(LoadDesktop());
+  auto* list = grid_->property("listView").value<QQuickItem*>();
+  const double row_height = grid_->property("rowHeight").toDouble();
+  const auto delegates = [&] {
+    std::vector<QQuickItem*> items;
+    for (int i = 0; i < view_model_->Records().rowCount(); ++i) {
+      QQuickItem* item = nullptr;
+      QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, item),
+                                Q_ARG(int, i));
+      EXPECT_NE(item, nullptr) << i;
+      if (item == nullptr) continue;
+      EXPECT_EQ(item->property("row").value<QObject*>(), Row(i)) << i;
+      EXPECT_DOUBLE_EQ(item->y(), i * row_height) << i;
+      items.push_back(item);
+    }
+    return items;
+  };
+  const std::vector<QQuickItem*> before = delegates();
+  ASSERT_EQ(before.size(), 4u);
+  for (const char* term : {"Employer", "Gro", ""}) {
+    SCOPED_TRACE(term);
+    view_model_->SetFilterText(QString::fromUtf8(term));
+    WaitFor(view_model_->RefreshRecordListAsync());
+    // No drain: the rows are laid out as they come in.
+    for (QQuickItem* item : delegates()) {
+      EXPECT_NE(std::find(before.begin(), before.end(), item), before.end());
+    }
+  }
+  EXPECT_EQ(view_model_->Records().rowCount(), 4);
+}
+
 TEST_F(RecordsViewTest, ANewRecordIsEnteredByKeyboardAndSavedOnceOnEnter) {
   ASSERT_TRUE(LoadDesktop());
   Click(FindItem(view_, "AddButton"));
