@@ -6,6 +6,7 @@
 
 #include "Application/Services/FuzzySearchService.h"
 #include "Application/Services/RecordRowEdit.h"
+#include "Application/Services/RecordRowRules.h"
 #include "Common/OffThread.h"
 #include "Domain/Services/TransferPayeeResolver.h"
 #include "Domain/ValueObjects/CategoryPath.h"
@@ -536,10 +537,8 @@ void RecordRowViewModel::LoadFromRecord(const Record& record,
     SetIsSplit(true);
     SetCategoryName(QString());
     LoadSplitLinesFromRecord(record);
-  } else if (IsSplitRecord(record)) {
-    const bool allocation = std::any_of(postings.begin(), postings.end(), [](const Posting& p) {
-      return !p.IsVirtual() && IsCategoryType(p.Account.InferType());
-    });
+  } else if (RecordRowRules::IsSplitRecord(record)) {
+    const bool allocation = RecordRowRules::IsAllocation(postings);
     SetMode(allocation ? SplitMode::Allocation : SplitMode::Balance);
     SetIsSplit(true);
     SetCategoryName(allocation ? kSplit : kExchange);
@@ -548,38 +547,22 @@ void RecordRowViewModel::LoadFromRecord(const Record& record,
     SetMode(SplitMode::None);
     SetIsSplit(false);
     ClearSplitLines();
-    const bool tracking =
-        primary_posting && primary_posting->Account.InferType() == AccountType::Tracking();
-    QString category_name;
-    for (std::size_t i = 0; i < postings.size() && !tracking; ++i) {
-      const AccountType type = postings[i].Account.InferType();
-      if (!postings[i].IsVirtual() && (IsCategoryType(type) || type == AccountType::Equity())) {
-        category = static_cast<int>(i);
-        category_name = postings[i].Account.DisplayName();
-        break;
-      }
-    }
-    SetCategoryName(category_name);
+    category = RecordRowRules::PickCategoryPosting(postings, primary_posting);
+    SetCategoryName(category >= 0
+                        ? postings[static_cast<std::size_t>(category)].Account.DisplayName()
+                        : QString());
   }
 
-  SetAmount(GetHeadlineAmount(record, primary_posting, mode_, currency_));
+  SetAmount(RecordRowRules::HeadlineAmount(record, primary_posting, mode_ == SplitMode::Balance,
+                                           currency_));
 
-  QString payee = record.Payee;
-  if (record.IsTransfer() && primary_posting && primary_posting->Amount) {
-    for (const Posting& posting : postings) {
-      if (!posting.IsAssetOrLiability()) continue;
-      const QString other = posting.Account.DisplayName();
-      if (other == account_name_) continue;
-      const bool card = context_ && (context_->IsAccountCreditCard(account_name_) ||
-                                     context_->IsAccountCreditCard(other));
-      payee = (card ? QStringLiteral("Payment") : QStringLiteral("Transfer")) +
-              (primary_posting->Amount->Amount.Sign() < 0 ? QStringLiteral(" To: ")
-                                                          : QStringLiteral(" From: ")) +
-              other;
-      break;
-    }
+  std::function<bool(const QString&)> is_credit_card;
+  if (context_) {
+    is_credit_card = [context = context_](const QString& name) {
+      return context->IsAccountCreditCard(name);
+    };
   }
-  SetPayee(payee);
+  SetPayee(RecordRowRules::Payee(record, primary_posting, account_name_, is_credit_card));
 
   loaded_ = Loaded{.Date = date_,
                    .Payee = payee_,
@@ -642,29 +625,6 @@ void RecordRowViewModel::CancelEdit() {
   }
   MarkClean();
   OnPropertyChanged(QStringLiteral("IsTransfer"));
-}
-
-Decimal RecordRowViewModel::GetHeadlineAmount(const Record& record, const Posting* primary,
-                                              SplitMode mode, const QString& currency) {
-  if (primary && primary->Amount) return primary->Amount->Amount;
-  Decimal sum;
-  if (mode == SplitMode::Balance) {
-    for (const Posting& posting : *record.Postings) {
-      if (posting.IsVirtual() || !posting.Amount) continue;
-      if (CurrencyEquivalence::AreSame(posting.Amount->Commodity.Symbol, currency)) {
-        sum += posting.Amount->Amount;
-      }
-    }
-    return sum.Round(2, MidpointRounding::AwayFromZero);
-  }
-  for (const Posting& posting : *record.Postings) {
-    if (&posting == primary || (primary && posting == *primary)) continue;
-    if (posting.IsVirtual() || !posting.Amount) continue;
-    const Decimal rate =
-        record.GetInlinePrice(posting.Amount->Commodity.Symbol, currency).value_or(Decimal::One);
-    sum += posting.Amount->Amount * rate;
-  }
-  return (-sum).Round(2, MidpointRounding::AwayFromZero);
 }
 
 // ---- the split editor ----
@@ -833,7 +793,7 @@ QCoro::Task<> RecordRowViewModel::ApproveSplitAsync() {
 void RecordRowViewModel::CancelSplit() {
   SetIsEditingSplit(false);
   // A transfer is edited as lines too; cancelling shows its stored lines again.
-  if (backing_ && (IsSplitRecord(*backing_) || backing_->IsTransfer())) {
+  if (backing_ && (RecordRowRules::IsSplitRecord(*backing_) || backing_->IsTransfer())) {
     FlagGuard loading(is_loading_);
     LoadSplitLinesFromRecord(*backing_);
     RecalculateAmountRemaining();
@@ -873,23 +833,6 @@ void RecordRowViewModel::RecalculateAmountRemaining() {
   OnPropertyChanged(QStringLiteral("IsSingleCommodity"));
   OnPropertyChanged(QStringLiteral("EditorSummary"));
   OnPropertyChanged(QStringLiteral("EditorTooltip"));
-}
-
-bool RecordRowViewModel::IsSplitRecord(const Record& record) {
-  int others = 0;
-  int holdings = 0;
-  bool any_asset = false;
-  for (const Posting& posting : *record.Postings) {
-    if (posting.IsVirtual()) continue;
-    if (posting.IsAssetOrLiability()) {
-      any_asset = true;
-    } else {
-      ++others;
-    }
-    if (posting.IsHolding()) ++holdings;
-  }
-  if (any_asset) return others > 1;
-  return others - (holdings == 1 ? 1 : 0) > 1;
 }
 
 std::optional<Decimal> RecordRowViewModel::GetCostRate(const Posting& posting,

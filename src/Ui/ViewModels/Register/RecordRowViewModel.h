@@ -245,9 +245,6 @@ class RecordRowViewModel : public ViewModelBase {
   void CancelEdit();
   Q_INVOKABLE void cancelEdit() { CancelEdit(); }
 
-  static Decimal GetHeadlineAmount(const Record& record, const Posting* primary, SplitMode mode,
-                                   const QString& currency);
-
   // Payee suggestions for the text typed so far.
   std::vector<AutoCompleteRow> PopulatePayeeOptions(const QString& text) const;
   // The same for a row in `account` with `amount` (none for 0); safe on a worker thread over a
@@ -275,7 +272,6 @@ class RecordRowViewModel : public ViewModelBase {
   QCoro::Task<> RemoveSplitAsync();
   void RecalculateAmountRemaining();
   void LoadSplitLinesFromRecord(const Record& record);
-  static bool IsSplitRecord(const Record& record);
   static std::optional<Decimal> GetCostRate(const Posting& posting, const QString& currency);
   SplitLineViewModel* CreateSplitLine();
   void RemoveSplitLine(SplitLineViewModel* line);
