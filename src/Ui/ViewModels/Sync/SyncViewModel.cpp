@@ -148,10 +148,8 @@ QCoro::Task<> SyncViewModel::OnChildDelete(SyncRemoteItemViewModel* card) {
       SetErrorMessage(written.Error().Message);
       co_return;
     }
-  } catch (const OperationCancelledException&) {
-    throw;
   } catch (...) {
-    SetErrorMessage(QStringLiteral("Delete failed: ") + ExceptionMessage(std::current_exception()));
+    SetErrorMessage(CaughtFailureMessage(QStringLiteral("Delete failed: ")));
     co_return;
   }
   // The remote is gone from the stored list: its passwords and tokens go too. (While the list
