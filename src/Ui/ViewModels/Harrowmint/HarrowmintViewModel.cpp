@@ -526,12 +526,11 @@ QCoro::Task<> HarrowmintViewModel::SyncSelectedAsync() {
     } catch (const OperationCancelledException&) {
       // The review (or the screen) went away meanwhile.
     }
-  } catch (const OperationCancelledException&) {
-    throw;
   } catch (...) {
+    const QString message = CaughtFailureMessage(QStringLiteral("Sync failed: "));
     output_buffer_.reset();
     output_timer_->stop();
-    SetErrorMessage(QStringLiteral("Sync failed: ") + ExceptionMessage(std::current_exception()));
+    SetErrorMessage(message);
   }
 }
 

@@ -705,10 +705,8 @@ QCoro::Task<bool> ImportReviewViewModel::ApplyAsync() {
         }
       }
     }
-  } catch (const OperationCancelledException&) {
-    throw;
-  } catch (const std::exception& error) {
-    failure = QStringLiteral("Import failed: ") + ExceptionMessage(error);
+  } catch (const std::exception&) {
+    failure = CaughtFailureMessage(QStringLiteral("Import failed: "));
   }
   if (failure) SetErrorMessage(*failure);
   SetIsApplying(false);

@@ -617,11 +617,9 @@ QCoro::Task<std::optional<bool>> SyncRemoteItemViewModel::HoldsSecretAsync(QStri
     const std::optional<QString> stored =
         co_await WhileAlive(secrets->GetSecretAsync(key, LifetimeToken()));
     co_return stored && !stored->isEmpty();
-  } catch (const OperationCancelledException&) {
-    throw;
   } catch (...) {
     // A locked or missing keychain: the card says why it cannot tell whether it is signed in.
-    SetErrorMessage(ExceptionMessage(std::current_exception()));
+    SetErrorMessage(CaughtFailureMessage());
   }
   co_return std::nullopt;
 }

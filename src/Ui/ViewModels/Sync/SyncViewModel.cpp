@@ -128,13 +128,9 @@ QCoro::Task<bool> SyncViewModel::OnChildSave(SyncRemoteItemViewModel* card) {
       co_return false;
     }
     co_return true;
-  } catch (const OperationCancelledException&) {
-    throw;
   } catch (...) {
-    if (guarded) {
-      guarded->SetErrorMessage(QStringLiteral("Save failed: ") +
-                               ExceptionMessage(std::current_exception()));
-    }
+    const QString message = CaughtFailureMessage(QStringLiteral("Save failed: "));
+    if (guarded) guarded->SetErrorMessage(message);
     co_return false;
   }
 }
