@@ -13,6 +13,16 @@ bool IsCategoryType(AccountType type) {
   return type == AccountType::Income() || type == AccountType::Expense();
 }
 
+std::optional<Decimal> CostRate(const Posting& posting, const QString& currency) {
+  if (!posting.Cost() ||
+      !CurrencyEquivalence::AreSame(posting.Cost()->Amount.Commodity.Symbol, currency)) {
+    return std::nullopt;
+  }
+  if (!posting.Cost()->IsTotal) return posting.Cost()->Amount.Amount.Abs();
+  if (!posting.Amount || posting.Amount->Amount.IsZero()) return std::nullopt;
+  return posting.Cost()->Amount.Amount.Abs() / posting.Amount->Amount.Abs();
+}
+
 }  // namespace
 
 bool RecordRowRules::IsSplitRecord(const Record& record) {
@@ -70,6 +80,15 @@ Decimal RecordRowRules::HeadlineAmount(const Record& record, const Posting* prim
     sum += posting.Amount->Amount * rate;
   }
   return (-sum).Round(2, MidpointRounding::AwayFromZero);
+}
+
+Decimal RecordRowRules::LineRate(const Record& record, const Posting& posting,
+                                 const QString& line_currency, const QString& currency) {
+  if (CurrencyEquivalence::AreSame(line_currency, currency)) return Decimal::One;
+  if (std::optional<Decimal> inline_rate = record.GetInlinePrice(line_currency, currency)) {
+    return *inline_rate;
+  }
+  return CostRate(posting, currency).value_or(Decimal::One);
 }
 
 QString RecordRowRules::Payee(const Record& record, const Posting* primary,

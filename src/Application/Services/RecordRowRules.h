@@ -31,6 +31,11 @@ class RecordRowRules final {
   // `currency`, both rounded to cents.
   static Decimal HeadlineAmount(const Record& record, const Posting* primary, bool balance,
                                 const QString& currency);
+  // The rate a split line in `line_currency` counts at in the row's `currency`: one for the same
+  // currency, else the record's inline price, else the posting's cost in `currency` (a unit
+  // cost, or a total cost over the posting's quantity), else one.
+  static Decimal LineRate(const Record& record, const Posting& posting,
+                          const QString& line_currency, const QString& currency);
   // For a transfer seen from `account_name`: "Transfer" (or "Payment" when either side is a
   // credit card), " To: " when money leaves the row's posting, else " From: ", and the first other
   // asset or liability's name. Any other record keeps its own payee. `is_credit_card` may be empty.

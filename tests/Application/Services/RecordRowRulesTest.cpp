@@ -28,6 +28,12 @@ Posting Priced(Posting posting, const char* price, bool total, const QString& co
   return posting;
 }
 
+Posting Costed(Posting posting, const char* cost, bool total, const QString& commodity = "$") {
+  posting.SetCost(CostBasis{.Amount = Money(Decimal::Parse(QString::fromLatin1(cost)), commodity),
+                            .IsTotal = total});
+  return posting;
+}
+
 Record Make(std::vector<Posting> postings) {
   Record record;
   record.Payee = "Grocer";
@@ -196,6 +202,41 @@ TEST(RecordRowRulesTest, OnlyATransferWithAnAmountGetsATransferPayee) {
   const Record card =
       Make({At("Assets:Checking", "-100"), At("Liabilities:CreditCard:Visa", "100")});
   EXPECT_EQ(RecordRowRules::Payee(card, &(*card.Postings)[0], "Checking", {}), "Transfer To: Visa");
+}
+
+TEST(RecordRowRulesTest, ASplitLineCountsAtTheRecordsPriceElseItsCost) {
+  struct Case {
+    const char* name;
+    std::vector<Posting> postings;
+    const char* expected;
+  };
+  // The line is the first posting, in EUR, shown in a dollar row.
+  const std::vector<Case> cases = {
+      {"an inline unit price", {Priced(At("Assets:Euro", "10", "EUR"), "1.2", false)}, "1.2"},
+      {"an inline total price", {Priced(At("Assets:Euro", "10", "EUR"), "11", true)}, "1.1"},
+      {"the price comes before the cost",
+       {Costed(Priced(At("Assets:Euro", "10", "EUR"), "1.2", false), "1.5", false)},
+       "1.2"},
+      {"a unit cost", {Costed(At("Assets:Euro", "-10", "EUR"), "-1.3", false)}, "1.3"},
+      {"a total cost over the quantity",
+       {Costed(At("Assets:Euro", "-10", "EUR"), "14", true)},
+       "1.4"},
+      {"a cost in another currency counts one to one",
+       {Costed(At("Assets:Euro", "10", "EUR"), "9", false, "GBP")},
+       "1"},
+      {"a total cost of nothing counts one to one",
+       {Costed(At("Assets:Euro", "0", "EUR"), "14", true)},
+       "1"},
+      {"neither", {At("Assets:Euro", "10", "EUR")}, "1"},
+  };
+  for (const Case& c : cases) {
+    const Record record = Make(c.postings);
+    EXPECT_EQ(RecordRowRules::LineRate(record, (*record.Postings)[0], "EUR", "$"),
+              Decimal::Parse(QString::fromLatin1(c.expected)))
+        << c.name;
+  }
+  const Record same = Make({Priced(At("Assets:Cash", "10"), "2", false)});
+  EXPECT_EQ(RecordRowRules::LineRate(same, (*same.Postings)[0], "$", "$"), Decimal::One);
 }
 
 }  // namespace record_row_rules_test

@@ -4,7 +4,6 @@
 #include <QSet>
 #include <algorithm>
 
-#include "Application/Services/FuzzySearchService.h"
 #include "Application/Services/RecordRowEdit.h"
 #include "Application/Services/RecordRowRules.h"
 #include "Common/OffThread.h"
@@ -12,6 +11,7 @@
 #include "Domain/ValueObjects/CategoryPath.h"
 #include "Domain/ValueObjects/CurrencyEquivalence.h"
 #include "Ui/Converters/CurrencyFormatConverter.h"
+#include "Ui/ViewModels/Register/PayeeSuggestions.h"
 #include "Ui/ViewModels/SignedAmountText.h"
 
 namespace quintavel {
@@ -451,7 +451,7 @@ AutoCompletePopulator* RecordRowViewModel::PayeePopulator() {
           const QDate today = Today();
           auto work = [context = std::move(context), account, amount, text, today, cancel] {
             if (cancel.IsCancellationRequested()) return std::vector<AutoCompleteRow>();
-            return PopulatePayeeOptions(*context, account, amount, text, today);
+            return PayeeSuggestions::For(*context, account, amount, text, today);
           };
           QCoro::Task<std::vector<AutoCompleteRow>> populating = RunOnPoolAsync(std::move(work));
           const std::vector<AutoCompleteRow> rows = co_await std::move(populating);
@@ -464,49 +464,9 @@ AutoCompletePopulator* RecordRowViewModel::PayeePopulator() {
 
 std::vector<AutoCompleteRow> RecordRowViewModel::PopulatePayeeOptions(const QString& text) const {
   if (!context_) return {};
-  return PopulatePayeeOptions(*context_, account_name_,
-                              amount_.IsZero() ? std::nullopt : std::optional<Decimal>(amount_),
-                              text, Today());
-}
-
-std::vector<AutoCompleteRow> RecordRowViewModel::PopulatePayeeOptions(
-    const RecordContext& context, const QString& account, const std::optional<Decimal>& amount,
-    const QString& text, const QDate& today) {
-  std::vector<AutoCompleteRow> rows;
-  const bool searching = !IsBlank(text);
-
-  std::vector<TransferPayee> transfers =
-      context.GetTransferPayeeSuggestions(account, amount, today);
-  if (searching) {
-    transfers =
-        FuzzySearchService::Search(
-            std::move(transfers), text,
-            std::vector<FuzzyField<TransferPayee>>{[](const TransferPayee& row) {
-              return row.TransferAccount() ? row.TransferAccount()->Path.DisplayName() : QString();
-            }})
-            .ToVector();
-  }
-  if (!transfers.empty()) {
-    rows.push_back(PayeeGroup(QStringLiteral("Payments and Transfers")));
-    rows.insert(rows.end(), transfers.begin(), transfers.end());
-  }
-
-  std::vector<KnownPayee> known;
-  bool more = false;
-  if (searching) {
-    known = FuzzySearchService::Search(
-                context.GetAllKnownPayees(), text,
-                std::vector<FuzzyField<KnownPayee>>{[](const KnownPayee& row) { return row.Text; }})
-                .ToVector();
-    if (known.empty()) return rows;
-  } else {
-    known = context.GetTopKnownPayees(25, account, today);
-    more = context.GetAvailablePayees().size() > 25;
-  }
-  rows.push_back(PayeeGroup(QStringLiteral("Known Payees")));
-  rows.insert(rows.end(), known.begin(), known.end());
-  if (more) rows.push_back(PayeeGroup(QStringLiteral("Type to search all payees...")));
-  return rows;
+  return PayeeSuggestions::For(*context_, account_name_,
+                               amount_.IsZero() ? std::nullopt : std::optional<Decimal>(amount_),
+                               text, Today());
 }
 
 // ---- loading ----
@@ -835,17 +795,6 @@ void RecordRowViewModel::RecalculateAmountRemaining() {
   OnPropertyChanged(QStringLiteral("EditorTooltip"));
 }
 
-std::optional<Decimal> RecordRowViewModel::GetCostRate(const Posting& posting,
-                                                       const QString& currency) {
-  if (!posting.Cost() ||
-      !CurrencyEquivalence::AreSame(posting.Cost()->Amount.Commodity.Symbol, currency)) {
-    return std::nullopt;
-  }
-  if (!posting.Cost()->IsTotal) return posting.Cost()->Amount.Amount.Abs();
-  if (!posting.Amount || posting.Amount->Amount.IsZero()) return std::nullopt;
-  return posting.Cost()->Amount.Amount.Abs() / posting.Amount->Amount.Abs();
-}
-
 SplitLineViewModel* RecordRowViewModel::CreateSplitLine() {
   auto* line = new SplitLineViewModel(
       [this](SplitLineViewModel* removed) { RemoveSplitLine(removed); },
@@ -886,15 +835,7 @@ void RecordRowViewModel::LoadSplitLinesFromRecord(const Record& record) {
       if (line_currency.isEmpty()) line_currency = currency_;
       line->SetRowCurrency(currency_);
       line->SetCurrency(line_currency);
-      Decimal rate = Decimal::One;
-      if (!CurrencyEquivalence::AreSame(line_currency, currency_)) {
-        if (std::optional<Decimal> inline_rate = record.GetInlinePrice(line_currency, currency_)) {
-          rate = *inline_rate;
-        } else if (std::optional<Decimal> cost_rate = GetCostRate(posting, currency_)) {
-          rate = *cost_rate;
-        }
-      }
-      line->SetConversionRate(rate);
+      line->SetConversionRate(RecordRowRules::LineRate(record, posting, line_currency, currency_));
       const bool category = IsCategoryType(posting.Account.InferType());
       line->SetAmount(category ? -posting.Amount->Amount : posting.Amount->Amount);
     }
