@@ -10,6 +10,7 @@
 #include "Application/Contracts/IHarrowmintService.h"
 #include "Application/Contracts/IHttpClientFactory.h"
 #include "Application/Contracts/ISettingsService.h"
+#include "Infrastructure/Harrowmint/HarrowmintInstaller.h"
 
 namespace quintavel {
 
@@ -75,18 +76,6 @@ class HarrowmintService final : public IHarrowmintService {
   // The release folder's platform folder for this machine ("linux-x64", "osx-arm64", ...).
   static QString GetPlatformIdentifier();
 
-  // Steps of the operations above.
-  static void EnsureExecutable(const QString& path);
-  // The installed tool's version without leading "v"s; none when it cannot be read, and when
-  // the version command has not finished within the time limit (it is then killed).
-  std::optional<QString> GetInstalledVersion() const;
-  QCoro::Task<std::optional<QString>> GetVersionFromExecutableAsync(CancellationToken cancel);
-  // Runs the version command of the executable at the default path.
-  QCoro::Task<std::pair<bool, std::optional<QString>>> VerifyExecutableAsync(
-      CancellationToken cancel);
-  QCoro::Task<> FreshInstallAsync(HarrowmintState previous, CancellationToken cancel);
-  QCoro::Task<> SelfUpdateAsync(HarrowmintState previous, CancellationToken cancel);
-
   // Sync helpers.
   static std::optional<QString> TryExtractBankId(const std::optional<QString>& script_path);
   static QMap<QString, QString> BuildAccountFilterEnvVars(const std::vector<BankAccount>& accounts);
@@ -100,13 +89,6 @@ class HarrowmintService final : public IHarrowmintService {
 
   void SetState(HarrowmintState state);
   bool ExecutableExists() const;
-  // InstalledState with the version when the effective path holds a file, else NotInstalled.
-  HarrowmintState StateOfInstallation() const;
-  // The same two, asking the tool for its version on the thread pool: running it waits for a
-  // child process, which a coroutine resumed on the UI thread must not do there.
-  QCoro::Task<HarrowmintState> StateOfInstallationAsync() const;
-  QCoro::Task<std::optional<QString>> InstalledVersionAsync() const;
-  QUrl ReleaseFileUrl(const QString& file) const;
   void SetCurrent(const std::shared_ptr<ToolProcess>& process);
 
   std::shared_ptr<ISettingsService> settings_;
@@ -121,6 +103,7 @@ class HarrowmintService final : public IHarrowmintService {
   std::shared_ptr<ToolProcess> current_process_;
   std::shared_ptr<CancellationTokenSource> current_cancel_;
   std::shared_ptr<Subscribers> subscribers_;
+  HarrowmintInstaller installer_;
 };
 
 }  // namespace quintavel

@@ -70,6 +70,16 @@ void ViewModelBase::StartAsync(QCoro::Task<> task) {
   }(std::move(task));
 }
 
+QString ViewModelBase::CaughtFailureMessage(const QString& prefix) {
+  try {
+    throw;
+  } catch (const OperationCancelledException&) {
+    throw;
+  } catch (...) {
+    return prefix + ExceptionMessage(std::current_exception());
+  }
+}
+
 void ViewModelBase::OnPropertyChanging(const QString& name) { emit PropertyChanging(name); }
 
 void ViewModelBase::OnPropertyChanged(const QString& name) {

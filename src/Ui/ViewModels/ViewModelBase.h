@@ -143,6 +143,17 @@ class ViewModelBase : public QObject {
   // other exception goes to the unhandled UI exception handler (the shell's error strip).
   static void StartAsync(QCoro::Task<> task);
 
+  // For the catch (...) block of a screen's work, which lets a cancellation pass and says any
+  // other failure in ErrorMessage: rethrows a cancellation (the user's, or this view model's end,
+  // before the block touches a member), else answers `prefix` followed by the failure's message.
+  //
+  //   } catch (...) {
+  //     SetErrorMessage(CaughtFailureMessage(QStringLiteral("Failed to load: ")));
+  //   }
+  //
+  // Only inside a catch block.
+  static QString CaughtFailureMessage(const QString& prefix = {});
+
  signals:
   void PropertyChanging(const QString& name);
   void PropertyChanged(const QString& name);

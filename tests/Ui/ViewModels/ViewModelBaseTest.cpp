@@ -2,6 +2,8 @@
 
 #include <QSignalSpy>
 #include <memory>
+#include <stdexcept>
+#include <vector>
 
 #include "Common/Exceptions.h"
 #include "Common/TaskCompletionSource.h"
@@ -171,6 +173,44 @@ TEST(ViewModelBaseTest, AStartedLoadEndedByTheViewModelsDestructionReportsNothin
   testing::DrainEvents();
   EXPECT_EQ(reported, 1);
   SetUnhandledUiExceptionHandler({});
+}
+
+// What a catch (...) block makes of `error` through CaughtFailureMessage.
+QString CaughtAs(const std::exception_ptr& error, const QString& prefix) {
+  try {
+    std::rethrow_exception(error);
+  } catch (...) {
+    return ViewModelBase::CaughtFailureMessage(prefix);
+  }
+}
+
+TEST(ViewModelBaseTest, ACaughtFailureIsSaidWithItsPrefixAndACancellationPassesOn) {
+  struct Case {
+    const char* name;
+    std::exception_ptr error;
+    QString prefix;
+    QString expected;
+  };
+  const std::vector<Case> cases = {
+      {"our own failure",
+       std::make_exception_ptr(InvalidOperationException(QStringLiteral("no journal"))),
+       QStringLiteral("Failed to load: "), QStringLiteral("Failed to load: no journal")},
+      {"a library's failure", std::make_exception_ptr(std::runtime_error("disk full")),
+       QStringLiteral("Save failed: "), QStringLiteral("Save failed: disk full")},
+      {"something not an exception", std::make_exception_ptr(7), QStringLiteral("Sync failed: "),
+       QStringLiteral("Sync failed: Unknown error")},
+      {"no prefix", std::make_exception_ptr(InvalidOperationException(QStringLiteral("bare"))),
+       QString(), QStringLiteral("bare")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CaughtAs(c.error, c.prefix), c.expected) << c.name;
+
+  // A cancellation is rethrown as it came: the view model's own end stays told apart.
+  EXPECT_THROW(
+      CaughtAs(std::make_exception_ptr(OperationCancelledException()), QStringLiteral("x")),
+      OperationCancelledException);
+  EXPECT_THROW(
+      CaughtAs(std::make_exception_ptr(ViewModelDestroyedException()), QStringLiteral("x")),
+      ViewModelDestroyedException);
 }
 
 // A row whose save answers after a reload that may replace the row.

@@ -266,11 +266,8 @@ QCoro::Task<> HarrowmintViewModel::SaveFormAsync() {
       co_return;
     }
     SetIsFormOpen(false);
-  } catch (const OperationCancelledException&) {
-    throw;
   } catch (...) {
-    SetErrorMessage(QStringLiteral("Failed to save account: ") +
-                    ExceptionMessage(std::current_exception()));
+    SetErrorMessage(CaughtFailureMessage(QStringLiteral("Failed to save account: ")));
   }
 }
 
@@ -290,11 +287,8 @@ QCoro::Task<> HarrowmintViewModel::ClearCredentialsAsync() {
     SetFormUsername(QString());
     SetFormPassword(QString());
     SetSuccessMessage(QStringLiteral("Saved credentials cleared"));
-  } catch (const OperationCancelledException&) {
-    throw;
   } catch (...) {
-    SetErrorMessage(QStringLiteral("Failed to clear credentials: ") +
-                    ExceptionMessage(std::current_exception()));
+    SetErrorMessage(CaughtFailureMessage(QStringLiteral("Failed to clear credentials: ")));
   }
 }
 

@@ -219,11 +219,8 @@ QCoro::Task<> HarrowmintViewModel::LoadAsync() {
     }
     if (accounts_.Items().size() == 1) accounts_.At(0)->SetIsSelected(true);
     if (!accounts_.IsEmpty()) StartAsync(CheckCredentialsAsync());
-  } catch (const OperationCancelledException&) {
-    throw;
   } catch (...) {
-    SetErrorMessage(QStringLiteral("Failed to load accounts: ") +
-                    ExceptionMessage(std::current_exception()));
+    SetErrorMessage(CaughtFailureMessage(QStringLiteral("Failed to load accounts: ")));
   }
   SetIsLoading(false);
 }
@@ -337,11 +334,8 @@ QCoro::Task<> HarrowmintViewModel::RemoveAccountAsync(BankAccountViewModel* row)
       const QString password_key = bank_id + QStringLiteral("_password");
       co_await WhileAlive(credentials_->DeleteCredentialAsync(password_key, LifetimeToken()));
     }
-  } catch (const OperationCancelledException&) {
-    throw;
   } catch (...) {
-    SetErrorMessage(QStringLiteral("Failed to remove account: ") +
-                    ExceptionMessage(std::current_exception()));
+    SetErrorMessage(CaughtFailureMessage(QStringLiteral("Failed to remove account: ")));
   }
 }
 
@@ -521,12 +515,11 @@ QCoro::Task<> HarrowmintViewModel::SyncSelectedAsync() {
     } catch (const OperationCancelledException&) {
       // The review (or the screen) went away meanwhile.
     }
-  } catch (const OperationCancelledException&) {
-    throw;
   } catch (...) {
+    const QString message = CaughtFailureMessage(QStringLiteral("Sync failed: "));
     output_buffer_.reset();
     output_timer_->stop();
-    SetErrorMessage(QStringLiteral("Sync failed: ") + ExceptionMessage(std::current_exception()));
+    SetErrorMessage(message);
   }
 }
 

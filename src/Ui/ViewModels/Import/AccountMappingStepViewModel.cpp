@@ -90,11 +90,8 @@ QCoro::Task<> AccountMappingStepViewModel::NextAsync() {
       SetErrorMessage(QStringLiteral("Failed to save mappings: ") + saved.Error().Message);
       co_return;
     }
-  } catch (const OperationCancelledException&) {
-    throw;
   } catch (...) {
-    SetErrorMessage(QStringLiteral("Failed to save mappings: ") +
-                    ExceptionMessage(std::current_exception()));
+    SetErrorMessage(CaughtFailureMessage(QStringLiteral("Failed to save mappings: ")));
     co_return;
   }
   emit NextRequested(this);

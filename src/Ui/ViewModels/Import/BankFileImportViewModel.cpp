@@ -461,10 +461,8 @@ QCoro::Task<> BankFileImportViewModel::ImportRecordsAsync() {
     QCoro::Task<> hand_on = HandRowsOnAsync(std::move(converted.Records), QStringLiteral("CSV"),
                                             std::move(converted.UnreadLines));
     co_await std::move(hand_on);
-  } catch (const OperationCancelledException&) {
-    throw;
   } catch (...) {
-    SetErrorMessage(QStringLiteral("Import failed: ") + ExceptionMessage(std::current_exception()));
+    SetErrorMessage(CaughtFailureMessage(QStringLiteral("Import failed: ")));
   }
 }
 
@@ -512,10 +510,8 @@ QCoro::Task<> BankFileImportViewModel::ImportOfxRecordsAsync() {
     QCoro::Task<> hand_on =
         HandRowsOnAsync(std::move(records), QStringLiteral("OFX"), std::move(unread_lines));
     co_await std::move(hand_on);
-  } catch (const OperationCancelledException&) {
-    throw;
   } catch (...) {
-    SetErrorMessage(QStringLiteral("Import failed: ") + ExceptionMessage(std::current_exception()));
+    SetErrorMessage(CaughtFailureMessage(QStringLiteral("Import failed: ")));
   }
 }
 

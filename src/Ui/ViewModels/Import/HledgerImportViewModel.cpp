@@ -397,10 +397,8 @@ QCoro::Task<> HledgerImportViewModel::ImportRulesAsync(QString path) {
     } else {
       load_failure = loaded.Error().Message;
     }
-  } catch (const OperationCancelledException&) {
-    throw;
   } catch (...) {
-    load_failure = ExceptionMessage(std::current_exception());
+    load_failure = CaughtFailureMessage();
   }
   if (load_failure) {
     SetRulesErrorMessage(QStringLiteral("Failed to load existing rules: ") + *load_failure);

@@ -123,11 +123,8 @@ QCoro::Task<> ImportService::CreateJournalFromBankFileAsync(std::vector<BankReco
       QCoro::Task<> records = ShowRecordsAsync();
       co_await std::move(records);
     }
-  } catch (const OperationCancelledException&) {
-    throw;
   } catch (...) {
-    SetErrorMessage(QStringLiteral("Failed to create journal: ") +
-                    ExceptionMessage(std::current_exception()));
+    SetErrorMessage(CaughtFailureMessage(QStringLiteral("Failed to create journal: ")));
   }
   SetIsLoading(false);
 }
@@ -139,10 +136,8 @@ QCoro::Task<> ImportService::RunBusyAsync(QString prefix,
   try {
     QCoro::Task<> run = WhileAlive(operation());
     co_await std::move(run);
-  } catch (const OperationCancelledException&) {
-    throw;
   } catch (...) {
-    SetErrorMessage(prefix + QStringLiteral(": ") + ExceptionMessage(std::current_exception()));
+    SetErrorMessage(CaughtFailureMessage(prefix + QStringLiteral(": ")));
   }
   SetIsLoading(false);
 }
@@ -504,11 +499,9 @@ QCoro::Task<> ImportService::CreateJournalFromSimpleFinAsync(
       QCoro::Task<> records = ShowRecordsAsync();
       co_await std::move(records);
     }
-  } catch (const OperationCancelledException&) {
-    throw;
   } catch (...) {
-    SetErrorMessage(QStringLiteral("Failed to create journal from SimpleFIN: ") +
-                    ExceptionMessage(std::current_exception()));
+    SetErrorMessage(
+        CaughtFailureMessage(QStringLiteral("Failed to create journal from SimpleFIN: ")));
   }
 }
 

@@ -40,11 +40,8 @@ QCoro::Task<> NewJournalAccountReviewViewModel::ConfirmAsync() {
       QCoro::Task<> confirmed = WhileAlive(confirm_(FullPaths()));
       co_await std::move(confirmed);
     }
-  } catch (const OperationCancelledException&) {
-    throw;
   } catch (...) {
-    SetErrorMessage(QStringLiteral("Failed to create journal: ") +
-                    ExceptionMessage(std::current_exception()));
+    SetErrorMessage(CaughtFailureMessage(QStringLiteral("Failed to create journal: ")));
   }
   SetIsLoading(false);
 }

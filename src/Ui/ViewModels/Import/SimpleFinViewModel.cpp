@@ -130,11 +130,8 @@ QCoro::Task<> SimpleFinViewModel::LoadCoreAsync() {
         ResetDateFilter(earliest, today);
       }
     }
-  } catch (const OperationCancelledException&) {
-    throw;
   } catch (...) {
-    SetErrorMessage(QStringLiteral("Failed to load: ") +
-                    ExceptionMessage(std::current_exception()));
+    SetErrorMessage(CaughtFailureMessage(QStringLiteral("Failed to load: ")));
   }
   SetIsLoading(false);
 }
@@ -236,11 +233,8 @@ QCoro::Task<> SimpleFinViewModel::ClaimTokenAsync() {
                            "afterwards."));
       }
     }
-  } catch (const OperationCancelledException&) {
-    throw;
   } catch (...) {
-    SetErrorMessage(QStringLiteral("Failed to connect: ") +
-                    ExceptionMessage(std::current_exception()));
+    SetErrorMessage(CaughtFailureMessage(QStringLiteral("Failed to connect: ")));
   }
   SetIsLoading(false);
 }
@@ -304,11 +298,8 @@ QCoro::Task<> SimpleFinViewModel::RefreshAccountsAsync() {
       ShowRows(std::move(rows));
       SetHasUnsavedMappings(false);
     }
-  } catch (const OperationCancelledException&) {
-    throw;
   } catch (...) {
-    SetErrorMessage(QStringLiteral("Failed to fetch accounts: ") +
-                    ExceptionMessage(std::current_exception()));
+    SetErrorMessage(CaughtFailureMessage(QStringLiteral("Failed to fetch accounts: ")));
   }
   SetIsLoading(false);
 }
@@ -360,11 +351,8 @@ QCoro::Task<> SimpleFinViewModel::SaveMappingsAsync() {
     } else {
       SetErrorMessage(QStringLiteral("Failed to save mappings: ") + saved.Error().Message);
     }
-  } catch (const OperationCancelledException&) {
-    throw;
   } catch (...) {
-    SetErrorMessage(QStringLiteral("Failed to save mappings: ") +
-                    ExceptionMessage(std::current_exception()));
+    SetErrorMessage(CaughtFailureMessage(QStringLiteral("Failed to save mappings: ")));
   }
 }
 
@@ -446,10 +434,8 @@ QCoro::Task<> SimpleFinViewModel::SyncSelectedAsync() {
         co_await std::move(import);
       }
     }
-  } catch (const OperationCancelledException&) {
-    throw;
   } catch (...) {
-    SetErrorMessage(QStringLiteral("Sync failed: ") + ExceptionMessage(std::current_exception()));
+    SetErrorMessage(CaughtFailureMessage(QStringLiteral("Sync failed: ")));
   }
   SetIsLoading(false);
 }
@@ -592,11 +578,8 @@ QCoro::Task<> SimpleFinViewModel::DisconnectAsync() {
     accounts_.Clear();
     OnPropertyChanged(QStringLiteral("HasEnabledAccounts"));
     SetIsSetupMode(true);
-  } catch (const OperationCancelledException&) {
-    throw;
   } catch (...) {
-    SetErrorMessage(QStringLiteral("Failed to disconnect: ") +
-                    ExceptionMessage(std::current_exception()));
+    SetErrorMessage(CaughtFailureMessage(QStringLiteral("Failed to disconnect: ")));
   }
   SetIsLoading(false);
 }

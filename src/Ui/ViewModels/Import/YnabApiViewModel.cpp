@@ -95,11 +95,8 @@ QCoro::Task<> YnabApiViewModel::LoadCoreAsync() {
         }
       }
     }
-  } catch (const OperationCancelledException&) {
-    throw;
   } catch (...) {
-    SetErrorMessage(QStringLiteral("Failed to load: ") +
-                    ExceptionMessage(std::current_exception()));
+    SetErrorMessage(CaughtFailureMessage(QStringLiteral("Failed to load: ")));
   }
   SetIsLoading(false);
 }
@@ -132,11 +129,8 @@ QCoro::Task<> YnabApiViewModel::ConnectAsync() {
       SetPat(QString());
       SetIsSetupMode(false);
     }
-  } catch (const OperationCancelledException&) {
-    throw;
   } catch (...) {
-    SetErrorMessage(QStringLiteral("Failed to connect: ") +
-                    ExceptionMessage(std::current_exception()));
+    SetErrorMessage(CaughtFailureMessage(QStringLiteral("Failed to connect: ")));
   }
   SetIsLoading(false);
 }
@@ -176,10 +170,8 @@ QCoro::Task<> YnabApiViewModel::ImportAsync() {
       QCoro::Task<> import = WhileAlive(callback(std::move(fetched).Value()));
       co_await std::move(import);
     }
-  } catch (const OperationCancelledException&) {
-    throw;
   } catch (...) {
-    SetErrorMessage(QStringLiteral("Import failed: ") + ExceptionMessage(std::current_exception()));
+    SetErrorMessage(CaughtFailureMessage(QStringLiteral("Import failed: ")));
   }
   SetIsLoading(false);
 }
@@ -203,11 +195,8 @@ QCoro::Task<> YnabApiViewModel::DisconnectAsync() {
     SetSelectedBudget(std::nullopt);
     SetPat(QString());
     SetIsSetupMode(true);
-  } catch (const OperationCancelledException&) {
-    throw;
   } catch (...) {
-    SetErrorMessage(QStringLiteral("Failed to disconnect: ") +
-                    ExceptionMessage(std::current_exception()));
+    SetErrorMessage(CaughtFailureMessage(QStringLiteral("Failed to disconnect: ")));
   }
   SetIsLoading(false);
 }

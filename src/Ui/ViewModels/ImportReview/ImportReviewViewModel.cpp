@@ -16,6 +16,7 @@
 #include "Application/Contracts/IRecordRepo.h"
 #include "Application/Contracts/IRulesRepo.h"
 #include "Application/Services/ImportReviewChanges.h"
+#include "Application/Services/ImportRulePreview.h"
 #include "Common/Bus/Commands.h"
 #include "Common/Bus/Events.h"
 #include "Common/Exceptions.h"
@@ -23,8 +24,6 @@
 #include "Domain/ImportReview/FilterWindow.h"
 #include "Domain/ImportReview/ImportReconciler.h"
 #include "Domain/ImportReview/ImportTagGenerator.h"
-#include "Domain/Services/RecordMatcher.h"
-#include "Domain/Services/RecordModifier.h"
 #include "Domain/ValueObjects/CategoryPath.h"
 
 namespace quintavel {
@@ -701,10 +700,8 @@ QCoro::Task<bool> ImportReviewViewModel::ApplyAsync() {
         }
       }
     }
-  } catch (const OperationCancelledException&) {
-    throw;
-  } catch (const std::exception& error) {
-    failure = QStringLiteral("Import failed: ") + ExceptionMessage(error);
+  } catch (const std::exception&) {
+    failure = CaughtFailureMessage(QStringLiteral("Import failed: "));
   }
   if (failure) SetErrorMessage(*failure);
   SetIsApplying(false);
@@ -807,44 +804,14 @@ std::optional<Record> ImportReviewViewModel::BuildTemporaryRecord(
 void ImportReviewViewModel::ApplyRulesToRow(ImportReviewRowViewModel* row) {
   std::optional<Record> record = BuildTemporaryRecord(*row);
   if (!record) return;
-  std::optional<QString> payee;
-  std::optional<QString> memo;
-  for (const AutomationRule& rule : loaded_rules_) {
-    if (!RecordMatcher::Matches(*record, rule.Conditions, row->Row().AccountPath)) continue;
-    if (!rule.Actions) continue;
-    std::optional<Record> changed = RecordModifier::ApplyActions(*record, *rule.Actions);
-    if (!changed) continue;
-    if (changed->Payee != record->Payee) payee = changed->Payee;
-    if (changed->Memo().value_or(QString()) != record->Memo().value_or(QString())) {
-      memo = changed->Memo().value_or(QString());
-    }
-    record = std::move(changed);
-  }
-  std::optional<QString> category;
-  if (const std::optional<quintavel::AccountPath> account = record->CategoryAccount()) {
-    // An income category keeps its root: the bare name reads back as an expense category.
-    category = account->InferType() == AccountType::Income() ? account->ToString()
-                                                             : account->DisplayName();
-  } else {
-    // A rule that sends the other side to an account (a transfer) shows that account whole.
-    for (const Posting& posting : *record->Postings) {
-      if (posting.IsVirtual() ||
-          posting.Account.ToString().compare(row->Row().AccountPath, Qt::CaseInsensitive) == 0) {
-        continue;
-      }
-      category = posting.Account.ToString();
-      break;
-    }
-  }
-  if (!category || *category == QLatin1String("Uncategorized")) {
-    const ReviewRow& review = row->Row();
-    if (review.BankRecord && !review.BankRecord->Category.isEmpty()) {
-      category = review.BankRecord->Category;
-    } else {
-      category.reset();
-    }
-  }
-  row->ApplyRuleResults(payee, memo, category);
+  const ReviewRow& review = row->Row();
+  const std::optional<QString> bank_category =
+      review.BankRecord && !review.BankRecord->Category.isEmpty()
+          ? std::optional<QString>(review.BankRecord->Category)
+          : std::nullopt;
+  const ImportRuleOutcome outcome = ImportRulePreview::Apply(std::move(*record), loaded_rules_,
+                                                             review.AccountPath, bank_category);
+  row->ApplyRuleResults(outcome.Payee, outcome.Memo, outcome.Category);
 }
 
 void ImportReviewViewModel::OnRuleSuggestionRequested(ImportReviewRowViewModel* /*row*/,

@@ -4,13 +4,14 @@
 #include <QSet>
 #include <algorithm>
 
-#include "Application/Services/FuzzySearchService.h"
 #include "Application/Services/RecordRowEdit.h"
+#include "Application/Services/RecordRowRules.h"
 #include "Common/OffThread.h"
 #include "Domain/Services/TransferPayeeResolver.h"
 #include "Domain/ValueObjects/CategoryPath.h"
 #include "Domain/ValueObjects/CurrencyEquivalence.h"
 #include "Ui/Converters/CurrencyFormatConverter.h"
+#include "Ui/ViewModels/Register/PayeeSuggestions.h"
 #include "Ui/ViewModels/SignedAmountText.h"
 
 namespace quintavel {
@@ -450,7 +451,7 @@ AutoCompletePopulator* RecordRowViewModel::PayeePopulator() {
           const QDate today = Today();
           auto work = [context = std::move(context), account, amount, text, today, cancel] {
             if (cancel.IsCancellationRequested()) return std::vector<AutoCompleteRow>();
-            return PopulatePayeeOptions(*context, account, amount, text, today);
+            return PayeeSuggestions::For(*context, account, amount, text, today);
           };
           QCoro::Task<std::vector<AutoCompleteRow>> populating = RunOnPoolAsync(std::move(work));
           const std::vector<AutoCompleteRow> rows = co_await std::move(populating);
@@ -463,49 +464,9 @@ AutoCompletePopulator* RecordRowViewModel::PayeePopulator() {
 
 std::vector<AutoCompleteRow> RecordRowViewModel::PopulatePayeeOptions(const QString& text) const {
   if (!context_) return {};
-  return PopulatePayeeOptions(*context_, account_name_,
-                              amount_.IsZero() ? std::nullopt : std::optional<Decimal>(amount_),
-                              text, Today());
-}
-
-std::vector<AutoCompleteRow> RecordRowViewModel::PopulatePayeeOptions(
-    const RecordContext& context, const QString& account, const std::optional<Decimal>& amount,
-    const QString& text, const QDate& today) {
-  std::vector<AutoCompleteRow> rows;
-  const bool searching = !IsBlank(text);
-
-  std::vector<TransferPayee> transfers =
-      context.GetTransferPayeeSuggestions(account, amount, today);
-  if (searching) {
-    transfers =
-        FuzzySearchService::Search(
-            std::move(transfers), text,
-            std::vector<FuzzyField<TransferPayee>>{[](const TransferPayee& row) {
-              return row.TransferAccount() ? row.TransferAccount()->Path.DisplayName() : QString();
-            }})
-            .ToVector();
-  }
-  if (!transfers.empty()) {
-    rows.push_back(PayeeGroup(QStringLiteral("Payments and Transfers")));
-    rows.insert(rows.end(), transfers.begin(), transfers.end());
-  }
-
-  std::vector<KnownPayee> known;
-  bool more = false;
-  if (searching) {
-    known = FuzzySearchService::Search(
-                context.GetAllKnownPayees(), text,
-                std::vector<FuzzyField<KnownPayee>>{[](const KnownPayee& row) { return row.Text; }})
-                .ToVector();
-    if (known.empty()) return rows;
-  } else {
-    known = context.GetTopKnownPayees(25, account, today);
-    more = context.GetAvailablePayees().size() > 25;
-  }
-  rows.push_back(PayeeGroup(QStringLiteral("Known Payees")));
-  rows.insert(rows.end(), known.begin(), known.end());
-  if (more) rows.push_back(PayeeGroup(QStringLiteral("Type to search all payees...")));
-  return rows;
+  return PayeeSuggestions::For(*context_, account_name_,
+                               amount_.IsZero() ? std::nullopt : std::optional<Decimal>(amount_),
+                               text, Today());
 }
 
 // ---- loading ----
@@ -536,10 +497,8 @@ void RecordRowViewModel::LoadFromRecord(const Record& record,
     SetIsSplit(true);
     SetCategoryName(QString());
     LoadSplitLinesFromRecord(record);
-  } else if (IsSplitRecord(record)) {
-    const bool allocation = std::any_of(postings.begin(), postings.end(), [](const Posting& p) {
-      return !p.IsVirtual() && IsCategoryType(p.Account.InferType());
-    });
+  } else if (RecordRowRules::IsSplitRecord(record)) {
+    const bool allocation = RecordRowRules::IsAllocation(postings);
     SetMode(allocation ? SplitMode::Allocation : SplitMode::Balance);
     SetIsSplit(true);
     SetCategoryName(allocation ? kSplit : kExchange);
@@ -548,38 +507,22 @@ void RecordRowViewModel::LoadFromRecord(const Record& record,
     SetMode(SplitMode::None);
     SetIsSplit(false);
     ClearSplitLines();
-    const bool tracking =
-        primary_posting && primary_posting->Account.InferType() == AccountType::Tracking();
-    QString category_name;
-    for (std::size_t i = 0; i < postings.size() && !tracking; ++i) {
-      const AccountType type = postings[i].Account.InferType();
-      if (!postings[i].IsVirtual() && (IsCategoryType(type) || type == AccountType::Equity())) {
-        category = static_cast<int>(i);
-        category_name = postings[i].Account.DisplayName();
-        break;
-      }
-    }
-    SetCategoryName(category_name);
+    category = RecordRowRules::PickCategoryPosting(postings, primary_posting);
+    SetCategoryName(category >= 0
+                        ? postings[static_cast<std::size_t>(category)].Account.DisplayName()
+                        : QString());
   }
 
-  SetAmount(GetHeadlineAmount(record, primary_posting, mode_, currency_));
+  SetAmount(RecordRowRules::HeadlineAmount(record, primary_posting, mode_ == SplitMode::Balance,
+                                           currency_));
 
-  QString payee = record.Payee;
-  if (record.IsTransfer() && primary_posting && primary_posting->Amount) {
-    for (const Posting& posting : postings) {
-      if (!posting.IsAssetOrLiability()) continue;
-      const QString other = posting.Account.DisplayName();
-      if (other == account_name_) continue;
-      const bool card = context_ && (context_->IsAccountCreditCard(account_name_) ||
-                                     context_->IsAccountCreditCard(other));
-      payee = (card ? QStringLiteral("Payment") : QStringLiteral("Transfer")) +
-              (primary_posting->Amount->Amount.Sign() < 0 ? QStringLiteral(" To: ")
-                                                          : QStringLiteral(" From: ")) +
-              other;
-      break;
-    }
+  std::function<bool(const QString&)> is_credit_card;
+  if (context_) {
+    is_credit_card = [context = context_](const QString& name) {
+      return context->IsAccountCreditCard(name);
+    };
   }
-  SetPayee(payee);
+  SetPayee(RecordRowRules::Payee(record, primary_posting, account_name_, is_credit_card));
 
   loaded_ = Loaded{.Date = date_,
                    .Payee = payee_,
@@ -642,29 +585,6 @@ void RecordRowViewModel::CancelEdit() {
   }
   MarkClean();
   OnPropertyChanged(QStringLiteral("IsTransfer"));
-}
-
-Decimal RecordRowViewModel::GetHeadlineAmount(const Record& record, const Posting* primary,
-                                              SplitMode mode, const QString& currency) {
-  if (primary && primary->Amount) return primary->Amount->Amount;
-  Decimal sum;
-  if (mode == SplitMode::Balance) {
-    for (const Posting& posting : *record.Postings) {
-      if (posting.IsVirtual() || !posting.Amount) continue;
-      if (CurrencyEquivalence::AreSame(posting.Amount->Commodity.Symbol, currency)) {
-        sum += posting.Amount->Amount;
-      }
-    }
-    return sum.Round(2, MidpointRounding::AwayFromZero);
-  }
-  for (const Posting& posting : *record.Postings) {
-    if (&posting == primary || (primary && posting == *primary)) continue;
-    if (posting.IsVirtual() || !posting.Amount) continue;
-    const Decimal rate =
-        record.GetInlinePrice(posting.Amount->Commodity.Symbol, currency).value_or(Decimal::One);
-    sum += posting.Amount->Amount * rate;
-  }
-  return (-sum).Round(2, MidpointRounding::AwayFromZero);
 }
 
 // ---- the split editor ----
@@ -833,7 +753,7 @@ QCoro::Task<> RecordRowViewModel::ApproveSplitAsync() {
 void RecordRowViewModel::CancelSplit() {
   SetIsEditingSplit(false);
   // A transfer is edited as lines too; cancelling shows its stored lines again.
-  if (backing_ && (IsSplitRecord(*backing_) || backing_->IsTransfer())) {
+  if (backing_ && (RecordRowRules::IsSplitRecord(*backing_) || backing_->IsTransfer())) {
     FlagGuard loading(is_loading_);
     LoadSplitLinesFromRecord(*backing_);
     RecalculateAmountRemaining();
@@ -873,34 +793,6 @@ void RecordRowViewModel::RecalculateAmountRemaining() {
   OnPropertyChanged(QStringLiteral("IsSingleCommodity"));
   OnPropertyChanged(QStringLiteral("EditorSummary"));
   OnPropertyChanged(QStringLiteral("EditorTooltip"));
-}
-
-bool RecordRowViewModel::IsSplitRecord(const Record& record) {
-  int others = 0;
-  int holdings = 0;
-  bool any_asset = false;
-  for (const Posting& posting : *record.Postings) {
-    if (posting.IsVirtual()) continue;
-    if (posting.IsAssetOrLiability()) {
-      any_asset = true;
-    } else {
-      ++others;
-    }
-    if (posting.IsHolding()) ++holdings;
-  }
-  if (any_asset) return others > 1;
-  return others - (holdings == 1 ? 1 : 0) > 1;
-}
-
-std::optional<Decimal> RecordRowViewModel::GetCostRate(const Posting& posting,
-                                                       const QString& currency) {
-  if (!posting.Cost() ||
-      !CurrencyEquivalence::AreSame(posting.Cost()->Amount.Commodity.Symbol, currency)) {
-    return std::nullopt;
-  }
-  if (!posting.Cost()->IsTotal) return posting.Cost()->Amount.Amount.Abs();
-  if (!posting.Amount || posting.Amount->Amount.IsZero()) return std::nullopt;
-  return posting.Cost()->Amount.Amount.Abs() / posting.Amount->Amount.Abs();
 }
 
 SplitLineViewModel* RecordRowViewModel::CreateSplitLine() {
@@ -943,15 +835,7 @@ void RecordRowViewModel::LoadSplitLinesFromRecord(const Record& record) {
       if (line_currency.isEmpty()) line_currency = currency_;
       line->SetRowCurrency(currency_);
       line->SetCurrency(line_currency);
-      Decimal rate = Decimal::One;
-      if (!CurrencyEquivalence::AreSame(line_currency, currency_)) {
-        if (std::optional<Decimal> inline_rate = record.GetInlinePrice(line_currency, currency_)) {
-          rate = *inline_rate;
-        } else if (std::optional<Decimal> cost_rate = GetCostRate(posting, currency_)) {
-          rate = *cost_rate;
-        }
-      }
-      line->SetConversionRate(rate);
+      line->SetConversionRate(RecordRowRules::LineRate(record, posting, line_currency, currency_));
       const bool category = IsCategoryType(posting.Account.InferType());
       line->SetAmount(category ? -posting.Amount->Amount : posting.Amount->Amount);
     }

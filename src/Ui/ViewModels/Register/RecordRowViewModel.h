@@ -245,17 +245,8 @@ class RecordRowViewModel : public ViewModelBase {
   void CancelEdit();
   Q_INVOKABLE void cancelEdit() { CancelEdit(); }
 
-  static Decimal GetHeadlineAmount(const Record& record, const Posting* primary, SplitMode mode,
-                                   const QString& currency);
-
   // Payee suggestions for the text typed so far.
   std::vector<AutoCompleteRow> PopulatePayeeOptions(const QString& text) const;
-  // The same for a row in `account` with `amount` (none for 0); safe on a worker thread over a
-  // context snapshot.
-  static std::vector<AutoCompleteRow> PopulatePayeeOptions(const RecordContext& context,
-                                                           const QString& account,
-                                                           const std::optional<Decimal>& amount,
-                                                           const QString& text, const QDate& today);
 
   // Rebuilding and committing.
   Record ToRecord() const;
@@ -275,8 +266,6 @@ class RecordRowViewModel : public ViewModelBase {
   QCoro::Task<> RemoveSplitAsync();
   void RecalculateAmountRemaining();
   void LoadSplitLinesFromRecord(const Record& record);
-  static bool IsSplitRecord(const Record& record);
-  static std::optional<Decimal> GetCostRate(const Posting& posting, const QString& currency);
   SplitLineViewModel* CreateSplitLine();
   void RemoveSplitLine(SplitLineViewModel* line);
   void NotifySplitLinesCanRemove();

@@ -296,10 +296,8 @@ QCoro::Task<> SettingsViewModel::SaveCurrencyAsync(CurrencyConfig config) {
     co_await WhileAlive(git_->CommitAsync(message));
     if (published) std::rethrow_exception(published);
     SetSuccessMessage(QStringLiteral("Currency settings saved"));
-  } catch (const OperationCancelledException&) {
-    throw;
   } catch (...) {
-    failure = ExceptionMessage(std::current_exception());
+    failure = CaughtFailureMessage();
   }
   if (failure) SetErrorMessage(prefix + *failure);
 }
@@ -397,10 +395,8 @@ QCoro::Task<> SettingsViewModel::CheckForUpdatesAsync() {
     if (!updates_->IsUpdateAvailable()) {
       SetSuccessMessage(QStringLiteral("You're running the latest version."));
     }
-  } catch (const OperationCancelledException&) {
-    throw;
   } catch (...) {
-    failure = ExceptionMessage(std::current_exception());
+    failure = CaughtFailureMessage();
   }
   if (failure) SetErrorMessage(QStringLiteral("Failed to check for updates: ") + *failure);
   SetIsCheckingForUpdates(false);
@@ -514,10 +510,8 @@ QCoro::Task<> SettingsViewModel::InstallHarrowmintAsync() {
   std::optional<QString> failure;
   try {
     co_await WhileAlive(harrowmint_->InstallOrUpdateAsync(LifetimeToken()));
-  } catch (const OperationCancelledException&) {
-    throw;
   } catch (...) {
-    failure = ExceptionMessage(std::current_exception());
+    failure = CaughtFailureMessage();
   }
   if (failure) SetErrorMessage(QStringLiteral("Installation failed: ") + *failure);
 }
@@ -530,10 +524,8 @@ QCoro::Task<> SettingsViewModel::CheckHarrowmintUpdatesAsync() {
     if (!harrowmint_->State().Is<HarrowmintState::UpdateAvailable>()) {
       SetSuccessMessage(QStringLiteral("Harrowmint is up to date."));
     }
-  } catch (const OperationCancelledException&) {
-    throw;
   } catch (...) {
-    failure = ExceptionMessage(std::current_exception());
+    failure = CaughtFailureMessage();
   }
   if (failure) SetErrorMessage(QStringLiteral("Failed to check for updates: ") + *failure);
 }
@@ -579,11 +571,8 @@ QCoro::Task<> SettingsViewModel::ChangeStorageLocationAsync() {
     if (!changed.IsOk() && changed.Error().Code != ErrorCode::Cancelled) {
       failure = changed.Error().Message;
     }
-  } catch (const OperationCancelledException&) {
-    throw;
   } catch (...) {
-    failure =
-        QStringLiteral("Failed to change storage: ") + ExceptionMessage(std::current_exception());
+    failure = CaughtFailureMessage(QStringLiteral("Failed to change storage: "));
   }
   co_await LoadAsync();
   if (failure) SetErrorMessage(*failure);

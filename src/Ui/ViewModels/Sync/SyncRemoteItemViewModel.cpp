@@ -14,19 +14,11 @@
 #include "Common/Bus/Commands.h"
 #include "Common/Exceptions.h"
 #include "Common/Progress.h"
+#include "Ui/ViewModels/Sync/SyncRemoteKind.h"
 
 namespace quintavel {
 
 namespace {
-
-const QString kGitHub = QStringLiteral("GitHub");
-const QString kGitLab = QStringLiteral("GitLab");
-const QString kGitea = QStringLiteral("Gitea");
-const QString kGenericGit = QStringLiteral("Generic Git");
-const QString kS3 = QStringLiteral("S3");
-const QString kWebDav = QStringLiteral("WebDAV");
-const QString kSftp = QStringLiteral("SFTP");
-const QString kDropbox = QStringLiteral("Dropbox");
 
 bool IsBlank(const QString& text) { return text.trimmed().isEmpty(); }
 
@@ -61,11 +53,7 @@ class CardResolver final : public IConflictResolver {
 
 }  // namespace
 
-const QStringList& SyncRemoteItemViewModel::RemoteTypes() {
-  static const QStringList types{kGitHub, kGitLab, kGitea, kGenericGit,
-                                 kS3,     kWebDav, kSftp,  kDropbox};
-  return types;
-}
+const QStringList& SyncRemoteItemViewModel::RemoteTypes() { return SyncRemoteKind::Names(); }
 
 SyncRemoteItemViewModel::SyncRemoteItemViewModel(std::optional<SyncConfig> config,
                                                  QString remote_id, SyncCardServices services,
@@ -243,86 +231,16 @@ void SyncRemoteItemViewModel::SetUntrustedHostKey(QString fingerprint,
 
 // ---- Derived ------------------------------------------------------------------------------
 
-bool SyncRemoteItemViewModel::ShowServerUrl() const {
-  return IsKind("GitLab") || IsKind("Gitea") || IsKind("Generic Git") || IsKind("S3") ||
-         IsKind("WebDAV") || IsKind("SFTP");
-}
-bool SyncRemoteItemViewModel::ShowRepoName() const {
-  return IsKind("GitHub") || IsKind("GitLab") || IsKind("Gitea");
-}
-bool SyncRemoteItemViewModel::ShowRemotePath() const {
-  return IsKind("S3") || IsKind("WebDAV") || IsKind("SFTP") || IsKind("Dropbox");
-}
-bool SyncRemoteItemViewModel::ShowToken() const {
-  return !use_oauth_ &&
-         (ShowRepoName() || IsKind("Generic Git") || IsKind("WebDAV") || IsKind("SFTP"));
-}
-QString SyncRemoteItemViewModel::ServerUrlLabel() const {
-  if (IsKind("S3")) return QStringLiteral("Endpoint:");
-  if (IsKind("SFTP")) return QStringLiteral("Host:");
-  if (IsKind("Generic Git")) return QStringLiteral("Remote URL:");
-  return QStringLiteral("Server URL:");
-}
-QString SyncRemoteItemViewModel::ServerUrlWatermark() const {
-  if (IsKind("S3")) return QStringLiteral("https://s3.amazonaws.com");
-  if (IsKind("SFTP")) return QStringLiteral("ssh.example.com");
-  if (IsKind("Generic Git")) return QStringLiteral("https://git.example.com/user/journal.git");
-  if (IsKind("GitLab")) return QStringLiteral("https://gitlab.com");
-  if (IsKind("Gitea")) return QStringLiteral("https://codeberg.org");
-  return QStringLiteral("https://...");
-}
-QString SyncRemoteItemViewModel::TokenLabel() const {
-  return IsKind("WebDAV") || IsKind("SFTP") ? QStringLiteral("Password:") : QStringLiteral("PAT:");
-}
-QString SyncRemoteItemViewModel::TokenWatermark() const {
-  return IsKind("WebDAV") || IsKind("SFTP") ? QStringLiteral("Password")
-                                            : QStringLiteral("Personal access token");
-}
+bool SyncRemoteItemViewModel::ShowToken() const { return !use_oauth_ && Kind().HasToken(); }
 std::optional<QString> SyncRemoteItemViewModel::TokenHintValue() const {
   if (use_oauth_) return std::nullopt;
-  if (IsKind("GitHub")) {
-    return QStringLiteral("Requires repo scope (classic) or Contents read+write (fine-grained)");
-  }
-  if (IsKind("GitLab")) return QStringLiteral("Requires api scope");
-  if (IsKind("Gitea")) return QStringLiteral("Requires repository read+write permission");
-  return std::nullopt;
-}
-QString SyncRemoteItemViewModel::RemotePathLabel() const {
-  return IsKind("S3") ? QStringLiteral("Prefix:") : QStringLiteral("Path:");
-}
-QString SyncRemoteItemViewModel::RemotePathWatermark() const {
-  if (IsKind("S3")) return QStringLiteral("journals/myjournal");
-  if (IsKind("Dropbox")) return QStringLiteral("/Apps/Quintavel");
-  return QStringLiteral("/quintavel");
+  return Kind().TokenHint();
 }
 QString SyncRemoteItemViewModel::EffectiveRemotePath() const {
-  return IsBlank(remote_path_) ? RemotePathWatermark() : remote_path_;
+  return Kind().EffectiveRemotePath(remote_path_);
 }
 QString SyncRemoteItemViewModel::SummaryText() const {
-  QString text;
-  if (!selected_remote_type_) {
-    text = QStringLiteral("New Remote");
-  } else {
-    QString prefix;
-    QString subject;
-    if (IsKind("GitHub") || IsKind("GitLab") || IsKind("Gitea")) {
-      prefix = *selected_remote_type_ + QStringLiteral(" - ");
-      subject = repo_name_;
-    } else if (IsKind("Generic Git")) {
-      prefix = QStringLiteral("Git - ");
-      subject = server_url_;
-    } else if (IsKind("WebDAV") || IsKind("SFTP")) {
-      prefix = *selected_remote_type_ + QStringLiteral(" - ");
-      subject = server_url_;
-    } else if (IsKind("S3")) {
-      prefix = QStringLiteral("S3 - ");
-      subject = bucket_name_;
-    } else if (IsKind("Dropbox")) {
-      prefix = QStringLiteral("Dropbox - ");
-      subject = EffectiveRemotePath();
-    }
-    text = prefix + (IsBlank(subject) ? QStringLiteral("not configured") : subject);
-  }
+  QString text = selected_remote_type_ ? Kind().Summary(Fields()) : QStringLiteral("New Remote");
   if (is_dirty_) text += QStringLiteral(" *");
   return text;
 }
@@ -330,114 +248,54 @@ QString SyncRemoteItemViewModel::SummaryText() const {
 // ---- Configuration ------------------------------------------------------------------------
 
 void SyncRemoteItemViewModel::LoadConfigIntoFields(const SyncConfig& config) {
-  bool detect_sign_in = false;
-  bool check_dropbox = false;
-  if (const auto* github = config.As<GitHubSyncConfig>()) {
-    SetSelectedRemoteType(kGitHub);
-    SetRepoName(github->Repo.Value);
-    if (github->OAuthClientId) SetOAuthClientId(*github->OAuthClientId);
-    detect_sign_in = true;
-  } else if (const auto* gitlab = config.As<GitLabSyncConfig>()) {
-    SetSelectedRemoteType(kGitLab);
-    SetServerUrl(gitlab->Server.Value);
-    SetRepoName(gitlab->Repo.Value);
-    if (gitlab->OAuthClientId) SetOAuthClientId(*gitlab->OAuthClientId);
-    detect_sign_in = true;
-  } else if (const auto* gitea = config.As<GiteaSyncConfig>()) {
-    SetSelectedRemoteType(kGitea);
-    SetServerUrl(gitea->Server.Value);
-    SetRepoName(gitea->Repo.Value);
-    if (gitea->OAuthClientId) SetOAuthClientId(*gitea->OAuthClientId);
-    detect_sign_in = true;
-  } else if (const auto* git = config.As<GenericGitSyncConfig>()) {
-    SetSelectedRemoteType(kGenericGit);
-    SetServerUrl(git->RemoteUrl.Value);
-  } else if (const auto* s3 = config.As<S3SyncConfig>()) {
-    SetSelectedRemoteType(kS3);
-    SetServerUrl(s3->Endpoint.Value);
-    SetBucketName(s3->Bucket.Value);
-    SetAwsRegion(s3->Region.Value);
-    SetRemotePath(s3->Prefix.Value);
-  } else if (const auto* dav = config.As<WebDavSyncConfig>()) {
-    SetSelectedRemoteType(kWebDav);
-    SetServerUrl(dav->Server.Value);
-    SetRemotePath(dav->Path.Value);
-  } else if (const auto* sftp = config.As<SftpSyncConfig>()) {
-    SetSelectedRemoteType(kSftp);
-    SetServerUrl(sftp->Host.Value);
-    SetSftpPort(sftp->Port.Value);
-    SetRemotePath(sftp->Path.Value);
-    SetUsername(sftp->Username.Value);
-  } else if (const auto* dropbox = config.As<DropboxSyncConfig>()) {
-    SetSelectedRemoteType(kDropbox);
-    SetRemotePath(dropbox->Path.Value);
-    check_dropbox = true;
-  }
-  if (detect_sign_in) StartAsync(DetectAuthMethodAsync());
-  if (check_dropbox) StartAsync(CheckDropboxConnectedAsync());
+  const SyncRemoteKind& kind = SyncRemoteKind::Of(config);
+  if (kind.IsNone()) return;
+  SetSelectedRemoteType(kind.Name());
+  const SyncRemoteLoadedFields loaded = kind.Load(config);
+  if (loaded.ServerUrl) SetServerUrl(*loaded.ServerUrl);
+  if (loaded.RepoName) SetRepoName(*loaded.RepoName);
+  if (loaded.OAuthClientId) SetOAuthClientId(*loaded.OAuthClientId);
+  if (loaded.BucketName) SetBucketName(*loaded.BucketName);
+  if (loaded.AwsRegion) SetAwsRegion(*loaded.AwsRegion);
+  if (loaded.RemotePath) SetRemotePath(*loaded.RemotePath);
+  if (loaded.SftpPort) SetSftpPort(*loaded.SftpPort);
+  if (loaded.Username) SetUsername(*loaded.Username);
+  if (kind.IsForge()) StartAsync(DetectAuthMethodAsync());
+  if (kind.HasDropboxSignIn()) StartAsync(CheckDropboxConnectedAsync());
+}
+
+SyncRemoteFields SyncRemoteItemViewModel::Fields() const {
+  return SyncRemoteFields{
+      .ServerUrl = server_url_,
+      .RepoName = repo_name_,
+      .RemotePath = remote_path_,
+      .BucketName = bucket_name_,
+      .AwsRegion = aws_region_,
+      .Username = username_,
+      .SftpPort = sftp_port_,
+      .CorsProxyUrl = use_cors_proxy_ && !IsBlank(cors_proxy_url_)
+                          ? std::optional<QString>(cors_proxy_url_)
+                          : std::nullopt,
+      .OAuthClientId = use_oauth_ && !IsBlank(oauth_client_id_)
+                           ? std::optional<QString>(oauth_client_id_)
+                           : std::nullopt,
+  };
 }
 
 std::optional<SyncConfig> SyncRemoteItemViewModel::BuildConfigFromFields() {
   if (!selected_remote_type_) return std::nullopt;
-  const std::optional<QString> client_id = use_oauth_ && !IsBlank(oauth_client_id_)
-                                               ? std::optional<QString>(oauth_client_id_)
-                                               : std::nullopt;
-  const std::optional<QString> proxy = use_cors_proxy_ && !IsBlank(cors_proxy_url_)
-                                           ? std::optional<QString>(cors_proxy_url_)
-                                           : std::nullopt;
-  std::optional<SyncConfig> config;
-  QString prefix;
-  if (IsKind("GitHub")) {
-    config =
-        GitHubSyncConfig{.CorsProxyUrl = proxy, .Repo = {repo_name_}, .OAuthClientId = client_id};
-    prefix = QStringLiteral("github");
-  } else if (IsKind("GitLab")) {
-    config = GitLabSyncConfig{.CorsProxyUrl = proxy,
-                              .Server = {server_url_},
-                              .Repo = {repo_name_},
-                              .OAuthClientId = client_id};
-    prefix = QStringLiteral("gitlab");
-  } else if (IsKind("Gitea")) {
-    config = GiteaSyncConfig{.CorsProxyUrl = proxy,
-                             .Server = {server_url_},
-                             .Repo = {repo_name_},
-                             .OAuthClientId = client_id};
-    prefix = QStringLiteral("gitea");
-  } else if (IsKind("Generic Git")) {
-    config = GenericGitSyncConfig{.CorsProxyUrl = proxy, .RemoteUrl = {server_url_}};
-    prefix = QStringLiteral("genericgit");
-  } else if (IsKind("S3")) {
-    config = S3SyncConfig{.CorsProxyUrl = proxy,
-                          .Endpoint = {server_url_},
-                          .Bucket = {bucket_name_},
-                          .Region = {aws_region_},
-                          .Prefix = {EffectiveRemotePath()}};
-    prefix = QStringLiteral("s3");
-  } else if (IsKind("WebDAV")) {
-    config = WebDavSyncConfig{
-        .CorsProxyUrl = proxy, .Server = {server_url_}, .Path = {EffectiveRemotePath()}};
-    prefix = QStringLiteral("webdav");
-  } else if (IsKind("SFTP")) {
-    config = SftpSyncConfig{.CorsProxyUrl = proxy,
-                            .Host = {server_url_},
-                            .Port = {sftp_port_},
-                            .Path = {EffectiveRemotePath()},
-                            .Username = {username_}};
-    prefix = QStringLiteral("sftp");
-  } else if (IsKind("Dropbox")) {
-    config = DropboxSyncConfig{.CorsProxyUrl = proxy, .Path = {EffectiveRemotePath()}};
-    prefix = QStringLiteral("dropbox");
-  } else {
-    return std::nullopt;
-  }
+  const SyncRemoteKind& kind = Kind();
+  const std::optional<SyncConfig> config = kind.Build(Fields());
+  if (!config) return std::nullopt;
   if (remote_id_.isEmpty()) {
-    SetProperty(remote_id_, SyncConfigIdGenerator::Generate(prefix), QStringLiteral("RemoteId"));
+    SetProperty(remote_id_, SyncConfigIdGenerator::Generate(kind.IdPrefix()),
+                QStringLiteral("RemoteId"));
   }
   const QString id = remote_id_;
   return std::visit(
-      [&id](auto kind) -> SyncConfig {
-        kind.Id = id;
-        return kind;
+      [&id](auto settings) -> SyncConfig {
+        settings.Id = id;
+        return settings;
       },
       config->Value());
 }
@@ -759,11 +617,9 @@ QCoro::Task<std::optional<bool>> SyncRemoteItemViewModel::HoldsSecretAsync(QStri
     const std::optional<QString> stored =
         co_await WhileAlive(secrets->GetSecretAsync(key, LifetimeToken()));
     co_return stored && !stored->isEmpty();
-  } catch (const OperationCancelledException&) {
-    throw;
   } catch (...) {
     // A locked or missing keychain: the card says why it cannot tell whether it is signed in.
-    SetErrorMessage(ExceptionMessage(std::current_exception()));
+    SetErrorMessage(CaughtFailureMessage());
   }
   co_return std::nullopt;
 }

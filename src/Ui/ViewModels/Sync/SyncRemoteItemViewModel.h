@@ -25,6 +25,7 @@
 #include "Common/TaskCompletionSource.h"
 #include "Ui/Models/ObjectListModel.h"
 #include "Ui/ViewModels/Sync/DetailedConflictFileViewModel.h"
+#include "Ui/ViewModels/Sync/SyncRemoteKind.h"
 #include "Ui/ViewModels/ViewModelBase.h"
 
 namespace quintavel {
@@ -249,36 +250,36 @@ class SyncRemoteItemViewModel : public ViewModelBase, public IConflictResolver {
 
   // Derived.
   bool HasRemoteType() const { return selected_remote_type_.has_value(); }
-  bool ShowServerUrl() const;
-  bool ShowRepoName() const;
-  bool ShowOAuthOption() const { return ShowRepoName(); }
-  bool ShowRemotePath() const;
-  bool ShowBucketName() const { return IsKind("S3"); }
-  bool ShowAwsRegion() const { return IsKind("S3"); }
-  bool ShowAccessKeys() const { return IsKind("S3"); }
-  bool ShowUsername() const { return IsKind("WebDAV") || IsKind("SFTP"); }
-  bool ShowSftpPort() const { return IsKind("SFTP"); }
+  bool ShowServerUrl() const { return Kind().HasServerUrl(); }
+  bool ShowRepoName() const { return Kind().HasRepoName(); }
+  bool ShowOAuthOption() const { return Kind().IsForge(); }
+  bool ShowRemotePath() const { return Kind().HasRemotePath(); }
+  bool ShowBucketName() const { return Kind().HasBucket(); }
+  bool ShowAwsRegion() const { return Kind().HasBucket(); }
+  bool ShowAccessKeys() const { return Kind().HasBucket(); }
+  bool ShowUsername() const { return Kind().HasUsername(); }
+  bool ShowSftpPort() const { return Kind().HasSftpPort(); }
   bool ShowToken() const;
   bool ShowTokenHint() const { return TokenHintValue().has_value(); }
-  bool ShowOAuthClientId() const { return use_oauth_ && (IsKind("GitLab") || IsKind("Gitea")); }
+  bool ShowOAuthClientId() const { return use_oauth_ && Kind().HasOAuthClientId(); }
   bool ShowOAuthSignIn() const {
     return use_oauth_ && !is_oauth_connected_ && !is_oauth_flow_active_;
   }
   bool ShowDeviceFlow() const { return is_device_flow_active_; }
-  bool ShowDropboxOAuth() const { return IsKind("Dropbox"); }
+  bool ShowDropboxOAuth() const { return Kind().HasDropboxSignIn(); }
   // This desktop program does not offer the proxy option.
   bool ShowCorsProxy() const { return false; }
   bool ShowSyncProgress() const { return is_syncing_ && !has_detailed_conflicts_; }
   bool ShowSyncNowAction() const { return is_configured_ && !is_clone_mode_; }
   bool ShowCloneAction() const { return is_configured_ && is_clone_mode_; }
-  QString ServerUrlLabel() const;
-  QString ServerUrlWatermark() const;
-  QString TokenLabel() const;
-  QString TokenWatermark() const;
+  QString ServerUrlLabel() const { return Kind().ServerUrlLabel(); }
+  QString ServerUrlWatermark() const { return Kind().ServerUrlWatermark(); }
+  QString TokenLabel() const { return Kind().TokenLabel(); }
+  QString TokenWatermark() const { return Kind().TokenWatermark(); }
   std::optional<QString> TokenHintValue() const;
   QString TokenHint() const { return TokenHintValue().value_or(QString()); }
-  QString RemotePathLabel() const;
-  QString RemotePathWatermark() const;
+  QString RemotePathLabel() const { return Kind().RemotePathLabel(); }
+  QString RemotePathWatermark() const { return Kind().RemotePathWatermark(); }
   QString EffectiveRemotePath() const;
   QString SummaryText() const;
 
@@ -421,9 +422,9 @@ class SyncRemoteItemViewModel : public ViewModelBase, public IConflictResolver {
     bool operator==(const Snapshot&) const = default;
   };
 
-  bool IsKind(const char* kind) const {
-    return selected_remote_type_ && *selected_remote_type_ == QLatin1String(kind);
-  }
+  // The selected kind's fields, labels and settings; None() while no kind is chosen.
+  const SyncRemoteKind& Kind() const { return SyncRemoteKind::Find(selected_remote_type_); }
+  SyncRemoteFields Fields() const;
   Snapshot Current() const;
   // Sets a text field, then re-announces the summary (when it feeds it) and checks dirtiness.
   void SetField(QString& field, QString value, const QString& name, bool feeds_summary);

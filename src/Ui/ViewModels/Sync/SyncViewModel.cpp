@@ -128,13 +128,9 @@ QCoro::Task<bool> SyncViewModel::OnChildSave(SyncRemoteItemViewModel* card) {
       co_return false;
     }
     co_return true;
-  } catch (const OperationCancelledException&) {
-    throw;
   } catch (...) {
-    if (guarded) {
-      guarded->SetErrorMessage(QStringLiteral("Save failed: ") +
-                               ExceptionMessage(std::current_exception()));
-    }
+    const QString message = CaughtFailureMessage(QStringLiteral("Save failed: "));
+    if (guarded) guarded->SetErrorMessage(message);
     co_return false;
   }
 }
@@ -148,10 +144,8 @@ QCoro::Task<> SyncViewModel::OnChildDelete(SyncRemoteItemViewModel* card) {
       SetErrorMessage(written.Error().Message);
       co_return;
     }
-  } catch (const OperationCancelledException&) {
-    throw;
   } catch (...) {
-    SetErrorMessage(QStringLiteral("Delete failed: ") + ExceptionMessage(std::current_exception()));
+    SetErrorMessage(CaughtFailureMessage(QStringLiteral("Delete failed: ")));
     co_return;
   }
   // The remote is gone from the stored list: its passwords and tokens go too. (While the list

@@ -1,0 +1,111 @@
+#include "Application/Services/RecordRowRules.h"
+
+#include <algorithm>
+
+#include "Domain/ValueObjects/AccountType.h"
+#include "Domain/ValueObjects/CurrencyEquivalence.h"
+
+namespace quintavel {
+
+namespace {
+
+bool IsCategoryType(AccountType type) {
+  return type == AccountType::Income() || type == AccountType::Expense();
+}
+
+std::optional<Decimal> CostRate(const Posting& posting, const QString& currency) {
+  if (!posting.Cost() ||
+      !CurrencyEquivalence::AreSame(posting.Cost()->Amount.Commodity.Symbol, currency)) {
+    return std::nullopt;
+  }
+  if (!posting.Cost()->IsTotal) return posting.Cost()->Amount.Amount.Abs();
+  if (!posting.Amount || posting.Amount->Amount.IsZero()) return std::nullopt;
+  return posting.Cost()->Amount.Amount.Abs() / posting.Amount->Amount.Abs();
+}
+
+}  // namespace
+
+bool RecordRowRules::IsSplitRecord(const Record& record) {
+  int others = 0;
+  int holdings = 0;
+  bool any_asset = false;
+  for (const Posting& posting : *record.Postings) {
+    if (posting.IsVirtual()) continue;
+    if (posting.IsAssetOrLiability()) {
+      any_asset = true;
+    } else {
+      ++others;
+    }
+    if (posting.IsHolding()) ++holdings;
+  }
+  if (any_asset) return others > 1;
+  return others - (holdings == 1 ? 1 : 0) > 1;
+}
+
+bool RecordRowRules::IsAllocation(std::span<const Posting> postings) {
+  return std::any_of(postings.begin(), postings.end(), [](const Posting& p) {
+    return !p.IsVirtual() && IsCategoryType(p.Account.InferType());
+  });
+}
+
+int RecordRowRules::PickCategoryPosting(std::span<const Posting> postings, const Posting* primary) {
+  if (primary && primary->Account.InferType() == AccountType::Tracking()) return -1;
+  for (std::size_t i = 0; i < postings.size(); ++i) {
+    const AccountType type = postings[i].Account.InferType();
+    if (!postings[i].IsVirtual() && (IsCategoryType(type) || type == AccountType::Equity())) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+Decimal RecordRowRules::HeadlineAmount(const Record& record, const Posting* primary, bool balance,
+                                       const QString& currency) {
+  if (primary && primary->Amount) return primary->Amount->Amount;
+  Decimal sum;
+  if (balance) {
+    for (const Posting& posting : *record.Postings) {
+      if (posting.IsVirtual() || !posting.Amount) continue;
+      if (CurrencyEquivalence::AreSame(posting.Amount->Commodity.Symbol, currency)) {
+        sum += posting.Amount->Amount;
+      }
+    }
+    return sum.Round(2, MidpointRounding::AwayFromZero);
+  }
+  for (const Posting& posting : *record.Postings) {
+    if (&posting == primary || (primary && posting == *primary)) continue;
+    if (posting.IsVirtual() || !posting.Amount) continue;
+    const Decimal rate =
+        record.GetInlinePrice(posting.Amount->Commodity.Symbol, currency).value_or(Decimal::One);
+    sum += posting.Amount->Amount * rate;
+  }
+  return (-sum).Round(2, MidpointRounding::AwayFromZero);
+}
+
+Decimal RecordRowRules::LineRate(const Record& record, const Posting& posting,
+                                 const QString& line_currency, const QString& currency) {
+  if (CurrencyEquivalence::AreSame(line_currency, currency)) return Decimal::One;
+  if (std::optional<Decimal> inline_rate = record.GetInlinePrice(line_currency, currency)) {
+    return *inline_rate;
+  }
+  return CostRate(posting, currency).value_or(Decimal::One);
+}
+
+QString RecordRowRules::Payee(const Record& record, const Posting* primary,
+                              const QString& account_name,
+                              const std::function<bool(const QString&)>& is_credit_card) {
+  if (!record.IsTransfer() || !primary || !primary->Amount) return record.Payee;
+  for (const Posting& posting : *record.Postings) {
+    if (!posting.IsAssetOrLiability()) continue;
+    const QString other = posting.Account.DisplayName();
+    if (other == account_name) continue;
+    const bool card = is_credit_card && (is_credit_card(account_name) || is_credit_card(other));
+    return (card ? QStringLiteral("Payment") : QStringLiteral("Transfer")) +
+           (primary->Amount->Amount.Sign() < 0 ? QStringLiteral(" To: ")
+                                               : QStringLiteral(" From: ")) +
+           other;
+  }
+  return record.Payee;
+}
+
+}  // namespace quintavel
