@@ -140,6 +140,29 @@ bool IsTransferableType(AccountType type) { return type.IsTransferable(); }
 
 }  // namespace
 
+ReportRecordFilter::ReportRecordFilter(std::optional<std::pair<QDate, QDate>> range,
+                                       std::optional<QSet<QString>> accounts,
+                                       std::optional<QSet<QString>> categories)
+    : range_(std::move(range)),
+      accounts_(std::move(accounts)),
+      categories_(std::move(categories)) {}
+
+std::vector<Record> ReportRecordFilter::Keep(const RecordList& records) const {
+  std::optional<PostingNameTest> account_test;
+  if (accounts_) account_test.emplace(*accounts_, &IsTransferableType);
+  std::optional<PostingNameTest> category_test;
+  if (categories_) category_test.emplace(*categories_, &IsCategoryType);
+
+  std::vector<Record> kept;
+  for (const Record& record : records) {
+    if (range_ && (record.Date < range_->first || record.Date > range_->second)) continue;
+    if (account_test && !account_test->AnyPasses(record)) continue;
+    if (category_test && !category_test->AnyPasses(record)) continue;
+    kept.push_back(record);
+  }
+  return kept;
+}
+
 ReportFilterBarViewModel::ReportFilterBarViewModel(std::shared_ptr<RecordRepo> records,
                                                    std::shared_ptr<IAccountRepo> accounts,
                                                    FilterChangedCallback on_filter_changed,
@@ -487,23 +510,18 @@ void ReportFilterBarViewModel::SetAll(ObjectList<FilterItem>& list, bool selecte
 
 std::vector<Record> ReportFilterBarViewModel::FilterRecords(const RecordList& records,
                                                             bool apply_date_range) const {
+  return RecordFilter(apply_date_range).Keep(records);
+}
+
+ReportRecordFilter ReportFilterBarViewModel::RecordFilter(bool apply_date_range) const {
   std::optional<std::pair<QDate, QDate>> range;
   if (apply_date_range) range.emplace(EffectiveStartDate(), EffectiveEndDate());
-  std::optional<PostingNameTest> account_test;
-  if (!AllAccountsSelected()) account_test.emplace(SelectedAccountNames(), &IsTransferableType);
-  std::optional<PostingNameTest> category_test;
-  if (show_category_filter_ && !AllCategoriesSelected()) {
-    category_test.emplace(SelectedCategoryNames(), &IsCategoryType);
-  }
-
-  std::vector<Record> kept;
-  for (const Record& record : records) {
-    if (range && (record.Date < range->first || record.Date > range->second)) continue;
-    if (account_test && !account_test->AnyPasses(record)) continue;
-    if (category_test && !category_test->AnyPasses(record)) continue;
-    kept.push_back(record);
-  }
-  return kept;
+  std::optional<QSet<QString>> accounts;
+  if (!AllAccountsSelected()) accounts.emplace(SelectedAccountNames());
+  std::optional<QSet<QString>> categories;
+  if (show_category_filter_ && !AllCategoriesSelected())
+    categories.emplace(SelectedCategoryNames());
+  return ReportRecordFilter(std::move(range), std::move(accounts), std::move(categories));
 }
 
 void ReportFilterBarViewModel::NotifyFilterChanged() {

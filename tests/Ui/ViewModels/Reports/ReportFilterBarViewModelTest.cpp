@@ -434,6 +434,23 @@ TEST_F(ReportFilterBarViewModelTest, TheDateRangeIsInclusiveAndAFutureRecordNeed
               ElementsAre("Card payment", "Salary", "Budget move", "Future rent"));
 }
 
+TEST_F(ReportFilterBarViewModelTest, ARecordFilterKeepsTheChoicesItWasMadeWith) {
+  auto bar = LoadedBar();
+  const std::vector<Record> records = AllRecords();
+  FilterItemExtensions::SetSelection(bar->AvailableAccounts(),
+                                     [](const FilterItem& item) { return item.Name() == "Bank"; });
+  bar->SetCustomStartDate(QDate(2026, 11, 10));
+  bar->SetCustomEndDate(QDate(2027, 1, 5));
+  const ReportRecordFilter made = bar->RecordFilter(true);
+
+  // The user goes on changing the bar while the filter is used elsewhere.
+  bar->SelectAllAccountsCommand()->Execute();
+  bar->SetSelectedPreset(DateRangePreset::AllDates);
+  EXPECT_THAT(Payees(made.Keep(RecordList(records))), ElementsAre("Card payment", "Future rent"));
+  EXPECT_THAT(Payees(bar->RecordFilter(true).Keep(RecordList(records))),
+              ElementsAre("Opening", "Grocer", "Card payment", "Salary", "Budget move"));
+}
+
 TEST_F(ReportFilterBarViewModelTest, UnselectingEveryAccountFiltersEverythingOutAndCallsTheOwner) {
   auto bar = LoadedBar();
   const std::vector<Record> records = AllRecords();
