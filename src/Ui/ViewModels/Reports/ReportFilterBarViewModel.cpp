@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <algorithm>
 #include <exception>
+#include <mutex>
+#include <optional>
 #include <utility>
 
 #include "Common/OffThread.h"
@@ -108,6 +110,43 @@ FilterChoices BuildChoices(const std::shared_ptr<const RecordList>& records,
     }
   }
   return {SortedDistinct(accounts), SortedDistinct(categories)};
+}
+
+struct BuiltChoices {
+  FilterChoices Choices;
+  QDate Earliest;
+};
+
+// The choices of the last record list a bar built them for. Every report has a bar of its own
+// over the same list: the pass over every record is made once per list, not once per report.
+class SharedChoices {
+ public:
+  std::optional<BuiltChoices> Find(const std::shared_ptr<const RecordList>& records,
+                                   const QStringList& budget_names) const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    // A list that is gone never matches, even when a new one takes its address.
+    if (built_ && records_.lock() == records && budget_names_ == budget_names) return built_;
+    return std::nullopt;
+  }
+
+  void Keep(const std::shared_ptr<const RecordList>& records, QStringList budget_names,
+            BuiltChoices built) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    records_ = records;
+    budget_names_ = std::move(budget_names);
+    built_ = std::move(built);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::weak_ptr<const RecordList> records_;
+  QStringList budget_names_;
+  std::optional<BuiltChoices> built_;
+};
+
+SharedChoices& LastChoices() {
+  static SharedChoices choices;
+  return choices;
 }
 
 // Whether any posting of the record is of a kind `wanted` accepts and has a display name in
@@ -452,22 +491,25 @@ QCoro::Task<> ReportFilterBarViewModel::LoadFilterOptionsAsync() {
     budget_names.append(account.Path.DisplayName());
   }
 
-  struct Built {
-    FilterChoices Choices;
-    QDate Earliest;
-  };
-  auto work = [records, budget_names] {
-    Built result{BuildChoices(records, budget_names), QDate()};
-    for (const Record& record : *records) {
-      if (!result.Earliest.isValid() || record.Date < result.Earliest) {
-        result.Earliest = record.Date;
+  std::optional<BuiltChoices> known = LastChoices().Find(records, budget_names);
+  BuiltChoices built;
+  if (known) {
+    built = std::move(*known);
+  } else {
+    auto work = [records, budget_names] {
+      BuiltChoices result{BuildChoices(records, budget_names), QDate()};
+      for (const Record& record : *records) {
+        if (!result.Earliest.isValid() || record.Date < result.Earliest) {
+          result.Earliest = record.Date;
+        }
       }
-    }
-    return result;
-  };
-  // Named apart from the wait: g++ 12 destroys a temporary inside co_await twice.
-  QCoro::Task<Built> building = RunOnPoolAsync(std::move(work));
-  Built built = co_await WhileAlive(std::move(building));
+      return result;
+    };
+    // Named apart from the wait: g++ 12 destroys a temporary inside co_await twice.
+    QCoro::Task<BuiltChoices> building = RunOnPoolAsync(std::move(work));
+    built = co_await WhileAlive(std::move(building));
+    LastChoices().Keep(records, budget_names, built);
+  }
   if (generation != load_generation_) co_return;
 
   record_cache_ = std::move(records);
