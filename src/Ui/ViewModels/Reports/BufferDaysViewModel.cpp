@@ -46,21 +46,6 @@ struct BufferingInputs {
   ReportCurrency currency;
 };
 
-QCoro::Task<std::optional<BufferingResult>> CalculateAsync(BufferingInputs inputs) {
-  auto work = [inputs = std::move(inputs)] {
-    static const RecordList kNoRecords;
-    static const std::vector<Account> kNoAccounts;
-    // Converted only when the journal has prices; otherwise only the reporting currency counts.
-    const ReportCurrency& currency = inputs.currency;
-    return BufferingCalculator::Calculate(
-        inputs.records ? *inputs.records : kNoRecords,
-        inputs.accounts ? *inputs.accounts : kNoAccounts, inputs.today, inputs.months,
-        inputs.exclude_credit_cards, currency.HasHistoricalRates, currency.ReportingCurrency.Symbol,
-        currency.ValuationRates());
-  };
-  return RunOnPoolAsync(std::move(work));
-}
-
 }  // namespace
 
 BufferDaysViewModel::BufferDaysViewModel(std::shared_ptr<IRecordRepo> records,
@@ -68,7 +53,7 @@ BufferDaysViewModel::BufferDaysViewModel(std::shared_ptr<IRecordRepo> records,
                                          std::shared_ptr<ISettingsService> settings,
                                          std::shared_ptr<ReportCurrencyContext> currency,
                                          std::shared_ptr<IClock> clock, QObject* parent)
-    : ViewModelBase(parent),
+    : ReportViewModelBase(LoadingLasts::UntilTheNewestEnds, parent),
       records_(std::move(records)),
       accounts_(std::move(accounts)),
       settings_(std::move(settings)),
@@ -131,28 +116,10 @@ void BufferDaysViewModel::ShowChoices(int lookback_index, bool exclude) {
   loading_settings_ = was_loading;
 }
 
-void BufferDaysViewModel::SetIsLoading(bool loading) {
-  SetProperty(is_loading_, loading, QStringLiteral("IsLoading"));
-}
-
-void BufferDaysViewModel::SetErrorMessage(const QString& message) {
-  SetProperty(error_message_, message, QStringLiteral("ErrorMessage"));
-}
-
-QCoro::Task<> BufferDaysViewModel::LoadAsync() {
-  const int generation = ++load_generation_;
-  try {
-    SetIsLoading(true);
-    SetErrorMessage(QString());
-    co_await LoadSettingsAsync();
-    co_await CalculateBufferingAsync();
-  } catch (const OperationCancelledException&) {
-    // The report is gone; nothing is left to show the outcome on.
-    co_return;
-  } catch (...) {
-    SetErrorMessage(ExceptionMessage(std::current_exception()));
-  }
-  if (generation == load_generation_) SetIsLoading(false);
+QCoro::Task<Result<ReportWork>> BufferDaysViewModel::PrepareLoadAsync(int) {
+  co_await LoadSettingsAsync();
+  Result<ReportWork> prepared = co_await PrepareCalculationAsync();
+  co_return prepared;
 }
 
 QCoro::Task<> BufferDaysViewModel::LoadSettingsAsync() {
@@ -190,15 +157,24 @@ QCoro::Task<> BufferDaysViewModel::SaveSettingsAndRecalculateAsync(int months, b
 }
 
 QCoro::Task<> BufferDaysViewModel::CalculateBufferingAsync() {
+  const int generation = calculation_generation_ + 1;
+  Result<ReportWork> prepared = co_await WhileAlive(PrepareCalculationAsync());
+  if (!prepared.IsOk()) {
+    if (generation == calculation_generation_) SetErrorMessage(prepared.Error().Message);
+    co_return;
+  }
+  QCoro::Task<ReportSwap> computing = RunOnPoolAsync(std::move(prepared).Value());
+  const ReportSwap swap = co_await WhileAlive(std::move(computing));
+  swap();
+}
+
+QCoro::Task<Result<ReportWork>> BufferDaysViewModel::PrepareCalculationAsync() {
   const int generation = ++calculation_generation_;
   Result<IRecordRepo::SharedRecords> records =
       co_await WhileAlive(records_->GetAllAsync(LifetimeToken()));
-  if (!records.IsOk()) {
-    if (generation == calculation_generation_) SetErrorMessage(records.Error().Message);
-    co_return;
-  }
+  if (!records.IsOk()) co_return Result<ReportWork>::Fail(std::move(records).Error());
   BufferingInputs inputs;
-  inputs.records = records.Value();
+  inputs.records = std::move(records).Value();
   inputs.accounts = co_await WhileAlive(accounts_->GetAllAsync(LifetimeToken()));
   inputs.months = MonthsFor(selected_lookback_index_);
   inputs.exclude_credit_cards = exclude_credit_cards_;
@@ -206,14 +182,28 @@ QCoro::Task<> BufferDaysViewModel::CalculateBufferingAsync() {
   inputs.today = clock_->UtcNow().ToQDateTime().toLocalTime().date();
   std::shared_ptr<ICurrencyFormatter> formatter = currency_->Formatter();
   if (!formatter) formatter = std::make_shared<CurrencyFormatter>();
-  const std::optional<BufferingResult> result =
-      co_await WhileAlive(CalculateAsync(std::move(inputs)));
-  // A calculation for newer choices has started meanwhile: its figures are the ones to show.
-  if (generation != calculation_generation_) co_return;
-  SetProperty(has_buffering_data_, result.has_value(), QStringLiteral("HasBufferingData"));
-  if (!result) co_return;
-  SetProperty(days_of_buffering_, result->DaysOfBuffering, QStringLiteral("DaysOfBuffering"));
-  SetProperty(buffering_detail_, DetailFor(*result, *formatter), QStringLiteral("BufferingDetail"));
+  ReportWork work = [this, generation, inputs = std::move(inputs),
+                     formatter = std::move(formatter)]() -> ReportSwap {
+    static const RecordList kNoRecords;
+    static const std::vector<Account> kNoAccounts;
+    // Converted only when the journal has prices; otherwise only the reporting currency counts.
+    const ReportCurrency& currency = inputs.currency;
+    const std::optional<BufferingResult> result = BufferingCalculator::Calculate(
+        inputs.records ? *inputs.records : kNoRecords,
+        inputs.accounts ? *inputs.accounts : kNoAccounts, inputs.today, inputs.months,
+        inputs.exclude_credit_cards, currency.HasHistoricalRates, currency.ReportingCurrency.Symbol,
+        currency.ValuationRates());
+    return [this, generation, result, formatter]() {
+      // A calculation for newer choices has started meanwhile: its figures are the ones to show.
+      if (generation != calculation_generation_) return;
+      SetProperty(has_buffering_data_, result.has_value(), QStringLiteral("HasBufferingData"));
+      if (!result) return;
+      SetProperty(days_of_buffering_, result->DaysOfBuffering, QStringLiteral("DaysOfBuffering"));
+      SetProperty(buffering_detail_, DetailFor(*result, *formatter),
+                  QStringLiteral("BufferingDetail"));
+    };
+  };
+  co_return Result<ReportWork>::Ok(std::move(work));
 }
 
 }  // namespace quintavel

@@ -17,8 +17,7 @@
 #include "Domain/Entities/Account.h"
 #include "Domain/Entities/RecordFwd.h"
 #include "Domain/Services/BufferingCalculator.h"
-#include "Ui/ViewModels/Reports/IReportViewModel.h"
-#include "Ui/ViewModels/ViewModelBase.h"
+#include "Ui/ViewModels/Reports/ReportViewModelBase.h"
 
 namespace quintavel {
 
@@ -30,15 +29,13 @@ class IRecordRepo;
 //
 // Calculations run on a worker thread; a newer one supersedes an older one, so the figures shown
 // are those of the latest choices. A load never throws: what goes wrong is shown in ErrorMessage.
-class BufferDaysViewModel : public ViewModelBase, public IReportViewModel {
+class BufferDaysViewModel : public quintavel::ReportViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by the composition root")
   Q_PROPERTY(int daysOfBuffering READ DaysOfBuffering NOTIFY daysOfBufferingChanged FINAL)
   Q_PROPERTY(QString bufferingDetail READ BufferingDetail NOTIFY bufferingDetailChanged FINAL)
   Q_PROPERTY(bool hasBufferingData READ HasBufferingData NOTIFY hasBufferingDataChanged FINAL)
-  Q_PROPERTY(bool isLoading READ IsLoading NOTIFY isLoadingChanged FINAL)
-  Q_PROPERTY(QString errorMessage READ ErrorMessage NOTIFY errorMessageChanged FINAL)
   Q_PROPERTY(QStringList lookbackOptions READ LookbackOptions CONSTANT FINAL)
   Q_PROPERTY(int selectedLookbackIndex READ SelectedLookbackIndex WRITE SetSelectedLookbackIndex
                  NOTIFY selectedLookbackIndexChanged FINAL)
@@ -53,9 +50,6 @@ class BufferDaysViewModel : public ViewModelBase, public IReportViewModel {
                       std::shared_ptr<IClock> clock = {}, QObject* parent = nullptr);
   ~BufferDaysViewModel() override;
 
-  // Reads both choices from the settings (without writing them back) and recalculates.
-  QCoro::Task<> LoadAsync() override;
-
   // The months an entry of LookbackOptions stands for; 0 (no limit) outside the list.
   static int MonthsFor(int index);
   // The four lines of details of a result, formatted with `formatter`.
@@ -64,8 +58,6 @@ class BufferDaysViewModel : public ViewModelBase, public IReportViewModel {
   int DaysOfBuffering() const { return days_of_buffering_; }
   QString BufferingDetail() const { return buffering_detail_; }
   bool HasBufferingData() const { return has_buffering_data_; }
-  bool IsLoading() const { return is_loading_; }
-  QString ErrorMessage() const { return error_message_; }
   // "All Time", "1 Year", "6 Months", "3 Months", "1 Month".
   QStringList LookbackOptions() const;
   int SelectedLookbackIndex() const { return selected_lookback_index_; }
@@ -81,21 +73,22 @@ class BufferDaysViewModel : public ViewModelBase, public IReportViewModel {
   void daysOfBufferingChanged();
   void bufferingDetailChanged();
   void hasBufferingDataChanged();
-  void isLoadingChanged();
-  void errorMessageChanged();
   void selectedLookbackIndexChanged();
   void excludeCreditCardsChanged();
 
  private:
+  // A load reads both choices from the settings (without writing them back) and recalculates.
+  QCoro::Task<Result<ReportWork>> PrepareLoadAsync(int generation) override;
   QCoro::Task<> LoadSettingsAsync();
   QCoro::Task<> SaveSettingsAndRecalculateAsync(int months, bool exclude);
   // Throws what the repositories or the calculator throw; a failed record read is shown.
   QCoro::Task<> CalculateBufferingAsync();
+  // Reads what a calculation for the choices shown needs; its figures are swapped in unless a
+  // calculation for newer choices has started meanwhile.
+  QCoro::Task<Result<ReportWork>> PrepareCalculationAsync();
   // Shows both choices without saving or recalculating.
   void ShowChoices(int lookback_index, bool exclude);
   void OnChoiceChanged();
-  void SetIsLoading(bool loading);
-  void SetErrorMessage(const QString& message);
 
   std::shared_ptr<IRecordRepo> records_;
   std::shared_ptr<IAccountRepo> accounts_;
@@ -109,14 +102,11 @@ class BufferDaysViewModel : public ViewModelBase, public IReportViewModel {
   int stored_lookback_index_ = 0;
   bool stored_exclude_credit_cards_ = false;
   int calculation_generation_ = 0;
-  int load_generation_ = 0;
   int changes_in_flight_ = 0;
 
   int days_of_buffering_ = 0;
   QString buffering_detail_;
   bool has_buffering_data_ = false;
-  bool is_loading_ = false;
-  QString error_message_;
   int selected_lookback_index_ = 0;
   bool exclude_credit_cards_ = false;
 };

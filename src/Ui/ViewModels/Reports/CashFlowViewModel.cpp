@@ -1,21 +1,17 @@
 #include "Ui/ViewModels/Reports/CashFlowViewModel.h"
 
-#include <QHash>
-#include <exception>
 #include <utility>
 
 #include "Application/Contracts/IRecordRepo.h"
 #include "Application/Services/ReportCurrencyContext.h"
-#include "Common/Exceptions.h"
-#include "Common/OffThread.h"
 #include "Domain/Entities/RecordList.h"
+#include "Domain/Services/CashFlowIncome.h"
 
 namespace quintavel {
 
 namespace {
 
 const QString kOther = QStringLiteral("Other");
-const QString kStartingBalance = QStringLiteral("Starting Balance");
 const QString kSavingsId = QStringLiteral("savings");
 const QString kSavingsLabel = QStringLiteral("Savings");
 // Flows this small would be drawn as hairlines; they are left out.
@@ -35,145 +31,56 @@ std::vector<CategorySpending> Drawable(const std::vector<CategorySpending>& entr
   return drawable;
 }
 
-bool IsIncomePosting(const Posting& posting) {
-  return !posting.IsVirtual() && posting.Amount.has_value() &&
-         posting.Account.InferType() == AccountType::Income();
-}
-
-// The two sums of one load, or what stopped them.
-struct CashFlowSums {
-  std::vector<CategorySpending> Income;
-  std::vector<CategorySpending> Expenses;
-  QStringList Unpriced;
-  std::exception_ptr Error;
-};
-
-// Both sums over the narrowed records, on the thread pool. A failure is carried back whole
-// (a future would hand back a bare "unhandled exception" in its place).
-QCoro::Task<CashFlowSums> SumOnPool(std::vector<Record> records, QDate start, QDate end,
-                                    ReportCurrency currency) {
-  auto work = [records = RecordList(std::move(records)), start, end,
-               currency = std::move(currency)]() {
-    CashFlowSums sums;
-    try {
-      const QString code = currency.FlowCurrency(records);
-      const Option<QString> valuation = Option<QString>::Some(code);
-      const IRateSource* rates = currency.Rates.get();
-      sums.Income =
-          CashFlowViewModel::CalculateIncomeByPayee(records, start, end, valuation, rates);
-      sums.Expenses = SpendingCalculator::CalculateByGroup(records, start, end, valuation, rates);
-      sums.Unpriced = SpendingCalculator::UnpricedCommodities(
-          records, start, end, code, rates, [](const Posting& posting) {
-            return SpendingCalculator::IsExpensePosting(posting) || IsIncomePosting(posting);
-          });
-    } catch (...) {
-      sums.Error = std::current_exception();
-    }
-    return sums;
-  };
-  return RunOnPoolAsync(std::move(work));
-}
-
-// The filter bar's reload, which nobody awaits: a load that ends because the report went away
-// has nothing to report.
-QCoro::Task<> QuietWhenGone(QCoro::Task<> load) {
-  try {
-    co_await std::move(load);
-  } catch (const OperationCancelledException&) {
-  }
-}
-
 }  // namespace
 
 CashFlowViewModel::CashFlowViewModel(std::shared_ptr<IRecordRepo> records,
                                      std::shared_ptr<IAccountRepo> accounts,
                                      std::shared_ptr<ReportCurrencyContext> currency,
                                      std::shared_ptr<IClock> clock, QObject* parent)
-    : ViewModelBase(parent), records_(records), currency_(std::move(currency)) {
+    : FlowReportViewModelBase(LoadingLasts::UntilTheNewestEnds, parent),
+      records_(records),
+      currency_(std::move(currency)) {
   filter_bar_ = new ReportFilterBarViewModel(
-      std::move(records), std::move(accounts), [this]() { return QuietWhenGone(LoadAsync()); },
-      std::move(clock), this);
+      std::move(records), std::move(accounts), [this]() { return LoadAsync(); }, std::move(clock),
+      this);
 }
 
 // ---- loading ----
 
-QCoro::Task<> CashFlowViewModel::LoadAsync() {
-  const int generation = ++load_generation_;
-  SetIsLoading(true);
-  SetErrorMessage({});
-  try {
-    co_await WhileAlive(filter_bar_->LoadFilterOptionsAsync());
-    Result<IRecordRepo::SharedRecords> all =
-        co_await WhileAlive(records_->GetAllAsync(LifetimeToken()));
-    if (!all.IsOk()) {
-      if (generation == load_generation_) SetErrorMessage(all.Error().Message);
-    } else {
-      std::vector<Record> records = filter_bar_->FilterRecords(*all.Value(), true);
-      const QDate start = filter_bar_->EffectiveStartDate();
-      const QDate end = filter_bar_->EffectiveEndDate();
-      ReportCurrency currency = co_await WhileAlive(currency_->LoadAsync(LifetimeToken()));
-      CashFlowSums sums =
-          co_await WhileAlive(SumOnPool(std::move(records), start, end, std::move(currency)));
-      if (sums.Error) std::rethrow_exception(sums.Error);
-      // A later load started meanwhile: its figures are the newer ones.
-      if (generation == load_generation_) {
-        SetUnpricedCommodities(std::move(sums.Unpriced));
-        SetProperty(is_empty_, sums.Income.empty() && sums.Expenses.empty(),
-                    QStringLiteral("IsEmpty"));
-        const Decimal total_income = SumOf(sums.Income);
-        const Decimal total_expenses = SumOf(sums.Expenses);
-        SetTotals(total_income, total_expenses);
-        BuildSankeyData(std::move(sums.Income), std::move(sums.Expenses), total_income,
-                        total_expenses);
-      }
-    }
-  } catch (const OperationCancelledException&) {
-    throw;
-  } catch (...) {
-    // Shown on the report, like a failed read: the previous figures stay.
-    if (generation == load_generation_) {
-      SetErrorMessage(ExceptionMessage(std::current_exception()));
-    }
-  }
-  if (generation == load_generation_) SetIsLoading(false);
+QCoro::Task<Result<ReportWork>> CashFlowViewModel::PrepareLoadAsync(int) {
+  Result<ReportReading> read = co_await ReadThroughBarAsync(filter_bar_, records_, currency_);
+  if (!read.IsOk()) co_return Result<ReportWork>::Fail(std::move(read).Error());
+  ReportWork work = [this, reading = std::move(read).Value()]() -> ReportSwap {
+    const RecordList records(reading.Filter.Keep(*reading.Records));
+    const QDate start = reading.Start;
+    const QDate end = reading.End;
+    const QString code = reading.Currency.FlowCurrency(records);
+    const Option<QString> valuation = Option<QString>::Some(code);
+    const IRateSource* rates = reading.Currency.Rates.get();
+    std::vector<CategorySpending> income =
+        CashFlowIncome::ByPayee(records, start, end, valuation, rates);
+    std::vector<CategorySpending> expenses =
+        SpendingCalculator::CalculateByGroup(records, start, end, valuation, rates);
+    QStringList unpriced = SpendingCalculator::UnpricedCommodities(
+        records, start, end, code, rates, [](const Posting& posting) {
+          return SpendingCalculator::IsExpensePosting(posting) ||
+                 CashFlowIncome::IsIncomePosting(posting);
+        });
+    // Runs on the UI thread, and only while this report is there.
+    return [this, income = std::move(income), expenses = std::move(expenses),
+            unpriced = std::move(unpriced)]() mutable {
+      SetUnpricedCommodities(std::move(unpriced));
+      SetProperty(is_empty_, income.empty() && expenses.empty(), QStringLiteral("IsEmpty"));
+      const Decimal total_income = SumOf(income);
+      const Decimal total_expenses = SumOf(expenses);
+      SetTotals(total_income, total_expenses);
+      BuildSankeyData(std::move(income), std::move(expenses), total_income, total_expenses);
+    };
+  };
+  co_return Result<ReportWork>::Ok(std::move(work));
 }
 
 // ---- sums ----
-
-std::vector<CategorySpending> CashFlowViewModel::CalculateIncomeByPayee(
-    const RecordList& records, const QDate& start, const QDate& end,
-    const Option<QString>& currency, const IRateSource* rates) {
-  struct PayeeIncome {
-    QString Label;
-    Decimal Amount;
-    UnitTracker Units;
-  };
-  std::vector<PayeeIncome> incomes;
-  for (const Record& record : records) {
-    if (record.Date < start || record.Date > end) continue;
-    if (record.Payee == kStartingBalance) continue;
-    PayeeIncome item{PayeeLabel(record.Payee), Decimal(), UnitTracker()};
-    for (const Posting& posting : *record.Postings) {
-      if (!IsIncomePosting(posting)) continue;
-      const ExpenseFlow flow = SpendingCalculator::FlowOf(record, posting, currency, rates);
-      // Income postings are negative; a loss booked to income (positive) lowers it.
-      item.Amount -= flow.Value;
-      item.Units.Add(flow.Unit);
-    }
-    if (!item.Amount.IsZero()) incomes.push_back(std::move(item));
-  }
-  std::vector<CategorySpending> ranked = SpendingCalculator::RankBySpending(
-      incomes, [](const PayeeIncome& item) { return item.Label; },
-      [](const PayeeIncome& item) { return item.Amount; },
-      [](const PayeeIncome&) { return QString(); });
-  // Units are tracked per record, so each payee's mark is set from them after ranking.
-  QHash<QString, UnitTracker> units;
-  for (const PayeeIncome& item : incomes) units[item.Label].Add(item.Units);
-  for (CategorySpending& income : ranked) {
-    income.Unconverted = units.value(income.CategoryName).IsMixed();
-  }
-  return ranked;
-}
 
 std::vector<CategorySpending> CashFlowViewModel::Consolidate(std::vector<CategorySpending> entries,
                                                              int max_entries) {
@@ -266,20 +173,6 @@ QVariantList CashFlowViewModel::SankeyLinksValue() const {
   values.reserve(sankey_links_.size());
   for (const SankeyLink& link : sankey_links_) values.append(QVariant::fromValue(link));
   return values;
-}
-
-void CashFlowViewModel::SetErrorMessage(QString message) {
-  SetProperty(error_message_, std::move(message), QStringLiteral("ErrorMessage"));
-}
-
-void CashFlowViewModel::SetUnpricedCommodities(QStringList commodities) {
-  SetProperty(unpriced_commodities_, std::move(commodities), QStringLiteral("UnpricedCommodities"),
-              {QStringLiteral("UnpricedCommoditiesText"), QStringLiteral("HasUnpricedCommodities"),
-               QStringLiteral("MissingPricesText")});
-}
-
-void CashFlowViewModel::SetIsLoading(bool loading) {
-  SetProperty(is_loading_, loading, QStringLiteral("IsLoading"));
 }
 
 void CashFlowViewModel::SetTotals(Decimal income, Decimal expenses) {

@@ -14,15 +14,12 @@
 #include "Application/Contracts/IAccountRepo.h"
 #include "Common/Clock.h"
 #include "Common/Decimal.h"
-#include "Common/Option.h"
 #include "Domain/Entities/RecordFwd.h"
-#include "Domain/Services/Pricing/IRateSource.h"
 #include "Domain/Services/SpendingCalculator.h"
 #include "Ui/Charts/SankeyLayout.h"
-#include "Ui/ViewModels/Reports/IReportViewModel.h"
+#include "Ui/ViewModels/Reports/FlowReportViewModelBase.h"
 #include "Ui/ViewModels/Reports/ReportAmountText.h"
 #include "Ui/ViewModels/Reports/ReportFilterBarViewModel.h"
-#include "Ui/ViewModels/ViewModelBase.h"
 
 namespace quintavel {
 
@@ -39,20 +36,11 @@ struct CashFlowDiagram {
 // expenses by category group (and what was saved) on the right, every payee's money spread over
 // the right column in that column's proportions. The records come through the report's own
 // filter bar; the sums are worked out on the thread pool.
-class CashFlowViewModel : public ViewModelBase, public IReportViewModel {
+class CashFlowViewModel : public quintavel::FlowReportViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by the composition root")
   Q_PROPERTY(quintavel::ReportFilterBarViewModel* filterBar READ FilterBar CONSTANT FINAL)
-  Q_PROPERTY(QString errorMessage READ ErrorMessage NOTIFY errorMessageChanged FINAL)
-  // The commodities the figures leave out for want of a price, and the line that says so.
-  Q_PROPERTY(QStringList unpricedCommodities READ UnpricedCommodities NOTIFY
-                 unpricedCommoditiesChanged FINAL)
-  Q_PROPERTY(QString unpricedCommoditiesText READ UnpricedCommoditiesText NOTIFY
-                 unpricedCommoditiesTextChanged FINAL)
-  Q_PROPERTY(bool hasUnpricedCommodities READ HasUnpricedCommodities NOTIFY
-                 hasUnpricedCommoditiesChanged FINAL)
-  Q_PROPERTY(QString missingPricesText READ MissingPricesText NOTIFY missingPricesTextChanged FINAL)
   // Whether the last load found nothing to show in its range.
   Q_PROPERTY(bool isEmpty READ IsEmpty NOTIFY isEmptyChanged FINAL)
   // Decimals.
@@ -63,7 +51,6 @@ class CashFlowViewModel : public ViewModelBase, public IReportViewModel {
   // SankeyNode and SankeyLink values, for the diagram's `nodes` and `links`.
   Q_PROPERTY(QVariantList sankeyNodes READ SankeyNodesValue NOTIFY sankeyNodesChanged FINAL)
   Q_PROPERTY(QVariantList sankeyLinks READ SankeyLinksValue NOTIFY sankeyLinksChanged FINAL)
-  Q_PROPERTY(bool isLoading READ IsLoading NOTIFY isLoadingChanged FINAL)
   // Set by the view from its width; not announced.
   Q_PROPERTY(bool isCompactLayout READ IsCompactLayout WRITE SetIsCompactLayout FINAL)
 
@@ -78,39 +65,18 @@ class CashFlowViewModel : public ViewModelBase, public IReportViewModel {
                     std::shared_ptr<ReportCurrencyContext> currency,
                     std::shared_ptr<IClock> clock = {}, QObject* parent = nullptr);
 
-  // Reads, narrows, values and sums the records, then rebuilds the diagram. A newer load
-  // supersedes an older one; a failure leaves the previous figures with the message.
-  QCoro::Task<> LoadAsync() override;
-
   ReportFilterBarViewModel* FilterBar() const { return filter_bar_; }
-  const QString& ErrorMessage() const { return error_message_; }
-  const QStringList& UnpricedCommodities() const { return unpriced_commodities_; }
-  QString UnpricedCommoditiesText() const {
-    return unpriced_commodities_.join(QStringLiteral(", "));
-  }
-  bool HasUnpricedCommodities() const { return !unpriced_commodities_.isEmpty(); }
   bool IsEmpty() const { return is_empty_; }
-  QString MissingPricesText() const {
-    return ReportAmountText::MissingPrices(UnpricedCommoditiesText());
-  }
   Decimal TotalIncome() const { return total_income_; }
   Decimal TotalExpenses() const { return total_expenses_; }
   Decimal Net() const { return net_; }
   bool IsNetNegative() const { return net_ < Decimal(); }
   const QList<SankeyNode>& SankeyNodes() const { return sankey_nodes_; }
   const QList<SankeyLink>& SankeyLinks() const { return sankey_links_; }
-  bool IsLoading() const { return is_loading_; }
   bool IsCompactLayout() const { return is_compact_layout_; }
   // A change rebuilds the diagram from the last load's sums with the new limits.
   void SetIsCompactLayout(bool compact);
 
-  // The income of each payee from `start` to `end` (both included), largest first, payees in
-  // first-met order among equals. "Starting Balance" records are left out; each record adds the
-  // negated worth of its real income postings, so a loss booked to income lowers its payee's.
-  static std::vector<CategorySpending> CalculateIncomeByPayee(const RecordList& records,
-                                                              const QDate& start, const QDate& end,
-                                                              const Option<QString>& currency,
-                                                              const IRateSource* rates);
   // The first `max_entries` - 1 entries and "Other" with the sum of the rest (left out when not
   // above 0); a list of at most `max_entries` as it is.
   static std::vector<CategorySpending> Consolidate(std::vector<CategorySpending> entries,
@@ -125,11 +91,6 @@ class CashFlowViewModel : public ViewModelBase, public IReportViewModel {
                        Decimal total_income, Decimal total_expenses);
 
  signals:
-  void errorMessageChanged();
-  void unpricedCommoditiesChanged();
-  void unpricedCommoditiesTextChanged();
-  void hasUnpricedCommoditiesChanged();
-  void missingPricesTextChanged();
   void isEmptyChanged();
   void totalIncomeChanged();
   void totalExpensesChanged();
@@ -137,33 +98,30 @@ class CashFlowViewModel : public ViewModelBase, public IReportViewModel {
   void isNetNegativeChanged();
   void sankeyNodesChanged();
   void sankeyLinksChanged();
-  void isLoadingChanged();
 
  private:
+  // Reads the records and the filter's choices; the work item narrows, values and sums them and
+  // rebuilds the diagram.
+  QCoro::Task<Result<ReportWork>> PrepareLoadAsync(int generation) override;
+
   QVariant TotalIncomeValue() const { return QVariant::fromValue(total_income_); }
   QVariant TotalExpensesValue() const { return QVariant::fromValue(total_expenses_); }
   QVariant NetValue() const { return QVariant::fromValue(net_); }
   QVariantList SankeyNodesValue() const;
   QVariantList SankeyLinksValue() const;
 
-  void SetErrorMessage(QString message);
-  void SetUnpricedCommodities(QStringList commodities);
-  void SetIsLoading(bool loading);
   void SetTotals(Decimal income, Decimal expenses);
 
   std::shared_ptr<IRecordRepo> records_;
   std::shared_ptr<ReportCurrencyContext> currency_;
   ReportFilterBarViewModel* filter_bar_;
 
-  QString error_message_;
-  QStringList unpriced_commodities_;
   bool is_empty_ = false;
   Decimal total_income_;
   Decimal total_expenses_;
   Decimal net_;
   QList<SankeyNode> sankey_nodes_;
   QList<SankeyLink> sankey_links_;
-  bool is_loading_ = false;
   bool is_compact_layout_ = false;
 
   // The last load's sums, before consolidation, for rebuilding after a layout change.
@@ -171,8 +129,6 @@ class CashFlowViewModel : public ViewModelBase, public IReportViewModel {
   std::vector<CategorySpending> last_expenses_;
   Decimal last_total_income_;
   Decimal last_total_expenses_;
-
-  int load_generation_ = 0;
 };
 
 }  // namespace quintavel

@@ -5,11 +5,8 @@
 
 #include "Application/Contracts/IRecordRepo.h"
 #include "Common/Bus/Commands.h"
-#include "Common/Exceptions.h"
-#include "Common/OffThread.h"
 #include "Domain/Services/GainLossCalculator.h"
 #include "Domain/ValueObjects/AccountPath.h"
-#include "Ui/ViewModels/Modals/ShowAddPriceCommand.h"
 #include "Ui/ViewModels/Reports/ReportAmountText.h"
 #include "Ui/ViewModels/Reports/ReportFilterBarViewModel.h"
 
@@ -30,18 +27,6 @@ QString DecimalOrMissing(const std::optional<Decimal>& amount) {
 bool IsHoldingAccount(const AccountPath& account) {
   const AccountType type = account.InferType();
   return type == AccountType::Asset() || type == AccountType::Tracking();
-}
-
-QCoro::Task<GainLossReportResult> ComputeAsync(std::shared_ptr<const RecordList> records,
-                                               ReportAccountSelection accounts, QDate start,
-                                               QDate end, ReportCurrency currency,
-                                               CostBasisMethod method) {
-  auto work = [records = std::move(records), accounts = std::move(accounts), start, end,
-               currency = std::move(currency), method = std::move(method)]() mutable {
-    return GainLossReportResult::Compute(std::move(records), accounts, start, end, currency,
-                                         method);
-  };
-  return RunOnPoolAsync(std::move(work));
 }
 
 }  // namespace
@@ -180,12 +165,10 @@ GainLossReportViewModel::GainLossReportViewModel(
     std::shared_ptr<ReportCurrencyContext> currency, std::shared_ptr<IPriceFetchService> prices,
     std::unique_ptr<ReportFilterBarViewModel> filter_bar, std::shared_ptr<IBus> bus,
     QObject* parent)
-    : ViewModelBase(parent),
+    : PricedReportViewModelBase(std::move(prices), std::move(bus), parent),
       records_(std::move(records)),
       config_(std::move(config)),
       currency_(std::move(currency)),
-      prices_(std::move(prices)),
-      bus_(std::move(bus)),
       filter_bar_(filter_bar.release()),
       rows_(
           new ObjectList<CommodityGainLossRowViewModel>(ObjectListModel::Ownership::Owning, this)) {
@@ -221,70 +204,24 @@ void GainLossReportViewModel::ShowStoredMethod(const CostBasisMethod& method) {
               QStringLiteral("SelectedCostBasisMethodIndex"));
 }
 
-QString GainLossReportViewModel::UnpricedCommoditiesText() const {
-  return unpriced_commodities_.join(QStringLiteral(", "));
-}
-
-QString GainLossReportViewModel::PriceStatus() const {
-  if (!fetch_status_.isEmpty()) return fetch_status_;
-  return HasUnpricedCommodities() ? ReportAmountText::MissingPrices(UnpricedCommoditiesText())
-                                  : QString();
-}
-
-void GainLossReportViewModel::SetIsLoading(bool loading) {
-  SetProperty(is_loading_, loading, QStringLiteral("IsLoading"));
-}
-
-void GainLossReportViewModel::SetErrorMessage(const QString& message) {
-  SetProperty(error_message_, message, QStringLiteral("ErrorMessage"));
-}
-
-void GainLossReportViewModel::SetFetchStatus(const QString& status) {
-  SetProperty(fetch_status_, status, QStringLiteral("FetchStatus"),
-              {QStringLiteral("PriceStatus"), QStringLiteral("HasPriceStatus")});
-}
-
-void GainLossReportViewModel::SetUnpricedCommodities(const QStringList& commodities) {
-  SetProperty(unpriced_commodities_, commodities, QStringLiteral("UnpricedCommodities"),
-              {QStringLiteral("UnpricedCommoditiesText"), QStringLiteral("HasUnpricedCommodities"),
-               QStringLiteral("PriceStatus"), QStringLiteral("HasPriceStatus"),
-               QStringLiteral("IsPriceStatusWarning")});
-}
-
-QCoro::Task<> GainLossReportViewModel::LoadAsync() {
-  const int generation = ++load_generation_;
-  try {
-    SetIsLoading(true);
-    SetErrorMessage(QString());
-    SetFetchStatus(QString());
-    co_await WhileAlive(filter_bar_->LoadFilterOptionsAsync());
-    Result<IRecordRepo::SharedRecords> records =
-        co_await WhileAlive(records_->GetAllAsync(LifetimeToken()));
-    if (!records.IsOk()) {
-      if (generation == load_generation_) SetErrorMessage(records.Error().Message);
-    } else {
-      const ReportAccountSelection accounts = ReportAccountSelection::From(*filter_bar_);
-      const QDate start = filter_bar_->EffectiveStartDate();
-      const QDate end = filter_bar_->EffectiveEndDate();
-      ReportCurrency currency = co_await WhileAlive(currency_->LoadAsync(LifetimeToken()));
-      const QString reporting = currency.ReportingCurrency.Symbol;
-      const CostBasisMethod method =
-          co_await WhileAlive(config_->LoadCostBasisMethodAsync(LifetimeToken()));
-      if (generation == load_generation_) ShowStoredMethod(method);
-      GainLossReportResult result = co_await WhileAlive(
-          ComputeAsync(records.Value(), accounts, start, end, std::move(currency), method));
-      if (generation == load_generation_) {
-        reporting_currency_ = reporting;
-        Apply(std::move(result));
-      }
-    }
-  } catch (const OperationCancelledException&) {
-    // The report is gone; nothing is left to show the outcome on.
-    co_return;
-  } catch (...) {
-    if (generation == load_generation_) SetErrorMessage(ExceptionMessage(std::current_exception()));
-  }
-  if (generation == load_generation_) SetIsLoading(false);
+QCoro::Task<Result<ReportWork>> GainLossReportViewModel::PrepareLoadAsync(int generation) {
+  Result<ReportReading> read = co_await ReadThroughBarAsync(filter_bar_, records_, currency_);
+  if (!read.IsOk()) co_return Result<ReportWork>::Fail(std::move(read).Error());
+  ReportAccountSelection accounts = ReportAccountSelection::From(*filter_bar_);
+  const CostBasisMethod method =
+      co_await WhileAlive(config_->LoadCostBasisMethodAsync(LifetimeToken()));
+  if (IsNewestLoad(generation)) ShowStoredMethod(method);
+  ReportWork work = [this, reading = std::move(read).Value(), accounts = std::move(accounts),
+                     method]() -> ReportSwap {
+    GainLossReportResult result = GainLossReportResult::Compute(
+        reading.Records, accounts, reading.Start, reading.End, reading.Currency, method);
+    return [this, reporting = reading.Currency.ReportingCurrency.Symbol,
+            result = std::move(result)]() mutable {
+      SetReportingCurrency(reporting);
+      Apply(std::move(result));
+    };
+  };
+  co_return Result<ReportWork>::Ok(std::move(work));
 }
 
 void GainLossReportViewModel::Apply(GainLossReportResult result) {
@@ -305,47 +242,8 @@ QCoro::Task<> GainLossReportViewModel::ChangeCostBasisMethodAsync() {
   Result<Unit> saved =
       co_await WhileAlive(config_->SaveCostBasisMethodAsync(method, LifetimeToken()));
   // The reload reads the stored method back, so a save that failed puts the selector back.
-  co_await LoadAsync();
+  co_await WhileAlive(LoadAsync());
   if (!saved.IsOk()) SetErrorMessage(saved.Error().Message);
-}
-
-QCoro::Task<> GainLossReportViewModel::FetchPrices() {
-  if (!prices_) co_return;
-  SetIsLoading(true);
-  std::shared_ptr<IPriceFetchService> prices = prices_;
-  PriceFetchResult fetched;
-  try {
-    fetched = co_await WhileAlive(prices->FetchMissingAsync(LifetimeToken()));
-    co_await LoadAsync();
-  } catch (const OperationCancelledException&) {
-    throw;
-  } catch (...) {
-    SetIsLoading(false);
-    throw;
-  }
-  SetFetchStatus(ReportAmountText::FetchOutcome(fetched));
-  // Prices that could not be stored, or a service that could not be asked, are said plainly.
-  if (!fetched.Errors.empty()) SetErrorMessage(ReportAmountText::FetchErrors(fetched));
-  SetIsLoading(false);
-}
-
-QCoro::Task<> GainLossReportViewModel::AddPrice() {
-  ShowAddPriceCommand command(MakeTextList(unpriced_commodities_), reporting_currency_);
-  co_await WhileAlive(bus_->SendAsync(command));
-  const int added = co_await WhileAlive(command.Result());
-  co_await LoadAsync();
-  if (added > 0) {
-    SetFetchStatus(QStringLiteral("Added ") + QString::number(added) +
-                   QStringLiteral(" price(s)."));
-  }
-}
-
-AsyncCommand* GainLossReportViewModel::FetchPricesCommand() {
-  return EnsureAsyncCommand(fetch_prices_command_, [this] { return FetchPrices(); });
-}
-
-AsyncCommand* GainLossReportViewModel::AddPriceCommand() {
-  return EnsureAsyncCommand(add_price_command_, [this] { return AddPrice(); });
 }
 
 }  // namespace quintavel

@@ -20,9 +20,8 @@
 #include "Domain/Services/CostBasisMethod.h"
 #include "Domain/Services/GainLossReport.h"
 #include "Ui/Models/ObjectListModel.h"
-#include "Ui/ViewModels/Reports/IReportViewModel.h"
+#include "Ui/ViewModels/Reports/PricedReportViewModelBase.h"
 #include "Ui/ViewModels/Reports/ReportPostingFilter.h"
-#include "Ui/ViewModels/ViewModelBase.h"
 
 namespace quintavel {
 
@@ -156,7 +155,7 @@ struct GainLossReportResult {
 //
 // Loads compute on a worker thread; a newer load supersedes an older one, and a load never
 // throws: what goes wrong is shown in ErrorMessage.
-class GainLossReportViewModel : public ViewModelBase, public IReportViewModel {
+class GainLossReportViewModel : public quintavel::PricedReportViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by the composition root")
@@ -164,25 +163,10 @@ class GainLossReportViewModel : public ViewModelBase, public IReportViewModel {
   Q_PROPERTY(QStringList costBasisMethods READ CostBasisMethods CONSTANT FINAL)
   Q_PROPERTY(int selectedCostBasisMethodIndex READ SelectedCostBasisMethodIndex WRITE
                  SetSelectedCostBasisMethodIndex NOTIFY selectedCostBasisMethodIndexChanged FINAL)
-  Q_PROPERTY(bool isLoading READ IsLoading NOTIFY isLoadingChanged FINAL)
-  Q_PROPERTY(QString errorMessage READ ErrorMessage NOTIFY errorMessageChanged FINAL)
-  Q_PROPERTY(QString fetchStatus READ FetchStatus NOTIFY fetchStatusChanged FINAL)
-  Q_PROPERTY(QStringList unpricedCommodities READ UnpricedCommodities NOTIFY
-                 unpricedCommoditiesChanged FINAL)
-  Q_PROPERTY(QString unpricedCommoditiesText READ UnpricedCommoditiesText NOTIFY
-                 unpricedCommoditiesTextChanged FINAL)
-  Q_PROPERTY(bool hasUnpricedCommodities READ HasUnpricedCommodities NOTIFY
-                 hasUnpricedCommoditiesChanged FINAL)
-  Q_PROPERTY(
-      bool isPriceStatusWarning READ IsPriceStatusWarning NOTIFY isPriceStatusWarningChanged FINAL)
-  Q_PROPERTY(QString priceStatus READ PriceStatus NOTIFY priceStatusChanged FINAL)
-  Q_PROPERTY(bool hasPriceStatus READ HasPriceStatus NOTIFY hasPriceStatusChanged FINAL)
   Q_PROPERTY(QVariant totalRealized READ TotalRealizedValue NOTIFY totalRealizedChanged FINAL)
   Q_PROPERTY(QVariant totalUnrealized READ TotalUnrealizedValue NOTIFY totalUnrealizedChanged FINAL)
   // CommodityGainLossRowViewModel items.
   Q_PROPERTY(quintavel::ObjectListModel* rows READ RowsModel CONSTANT FINAL)
-  Q_PROPERTY(quintavel::AsyncCommand* fetchPricesCommand READ FetchPricesCommand CONSTANT FINAL)
-  Q_PROPERTY(quintavel::AsyncCommand* addPriceCommand READ AddPriceCommand CONSTANT FINAL)
 
  public:
   // Takes the filter bar over: hides its category filter and table switch and makes this report
@@ -195,11 +179,8 @@ class GainLossReportViewModel : public ViewModelBase, public IReportViewModel {
                           std::shared_ptr<IBus> bus, QObject* parent = nullptr);
   ~GainLossReportViewModel() override;
 
-  QCoro::Task<> LoadAsync() override;
   // Stores the selected method and reloads.
   QCoro::Task<> ChangeCostBasisMethodAsync();
-  QCoro::Task<> FetchPrices();
-  QCoro::Task<> AddPrice();
 
   ReportFilterBarViewModel* FilterBar() const { return filter_bar_; }
   // "FIFO", "LIFO", "HIFO", "Average cost".
@@ -208,46 +189,20 @@ class GainLossReportViewModel : public ViewModelBase, public IReportViewModel {
   // 0 to 3: a different method is stored and the report reloads. Anything else (a selector that
   // lost its selection) changes nothing but is announced, so the selector shows the method again.
   void SetSelectedCostBasisMethodIndex(int index);
-  bool IsLoading() const { return is_loading_; }
-  QString ErrorMessage() const { return error_message_; }
-  QString FetchStatus() const { return fetch_status_; }
-  QStringList UnpricedCommodities() const { return unpriced_commodities_; }
-  QString UnpricedCommoditiesText() const;
-  bool HasUnpricedCommodities() const { return !unpriced_commodities_.isEmpty(); }
-  bool IsPriceStatusWarning() const { return HasUnpricedCommodities(); }
-  QString PriceStatus() const;
-  bool HasPriceStatus() const { return !PriceStatus().isEmpty(); }
   Decimal TotalRealized() const { return total_realized_; }
   Decimal TotalUnrealized() const { return total_unrealized_; }
   QVariant TotalRealizedValue() const { return QVariant::fromValue(total_realized_); }
   QVariant TotalUnrealizedValue() const { return QVariant::fromValue(total_unrealized_); }
   ObjectList<CommodityGainLossRowViewModel>& Rows() { return *rows_; }
   ObjectListModel* RowsModel() const { return rows_; }
-  // The currency of the last load ("USD" before the first).
-  QString ReportingCurrency() const { return reporting_currency_; }
-
-  AsyncCommand* FetchPricesCommand();
-  AsyncCommand* AddPriceCommand();
 
  signals:
   void selectedCostBasisMethodIndexChanged();
-  void isLoadingChanged();
-  void errorMessageChanged();
-  void fetchStatusChanged();
-  void unpricedCommoditiesChanged();
-  void unpricedCommoditiesTextChanged();
-  void hasUnpricedCommoditiesChanged();
-  void isPriceStatusWarningChanged();
-  void priceStatusChanged();
-  void hasPriceStatusChanged();
   void totalRealizedChanged();
   void totalUnrealizedChanged();
 
  private:
-  void SetIsLoading(bool loading);
-  void SetErrorMessage(const QString& message);
-  void SetFetchStatus(const QString& status);
-  void SetUnpricedCommodities(const QStringList& commodities);
+  QCoro::Task<Result<ReportWork>> PrepareLoadAsync(int generation) override;
   // Shows the stored method without saving it again.
   void ShowStoredMethod(const CostBasisMethod& method);
   void Apply(GainLossReportResult result);
@@ -255,23 +210,12 @@ class GainLossReportViewModel : public ViewModelBase, public IReportViewModel {
   std::shared_ptr<IRecordRepo> records_;
   std::shared_ptr<IJournalConfigService> config_;
   std::shared_ptr<ReportCurrencyContext> currency_;
-  std::shared_ptr<IPriceFetchService> prices_;
-  std::shared_ptr<IBus> bus_;
   ReportFilterBarViewModel* filter_bar_;
   ObjectList<CommodityGainLossRowViewModel>* rows_;
-  QString reporting_currency_ = QStringLiteral("USD");
-  int load_generation_ = 0;
 
   int selected_cost_basis_method_index_ = 0;
-  bool is_loading_ = false;
-  QString error_message_;
-  QString fetch_status_;
-  QStringList unpriced_commodities_;
   Decimal total_realized_;
   Decimal total_unrealized_;
-
-  AsyncCommand* fetch_prices_command_ = nullptr;
-  AsyncCommand* add_price_command_ = nullptr;
 };
 
 }  // namespace quintavel

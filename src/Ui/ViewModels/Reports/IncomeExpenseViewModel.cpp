@@ -27,7 +27,7 @@ IncomeExpenseViewModel::IncomeExpenseViewModel(std::shared_ptr<IRecordRepo> reco
                                                std::shared_ptr<IBus> bus,
                                                std::shared_ptr<ReportCurrencyContext> currency,
                                                std::shared_ptr<IClock> clock, QObject* parent)
-    : ViewModelBase(parent),
+    : FlowReportViewModelBase(LoadingLasts::UntilTheLastEnds, parent),
       records_(records),
       bus_(std::move(bus)),
       currency_(std::move(currency)),
@@ -40,20 +40,6 @@ IncomeExpenseViewModel::IncomeExpenseViewModel(std::shared_ptr<IRecordRepo> reco
           new ObjectList<PivotRowViewModel>(ObjectListModel::Ownership::Owning, this)) {}
 
 // ---- properties ----
-
-void IncomeExpenseViewModel::SetIsLoading(bool loading) {
-  SetProperty(is_loading_, loading, QStringLiteral("IsLoading"));
-}
-
-void IncomeExpenseViewModel::SetErrorMessage(QString message) {
-  SetProperty(error_message_, std::move(message), QStringLiteral("ErrorMessage"));
-}
-
-void IncomeExpenseViewModel::SetUnpricedCommodities(QStringList commodities) {
-  SetProperty(unpriced_commodities_, std::move(commodities), QStringLiteral("UnpricedCommodities"),
-              {QStringLiteral("UnpricedCommoditiesText"), QStringLiteral("HasUnpricedCommodities"),
-               QStringLiteral("MissingPricesText")});
-}
 
 void IncomeExpenseViewModel::SetTotalIncome(Decimal value) {
   SetProperty(total_income_, value, QStringLiteral("TotalIncome"));
@@ -118,57 +104,33 @@ void IncomeExpenseViewModel::SetExpenseTotalRow(PivotRowViewModel* row) {
 
 // ---- loading ----
 
-QCoro::Task<> IncomeExpenseViewModel::LoadAsync() {
-  const int generation = ++load_generation_;
-  ++running_loads_;
-  SetIsLoading(true);
-  SetErrorMessage({});
-  try {
-    co_await WhileAlive(filter_bar_->LoadFilterOptionsAsync());
-    Result<IRecordRepo::SharedRecords> all = co_await WhileAlive(records_->GetAllAsync());
-    if (!all.IsOk()) {
-      if (generation == load_generation_) SetErrorMessage(all.Error().Message);
-    } else {
-      std::vector<Record> kept = filter_bar_->FilterRecords(*all.Value(), true);
-      const QDate start = filter_bar_->EffectiveStartDate();
-      const QDate end = filter_bar_->EffectiveEndDate();
-      CategoryPostingSelection selection = CategoryPostingSelection::Of(*filter_bar_);
-      const ReportCurrency currency = co_await WhileAlive(currency_->LoadAsync());
-      auto work = [kept = std::move(kept), selection = std::move(selection), start, end,
-                   currency]() mutable {
-        const RecordList records = selection.Narrow(std::move(kept));
-        const QString valuation = currency.FlowCurrency(records);
-        const IncomeExpenseCalculator::Currency code =
-            IncomeExpenseCalculator::Currency::Some(valuation);
-        const IRateSource* rates = currency.Rates.get();
-        Tables tables;
-        tables.Unpriced = SpendingCalculator::UnpricedCommodities(
-            records, start, end, valuation, rates, [](const Posting& posting) {
-              return IncomeExpenseCalculator::IsRealValued(posting) &&
-                     (IncomeExpenseCalculator::IsIncome(posting) ||
-                      IncomeExpenseCalculator::IsExpense(posting));
-            });
-        tables.Income =
-            IncomeExpenseCalculator::CalculateIncomeByPayee(records, start, end, code, rates);
-        tables.Expenses =
-            IncomeExpenseCalculator::CalculateExpenseByGroup(records, start, end, code, rates);
-        return tables;
-      };
-      QCoro::Task<Tables> computing = ComputeOnPoolAsync(std::move(work), compute_observer_);
-      Tables tables = co_await WhileAlive(std::move(computing));
-      if (generation == load_generation_) Apply(std::move(tables));
-    }
-  } catch (const OperationCancelledException&) {
-    // Destroyed meanwhile: nothing of this view model may be touched.
-    throw;
-  } catch (...) {
-    if (generation == load_generation_) SetErrorMessage(ExceptionMessage(std::current_exception()));
-  }
-  EndLoad();
-}
-
-void IncomeExpenseViewModel::EndLoad() {
-  if (--running_loads_ == 0) SetIsLoading(false);
+QCoro::Task<Result<ReportWork>> IncomeExpenseViewModel::PrepareLoadAsync(int) {
+  Result<ReportReading> read = co_await ReadThroughBarAsync(filter_bar_, records_, currency_);
+  if (!read.IsOk()) co_return Result<ReportWork>::Fail(std::move(read).Error());
+  CategoryPostingSelection selection = CategoryPostingSelection::Of(*filter_bar_);
+  ReportWork work = [this, reading = std::move(read).Value(),
+                     selection = std::move(selection)]() -> ReportSwap {
+    const RecordList records = selection.Narrow(reading.Filter.Keep(*reading.Records));
+    const QDate start = reading.Start;
+    const QDate end = reading.End;
+    const QString valuation = reading.Currency.FlowCurrency(records);
+    const IncomeExpenseCalculator::Currency code =
+        IncomeExpenseCalculator::Currency::Some(valuation);
+    const IRateSource* rates = reading.Currency.Rates.get();
+    Tables tables;
+    tables.Unpriced = SpendingCalculator::UnpricedCommodities(
+        records, start, end, valuation, rates, [](const Posting& posting) {
+          return IncomeExpenseCalculator::IsRealValued(posting) &&
+                 (IncomeExpenseCalculator::IsIncome(posting) ||
+                  IncomeExpenseCalculator::IsExpense(posting));
+        });
+    tables.Income =
+        IncomeExpenseCalculator::CalculateIncomeByPayee(records, start, end, code, rates);
+    tables.Expenses =
+        IncomeExpenseCalculator::CalculateExpenseByGroup(records, start, end, code, rates);
+    return [this, tables = std::move(tables)]() mutable { Apply(std::move(tables)); };
+  };
+  co_return Result<ReportWork>::Ok(std::move(work));
 }
 
 void IncomeExpenseViewModel::Apply(Tables tables) {

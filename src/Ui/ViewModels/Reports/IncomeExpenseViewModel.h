@@ -21,13 +21,11 @@
 #include "Common/Decimal.h"
 #include "Domain/Services/IncomeExpenseCalculator.h"
 #include "Ui/Models/ObjectListModel.h"
-#include "Ui/ViewModels/Reports/IReportViewModel.h"
+#include "Ui/ViewModels/Reports/FlowReportViewModelBase.h"
 #include "Ui/ViewModels/Reports/PivotCellClickedArgs.h"
 #include "Ui/ViewModels/Reports/PivotRowViewModel.h"
 #include "Ui/ViewModels/Reports/ReportAmountText.h"
-#include "Ui/ViewModels/Reports/ReportComputation.h"
 #include "Ui/ViewModels/Reports/ReportFilterBarViewModel.h"
-#include "Ui/ViewModels/ViewModelBase.h"
 
 namespace quintavel {
 
@@ -38,21 +36,11 @@ class ReportCurrencyContext;
 // pivot tables with their totals, and the three headline figures. Expense groups open into their
 // categories, and stay open across loads. A click on an amount opens the register narrowed to
 // that month and that payee or those categories; a click on a label or total, over all dates.
-class IncomeExpenseViewModel : public ViewModelBase, public IReportViewModel {
+class IncomeExpenseViewModel : public quintavel::FlowReportViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by the composition root")
   Q_PROPERTY(quintavel::ReportFilterBarViewModel* filterBar READ FilterBar CONSTANT FINAL)
-  Q_PROPERTY(bool isLoading READ IsLoading NOTIFY isLoadingChanged FINAL)
-  Q_PROPERTY(QString errorMessage READ ErrorMessage NOTIFY errorMessageChanged FINAL)
-  // The commodities the figures leave out for want of a price, and the line that says so.
-  Q_PROPERTY(QStringList unpricedCommodities READ UnpricedCommodities NOTIFY
-                 unpricedCommoditiesChanged FINAL)
-  Q_PROPERTY(QString unpricedCommoditiesText READ UnpricedCommoditiesText NOTIFY
-                 unpricedCommoditiesTextChanged FINAL)
-  Q_PROPERTY(bool hasUnpricedCommodities READ HasUnpricedCommodities NOTIFY
-                 hasUnpricedCommoditiesChanged FINAL)
-  Q_PROPERTY(QString missingPricesText READ MissingPricesText NOTIFY missingPricesTextChanged FINAL)
   // Whether the last load found nothing to show in its range.
   Q_PROPERTY(bool isEmpty READ IsEmpty NOTIFY isEmptyChanged FINAL)
   // Decimals.
@@ -82,17 +70,7 @@ class IncomeExpenseViewModel : public ViewModelBase, public IReportViewModel {
                          std::shared_ptr<IClock> clock = {}, QObject* parent = nullptr);
 
   ReportFilterBarViewModel* FilterBar() const { return filter_bar_; }
-  bool IsLoading() const { return is_loading_; }
-  const QString& ErrorMessage() const { return error_message_; }
-  const QStringList& UnpricedCommodities() const { return unpriced_commodities_; }
-  QString UnpricedCommoditiesText() const {
-    return unpriced_commodities_.join(QStringLiteral(", "));
-  }
-  bool HasUnpricedCommodities() const { return !unpriced_commodities_.isEmpty(); }
   bool IsEmpty() const { return is_empty_; }
-  QString MissingPricesText() const {
-    return ReportAmountText::MissingPrices(UnpricedCommoditiesText());
-  }
   const Decimal& TotalIncome() const { return total_income_; }
   const Decimal& TotalExpenses() const { return total_expenses_; }
   const Decimal& Net() const { return net_; }
@@ -106,11 +84,6 @@ class IncomeExpenseViewModel : public ViewModelBase, public IReportViewModel {
   ObjectList<PivotRowViewModel>* ExpenseFlatRows() const { return expense_flat_rows_; }
   PivotRowViewModel* ExpenseTotalRow() const { return expense_total_row_; }
 
-  // Reads, filters and values the records, computes both tables on the thread pool and swaps
-  // them in. A load that a later one overtook leaves the later one's results; IsLoading stays
-  // set until the last load ends. A failure shows in ErrorMessage and keeps the previous tables.
-  QCoro::Task<> LoadAsync() override;
-
   // Both send NavigateToRecordsFiltered and complete when the register has handled it.
   QCoro::Task<> IncomeCellClicked(PivotCellClickedArgs args);
   QCoro::Task<> ExpenseCellClicked(PivotCellClickedArgs args);
@@ -122,17 +95,7 @@ class IncomeExpenseViewModel : public ViewModelBase, public IReportViewModel {
   Command* IncomeCellClickedCommand();
   Command* ExpenseCellClickedCommand();
 
-  void SetComputeObserver(ReportComputeObserver observer) {
-    compute_observer_ = std::move(observer);
-  }
-
  signals:
-  void isLoadingChanged();
-  void errorMessageChanged();
-  void unpricedCommoditiesChanged();
-  void unpricedCommoditiesTextChanged();
-  void hasUnpricedCommoditiesChanged();
-  void missingPricesTextChanged();
   void isEmptyChanged();
   void totalIncomeChanged();
   void totalExpensesChanged();
@@ -145,15 +108,13 @@ class IncomeExpenseViewModel : public ViewModelBase, public IReportViewModel {
   void expenseTotalRowChanged();
 
  private:
+  QCoro::Task<Result<ReportWork>> PrepareLoadAsync(int generation) override;
   struct Tables {
     PivotTable Income;
     PivotTable Expenses;
     QStringList Unpriced;
   };
 
-  void SetIsLoading(bool loading);
-  void SetErrorMessage(QString message);
-  void SetUnpricedCommodities(QStringList commodities);
   void SetTotalIncome(Decimal value);
   void SetTotalExpenses(Decimal value);
   void SetNet(Decimal value);
@@ -167,8 +128,6 @@ class IncomeExpenseViewModel : public ViewModelBase, public IReportViewModel {
                    const QString& name);
   void ReplaceRow(PivotRowViewModel*& field, PivotRowViewModel* row, const QString& name);
   void Apply(Tables tables);
-  // Ends one load; only the last to end clears IsLoading.
-  void EndLoad();
   QCoro::Task<> SendFilteredAsync(std::optional<QDate> start, std::optional<QDate> end,
                                   SharedTextList categories, std::optional<QString> text);
 
@@ -176,11 +135,7 @@ class IncomeExpenseViewModel : public ViewModelBase, public IReportViewModel {
   std::shared_ptr<IBus> bus_;
   std::shared_ptr<ReportCurrencyContext> currency_;
   ReportFilterBarViewModel* filter_bar_;
-  ReportComputeObserver compute_observer_;
 
-  bool is_loading_ = false;
-  QString error_message_;
-  QStringList unpriced_commodities_;
   bool is_empty_ = false;
   Decimal total_income_;
   Decimal total_expenses_;
@@ -195,10 +150,6 @@ class IncomeExpenseViewModel : public ViewModelBase, public IReportViewModel {
   std::vector<QDate> months_;
   QSet<QString> expanded_groups_;
   QHash<QString, QStringList> group_categories_;
-
-  // Counts loads started, so an overtaken load leaves the later one's results.
-  int load_generation_ = 0;
-  int running_loads_ = 0;
 
   AsyncCommand* income_cell_clicked_command_ = nullptr;
   AsyncCommand* expense_cell_clicked_command_ = nullptr;

@@ -7,13 +7,10 @@
 
 #include "Application/Contracts/IRecordRepo.h"
 #include "Common/Bus/Commands.h"
-#include "Common/Exceptions.h"
-#include "Common/OffThread.h"
 #include "Domain/Services/NetWorthCalculator.h"
 #include "Domain/Services/Pricing/ValuationResult.h"
 #include "Domain/ValueObjects/CurrencyEquivalence.h"
 #include "Ui/Charts/ChartSeriesData.h"
-#include "Ui/ViewModels/Modals/ShowAddPriceCommand.h"
 #include "Ui/ViewModels/Reports/ReportAmountText.h"
 #include "Ui/ViewModels/Reports/ReportFilterBarViewModel.h"
 
@@ -105,18 +102,6 @@ void ComputeValued(const RecordList& records, QDate start, QDate end, const QStr
   }
 }
 
-QCoro::Task<NetWorthReportResult> ComputeAsync(std::shared_ptr<const RecordList> records,
-                                               ReportAccountSelection accounts, QDate start,
-                                               QDate end, ReportCurrency currency) {
-  auto work = [records = std::move(records), accounts = std::move(accounts), start, end,
-               currency = std::move(currency)]() mutable {
-    return NetWorthReportResult::Compute(std::move(records), accounts, start, end, currency);
-  };
-  return RunOnPoolAsync(std::move(work));
-}
-
-QString JoinedCommodities(const QStringList& list) { return list.join(QStringLiteral(", ")); }
-
 }  // namespace
 
 // ---- NetWorthSnapshotViewModel ----
@@ -174,11 +159,9 @@ NetWorthReportViewModel::NetWorthReportViewModel(std::shared_ptr<IRecordRepo> re
                                                  std::shared_ptr<IPriceFetchService> prices,
                                                  std::shared_ptr<IBus> bus,
                                                  std::shared_ptr<IClock> clock, QObject* parent)
-    : ViewModelBase(parent),
+    : PricedReportViewModelBase(std::move(prices), std::move(bus), parent),
       records_(records),
       currency_(std::move(currency)),
-      prices_(std::move(prices)),
-      bus_(std::move(bus)),
       filter_bar_(new ReportFilterBarViewModel(std::move(records), std::move(accounts), {},
                                                std::move(clock), this)),
       history_(new ObjectList<NetWorthSnapshotViewModel>(ObjectListModel::Ownership::Owning, this)),
@@ -193,69 +176,21 @@ NetWorthReportViewModel::NetWorthReportViewModel(std::shared_ptr<IRecordRepo> re
 
 NetWorthReportViewModel::~NetWorthReportViewModel() = default;
 
-QString NetWorthReportViewModel::UnpricedCommoditiesText() const {
-  return JoinedCommodities(unpriced_commodities_);
-}
-
-QString NetWorthReportViewModel::PriceStatus() const {
-  if (!fetch_status_.isEmpty()) return fetch_status_;
-  return HasUnpricedCommodities() ? ReportAmountText::MissingPrices(UnpricedCommoditiesText())
-                                  : QString();
-}
-
-void NetWorthReportViewModel::SetIsLoading(bool loading) {
-  SetProperty(is_loading_, loading, QStringLiteral("IsLoading"));
-}
-
-void NetWorthReportViewModel::SetErrorMessage(const QString& message) {
-  SetProperty(error_message_, message, QStringLiteral("ErrorMessage"));
-}
-
-void NetWorthReportViewModel::SetFetchStatus(const QString& status) {
-  SetProperty(fetch_status_, status, QStringLiteral("FetchStatus"),
-              {QStringLiteral("PriceStatus"), QStringLiteral("HasPriceStatus")});
-}
-
-void NetWorthReportViewModel::SetUnpricedCommodities(const QStringList& commodities) {
-  SetProperty(unpriced_commodities_, commodities, QStringLiteral("UnpricedCommodities"),
-              {QStringLiteral("UnpricedCommoditiesText"), QStringLiteral("HasUnpricedCommodities"),
-               QStringLiteral("PriceStatus"), QStringLiteral("HasPriceStatus"),
-               QStringLiteral("IsPriceStatusWarning")});
-}
-
-QCoro::Task<> NetWorthReportViewModel::LoadAsync() {
-  const int generation = ++load_generation_;
-  try {
-    SetIsLoading(true);
-    SetErrorMessage(QString());
-    SetFetchStatus(QString());
-    co_await WhileAlive(filter_bar_->LoadFilterOptionsAsync());
-    Result<IRecordRepo::SharedRecords> records =
-        co_await WhileAlive(records_->GetAllAsync(LifetimeToken()));
-    if (!records.IsOk()) {
-      if (generation == load_generation_) SetErrorMessage(records.Error().Message);
-    } else {
-      // The bar's choices as they stand now; the user may change them while the worker runs,
-      // which starts a newer load.
-      const ReportAccountSelection accounts = ReportAccountSelection::From(*filter_bar_);
-      const QDate start = filter_bar_->EffectiveStartDate();
-      const QDate end = filter_bar_->EffectiveEndDate();
-      ReportCurrency currency = co_await WhileAlive(currency_->LoadAsync(LifetimeToken()));
-      const QString reporting = currency.ReportingCurrency.Symbol;
-      NetWorthReportResult result = co_await WhileAlive(
-          ComputeAsync(records.Value(), accounts, start, end, std::move(currency)));
-      if (generation == load_generation_) {
-        reporting_currency_ = reporting;
-        Apply(std::move(result));
-      }
-    }
-  } catch (const OperationCancelledException&) {
-    // The report is gone; nothing is left to show the outcome on.
-    co_return;
-  } catch (...) {
-    if (generation == load_generation_) SetErrorMessage(ExceptionMessage(std::current_exception()));
-  }
-  if (generation == load_generation_) SetIsLoading(false);
+QCoro::Task<Result<ReportWork>> NetWorthReportViewModel::PrepareLoadAsync(int) {
+  Result<ReportReading> read = co_await ReadThroughBarAsync(filter_bar_, records_, currency_);
+  if (!read.IsOk()) co_return Result<ReportWork>::Fail(std::move(read).Error());
+  ReportAccountSelection accounts = ReportAccountSelection::From(*filter_bar_);
+  ReportWork work = [this, reading = std::move(read).Value(),
+                     accounts = std::move(accounts)]() -> ReportSwap {
+    NetWorthReportResult result = NetWorthReportResult::Compute(
+        reading.Records, accounts, reading.Start, reading.End, reading.Currency);
+    return [this, reporting = reading.Currency.ReportingCurrency.Symbol,
+            result = std::move(result)]() mutable {
+      SetReportingCurrency(reporting);
+      Apply(std::move(result));
+    };
+  };
+  co_return Result<ReportWork>::Ok(std::move(work));
 }
 
 void NetWorthReportViewModel::Apply(NetWorthReportResult result) {
@@ -336,45 +271,6 @@ void NetWorthReportViewModel::BuildChart(const std::vector<NetWorthReportResult:
   OnPropertyChanging(QStringLiteral("YAxes"));
   y_axes_ = {QVariant::fromValue(y_axis)};
   OnPropertyChanged(QStringLiteral("YAxes"));
-}
-
-QCoro::Task<> NetWorthReportViewModel::FetchPrices() {
-  if (!prices_) co_return;
-  SetIsLoading(true);
-  std::shared_ptr<IPriceFetchService> prices = prices_;
-  PriceFetchResult fetched;
-  try {
-    fetched = co_await WhileAlive(prices->FetchMissingAsync(LifetimeToken()));
-    co_await LoadAsync();
-  } catch (const OperationCancelledException&) {
-    throw;
-  } catch (...) {
-    SetIsLoading(false);
-    throw;
-  }
-  SetFetchStatus(ReportAmountText::FetchOutcome(fetched));
-  // Prices that could not be stored, or a service that could not be asked, are said plainly.
-  if (!fetched.Errors.empty()) SetErrorMessage(ReportAmountText::FetchErrors(fetched));
-  SetIsLoading(false);
-}
-
-QCoro::Task<> NetWorthReportViewModel::AddPrice() {
-  ShowAddPriceCommand command(MakeTextList(unpriced_commodities_), reporting_currency_);
-  co_await WhileAlive(bus_->SendAsync(command));
-  const int added = co_await WhileAlive(command.Result());
-  co_await LoadAsync();
-  if (added > 0) {
-    SetFetchStatus(QStringLiteral("Added ") + QString::number(added) +
-                   QStringLiteral(" price(s)."));
-  }
-}
-
-AsyncCommand* NetWorthReportViewModel::FetchPricesCommand() {
-  return EnsureAsyncCommand(fetch_prices_command_, [this] { return FetchPrices(); });
-}
-
-AsyncCommand* NetWorthReportViewModel::AddPriceCommand() {
-  return EnsureAsyncCommand(add_price_command_, [this] { return AddPrice(); });
 }
 
 }  // namespace quintavel

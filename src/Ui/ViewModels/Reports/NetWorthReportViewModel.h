@@ -21,9 +21,8 @@
 #include "Domain/Entities/RecordFwd.h"
 #include "Ui/Models/ObjectListModel.h"
 #include "Ui/Models/ValueListModel.h"
-#include "Ui/ViewModels/Reports/IReportViewModel.h"
+#include "Ui/ViewModels/Reports/PricedReportViewModelBase.h"
 #include "Ui/ViewModels/Reports/ReportPostingFilter.h"
-#include "Ui/ViewModels/ViewModelBase.h"
 
 namespace quintavel {
 
@@ -111,24 +110,11 @@ struct NetWorthReportResult {
 // Loads compute on a worker thread; a load started while another runs supersedes it: only the
 // newest load's figures are shown and IsLoading stays set until it ends. A load never throws:
 // what goes wrong is shown in ErrorMessage.
-class NetWorthReportViewModel : public ViewModelBase, public IReportViewModel {
+class NetWorthReportViewModel : public quintavel::PricedReportViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by the composition root")
   Q_PROPERTY(quintavel::ReportFilterBarViewModel* filterBar READ FilterBar CONSTANT FINAL)
-  Q_PROPERTY(bool isLoading READ IsLoading NOTIFY isLoadingChanged FINAL)
-  Q_PROPERTY(QString errorMessage READ ErrorMessage NOTIFY errorMessageChanged FINAL)
-  Q_PROPERTY(QString fetchStatus READ FetchStatus NOTIFY fetchStatusChanged FINAL)
-  Q_PROPERTY(QStringList unpricedCommodities READ UnpricedCommodities NOTIFY
-                 unpricedCommoditiesChanged FINAL)
-  Q_PROPERTY(QString unpricedCommoditiesText READ UnpricedCommoditiesText NOTIFY
-                 unpricedCommoditiesTextChanged FINAL)
-  Q_PROPERTY(bool hasUnpricedCommodities READ HasUnpricedCommodities NOTIFY
-                 hasUnpricedCommoditiesChanged FINAL)
-  Q_PROPERTY(
-      bool isPriceStatusWarning READ IsPriceStatusWarning NOTIFY isPriceStatusWarningChanged FINAL)
-  Q_PROPERTY(QString priceStatus READ PriceStatus NOTIFY priceStatusChanged FINAL)
-  Q_PROPERTY(bool hasPriceStatus READ HasPriceStatus NOTIFY hasPriceStatusChanged FINAL)
   Q_PROPERTY(bool canFetchPrices READ CanFetchPrices CONSTANT FINAL)
   Q_PROPERTY(QVariant totalAssets READ TotalAssetsValue NOTIFY totalAssetsChanged FINAL)
   Q_PROPERTY(QVariant totalDebts READ TotalDebtsValue NOTIFY totalDebtsChanged FINAL)
@@ -151,8 +137,6 @@ class NetWorthReportViewModel : public ViewModelBase, public IReportViewModel {
   Q_PROPERTY(QVariantList chartSeries READ ChartSeries NOTIFY chartSeriesChanged FINAL)
   Q_PROPERTY(QVariantList xAxes READ XAxes NOTIFY xAxesChanged FINAL)
   Q_PROPERTY(QVariantList yAxes READ YAxes NOTIFY yAxesChanged FINAL)
-  Q_PROPERTY(quintavel::AsyncCommand* fetchPricesCommand READ FetchPricesCommand CONSTANT FINAL)
-  Q_PROPERTY(quintavel::AsyncCommand* addPriceCommand READ AddPriceCommand CONSTANT FINAL)
 
  public:
   // `prices` may be null (no fetching). `clock` gives the filter bar's today (the system clock
@@ -164,21 +148,8 @@ class NetWorthReportViewModel : public ViewModelBase, public IReportViewModel {
                           std::shared_ptr<IClock> clock = {}, QObject* parent = nullptr);
   ~NetWorthReportViewModel() override;
 
-  QCoro::Task<> LoadAsync() override;
-  QCoro::Task<> FetchPrices();
-  QCoro::Task<> AddPrice();
-
   ReportFilterBarViewModel* FilterBar() const { return filter_bar_; }
-  bool IsLoading() const { return is_loading_; }
-  QString ErrorMessage() const { return error_message_; }
-  QString FetchStatus() const { return fetch_status_; }
-  QStringList UnpricedCommodities() const { return unpriced_commodities_; }
-  QString UnpricedCommoditiesText() const;
-  bool HasUnpricedCommodities() const { return !unpriced_commodities_.isEmpty(); }
-  bool IsPriceStatusWarning() const { return HasUnpricedCommodities(); }
-  QString PriceStatus() const;
-  bool HasPriceStatus() const { return !PriceStatus().isNull(); }
-  bool CanFetchPrices() const { return prices_ != nullptr; }
+  bool CanFetchPrices() const { return HasPriceFetching(); }
   Decimal TotalAssets() const { return total_assets_; }
   Decimal TotalDebts() const { return total_debts_; }
   Decimal CurrentNetWorth() const { return current_net_worth_; }
@@ -194,8 +165,6 @@ class NetWorthReportViewModel : public ViewModelBase, public IReportViewModel {
   QVariantList ChartSeries() const { return chart_series_; }
   QVariantList XAxes() const { return x_axes_; }
   QVariantList YAxes() const { return y_axes_; }
-  // The currency of the last load ("USD" before the first).
-  QString ReportingCurrency() const { return reporting_currency_; }
 
   QVariant TotalAssetsValue() const { return QVariant::fromValue(total_assets_); }
   QVariant TotalDebtsValue() const { return QVariant::fromValue(total_debts_); }
@@ -207,19 +176,7 @@ class NetWorthReportViewModel : public ViewModelBase, public IReportViewModel {
   ListModelBase* BreakdownModel() const { return breakdown_; }
   ObjectListModel* HistoryModel() const { return history_; }
 
-  AsyncCommand* FetchPricesCommand();
-  AsyncCommand* AddPriceCommand();
-
  signals:
-  void isLoadingChanged();
-  void errorMessageChanged();
-  void fetchStatusChanged();
-  void unpricedCommoditiesChanged();
-  void unpricedCommoditiesTextChanged();
-  void hasUnpricedCommoditiesChanged();
-  void isPriceStatusWarningChanged();
-  void priceStatusChanged();
-  void hasPriceStatusChanged();
   void totalAssetsChanged();
   void totalDebtsChanged();
   void currentNetWorthChanged();
@@ -235,27 +192,15 @@ class NetWorthReportViewModel : public ViewModelBase, public IReportViewModel {
   void yAxesChanged();
 
  private:
-  void SetIsLoading(bool loading);
-  void SetErrorMessage(const QString& message);
-  void SetFetchStatus(const QString& status);
-  void SetUnpricedCommodities(const QStringList& commodities);
+  QCoro::Task<Result<ReportWork>> PrepareLoadAsync(int generation) override;
   void Apply(NetWorthReportResult result);
   void BuildChart(const std::vector<NetWorthReportResult::Month>& months);
 
   std::shared_ptr<IRecordRepo> records_;
   std::shared_ptr<ReportCurrencyContext> currency_;
-  std::shared_ptr<IPriceFetchService> prices_;
-  std::shared_ptr<IBus> bus_;
   ReportFilterBarViewModel* filter_bar_;
   ObjectList<NetWorthSnapshotViewModel>* history_;
-  QString reporting_currency_ = QStringLiteral("USD");
-  // Counts loads; only the newest one shows its figures and ends IsLoading.
-  int load_generation_ = 0;
 
-  bool is_loading_ = false;
-  QString error_message_;
-  QString fetch_status_;
-  QStringList unpriced_commodities_;
   Decimal total_assets_;
   Decimal total_debts_;
   Decimal current_net_worth_;
@@ -267,9 +212,6 @@ class NetWorthReportViewModel : public ViewModelBase, public IReportViewModel {
   QVariantList chart_series_;
   QVariantList x_axes_;
   QVariantList y_axes_;
-
-  AsyncCommand* fetch_prices_command_ = nullptr;
-  AsyncCommand* add_price_command_ = nullptr;
 };
 
 }  // namespace quintavel

@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <algorithm>
 #include <exception>
+#include <mutex>
+#include <optional>
 #include <utility>
 
 #include "Application/Contracts/IRecordRepo.h"
@@ -110,6 +112,43 @@ FilterChoices BuildChoices(const std::shared_ptr<const RecordList>& records,
   return {SortedDistinct(accounts), SortedDistinct(categories)};
 }
 
+struct BuiltChoices {
+  FilterChoices Choices;
+  QDate Earliest;
+};
+
+// The choices of the last record list a bar built them for. Every report has a bar of its own
+// over the same list: the pass over every record is made once per list, not once per report.
+class SharedChoices {
+ public:
+  std::optional<BuiltChoices> Find(const std::shared_ptr<const RecordList>& records,
+                                   const QStringList& budget_names) const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    // A list that is gone never matches, even when a new one takes its address.
+    if (built_ && records_.lock() == records && budget_names_ == budget_names) return built_;
+    return std::nullopt;
+  }
+
+  void Keep(const std::shared_ptr<const RecordList>& records, QStringList budget_names,
+            BuiltChoices built) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    records_ = records;
+    budget_names_ = std::move(budget_names);
+    built_ = std::move(built);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::weak_ptr<const RecordList> records_;
+  QStringList budget_names_;
+  std::optional<BuiltChoices> built_;
+};
+
+SharedChoices& LastChoices() {
+  static SharedChoices choices;
+  return choices;
+}
+
 // Whether any posting of the record is of a kind `wanted` accepts and has a display name in
 // `names`. Answers are remembered per account for the length of one filtering.
 class PostingNameTest {
@@ -139,6 +178,29 @@ class PostingNameTest {
 bool IsTransferableType(AccountType type) { return type.IsTransferable(); }
 
 }  // namespace
+
+ReportRecordFilter::ReportRecordFilter(std::optional<std::pair<QDate, QDate>> range,
+                                       std::optional<QSet<QString>> accounts,
+                                       std::optional<QSet<QString>> categories)
+    : range_(std::move(range)),
+      accounts_(std::move(accounts)),
+      categories_(std::move(categories)) {}
+
+std::vector<Record> ReportRecordFilter::Keep(const RecordList& records) const {
+  std::optional<PostingNameTest> account_test;
+  if (accounts_) account_test.emplace(*accounts_, &IsTransferableType);
+  std::optional<PostingNameTest> category_test;
+  if (categories_) category_test.emplace(*categories_, &IsCategoryType);
+
+  std::vector<Record> kept;
+  for (const Record& record : records) {
+    if (range_ && (record.Date < range_->first || record.Date > range_->second)) continue;
+    if (account_test && !account_test->AnyPasses(record)) continue;
+    if (category_test && !category_test->AnyPasses(record)) continue;
+    kept.push_back(record);
+  }
+  return kept;
+}
 
 ReportFilterBarViewModel::ReportFilterBarViewModel(std::shared_ptr<IRecordRepo> records,
                                                    std::shared_ptr<IAccountRepo> accounts,
@@ -429,22 +491,25 @@ QCoro::Task<> ReportFilterBarViewModel::LoadFilterOptionsAsync() {
     budget_names.append(account.Path.DisplayName());
   }
 
-  struct Built {
-    FilterChoices Choices;
-    QDate Earliest;
-  };
-  auto work = [records, budget_names] {
-    Built result{BuildChoices(records, budget_names), QDate()};
-    for (const Record& record : *records) {
-      if (!result.Earliest.isValid() || record.Date < result.Earliest) {
-        result.Earliest = record.Date;
+  std::optional<BuiltChoices> known = LastChoices().Find(records, budget_names);
+  BuiltChoices built;
+  if (known) {
+    built = std::move(*known);
+  } else {
+    auto work = [records, budget_names] {
+      BuiltChoices result{BuildChoices(records, budget_names), QDate()};
+      for (const Record& record : *records) {
+        if (!result.Earliest.isValid() || record.Date < result.Earliest) {
+          result.Earliest = record.Date;
+        }
       }
-    }
-    return result;
-  };
-  // Named apart from the wait: g++ 12 destroys a temporary inside co_await twice.
-  QCoro::Task<Built> building = RunOnPoolAsync(std::move(work));
-  Built built = co_await WhileAlive(std::move(building));
+      return result;
+    };
+    // Named apart from the wait: g++ 12 destroys a temporary inside co_await twice.
+    QCoro::Task<BuiltChoices> building = RunOnPoolAsync(std::move(work));
+    built = co_await WhileAlive(std::move(building));
+    LastChoices().Keep(records, budget_names, built);
+  }
   if (generation != load_generation_) co_return;
 
   record_cache_ = std::move(records);
@@ -487,23 +552,18 @@ void ReportFilterBarViewModel::SetAll(ObjectList<FilterItem>& list, bool selecte
 
 std::vector<Record> ReportFilterBarViewModel::FilterRecords(const RecordList& records,
                                                             bool apply_date_range) const {
+  return RecordFilter(apply_date_range).Keep(records);
+}
+
+ReportRecordFilter ReportFilterBarViewModel::RecordFilter(bool apply_date_range) const {
   std::optional<std::pair<QDate, QDate>> range;
   if (apply_date_range) range.emplace(EffectiveStartDate(), EffectiveEndDate());
-  std::optional<PostingNameTest> account_test;
-  if (!AllAccountsSelected()) account_test.emplace(SelectedAccountNames(), &IsTransferableType);
-  std::optional<PostingNameTest> category_test;
-  if (show_category_filter_ && !AllCategoriesSelected()) {
-    category_test.emplace(SelectedCategoryNames(), &IsCategoryType);
-  }
-
-  std::vector<Record> kept;
-  for (const Record& record : records) {
-    if (range && (record.Date < range->first || record.Date > range->second)) continue;
-    if (account_test && !account_test->AnyPasses(record)) continue;
-    if (category_test && !category_test->AnyPasses(record)) continue;
-    kept.push_back(record);
-  }
-  return kept;
+  std::optional<QSet<QString>> accounts;
+  if (!AllAccountsSelected()) accounts.emplace(SelectedAccountNames());
+  std::optional<QSet<QString>> categories;
+  if (show_category_filter_ && !AllCategoriesSelected())
+    categories.emplace(SelectedCategoryNames());
+  return ReportRecordFilter(std::move(range), std::move(accounts), std::move(categories));
 }
 
 void ReportFilterBarViewModel::NotifyFilterChanged() {

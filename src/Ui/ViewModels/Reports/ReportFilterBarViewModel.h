@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "Application/Contracts/IAccountRepo.h"
@@ -36,6 +37,25 @@ enum class DateRangePreset {
   LastYear = 5,
   AllDates = 6,
   Custom = 7,
+};
+
+// The records a filter bar's choices keep, as they stood when it was made: a date range (when
+// asked), the accounts and the categories to narrow to. A value of its own, so that the records
+// can be filtered on the thread pool while the user goes on changing the bar.
+class ReportRecordFilter {
+ public:
+  ReportRecordFilter() = default;
+  ReportRecordFilter(std::optional<std::pair<QDate, QDate>> range,
+                     std::optional<QSet<QString>> accounts,
+                     std::optional<QSet<QString>> categories);
+
+  // The records that pass, in their input order.
+  std::vector<Record> Keep(const RecordList& records) const;
+
+ private:
+  std::optional<std::pair<QDate, QDate>> range_;
+  std::optional<QSet<QString>> accounts_;
+  std::optional<QSet<QString>> categories_;
 };
 
 // The filter the register and the report screens share: a date range (a preset, or two custom
@@ -181,6 +201,8 @@ class ReportFilterBarViewModel : public ViewModelBase {
   // The records that pass the date range (when asked), the account filter and the category
   // filter, in their input order.
   std::vector<Record> FilterRecords(const RecordList& records, bool apply_date_range) const;
+  // The same choices as a value that filters records anywhere.
+  ReportRecordFilter RecordFilter(bool apply_date_range) const;
 
   void ShiftDateRangeBack() { ShiftDateRange(-1); }
   void ShiftDateRangeForward() { ShiftDateRange(1); }

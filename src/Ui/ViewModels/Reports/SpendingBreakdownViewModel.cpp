@@ -42,7 +42,7 @@ SpendingBreakdownViewModel::SpendingBreakdownViewModel(
     std::shared_ptr<IRecordRepo> records, std::shared_ptr<IAccountRepo> accounts,
     std::shared_ptr<IBus> bus, std::shared_ptr<ReportCurrencyContext> currency,
     std::shared_ptr<IClock> clock, QObject* parent)
-    : ViewModelBase(parent),
+    : FlowReportViewModelBase(LoadingLasts::UntilTheLastEnds, parent),
       records_(records),
       bus_(std::move(bus)),
       currency_(std::move(currency)),
@@ -59,20 +59,6 @@ SpendingBreakdownViewModel::SpendingBreakdownViewModel(
   filter_bar_->SetGroupModeOptions(
       {QStringLiteral("Category"), QStringLiteral("Group"), QStringLiteral("Payee")});
   filter_bar_->SetShowTableViewToggle(true);
-}
-
-void SpendingBreakdownViewModel::SetIsLoading(bool loading) {
-  SetProperty(is_loading_, loading, QStringLiteral("IsLoading"));
-}
-
-void SpendingBreakdownViewModel::SetErrorMessage(QString message) {
-  SetProperty(error_message_, std::move(message), QStringLiteral("ErrorMessage"));
-}
-
-void SpendingBreakdownViewModel::SetUnpricedCommodities(QStringList commodities) {
-  SetProperty(unpriced_commodities_, std::move(commodities), QStringLiteral("UnpricedCommodities"),
-              {QStringLiteral("UnpricedCommoditiesText"), QStringLiteral("HasUnpricedCommodities"),
-               QStringLiteral("MissingPricesText")});
 }
 
 void SpendingBreakdownViewModel::SetTotalSpending(Decimal total) {
@@ -96,64 +82,38 @@ QHash<QString, QStringList> SpendingBreakdownViewModel::BuildGroupToCategoryMap(
   return map;
 }
 
-QCoro::Task<> SpendingBreakdownViewModel::LoadAsync() {
-  const int generation = ++load_generation_;
-  ++running_loads_;
-  SetIsLoading(true);
-  SetErrorMessage({});
-  try {
-    co_await WhileAlive(filter_bar_->LoadFilterOptionsAsync());
-    Result<IRecordRepo::SharedRecords> all = co_await WhileAlive(records_->GetAllAsync());
-    if (!all.IsOk()) {
-      if (generation == load_generation_) SetErrorMessage(all.Error().Message);
-    } else {
-      std::vector<Record> kept = filter_bar_->FilterRecords(*all.Value(), true);
-      const QDate start = filter_bar_->EffectiveStartDate();
-      const QDate end = filter_bar_->EffectiveEndDate();
-      CategoryPostingSelection selection = CategoryPostingSelection::Of(*filter_bar_);
-      const ReportCurrency currency = co_await WhileAlive(currency_->LoadAsync());
-      const GroupMode mode = ModeOf(filter_bar_->SelectedGroupModeIndex());
-      auto work = [kept = std::move(kept), selection = std::move(selection), start, end, currency,
-                   mode]() mutable {
-        const RecordList records = selection.Narrow(std::move(kept));
-        const QString valuation = currency.FlowCurrency(records);
-        const SpendingCalculator::Currency code = SpendingCalculator::Currency::Some(valuation);
-        const IRateSource* rates = currency.Rates.get();
-        Computed computed;
-        computed.Unpriced = SpendingCalculator::UnpricedCommodities(
-            records, start, end, valuation, rates, &SpendingCalculator::IsExpensePosting);
-        switch (mode) {
-          case kByGroup:
-            computed.Entries =
-                SpendingCalculator::CalculateByGroup(records, start, end, code, rates);
-            computed.GroupCategories = BuildGroupToCategoryMap(records);
-            break;
-          case kByPayee:
-            computed.Entries =
-                SpendingCalculator::CalculateByPayee(records, start, end, code, rates);
-            break;
-          case kByCategory:
-            computed.Entries =
-                SpendingCalculator::CalculateByCategory(records, start, end, code, rates);
-            break;
-        }
-        return computed;
-      };
-      QCoro::Task<Computed> computing = ComputeOnPoolAsync(std::move(work), compute_observer_);
-      Computed computed = co_await WhileAlive(std::move(computing));
-      if (generation == load_generation_) Apply(std::move(computed));
+QCoro::Task<Result<ReportWork>> SpendingBreakdownViewModel::PrepareLoadAsync(int) {
+  Result<ReportReading> read = co_await ReadThroughBarAsync(filter_bar_, records_, currency_);
+  if (!read.IsOk()) co_return Result<ReportWork>::Fail(std::move(read).Error());
+  CategoryPostingSelection selection = CategoryPostingSelection::Of(*filter_bar_);
+  const GroupMode mode = ModeOf(filter_bar_->SelectedGroupModeIndex());
+  ReportWork work = [this, reading = std::move(read).Value(), selection = std::move(selection),
+                     mode]() -> ReportSwap {
+    const RecordList records = selection.Narrow(reading.Filter.Keep(*reading.Records));
+    const QDate start = reading.Start;
+    const QDate end = reading.End;
+    const QString valuation = reading.Currency.FlowCurrency(records);
+    const SpendingCalculator::Currency code = SpendingCalculator::Currency::Some(valuation);
+    const IRateSource* rates = reading.Currency.Rates.get();
+    Computed computed;
+    computed.Unpriced = SpendingCalculator::UnpricedCommodities(
+        records, start, end, valuation, rates, &SpendingCalculator::IsExpensePosting);
+    switch (mode) {
+      case kByGroup:
+        computed.Entries = SpendingCalculator::CalculateByGroup(records, start, end, code, rates);
+        computed.GroupCategories = BuildGroupToCategoryMap(records);
+        break;
+      case kByPayee:
+        computed.Entries = SpendingCalculator::CalculateByPayee(records, start, end, code, rates);
+        break;
+      case kByCategory:
+        computed.Entries =
+            SpendingCalculator::CalculateByCategory(records, start, end, code, rates);
+        break;
     }
-  } catch (const OperationCancelledException&) {
-    // Destroyed meanwhile: nothing of this view model may be touched.
-    throw;
-  } catch (...) {
-    if (generation == load_generation_) SetErrorMessage(ExceptionMessage(std::current_exception()));
-  }
-  EndLoad();
-}
-
-void SpendingBreakdownViewModel::EndLoad() {
-  if (--running_loads_ == 0) SetIsLoading(false);
+    return [this, computed = std::move(computed)]() mutable { Apply(std::move(computed)); };
+  };
+  co_return Result<ReportWork>::Ok(std::move(work));
 }
 
 void SpendingBreakdownViewModel::Apply(Computed computed) {

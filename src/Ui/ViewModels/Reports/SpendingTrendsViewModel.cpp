@@ -161,7 +161,7 @@ SpendingTrendsViewModel::SpendingTrendsViewModel(std::shared_ptr<IRecordRepo> re
                                                  std::shared_ptr<IAccountRepo> accounts,
                                                  std::shared_ptr<ReportCurrencyContext> currency,
                                                  std::shared_ptr<IClock> clock, QObject* parent)
-    : ViewModelBase(parent),
+    : FlowReportViewModelBase(LoadingLasts::UntilTheLastEnds, parent),
       records_(records),
       currency_(std::move(currency)),
       trend_rows_(new ValueListModel<SpendingTrendRowViewModel>(
@@ -182,70 +182,32 @@ SpendingTrendsViewModel::SpendingTrendsViewModel(std::shared_ptr<IRecordRepo> re
   filter_bar_->SetShowTableViewToggle(true);
 }
 
-void SpendingTrendsViewModel::SetIsLoading(bool loading) {
-  SetProperty(is_loading_, loading, QStringLiteral("IsLoading"));
-}
-
-void SpendingTrendsViewModel::SetErrorMessage(QString message) {
-  SetProperty(error_message_, std::move(message), QStringLiteral("ErrorMessage"));
-}
-
-void SpendingTrendsViewModel::SetUnpricedCommodities(QStringList commodities) {
-  SetProperty(unpriced_commodities_, std::move(commodities), QStringLiteral("UnpricedCommodities"),
-              {QStringLiteral("UnpricedCommoditiesText"), QStringLiteral("HasUnpricedCommodities"),
-               QStringLiteral("MissingPricesText")});
-}
-
-QCoro::Task<> SpendingTrendsViewModel::LoadAsync() {
-  const int generation = ++load_generation_;
-  ++running_loads_;
-  SetIsLoading(true);
-  SetErrorMessage({});
-  try {
-    co_await WhileAlive(filter_bar_->LoadFilterOptionsAsync());
-    Result<IRecordRepo::SharedRecords> all = co_await WhileAlive(records_->GetAllAsync());
-    if (!all.IsOk()) {
-      if (generation == load_generation_) SetErrorMessage(all.Error().Message);
-    } else {
-      std::vector<Record> kept = filter_bar_->FilterRecords(*all.Value(), true);
-      const QDate start = filter_bar_->EffectiveStartDate();
-      const QDate end = filter_bar_->EffectiveEndDate();
-      CategoryPostingSelection selection = CategoryPostingSelection::Of(*filter_bar_);
-      const ReportCurrency currency = co_await WhileAlive(currency_->LoadAsync());
-      const bool by_group = filter_bar_->SelectedGroupModeIndex() == 1;
-      auto work = [kept = std::move(kept), selection = std::move(selection), start, end, currency,
-                   by_group]() mutable {
-        const RecordList records = selection.Narrow(std::move(kept));
-        const QString valuation = currency.FlowCurrency(records);
-        const SpendingCalculator::Currency code = SpendingCalculator::Currency::Some(valuation);
-        const IRateSource* rates = currency.Rates.get();
-        Computed computed;
-        computed.Snapshots =
-            by_group ? SpendingCalculator::CalculateMonthlyTrendsByGroup(records, start, end, code,
-                                                                         rates)
-                     : SpendingCalculator::CalculateMonthlyTrends(records, start, end, code, rates);
-        computed.Unpriced = SpendingCalculator::UnpricedCommodities(
-            records, start, end, valuation, rates, &SpendingCalculator::IsExpensePosting);
-        return computed;
-      };
-      QCoro::Task<Computed> computing = ComputeOnPoolAsync(std::move(work), compute_observer_);
-      Computed computed = co_await WhileAlive(std::move(computing));
-      if (generation == load_generation_) {
-        SetUnpricedCommodities(std::move(computed.Unpriced));
-        Apply(computed.Snapshots);
-      }
-    }
-  } catch (const OperationCancelledException&) {
-    // Destroyed meanwhile: nothing of this view model may be touched.
-    throw;
-  } catch (...) {
-    if (generation == load_generation_) SetErrorMessage(ExceptionMessage(std::current_exception()));
-  }
-  EndLoad();
-}
-
-void SpendingTrendsViewModel::EndLoad() {
-  if (--running_loads_ == 0) SetIsLoading(false);
+QCoro::Task<Result<ReportWork>> SpendingTrendsViewModel::PrepareLoadAsync(int) {
+  Result<ReportReading> read = co_await ReadThroughBarAsync(filter_bar_, records_, currency_);
+  if (!read.IsOk()) co_return Result<ReportWork>::Fail(std::move(read).Error());
+  CategoryPostingSelection selection = CategoryPostingSelection::Of(*filter_bar_);
+  const bool by_group = filter_bar_->SelectedGroupModeIndex() == 1;
+  ReportWork work = [this, reading = std::move(read).Value(), selection = std::move(selection),
+                     by_group]() -> ReportSwap {
+    const RecordList records = selection.Narrow(reading.Filter.Keep(*reading.Records));
+    const QDate start = reading.Start;
+    const QDate end = reading.End;
+    const QString valuation = reading.Currency.FlowCurrency(records);
+    const SpendingCalculator::Currency code = SpendingCalculator::Currency::Some(valuation);
+    const IRateSource* rates = reading.Currency.Rates.get();
+    Computed computed;
+    computed.Snapshots =
+        by_group
+            ? SpendingCalculator::CalculateMonthlyTrendsByGroup(records, start, end, code, rates)
+            : SpendingCalculator::CalculateMonthlyTrends(records, start, end, code, rates);
+    computed.Unpriced = SpendingCalculator::UnpricedCommodities(
+        records, start, end, valuation, rates, &SpendingCalculator::IsExpensePosting);
+    return [this, computed = std::move(computed)]() mutable {
+      SetUnpricedCommodities(std::move(computed.Unpriced));
+      Apply(computed.Snapshots);
+    };
+  };
+  co_return Result<ReportWork>::Ok(std::move(work));
 }
 
 void SpendingTrendsViewModel::Apply(const std::vector<MonthlySpendingSnapshot>& snapshots) {

@@ -219,6 +219,16 @@ TEST_F(IncomeExpenseViewModelTest, TheLatestLoadWinsAndLoadingLastsUntilTheLastE
   EXPECT_EQ(vm_->TotalExpenses(), D("50"));
 }
 
+TEST_F(IncomeExpenseViewModelTest, AReportDestroyedWhileItComputesEndsItsLoadQuietly) {
+  QSemaphore may_end;
+  vm_->SetComputeObserver([&] { may_end.acquire(); });
+  QCoro::Task<> load = vm_->LoadAsync();
+  vm_.reset();
+  may_end.release();
+  // Nothing is left to show the figures on; the load ends without a failure.
+  WaitFor(std::move(load));
+}
+
 TEST_F(IncomeExpenseViewModelTest, AFailedLoadShowsItsMessageAndKeepsTheTables) {
   LoadQuarter();
   screen_.Prices().Throw = true;

@@ -317,6 +317,18 @@ TEST_F(NetWorthReportTest, AReportDestroyedDuringItsLoadEndsTheLoadQuietly) {
   WaitFor(std::move(load));
 }
 
+TEST_F(NetWorthReportTest, AReportDestroyedWhileAFetchReloadsEndsTheFetchWithoutTouchingIt) {
+  auto report = Loaded(kPlainJournal);
+  fetch_->answer = PriceFetchResult{1, {}, {}};
+  prices_->HoldNext();
+  QCoro::Task<> fetch = report->FetchPrices();
+  ASSERT_TRUE(WaitUntil([&] { return prices_->IsHolding(); }));
+  report.reset();
+  prices_->Release();
+  // The fetch's outcome has no report left to be shown on: the wait says the report went.
+  EXPECT_THROW(WaitFor(std::move(fetch)), OperationCancelledException);
+}
+
 TEST_F(NetWorthReportTest, AFailureInsideTheLoadIsShownAndNeverThrown) {
   auto report = Loaded(kPlainJournal);
   prices_->FailWith(QStringLiteral("The prices could not be read."));

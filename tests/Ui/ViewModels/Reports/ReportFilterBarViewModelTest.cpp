@@ -376,6 +376,26 @@ TEST_F(ReportFilterBarViewModelTest, AReloadKeepsUntickedNamesAndTicksNewOnes) {
   EXPECT_EQ(owner_calls_, 3);
 }
 
+TEST_F(ReportFilterBarViewModelTest, EachBarOffersTheChoicesOfTheJournalAsItIsNow) {
+  // Bars made one after another over one journal, then over journals loaded in its place: each
+  // offers the names of the journal it read, never those another bar saw before a reload.
+  auto first = LoadedBar();
+  auto second = MakeBar();
+  WaitFor(second->LoadFilterOptionsAsync());
+  EXPECT_EQ(Names(second->AvailableAccounts()), Names(first->AvailableAccounts()));
+  EXPECT_EQ(Names(second->AvailableCategories()), Names(first->AvailableCategories()));
+
+  for (const char* card : {"Amex", "Discover", "Visa"}) {
+    QByteArray changed(kJournal);
+    changed.replace("Liabilities:CreditCard:Visa", QByteArray("Liabilities:CreditCard:") + card);
+    first.reset();
+    second.reset();
+    auto bar = LoadedBar(changed);
+    EXPECT_TRUE(Names(bar->AvailableAccounts()).contains(QString::fromLatin1(card))) << card;
+    EXPECT_EQ(Names(bar->AvailableAccounts()).size(), 4) << card;
+  }
+}
+
 TEST_F(ReportFilterBarViewModelTest, AnEmptyJournalGivesNoChoicesAndFiltersNothingOut) {
   auto bar = LoadedBar("");
   EXPECT_THAT(Names(bar->AvailableAccounts()), IsEmpty());
@@ -432,6 +452,23 @@ TEST_F(ReportFilterBarViewModelTest, TheDateRangeIsInclusiveAndAFutureRecordNeed
   bar->SetCustomEndDate(QDate(2027, 1, 5));
   EXPECT_THAT(Payees(bar->FilterRecords(records, true)),
               ElementsAre("Card payment", "Salary", "Budget move", "Future rent"));
+}
+
+TEST_F(ReportFilterBarViewModelTest, ARecordFilterKeepsTheChoicesItWasMadeWith) {
+  auto bar = LoadedBar();
+  const std::vector<Record> records = AllRecords();
+  FilterItemExtensions::SetSelection(bar->AvailableAccounts(),
+                                     [](const FilterItem& item) { return item.Name() == "Bank"; });
+  bar->SetCustomStartDate(QDate(2026, 11, 10));
+  bar->SetCustomEndDate(QDate(2027, 1, 5));
+  const ReportRecordFilter made = bar->RecordFilter(true);
+
+  // The user goes on changing the bar while the filter is used elsewhere.
+  bar->SelectAllAccountsCommand()->Execute();
+  bar->SetSelectedPreset(DateRangePreset::AllDates);
+  EXPECT_THAT(Payees(made.Keep(RecordList(records))), ElementsAre("Card payment", "Future rent"));
+  EXPECT_THAT(Payees(bar->RecordFilter(true).Keep(RecordList(records))),
+              ElementsAre("Opening", "Grocer", "Card payment", "Salary", "Budget move"));
 }
 
 TEST_F(ReportFilterBarViewModelTest, UnselectingEveryAccountFiltersEverythingOutAndCallsTheOwner) {
