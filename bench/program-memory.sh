@@ -2,15 +2,16 @@
 # The running program's memory over a scripted session: `journal-gen --folder` of N records in a
 # git repository, the program under Xvfb (1400x900) with Qt Quick's software renderer and a
 # settings folder with the terms accepted. It samples the resident set (VmRSS, and the peak VmHWM)
-# once the register is shown, after every section in the sidebar was visited (Control+1 to
-# Control+8), after a search typed into the register's box, and after 20 edits (a click on the
-# status mark of the first row shown, each written and committed). Each sample is taken once the
+# once the register is shown, after every section in the sidebar was visited (and each of
+# Reflect's tabs), after a search typed into the register's box, and after the first and the twentieth of 20 edits (a click on the
+# status mark of the first row shown, each written and committed). Sections and tabs are reached
+# by clicks where the window places them at this size. Each sample is taken once the
 # resident set stays within 1 MB for three seconds in a row (at most SETTLE_SECONDS).
 #
 #   BUILD_DIR=build-release bench/program-memory.sh
 #
 # Settings: N (100000), BUILD_DIR (build-release), DISPLAY_NUMBER (97), SETTLE_SECONDS (60),
-# SEARCH ("groceries market"). Prints one line per step: the step, VmRSS and VmHWM in MB
+# SEARCH ("groceries market"), SHOTS (a folder for a screenshot at each step, to check the clicks). Prints one line per step: the step, VmRSS and VmHWM in MB
 # (thousands of kB, as bench/README.md gives them). Needs Xvfb and xdotool.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -65,6 +66,10 @@ settle() {
 
 report() {
   settle
+  if [[ -n "${SHOTS:-}" ]]; then
+    mkdir -p "$SHOTS"
+    xwd -root | convert xwd:- "$SHOTS/${1// /-}.png"
+  fi
   printf '%-28s VmRSS %7s MB   VmHWM %7s MB\n' "$1" "$(field_mb VmRSS)" "$(field_mb VmHWM)"
 }
 
@@ -75,22 +80,36 @@ for ((i = 0; i < 120; i++)); do
 done
 report "register, $records records"
 
-for section in 1 3 4 5 6 7 8 2; do
-  xdotool key "ctrl+$section"
+# Where the window lays out its sidebar and Reflect's tabs at this size.
+click() {
+  xdotool mousemove "$1" "$2" click 1
   sleep 3
-done
+}
+click 55 94    # Plan
+click 69 168   # Accounts
+click 63 205   # Reflect: net worth, then each tab
+for tab in 370 460 583 720 805 900; do click "$tab" 28; done
+click 58 243   # Rules
+click 57 280   # Sync
+click 63 316   # History
+click 66 353   # Settings
+click 66 132   # Records
 report "every section visited"
 
-xdotool key ctrl+f
-sleep 0.5
+click 1088 34  # the register's search box
 xdotool type --delay 30 "$search"
 report "a search"
 
-# The first row's status mark, in the register as the window first shows it at this size.
+# The first row's status mark, below the search's banner.
 for ((edit = 1; edit <= 20; edit++)); do
-  xdotool mousemove 235 179 click 1
+  xdotool mousemove 235 222 click 1
   sleep 1.5
+  if ((edit == 1)); then
+    report "1 edit"
+    first_kb="$(kb)"
+  fi
 done
 report "20 edits"
+awk -v first="$first_kb" -v now="$(kb)" 'BEGIN { printf "held_ratio (20 edits over 1): %.3f\n", now / first }'
 commits="$(git -C "$work/books" rev-list --count HEAD)"
 echo "commits after the edits: $commits (the generated one and one per edit)"
