@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
+#include <ctime>
 #include <exception>
 #include <map>
 #include <memory>
@@ -134,20 +135,47 @@ class DollarFormatter final : public ICurrencyFormatter {
   CurrencyConfig config_{QStringLiteral("$"), SymbolPosition::Before};
 };
 
-void BM_LoadYearFolder100k(benchmark::State& state) {
-  const YearFolder& folder = Folder();
+// The processor time of every thread of the process so far, in milliseconds.
+double ProcessCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Loads of the journal whose entry file is `entry`; `process_cpu_ms` is the processor time of all
+// threads per load (the loads read on the pool), so that a folder and one file of the same
+// records compare at equal work.
+void TimeLoad(benchmark::State& state, const QString& entry) {
   auto files = std::make_shared<DesktopFileSystem>();
   std::size_t records = 0;
+  double cpu_ms = 0;
   for (auto _ : state) {
     // A bus takes each command's receiver once, so each fresh journal gets its own.
     JournalRepo journal(files, std::make_shared<LocalBus>());
-    if (!RunToEnd(journal.LoadAsync(folder.Entry())).IsOk()) state.SkipWithError("load failed");
+    const double before = ProcessCpuMs();
+    if (!RunToEnd(journal.LoadAsync(entry)).IsOk()) state.SkipWithError("load failed");
+    cpu_ms += ProcessCpuMs() - before;
+    state.PauseTiming();
     records = journal.Records()->size();
     journal.Dispose();
+    // What the load left on the pool (the old snapshot's release) is not the next load's.
+    QThreadPool::globalInstance()->waitForDone();
+    state.ResumeTiming();
   }
   state.counters["records"] = static_cast<double>(records);
+  state.counters["process_cpu_ms"] =
+      state.iterations() > 0 ? cpu_ms / static_cast<double>(state.iterations()) : 0;
 }
+
+void BM_LoadYearFolder100k(benchmark::State& state) { TimeLoad(state, Folder().Entry()); }
 BENCHMARK(BM_LoadYearFolder100k)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same records as one file, run beside the folder: a folder should load in one file's time.
+void BM_LoadSingleFile100k(benchmark::State& state) {
+  static const SingleFile file(kTransactions);
+  TimeLoad(state, file.Entry());
+}
+BENCHMARK(BM_LoadSingleFile100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The walk alone: the files read and parsed, every record handed to a visitor that keeps it, as
 // the loaded journal's does. A folder of year files should take what one file of the same

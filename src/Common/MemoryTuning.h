@@ -14,21 +14,26 @@
 
 namespace quintavel {
 
-// Large blocks stay in the heap instead of being mapped and unmapped one by one: each change of
-// the journal builds a new list of every record, and having fresh pages mapped for it every time
-// costs more than the change itself. Freed memory up to the trim threshold is kept for reuse.
+// Large blocks stay in the heap instead of being mapped and unmapped one by one: having fresh
+// pages mapped for every large list a change builds costs more than the change itself. Freed
+// memory at the end of a heap goes back once it passes a few megabytes: every thread of the pool
+// has a heap of its own, and the end of a thread's heap goes back only as that thread frees (a
+// trim gives back the main heap's end alone), so each heap kept the most it ever held. With
+// twenty heaps, that was 140 MB more after twenty edits at a hundred thousand records than after
+// one, and half the program's memory was freed blocks.
 inline void KeepLargeBlocksInHeap() {
 #if defined(__GLIBC__)
   mallopt(M_MMAP_THRESHOLD, 256 << 20);
-  mallopt(M_TRIM_THRESHOLD, 512 << 20);
+  mallopt(M_TRIM_THRESHOLD, 4 << 20);
 #endif
 }
 
 // Grows this thread's own heap by `bytes` once, the first time the thread calls it. A thread's
 // heap other than the main one is grown by a system call (`mprotect`) each time it runs out,
 // page by page as small blocks are taken, and each such call holds the whole process's address
-// space lock, which the other threads' page faults wait for. Freed at once, the block stays with
-// the heap (below the trim threshold above) for the thread's next allocations.
+// space lock, which the other threads' page faults wait for. Freed at once, the heap keeps that
+// reach: past the trim threshold above its pages go back, but growing into them again takes
+// page faults only, not the call.
 inline void ReserveThreadHeap(std::size_t bytes) {
 #if defined(__GLIBC__)
   thread_local bool reserved = false;

@@ -46,8 +46,13 @@ void FileParser::FindCuts(QByteArrayView body, qsizetype part_bytes, std::size_t
   marks_ = start;
   const char* const data = body.data();
   const qsizetype size = body.size();
+  // A long body's last stretch is cut finer, so that the threads run out of work at about the
+  // same time. A short one (a year file of a folder) is cut into whole parts: the files queued
+  // after it keep the threads busy, and every part builds its tables afresh (cut finer, a folder
+  // of year files took 1.2x the wall time of the same records in one file).
+  const bool long_body = size > 8 * part_bytes;
   const auto next_after = [&](qsizetype pos) {
-    return pos + (size - pos > 8 * part_bytes ? part_bytes : part_bytes / 4);
+    return pos + (long_body && size - pos <= 8 * part_bytes ? part_bytes / 4 : part_bytes);
   };
   qsizetype next_cut = next_after(0);
   int lines = 0;

@@ -146,8 +146,8 @@ class FileParser {
     JournalParser::DecimalMarks Marks;
   };
   // Each cut after the first goes to `take` as soon as it is found, so the parts before it can
-  // be read while the rest is looked through. The parts shrink toward the end of the body, so
-  // the threads run out of work at about the same time. Counts the lines that start with a
+  // be read while the rest is looked through. The parts of a long body shrink toward its end,
+  // so the threads run out of work at about the same time. Counts the lines that start with a
   // digit into `headers`.
   void FindCuts(QByteArrayView body, qsizetype part_bytes, std::size_t& headers,
                 const JournalParser::DecimalMarks& start, const std::function<void(Cut)>& take);

@@ -1,3 +1,7 @@
+// The queue of texts one walk reads: each long text cut into parts at transaction headers, the
+// parts read on the thread pool in the order of the texts, at most a window ahead of the one
+// being handed on, and their records numbered as they are handed on.
+
 #include <QFuture>
 #include <QScopeGuard>
 #include <QStringDecoder>

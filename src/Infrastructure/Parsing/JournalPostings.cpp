@@ -6,6 +6,9 @@
 #include "Infrastructure/Parsing/JournalText.h"
 #include "Infrastructure/Parsing/ParseInterner.h"
 
+// Postings and amounts: a posting line read into its account, amount, cost, price, assertion and
+// comment, and the amount texts' number forms.
+
 namespace quintavel::journal_parsing {
 
 bool ReadsWholeWith(QStringView text, QChar mark) {
@@ -27,8 +30,6 @@ bool ReadsWholeWith(QStringView text, QChar mark) {
   return true;
 }
 
-// An amount, read in the number form its commodity's directive declared, if any. A text that
-// reads only in part in that form reads as no amount, never as a different one.
 std::optional<Money> ReadMoney(QStringView text, const JournalParser::DecimalMarks& marks) {
   std::optional<Money> money = Money::TryParse(text);
   if (marks.isEmpty()) return money;
@@ -51,8 +52,6 @@ std::optional<Money> ReadMoney(QStringView text, const JournalParser::DecimalMar
   return std::nullopt;
 }
 
-// Whether the number of an amount text is "1,000": one comma followed by exactly three digits
-// and no period, which hledger reads as a decimal comma and the program as thousands.
 bool IsAmbiguousThousands(QStringView text) {
   qsizetype start = 0;
   while (start < text.size() && !IsAsciiDigit(text[start])) {
@@ -69,7 +68,6 @@ bool IsAmbiguousThousands(QStringView text) {
          number.size() - comma - 1 == 3;
 }
 
-// Which decimal mark the number in a commodity directive uses: its last "." or ",".
 std::optional<QChar> DeclaredDecimalMark(QStringView text) {
   qsizetype i = 0;
   while (i < text.size() && !IsAsciiDigit(text[i])) ++i;

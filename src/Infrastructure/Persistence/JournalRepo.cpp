@@ -25,6 +25,7 @@
 #include "Common/Bus/Events.h"
 #include "Common/Exceptions.h"
 #include "Common/MemoryTuning.h"
+#include "Common/OffThread.h"
 #include "Domain/Entities/Record.h"
 #include "Domain/Entities/RecordList.h"
 #include "Infrastructure/FileSystem/FileSync.h"
@@ -545,6 +546,13 @@ QCoro::Task<Result<Unit>> JournalRepo::LoadCoreAsync(QString path, CancellationT
   if (loading->records_from_several_files) state.IdsMadeUnique = loading->records.MakeIdsUnique();
   state.Records = loading->records.TakeSorted(loading->walker.VisitedFiles());
   state.RecordsSorted = true;
+  // Where each file's records stand, which every edit reads, is made on the pool beside the rest
+  // of the load: left to the first edit, it made that edit cost a third more than the later ones.
+  QCoro::Task<std::shared_ptr<const JournalSnapshot::FilePositions>> positions =
+      RunOnPoolAsync([loading] {
+        return std::make_shared<const JournalSnapshot::FilePositions>(
+            PositionsByFile(loading->state.Records));
+      });
   RebuildAccounts(state);
   state.AppendTargetPath = FindAppendTarget(state);
   TakeFilesRead(loading->walker, state);
@@ -552,6 +560,8 @@ QCoro::Task<Result<Unit>> JournalRepo::LoadCoreAsync(QString path, CancellationT
   state.MarksFromOutside = loading->walker.MarksFromOutside();
   state.Rates = std::make_shared<const HistoricalRates>(state.Prices);
   co_await CollectDigestsAsync(loading);
+  std::shared_ptr<const JournalSnapshot::FilePositions> by_file = co_await std::move(positions);
+  state.RecordsOfFile = std::move(by_file);
   SetSnapshot(std::make_shared<const JournalSnapshot>(std::move(state)));
   co_return Unit{};
 }
