@@ -3,8 +3,8 @@
 #include <exception>
 #include <utility>
 
-#include "Common/Exceptions.h"
 #include "Application/Contracts/IRecordRepo.h"
+#include "Common/Exceptions.h"
 
 namespace quintavel {
 
