@@ -26,6 +26,7 @@
 #include "Infrastructure/Pricing/PricesJournalWriter.h"
 #include "Infrastructure/Settings/SettingsService.h"
 #include "JournalGenerator.h"
+#include "LoadedReportJournal.h"
 #include "RunToEnd.h"
 #include "Ui/ViewModels/Reports/BufferDaysViewModel.h"
 #include "Ui/ViewModels/Reports/GainLossReportViewModel.h"
@@ -37,55 +38,11 @@ namespace {
 
 constexpr int kTransactions = 100'000;
 
-struct Done {};
-
-QCoro::Task<Done> Finished(QCoro::Task<> task) {
-  co_await std::move(task);
-  co_return Done{};
-}
-
-// The generated journal loaded from a temporary folder through the real repositories.
-class LoadedJournal {
- public:
-  LoadedJournal()
-      : bus_(std::make_shared<LocalBus>()),
-        files_(std::make_shared<DesktopFileSystem>()),
-        journal_(std::make_shared<JournalRepo>(files_, bus_)),
-        formatter_(std::make_shared<CurrencyFormatter>()),
-        serializer_(std::make_shared<JournalSerializer>(formatter_)),
-        records_(std::make_shared<RecordRepo>(journal_, files_, serializer_, bus_)),
-        accounts_(std::make_shared<AccountRepo>(journal_, files_, serializer_, records_, bus_)),
-        prices_(std::make_shared<PriceRepo>(journal_, bus_,
-                                            std::make_shared<PricesJournalWriter>(files_))),
-        currency_(std::make_shared<ReportCurrencyContext>(prices_, formatter_)),
-        config_(std::make_shared<SyncConfigRepo>(
-            [this] { return journal_->MainJournalPath().value_or(QString()); }, files_)),
-        settings_(std::make_shared<SettingsService>(dir_.filePath(QStringLiteral("app")))) {
-    const std::string text = bench::JournalGenerator(3).Generate(kTransactions);
-    const QString path = dir_.filePath(QStringLiteral("main.journal"));
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(text.data(), static_cast<qint64>(text.size()));
-    file.close();
-    RunToEnd(journal_->LoadAsync(path));
-  }
-
-  QTemporaryDir dir_;
-  std::shared_ptr<LocalBus> bus_;
-  std::shared_ptr<DesktopFileSystem> files_;
-  std::shared_ptr<JournalRepo> journal_;
-  std::shared_ptr<CurrencyFormatter> formatter_;
-  std::shared_ptr<const JournalSerializer> serializer_;
-  std::shared_ptr<RecordRepo> records_;
-  std::shared_ptr<AccountRepo> accounts_;
-  std::shared_ptr<PriceRepo> prices_;
-  std::shared_ptr<ReportCurrencyContext> currency_;
-  std::shared_ptr<SyncConfigRepo> config_;
-  std::shared_ptr<SettingsService> settings_;
-};
+using bench::Finished;
+using LoadedJournal = bench::LoadedReportJournal;
 
 LoadedJournal& Journal() {
-  static LoadedJournal* journal = new LoadedJournal();
+  static LoadedJournal* journal = new LoadedJournal(kTransactions);
   return *journal;
 }
 

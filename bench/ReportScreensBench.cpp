@@ -28,6 +28,7 @@
 #include "Infrastructure/Pricing/PricesJournalWriter.h"
 #include "Infrastructure/Settings/SettingsService.h"
 #include "JournalGenerator.h"
+#include "LoadedReportJournal.h"
 #include "RunToEnd.h"
 #include "Ui/ViewModels/Reports/BufferDaysViewModel.h"
 #include "Ui/ViewModels/Reports/CashFlowViewModel.h"
@@ -41,12 +42,7 @@
 namespace quintavel {
 namespace {
 
-struct Done {};
-
-QCoro::Task<Done> Finished(QCoro::Task<> task) {
-  co_await std::move(task);
-  co_return Done{};
-}
+using bench::Finished;
 
 // The last day of the generated journal's dates, so that the default range holds a year of them.
 class JournalEndClock final : public IClock {
@@ -60,47 +56,10 @@ class JournalEndClock final : public IClock {
   }
 };
 
-// A generated journal of `transactions` loaded from a temporary folder through the real
-// repositories.
-class LoadedJournal {
- public:
-  explicit LoadedJournal(int transactions)
-      : bus_(std::make_shared<LocalBus>()),
-        files_(std::make_shared<DesktopFileSystem>()),
-        journal_(std::make_shared<JournalRepo>(files_, bus_)),
-        formatter_(std::make_shared<CurrencyFormatter>()),
-        serializer_(std::make_shared<JournalSerializer>(formatter_)),
-        records_(std::make_shared<RecordRepo>(journal_, files_, serializer_, bus_)),
-        accounts_(std::make_shared<AccountRepo>(journal_, files_, serializer_, records_, bus_)),
-        prices_(std::make_shared<PriceRepo>(journal_, bus_,
-                                            std::make_shared<PricesJournalWriter>(files_))),
-        currency_(std::make_shared<ReportCurrencyContext>(prices_, formatter_)),
-        config_(std::make_shared<SyncConfigRepo>(
-            [this] { return journal_->MainJournalPath().value_or(QString()); }, files_)),
-        settings_(std::make_shared<SettingsService>(dir_.filePath(QStringLiteral("app")))),
-        clock_(std::make_shared<JournalEndClock>()) {
-    const std::string text = bench::JournalGenerator(3).Generate(transactions);
-    const QString path = dir_.filePath(QStringLiteral("main.journal"));
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(text.data(), static_cast<qint64>(text.size()));
-    file.close();
-    RunToEnd(journal_->LoadAsync(path));
-  }
-
-  QTemporaryDir dir_;
-  std::shared_ptr<LocalBus> bus_;
-  std::shared_ptr<DesktopFileSystem> files_;
-  std::shared_ptr<JournalRepo> journal_;
-  std::shared_ptr<CurrencyFormatter> formatter_;
-  std::shared_ptr<const JournalSerializer> serializer_;
-  std::shared_ptr<RecordRepo> records_;
-  std::shared_ptr<AccountRepo> accounts_;
-  std::shared_ptr<PriceRepo> prices_;
-  std::shared_ptr<ReportCurrencyContext> currency_;
-  std::shared_ptr<SyncConfigRepo> config_;
-  std::shared_ptr<SettingsService> settings_;
-  std::shared_ptr<IClock> clock_;
+// The report fixture, with a clock at the end of the journal's dates.
+struct LoadedJournal : bench::LoadedReportJournal {
+  explicit LoadedJournal(int transactions) : LoadedReportJournal(transactions) {}
+  std::shared_ptr<IClock> clock_ = std::make_shared<JournalEndClock>();
 };
 
 // One journal of each size for the whole run; the last one asked for is kept.

@@ -547,6 +547,8 @@ QCoro::Task<std::vector<SyncConfig>> SyncService::ClonedRemotesAsync(QString fol
         QuintavelConfigJsonContext::Deserialize(text.Value().toUtf8());
     if (stored && stored->Remotes) co_return *stored->Remotes;
   } catch (const JsonException&) {
+    // A settings file the clone brought that does not read names no remotes, as a missing one;
+    // the clone itself stands.
   }
   co_return std::vector<SyncConfig>{};
 }
