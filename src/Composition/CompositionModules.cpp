@@ -514,10 +514,10 @@ void SetSyncScreen(UiComposition& r, ScreenRegistry& screens) {
   };
 }
 
-// The sections without a screen of their own yet keep a placeholder.
+// The nine screens of the sections.
 void AddScreenRegistry(UiComposition& root) {
   root.Add<ScreenRegistry>([](UiComposition& r) {
-    ScreenRegistry screens = ScreenRegistry::Pending();
+    ScreenRegistry screens;
     SetRegisterScreen(r, screens);
     screens.Plan = LoadingScreen<PlanViewModel>(r);
     screens.Accounts = LoadingScreen<AccountsViewModel>(r);

@@ -12,6 +12,7 @@
 #include "Infrastructure/Platform/DesktopDialogService.h"
 #include "Infrastructure/Pricing/AutoPriceFetcher.h"
 #include "Support/WaitFor.h"
+#include "Ui/Services/ScreenRegistry.h"
 #include "Ui/ViewModels/MainViewModel.h"
 
 namespace quintavel::testing {
@@ -121,6 +122,36 @@ TEST(ApplicationCompositionTest, TheMainViewModelResolvesWithTheWholeGraphOnce) 
             static_cast<IDialogService*>(root.Resolve<DesktopDialogService>().get()));
   EXPECT_NE(root.Resolve<AutoPriceFetcher>(), nullptr);
   EXPECT_TRUE(main->ShowWelcome());
+}
+
+TEST(ApplicationCompositionTest, EverySectionGetsItsOwnScreenWithARefresh) {
+  QTemporaryDir home;
+  UiComposition root;
+  root.Add<ApplicationFolder>([&](UiComposition&) {
+    return std::make_shared<ApplicationFolder>(ApplicationFolder{home.filePath("app")});
+  });
+  const std::shared_ptr<ScreenRegistry> screens = root.Resolve<ScreenRegistry>();
+  const std::pair<Screen ScreenRegistry::*, const char*> sections[] = {
+      {&ScreenRegistry::Plan, "quintavel::PlanViewModel"},
+      {&ScreenRegistry::Records, "quintavel::RecordsViewModel"},
+      {&ScreenRegistry::Accounts, "quintavel::AccountsViewModel"},
+      {&ScreenRegistry::Reflect, "quintavel::ReflectViewModel"},
+      {&ScreenRegistry::History, "quintavel::HistoryViewModel"},
+      {&ScreenRegistry::Harrowmint, "quintavel::HarrowmintViewModel"},
+      {&ScreenRegistry::Sync, "quintavel::SyncViewModel"},
+      {&ScreenRegistry::Settings, "quintavel::SettingsViewModel"},
+      {&ScreenRegistry::Rules, "quintavel::RulesViewModel"},
+  };
+  for (const auto& [section, class_name] : sections) {
+    const Screen& screen = (*screens).*section;
+    ASSERT_NE(screen.ViewModel, nullptr) << class_name;
+    EXPECT_STREQ(screen.ViewModel->metaObject()->className(), class_name);
+    EXPECT_TRUE(screen.Refresh) << class_name;
+  }
+  EXPECT_TRUE(screens->LoadRecords);
+  EXPECT_TRUE(screens->SetSyncCloneMode);
+  EXPECT_TRUE(screens->TryUndo);
+  EXPECT_TRUE(screens->TryRedo);
 }
 
 }  // namespace

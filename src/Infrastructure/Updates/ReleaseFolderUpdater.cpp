@@ -16,7 +16,7 @@
 
 #include "Common/Exceptions.h"
 #include "Common/JsonWriter.h"
-#include "Infrastructure/Harrowmint/ReleaseDownload.h"
+#include "Infrastructure/Http/ReleaseDownload.h"
 #include "Infrastructure/Json/JsonParse.h"
 #include "Infrastructure/Platform/ReleasePlatform.h"
 

@@ -100,10 +100,8 @@ QCoro::Task<> JournalUiService::NewJournalAsync() {
     } else {
       SetErrorMessage(created.Error().Message);
     }
-  } catch (const OperationCancelledException&) {
-    throw;
-  } catch (const std::exception& error) {
-    SetErrorMessage(QStringLiteral("Failed to create journal: ") + ExceptionMessage(error));
+  } catch (const std::exception&) {
+    SetErrorMessage(CaughtFailureMessage(QStringLiteral("Failed to create journal: ")));
   }
   SetIsLoading(false);
 }
@@ -114,10 +112,8 @@ QCoro::Task<> JournalUiService::RunBusyAsync(QString prefix,
   SetIsLoading(true);
   try {
     co_await WhileAlive(action());
-  } catch (const OperationCancelledException&) {
-    throw;
-  } catch (const std::exception& error) {
-    SetErrorMessage(prefix + QStringLiteral(": ") + ExceptionMessage(error));
+  } catch (const std::exception&) {
+    SetErrorMessage(CaughtFailureMessage(prefix + QStringLiteral(": ")));
   }
   SetIsLoading(false);
 }

@@ -2,7 +2,6 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <QString>
 #include <functional>
 #include <memory>
 
@@ -13,23 +12,6 @@
 
 namespace quintavel {
 
-// Stands in for a screen whose view model the program does not have yet: the navigator shows it
-// like any screen, and the view locator shows its "not registered" text.
-class PendingScreenViewModel : public ViewModelBase {
-  Q_OBJECT
-  QML_ELEMENT
-  QML_UNCREATABLE("Made by the composition root")
-
- public:
-  // `view_model_name` is the missing class, "PlanViewModel".
-  explicit PendingScreenViewModel(QString view_model_name, QObject* parent = nullptr)
-      : ViewModelBase(parent), view_model_name_(std::move(view_model_name)) {}
-  const QString& ViewModelName() const { return view_model_name_; }
-
- private:
-  QString view_model_name_;
-};
-
 // One of the main window's screens as the shell drives it: the view model shown in the main area
 // and what showing it starts.
 struct Screen {
@@ -39,8 +21,7 @@ struct Screen {
 };
 
 // The nine screens of the sections, each made once by the composition root and kept for the
-// whole run, so a screen keeps its state between visits. A screen that is not there yet is a
-// PendingScreenViewModel without a refresh.
+// whole run, so a screen keeps its state between visits.
 struct ScreenRegistry {
   using CloneCompletion = std::function<QCoro::Task<Result<Unit>>(JournalLocation)>;
 
@@ -63,9 +44,6 @@ struct ScreenRegistry {
   // and Control+Y); each answers whether it did anything. Unset while the screen has none.
   std::function<QCoro::Task<bool>()> TryUndo;
   std::function<QCoro::Task<bool>()> TryRedo;
-
-  // Every screen a placeholder: what the composition root starts from.
-  static ScreenRegistry Pending();
 };
 
 }  // namespace quintavel

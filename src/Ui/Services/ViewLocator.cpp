@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QMetaObject>
 
-#include "Ui/Services/ScreenRegistry.h"
 #include "Ui/ViewModels/ViewModelBase.h"
 
 namespace quintavel {
@@ -97,10 +96,7 @@ std::optional<QUrl> ViewLocator::Build(const QObject* view_model) {
 }
 
 QString ViewLocator::NotRegisteredText(const QObject* view_model) {
-  QString name = view_model ? ShortName(ClassName(view_model)) : QString();
-  if (const auto* pending = qobject_cast<const PendingScreenViewModel*>(view_model)) {
-    name = pending->ViewModelName();
-  }
+  const QString name = view_model ? ShortName(ClassName(view_model)) : QString();
   return QStringLiteral("View for ") + name + QStringLiteral(" not registered in ViewRegistry");
 }
 

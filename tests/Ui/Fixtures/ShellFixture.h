@@ -16,6 +16,7 @@
 #include "Infrastructure/Platform/DesktopPlatformService.h"
 #include "Infrastructure/Settings/NullJournalStore.h"
 #include "Infrastructure/Settings/SettingsService.h"
+#include "Ui/Fixtures/PlaceholderScreens.h"
 #include "Ui/Services/CurrencyService.h"
 #include "Ui/Services/JournalUiService.h"
 #include "Ui/Services/ModalPickers.h"
@@ -73,8 +74,7 @@ struct ShellFixture {
   std::shared_ptr<JournalService> journals_service;
   std::shared_ptr<ModalService> modals = std::make_shared<ModalService>(
       files, AttachmentViewModelFactory{}, nullptr, settings, journal, *bus);
-  std::shared_ptr<ScreenRegistry> screens =
-      std::make_shared<ScreenRegistry>(ScreenRegistry::Pending());
+  std::shared_ptr<ScreenRegistry> screens = std::make_shared<ScreenRegistry>(PlaceholderScreens());
   std::shared_ptr<JournalUiService> journal_commands;
   std::shared_ptr<MainViewModel> main;
 };

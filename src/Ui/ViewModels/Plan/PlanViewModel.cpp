@@ -435,10 +435,8 @@ QCoro::Task<> PlanViewModel::OnBudgetedChangedAsync(CategoryRowViewModel* row, M
     } else {
       failure = written.Error().Message;
     }
-  } catch (const OperationCancelledException&) {
-    throw;
-  } catch (const std::exception& error) {
-    failure = ExceptionMessage(error);
+  } catch (const std::exception&) {
+    failure = CaughtFailureMessage();
   }
   if (failure) {
     // Rows replaced by a reload meanwhile already show the stored figures.
@@ -504,10 +502,8 @@ QCoro::Task<> PlanViewModel::MoveMoneyAsync(CategoryRowViewModel* source,
     } else {
       failure = written.Error().Message;
     }
-  } catch (const OperationCancelledException&) {
-    throw;
-  } catch (const std::exception& error) {
-    failure = ExceptionMessage(error);
+  } catch (const std::exception&) {
+    failure = CaughtFailureMessage();
   }
   if (failure) {
     if (applied && source_guard && target_guard) {
@@ -632,10 +628,8 @@ QCoro::Task<> PlanViewModel::DeleteSelectedCategoriesAsync() {
       }
       if (guard) RemoveCategoryFromGroup(guard);
     }
-  } catch (const OperationCancelledException&) {
-    throw;
-  } catch (const std::exception& error) {
-    SetErrorMessage(ExceptionMessage(error));
+  } catch (const std::exception&) {
+    SetErrorMessage(CaughtFailureMessage());
   }
   EndSaving();
   selected_categories_.clear();
@@ -663,10 +657,8 @@ QCoro::Task<> PlanViewModel::DeleteCategoryGroupAsync(CategoryGroupViewModel* gr
         break;
       }
     }
-  } catch (const OperationCancelledException&) {
-    throw;
-  } catch (const std::exception& error) {
-    SetErrorMessage(ExceptionMessage(error));
+  } catch (const std::exception&) {
+    SetErrorMessage(CaughtFailureMessage());
     all_deleted = false;
   }
   if (all_deleted && guard) {
@@ -725,10 +717,8 @@ QCoro::Task<bool> PlanViewModel::CommitCategoryNameAsync(CategoryRowViewModel* r
     } else {
       SetErrorMessage(result.Error().Message);
     }
-  } catch (const OperationCancelledException&) {
-    throw;
-  } catch (const std::exception& error) {
-    SetErrorMessage(ExceptionMessage(error));
+  } catch (const std::exception&) {
+    SetErrorMessage(CaughtFailureMessage());
   }
   EndSaving();
   co_return saved;
@@ -772,10 +762,8 @@ QCoro::Task<bool> PlanViewModel::RenameCategoryGroupAsync(CategoryGroupViewModel
     } else {
       SetErrorMessage(result.Error().Message);
     }
-  } catch (const OperationCancelledException&) {
-    throw;
-  } catch (const std::exception& error) {
-    SetErrorMessage(ExceptionMessage(error));
+  } catch (const std::exception&) {
+    SetErrorMessage(CaughtFailureMessage());
   }
   EndSaving();
   co_return saved;

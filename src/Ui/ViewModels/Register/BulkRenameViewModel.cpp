@@ -171,10 +171,8 @@ QCoro::Task<> BulkRenameViewModel::RenameAsync() {
       co_return;
     }
     SetErrorMessage(result.Error().Message);
-  } catch (const OperationCancelledException&) {
-    throw;
-  } catch (const std::exception& error) {
-    SetErrorMessage(ExceptionMessage(error));
+  } catch (const std::exception&) {
+    SetErrorMessage(CaughtFailureMessage());
   }
   SetIsExecuting(false);
 }

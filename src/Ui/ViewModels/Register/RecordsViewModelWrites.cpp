@@ -151,10 +151,8 @@ QCoro::Task<> RecordsViewModel::SaveRecordAsync(RecordRowViewModel* row) {
   SetErrorMessage({});
   try {
     co_await WhileAlive(SaveRowAsync(guarded));
-  } catch (const OperationCancelledException&) {
-    throw;
-  } catch (const std::exception& error) {
-    SetErrorMessage(ExceptionMessage(error));
+  } catch (const std::exception&) {
+    SetErrorMessage(CaughtFailureMessage());
   }
 }
 
@@ -500,10 +498,8 @@ QCoro::Task<> RecordsViewModel::BatchUpdateStatusAsync(std::vector<RecordRowView
       }
       co_await WhileAlive(ReloadAndRematchAsync(std::move(all), std::nullopt));
     }
-  } catch (const OperationCancelledException&) {
-    throw;
-  } catch (const std::exception& error) {
-    SetErrorMessage(ExceptionMessage(error));
+  } catch (const std::exception&) {
+    SetErrorMessage(CaughtFailureMessage());
   }
 }
 
@@ -581,10 +577,8 @@ QCoro::Task<> RecordsViewModel::AttachToRecordAsync(Record record, std::vector<Q
     Result<Attachment> stored = Error{ErrorCode::NotFound, QString()};
     try {
       stored = co_await WhileAlive(store(file));
-    } catch (const OperationCancelledException&) {
-      throw;
-    } catch (const std::exception& error) {
-      failures.append(name + QStringLiteral(": ") + ExceptionMessage(error));
+    } catch (const std::exception&) {
+      failures.append(CaughtFailureMessage(name + QStringLiteral(": ")));
       continue;
     }
     if (!stored.IsOk()) {

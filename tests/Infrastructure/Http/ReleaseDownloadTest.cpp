@@ -9,7 +9,7 @@
 
 #include "Common/CancellationToken.h"
 #include "Common/Exceptions.h"
-#include "Infrastructure/Harrowmint/ReleaseDownload.h"
+#include "Infrastructure/Http/ReleaseDownload.h"
 #include "Support/LocalHttpServer.h"
 #include "Support/TempDirTest.h"
 #include "Support/WaitFor.h"

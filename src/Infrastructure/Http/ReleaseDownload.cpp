@@ -1,4 +1,4 @@
-#include "Infrastructure/Harrowmint/ReleaseDownload.h"
+#include "Infrastructure/Http/ReleaseDownload.h"
 
 #include <qcoro/qcoronetworkreply.h>
 
