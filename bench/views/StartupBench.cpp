@@ -67,19 +67,17 @@ class JournalFolder {
           file.write(text.data(), static_cast<qint64>(text.size())) ==
               static_cast<qint64>(text.size());
     file.close();
-    ok_ = ok_ && Git(folder, {QStringLiteral("init"), QStringLiteral("-q")}) &&
-          Git(folder, {QStringLiteral("add"), QStringLiteral("main.journal")}) &&
-          Git(folder, {QStringLiteral("-c"), QStringLiteral("user.name=Bench"),
-                       QStringLiteral("-c"), QStringLiteral("user.email=bench@example.invalid"),
-                       QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"),
-                       QStringLiteral("Journal")});
+    ok_ =
+        ok_ && Git(folder, {QStringLiteral("init"), QStringLiteral("-q")}) &&
+        Git(folder, {QStringLiteral("add"), QStringLiteral("main.journal")}) &&
+        Git(folder, {QStringLiteral("-c"), QStringLiteral("user.name=Bench"), QStringLiteral("-c"),
+                     QStringLiteral("user.email=bench@example.invalid"), QStringLiteral("commit"),
+                     QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("Journal")});
   }
 
   bool Ok() const { return ok_; }
   const QString& Entry() const { return entry_; }
-  QString AppFolder(int run) const {
-    return dir_.filePath(QStringLiteral("app-%1").arg(run));
-  }
+  QString AppFolder(int run) const { return dir_.filePath(QStringLiteral("app-%1").arg(run)); }
 
  private:
   static bool Git(const QString& folder, const QStringList& arguments) {
@@ -155,8 +153,9 @@ void BM_StartupToRegister(benchmark::State& state) {
     state.PauseTiming();
     auto root = std::make_unique<UiComposition>();
     const QString app = folder.AppFolder(run++);
-    root->Add<ApplicationFolder>(
-        [app](UiComposition&) { return std::make_shared<ApplicationFolder>(ApplicationFolder{app}); });
+    root->Add<ApplicationFolder>([app](UiComposition&) {
+      return std::make_shared<ApplicationFolder>(ApplicationFolder{app});
+    });
     const auto main = root->Resolve<MainViewModel>();
     const auto records = root->Resolve<RecordsViewModel>();
     const auto plan = root->Resolve<PlanViewModel>();
@@ -181,8 +180,9 @@ void BM_StartupToRegister(benchmark::State& state) {
     const double to_register = MsSince(timer);
 
     state.PauseTiming();
-    RunUntil([&] { return opened && main->IsJournalLoaded() && !plan->IsLoading() &&
-                          !accounts->IsLoading(); });
+    RunUntil([&] {
+      return opened && main->IsJournalLoaded() && !plan->IsLoading() && !accounts->IsLoading();
+    });
     const double to_settled = MsSince(timer);
     QThreadPool::globalInstance()->waitForDone();
 
