@@ -92,6 +92,7 @@ class AccountsScreen {
   }
 
   AccountsViewModel& Vm() { return *view_model_; }
+  RecordRepo& Records() { return *records_; }
   AccountsViewModel* VmPtr() { return view_model_.get(); }
   // The commit messages announced since the last Load (or since the start).
   const QStringList& Commits() const { return commits_; }

@@ -149,10 +149,23 @@ QCoro::Task<> AccountsViewModel::LoadAsync() {
     if (!records.IsOk()) {
       SetErrorMessage(records.Error().Message);
     } else {
-      AccountListing listing = co_await WhileAlive(
-          BuildListingAsync(records.Value(), std::move(accounts), QDate::currentDate()));
-      // A later load started meanwhile: its listing is the newer one.
-      if (generation == load_generation_) ApplyListing(std::move(listing));
+      const QDate today = QDate::currentDate();
+      const bool same = listing_ && listed_on_ == today && listed_accounts_ == accounts &&
+                        listed_records_.lock() == records.Value();
+      if (same) {
+        if (generation == load_generation_) ApplyListing(*listing_);
+      } else {
+        AccountListing listing =
+            co_await WhileAlive(BuildListingAsync(records.Value(), accounts, today));
+        // A later load started meanwhile: its listing is the newer one.
+        if (generation == load_generation_) {
+          listing_ = listing;
+          listed_records_ = records.Value();
+          listed_accounts_ = std::move(accounts);
+          listed_on_ = today;
+          ApplyListing(std::move(listing));
+        }
+      }
     }
   } catch (const OperationCancelledException&) {
     throw;

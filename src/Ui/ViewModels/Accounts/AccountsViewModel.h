@@ -3,6 +3,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 
+#include <QDate>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "Application/Contracts/IAccountRepo.h"
+#include "Application/Contracts/IRecordRepo.h"
 #include "Common/Bus/IBus.h"
 #include "Common/Bus/Subscriber.h"
 #include "Domain/ValueObjects/AccountPath.h"
@@ -188,6 +190,12 @@ class AccountsViewModel : public ViewModelBase {
   ObjectList<AccountGroupViewModel>* account_groups_;
   ObjectListModel* flat_rows_;
   std::vector<AccountPath> known_paths_;
+  // The listing last made and what it was made of: shown again, a section's visit over the same
+  // journal and day does not walk every record again.
+  std::optional<AccountListing> listing_;
+  std::weak_ptr<const RecordList> listed_records_;
+  std::shared_ptr<const std::vector<Account>> listed_accounts_;
+  QDate listed_on_;
   int load_generation_ = 0;
   bool is_loading_ = false;
   bool is_narrow_ = false;

@@ -2,6 +2,7 @@
 
 #include <QSignalSpy>
 
+#include "Domain/Entities/RecordList.h"
 #include "Support/WaitFor.h"
 #include "Ui/Fixtures/AccountsScreen.h"
 #include "Ui/ViewModels/Accounts/AccountListing.h"
@@ -342,6 +343,34 @@ TEST(AccountsViewModelTest, AJournalReloadRebuildsTheScreenAndClearsTheSelection
   EXPECT_EQ(screen.Listing(), (QStringList{"ASSETS", "  Cash", "TRACKING", "  Car"}));
   EXPECT_EQ(vm.SelectedRow(), nullptr);
   EXPECT_FALSE(vm.ShowDeleteBanner());
+}
+
+TEST(AccountsViewModelTest, AVisitShowsTheListingOfTheJournalAsItIsNow) {
+  AccountsScreen screen;
+  ASSERT_TRUE(screen.Load(kHousehold));
+  AccountsViewModel& vm = screen.Vm();
+  // Shown again over the same journal: the same rows, made afresh as every visit makes them.
+  vm.Select(screen.Row("Assets:Bank"));
+  WaitFor(vm.LoadAsync());
+  EXPECT_EQ(vm.SelectedRow(), nullptr);
+  ASSERT_NE(screen.Row("Assets:Bank"), nullptr);
+  EXPECT_EQ(screen.Row("Assets:Bank")->BalanceText(), "$1,000.00");
+  EXPECT_EQ(screen.Row("Assets:Bank")->RecordCount(), 1);
+
+  // The salary goes: the next visit counts the journal as the delete left it, not as listed.
+  Result<IRecordRepo::SharedRecords> all = WaitFor(screen.Records().GetAllAsync());
+  ASSERT_TRUE(all.IsOk());
+  std::vector<RecordId> salary;
+  for (const Record& record : *all.Value()) {
+    if (record.Payee == QStringLiteral("Salary")) salary.push_back(record.Id);
+  }
+  ASSERT_EQ(salary.size(), 1U);
+  ASSERT_TRUE(WaitFor(screen.Records().DeleteManyAsync(salary)).IsOk());
+  WaitFor(vm.LoadAsync());
+  ASSERT_NE(screen.Row("Assets:Bank"), nullptr);
+  EXPECT_EQ(screen.Row("Assets:Bank")->BalanceText(), "$0.00");
+  EXPECT_EQ(screen.Row("Assets:Bank")->RecordCount(), 0);
+  EXPECT_EQ(screen.Row("Liabilities:CreditCard:Visa")->BalanceText(), "$-40.00");
 }
 
 TEST(AccountsViewModelTest, TheTypeChoicesAreTheUserTypesWithTheCardIndented) {
