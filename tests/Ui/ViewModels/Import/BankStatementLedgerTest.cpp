@@ -122,6 +122,26 @@ class BankStatementLedgerTest : public ::testing::Test {
   QString Journal() const {
     return QString::fromUtf8(screen_.Read(QStringLiteral("main.journal")));
   }
+  // Imports the hledger journal `source` with every account kept as it is named, and applies the
+  // review account by account.
+  void ImportJournalThroughReview(const QString& source) {
+    HledgerImportViewModel& page = *screen_.hledger;
+    WaitFor(page.ImportAsync(source));
+    AccountMappingStepViewModel* step = page.MappingStepViewModel();
+    ASSERT_NE(step, nullptr) << page.ErrorMessageText().toStdString();
+    for (int i = 0; i < step->Accounts().rowCount(); ++i) {
+      step->Accounts().At(i)->SetTargetAccount(step->Accounts().At(i)->SourceAccount());
+    }
+    WaitFor(step->NextCommand()->ExecuteAsync());
+    ASSERT_TRUE(WaitUntil([&] { return page.IsReviewOpen(); }));
+    ImportReviewViewModel* review = page.ReviewViewModel();
+    for (std::size_t k = 0; k < review->Accounts().size() && page.IsReviewOpen(); ++k) {
+      WaitUntil([review] { return !review->IsBusy(); });
+      WaitFor(review->NextOrApplyAsync());
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !page.IsReviewOpen(); }))
+        << review->ErrorMessage().toStdString();
+  }
 
   ScopedLocale english_{QLocale(QLocale::English, QLocale::UnitedStates)};
   BankFileImportScreen screen_;
@@ -275,22 +295,7 @@ TEST_F(BankStatementLedgerTest, AnHledgerJournalKeepsItsCommoditiesAndWritesATra
       "2024-03-04 Transfer\n    Assets:Spending    -100.00 USD\n    Assets:Savings    100.00 "
       "USD\n\n"
       "2024-03-06 Gift of shares\n    Assets:Brokerage    10.00 ITOT\n    Income:Gifts\n");
-  HledgerImportViewModel& page = *screen_.hledger;
-  WaitFor(page.ImportAsync(source));
-  AccountMappingStepViewModel* step = page.MappingStepViewModel();
-  ASSERT_NE(step, nullptr) << page.ErrorMessageText().toStdString();
-  for (int i = 0; i < step->Accounts().rowCount(); ++i) {
-    step->Accounts().At(i)->SetTargetAccount(step->Accounts().At(i)->SourceAccount());
-  }
-  WaitFor(step->NextCommand()->ExecuteAsync());
-  ASSERT_TRUE(WaitUntil([&] { return page.IsReviewOpen(); }));
-  ImportReviewViewModel* review = page.ReviewViewModel();
-  for (std::size_t k = 0; k < review->Accounts().size() && page.IsReviewOpen(); ++k) {
-    WaitUntil([review] { return !review->IsBusy(); });
-    WaitFor(review->NextOrApplyAsync());
-  }
-  ASSERT_TRUE(WaitUntil([&] { return !page.IsReviewOpen(); }))
-      << review->ErrorMessage().toStdString();
+  ASSERT_NO_FATAL_FAILURE(ImportJournalThroughReview(source));
 
   const QString after = Journal();
   EXPECT_EQ(after.count(u"Opening\n"), 1) << after.toStdString();
@@ -350,22 +355,7 @@ TEST_F(BankStatementLedgerTest, ATransferAcrossTwoCommoditiesIsWrittenOnce) {
                                              "2024-03-04 To savings\n"
                                              "    Assets:Checking    -100.00 USD\n"
                                              "    Assets:Savings    92.00 EUR\n");
-    HledgerImportViewModel& page = *screen_.hledger;
-    WaitFor(page.ImportAsync(source));
-    AccountMappingStepViewModel* step = page.MappingStepViewModel();
-    ASSERT_NE(step, nullptr) << page.ErrorMessageText().toStdString();
-    for (int i = 0; i < step->Accounts().rowCount(); ++i) {
-      step->Accounts().At(i)->SetTargetAccount(step->Accounts().At(i)->SourceAccount());
-    }
-    WaitFor(step->NextCommand()->ExecuteAsync());
-    ASSERT_TRUE(WaitUntil([&] { return page.IsReviewOpen(); }));
-    ImportReviewViewModel* review = page.ReviewViewModel();
-    for (std::size_t k = 0; k < review->Accounts().size() && page.IsReviewOpen(); ++k) {
-      WaitUntil([review] { return !review->IsBusy(); });
-      WaitFor(review->NextOrApplyAsync());
-    }
-    ASSERT_TRUE(WaitUntil([&] { return !page.IsReviewOpen(); }))
-        << review->ErrorMessage().toStdString();
+    ASSERT_NO_FATAL_FAILURE(ImportJournalThroughReview(source));
 
     const QString after = Journal();
     const QMap<QString, QString> balances = HledgerBalances(screen_.Path("main.journal"));
