@@ -43,7 +43,7 @@ class AsyncLock::Awaiter {
 
   void await_resume() {
     registration_.reset();
-    if (waiter_.state == WaitState::kCancelled) throw OperationCancelledException();
+    if (waiter_.state == WaitState::kCancelled) throw OperationCancelled();
   }
 
  private:

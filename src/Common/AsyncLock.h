@@ -49,7 +49,7 @@ class AsyncLock {
   AsyncLock(const AsyncLock&) = delete;
   AsyncLock& operator=(const AsyncLock&) = delete;
 
-  // Waits for the permit. Throws OperationCancelledException when `cancel` fires first.
+  // Waits for the permit. Throws OperationCancelled when `cancel` fires first.
   QCoro::Task<Releaser> LockAsync(CancellationToken cancel = {});
   bool IsLocked() const;
 

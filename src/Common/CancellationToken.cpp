@@ -5,7 +5,7 @@
 namespace quintavel {
 
 void CancellationToken::ThrowIfCancellationRequested() const {
-  if (IsCancellationRequested()) throw OperationCancelledException();
+  if (IsCancellationRequested()) throw OperationCancelled();
 }
 
 CancellationTokenRegistration CancellationToken::Register(std::function<void()> callback) const {

@@ -19,7 +19,7 @@ class CancellationToken {
 
   bool IsCancellationRequested() const noexcept { return token_.stop_requested(); }
   bool CanBeCancelled() const noexcept { return token_.stop_possible(); }
-  // Throws OperationCancelledException when cancellation was requested.
+  // Throws OperationCancelled when cancellation was requested.
   void ThrowIfCancellationRequested() const;
 
   // Runs `callback` once when cancellation is requested (at once, on this thread, when it already

@@ -31,7 +31,7 @@ class ProcessStartException : public Exception {
 // device; environment and working folder are this process's.
 //
 // The program leads a process group of its own. Cancelling ends the wait at once with
-// OperationCancelledException and stops the whole group: the terminate signal at once, the kill
+// OperationCancelled and stops the whole group: the terminate signal at once, the kill
 // signal after `stop_grace`.
 QCoro::Task<CapturedProcessOutput> RunCapturedProcessAsync(
     QString program, QStringList arguments, CancellationToken cancel = {},

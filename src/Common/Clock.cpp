@@ -25,7 +25,7 @@ QCoro::Task<> RunTimer(std::chrono::milliseconds due, std::chrono::milliseconds 
       tick();
       co_await Delay(period, stop);
     }
-  } catch (const OperationCancelledException&) {
+  } catch (const OperationCancelled&) {
     // Stopped.
   }
 }

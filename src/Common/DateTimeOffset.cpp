@@ -17,12 +17,11 @@ bool InRange(qint64 ticks) { return ticks >= 0 && ticks <= DateTimeOffset::kMaxT
 
 void CheckRange(qint64 clock_ticks, std::chrono::minutes offset) {
   if (offset > DateTimeOffset::kMaxOffset || offset < -DateTimeOffset::kMaxOffset) {
-    throw ArgumentOutOfRangeException(
-        QStringLiteral("Offset must be within plus or minus 14 hours."));
+    throw OutOfRangeError(QStringLiteral("Offset must be within plus or minus 14 hours."));
   }
   if (!InRange(clock_ticks) ||
       !InRange(clock_ticks - offset.count() * DateTimeOffset::kTicksPerMinute)) {
-    throw ArgumentOutOfRangeException(
+    throw OutOfRangeError(
         QStringLiteral("The date and time is outside the range of 0001-01-01 to 9999-12-31."));
   }
 }
@@ -86,7 +85,7 @@ DateTimeOffset::DateTimeOffset(QDate date, int hour, int minute, int second, qin
                                std::chrono::minutes offset) {
   if (!date.isValid() || date.year() < 1 || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
       second < 0 || second > 59 || fraction_ticks < 0 || fraction_ticks >= kTicksPerSecond) {
-    throw ArgumentOutOfRangeException(
+    throw OutOfRangeError(
         QStringLiteral("Year, Month, Day, Hour, Minute, Second or fraction out of range."));
   }
   const qint64 ticks =
@@ -100,7 +99,7 @@ DateTimeOffset DateTimeOffset::FromClockTicks(qint64 clock_ticks, std::chrono::m
 }
 
 DateTimeOffset DateTimeOffset::FromQDateTime(const QDateTime& value) {
-  if (!value.isValid()) throw ArgumentException(QStringLiteral("The date and time is not valid."));
+  if (!value.isValid()) throw BadArgumentError(QStringLiteral("The date and time is not valid."));
   const QTime time = value.time();
   return DateTimeOffset(value.date(), time.hour(), time.minute(), time.second(),
                         time.msec() * qint64{10'000},
@@ -175,7 +174,7 @@ std::optional<DateTimeOffset> DateTimeOffset::TryParse(QStringView text) {
 
   try {
     return DateTimeOffset(date, hour, minute, second, fraction, *offset);
-  } catch (const ArgumentOutOfRangeException&) {
+  } catch (const OutOfRangeError&) {
     return std::nullopt;
   }
 }

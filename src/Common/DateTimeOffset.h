@@ -27,11 +27,11 @@ class DateTimeOffset {
   // 0001-01-01T00:00:00.0000000+00:00.
   DateTimeOffset() = default;
   // The clock time `date` `hour`:`minute`:`second` plus `fraction_ticks` (0 to 9999999) at
-  // `offset`. Throws ArgumentOutOfRangeException for a field or a result outside the range.
+  // `offset`. Throws OutOfRangeError for a field or a result outside the range.
   DateTimeOffset(QDate date, int hour, int minute, int second, qint64 fraction_ticks,
                  std::chrono::minutes offset);
 
-  // Throws ArgumentOutOfRangeException when the clock time or the instant is out of range.
+  // Throws OutOfRangeError when the clock time or the instant is out of range.
   static DateTimeOffset FromClockTicks(qint64 clock_ticks, std::chrono::minutes offset);
   // The clock time and offset of a valid QDateTime (local time takes the offset it has there).
   static DateTimeOffset FromQDateTime(const QDateTime& value);

@@ -170,7 +170,7 @@ struct DecimalAccess {
     std::uint32_t last_dropped = 0;
     bool sticky = false;  // a non-zero digit was dropped below the last one
     while (scale > kMaxScale || !value.FitsIn96()) {
-      if (scale == 0) throw OverflowException();
+      if (scale == 0) throw OverflowError();
       sticky = sticky || last_dropped != 0;
       last_dropped = value.DivideSmall(10);
       --scale;
@@ -179,7 +179,7 @@ struct DecimalAccess {
     if (last_dropped > 5 || (last_dropped == 5 && (sticky || IsOdd(mantissa)))) {
       ++mantissa;
       if (mantissa == kTwo96) {
-        if (scale == 0) throw OverflowException();
+        if (scale == 0) throw OverflowError();
         mantissa = kTwo96OverTenRounded;
         --scale;
       }
@@ -381,7 +381,7 @@ Decimal operator*(Decimal a, Decimal b) {
 
 Decimal operator/(Decimal a, Decimal b) {
   using A = DecimalAccess;
-  if (b.IsZero()) throw DivideByZeroException();
+  if (b.IsZero()) throw DivisionByZeroError();
   const u128 divisor = A::Mantissa(b);
   const bool negative = a.negative_ != b.negative_;
   // The quotient's mantissa at scale t is dividend * 10^(t - preferred) / divisor; it is built
@@ -395,7 +395,7 @@ Decimal operator/(Decimal a, Decimal b) {
     const u128 scaled = remainder * kPow10[step];
     quotient = quotient * kPow10[step] + scaled / divisor;
     remainder = scaled % divisor;
-    if (quotient >= kTwo96) throw OverflowException();
+    if (quotient >= kTwo96) throw OverflowError();
     scale += step;
   }
   while (remainder != 0 && scale < kMaxScale) {
@@ -419,7 +419,7 @@ Decimal operator/(Decimal a, Decimal b) {
     if (twice > divisor || (twice == divisor && IsOdd(quotient))) {
       ++quotient;
       if (quotient == kTwo96) {
-        if (scale == 0) throw OverflowException();
+        if (scale == 0) throw OverflowError();
         quotient = kTwo96OverTenRounded;
         --scale;
       }
@@ -436,7 +436,7 @@ Decimal operator/(Decimal a, Decimal b) {
 
 Decimal operator%(Decimal a, Decimal b) {
   using A = DecimalAccess;
-  if (b.IsZero()) throw DivideByZeroException();
+  if (b.IsZero()) throw DivisionByZeroError();
   const u128 mantissa_a = A::Mantissa(a);
   const u128 mantissa_b = A::Mantissa(b);
   const int scale = std::max(a.scale_, b.scale_);
@@ -474,11 +474,11 @@ Decimal Decimal::Parse(QStringView text) {
     case ParseStatus::Ok:
       return result;
     case ParseStatus::Overflow:
-      throw OverflowException();
+      throw OverflowError();
     case ParseStatus::BadFormat:
       break;
   }
-  throw FormatException();
+  throw TextFormatError();
 }
 
 Decimal Decimal::Normalize() const noexcept {
@@ -500,7 +500,7 @@ Decimal Decimal::Abs() const noexcept {
 
 Decimal Decimal::Round(int decimals, MidpointRounding mode) const {
   if (decimals < 0 || decimals > kMaxScale) {
-    throw ArgumentException(
+    throw BadArgumentError(
         QStringLiteral("Decimal can only round to between 0 and 28 digits of precision."));
   }
   if (decimals >= scale_) return *this;
@@ -544,7 +544,7 @@ void Decimal::AppendTo(QString& text) const {
 
 QString Decimal::ToFixed(int decimals, MidpointRounding mode) const {
   if (decimals < 0 || decimals > kMaxScale) {
-    throw ArgumentException(QStringLiteral("The number of decimals must be between 0 and 28."));
+    throw BadArgumentError(QStringLiteral("The number of decimals must be between 0 and 28."));
   }
   return DecimalAccess::Format(Round(decimals, mode), decimals);
 }
@@ -559,10 +559,10 @@ std::int64_t Decimal::ToInt64() const {
   const u128 integer = DecimalAccess::Mantissa(*this) / kPow10[scale_];
   constexpr u128 kLimit = static_cast<u128>(1) << 63;
   if (negative_) {
-    if (integer > kLimit) throw OverflowException();
+    if (integer > kLimit) throw OverflowError();
     return static_cast<std::int64_t>(0 - static_cast<std::uint64_t>(integer));
   }
-  if (integer >= kLimit) throw OverflowException();
+  if (integer >= kLimit) throw OverflowError();
   return static_cast<std::int64_t>(integer);
 }
 

@@ -30,7 +30,7 @@ concept DecimalInteger = std::integral<T> && !std::same_as<T, bool>;
 //
 // Equality and ordering are numeric (1.5 == 1.50) while the scale is kept as written and as the
 // arithmetic gives it, so 1.50 still prints "1.50". Results beyond the range throw
-// OverflowException rather than give a wrong number. A zero is never negative.
+// OverflowError rather than give a wrong number. A zero is never negative.
 class Decimal {
  public:
   static const Decimal Zero;
@@ -54,12 +54,12 @@ class Decimal {
   }
 
   // The mantissa as three 32-bit words (low first), the sign and the scale (0 to 28; anything else
-  // throws ArgumentException).
+  // throws BadArgumentError).
   constexpr Decimal(std::uint32_t lo, std::uint32_t mid, std::uint32_t hi, bool is_negative,
                     int scale)
       : low64_((static_cast<std::uint64_t>(mid) << 32) | lo), high_(hi) {
     if (scale < 0 || scale > kMaxScale) {
-      throw ArgumentException(
+      throw BadArgumentError(
           QStringLiteral("Decimal's scale value must be between 0 and 28, inclusive."));
     }
     scale_ = static_cast<std::uint8_t>(scale);
@@ -77,7 +77,7 @@ class Decimal {
   // digit, nothing else. More than 28 decimals (or more digits than fit) round half to even.
   // Nothing for other text or a value beyond the range.
   static std::optional<Decimal> TryParse(QStringView text) noexcept;
-  // As TryParse, but throws FormatException for text of another form and OverflowException for a
+  // As TryParse, but throws TextFormatError for text of another form and OverflowError for a
   // value beyond the range.
   static Decimal Parse(QStringView text);
 
@@ -90,7 +90,7 @@ class Decimal {
   Decimal Normalize() const noexcept;
   Decimal Abs() const noexcept;
 
-  // Rounds to `decimals` places (0 to 28, else ArgumentException); a number with fewer decimals
+  // Rounds to `decimals` places (0 to 28, else BadArgumentError); a number with fewer decimals
   // is returned unchanged, so rounding never adds trailing zeros.
   Decimal Round(int decimals = 0, MidpointRounding mode = MidpointRounding::ToEven) const;
   Decimal Truncate() const noexcept;  // towards zero, scale 0
@@ -101,12 +101,12 @@ class Decimal {
   QString ToString() const;
   // ToString() appended to `text`, without a string of its own.
   void AppendTo(QString& text) const;
-  // The invariant text with exactly `decimals` places (0 to 28, else ArgumentException): rounded
+  // The invariant text with exactly `decimals` places (0 to 28, else BadArgumentError): rounded
   // with `mode` when the number has more, padded with zeros when it has fewer.
   QString ToFixed(int decimals, MidpointRounding mode) const;
   // Approximate; for charts, never for amounts.
   double ToDouble() const noexcept;
-  // The integer part (truncated); OverflowException beyond the range of a 64-bit integer.
+  // The integer part (truncated); OverflowError beyond the range of a 64-bit integer.
   std::int64_t ToInt64() const;
 
   friend Decimal operator+(Decimal a, Decimal b);
@@ -114,7 +114,7 @@ class Decimal {
   friend Decimal operator*(Decimal a, Decimal b);
   // The exact quotient when it has at most 28 decimals (and at least the dividend's scale minus
   // the divisor's); otherwise as many significant digits as fit, rounded half to even, without
-  // trailing zeros. DivideByZeroException for a zero divisor.
+  // trailing zeros. DivisionByZeroError for a zero divisor.
   friend Decimal operator/(Decimal a, Decimal b);
   // a - b * truncate(a / b): the sign of a, the larger of the two scales.
   friend Decimal operator%(Decimal a, Decimal b);

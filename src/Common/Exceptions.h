@@ -20,27 +20,27 @@ class Exception : public std::exception {
 };
 
 // A caller used an object in a state that does not allow the call (a programming error).
-class InvalidOperationException : public Exception {
+class InvalidStateError : public Exception {
  public:
   using Exception::Exception;
 };
 
 // An argument outside what the callee accepts.
-class ArgumentException : public Exception {
+class BadArgumentError : public Exception {
  public:
   using Exception::Exception;
 };
 
 // An argument outside the range the callee accepts (a month 13, a year 0).
-class ArgumentOutOfRangeException : public ArgumentException {
+class OutOfRangeError : public BadArgumentError {
  public:
-  using ArgumentException::ArgumentException;
+  using BadArgumentError::BadArgumentError;
 };
 
 // An operation stopped because its cancellation token was cancelled (or it timed out).
-class OperationCancelledException : public Exception {
+class OperationCancelled : public Exception {
  public:
-  OperationCancelledException() : Exception(QStringLiteral("The operation was canceled.")) {}
+  OperationCancelled() : Exception(QStringLiteral("The operation was canceled.")) {}
   using Exception::Exception;
 };
 
@@ -49,24 +49,24 @@ QString ExceptionMessage(const std::exception_ptr& error);
 QString ExceptionMessage(const std::exception& error);
 
 // An arithmetic result or a conversion beyond the range of its number type.
-class OverflowException : public Exception {
+class OverflowError : public Exception {
  public:
-  OverflowException()
+  OverflowError()
       : Exception(QStringLiteral("Value was either too large or too small for a Decimal.")) {}
   using Exception::Exception;
 };
 
 // A division or remainder with a zero divisor.
-class DivideByZeroException : public Exception {
+class DivisionByZeroError : public Exception {
  public:
-  DivideByZeroException() : Exception(QStringLiteral("Attempted to divide by zero.")) {}
+  DivisionByZeroError() : Exception(QStringLiteral("Attempted to divide by zero.")) {}
   using Exception::Exception;
 };
 
 // Text that does not have the form a parser requires.
-class FormatException : public Exception {
+class TextFormatError : public Exception {
  public:
-  FormatException() : Exception(QStringLiteral("Input string was not in a correct format.")) {}
+  TextFormatError() : Exception(QStringLiteral("Input string was not in a correct format.")) {}
   using Exception::Exception;
 };
 

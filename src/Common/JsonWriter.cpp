@@ -74,13 +74,13 @@ void JsonWriter::NewLine(int depth) {
 
 void JsonWriter::BeforeValue() {
   if (complete_) {
-    throw InvalidOperationException(QStringLiteral("The JSON document is already complete."));
+    throw InvalidStateError(QStringLiteral("The JSON document is already complete."));
   }
   if (levels_.empty()) return;
   Level& level = levels_.back();
   if (level.is_object) {
     if (!expecting_value_) {
-      throw InvalidOperationException(QStringLiteral("A value inside an object needs a key."));
+      throw InvalidStateError(QStringLiteral("A value inside an object needs a key."));
     }
     expecting_value_ = false;
     return;
@@ -92,7 +92,7 @@ void JsonWriter::BeforeValue() {
 
 void JsonWriter::Begin(char open, bool is_object) {
   if (static_cast<int>(levels_.size()) >= max_depth_) {
-    throw JsonException(
+    throw JsonError(
         QStringLiteral("The maximum nesting depth of %1 was exceeded.").arg(max_depth_));
   }
   BeforeValue();
@@ -102,7 +102,7 @@ void JsonWriter::Begin(char open, bool is_object) {
 
 void JsonWriter::End(char close, bool is_object) {
   if (levels_.empty() || levels_.back().is_object != is_object || expecting_value_) {
-    throw InvalidOperationException(
+    throw InvalidStateError(
         QStringLiteral("No open %1 to end.").arg(is_object ? u"object" : u"array"));
   }
   const bool has_items = levels_.back().has_items;
@@ -134,7 +134,7 @@ JsonWriter& JsonWriter::EndArray() {
 
 JsonWriter& JsonWriter::Key(QStringView name) {
   if (levels_.empty() || !levels_.back().is_object || expecting_value_) {
-    throw InvalidOperationException(QStringLiteral("A key belongs directly inside an object."));
+    throw InvalidStateError(QStringLiteral("A key belongs directly inside an object."));
   }
   Level& level = levels_.back();
   if (level.has_items) out_.append(',');
@@ -198,7 +198,7 @@ JsonWriter& JsonWriter::Number(const Decimal& value) { return RawNumber(value.To
 
 QByteArray JsonWriter::ToUtf8() const {
   if (!complete_) {
-    throw InvalidOperationException(QStringLiteral("The JSON document is not complete."));
+    throw InvalidStateError(QStringLiteral("The JSON document is not complete."));
   }
   return out_;
 }

@@ -15,7 +15,7 @@ class Decimal;
 
 // A JSON document that cannot be read or written: bad syntax, a value of the wrong type, nesting
 // beyond the limit. The message says what and where.
-class JsonException : public Exception {
+class JsonError : public Exception {
  public:
   using Exception::Exception;
 };
@@ -29,7 +29,7 @@ class JsonException : public Exception {
 // Indented output has two spaces per level, a line feed between lines, ": " after a key, one member
 // or element per line, [] and {} for empty containers, and no line break after the last brace.
 // Misuse (a value without a key inside an object, an unbalanced End...) throws
-// InvalidOperationException; nesting deeper than the maximum depth throws JsonException.
+// InvalidStateError; nesting deeper than the maximum depth throws JsonError.
 class JsonWriter {
  public:
   enum class Style { Indented, Compact };
@@ -60,7 +60,7 @@ class JsonWriter {
 
   // True once one complete value has been written at the top level.
   bool IsComplete() const { return complete_; }
-  // The document written so far, UTF-8 (ASCII in fact). Throws InvalidOperationException while it
+  // The document written so far, UTF-8 (ASCII in fact). Throws InvalidStateError while it
   // is incomplete.
   QByteArray ToUtf8() const;
 

@@ -41,7 +41,7 @@ class Option {
 
   void ThrowIfNone() const {
     if (!value_) {
-      throw InvalidOperationException(QStringLiteral("Cannot access value of None option"));
+      throw InvalidStateError(QStringLiteral("Cannot access value of None option"));
     }
   }
 

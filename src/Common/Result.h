@@ -115,13 +115,13 @@ class Result {
  private:
   void ThrowIfFailed() const {
     if (error_) {
-      throw InvalidOperationException(QStringLiteral("Cannot access value of failed result: ") +
-                                      error_->Message);
+      throw InvalidStateError(QStringLiteral("Cannot access value of failed result: ") +
+                              error_->Message);
     }
   }
   void ThrowIfOk() const {
     if (!error_) {
-      throw InvalidOperationException(QStringLiteral("Cannot access error of successful result"));
+      throw InvalidStateError(QStringLiteral("Cannot access error of successful result"));
     }
   }
 

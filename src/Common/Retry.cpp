@@ -25,12 +25,12 @@ std::chrono::milliseconds Retry::ComputeBackoff(const RetryPolicy& policy, int a
                          std::pow(2.0, static_cast<double>(attempt) - 1.0);
   const double milliseconds = std::min(doubled, static_cast<double>(policy.MaxDelay.count()));
   if (std::isnan(milliseconds)) {
-    throw ArgumentException(QStringLiteral("The retry back-off is not a number."));
+    throw BadArgumentError(QStringLiteral("The retry back-off is not a number."));
   }
   // 2^63 as a double: anything at or beyond it (or below its negative) does not convert.
   constexpr double kLimit = 9223372036854775808.0;
   if (milliseconds >= kLimit || milliseconds < -kLimit) {
-    throw ArgumentException(QStringLiteral("The retry back-off is too long."));
+    throw BadArgumentError(QStringLiteral("The retry back-off is too long."));
   }
   return std::chrono::milliseconds(static_cast<std::int64_t>(milliseconds));
 }
@@ -39,7 +39,7 @@ bool Retry::IsCallerCancellation(std::exception_ptr error, const CancellationTok
   if (!error || !cancel.IsCancellationRequested()) return false;
   try {
     std::rethrow_exception(error);
-  } catch (const OperationCancelledException&) {
+  } catch (const OperationCancelled&) {
     return true;
   } catch (...) {
     return false;

@@ -38,7 +38,7 @@ struct RetryPolicy {
 // never retried.
 class Retry final {
  public:
-  // The wait between attempts; it must end early with OperationCancelledException when the token
+  // The wait between attempts; it must end early with OperationCancelled when the token
   // is cancelled. Replaceable so that callers (and tests) can decide how time passes.
   using DelayFunction = std::function<QCoro::Task<>(std::chrono::milliseconds, CancellationToken)>;
 
@@ -54,7 +54,7 @@ class Retry final {
 
   // The wait after failed attempt number `attempt` (counted from 1):
   // min(BaseDelay x 2^(attempt - 1), MaxDelay), computed in double precision and truncated to
-  // whole milliseconds. Throws ArgumentException when that is not a number (a zero base times an
+  // whole milliseconds. Throws BadArgumentError when that is not a number (a zero base times an
   // infinite factor) or is out of range.
   static std::chrono::milliseconds ComputeBackoff(const RetryPolicy& policy, int attempt);
 

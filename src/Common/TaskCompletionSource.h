@@ -101,9 +101,7 @@ class TaskCompletionSource {
   requires std::is_void_v<U>
   bool TrySetResult() { return state_->Complete(detail::NoValue{}); }
   bool TrySetException(std::exception_ptr error) { return state_->Complete(std::move(error)); }
-  bool TrySetCancelled() {
-    return TrySetException(std::make_exception_ptr(OperationCancelledException()));
-  }
+  bool TrySetCancelled() { return TrySetException(std::make_exception_ptr(OperationCancelled())); }
 
   template <class... Args>
   void SetResult(Args&&... args) {
@@ -126,7 +124,7 @@ class TaskCompletionSource {
     }
   }
   [[noreturn]] static void ThrowAlreadyCompleted() {
-    throw InvalidOperationException(
+    throw InvalidStateError(
         QStringLiteral("An attempt was made to transition a task to a final state when it had "
                        "already completed."));
   }

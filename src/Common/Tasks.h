@@ -63,7 +63,7 @@ void FireAndForget(QCoro::Task<T> task) {
 
 // Completes after `duration`. On a thread with a Qt synchronisation context the timer runs on
 // that thread and the caller resumes there; elsewhere it runs on a shared timer thread.
-// Throws OperationCancelledException as soon as `cancel` fires.
+// Throws OperationCancelled as soon as `cancel` fires.
 QCoro::Task<> Delay(std::chrono::milliseconds duration, CancellationToken cancel = {});
 
 }  // namespace quintavel

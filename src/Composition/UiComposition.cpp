@@ -15,12 +15,12 @@ std::shared_ptr<void> UiComposition::ResolveCore(std::type_index type) {
   if (auto found = slots_.find(type); found != slots_.end()) return found->second;
   const auto registration = factories_.find(type);
   if (registration == factories_.end()) {
-    throw InvalidOperationException(QStringLiteral("No service registered for ") +
-                                    QString::fromLatin1(type.name()));
+    throw InvalidStateError(QStringLiteral("No service registered for ") +
+                            QString::fromLatin1(type.name()));
   }
   if (std::find(creating_.begin(), creating_.end(), type) != creating_.end()) {
-    throw InvalidOperationException(QStringLiteral("Service depends on itself: ") +
-                                    registration->second.name);
+    throw InvalidStateError(QStringLiteral("Service depends on itself: ") +
+                            registration->second.name);
   }
   creating_.push_back(type);
   std::shared_ptr<void> service;

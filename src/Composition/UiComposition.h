@@ -56,7 +56,7 @@ class UiComposition {
         [](UiComposition& root) -> std::shared_ptr<Interface> { return root.Resolve<Concrete>(); });
   }
 
-  // The one instance of T, created on first use. Throws InvalidOperationException when T has no
+  // The one instance of T, created on first use. Throws InvalidStateError when T has no
   // registration or depends on itself.
   template <class T>
   std::shared_ptr<T> Resolve() {

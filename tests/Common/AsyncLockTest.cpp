@@ -78,7 +78,7 @@ TEST(AsyncLockTest, CancelledQueuedWaiterFailsAndIsSkipped) {
   auto third = TakeInTurn(&lock, 3, &order);
 
   cts.Cancel();
-  EXPECT_THROW(WaitFor(std::move(cancelled)), OperationCancelledException);
+  EXPECT_THROW(WaitFor(std::move(cancelled)), OperationCancelled);
   EXPECT_TRUE(lock.IsLocked()) << "the cancelled waiter must not release a permit it never had";
 
   held.Release();
@@ -111,7 +111,7 @@ TEST(AsyncLockTest, AlreadyCancelledTokenThrowsWithoutQueueing) {
     cts.Cancel();
     auto attempt = lock.LockAsync(cts.Token());
     EXPECT_TRUE(attempt.isReady());
-    EXPECT_THROW(WaitFor(std::move(attempt)), OperationCancelledException);
+    EXPECT_THROW(WaitFor(std::move(attempt)), OperationCancelled);
     EXPECT_EQ(lock.IsLocked(), held_by_other);
     held.Release();
     EXPECT_FALSE(lock.IsLocked()) << "a queued phantom waiter took the permit";

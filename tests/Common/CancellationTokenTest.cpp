@@ -64,7 +64,7 @@ TEST(CancellationTokenTest, ThrowIfCancellationRequestedFollowsTheSource) {
   cts.Cancel();
   EXPECT_TRUE(token.IsCancellationRequested());
   EXPECT_TRUE(cts.IsCancellationRequested());
-  EXPECT_THROW(token.ThrowIfCancellationRequested(), OperationCancelledException);
+  EXPECT_THROW(token.ThrowIfCancellationRequested(), OperationCancelled);
 }
 
 TEST(CancellationTokenTest, DefaultTokenIsNeverCancelled) {

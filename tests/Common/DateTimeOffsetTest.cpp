@@ -127,14 +127,14 @@ TEST(DateTimeOffsetTest, EqualityIsExactWhileUtcTicksCompareInstants) {
 
 TEST(DateTimeOffsetTest, OutOfRangeFieldsAndOffsetsAreRefused) {
   const QDate date(2024, 5, 1);
-  EXPECT_THROW(DateTimeOffset(date, 24, 0, 0, 0, minutes(0)), ArgumentOutOfRangeException);
-  EXPECT_THROW(DateTimeOffset(date, 0, 0, 60, 0, minutes(0)), ArgumentOutOfRangeException);
+  EXPECT_THROW(DateTimeOffset(date, 24, 0, 0, 0, minutes(0)), OutOfRangeError);
+  EXPECT_THROW(DateTimeOffset(date, 0, 0, 60, 0, minutes(0)), OutOfRangeError);
   EXPECT_THROW(DateTimeOffset(date, 0, 0, 0, DateTimeOffset::kTicksPerSecond, minutes(0)),
-               ArgumentOutOfRangeException);
-  EXPECT_THROW(DateTimeOffset(date, 0, 0, 0, 0, minutes(14 * 60 + 1)), ArgumentOutOfRangeException);
-  EXPECT_THROW(DateTimeOffset(QDate(), 0, 0, 0, 0, minutes(0)), ArgumentOutOfRangeException);
+               OutOfRangeError);
+  EXPECT_THROW(DateTimeOffset(date, 0, 0, 0, 0, minutes(14 * 60 + 1)), OutOfRangeError);
+  EXPECT_THROW(DateTimeOffset(QDate(), 0, 0, 0, 0, minutes(0)), OutOfRangeError);
   EXPECT_THROW(DateTimeOffset::FromClockTicks(DateTimeOffset::kMaxTicks + 1, minutes(0)),
-               ArgumentOutOfRangeException);
+               OutOfRangeError);
 }
 
 TEST(DateTimeOffsetTest, ConvertsToAndFromQDateTimeToTheMillisecond) {

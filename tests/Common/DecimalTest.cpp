@@ -163,29 +163,29 @@ TEST(DecimalTest, RemainderHasTheDividendsSignAndTheLargerScale) {
 TEST(DecimalTest, ResultsBeyondTheRangeThrowInsteadOfWrapping) {
   const Decimal max = Decimal::MaxValue;
   const Decimal min = Decimal::MinValue;
-  EXPECT_THROW(max + 1, OverflowException);
-  EXPECT_THROW(max * 2, OverflowException);
-  EXPECT_THROW(min - 1, OverflowException);
-  EXPECT_THROW(min * 2, OverflowException);
-  EXPECT_THROW(max + D("0.5"), OverflowException);  // rounds half to even up past the limit
-  EXPECT_THROW(max / D("0.1"), OverflowException);
-  EXPECT_THROW(max * max, OverflowException);
+  EXPECT_THROW(max + 1, OverflowError);
+  EXPECT_THROW(max * 2, OverflowError);
+  EXPECT_THROW(min - 1, OverflowError);
+  EXPECT_THROW(min * 2, OverflowError);
+  EXPECT_THROW(max + D("0.5"), OverflowError);  // rounds half to even up past the limit
+  EXPECT_THROW(max / D("0.1"), OverflowError);
+  EXPECT_THROW(max * max, OverflowError);
   EXPECT_EQ(max - 1 + 1, max);
   EXPECT_EQ(min + max, Decimal::Zero);
   try {
     (void)(max + max);
     ADD_FAILURE() << "no exception";
-  } catch (const OverflowException& e) {
+  } catch (const OverflowError& e) {
     EXPECT_EQ(e.Message(), "Value was either too large or too small for a Decimal.");
   }
 }
 
 TEST(DecimalTest, DividingByZeroThrows) {
-  EXPECT_THROW(D("1") % D("0.00"), DivideByZeroException);
+  EXPECT_THROW(D("1") % D("0.00"), DivisionByZeroError);
   try {
     (void)(D("1") / Decimal::Zero);
     ADD_FAILURE() << "no exception";
-  } catch (const DivideByZeroException& e) {
+  } catch (const DivisionByZeroError& e) {
     EXPECT_EQ(e.Message(), "Attempted to divide by zero.");
   }
 }
@@ -257,7 +257,7 @@ TEST(DecimalTest, RejectsAnyOtherText) {
   for (const auto& text : rejects) {
     SCOPED_TRACE(text.toStdString());
     EXPECT_FALSE(Decimal::TryParse(text).has_value());
-    EXPECT_THROW(Decimal::Parse(text), FormatException);
+    EXPECT_THROW(Decimal::Parse(text), TextFormatError);
   }
 }
 
@@ -267,7 +267,7 @@ TEST(DecimalTest, RejectsValuesBeyondTheRange) {
                            "1000000000000000000000000000000000.5"}) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(Decimal::TryParse(QString::fromLatin1(text)).has_value());
-    EXPECT_THROW(Decimal::Parse(QString::fromLatin1(text)), OverflowException);
+    EXPECT_THROW(Decimal::Parse(QString::fromLatin1(text)), OverflowError);
   }
 }
 
@@ -306,8 +306,8 @@ TEST(DecimalTest, RoundsHalfToEvenOrAwayFromZero) {
     EXPECT_EQ(Text(D(c.value).Round(c.decimals, MidpointRounding::AwayFromZero)), c.away_from_zero);
   }
   EXPECT_EQ(Text(D("2.5").Round()), "2");
-  EXPECT_THROW(D("1").Round(-1), ArgumentException);
-  EXPECT_THROW(D("1").Round(29), ArgumentException);
+  EXPECT_THROW(D("1").Round(-1), BadArgumentError);
+  EXPECT_THROW(D("1").Round(29), BadArgumentError);
 }
 
 TEST(DecimalTest, TruncatesFloorsAndCeilsToWholeNumbers) {
@@ -364,8 +364,8 @@ TEST(DecimalTest, FixedTextHasExactlyTheRequestedDecimals) {
   EXPECT_EQ(D("12").ToFixed(2, MidpointRounding::ToEven), "12.00");
   EXPECT_EQ(Decimal::MaxValue.ToFixed(1, MidpointRounding::ToEven),
             "79228162514264337593543950335.0");
-  EXPECT_THROW((void)D("1").ToFixed(29, MidpointRounding::ToEven), ArgumentException);
-  EXPECT_THROW((void)D("1").ToFixed(-1, MidpointRounding::ToEven), ArgumentException);
+  EXPECT_THROW((void)D("1").ToFixed(29, MidpointRounding::ToEven), BadArgumentError);
+  EXPECT_THROW((void)D("1").ToFixed(-1, MidpointRounding::ToEven), BadArgumentError);
 }
 
 TEST(DecimalTest, ConstructsFromIntegersAndParts) {
@@ -381,7 +381,7 @@ TEST(DecimalTest, ConstructsFromIntegersAndParts) {
   EXPECT_EQ(Text(Decimal(1, 0, 0, true, 3)), "-0.001");
   EXPECT_EQ(Text(Decimal(0, 0, 1, false, 0)), "18446744073709551616");
   EXPECT_EQ(Text(Decimal(0, 0, 0, true, 2)), "0.00");
-  EXPECT_THROW(Decimal(1, 0, 0, false, 29), ArgumentException);
+  EXPECT_THROW(Decimal(1, 0, 0, false, 29), BadArgumentError);
 }
 
 TEST(DecimalTest, ConvertsToIntegersAndDoubles) {
@@ -389,8 +389,8 @@ TEST(DecimalTest, ConvertsToIntegersAndDoubles) {
   EXPECT_EQ(D("-12.9").ToInt64(), -12);
   EXPECT_EQ(D("9223372036854775807.9").ToInt64(), std::numeric_limits<std::int64_t>::max());
   EXPECT_EQ(D("-9223372036854775808.9").ToInt64(), std::numeric_limits<std::int64_t>::min());
-  EXPECT_THROW((void)D("9223372036854775808").ToInt64(), OverflowException);
-  EXPECT_THROW((void)D("-9223372036854775809").ToInt64(), OverflowException);
+  EXPECT_THROW((void)D("9223372036854775808").ToInt64(), OverflowError);
+  EXPECT_THROW((void)D("-9223372036854775809").ToInt64(), OverflowError);
   EXPECT_DOUBLE_EQ(D("1.5").ToDouble(), 1.5);
   EXPECT_DOUBLE_EQ(D("-0.1").ToDouble(), -0.1);
   EXPECT_DOUBLE_EQ(Decimal::MaxValue.ToDouble(), 7.9228162514264337593543950335e28);

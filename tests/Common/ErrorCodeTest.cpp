@@ -127,7 +127,7 @@ TEST(ErrorCodeTest, CodesBuiltTwiceFindEachOtherInHashedSets) {
 
 TEST(ErrorTest, FromExceptionKeepsTheMessageUnderTheGivenOrDefaultCode) {
   const std::runtime_error standard("disk full");
-  const InvalidOperationException own(QStringLiteral("bad state: ü"));
+  const InvalidStateError own(QStringLiteral("bad state: ü"));
 
   const Error without_code = Error::FromException(standard);
   EXPECT_EQ(without_code.Code.Value, "Exception");
@@ -137,8 +137,7 @@ TEST(ErrorTest, FromExceptionKeepsTheMessageUnderTheGivenOrDefaultCode) {
   EXPECT_EQ(with_code.Code.Value, "BulkWrite");
   EXPECT_EQ(with_code.Message, QStringLiteral("bad state: ü"));
 
-  const Error from_pointer =
-      Error::FromException(std::make_exception_ptr(OperationCancelledException()));
+  const Error from_pointer = Error::FromException(std::make_exception_ptr(OperationCancelled()));
   EXPECT_EQ(from_pointer, (Error{ErrorCode::Exception, "The operation was canceled."}));
 }
 

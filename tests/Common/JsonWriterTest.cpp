@@ -95,34 +95,34 @@ TEST(JsonWriterTest, AllowsTheMaximumDepthAndRefusesOneMore) {
 
   JsonWriter beyond(JsonWriter::Style::Compact, 3);
   beyond.BeginArray().BeginObject().Key(u"a").BeginArray();
-  EXPECT_THROW(beyond.BeginObject(), JsonException);
+  EXPECT_THROW(beyond.BeginObject(), JsonError);
 }
 
 TEST(JsonWriterTest, DefaultDepthIsSixtyFour) {
   JsonWriter writer;
   for (int i = 0; i < 64; ++i) writer.BeginArray();
-  EXPECT_THROW(writer.BeginArray(), JsonException);
+  EXPECT_THROW(writer.BeginArray(), JsonError);
 }
 
 TEST(JsonWriterTest, MisuseThrows) {
   {
     JsonWriter writer;
     writer.BeginObject();
-    EXPECT_THROW(writer.String(u"no key"), InvalidOperationException);
-    EXPECT_THROW(writer.EndArray(), InvalidOperationException);
+    EXPECT_THROW(writer.String(u"no key"), InvalidStateError);
+    EXPECT_THROW(writer.EndArray(), InvalidStateError);
     writer.Key(u"k");
-    EXPECT_THROW(writer.Key(u"again"), InvalidOperationException);
-    EXPECT_THROW(writer.EndObject(), InvalidOperationException);
+    EXPECT_THROW(writer.Key(u"again"), InvalidStateError);
+    EXPECT_THROW(writer.EndObject(), InvalidStateError);
     EXPECT_FALSE(writer.IsComplete());
-    EXPECT_THROW(writer.ToUtf8(), InvalidOperationException);
+    EXPECT_THROW(writer.ToUtf8(), InvalidStateError);
   }
   {
     JsonWriter writer;
     writer.BeginArray();
-    EXPECT_THROW(writer.Key(u"k"), InvalidOperationException);
+    EXPECT_THROW(writer.Key(u"k"), InvalidStateError);
     writer.EndArray();
     EXPECT_TRUE(writer.IsComplete());
-    EXPECT_THROW(writer.Null(), InvalidOperationException);
+    EXPECT_THROW(writer.Null(), InvalidStateError);
   }
 }
 

@@ -40,9 +40,9 @@ TEST(RunOnPoolAsyncTest, TheWorksOwnExceptionReachesTheCallerWithItsTypeAndMessa
   EXPECT_THROW(WaitFor(RunOnPoolAsync([]() -> int { throw std::out_of_range("row 7"); })),
                std::out_of_range);
   try {
-    WaitFor(RunOnPoolAsync([] { throw InvalidOperationException(QStringLiteral("no journal")); }));
+    WaitFor(RunOnPoolAsync([] { throw InvalidStateError(QStringLiteral("no journal")); }));
     ADD_FAILURE() << "no exception";
-  } catch (const InvalidOperationException& error) {
+  } catch (const InvalidStateError& error) {
     EXPECT_EQ(error.Message(), "no journal");
   }
 }

@@ -32,7 +32,7 @@ TEST(OptionTest, ReadingNoneRaisesWithTheExactMessage) {
   try {
     (void)none.Value();
     ADD_FAILURE() << "no exception";
-  } catch (const InvalidOperationException& e) {
+  } catch (const InvalidStateError& e) {
     EXPECT_EQ(e.Message(), "Cannot access value of None option");
   }
 }

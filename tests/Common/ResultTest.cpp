@@ -17,10 +17,10 @@ template <class F>
 QString InvalidOperationMessage(F&& action) {
   try {
     action();
-  } catch (const InvalidOperationException& e) {
+  } catch (const InvalidStateError& e) {
     return e.Message();
   }
-  ADD_FAILURE() << "no InvalidOperationException";
+  ADD_FAILURE() << "no InvalidStateError";
   return {};
 }
 
@@ -101,7 +101,7 @@ TEST(ResultTest, CatchTurnsAnyExceptionIntoAFailureWithTheCode) {
 
   EXPECT_EQ(Result<>::Catch(code, [] { throw std::runtime_error("bad header"); }),
             Result<>(Error{code, QStringLiteral("bad header")}));
-  EXPECT_EQ(Result<int>::Catch(code, []() -> int { throw OperationCancelledException(); }),
+  EXPECT_EQ(Result<int>::Catch(code, []() -> int { throw OperationCancelled(); }),
             Result<int>(Error{code, QStringLiteral("The operation was canceled.")}));
   EXPECT_FALSE(Result<int>::Catch(code, []() -> int { throw 42; }).IsOk());
 }

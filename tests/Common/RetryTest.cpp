@@ -147,7 +147,7 @@ TEST_F(RetryTest, AlreadyCancelledTokenNeverRunsTheOperation) {
   cts.Cancel();
   EXPECT_THROW(WaitFor(Retry::ExecuteAsync<int>(AlwaysFailing(), Accepting(), std::nullopt,
                                                 cts.Token(), RecordingDelay())),
-               OperationCancelledException);
+               OperationCancelled);
   EXPECT_EQ(attempts_, 0);
   EXPECT_TRUE(waits_.empty());
 }
@@ -184,14 +184,14 @@ TEST_F(RetryTest, CallerCancellationDuringAnAttemptIsRaisedWithoutAskingTheTest)
   auto operation = [&](CancellationToken cancel) {
     ++attempts_;
     cts.Cancel();
-    thrown_.push_back(std::make_exception_ptr(OperationCancelledException()));
+    thrown_.push_back(std::make_exception_ptr(OperationCancelled()));
     return Fail<int>(thrown_.back());
   };
   try {
     WaitFor(Retry::ExecuteAsync<int>(operation, Accepting(), std::nullopt, cts.Token(),
                                      RecordingDelay()));
     FAIL() << "no error reached the caller";
-  } catch (const OperationCancelledException& error) {
+  } catch (const OperationCancelled& error) {
     EXPECT_EQ(&error, Address(thrown_.front())) << "not the attempt's own cancellation";
   }
   EXPECT_EQ(attempts_, 1);
@@ -207,7 +207,7 @@ TEST_P(RetryOwnCancellationTest, IsAnOrdinaryErrorForTheTestToDecide) {
   const bool accept = GetParam();
   auto operation = [&](CancellationToken) {
     if (++attempts_ == 1) {
-      return Fail<int>(std::make_exception_ptr(OperationCancelledException("timed out")));
+      return Fail<int>(std::make_exception_ptr(OperationCancelled("timed out")));
     }
     return Succeed(7);
   };
@@ -219,7 +219,7 @@ TEST_P(RetryOwnCancellationTest, IsAnOrdinaryErrorForTheTestToDecide) {
     EXPECT_EQ(attempts_, 2);
     EXPECT_EQ(waits_, std::vector<milliseconds>{milliseconds(500)});
   } else {
-    EXPECT_THROW(WaitFor(std::move(task)), OperationCancelledException);
+    EXPECT_THROW(WaitFor(std::move(task)), OperationCancelled);
     EXPECT_EQ(attempts_, 1);
     EXPECT_TRUE(waits_.empty());
   }
@@ -236,7 +236,7 @@ TEST_F(RetryTest, CancellationDuringAWaitStopsAtOnce) {
   ASSERT_FALSE(task.isReady());
   ASSERT_EQ(attempts_, 1);
   cts.Cancel();
-  EXPECT_THROW(WaitFor(std::move(task)), OperationCancelledException);
+  EXPECT_THROW(WaitFor(std::move(task)), OperationCancelled);
   EXPECT_EQ(attempts_, 1);
 }
 
@@ -250,7 +250,7 @@ TEST_F(RetryTest, TokenIsCheckedAgainBeforeEveryAttempt) {
   };
   EXPECT_THROW(WaitFor(Retry::ExecuteAsync<int>(operation, Accepting(), std::nullopt, cts.Token(),
                                                 RecordingDelay(/*honour_cancel=*/false))),
-               OperationCancelledException);
+               OperationCancelled);
   EXPECT_EQ(attempts_, 1);
   EXPECT_EQ(tests_, 1);
   EXPECT_EQ(waits_, std::vector<milliseconds>{milliseconds(500)});
@@ -296,14 +296,14 @@ TEST(RetryComputeBackoffTest, DoublesFromTheBaseAndStopsAtTheMaximum) {
 TEST(RetryComputeBackoffTest, NotANumberIsAnArgumentError) {
   // Zero times the infinite 2^1999.
   const RetryPolicy policy{4, milliseconds(0), seconds(10)};
-  EXPECT_THROW(Retry::ComputeBackoff(policy, 2000), ArgumentException);
+  EXPECT_THROW(Retry::ComputeBackoff(policy, 2000), BadArgumentError);
 }
 
 TEST(RetryIsCallerCancellationTest, NeedsBothACancellationAndACancelledToken) {
   CancellationTokenSource cancelled;
   cancelled.Cancel();
   CancellationTokenSource live;
-  const auto cancellation = std::make_exception_ptr(OperationCancelledException());
+  const auto cancellation = std::make_exception_ptr(OperationCancelled());
   const auto other = std::make_exception_ptr(std::runtime_error("other"));
 
   EXPECT_TRUE(Retry::IsCallerCancellation(cancellation, cancelled.Token()));

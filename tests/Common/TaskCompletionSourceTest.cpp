@@ -61,7 +61,7 @@ TEST(TaskCompletionSourceTest, CancelledSourceThrowsOperationCancelled) {
   TaskCompletionSource<int> source;
   auto waiter = source.Task();
   EXPECT_TRUE(source.TrySetCancelled());
-  EXPECT_THROW(WaitFor(std::move(waiter)), OperationCancelledException);
+  EXPECT_THROW(WaitFor(std::move(waiter)), OperationCancelled);
 }
 
 TEST(TaskCompletionSourceTest, OnlyTheFirstCompletionCounts) {
@@ -83,9 +83,9 @@ TEST(TaskCompletionSourceTest, OnlyTheFirstCompletionCounts) {
     EXPECT_FALSE(source.TrySetResult(2));
     EXPECT_FALSE(source.TrySetException(std::make_exception_ptr(std::logic_error("second"))));
     EXPECT_FALSE(source.TrySetCancelled());
-    EXPECT_THROW(source.SetResult(3), InvalidOperationException);
+    EXPECT_THROW(source.SetResult(3), InvalidStateError);
     EXPECT_THROW(source.SetException(std::make_exception_ptr(std::logic_error("third"))),
-                 InvalidOperationException);
+                 InvalidStateError);
 
     auto waiter = source.Task();
     switch (first) {
@@ -96,7 +96,7 @@ TEST(TaskCompletionSourceTest, OnlyTheFirstCompletionCounts) {
         EXPECT_THROW(WaitFor(std::move(waiter)), std::runtime_error);
         break;
       case First::kCancelled:
-        EXPECT_THROW(WaitFor(std::move(waiter)), OperationCancelledException);
+        EXPECT_THROW(WaitFor(std::move(waiter)), OperationCancelled);
         break;
     }
   }

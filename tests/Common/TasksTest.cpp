@@ -146,7 +146,7 @@ TEST(DelayTest, CancellationEndsItEarly) {
   DrainEvents();
   EXPECT_FALSE(delay.isReady());
   cts.Cancel();
-  EXPECT_THROW(WaitFor(std::move(delay)), OperationCancelledException);
+  EXPECT_THROW(WaitFor(std::move(delay)), OperationCancelled);
 }
 
 TEST(DelayTest, AlreadyCancelledTokenThrowsAtOnce) {
@@ -154,7 +154,7 @@ TEST(DelayTest, AlreadyCancelledTokenThrowsAtOnce) {
   cts.Cancel();
   auto delay = Delay(std::chrono::seconds(60), cts.Token());
   EXPECT_TRUE(delay.isReady());
-  EXPECT_THROW(WaitFor(std::move(delay)), OperationCancelledException);
+  EXPECT_THROW(WaitFor(std::move(delay)), OperationCancelled);
 }
 
 QCoro::Task<> DelayAndSignal(milliseconds duration, CancellationToken cancel,
@@ -191,7 +191,7 @@ TEST(DelayTest, WorksOnAThreadWithoutSynchronisationContext) {
   EXPECT_EQ(DelayOnPlainThread(milliseconds(50), false), nullptr);
   const std::exception_ptr cancelled = DelayOnPlainThread(std::chrono::seconds(60), true);
   ASSERT_NE(cancelled, nullptr);
-  EXPECT_THROW(std::rethrow_exception(cancelled), OperationCancelledException);
+  EXPECT_THROW(std::rethrow_exception(cancelled), OperationCancelled);
 }
 
 }  // namespace

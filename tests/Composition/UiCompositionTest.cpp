@@ -101,9 +101,9 @@ TEST_F(UiCompositionTest, DisposingReleasesLastMadeFirstAndLaterResolutionsMakeN
 }
 
 TEST_F(UiCompositionTest, AnUnregisteredOrSelfDependentServiceIsAClearError) {
-  EXPECT_THROW(root_.Resolve<int>(), InvalidOperationException);
+  EXPECT_THROW(root_.Resolve<int>(), InvalidStateError);
   root_.Add<double>([](UiComposition& r) { return r.Resolve<double>(); });
-  EXPECT_THROW(root_.Resolve<double>(), InvalidOperationException);
+  EXPECT_THROW(root_.Resolve<double>(), InvalidStateError);
   // The lock was given back: others still resolve.
   EXPECT_NE(root_.Resolve<Git>(), nullptr);
 }

@@ -15,7 +15,7 @@ class IConflictResolver {
  public:
   virtual ~IConflictResolver() = default;
   // Shows the analyses and completes with one resolution per file the user decided. When the
-  // user cancels, or `cancel` fires, the task throws OperationCancelledException.
+  // user cancels, or `cancel` fires, the task throws OperationCancelled.
   virtual QCoro::Task<std::vector<FileConflictResolution>> ResolveDetailedAsync(
       std::vector<FileConflictAnalysis> analyses, CancellationToken cancel = {}) = 0;
 };

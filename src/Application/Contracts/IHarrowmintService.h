@@ -45,7 +45,7 @@ class IHarrowmintService {
   virtual void CheckInstallation() = 0;
   virtual QCoro::Task<> CheckForUpdatesAsync(CancellationToken cancel = {}) = 0;
   // Downloads and verifies the tool when it is missing, else lets it update itself. A cancelled
-  // update ends in OperationCancelledException.
+  // update ends in OperationCancelled.
   virtual QCoro::Task<> InstallOrUpdateAsync(CancellationToken cancel = {}) = 0;
 
   virtual QCoro::Task<SyncResult> SyncAsync(std::vector<BankAccount> accounts, LineSink sink,

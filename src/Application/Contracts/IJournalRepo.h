@@ -42,7 +42,7 @@ class IJournalRepo {
   // Runs `work` (a change of the journal's files made by something other than the journal's own
   // writers: a move through the folder's history) inside the journal's write turn, so that no
   // write interleaves with it, and gives the turn back when it finishes, before the caller reads
-  // the journal again. Throws OperationCancelledException when `cancel` fires before the turn
+  // the journal again. Throws OperationCancelled when `cancel` fires before the turn
   // comes.
   using TurnWork = std::function<QCoro::Task<Result<QStringList>>()>;
   virtual QCoro::Task<Result<QStringList>> RunInWriteTurnAsync(TurnWork work,

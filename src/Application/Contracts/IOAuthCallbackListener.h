@@ -21,7 +21,7 @@ class IOAuthCallbackListener {
   virtual QCoro::Task<QString> StartAndGetRedirectUriAsync(CancellationToken cancel = {}) = 0;
   // Waits for the browser's one request and answers its code. Fails with the forge's error, with
   // a state that is not `expected_state`, or cancelled through `cancel`. Throws
-  // InvalidOperationException at once when no listener is open.
+  // InvalidStateError at once when no listener is open.
   virtual QCoro::Task<QString> WaitForCodeAsync(QString expected_state,
                                                 CancellationToken cancel = {}) = 0;
   // Closes the listener, if open; safe from any thread, any number of times.

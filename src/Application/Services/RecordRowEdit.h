@@ -20,9 +20,9 @@ namespace quintavel {
 
 // Thrown when a row's edit cannot be written without losing part of the record (a posting, price
 // or cost the row cannot show); the message tells the user why.
-class RecordEditRefusedException : public InvalidOperationException {
+class RecordEditRefusedException : public InvalidStateError {
  public:
-  using InvalidOperationException::InvalidOperationException;
+  using InvalidStateError::InvalidStateError;
 };
 
 // The flat fields of a register row.

@@ -27,11 +27,11 @@ class IBus {
   // Completes when every subscriber's task has completed; fails with the first failure (in
   // subscription order) after all have completed. Completes at once when nobody subscribed.
   virtual QCoro::Task<> PublishCore(const IEvent& event) = 0;
-  // Gives the receiver's task. Throws InvalidOperationException "Command X not registered" when
+  // Gives the receiver's task. Throws InvalidStateError "Command X not registered" when
   // the command type was never registered.
   virtual QCoro::Task<> SendAsync(const ICommand& command) = 0;
 
-  // Takes the single receiver of command type T; throws InvalidOperationException
+  // Takes the single receiver of command type T; throws InvalidStateError
   // "Command X already registered" on a second registration, even after the first was disposed.
   template <class T, class F>
   requires std::derived_from<T, ICommand> Subscriber Register(F receiver) {

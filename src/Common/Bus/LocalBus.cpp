@@ -22,8 +22,8 @@ QCoro::Task<> LocalBus::PublishCore(const IEvent& event) {
 QCoro::Task<> LocalBus::SendAsync(const ICommand& command) {
   auto wrapper = Find(commands_, commands_mutex_, std::type_index(typeid(command)));
   if (!wrapper) {
-    throw InvalidOperationException(QStringLiteral("Command ") + ShortTypeName(typeid(command)) +
-                                    QStringLiteral(" not registered"));
+    throw InvalidStateError(QStringLiteral("Command ") + ShortTypeName(typeid(command)) +
+                            QStringLiteral(" not registered"));
   }
   // A disposed registration leaves its entry without a receiver: nothing to do.
   return wrapper->InvokeAsync(command);
@@ -46,8 +46,8 @@ Subscriber LocalBus::RegisterCore(std::type_index type, QString short_name,
   {
     std::unique_lock lock(commands_mutex_);
     if (!commands_.try_emplace(type, wrapper).second) {
-      throw InvalidOperationException(QStringLiteral("Command ") + short_name +
-                                      QStringLiteral(" already registered"));
+      throw InvalidStateError(QStringLiteral("Command ") + short_name +
+                              QStringLiteral(" already registered"));
     }
   }
   return wrapper->Add(std::move(receiver));

@@ -280,7 +280,7 @@ std::optional<std::pair<std::size_t, Money>> MissingAmount(std::span<const Posti
           sum += posting.Amount->Amount;
         }
       }
-    } catch (const OverflowException&) {
+    } catch (const OverflowError&) {
       return std::nullopt;
     }
     if (simple && first) {
@@ -309,7 +309,7 @@ std::optional<std::pair<std::size_t, Money>> MissingAmount(std::span<const Posti
         balance = balance.Add(unit_or_total->Commodity, amount.Amount * unit_or_total->Amount);
       }
     }
-  } catch (const OverflowException&) {
+  } catch (const OverflowError&) {
     return std::nullopt;
   }
   // Amounts in several commodities give no single balancing amount; a commodity that already

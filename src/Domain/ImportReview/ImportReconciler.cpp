@@ -144,7 +144,7 @@ std::optional<QDate> MoveDate(std::optional<QDate> date, qint64 days) {
   if (!date) return std::nullopt;
   const QDate moved = date->addDays(days);
   if (!moved.isValid() || moved < kMinDate || moved > kMaxDate) {
-    throw ArgumentOutOfRangeException(
+    throw OutOfRangeError(
         QStringLiteral("The added or subtracted value results in an un-representable DateTime."));
   }
   return moved;

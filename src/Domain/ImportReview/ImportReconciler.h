@@ -33,7 +33,7 @@ class ImportReconciler final {
                                 int fuzzy_match_days);
 
   // The date `days` days earlier (WidenStart) or later (WidenEnd); absent stays absent.
-  // ArgumentOutOfRangeException when the result leaves 0001-01-01 to 9999-12-31.
+  // OutOfRangeError when the result leaves 0001-01-01 to 9999-12-31.
   static std::optional<QDate> WidenStart(std::optional<QDate> date, int days);
   static std::optional<QDate> WidenEnd(std::optional<QDate> date, int days);
 

@@ -203,9 +203,9 @@ Money Money::Zero() { return Money(Decimal::Zero); }
 namespace {
 void RequireSameCommodity(const Money& left, const Money& right) {
   if (left.Commodity != right.Commodity) {
-    throw InvalidOperationException(QStringLiteral("Cannot operate on different currencies: ") +
-                                    left.Commodity.Symbol + QStringLiteral(" and ") +
-                                    right.Commodity.Symbol);
+    throw InvalidStateError(QStringLiteral("Cannot operate on different currencies: ") +
+                            left.Commodity.Symbol + QStringLiteral(" and ") +
+                            right.Commodity.Symbol);
   }
 }
 }  // namespace

@@ -33,7 +33,7 @@ class Money {
 
   bool IsZero() const noexcept { return Amount.IsZero(); }
 
-  // Both operands must have the same commodity (ordinal); otherwise InvalidOperationException
+  // Both operands must have the same commodity (ordinal); otherwise InvalidStateError
   // "Cannot operate on different currencies: <left> and <right>". The result has the left
   // operand's commodity.
   friend Money operator+(const Money& left, const Money& right);

@@ -14,7 +14,7 @@ std::int64_t MonthCount(const YearMonth& month) {
 
 void ThrowIfOutOfRange(const YearMonth& month) {
   if (month.Month < 1 || month.Month > 12 || month.Year < 1 || month.Year > 9999) {
-    throw ArgumentOutOfRangeException(
+    throw OutOfRangeError(
         QStringLiteral("Year, Month, and Day parameters describe an un-representable DateTime."));
   }
 }

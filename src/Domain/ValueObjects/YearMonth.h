@@ -22,7 +22,7 @@ struct YearMonth {
   // `months` later (earlier when negative), counted on Year * 12 + Month - 1.
   YearMonth AddMonths(int months) const;
 
-  // ArgumentException for a month outside 1 to 12 or a year outside 1 to 9999.
+  // BadArgumentError for a month outside 1 to 12 or a year outside 1 to 9999.
   QDate FirstDay() const;
   QDate LastDay() const;
   bool Contains(const QDate& date) const;

@@ -57,12 +57,12 @@ QString HeadBranchName(git_repository* repository) {
   Check(git_reference_lookup(&head, repository, "HEAD"));
   git::ReferencePtr owned(head);
   if (git_reference_type(head) != GIT_REFERENCE_SYMBOLIC) {
-    throw InvalidOperationException(QStringLiteral("HEAD does not name a branch"));
+    throw InvalidStateError(QStringLiteral("HEAD does not name a branch"));
   }
   const QString target = QString::fromUtf8(git_reference_symbolic_target(head));
   const QString prefix = QStringLiteral("refs/heads/");
   if (!target.startsWith(prefix)) {
-    throw InvalidOperationException(QStringLiteral("HEAD does not name a branch"));
+    throw InvalidStateError(QStringLiteral("HEAD does not name a branch"));
   }
   return target.mid(prefix.size());
 }
@@ -94,8 +94,7 @@ QString PathInside(const QString& folder, const QString& relative) {
   const QString full = QDir::cleanPath(root + QLatin1Char('/') + relative);
   if (relative.isEmpty() || QDir::isAbsolutePath(relative) ||
       !full.startsWith(root + QLatin1Char('/'))) {
-    throw ArgumentException(
-        QStringLiteral("Path '%1' is outside the journal folder").arg(relative));
+    throw BadArgumentError(QStringLiteral("Path '%1' is outside the journal folder").arg(relative));
   }
   return full;
 }

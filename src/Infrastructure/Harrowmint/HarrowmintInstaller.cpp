@@ -157,7 +157,7 @@ QCoro::Task<> HarrowmintInstaller::CheckForUpdatesAsync(CancellationToken cancel
     if (!IsTrustedReleaseAddress(url)) {
       throw Exception(QStringLiteral("The release address must use https."));
     }
-    if (!http_) throw InvalidOperationException(QStringLiteral("No HTTP client"));
+    if (!http_) throw InvalidStateError(QStringLiteral("No HTTP client"));
     HttpRequest request;
     request.Url = url;
     Result<HttpResponse> response = co_await http_->SendAsync(std::move(request), cancel);
@@ -168,12 +168,12 @@ QCoro::Task<> HarrowmintInstaller::CheckForUpdatesAsync(CancellationToken cancel
     const nlohmann::json manifest =
         json::TryParse(body).value_or(nlohmann::json(nlohmann::json::value_t::discarded));
     if (manifest.is_discarded())
-      throw FormatException(QStringLiteral("The release manifest is not valid JSON."));
+      throw TextFormatError(QStringLiteral("The release manifest is not valid JSON."));
     if (!manifest.is_object() || !manifest.contains("version")) {
-      throw FormatException(QStringLiteral("The release manifest has no \"version\"."));
+      throw TextFormatError(QStringLiteral("The release manifest has no \"version\"."));
     }
     if (!manifest["version"].is_string()) {
-      throw FormatException(QStringLiteral("The release manifest's \"version\" is not a string."));
+      throw TextFormatError(QStringLiteral("The release manifest's \"version\" is not a string."));
     }
     const QString latest = QString::fromStdString(manifest["version"].get<std::string>()).trimmed();
     const std::optional<QString> installed = co_await InstalledVersionAsync();
@@ -200,7 +200,7 @@ QCoro::Task<> HarrowmintInstaller::FreshInstallAsync(HarrowmintState previous,
     if (!IsTrustedReleaseAddress(manifest_url)) {
       throw Exception(QStringLiteral("The release address must use https."));
     }
-    if (!http_) throw InvalidOperationException(QStringLiteral("No HTTP client"));
+    if (!http_) throw InvalidStateError(QStringLiteral("No HTTP client"));
     HttpRequest request;
     request.Url = manifest_url;
     Result<HttpResponse> response = co_await http_->SendAsync(std::move(request), cancel);
@@ -214,7 +214,7 @@ QCoro::Task<> HarrowmintInstaller::FreshInstallAsync(HarrowmintState previous,
     const nlohmann::json manifest =
         json::TryParse(body).value_or(nlohmann::json(nlohmann::json::value_t::discarded));
     if (!manifest.is_object() || !manifest.contains("sha256") || !manifest["sha256"].is_string()) {
-      throw FormatException(
+      throw TextFormatError(
           QStringLiteral("The release manifest gives no SHA-256 of the executable."));
     }
     const QByteArray expected =
@@ -373,7 +373,7 @@ QCoro::Task<> HarrowmintInstaller::SelfUpdateAsync(HarrowmintState previous,
         on_line, [run](int exit_code) { run->outcome->Complete(std::optional<int>(exit_code)); });
 
     auto registration = cancel.Register(
-        [run] { run->outcome->Complete(std::make_exception_ptr(OperationCancelledException())); });
+        [run] { run->outcome->Complete(std::make_exception_ptr(OperationCancelled())); });
     const std::optional<int> exit_code =
         co_await detail::CompletionAwaiter<std::optional<int>>(run->outcome);
     registration.Dispose();
@@ -388,7 +388,7 @@ QCoro::Task<> HarrowmintInstaller::SelfUpdateAsync(HarrowmintState previous,
             HState::ErrorOver(QStringLiteral("Update failed: ") + *run->error_message, previous));
         co_return;
       }
-      if (run->failure) throw FormatException(*run->failure);
+      if (run->failure) throw TextFormatError(*run->failure);
       if (!run->completed && exit_code && *exit_code != 0) {
         SetState(
             HState::ErrorOver(QStringLiteral("Update failed: ") + run->errors.trimmed(), previous));
@@ -414,7 +414,7 @@ QCoro::Task<> HarrowmintInstaller::SelfUpdateAsync(HarrowmintState previous,
     }
     const std::optional<QString> version = co_await InstalledVersionAsync();
     SetState(HState::InstalledState{version});
-  } catch (const OperationCancelledException&) {
+  } catch (const OperationCancelled&) {
     cancelled = true;
   } catch (...) {
     failure = ExceptionMessage(std::current_exception());
@@ -422,7 +422,7 @@ QCoro::Task<> HarrowmintInstaller::SelfUpdateAsync(HarrowmintState previous,
   if (process) process->DetachHandlers();
   if (cancelled) {
     SetState(previous);
-    throw OperationCancelledException();
+    throw OperationCancelled();
   }
   if (failure) SetState(HState::ErrorOver(QStringLiteral("Update failed: ") + *failure, previous));
 }

@@ -13,7 +13,7 @@ constexpr std::size_t kMaxDepth = 64;
 
 using Node = JsonTextNode;
 
-[[noreturn]] void Invalid(const QString& what) { throw FormatException(what); }
+[[noreturn]] void Invalid(const QString& what) { throw TextFormatError(what); }
 
 QString Path(const QString& parent, const char* key) {
   return parent + u'.' + QString::fromLatin1(key);

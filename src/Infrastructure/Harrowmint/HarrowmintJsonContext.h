@@ -41,7 +41,7 @@ struct HarrowmintOutput {
 // "yyyy-MM-dd". Comments, trailing commas and nesting deeper than 64 levels are errors.
 class HarrowmintJsonContext {
  public:
-  // Nothing for a file that holds only null. Throws FormatException, saying what is wrong, for
+  // Nothing for a file that holds only null. Throws TextFormatError, saying what is wrong, for
   // anything that is not an output file ("bank" and "transactions" are required).
   static std::optional<HarrowmintOutput> ReadOutput(const QByteArray& json);
 };

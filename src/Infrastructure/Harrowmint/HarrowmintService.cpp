@@ -365,7 +365,7 @@ QCoro::Task<SyncResult> HarrowmintService::SyncAsync(std::vector<BankAccount> ac
     bool stop_tool = false;
     try {
       exit_code = co_await guard.process->WaitForExitAsync(token);
-    } catch (const OperationCancelledException&) {
+    } catch (const OperationCancelled&) {
       stop_tool = true;
     }
     guard.process->DetachHandlers();
@@ -374,7 +374,7 @@ QCoro::Task<SyncResult> HarrowmintService::SyncAsync(std::vector<BankAccount> ac
       // into a folder made again in its place.
       guard.process->RequestStop(options_.StopGrace);
       co_await guard.process->WaitForExitAsync();
-      throw OperationCancelledException();
+      throw OperationCancelled();
     }
     const QString output = CollapseCarriageReturnLines(buffer->Text().trimmed());
     const bool failed = exit_code != 0;
@@ -397,8 +397,8 @@ QCoro::Task<SyncResult> HarrowmintService::SyncAsync(std::vector<BankAccount> ac
       std::optional<HarrowmintOutput> read;
       try {
         read = HarrowmintJsonContext::ReadOutput(file.readAll());
-      } catch (const FormatException& error) {
-        throw FormatException(name + QStringLiteral(": ") + error.Message());
+      } catch (const TextFormatError& error) {
+        throw TextFormatError(name + QStringLiteral(": ") + error.Message());
       }
       if (!read) continue;
       const QString bank_id = bank_ids.value(read->Bank.toUpper(), read->Bank);
@@ -427,7 +427,7 @@ QCoro::Task<SyncResult> HarrowmintService::SyncAsync(std::vector<BankAccount> ac
         !failed, std::move(rows),
         failed ? std::optional<QString>(QStringLiteral("Harrowmint failed")) : std::nullopt,
         output};
-  } catch (const OperationCancelledException&) {
+  } catch (const OperationCancelled&) {
     cancelled = true;
   } catch (...) {
     failure = ExceptionMessage(std::current_exception());
@@ -524,7 +524,7 @@ QCoro::Task<TeachResult> HarrowmintService::TeachAsync(QString bank_id, QString 
                            standard_output,
                            standard_error};
     }
-  } catch (const OperationCancelledException&) {
+  } catch (const OperationCancelled&) {
     cancelled = true;
   } catch (...) {
     failure = ExceptionMessage(std::current_exception());
@@ -580,7 +580,7 @@ QCoro::Task<RunScriptResult> HarrowmintService::RunScriptAsync(
     } else {
       result = RunScriptResult{true, output, {}};
     }
-  } catch (const OperationCancelledException&) {
+  } catch (const OperationCancelled&) {
     cancelled = true;
   } catch (...) {
     failure = ExceptionMessage(std::current_exception());
@@ -603,7 +603,7 @@ QCoro::Task<RunScriptResult> HarrowmintService::RunScriptAsync(
 QCoro::Task<QString> HarrowmintService::SaveScriptAsync(QString name, QString text,
                                                         CancellationToken cancel) {
   if (!IsSafeScriptName(name)) {
-    throw ArgumentException(
+    throw BadArgumentError(
         QStringLiteral("A script name cannot contain \"/\", \"\\\" or \"..\": ") + name);
   }
   cancel.ThrowIfCancellationRequested();

@@ -242,7 +242,7 @@ QCoro::Task<int> ToolProcess::WaitForExitAsync(CancellationToken cancel) {
     waiters_.push_back(waiter);
   }
   auto registration = cancel.Register(
-      [waiter] { waiter->Complete(std::make_exception_ptr(OperationCancelledException())); });
+      [waiter] { waiter->Complete(std::make_exception_ptr(OperationCancelled())); });
   co_return co_await detail::CompletionAwaiter<int>(waiter);
 }
 

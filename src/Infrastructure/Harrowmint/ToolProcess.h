@@ -67,7 +67,7 @@ class ToolProcess {
   // After the exit: the exit code, -1 when the process was ended by a signal.
   int ExitCode() const;
 
-  // Completes with the exit code. Cancelling ends the wait with OperationCancelledException and
+  // Completes with the exit code. Cancelling ends the wait with OperationCancelled and
   // leaves the process alone.
   QCoro::Task<int> WaitForExitAsync(CancellationToken cancel = {});
   // Blocks up to `timeout`; answers whether the process has exited.

@@ -1,10 +1,9 @@
-#include "Infrastructure/Http/HttpRequestException.h"
-
+#include "Infrastructure/Http/HttpError.h"
 #include "Infrastructure/Http/HttpStatusName.h"
 
 namespace quintavel {
 
-HttpRequestException HttpRequestException::ForStatus(int status_code) {
+HttpError HttpError::ForStatus(int status_code) {
   // The status name with its words apart: "NotFound" reads "Not Found".
   const QString name = HttpStatusName(status_code);
   QString phrase;
@@ -12,11 +11,10 @@ HttpRequestException HttpRequestException::ForStatus(int status_code) {
     if (i > 0 && name[i].isUpper() && name[i - 1].isLower()) phrase += u' ';
     phrase += name[i];
   }
-  return HttpRequestException(
-      QStringLiteral("Response status code does not indicate success: %1 (%2).")
-          .arg(status_code)
-          .arg(phrase),
-      status_code);
+  return HttpError(QStringLiteral("Response status code does not indicate success: %1 (%2).")
+                       .arg(status_code)
+                       .arg(phrase),
+                   status_code);
 }
 
 }  // namespace quintavel

@@ -157,7 +157,7 @@ QCoro::Task<QByteArray> Download(QUrl url, QString file_path,
   file.close();
   if (cancelled || failure) {
     QFile::remove(file_path);
-    if (cancelled) throw OperationCancelledException();
+    if (cancelled) throw OperationCancelled();
     throw Exception(*failure);
   }
   co_return hash.result().toHex();

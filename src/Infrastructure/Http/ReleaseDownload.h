@@ -22,7 +22,7 @@ bool IsTrustedReleaseAddress(const QUrl& url);
 // announced length (none when the answer gives none) after every chunk, on the network thread
 // (NetworkThreadReceiver), so it must not block. Redirects are followed only to trusted addresses.
 // Throws on a status outside the success range, a transport or write failure, and
-// OperationCancelledException; the file is removed on every failure.
+// OperationCancelled; the file is removed on every failure.
 QCoro::Task<QByteArray> DownloadReleaseFileAsync(
     QUrl url, QString file_path,
     std::function<void(qint64 written, std::optional<qint64> total)> progress,

@@ -17,7 +17,7 @@ constexpr int kMaxDepth = 64;
 using Node = JsonTextNode;
 
 [[noreturn]] void Fail(const QString& what) {
-  throw JsonException(QStringLiteral("Cannot read bank records: ") + what);
+  throw JsonError(QStringLiteral("Cannot read bank records: ") + what);
 }
 [[noreturn]] void Wrong(const QString& key, const char* expected) {
   Fail(QStringLiteral("\"") + key + QStringLiteral("\" must be ") + QString::fromLatin1(expected));
@@ -107,14 +107,14 @@ Node Parse(QByteArrayView json) {
     return ParseJsonTextTree(json, kMaxDepth);
   } catch (const JsonTextTreeException& error) {
     if (error.TooDeep()) {
-      throw JsonException(
+      throw JsonError(
           QStringLiteral("The document is nested deeper than %1 levels.").arg(kMaxDepth));
     }
     if (const std::optional<std::size_t> position = error.BytePosition()) {
-      throw JsonException(
+      throw JsonError(
           QStringLiteral("Invalid JSON at byte %1: %2").arg(*position).arg(error.Message()));
     }
-    throw JsonException(QStringLiteral("Invalid JSON: ") + error.Message());
+    throw JsonError(QStringLiteral("Invalid JSON: ") + error.Message());
   }
 }
 
@@ -133,7 +133,7 @@ std::vector<BankRecord> BankRecordJsonContext::DeserializeList(QByteArrayView js
     }
     case Node::Kind::Object:
       ReadRecord(root);
-      throw JsonException(QStringLiteral("Cannot read bank records: expected an array"));
+      throw JsonError(QStringLiteral("Cannot read bank records: expected an array"));
     default:
       Fail(QStringLiteral("a bank record must be an object"));
   }
@@ -148,7 +148,7 @@ std::optional<BankRecord> BankRecordJsonContext::Deserialize(QByteArrayView json
       return ReadRecord(root);
     case Node::Kind::Array:
       for (const Node& item : root.items) ReadRecord(item);
-      throw JsonException(QStringLiteral("Cannot read bank records: expected one object"));
+      throw JsonError(QStringLiteral("Cannot read bank records: expected one object"));
     default:
       Fail(QStringLiteral("a bank record must be an object"));
   }

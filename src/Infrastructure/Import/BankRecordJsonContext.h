@@ -20,7 +20,7 @@ namespace quintavel {
 // Reading takes the members by their exact names and skips the others; a missing member keeps
 // its default (Date 0001-01-01, Order 0, the rest empty). A member of the wrong JSON type, a
 // decimal or integer given as a string, or a date in another form than yyyy-MM-dd fails with
-// JsonException, as does null for Date or Order.
+// JsonError, as does null for Date or Order.
 class BankRecordJsonContext final {
  public:
   BankRecordJsonContext() = delete;

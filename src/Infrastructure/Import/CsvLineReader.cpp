@@ -72,7 +72,7 @@ bool CsvLineReader::Fill() {
   QByteArray bytes = device_.read(kChunkBytes);
   if (bytes.isEmpty()) {
     // Nothing read before the end means the device failed.
-    if (!device_.atEnd()) throw InvalidOperationException(device_.errorString());
+    if (!device_.atEnd()) throw InvalidStateError(device_.errorString());
     at_end_ = true;
     return false;
   }

@@ -189,7 +189,7 @@ CsvParsedRow CsvRowParser::ParseRow(QStringView line, int row_number,
     }
     try {
       amount = split[0] - split[1];
-    } catch (const OverflowException&) {
+    } catch (const OverflowError&) {
       row.Error = QStringLiteral("Invalid amount: ") + fields[*mapping.InflowColumn];
       return row;
     }

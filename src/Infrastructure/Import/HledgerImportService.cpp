@@ -36,7 +36,7 @@ QCoro::Task<Result<std::vector<Record>>> HledgerImportService::ParseJournalAsync
   Result<Unit> walked;
   try {
     walked = co_await walker.WalkAsync(std::move(path), std::move(visitor), cancel);
-  } catch (const OperationCancelledException& cancelled) {
+  } catch (const OperationCancelled& cancelled) {
     walked = Error::FromException(cancelled, ErrorCode::Cancelled);
   } catch (...) {
     walked = Error::FromException(std::current_exception());

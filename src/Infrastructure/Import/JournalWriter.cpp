@@ -255,8 +255,8 @@ QCoro::Task<Result<Unit>> WriteCoreAsync(std::shared_ptr<IFileSystem> files, QSt
                                          std::vector<Record> records, QStringList account_names,
                                          QStringList category_names, QString source_name,
                                          QString currency_symbol, CancellationToken cancel) {
-  if (!files) throw ArgumentException(QStringLiteral("No file system was given."));
-  if (folder.isEmpty()) throw ArgumentException(QStringLiteral("No folder was given."));
+  if (!files) throw BadArgumentError(QStringLiteral("No file system was given."));
+  if (folder.isEmpty()) throw BadArgumentError(QStringLiteral("No folder was given."));
   cancel.ThrowIfCancellationRequested();
 
   std::map<int, std::vector<Record>> by_year;

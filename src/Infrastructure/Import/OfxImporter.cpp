@@ -29,7 +29,7 @@ QCoro::Task<Result<OfxParseResult>> OfxImporter::ParseAllAsync(QString path,
     try {
       const QByteArray bytes = device->readAll();
       if (bytes.isEmpty() && !device->atEnd()) {
-        throw InvalidOperationException(device->errorString());
+        throw InvalidStateError(device->errorString());
       }
       cancel.ThrowIfCancellationRequested();
       Result<OfxParseResult> parsed =

@@ -492,8 +492,8 @@ QCoro::Task<> JournalService::OnCurrencyChanged(CurrencyChangedEvent event) {
   if (!event.ChangedByUser || !previous || *previous == symbol) co_return;
   const Result<Unit> updated = co_await UpdateCommodityDirectiveAsync(symbol, previous);
   if (!updated.IsOk()) {
-    throw InvalidOperationException(QStringLiteral("Failed to update the commodity directive: ") +
-                                    updated.Error().Message);
+    throw InvalidStateError(QStringLiteral("Failed to update the commodity directive: ") +
+                            updated.Error().Message);
   }
 }
 

@@ -7,7 +7,7 @@ std::optional<nlohmann::json> TryParse(QByteArrayView bytes) {
     return ParseWithDepthLimit(bytes, kMaxDepth, QStringLiteral("nested deeper than %1 levels"));
   } catch (const nlohmann::json::exception&) {
     return std::nullopt;
-  } catch (const JsonException&) {
+  } catch (const JsonError&) {
     return std::nullopt;
   }
 }

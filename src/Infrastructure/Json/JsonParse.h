@@ -14,7 +14,7 @@ namespace quintavel::json {
 inline constexpr int kMaxDepth = 64;
 
 // `bytes` as one JSON document (comments are not JSON), as `Json` (nlohmann::ordered_json keeps
-// the members in their order). A document nested deeper than `max_depth` throws JsonException
+// the members in their order). A document nested deeper than `max_depth` throws JsonError
 // with `too_deep`, its %1 the limit; text that is not JSON throws nlohmann::json::exception,
 // which each reader words in its own way.
 template <class Json = nlohmann::json>
@@ -23,7 +23,7 @@ Json ParseWithDepthLimit(QByteArrayView bytes, int max_depth, const QString& too
                                                   Json&) {
     if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
         depth >= max_depth) {
-      throw JsonException(too_deep.arg(max_depth));
+      throw JsonError(too_deep.arg(max_depth));
     }
     return true;
   };

@@ -95,7 +95,7 @@ QCoro::Task<Result<int>> BulkWriteService::WriteModifiedRecordsAsync(
   try {
     results = co_await writer_.RewriteAsync(std::move(changes), std::move(before_file),
                                             std::move(on_written));
-  } catch (const OperationCancelledException&) {
+  } catch (const OperationCancelled&) {
     cancelled = std::current_exception();
   }
   if (cancelled) {

@@ -46,7 +46,7 @@ class BulkWriteService {
   // `commit_message`. Old records without a source location are skipped. Failed records do not
   // stop the others; the result is then a BulkWrite error joining "Failed to update <payee>:
   // <message>" with "; " and nothing is published. A cancellation stops before the next file by
-  // raising OperationCancelledException, without reload or event.
+  // raising OperationCancelled, without reload or event.
   QCoro::Task<Result<int>> WriteModifiedRecordsAsync(
       std::vector<RecordModification> modifications, QString commit_message,
       std::shared_ptr<IProgress<int>> progress = nullptr, CancellationToken cancel = {});

@@ -102,7 +102,7 @@ class JournalRepo final : public IJournalRepo {
   // reloads.
   QCoro::Task<Result<Unit>> EnsureYearFileAsync(int year, CancellationToken cancel = {});
 
-  // Waits for this journal's write turn (in the order asked). Throws OperationCancelledException
+  // Waits for this journal's write turn (in the order asked). Throws OperationCancelled
   // when `cancel` fires first.
   QCoro::Task<WriteTurn> BeginWriteAsync(CancellationToken cancel = {});
   // Whether a write turn is held now.

@@ -187,7 +187,7 @@ void WriteList(JsonWriter& writer, QStringView key, const std::optional<std::vec
 // Reading
 
 [[noreturn]] void Fail(const QString& path, QStringView expected) {
-  throw JsonException(
+  throw JsonError(
       QStringLiteral("The JSON value could not be converted to %1. Path: %2").arg(expected, path));
 }
 
@@ -336,7 +336,7 @@ RuleDto ReadRule(const Json& object, const QString& path) {
 // The kind's tag: "$type" must be the object's first key, a string, and one of `tags`.
 QString ReadTag(const Json& object, const QString& path, QStringView type) {
   if (object.empty() || object.begin().key() != "$type") {
-    throw JsonException(
+    throw JsonError(
         QStringLiteral("The first property of a %1 must be \"$type\" naming its kind. Path: %2")
             .arg(type, path));
   }
@@ -346,8 +346,8 @@ QString ReadTag(const Json& object, const QString& path, QStringView type) {
 }
 
 [[noreturn]] void FailTag(const QString& tag, const QString& path, QStringView type) {
-  throw JsonException(QStringLiteral("The kind \"%1\" is not a known %2. Path: %3")
-                          .arg(tag, type, Member(path, "$type")));
+  throw JsonError(QStringLiteral("The kind \"%1\" is not a known %2. Path: %3")
+                      .arg(tag, type, Member(path, "$type")));
 }
 
 template <class Kind>
@@ -500,7 +500,7 @@ std::optional<QuintavelConfig> QuintavelConfigJsonContext::Deserialize(QByteArra
         bytes, kMaxDepth,
         QStringLiteral("The document is nested deeper than the maximum of %1 levels."));
   } catch (const nlohmann::json::exception& error) {
-    throw JsonException(ParserMessage(error));
+    throw JsonError(ParserMessage(error));
   }
 
   if (document.is_null()) return std::nullopt;

@@ -18,16 +18,16 @@ namespace quintavel {
 //
 // Reading is strict: plain JSON (no comments or trailing commas), at most 64 levels of nesting,
 // exact key names, exact JSON types. Unknown keys are skipped. Any deviation makes the whole
-// document unreadable (JsonException with a message that names the place).
+// document unreadable (JsonError with a message that names the place).
 class QuintavelConfigJsonContext {
  public:
   static constexpr int kMaxDepth = 64;
 
-  // The complete file text. Throws JsonException for a record nested deeper than kMaxDepth.
+  // The complete file text. Throws JsonError for a record nested deeper than kMaxDepth.
   static QByteArray Serialize(const QuintavelConfig& config);
 
   // The record the bytes hold, or nothing when the document is the JSON literal null. A UTF-8
-  // byte-order mark is skipped. Throws JsonException for any format error.
+  // byte-order mark is skipped. Throws JsonError for any format error.
   static std::optional<QuintavelConfig> Deserialize(QByteArrayView bytes);
 };
 

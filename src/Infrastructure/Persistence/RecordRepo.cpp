@@ -275,7 +275,7 @@ QCoro::Task<Result<QString>> RecordRepo::ResolveYearDestinationInTurnAsync(
 
   const std::optional<QString> append_target = journal_->AppendTargetPath();
   if (!append_target) {
-    throw InvalidOperationException(QStringLiteral("Journal loaded but AppendTargetPath is null"));
+    throw InvalidStateError(QStringLiteral("Journal loaded but AppendTargetPath is null"));
   }
   // A journal that keeps no year files receives every new year in its append target.
   if (!IsYearJournalFileName(*append_target)) co_return *append_target;

@@ -14,8 +14,8 @@ namespace {
 template <class T>
 T Required(const std::optional<T>& parsed, const std::optional<QString>& text, const char* what) {
   if (!parsed) {
-    throw ArgumentException(QStringLiteral("Requested value '%1' was not found in %2.")
-                                .arg(text.value_or(QString()), QString::fromLatin1(what)));
+    throw BadArgumentError(QStringLiteral("Requested value '%1' was not found in %2.")
+                               .arg(text.value_or(QString()), QString::fromLatin1(what)));
   }
   return *parsed;
 }
@@ -23,8 +23,8 @@ T Required(const std::optional<T>& parsed, const std::optional<QString>& text, c
 }  // namespace
 
 AutomationRule RulesDtoMapper::ToDomain(const RuleDto& dto) {
-  if (!dto.Conditions) throw ArgumentException(QStringLiteral("A rule has no conditions."));
-  if (!dto.Actions) throw ArgumentException(QStringLiteral("A rule has no actions."));
+  if (!dto.Conditions) throw BadArgumentError(QStringLiteral("A rule has no conditions."));
+  if (!dto.Actions) throw BadArgumentError(QStringLiteral("A rule has no actions."));
   std::vector<RuleAction> actions;
   actions.reserve(dto.Actions->size());
   for (const ActionDto& action : *dto.Actions) actions.push_back(ToDomain(action));
@@ -37,7 +37,7 @@ AutomationRule RulesDtoMapper::ToDomain(const RuleDto& dto) {
 
 ConditionGroup RulesDtoMapper::ToDomain(const ConditionGroupDto& dto) {
   if (!dto.Conditions)
-    throw ArgumentException(QStringLiteral("A condition group has no conditions."));
+    throw BadArgumentError(QStringLiteral("A condition group has no conditions."));
   std::vector<RuleCondition> conditions;
   conditions.reserve(dto.Conditions->size());
   for (const ConditionDto& condition : *dto.Conditions) conditions.push_back(ToDomain(condition));

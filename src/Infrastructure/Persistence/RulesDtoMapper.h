@@ -13,7 +13,7 @@ namespace quintavel {
 //
 // Reading accepts field, operator and action-type names in any letter case (or the member's
 // number); writing stores the member names. A stored record the domain cannot hold (an unknown
-// name, a rule or group without conditions, a rule without actions) throws ArgumentException.
+// name, a rule or group without conditions, a rule without actions) throws BadArgumentError.
 class RulesDtoMapper final {
  public:
   RulesDtoMapper() = delete;

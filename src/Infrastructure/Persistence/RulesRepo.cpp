@@ -42,7 +42,7 @@ QCoro::Task<Result<std::vector<AutomationRule>>> RulesRepo::LoadAsync(Cancellati
     const auto close = qScopeGuard([&stream] { stream->close(); });
     try {
       config = QuintavelConfigJsonContext::Deserialize(stream->readAll());
-    } catch (const JsonException& error) {
+    } catch (const JsonError& error) {
       co_return Error{ErrorCode::RulesRepo::Load,
                       QStringLiteral("Invalid JSON: ") + error.Message()};
     }

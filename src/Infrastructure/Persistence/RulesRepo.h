@@ -32,7 +32,7 @@ class RulesRepo final : public IRulesRepo {
 
   // The stored rules in file order; none when no journal is loaded, the file is missing, holds
   // null or has no rules. An unreadable file fails with RulesRepo.Load; a stored rule the domain
-  // cannot hold throws ArgumentException (no rule is returned).
+  // cannot hold throws BadArgumentError (no rule is returned).
   QCoro::Task<Result<std::vector<AutomationRule>>> LoadAsync(
       CancellationToken cancel = {}) override;
   // Replaces the file's rules with `rules`, in order, and has the change committed with

@@ -138,7 +138,7 @@ QCoro::Task<Result<std::optional<QuintavelConfig>>> SyncConfigRepo::LoadConfigFr
   }
   try {
     co_return Loaded(QuintavelConfigJsonContext::Deserialize(bytes));
-  } catch (const JsonException& error) {
+  } catch (const JsonError& error) {
     co_return Error{ErrorCode::SyncConfigRepo::Load,
                     QStringLiteral("Invalid JSON: ") + error.Message()};
   }
@@ -172,7 +172,7 @@ QCoro::Task<Result<Unit>> SyncConfigRepo::UpdateConfigInDirectoryAsync(ConfigUpd
   try {
     const QuintavelConfig updated = update(std::move(loaded).Value().value_or(QuintavelConfig{}));
     text = QString::fromUtf8(QuintavelConfigJsonContext::Serialize(updated));
-  } catch (const JsonException& error) {
+  } catch (const JsonError& error) {
     co_return Error{ErrorCode::SyncConfigRepo::Save,
                     QStringLiteral("Serialization error: ") + error.Message()};
   }

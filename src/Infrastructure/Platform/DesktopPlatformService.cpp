@@ -27,7 +27,7 @@ void DesktopPlatformService::OpenUrl(const QString& url) {
   // "open" and "xdg-open" read a leading "-" as one of their options, so such a text could make
   // them do something other than open it. No URL starts that way.
   if (url.startsWith(u'-')) {
-    throw ArgumentException(QStringLiteral("Not a URL: ") + url);
+    throw BadArgumentError(QStringLiteral("Not a URL: ") + url);
   }
   Shell::Start(system_, ShellStartInfo{url, {}, true},
                ShellStartInfo{QStringLiteral("open"), {url}},

@@ -20,7 +20,7 @@ class DesktopPlatformService final : public IPlatformService {
   QCoro::Task<Result<QString>> GetStorageRootAsync(CancellationToken cancel = {}) override;
   // The desktop has no relocatable journals root: succeeds at once.
   QCoro::Task<Result<Unit>> ChangeStorageRootAsync(CancellationToken cancel = {}) override;
-  // Throws ArgumentException for a text that would reach the opener as an option (a leading
+  // Throws BadArgumentError for a text that would reach the opener as an option (a leading
   // "-"), and ChildProcessException when the opener cannot be started.
   void OpenUrl(const QString& url) override;
 

@@ -57,8 +57,7 @@ qint64 Shell::StartDetached(const ShellStartInfo& info) {
     }
     return 0;
 #else
-    throw InvalidOperationException(
-        QStringLiteral("The shell's file association exists only on Windows"));
+    throw InvalidStateError(QStringLiteral("The shell's file association exists only on Windows"));
 #endif
   }
 

@@ -15,9 +15,9 @@ using price_query::EncodedList;
 Decimal Divisor(const std::optional<Decimal>& amount) { return amount.value_or(Decimal::One); }
 
 QDate RequireDate(const std::optional<QString>& text) {
-  if (!text) throw FormatException(QStringLiteral("The answer has no date."));
+  if (!text) throw TextFormatError(QStringLiteral("The answer has no date."));
   const std::optional<QDate> date = PricingJsonContext::ParseExactDate(*text);
-  if (!date) throw FormatException(QStringLiteral("The answer's date is not a date: ") + *text);
+  if (!date) throw TextFormatError(QStringLiteral("The answer's date is not a date: ") + *text);
   return *date;
 }
 

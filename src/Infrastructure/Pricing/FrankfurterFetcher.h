@@ -35,8 +35,8 @@ class FrankfurterFetcher {
 
   // One price per rate, dated with the answer's date, from the base to each code, each rate
   // divided by "amount" (1 when absent). Empty for null or without "base" or "rates". Throws
-  // FormatException for an answer that does not fit or a malformed or missing date, and
-  // DivideByZeroException for an amount of 0.
+  // TextFormatError for an answer that does not fit or a malformed or missing date, and
+  // DivisionByZeroError for an amount of 0.
   static std::vector<Price> ParseLatest(const QByteArray& json);
   // The same for every date of the answer, grouped by date in document order.
   static std::vector<Price> ParseSeries(const QByteArray& json);

@@ -81,12 +81,12 @@ QCoro::Task<Result<int>> PricesJournalWriter::AppendAsync(
     }
   }
   if (cancel.IsCancellationRequested()) {
-    co_return Error(ErrorCode::Cancelled, OperationCancelledException().Message());
+    co_return Error(ErrorCode::Cancelled, OperationCancelled().Message());
   }
   AsyncLock::Releaser held;
   try {
     held = co_await lock_.LockAsync(cancel);
-  } catch (const OperationCancelledException& cancelled) {
+  } catch (const OperationCancelled& cancelled) {
     co_return Error(ErrorCode::Cancelled, cancelled.Message());
   }
 

@@ -14,14 +14,14 @@ constexpr int kMaxExponent = 80;
 using Node = JsonTextNode;
 
 [[noreturn]] void Misfit(const QString& what) {
-  throw FormatException(QStringLiteral("The answer does not have the expected form: ") + what);
+  throw TextFormatError(QStringLiteral("The answer does not have the expected form: ") + what);
 }
 
 Node Parse(const QByteArray& json) {
   try {
     return ParseJsonTextTree(json, kMaxDepth);
   } catch (const JsonTextTreeException&) {
-    throw FormatException(QStringLiteral("The answer is not valid JSON."));
+    throw TextFormatError(QStringLiteral("The answer is not valid JSON."));
   }
 }
 
@@ -271,7 +271,7 @@ std::optional<QString> PricingJsonContext::ReadServiceErrorMessage(const QByteAr
       return message->text;
     }
     return QString();
-  } catch (const FormatException&) {
+  } catch (const TextFormatError&) {
     return std::nullopt;
   }
 }

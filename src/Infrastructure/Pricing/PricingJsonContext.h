@@ -58,7 +58,7 @@ struct TwelveDataEntry {
 // Reads the price services' answers into the records above. Members are matched by their exact
 // names and every other member is ignored; an absent or null member leaves its field empty. A
 // member of the wrong JSON type (a string where a number belongs, a number where a string
-// belongs), text that is not JSON, or nesting deeper than 64 levels throws FormatException.
+// belongs), text that is not JSON, or nesting deeper than 64 levels throws TextFormatError.
 // Numbers are read from their text, never through binary floating point.
 class PricingJsonContext {
  public:

@@ -37,9 +37,9 @@ class TwelveDataFetcher {
   static QUrl SeriesUrl(const QStringList& symbols, const QDate& from, const QDate& to,
                         const QString& api_key, const QUrl& base_address = DefaultBaseAddress());
 
-  // Latest quotes, each dated `date`. Throws FormatException for an answer that does not fit.
+  // Latest quotes, each dated `date`. Throws TextFormatError for an answer that does not fit.
   static std::vector<Price> ParseQuotes(const QByteArray& json, const QDate& date);
-  // Daily closes. Throws FormatException for an answer that does not fit.
+  // Daily closes. Throws TextFormatError for an answer that does not fit.
   static std::vector<Price> ParseSeries(const QByteArray& json);
   // Adds the closes of one series entry that has meta with symbol and currency, and values; a
   // value without a plain date or a readable close is skipped.

@@ -113,8 +113,8 @@ QCoro::Task<ChildProcessOutcome> RunChildProcessAsync(ChildProcessStart start,
   // Awaited directly (not through a task) so that a caller on a thread without a context is
   // resumed safely by whichever thread completes the wait.
   auto state = std::make_shared<detail::CompletionState<ChildProcessOutcome>>();
-  auto registration = cancel.Register(
-      [state] { state->Complete(std::make_exception_ptr(OperationCancelledException())); });
+  auto registration =
+      cancel.Register([state] { state->Complete(std::make_exception_ptr(OperationCancelled())); });
   QMetaObject::invokeMethod(
       &ChildProcessHost(),
       [state, start = std::move(start)]() mutable {

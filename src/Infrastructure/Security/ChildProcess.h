@@ -41,7 +41,7 @@ class ChildProcessException : public Exception {
 
 // Runs the child to its end without a time limit and gives its exit code and output. The child
 // inherits this process's environment and working folder. The wait runs on a thread of its own,
-// so any thread may call this. Cancelling ends the wait with OperationCancelledException but
+// so any thread may call this. Cancelling ends the wait with OperationCancelled but
 // leaves the child running; its resources are released when it ends.
 QCoro::Task<ChildProcessOutcome> RunChildProcessAsync(ChildProcessStart start,
                                                       CancellationToken cancel = {});

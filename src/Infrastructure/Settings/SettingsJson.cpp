@@ -34,8 +34,8 @@ void WriteLocation(JsonWriter& writer, const JournalLocation& location) {
 QString Where(const QString& path) { return QStringLiteral(" Path: ") + path + u'.'; }
 
 [[noreturn]] void Mismatch(const QString& path, QStringView expected) {
-  throw JsonException(QStringLiteral("The JSON value could not be converted to ") +
-                      expected.toString() + u'.' + Where(path));
+  throw JsonError(QStringLiteral("The JSON value could not be converted to ") +
+                  expected.toString() + u'.' + Where(path));
 }
 
 bool ReadBool(const Json& value, const QString& path) {
@@ -82,13 +82,13 @@ JournalLocation ReadLocation(const Json& value, const QString& path) {
   // The kind must be known before any field: "$type" comes first or the entry cannot be read.
   const auto first = value.begin();
   if (first == value.end() || first.key() != "$type") {
-    throw JsonException(
+    throw JsonError(
         QStringLiteral("The JSON object does not start with the type discriminator '$type'.") +
         Where(path));
   }
   if (!first.value().is_string()) {
-    throw JsonException(QStringLiteral("The type discriminator '$type' is not a string.") +
-                        Where(path + QStringLiteral(".$type")));
+    throw JsonError(QStringLiteral("The type discriminator '$type' is not a string.") +
+                    Where(path + QStringLiteral(".$type")));
   }
   const QString tag = QString::fromStdString(first.value().get_ref<const std::string&>());
 
@@ -107,8 +107,8 @@ JournalLocation ReadLocation(const Json& value, const QString& path) {
     return JournalLocation::External{.Handle = field("Handle"),
                                      .DisplayName = field("DisplayName")};
   }
-  throw JsonException(QStringLiteral("The type discriminator '") + tag +
-                      QStringLiteral("' is not a known kind of JournalLocation.") + Where(path));
+  throw JsonError(QStringLiteral("The type discriminator '") + tag +
+                  QStringLiteral("' is not a known kind of JournalLocation.") + Where(path));
 }
 
 std::optional<std::vector<JournalLocation>> ReadLocations(const Json& value, const QString& path) {
@@ -128,7 +128,7 @@ Json Parse(QByteArrayView bytes) {
     return json::ParseWithDepthLimit<Json>(
         bytes, kMaxDepth, QStringLiteral("The JSON document is nested deeper than %1 levels."));
   } catch (const Json::exception& error) {
-    throw JsonException(QString::fromUtf8(error.what()));
+    throw JsonError(QString::fromUtf8(error.what()));
   }
 }
 

@@ -15,7 +15,7 @@ class SettingsJson {
   static QByteArray Serialize(const Settings& settings);
   // Strict JSON (no comments, no trailing commas); a leading byte-order mark is skipped. Names
   // match exactly, unknown members are skipped, missing ones keep their defaults, and the document
-  // null gives the defaults. Throws JsonException for anything else that does not fit.
+  // null gives the defaults. Throws JsonError for anything else that does not fit.
   static Settings Deserialize(QByteArrayView bytes);
 };
 

@@ -145,7 +145,7 @@ QuintavelConfig Read(const std::optional<QString>& text, bool* readable) {
   try {
     std::optional<QuintavelConfig> config = QuintavelConfigJsonContext::Deserialize(text->toUtf8());
     return config.value_or(QuintavelConfig{});
-  } catch (const JsonException&) {
+  } catch (const JsonError&) {
     *readable = false;
     return QuintavelConfig{};
   }

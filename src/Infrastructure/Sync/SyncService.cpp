@@ -546,7 +546,7 @@ QCoro::Task<std::vector<SyncConfig>> SyncService::ClonedRemotesAsync(QString fol
     const std::optional<QuintavelConfig> stored =
         QuintavelConfigJsonContext::Deserialize(text.Value().toUtf8());
     if (stored && stored->Remotes) co_return *stored->Remotes;
-  } catch (const JsonException&) {
+  } catch (const JsonError&) {
     // A settings file the clone brought that does not read names no remotes, as a missing one;
     // the clone itself stands.
   }
@@ -803,7 +803,7 @@ QCoro::Task<Result<>> SyncService::ResolveConflictsDetailedAsync(
           analyses.begin(), analyses.end(),
           [&](const FileConflictAnalysis& a) { return a.RelativePath == resolution.RelativePath; });
       if (found == analyses.end()) {
-        throw InvalidOperationException(
+        throw InvalidStateError(
             QStringLiteral("The conflict resolution names a file that is not in conflict: ") +
             resolution.RelativePath);
       }
@@ -811,7 +811,7 @@ QCoro::Task<Result<>> SyncService::ResolveConflictsDetailedAsync(
           choices[static_cast<std::size_t>(found - analyses.begin())];
       if (!resolution.HunkChoices) continue;
       if (resolution.HunkChoices->size() > file_choices.size()) {
-        throw ArgumentOutOfRangeException(
+        throw OutOfRangeError(
             QStringLiteral("The conflict resolution of %1 has more choices than hunks")
                 .arg(resolution.RelativePath));
       }
@@ -904,7 +904,7 @@ QCoro::Task<SyncService::GitCredentials> SyncService::BuildGitCredentialsAsync(
     credentials.Address = git->RemoteUrl.Value;
     credentials.UserName = QStringLiteral("git");
   } else {
-    throw InvalidOperationException(QStringLiteral("Not a git forge config"));
+    throw InvalidStateError(QStringLiteral("Not a git forge config"));
   }
   co_return credentials;
 }

@@ -92,7 +92,7 @@ class SyncService final : public ISyncService {
   static bool IsExcludedPath(const QString& relative_path);
 
   // The address, user name and token of a git-backed remote, from its configuration and the
-  // secret store. Throws InvalidOperationException for a file-store configuration.
+  // secret store. Throws InvalidStateError for a file-store configuration.
   QCoro::Task<GitCredentials> BuildGitCredentialsAsync(SyncConfig config,
                                                        CancellationToken cancel = {});
   // Where git reaches GitHub repositories; the public site unless set (tests point it at a fake).

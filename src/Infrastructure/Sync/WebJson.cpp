@@ -10,7 +10,7 @@ namespace quintavel::webjson {
 namespace {
 
 [[noreturn]] void Fail(const QString& path, QStringView expected) {
-  throw JsonException(QStringLiteral("The JSON value at %1 is not %2.").arg(path, expected));
+  throw JsonError(QStringLiteral("The JSON value at %1 is not %2.").arg(path, expected));
 }
 
 const Json* Member(const Json& object, const char* name) {
@@ -33,8 +33,8 @@ Json Parse(QByteArrayView bytes) {
         bytes, kMaxDepth,
         QStringLiteral("The document is nested deeper than the maximum of %1 levels."));
   } catch (const Json::exception& error) {
-    throw JsonException(QStringLiteral("The response is not valid JSON: ") +
-                        QString::fromUtf8(error.what()));
+    throw JsonError(QStringLiteral("The response is not valid JSON: ") +
+                    QString::fromUtf8(error.what()));
   }
 }
 

@@ -10,17 +10,17 @@ namespace quintavel::webjson {
 
 // Reading the JSON answers of the forges and Dropbox: member names match exactly, members a
 // record does not list are skipped, a missing (or null) member leaves its field empty, and a
-// member of the wrong type fails the whole reading with a JsonException that names it.
+// member of the wrong type fails the whole reading with a JsonError that names it.
 
 using Json = nlohmann::json;
 
 inline constexpr int kMaxDepth = 64;
 
-// The whole body as JSON. Throws JsonException for text that is not JSON or nests deeper than
+// The whole body as JSON. Throws JsonError for text that is not JSON or nests deeper than
 // kMaxDepth.
 Json Parse(QByteArrayView bytes);
 
-// Throws JsonException unless `value` is an object.
+// Throws JsonError unless `value` is an object.
 void RequireObject(const Json& value, const QString& path);
 
 std::optional<QString> Text(const Json& object, const char* name, const QString& path);

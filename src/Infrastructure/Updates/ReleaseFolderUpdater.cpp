@@ -43,7 +43,7 @@ std::vector<qulonglong> VersionParts(QString version) {
 
 QString JsonText(const nlohmann::json& object, const char* key) {
   if (!object.contains(key) || !object[key].is_string()) {
-    throw FormatException(
+    throw TextFormatError(
         QStringLiteral("The release manifest has no \"%1\".").arg(QString::fromLatin1(key)));
   }
   return QString::fromStdString(object[key].get<std::string>()).trimmed();
@@ -236,17 +236,17 @@ QCoro::Task<std::optional<ApplicationUpdate>> ReleaseFolderUpdater::CheckForUpda
   const nlohmann::json manifest =
       json::TryParse(body).value_or(nlohmann::json(nlohmann::json::value_t::discarded));
   if (manifest.is_discarded() || !manifest.is_object()) {
-    throw FormatException(QStringLiteral("The release manifest is not valid JSON."));
+    throw TextFormatError(QStringLiteral("The release manifest is not valid JSON."));
   }
   ApplicationUpdate update;
   update.Version = JsonText(manifest, "version");
   update.Package = JsonText(manifest, "package");
   update.Sha256 = JsonText(manifest, "sha256").toLatin1().toLower();
   if (!IsPlainFileName(update.Package)) {
-    throw FormatException(QStringLiteral("The release manifest's package is not a file name."));
+    throw TextFormatError(QStringLiteral("The release manifest's package is not a file name."));
   }
   if (!IsSha256Text(update.Sha256)) {
-    throw FormatException(QStringLiteral("The release manifest's SHA-256 is not valid."));
+    throw TextFormatError(QStringLiteral("The release manifest's SHA-256 is not valid."));
   }
   if (update.Version.isEmpty() || !IsNewer(update.Version, options_.Version)) {
     co_return std::nullopt;
@@ -258,9 +258,9 @@ QCoro::Task<> ReleaseFolderUpdater::DownloadUpdatesAsync(ApplicationUpdate updat
                                                          std::function<void(int percent)> progress,
                                                          CancellationToken cancel) {
   const QString staged = StagedFolder();
-  if (staged.isEmpty()) throw InvalidOperationException(QStringLiteral("Not installed"));
+  if (staged.isEmpty()) throw InvalidStateError(QStringLiteral("Not installed"));
   if (!IsPlainFileName(update.Package) || !IsSha256Text(update.Sha256)) {
-    throw InvalidOperationException(QStringLiteral("Not an update of the release folder"));
+    throw InvalidStateError(QStringLiteral("Not an update of the release folder"));
   }
   const QUrl url = ReleaseFileUrl(update.Package);
   if (!IsTrustedReleaseAddress(url)) {
@@ -304,13 +304,13 @@ QCoro::Task<> ReleaseFolderUpdater::DownloadUpdatesAsync(ApplicationUpdate updat
 
 void ReleaseFolderUpdater::ApplyUpdatesAndRestart(const ApplicationUpdate& update) {
   const QString root = InstallRoot();
-  if (root.isEmpty()) throw InvalidOperationException(QStringLiteral("Not installed"));
+  if (root.isEmpty()) throw InvalidStateError(QStringLiteral("Not installed"));
   if (!IsPlainFileName(update.Package) || !IsSha256Text(update.Sha256)) {
-    throw InvalidOperationException(QStringLiteral("Not an update of the release folder"));
+    throw InvalidStateError(QStringLiteral("Not an update of the release folder"));
   }
   const QString package = QDir(StagedFolder()).filePath(update.Package);
   if (!QFileInfo(package).isFile()) {
-    throw InvalidOperationException(QStringLiteral("No update is staged"));
+    throw InvalidStateError(QStringLiteral("No update is staged"));
   }
   // Checked again: the staged file may have changed since it was downloaded.
   if (FileSha256(package) != update.Sha256) {

@@ -29,7 +29,7 @@ Caches& State() {
 QColor LoadColor(const AppResources& resources, const QString& key) {
   const SolidColorBrush* brush = resources.FindBrush(key);
   if (brush == nullptr) {
-    throw InvalidOperationException(QStringLiteral("Missing chart color resource: ") + key);
+    throw InvalidStateError(QStringLiteral("Missing chart color resource: ") + key);
   }
   return brush->Color();
 }

@@ -38,7 +38,7 @@ class ChartTheme {
   ChartTheme() = delete;
 
   // The eight colours of the running application's resources, read on first use and kept. A key
-  // that is missing or not a solid-colour brush throws InvalidOperationException "Missing chart
+  // that is missing or not a solid-colour brush throws InvalidStateError "Missing chart
   // color resource: Chart3"; nothing is kept then, so the next call reads from "Chart1" again.
   static const PaletteColors& Palette();
   // The same read from `resources`, without the cache.

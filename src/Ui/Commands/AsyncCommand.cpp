@@ -14,7 +14,7 @@ namespace {
 QCoro::Task<> ReportFailure(QCoro::Task<> run) {
   try {
     co_await std::move(run);
-  } catch (const OperationCancelledException&) {
+  } catch (const OperationCancelled&) {
   } catch (...) {
     ReportUnhandledUiException(std::current_exception());
   }

@@ -46,7 +46,7 @@ QCoro::Task<> AutoCompleteBoxController::RunAsync(QPointer<AutoCompletePopulator
   QVariantList rows;
   try {
     rows = co_await populator->PopulateAsync(std::move(text), cancel);
-  } catch (const OperationCancelledException&) {
+  } catch (const OperationCancelled&) {
     co_return;
   } catch (const std::exception& error) {
     // A failing source offers nothing; typing goes on.

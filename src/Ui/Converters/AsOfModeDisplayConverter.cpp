@@ -14,7 +14,7 @@ QVariant AsOfModeDisplayConverter::Convert(const QVariant& value) const {
 }
 
 QVariant AsOfModeDisplayConverter::ConvertBack(const QVariant&) const {
-  throw NotSupportedException();
+  throw UnsupportedConversionError();
 }
 
 }  // namespace quintavel

@@ -13,7 +13,7 @@ class AsOfModeDisplayConverter : public ValueConverter {
  public:
   using ValueConverter::ValueConverter;
   QVariant Convert(const QVariant& value) const override;
-  // Throws NotSupportedException.
+  // Throws UnsupportedConversionError.
   QVariant ConvertBack(const QVariant& value) const override;
 };
 

@@ -5,17 +5,16 @@
 namespace quintavel {
 
 // A one-way converter was asked to convert back.
-class NotImplementedException : public Exception {
+class ConvertBackError : public Exception {
  public:
-  NotImplementedException()
-      : Exception(QStringLiteral("The method or operation is not implemented.")) {}
+  ConvertBackError() : Exception(QStringLiteral("The method or operation is not implemented.")) {}
   using Exception::Exception;
 };
 
 // A conversion that the converter does not support at all.
-class NotSupportedException : public Exception {
+class UnsupportedConversionError : public Exception {
  public:
-  NotSupportedException() : Exception(QStringLiteral("Specified method is not supported.")) {}
+  UnsupportedConversionError() : Exception(QStringLiteral("Specified method is not supported.")) {}
   using Exception::Exception;
 };
 

@@ -13,6 +13,6 @@ QVariant IndentConverter::Convert(const QVariant& value) const {
   return QVariant::fromValue(MarginFor(integer ? value.toInt() : 0));
 }
 
-QVariant IndentConverter::ConvertBack(const QVariant&) const { throw NotSupportedException(); }
+QVariant IndentConverter::ConvertBack(const QVariant&) const { throw UnsupportedConversionError(); }
 
 }  // namespace quintavel

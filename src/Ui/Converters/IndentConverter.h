@@ -18,7 +18,7 @@ class IndentConverter : public ValueConverter {
   static Thickness MarginFor(int level);
 
   QVariant Convert(const QVariant& value) const override;
-  // Throws NotSupportedException.
+  // Throws UnsupportedConversionError.
   QVariant ConvertBack(const QVariant& value) const override;
 };
 

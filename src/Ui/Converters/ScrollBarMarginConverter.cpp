@@ -40,7 +40,7 @@ QVariant ScrollBarMarginConverter::Convert(const QVariantList& values) const {
 }
 
 QVariantList ScrollBarMarginConverter::ConvertBack(const QVariant&) const {
-  throw NotImplementedException();
+  throw ConvertBackError();
 }
 
 }  // namespace quintavel

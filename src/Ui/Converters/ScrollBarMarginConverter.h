@@ -19,7 +19,7 @@ class ScrollBarMarginConverter : public QObject {
   explicit ScrollBarMarginConverter(QObject* parent = nullptr);
 
   QVariant Convert(const QVariantList& values) const;
-  // Throws NotImplementedException.
+  // Throws ConvertBackError.
   QVariantList ConvertBack(const QVariant& value) const;
 
   Q_INVOKABLE QVariant convert(const QVariantList& values) const { return Convert(values); }

@@ -9,7 +9,7 @@ namespace quintavel {
 
 ValueConverter::ValueConverter(QObject* parent) : QObject(parent) {}
 
-QVariant ValueConverter::ConvertBack(const QVariant&) const { throw NotImplementedException(); }
+QVariant ValueConverter::ConvertBack(const QVariant&) const { throw ConvertBackError(); }
 
 QVariant ValueConverter::convertBack(const QVariant& value) const {
   try {

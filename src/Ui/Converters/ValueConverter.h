@@ -21,7 +21,7 @@ class ValueConverter : public QObject {
   explicit ValueConverter(QObject* parent = nullptr);
 
   virtual QVariant Convert(const QVariant& value) const = 0;
-  // Throws NotImplementedException, unless the converter converts back.
+  // Throws ConvertBackError, unless the converter converts back.
   virtual QVariant ConvertBack(const QVariant& value) const;
 
   Q_INVOKABLE QVariant convert(const QVariant& value) const { return Convert(value); }

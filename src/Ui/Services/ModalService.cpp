@@ -18,7 +18,7 @@ namespace {
 const QString kAppPrivate = QStringLiteral("app-private");
 
 [[noreturn]] void ThrowNoDialog(const char* command) {
-  throw InvalidOperationException(
+  throw InvalidStateError(
       QStringLiteral("No dialog is available for %1").arg(QLatin1String(command)));
 }
 

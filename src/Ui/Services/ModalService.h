@@ -42,7 +42,7 @@ std::shared_ptr<Modal> MakeModal(Args&&... args) {
 }
 
 // How the modal service builds each dialog; the composition root fills it with the dialogs'
-// view models. A command whose dialog is missing fails its reply (InvalidOperationException)
+// view models. A command whose dialog is missing fails its reply (InvalidStateError)
 // and shows nothing.
 struct ModalDialogs {
   // The in-application picker, already showing its first folder (it has listed it).

@@ -136,14 +136,13 @@ void ThemeService::ApplyThemeResources(const ThemeResourceMap& values) {
 ThemeResourceMap ThemeService::LoadThemeResources(const QString& location) {
   QFile file(location);
   if (!file.open(QIODevice::ReadOnly)) {
-    throw InvalidOperationException(
+    throw InvalidStateError(
         QStringLiteral("Cannot read the theme file %1: %2").arg(location, file.errorString()));
   }
   ThemeResourceMap values;
   QXmlStreamReader xml(&file);
   if (!xml.readNextStartElement()) {
-    throw InvalidOperationException(
-        QStringLiteral("The theme file %1 has no root element").arg(location));
+    throw InvalidStateError(QStringLiteral("The theme file %1 has no root element").arg(location));
   }
   while (xml.readNextStartElement()) {
     const QStringView key_attribute =
@@ -161,7 +160,7 @@ ThemeResourceMap ThemeService::LoadThemeResources(const QString& location) {
     }
   }
   if (xml.hasError()) {
-    throw InvalidOperationException(
+    throw InvalidStateError(
         QStringLiteral("The theme file %1 is not valid XML: %2").arg(location, xml.errorString()));
   }
   return values;

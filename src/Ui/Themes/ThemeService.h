@@ -42,7 +42,7 @@ class ThemeService {
   void ApplyThemeResources(const ThemeResourceMap& values);
 
   // The keyed colours and numbers of a theme file, later entries replacing earlier ones. Throws
-  // InvalidOperationException when the file cannot be opened or is not well-formed XML.
+  // InvalidStateError when the file cannot be opened or is not well-formed XML.
   static ThemeResourceMap LoadThemeResources(const QString& location);
   // Recolours the brush under `key` in place, or stores a new opaque brush of `color` there when
   // no brush stands under it.

@@ -170,7 +170,7 @@ void SplitLineViewModel::SetAmountText(const QString& text) {
   // cannot be read: the row could not add it up.
   try {
     (void)(*amount * conversion_rate_);
-  } catch (const OverflowException&) {
+  } catch (const OverflowError&) {
     return;
   }
   SetAmount(*amount);
@@ -191,7 +191,7 @@ bool SplitLineViewModel::IsForeignCommodity() const {
 Decimal SplitLineViewModel::DeclaredContribution() const {
   try {
     return amount_ * conversion_rate_;
-  } catch (const OverflowException&) {
+  } catch (const OverflowError&) {
     // Only a rate set after the amount can get here; the sum saturates rather than throw
     // inside a change notification.
     return (amount_.Sign() < 0) != (conversion_rate_.Sign() < 0) ? Decimal::MinValue

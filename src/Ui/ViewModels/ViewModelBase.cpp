@@ -62,7 +62,7 @@ void ViewModelBase::StartAsync(QCoro::Task<> task) {
   [](QCoro::Task<> run) -> QCoro::Task<> {
     try {
       co_await std::move(run);
-    } catch (const OperationCancelledException&) {
+    } catch (const OperationCancelled&) {
       // The view model went away or its work was cancelled: nothing to report.
     } catch (...) {
       ReportUnhandledUiException(std::current_exception());
@@ -73,7 +73,7 @@ void ViewModelBase::StartAsync(QCoro::Task<> task) {
 QString ViewModelBase::CaughtFailureMessage(const QString& prefix) {
   try {
     throw;
-  } catch (const OperationCancelledException&) {
+  } catch (const OperationCancelled&) {
     throw;
   } catch (...) {
     return prefix + ExceptionMessage(std::current_exception());

@@ -22,7 +22,7 @@ namespace quintavel {
 // What a wait through WhileAlive throws when its view model was destroyed meanwhile. A
 // cancellation, and told apart from one the work itself raised (a sync the user cancelled), so a
 // catch block can let it pass without keeping a pointer of its own to test.
-class ViewModelDestroyedException : public OperationCancelledException {
+class ViewModelDestroyedException : public OperationCancelled {
  public:
   ViewModelDestroyedException() = default;
 };
@@ -35,7 +35,7 @@ namespace detail {
   try {
     std::rethrow_exception(error);
   } catch (const ViewModelDestroyedException&) {
-    throw OperationCancelledException();
+    throw OperationCancelled();
   }
 }
 
@@ -115,7 +115,7 @@ QCoro::Task<KeptAnswer<T>> AwaitKeepingAnswer(QPointer<QObject> owner, QCoro::Ta
 //
 // The destructor cancels LifetimeToken(), so work that honours the token stops early, and a wait
 // that ends after the destruction throws ViewModelDestroyedException (an
-// OperationCancelledException) into the coroutine instead of resuming it on a dangling `this`.
+// OperationCancelled) into the coroutine instead of resuming it on a dangling `this`.
 // Catch blocks in member coroutines must let that exception pass (or not touch members): a block
 // that handles a cancellation of the work itself catches ViewModelDestroyedException first and
 // rethrows it. WhileAliveKeepingAnswer is for the rare wait whose answer must outlive the view

@@ -458,8 +458,8 @@ TEST(ImportReconcilerTest, WideningMovesTheWindowAndKeepsAnOpenEndOpen) {
   EXPECT_EQ(ImportReconciler::WidenStart(std::nullopt, 3), std::nullopt);
   EXPECT_EQ(ImportReconciler::WidenEnd(std::nullopt, 3), std::nullopt);
   EXPECT_EQ(ImportReconciler::WidenStart(Day(1, 1, 1), 0), Day(1, 1, 1));
-  EXPECT_THROW(ImportReconciler::WidenStart(Day(1, 1, 2), 2), ArgumentOutOfRangeException);
-  EXPECT_THROW(ImportReconciler::WidenEnd(Day(9999, 12, 30), 2), ArgumentOutOfRangeException);
+  EXPECT_THROW(ImportReconciler::WidenStart(Day(1, 1, 2), 2), OutOfRangeError);
+  EXPECT_THROW(ImportReconciler::WidenEnd(Day(9999, 12, 30), 2), OutOfRangeError);
 }
 
 TEST(ImportReconcilerTest, AmountsFormatInDollarsWithTheUsersDecimalSeparator) {

@@ -55,12 +55,12 @@ TEST(MoneyTest, ArithmeticOnDifferentCommoditiesNamesBoth) {
     try {
       c.operation(Money(1, "$"), Money(2, "USD"));
       ADD_FAILURE() << "no exception";
-    } catch (const InvalidOperationException& error) {
+    } catch (const InvalidStateError& error) {
       EXPECT_EQ(error.Message(), "Cannot operate on different currencies: $ and USD");
     }
   }
   // Letter case counts: these are different commodities too.
-  EXPECT_THROW(Money(1, "eur") + Money(1, "EUR"), InvalidOperationException);
+  EXPECT_THROW(Money(1, "eur") + Money(1, "EUR"), InvalidStateError);
 }
 
 TEST(MoneyTest, ParsesTheJournalsAmountForms) {

@@ -44,8 +44,8 @@ TEST(YearMonthTest, DaysOfAMonthOutsideTheCalendarRangeThrow) {
   for (const YearMonth month : {YearMonth{2024, 0}, YearMonth{2024, 13}, YearMonth{0, 5},
                                 YearMonth{10000, 1}, YearMonth{-1, 1}}) {
     SCOPED_TRACE(month.ToString().toStdString());
-    EXPECT_THROW(month.FirstDay(), ArgumentOutOfRangeException);
-    EXPECT_THROW(month.LastDay(), ArgumentOutOfRangeException);
+    EXPECT_THROW(month.FirstDay(), OutOfRangeError);
+    EXPECT_THROW(month.LastDay(), OutOfRangeError);
   }
   EXPECT_EQ((YearMonth{1, 1}.FirstDay()), QDate(1, 1, 1));
   EXPECT_EQ((YearMonth{9999, 12}.LastDay()), QDate(9999, 12, 31));

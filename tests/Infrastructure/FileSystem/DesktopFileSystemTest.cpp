@@ -429,7 +429,7 @@ TEST_F(DesktopFileSystemTest, AppendTextWithACancelledTokenWritesNothing) {
   const Result<Unit> appended =
       WaitFor(files_.AppendTextAsync(Path("new.journal"), QStringLiteral("x"), source.Token()));
   EXPECT_EQ(appended.Error(),
-            (Error{ErrorCode::FileSystem::AppendText, OperationCancelledException().Message()}));
+            (Error{ErrorCode::FileSystem::AppendText, OperationCancelled().Message()}));
   EXPECT_FALSE(Exists("new.journal"));
 }
 

@@ -359,7 +359,7 @@ TEST_F(HarrowmintUpdateTest, CancelledUpdateReturnsToThePreviousState) {
   auto update = Service().InstallOrUpdateAsync(source.Token());
   ASSERT_TRUE(testing::WaitUntil([this] { return Calls().size() >= 2; }));
   source.Cancel();
-  EXPECT_THROW(WaitFor(std::move(update)), OperationCancelledException);
+  EXPECT_THROW(WaitFor(std::move(update)), OperationCancelled);
   EXPECT_EQ(Service().State(), S(S::InstalledState{"1.4.0"}));
 }
 

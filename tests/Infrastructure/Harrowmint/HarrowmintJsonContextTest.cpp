@@ -74,7 +74,7 @@ TEST(HarrowmintJsonContextTest, RejectsWhatIsNotAnOutputFile) {
       "[]",
   };
   for (const QByteArray& json : cases) {
-    EXPECT_THROW(HarrowmintJsonContext::ReadOutput(json), FormatException) << json.toStdString();
+    EXPECT_THROW(HarrowmintJsonContext::ReadOutput(json), TextFormatError) << json.toStdString();
   }
 }
 

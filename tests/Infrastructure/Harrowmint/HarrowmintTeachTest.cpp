@@ -189,7 +189,7 @@ TEST_F(HarrowmintTeachTest, SavingOneNameTwiceKeepsOneFileWithTheSecondText) {
   EXPECT_EQ(QDir(Service().ScriptsDirectory()).entryList(QDir::Files), QStringList{"my bank.csx"});
 
   for (const char* name : {"../evil", "a/b", "..", "a\\b", "", "  "}) {
-    EXPECT_THROW(WaitFor(Service().SaveScriptAsync(name, "x")), ArgumentException) << name;
+    EXPECT_THROW(WaitFor(Service().SaveScriptAsync(name, "x")), BadArgumentError) << name;
   }
   EXPECT_FALSE(QFile::exists(QDir(Service().InstallDirectory()).filePath("evil.csx")));
 }

@@ -100,7 +100,7 @@ TEST_F(ReleaseDownloadTest, CancellingATransferThatHangsEndsItAndRemovesTheFile)
       server_.Url(QStringLiteral("/file.bin")), Target(), {}, source.Token());
   ASSERT_TRUE(server_.WaitForRequests(1));
   source.Cancel();
-  EXPECT_THROW(WaitFor(std::move(download)), OperationCancelledException);
+  EXPECT_THROW(WaitFor(std::move(download)), OperationCancelled);
   EXPECT_FALSE(QFile::exists(Target()));
 }
 

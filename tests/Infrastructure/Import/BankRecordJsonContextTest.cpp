@@ -76,7 +76,7 @@ TEST(BankRecordJsonContextTest, RefusesValuesOfTheWrongForm) {
        {R"({"Outflow": "12.50"})", R"({"Order": "1"})", R"({"Date": "05/03/2024"})",
         R"({"Date": null})", R"({"Order": null})", R"({"IsPending": 1})", R"({"Payee": 3})",
         R"({"Outflow": {}})", R"([1])", "{"}) {
-    EXPECT_THROW(BankRecordJsonContext::Deserialize(json), JsonException) << json;
+    EXPECT_THROW(BankRecordJsonContext::Deserialize(json), JsonError) << json;
   }
 }
 

@@ -383,7 +383,7 @@ TEST_F(CurrencyChangeTest, TheDirectiveIsWrittenThroughTheJournalsWritePath) {
   try {
     WaitFor(Announce("£", true));
     FAIL() << "the directive was written while a merge waited";
-  } catch (const InvalidOperationException& error) {
+  } catch (const InvalidStateError& error) {
     EXPECT_TRUE(QString(error.what()).contains("a sync is waiting for your choices"))
         << error.what();
   }
@@ -397,7 +397,7 @@ TEST_F(CurrencyChangeTest, AFailedRewriteIsReportedToTheAnnouncer) {
   try {
     WaitFor(Announce("€", true));
     FAIL() << "the failed write went unreported";
-  } catch (const InvalidOperationException& error) {
+  } catch (const InvalidStateError& error) {
     EXPECT_TRUE(QString(error.what()).startsWith("Failed to update the commodity directive: "))
         << error.what();
   }

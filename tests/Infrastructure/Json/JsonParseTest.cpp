@@ -15,7 +15,7 @@ TEST(JsonParseTest, ADocumentNestedDeeperThanTheLimitIsRefusedWithItsOwnText) {
   try {
     json::ParseWithDepthLimit(Nested(4), 3, QStringLiteral("deeper than %1"));
     FAIL() << "a document one level too deep was read";
-  } catch (const JsonException& error) {
+  } catch (const JsonError& error) {
     EXPECT_STREQ(error.what(), "deeper than 3");
   }
   // Text that is not JSON stays the parser's failure, for each reader to word.

@@ -408,7 +408,7 @@ TEST_F(LongFilesWalkTest, AFailureOrACancelInTheSecondFileEndsTheWalkThere) {
     };
     if (cancels) {
       EXPECT_THROW(WaitFor(walker.WalkAsync(Path("main.journal"), visit, source.Token())),
-                   OperationCancelledException);
+                   OperationCancelled);
     } else {
       EXPECT_EQ(WaitFor(walker.WalkAsync(Path("main.journal"), visit)).Error().Message,
                 QStringLiteral("stop"));
@@ -426,7 +426,7 @@ TEST_F(JournalFileWalkerTest, ACancelledWalkThrows) {
   EXPECT_THROW(
       WaitFor(walker_.WalkAsync(
           Path("main.journal"), [](const ParseResult&) { return Result<Unit>(); }, source.Token())),
-      OperationCancelledException);
+      OperationCancelled);
 }
 
 }  // namespace

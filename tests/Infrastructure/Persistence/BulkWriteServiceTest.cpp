@@ -214,7 +214,7 @@ TEST_F(BulkWriteServiceTest, ACancelledRunRaisesBeforeWritingWithoutReloadOrComm
 
   EXPECT_THROW(WaitFor(bulk_->WriteModifiedRecordsAsync(Renamed(records, "Y"), "Apply rule",
                                                         nullptr, source.Token())),
-               OperationCancelledException);
+               OperationCancelled);
 
   EXPECT_EQ(ReadFile("main.journal"), text);
   EXPECT_EQ(loads_, 0);

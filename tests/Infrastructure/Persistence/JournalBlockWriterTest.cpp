@@ -286,10 +286,10 @@ TEST_F(JournalBlockWriterTest, AnExceptionBeforeAFileStopsTheRewriteThere) {
   EXPECT_THROW(WaitFor(writer_.RewriteAsync(changes,
                                             [&](const QString& path) {
                                               if (path == Path("b.journal")) {
-                                                throw OperationCancelledException();
+                                                throw OperationCancelled();
                                               }
                                             })),
-               OperationCancelledException);
+               OperationCancelled);
 
   EXPECT_EQ(ReadFile("a.journal"), kNew.toUtf8());
   EXPECT_EQ(ReadFile("b.journal"), file);

@@ -602,7 +602,7 @@ TEST_F(JournalRepoTest, ACancelledWaitForTheLockThrowsAndPublishesNothing) {
   CancellationTokenSource cancel;
   QCoro::Task<Result<Unit>> waiting = repo.LoadAsync(Path("main.journal"), cancel.Token());
   cancel.Cancel();
-  EXPECT_THROW(WaitFor(std::move(waiting)), OperationCancelledException);
+  EXPECT_THROW(WaitFor(std::move(waiting)), OperationCancelled);
 
   gated->closed = false;
   gated->gate.SetResult();

@@ -273,7 +273,7 @@ TEST_F(JournalWriteQueueTest, TurnsAreGrantedInArrivalOrderAndACancelledWaiterIs
       JournalRepo::WriteTurn turn = co_await journal.BeginWriteAsync(std::move(cancel));
       order << name;
       co_return true;
-    } catch (const OperationCancelledException&) {
+    } catch (const OperationCancelled&) {
       co_return false;
     }
   };

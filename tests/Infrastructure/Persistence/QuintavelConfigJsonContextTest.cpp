@@ -193,7 +193,7 @@ TEST_P(QuintavelConfigStrictnessTest, RefusesTheWholeDocument) {
   try {
     QuintavelConfigJsonContext::Deserialize(QByteArray(GetParam().json));
     FAIL() << "accepted " << GetParam().json;
-  } catch (const JsonException& error) {
+  } catch (const JsonError& error) {
     EXPECT_THAT(error.Message().toStdString(), HasSubstr(GetParam().message_part));
   }
 }
@@ -275,10 +275,10 @@ TEST(QuintavelConfigJsonContextTest, ReadsSixtyFourLevelsAndRefusesSixtyFive) {
   EXPECT_NO_THROW(QuintavelConfigJsonContext::Deserialize(NestedGroups(31)));
   // A bare extra array level beyond that is one too many.
   EXPECT_THROW(QuintavelConfigJsonContext::Deserialize(QByteArray(65, '[') + QByteArray(65, ']')),
-               JsonException);
-  EXPECT_THROW(QuintavelConfigJsonContext::Deserialize(NestedGroups(32)), JsonException);
+               JsonError);
+  EXPECT_THROW(QuintavelConfigJsonContext::Deserialize(NestedGroups(32)), JsonError);
   // Far too deep must fail cleanly too, not exhaust the stack.
-  EXPECT_THROW(QuintavelConfigJsonContext::Deserialize(QByteArray(100000, '[')), JsonException);
+  EXPECT_THROW(QuintavelConfigJsonContext::Deserialize(QByteArray(100000, '[')), JsonError);
 }
 
 TEST(QuintavelConfigJsonContextTest, WritingARecordNestedTooDeeplyFails) {
@@ -291,7 +291,7 @@ TEST(QuintavelConfigJsonContextTest, WritingARecordNestedTooDeeplyFails) {
   };
   const QByteArray at_limit = QuintavelConfigJsonContext::Serialize(nested(31));
   EXPECT_EQ(at_limit, QuintavelConfigJsonContext::Serialize(Read(at_limit)));
-  EXPECT_THROW(QuintavelConfigJsonContext::Serialize(nested(32)), JsonException);
+  EXPECT_THROW(QuintavelConfigJsonContext::Serialize(nested(32)), JsonError);
 }
 
 TEST(QuintavelConfigJsonContextTest, WrittenTextReadsBackToTheSameRecord) {

@@ -166,7 +166,7 @@ TEST_F(RuleExecutionServiceTest, ACancelledRunRaisesBeforeTheNextRule) {
   EXPECT_THROW(WaitFor(service_.ExecuteAllRulesAsync(
                    {Rename(QStringLiteral("One"), QStringLiteral("cafe"), QStringLiteral("x"))},
                    nullptr, source.Token())),
-               OperationCancelledException);
+               OperationCancelled);
   EXPECT_TRUE(commits_.empty());
   EXPECT_EQ(files_->TotalWrites(), 0);
 }
@@ -241,7 +241,7 @@ TEST_F(RuleExecutionServiceTest, ARunCanBeCancelledWhileItsPatternsAreMatched) {
       WaitFor(unlimited.ExecuteRuleAsync(
           RenameMatching(QStringLiteral("Slow"), QStringLiteral("(a|aa)+$"), QStringLiteral("x")),
           nullptr, source.Token())),
-      OperationCancelledException);
+      OperationCancelled);
   EXPECT_TRUE(commits_.empty());
   EXPECT_EQ(files_->TotalWrites(), 0);
 }

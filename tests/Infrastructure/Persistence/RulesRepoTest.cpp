@@ -175,7 +175,7 @@ TEST_F(RulesRepoTest, ARuleTheDomainCannotHoldMakesTheWholeLoadThrow) {
   };
   for (const char* text : bad_rules) {
     WriteFile(QStringLiteral("quintavel.json"), text);
-    EXPECT_THROW(WaitFor(repo_.LoadAsync()), ArgumentException) << text;
+    EXPECT_THROW(WaitFor(repo_.LoadAsync()), BadArgumentError) << text;
   }
 }
 

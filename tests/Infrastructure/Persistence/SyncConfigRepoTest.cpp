@@ -646,13 +646,13 @@ TEST_F(SyncConfigRepoTest, CancelledWaitForTheLockEndsTheUpdateBeforeAnythingIsR
 
   ASSERT_TRUE(WaitFor(repo_->SaveApplyRulesOnImportAsync(false)).IsOk());
   ASSERT_TRUE(waiting.has_value());
-  EXPECT_THROW(WaitFor(std::move(*waiting)), OperationCancelledException);
+  EXPECT_THROW(WaitFor(std::move(*waiting)), OperationCancelled);
   EXPECT_FALSE(second_update_ran);
   EXPECT_EQ(Config(), QByteArray("{\n  \"applyRulesOnImport\": false\n}"));
 
   // An already cancelled token ends the update at once.
   EXPECT_THROW(WaitFor(repo_->SaveApplyRulesOnImportAsync(true, cancel.Token())),
-               OperationCancelledException);
+               OperationCancelled);
   EXPECT_EQ(Config(), QByteArray("{\n  \"applyRulesOnImport\": false\n}"));
 }
 

@@ -87,7 +87,7 @@ TEST(DesktopDialogServiceTest, APickerThatThrowsFailsWithItsCodeAndTheMessage) {
     co_return std::nullopt;
   });
   dialogs.SetFolderPicker([](QString) -> QCoro::Task<std::optional<PickedLocation>> {
-    throw InvalidOperationException("no storage provider");
+    throw InvalidStateError("no storage provider");
   });
 
   const Picked file = WaitFor(dialogs.PickFileAsync("Open", {}));
@@ -202,7 +202,7 @@ TEST_F(DesktopPlatformServiceTest, OpenUrlOnAnotherSystemStartsNothing) {
 
 TEST_F(DesktopPlatformServiceTest, OpenUrlRefusesATextTheOpenerWouldTakeForAnOption) {
   DesktopPlatformService platform(dialogs_, OperatingSystemKind::MacOS);
-  EXPECT_THROW(platform.OpenUrl(QStringLiteral("-a Calculator")), ArgumentException);
+  EXPECT_THROW(platform.OpenUrl(QStringLiteral("-a Calculator")), BadArgumentError);
 }
 
 TEST_F(DesktopPlatformServiceTest, AnOpenerThatCannotBeStartedRaisesThePlatformError) {

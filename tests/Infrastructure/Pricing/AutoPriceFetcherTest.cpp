@@ -37,7 +37,7 @@ class CountingFetchService final : public IPriceFetchService {
  public:
   QCoro::Task<PriceFetchResult> FetchMissingAsync(CancellationToken) override {
     ++fetches;
-    if (fail) throw InvalidOperationException(QStringLiteral("fetch broke"));
+    if (fail) throw InvalidStateError(QStringLiteral("fetch broke"));
     if (hold) co_await hold->Task();
     co_return PriceFetchResult{};
   }

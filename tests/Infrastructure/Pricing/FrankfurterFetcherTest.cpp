@@ -92,7 +92,7 @@ TEST(FrankfurterFetcherParseTest, AmountDividesTheRates) {
 
   EXPECT_THROW(FrankfurterFetcher::ParseLatest(
                    R"({"amount":0,"base":"USD","date":"2024-05-01","rates":{"EUR":0.92}})"),
-               DivideByZeroException);
+               DivisionByZeroError);
 }
 
 TEST(FrankfurterFetcherParseTest, AnswersWithoutBaseOrRatesGiveNothing) {

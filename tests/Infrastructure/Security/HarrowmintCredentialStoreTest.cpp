@@ -266,7 +266,7 @@ TEST_F(HarrowmintCredentialStoreTest, CancellingEndsTheWaitAndLeavesTheToolRunni
   auto has = store.HasCredentialAsync(QStringLiteral("b_userid"), source.Token());
   ASSERT_TRUE(WaitUntil([&] { return Exists(QStringLiteral("tool/calls")); }));
   source.Cancel();
-  EXPECT_THROW(WaitFor(std::move(has)), OperationCancelledException);
+  EXPECT_THROW(WaitFor(std::move(has)), OperationCancelled);
   // The tool was not killed: it is still waiting, and ends once released.
   EXPECT_FALSE(Exists(QStringLiteral("tool/listed")));
   WriteFile(QStringLiteral("tool/release"), "");

@@ -118,7 +118,7 @@ TEST_P(SettingsJsonRejectsTest, ThrowsJsonException) {
   try {
     SettingsJson::Deserialize(QByteArray(GetParam().json));
     ADD_FAILURE() << "read without error";
-  } catch (const JsonException& error) {
+  } catch (const JsonError& error) {
     EXPECT_FALSE(error.Message().isEmpty());
   }
 }
@@ -174,7 +174,7 @@ TEST(SettingsJsonTest, ErrorSaysWhereTheValueIs) {
   try {
     SettingsJson::Deserialize(QByteArray(R"({"RecentJournals": [{"$type": "local"}, {}]})"));
     FAIL() << "read without error";
-  } catch (const JsonException& error) {
+  } catch (const JsonError& error) {
     EXPECT_TRUE(error.Message().contains(QStringLiteral("$.RecentJournals[1]")))
         << error.Message().toStdString();
   }

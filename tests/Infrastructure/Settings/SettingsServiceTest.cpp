@@ -100,20 +100,20 @@ TEST_F(SettingsServiceTest, SaveReplacesTheFileAtomicallyAndLeavesNoTemporaryFil
 TEST_F(SettingsServiceTest, MalformedFileRaisesAndIsNeverRewritten) {
   const QByteArray malformed = R"({"TermsAccepted": true,})";
   WriteFile(ConfigFile(), malformed);
-  EXPECT_THROW(WaitFor(service_.LoadAsync()), JsonException);
+  EXPECT_THROW(WaitFor(service_.LoadAsync()), JsonError);
   bool changed = false;
   EXPECT_THROW(WaitFor(service_.UpdateAsync([&](Settings settings) {
                  changed = true;
                  return settings;
                })),
-               JsonException);
+               JsonError);
   EXPECT_FALSE(changed);
   EXPECT_EQ(ReadFile(ConfigFile()), malformed);
 }
 
 TEST_F(SettingsServiceTest, RememberedJournalWithoutTypeMakesTheFileUnreadable) {
   WriteFile(ConfigFile(), R"({"RecentJournals": [{"Path": "/home/me/books"}]})");
-  EXPECT_THROW(WaitFor(service_.LoadAsync()), JsonException);
+  EXPECT_THROW(WaitFor(service_.LoadAsync()), JsonError);
 }
 
 TEST_F(SettingsServiceTest, FolderThatCannotBeCreatedRaisesThePlatformError) {
@@ -142,10 +142,10 @@ TEST_F(SettingsServiceTest, CancelledOperationsNeitherReadNorWrite) {
   source.Cancel();
   Settings changed;
   changed.TermsAccepted = true;
-  EXPECT_THROW(WaitFor(service_.LoadAsync(source.Token())), OperationCancelledException);
-  EXPECT_THROW(WaitFor(service_.SaveAsync(changed, source.Token())), OperationCancelledException);
+  EXPECT_THROW(WaitFor(service_.LoadAsync(source.Token())), OperationCancelled);
+  EXPECT_THROW(WaitFor(service_.SaveAsync(changed, source.Token())), OperationCancelled);
   EXPECT_THROW(WaitFor(service_.UpdateAsync([](Settings s) { return s; }, source.Token())),
-               OperationCancelledException);
+               OperationCancelled);
   EXPECT_EQ(ReadFile(ConfigFile()), before);
 }
 

@@ -296,7 +296,7 @@ TEST_F(SyncServiceTest, ACancelledResolverAbortsTheMergeAndKeepsTheMarker) {
   auto resolver = std::make_shared<testing::RecordingResolver>();
   resolver->cancel = true;
 
-  EXPECT_THROW(Sync(*b, resolver), OperationCancelledException);
+  EXPECT_THROW(Sync(*b, resolver), OperationCancelled);
 
   EXPECT_EQ(resolver->shown.size(), 1U);
   EXPECT_FALSE(Merging(*b));
@@ -950,7 +950,7 @@ TEST(GitCredentialsKindTest, AFileStoreHasNoGitCredentials) {
   SyncService service(std::make_shared<testing::MemoryCredentialStore>(), nullptr, nullptr, nullptr,
                       nullptr, nullptr);
   EXPECT_THROW(WaitFor(service.BuildGitCredentialsAsync(S3SyncConfig{.Id = "s"})),
-               InvalidOperationException);
+               InvalidStateError);
 }
 
 TEST_F(SyncServiceTest, TheMarkerOfAnyIdStaysInsideTheRepositoryFolder) {

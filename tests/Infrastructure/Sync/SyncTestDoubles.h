@@ -38,7 +38,7 @@ class MemoryCredentialStore final : public ICredentialStore {
     co_return true;
   }
   QCoro::Task<std::optional<QString>> GetSecretAsync(QString key, CancellationToken) override {
-    if (read_failure) throw InvalidOperationException(*read_failure);
+    if (read_failure) throw InvalidStateError(*read_failure);
     const auto found = secrets.constFind(key);
     if (found == secrets.constEnd()) co_return std::nullopt;
     const QString value = *found;
@@ -118,7 +118,7 @@ class RecordingResolver final : public IConflictResolver {
       std::vector<FileConflictAnalysis> analyses, CancellationToken) override {
     called_on = QThread::currentThread();
     shown.push_back(analyses);
-    if (cancel) throw OperationCancelledException();
+    if (cancel) throw OperationCancelled();
     std::vector<FileConflictResolution> resolutions =
         answer ? answer(analyses) : std::vector<FileConflictResolution>();
     co_return resolutions;

@@ -201,7 +201,7 @@ TEST_F(ReleaseFolderUpdaterTest, ADownloadWhoseHashDoesNotMatchIsRefusedAndNothi
   ASSERT_TRUE(update.has_value());
   EXPECT_THROW(WaitFor(updater_->DownloadUpdatesAsync(*update, {})), Exception);
   EXPECT_TRUE(QDir(Path(QStringLiteral("root/staged"))).isEmpty());
-  EXPECT_THROW(updater_->ApplyUpdatesAndRestart(*update), InvalidOperationException);
+  EXPECT_THROW(updater_->ApplyUpdatesAndRestart(*update), InvalidStateError);
   EXPECT_TRUE(restarted_.empty());
   EXPECT_EQ(ReadFile(QStringLiteral("root/current/quintavel")), "old program");
 }

@@ -56,7 +56,7 @@ TEST(ChartThemeTest, AMissingOrNonBrushKeyNamesItselfAndTheKeysAfterItAreNotRead
     try {
       ChartTheme::LoadPalette(resources);
       ADD_FAILURE() << "no error";
-    } catch (const InvalidOperationException& error) {
+    } catch (const InvalidStateError& error) {
       EXPECT_EQ(error.Message(), "Missing chart color resource: Chart3");
     }
   }

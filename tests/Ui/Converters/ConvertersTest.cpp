@@ -164,7 +164,7 @@ TEST(ConvertersTest, AsOfModesHaveTheirLabels) {
   EXPECT_EQ(converter.Convert(V(AsOfMode::EndOfMonth)).toString(), "End of Month");
   EXPECT_EQ(converter.Convert(V(AsOfMode::Today)).toString(), "Today");
   EXPECT_EQ(converter.Convert(QStringLiteral("Today")).toString(), "");
-  EXPECT_THROW(converter.ConvertBack(QStringLiteral("Today")), NotSupportedException);
+  EXPECT_THROW(converter.ConvertBack(QStringLiteral("Today")), UnsupportedConversionError);
 }
 
 TEST(ConvertersTest, IndentIsSixteenPixelsALevel) {
@@ -173,7 +173,7 @@ TEST(ConvertersTest, IndentIsSixteenPixelsALevel) {
   EXPECT_EQ(converter.Convert(0).value<Thickness>(), Thickness{});
   EXPECT_EQ(converter.Convert(QStringLiteral("3")).value<Thickness>(), Thickness{});
   EXPECT_EQ(IndentConverter::MarginFor(2), (Thickness{32, 0, 0, 0}));
-  EXPECT_THROW(converter.ConvertBack(V(Thickness{})), NotSupportedException);
+  EXPECT_THROW(converter.ConvertBack(V(Thickness{})), UnsupportedConversionError);
 }
 
 TEST(ConvertersTest, ScrollBarMarginIsTheWidthTheContentLeaves) {
@@ -189,7 +189,7 @@ TEST(ConvertersTest, ScrollBarMarginIsTheWidthTheContentLeaves) {
   EXPECT_EQ(right({QRectF(0, 0, 500, 300), QSizeF(485, 900), QSizeF(1, 1)}), 0);
   EXPECT_EQ(converter.Convert({QRectF(0, 0, 500, 300), QSizeF(485, 9)}).value<Thickness>(),
             (Thickness{0, 0, 15, 0}));
-  EXPECT_THROW(converter.ConvertBack(QVariant()), NotImplementedException);
+  EXPECT_THROW(converter.ConvertBack(QVariant()), ConvertBackError);
 }
 
 TEST(ConvertersTest, SizeToWidthOnlyForAPositiveWidth) {
@@ -200,8 +200,8 @@ TEST(ConvertersTest, SizeToWidthOnlyForAPositiveWidth) {
 }
 
 TEST(ConvertersTest, OneWayConvertersRefuseToConvertBack) {
-  EXPECT_THROW(AmountToColorConverter().ConvertBack(QVariant()), NotImplementedException);
-  EXPECT_THROW(BoolConverters::ToOpacity().ConvertBack(1.0), NotImplementedException);
+  EXPECT_THROW(AmountToColorConverter().ConvertBack(QVariant()), ConvertBackError);
+  EXPECT_THROW(BoolConverters::ToOpacity().ConvertBack(1.0), ConvertBackError);
 }
 
 // The currency converters read the process-wide formatter slots; each test sets them.

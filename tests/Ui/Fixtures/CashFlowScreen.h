@@ -49,7 +49,7 @@ class FailingPrices final : public IPriceRepo {
       co_await qCoro(&gate, &QTimer::timeout);
       waiting = false;
     }
-    if (!failure.isEmpty()) throw InvalidOperationException(failure);
+    if (!failure.isEmpty()) throw InvalidStateError(failure);
     co_return std::make_shared<const std::vector<Price>>();
   }
   QCoro::Task<Result<int>> SavePricesAsync(std::vector<Price>, CancellationToken) override {

@@ -18,7 +18,7 @@ class FakeReport : public ViewModelBase, public IReportViewModel {
  public:
   QCoro::Task<> LoadAsync() override {
     ++loads;
-    if (!failure.isEmpty()) throw InvalidOperationException(failure);
+    if (!failure.isEmpty()) throw InvalidStateError(failure);
     co_return;
   }
 

@@ -30,7 +30,7 @@ class FakeJournalService final : public IJournalService {
   }
   QCoro::Task<Result<bool>> PickAndOpenJournalAsync(CancellationToken) override { co_return false; }
   QCoro::Task<Result<Unit>> LoadDemoAsync(CancellationToken) override {
-    throw InvalidOperationException(QStringLiteral("archive missing"));
+    throw InvalidStateError(QStringLiteral("archive missing"));
     co_return Unit{};
   }
   QCoro::Task<Result<QString>> FindJournalEntryFileAsync(QString, CancellationToken) override {

@@ -312,7 +312,7 @@ TEST_F(ModalServiceTest, ACommandWithoutItsDialogFailsItsReply) {
   try {
     WaitFor(command.Result.Task());
     ADD_FAILURE() << "the reply should have failed";
-  } catch (const InvalidOperationException& error) {
+  } catch (const InvalidStateError& error) {
     EXPECT_EQ(error.Message(), "No dialog is available for ShowPermissionRevokedCommand");
   }
   EXPECT_FALSE(service_->HasModals());
@@ -394,7 +394,7 @@ TEST_F(ModalServiceTest, ASecondServiceOnTheSameBusIsRefused) {
   try {
     ModalService second(files_, AttachmentViewModelFactory{}, prices_, settings_, journal_, *bus_);
     ADD_FAILURE() << "the second service should not register";
-  } catch (const InvalidOperationException& error) {
+  } catch (const InvalidStateError& error) {
     EXPECT_EQ(error.Message(), "Command PickFileCommand already registered");
   }
 }

@@ -240,10 +240,10 @@ TEST_F(ThemeFileTest, SkipsWhatItCannotUse) {
 
 TEST_F(ThemeFileTest, AFileThatCannotBeReadThrows) {
   EXPECT_THROW(ThemeService::LoadThemeResources(Path(QStringLiteral("missing.xml"))),
-               InvalidOperationException);
+               InvalidStateError);
   WriteFile(QStringLiteral("broken.xml"), "<ResourceDictionary><Color x:Key=");
   EXPECT_THROW(ThemeService::LoadThemeResources(Path(QStringLiteral("broken.xml"))),
-               InvalidOperationException);
+               InvalidStateError);
 }
 
 }  // namespace theme_service_test

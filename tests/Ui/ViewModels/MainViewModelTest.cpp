@@ -429,12 +429,12 @@ TEST_F(MainViewModelTest, UndoAndRedoGoToTheHistoryScreenAndDoNothingWithoutIt) 
     co_return false;
   };
   shell_->screens->TryRedo = [&asked]() -> QCoro::Task<bool> {
-    throw InvalidOperationException(QStringLiteral("No commits to redo"));
+    throw InvalidStateError(QStringLiteral("No commits to redo"));
     co_return false;
   };
   WaitFor(main.UndoAsync());
   EXPECT_EQ(asked, std::vector<QString>{"undo"});
-  EXPECT_THROW(WaitFor(main.RedoAsync()), InvalidOperationException)
+  EXPECT_THROW(WaitFor(main.RedoAsync()), InvalidStateError)
       << "a failure reaches the caller (the error strip from a key)";
 }
 

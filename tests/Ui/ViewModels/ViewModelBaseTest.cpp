@@ -130,7 +130,7 @@ TEST(ViewModelBaseTest, AWaitThatEndsAfterTheViewModelIsDestroyedNeverResumesIts
   EXPECT_TRUE(lifetime.IsCancellationRequested());
   source.SetResult(7);
 
-  EXPECT_THROW(testing::WaitFor(std::move(load)), OperationCancelledException);
+  EXPECT_THROW(testing::WaitFor(std::move(load)), OperationCancelled);
   EXPECT_EQ(*resumed, 0);
 }
 
@@ -148,8 +148,8 @@ TEST(ViewModelBaseTest, AWaitThatEndsWhileTheViewModelLivesResumesWithTheOutcome
   TaskCompletionSource<int> failing;
   WaitingViewModel failed_vm(failing);
   QCoro::Task<> failed_load = failed_vm.LoadAsync(resumed);
-  failing.SetException(std::make_exception_ptr(InvalidOperationException(QStringLiteral("x"))));
-  EXPECT_THROW(testing::WaitFor(std::move(failed_load)), InvalidOperationException);
+  failing.SetException(std::make_exception_ptr(InvalidStateError(QStringLiteral("x"))));
+  EXPECT_THROW(testing::WaitFor(std::move(failed_load)), InvalidStateError);
 }
 
 TEST(ViewModelBaseTest, AStartedLoadEndedByTheViewModelsDestructionReportsNothing) {
@@ -169,7 +169,7 @@ TEST(ViewModelBaseTest, AStartedLoadEndedByTheViewModelsDestructionReportsNothin
   TaskCompletionSource<int> failing;
   WaitingViewModel live(failing);
   ViewModelBase::StartAsync(live.LoadAsync(resumed));
-  failing.SetException(std::make_exception_ptr(InvalidOperationException(QStringLiteral("x"))));
+  failing.SetException(std::make_exception_ptr(InvalidStateError(QStringLiteral("x"))));
   testing::DrainEvents();
   EXPECT_EQ(reported, 1);
   SetUnhandledUiExceptionHandler({});
@@ -192,22 +192,20 @@ TEST(ViewModelBaseTest, ACaughtFailureIsSaidWithItsPrefixAndACancellationPassesO
     QString expected;
   };
   const std::vector<Case> cases = {
-      {"our own failure",
-       std::make_exception_ptr(InvalidOperationException(QStringLiteral("no journal"))),
+      {"our own failure", std::make_exception_ptr(InvalidStateError(QStringLiteral("no journal"))),
        QStringLiteral("Failed to load: "), QStringLiteral("Failed to load: no journal")},
       {"a library's failure", std::make_exception_ptr(std::runtime_error("disk full")),
        QStringLiteral("Save failed: "), QStringLiteral("Save failed: disk full")},
       {"something not an exception", std::make_exception_ptr(7), QStringLiteral("Sync failed: "),
        QStringLiteral("Sync failed: Unknown error")},
-      {"no prefix", std::make_exception_ptr(InvalidOperationException(QStringLiteral("bare"))),
-       QString(), QStringLiteral("bare")},
+      {"no prefix", std::make_exception_ptr(InvalidStateError(QStringLiteral("bare"))), QString(),
+       QStringLiteral("bare")},
   };
   for (const Case& c : cases) EXPECT_EQ(CaughtAs(c.error, c.prefix), c.expected) << c.name;
 
   // A cancellation is rethrown as it came: the view model's own end stays told apart.
-  EXPECT_THROW(
-      CaughtAs(std::make_exception_ptr(OperationCancelledException()), QStringLiteral("x")),
-      OperationCancelledException);
+  EXPECT_THROW(CaughtAs(std::make_exception_ptr(OperationCancelled()), QStringLiteral("x")),
+               OperationCancelled);
   EXPECT_THROW(
       CaughtAs(std::make_exception_ptr(ViewModelDestroyedException()), QStringLiteral("x")),
       ViewModelDestroyedException);
@@ -229,7 +227,7 @@ class SavingRowViewModel : public ViewModelBase {
       co_await WhileAlive(std::move(other));
     } catch (const ViewModelDestroyedException&) {
       throw;
-    } catch (const OperationCancelledException&) {
+    } catch (const OperationCancelled&) {
       ++*resumed;
     }
   }
@@ -264,7 +262,7 @@ TEST(ViewModelBaseTest, AKeptAnswerReachesTheCallerAfterTheViewModelIsDestroyed)
   auto failed_row = std::make_unique<SavingRowViewModel>();
   QCoro::Task<bool> failed_save = failed_row->SaveAsync(failing.Task(), resumed);
   failed_row.reset();
-  failing.SetException(std::make_exception_ptr(InvalidOperationException(QStringLiteral("x"))));
+  failing.SetException(std::make_exception_ptr(InvalidStateError(QStringLiteral("x"))));
   EXPECT_THROW(testing::WaitFor(std::move(failed_save)), ViewModelDestroyedException);
 }
 

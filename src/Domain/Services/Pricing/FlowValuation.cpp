@@ -24,7 +24,7 @@ Decimal FlowValuation::CalculateValueOrRaw(const Record& record, const Posting& 
                                            const IRateSource* rates) {
   if (convert) return CalculateValue(record, posting, currency, rates).Value.Amount;
   if (!posting.Amount) {
-    throw InvalidOperationException(
+    throw InvalidStateError(
         QStringLiteral("Cannot take the raw amount of a posting without an amount"));
   }
   return posting.Amount->Amount;

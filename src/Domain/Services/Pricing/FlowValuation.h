@@ -26,7 +26,7 @@ class FlowValuation {
                                          const QString& currency, const IRateSource* rates);
 
   // The converted value when `convert` is true, else the posting's own quantity.
-  // InvalidOperationException when not converting a posting without an amount.
+  // InvalidStateError when not converting a posting without an amount.
   static Decimal CalculateValueOrRaw(const Record& record, const Posting& posting, bool convert,
                                      const QString& currency, const IRateSource* rates);
 

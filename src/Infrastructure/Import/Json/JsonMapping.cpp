@@ -7,7 +7,7 @@
 namespace quintavel::json_mapping {
 
 void Misfit(const QString& path, QStringView expected) {
-  throw FormatException(QStringLiteral("The JSON value at %1 is not %2.").arg(path, expected));
+  throw TextFormatError(QStringLiteral("The JSON value at %1 is not %2.").arg(path, expected));
 }
 
 bool IsJsonNumber(QStringView text) {
@@ -93,10 +93,10 @@ void Parse(QByteArrayView utf8, Reader& reader) {
     ReadJsonText(utf8, reader, static_cast<std::size_t>(std::max(reader.MaxDepth(), 0)));
   } catch (const JsonTextTreeException& error) {
     if (error.TooDeep()) {
-      throw FormatException(
+      throw TextFormatError(
           QStringLiteral("The JSON text is nested deeper than %1 levels.").arg(reader.MaxDepth()));
     }
-    throw FormatException(QStringLiteral("The text is not valid JSON: ") + error.Message());
+    throw TextFormatError(QStringLiteral("The text is not valid JSON: ") + error.Message());
   }
 }
 

@@ -22,7 +22,7 @@
 // Shared rules: strict JSON (no comments, no trailing commas); member names matched exactly, in
 // any order; members a struct does not declare are skipped with their whole value; a missing
 // member keeps the struct's default; null is accepted for texts, lists and nested structs and
-// reads as no value; a boolean must be true or false. A fault throws FormatException naming where
+// reads as no value; a boolean must be true or false. A fault throws TextFormatError naming where
 // it is ("The JSON value at $.data.accounts[3].balance is not a whole number."). The literal null
 // as the whole document gives no object.
 namespace quintavel::json_mapping {

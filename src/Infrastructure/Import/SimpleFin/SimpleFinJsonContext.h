@@ -45,7 +45,7 @@ class SimpleFinJsonContext {
  public:
   static constexpr int kMaxDepth = 64;
 
-  // The response, or nothing for the document null. Throws JsonException for anything unreadable.
+  // The response, or nothing for the document null. Throws JsonError for anything unreadable.
   static std::optional<SimpleFinAccountSetResponse> Deserialize(QByteArrayView bytes);
 };
 

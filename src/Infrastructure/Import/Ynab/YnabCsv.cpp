@@ -170,7 +170,7 @@ AmountFormat AmountFormat::Detect(const std::vector<Cell>& cells) {
     if (!first) first = &cell;
   }
   if (dot && comma) {
-    throw FormatException(
+    throw TextFormatError(
         QStringLiteral("The amounts are written in two number formats: %1 (%2) has \".\" as "
                        "decimal mark, %3 (%4) has \",\"")
             .arg(Quoted(dot->Text), dot->Where, Quoted(comma->Text), comma->Where));
@@ -236,7 +236,7 @@ std::optional<Decimal> AmountFormat::Parse(QStringView cell) const {
 Decimal AmountFormat::ParseOrThrow(const Cell& cell) const {
   const std::optional<Decimal> amount = Parse(cell.Text);
   if (!amount) {
-    throw FormatException(cell.Where + QStringLiteral(": the amount ") + Quoted(cell.Text) +
+    throw TextFormatError(cell.Where + QStringLiteral(": the amount ") + Quoted(cell.Text) +
                           QStringLiteral(" cannot be read"));
   }
   return *amount;
@@ -258,14 +258,14 @@ DateOrder DateOrder::Detect(const std::vector<Cell>& cells) {
     }
   }
   if (day_first && month_first) {
-    throw FormatException(
+    throw TextFormatError(
         QStringLiteral("The dates are written in two orders: %1 (%2) has the day first, %3 (%4) "
                        "the month first")
             .arg(Quoted(day_first->Text), day_first->Where, Quoted(month_first->Text),
                  month_first->Where));
   }
   if (!day_first && !month_first && ambiguous) {
-    throw FormatException(
+    throw TextFormatError(
         QStringLiteral("The dates can be read day first or month first, and no date tells which: "
                        "%1 (%2) could be either")
             .arg(Quoted(ambiguous->Text), ambiguous->Where));
@@ -291,7 +291,7 @@ std::optional<QDate> DateOrder::Parse(QStringView text) const {
 QDate DateOrder::ParseOrThrow(const Cell& cell) const {
   const std::optional<QDate> date = Parse(cell.Text);
   if (!date) {
-    throw FormatException(cell.Where + QStringLiteral(": the date ") + Quoted(cell.Text) +
+    throw TextFormatError(cell.Where + QStringLiteral(": the date ") + Quoted(cell.Text) +
                           QStringLiteral(" cannot be read"));
   }
   return *date;

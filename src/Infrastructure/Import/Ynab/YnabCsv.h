@@ -44,7 +44,7 @@ class AmountFormat {
   // The format that every non-blank cell agrees with. A cell decides when it has both marks (the
   // later one is the decimal mark), one mark more than once (it groups), or one mark not followed
   // by exactly three digits (it is the decimal mark). When no cell decides, "." is the decimal
-  // mark. Throws FormatException naming two cells that disagree.
+  // mark. Throws TextFormatError naming two cells that disagree.
   static AmountFormat Detect(const std::vector<Cell>& cells);
 
   explicit AmountFormat(QChar decimal_mark) : decimal_mark_(decimal_mark) {}
@@ -52,7 +52,7 @@ class AmountFormat {
 
   // A blank cell is 0; nothing for a cell that is not an amount in this format.
   std::optional<Decimal> Parse(QStringView cell) const;
-  // As Parse, but throws FormatException "<where>: the amount "<cell>" cannot be read".
+  // As Parse, but throws TextFormatError "<where>: the amount "<cell>" cannot be read".
   Decimal ParseOrThrow(const Cell& cell) const;
 
  private:
@@ -69,7 +69,7 @@ class DateOrder {
   };
 
   // The order that reads every cell the same way. A year-last date whose first number is above
-  // 12 shows day first, one whose second number is above 12 month first. Throws FormatException
+  // 12 shows day first, one whose second number is above 12 month first. Throws TextFormatError
   // when cells show both, or when none shows either and some date reads differently in the two
   // orders (the file is ambiguous).
   static DateOrder Detect(const std::vector<Cell>& cells);
@@ -78,7 +78,7 @@ class DateOrder {
   bool DayFirst() const { return day_first_; }
 
   std::optional<QDate> Parse(QStringView text) const;
-  // As Parse, but throws FormatException "<where>: the date "<cell>" cannot be read".
+  // As Parse, but throws TextFormatError "<where>: the date "<cell>" cannot be read".
   QDate ParseOrThrow(const Cell& cell) const;
 
  private:

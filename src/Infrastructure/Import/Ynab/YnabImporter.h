@@ -35,7 +35,7 @@ class YnabImporter final : public IYnabImporter {
                                                            CancellationToken cancel = {}) override;
 
   // The conversion of the register's and the plan's text; the names go into messages. Throws
-  // FormatException for a cell that cannot be read.
+  // TextFormatError for a cell that cannot be read.
   static YnabImportResult ConvertExport(const QString& register_text, const QString& register_name,
                                         const std::optional<QString>& plan_text,
                                         const QString& plan_name, const QString& commodity);

@@ -90,7 +90,7 @@ QHash<QString, const T*> LiveById(const std::optional<std::vector<T>>& items, QS
   for (const T& item : *items) {
     if (item.IsTombstone || !item.EntityId) continue;
     if (lookup.contains(*item.EntityId)) {
-      throw InvalidOperationException(
+      throw InvalidStateError(
           QStringLiteral("Two %1 have the id \"%2\"").arg(kind, *item.EntityId));
     }
     lookup.insert(*item.EntityId, &item);
@@ -165,8 +165,8 @@ Result<YnabImportResult> ParseAndConvert(const QByteArray& utf8, const QString& 
     std::optional<Ynab4Budget> budget;
     try {
       budget = Ynab4JsonContext::ReadBudget(utf8);
-    } catch (const FormatException& error) {
-      throw FormatException(QStringLiteral("Budget.yfull: ") + error.Message());
+    } catch (const TextFormatError& error) {
+      throw TextFormatError(QStringLiteral("Budget.yfull: ") + error.Message());
     }
     if (!budget) return Fail(QStringLiteral("Failed to parse Budget.yfull"));
     return Ynab4Importer::ConvertBudget(*budget, commodity);

@@ -13,7 +13,7 @@ namespace quintavel {
 // member leaves its default. Null is accepted for texts and lists; a boolean must be true or
 // false; a decimal must be a JSON number in the decimal range or a string holding exactly such a
 // number (read from its text, never through floating point). At most 64 levels of nesting.
-// Anything else throws FormatException naming where the fault is ("$.transactions[3].amount").
+// Anything else throws TextFormatError naming where the fault is ("$.transactions[3].amount").
 // The literal null as the whole text gives no object.
 class Ynab4JsonContext {
  public:

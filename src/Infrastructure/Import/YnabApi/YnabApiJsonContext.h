@@ -10,7 +10,7 @@ namespace quintavel {
 // Reads the YNAB web API's bodies into their records. Strict JSON; member names matched exactly;
 // undeclared members skipped; null accepted for every text, list and object; an integer must be a
 // JSON number without fraction or exponent in the signed 64-bit range (a quoted number fails); a
-// boolean must be true or false. A fault throws FormatException naming where it is. The body null
+// boolean must be true or false. A fault throws TextFormatError naming where it is. The body null
 // gives no record.
 class YnabApiJsonContext {
  public:

@@ -50,7 +50,7 @@ QCoro::Task<Result<T>> FetchAsync(std::shared_ptr<IHttpClient> client, QByteArra
   QString unreadable;
   try {
     parsed = YnabApiJsonContext::Read<T>(response.Body);
-  } catch (const FormatException& error) {
+  } catch (const TextFormatError& error) {
     unreadable = error.Message();
   }
   if (!unreadable.isEmpty()) {
@@ -75,7 +75,7 @@ QDate ReadDate(const std::optional<QString>& text, QStringView what) {
   const std::optional<QDate> date =
       text ? PricingJsonContext::ParseExactDate(*text) : std::optional<QDate>();
   if (!date) {
-    throw FormatException(
+    throw TextFormatError(
         QStringLiteral("The %1 date \"%2\" cannot be read").arg(what, text.value_or(QString())));
   }
   return *date;

@@ -51,7 +51,7 @@ class YnabApiService final : public IYnabApiService {
   // Every category of every group, hidden and deleted ones included, by id.
   static CategoryLookup BuildCategoryLookup(const std::vector<YnabCategoryGroupDto>& groups);
   // One record per transaction or split part (a transfer once, from its outflow side), in the
-  // order of the response. Throws FormatException for a date that does not read.
+  // order of the response. Throws TextFormatError for a date that does not read.
   static std::vector<Record> ConvertTransactions(
       const std::vector<YnabTransactionDto>& transactions, const CategoryLookup& categories,
       const AccountLookup& accounts, const QString& commodity);

@@ -11,7 +11,7 @@
 
 #include "Common/Exceptions.h"
 #include "Common/TaskCompletionSource.h"
-#include "Infrastructure/Http/HttpRequestException.h"
+#include "Infrastructure/Http/HttpError.h"
 
 namespace quintavel {
 
@@ -95,7 +95,7 @@ struct DesktopOAuthCallbackListener::Session {
   }
 
   void Fail(const QString& message) {
-    completion.TrySetException(std::make_exception_ptr(InvalidOperationException(message)));
+    completion.TrySetException(std::make_exception_ptr(InvalidStateError(message)));
   }
 
   // Serves the connections waiting since the start and every later one, until one request under
@@ -216,7 +216,7 @@ struct DesktopOAuthCallbackListener::Session {
       if (!session) return;
       if (failure) {
         session->completion.TrySetException(std::make_exception_ptr(
-            HttpRequestException(QStringLiteral("Failed to answer the browser: ") + *failure)));
+            HttpError(QStringLiteral("Failed to answer the browser: ") + *failure)));
       } else if (success) {
         session->completion.TrySetResult(code);
       } else {
@@ -275,8 +275,8 @@ DesktopOAuthCallbackListener::~DesktopOAuthCallbackListener() { Dispose(); }
 int DesktopOAuthCallbackListener::FindFreePort() {
   QTcpServer probe;
   if (!probe.listen(QHostAddress(QHostAddress::LocalHost), 0)) {
-    throw HttpRequestException(QStringLiteral("Cannot open a loopback port for the sign-in: ") +
-                               probe.errorString());
+    throw HttpError(QStringLiteral("Cannot open a loopback port for the sign-in: ") +
+                    probe.errorString());
   }
   const int port = probe.serverPort();
   probe.close();
@@ -307,7 +307,7 @@ QCoro::Task<QString> DesktopOAuthCallbackListener::StartAndGetRedirectUriAsync(C
     const QString error = session->server->errorString().isEmpty() ? QStringLiteral("cannot listen")
                                                                    : session->server->errorString();
     session->Stop();
-    throw HttpRequestException(
+    throw HttpError(
         QStringLiteral("Cannot listen on 127.0.0.1:%1 for the sign-in: %2").arg(port).arg(error));
   }
   // A copy: the task takes its value by move.
@@ -322,7 +322,7 @@ QCoro::Task<QString> DesktopOAuthCallbackListener::WaitForCodeAsync(QString expe
     session = session_;
   }
   if (!session || session->stopped) {
-    throw InvalidOperationException(QStringLiteral("Call StartAndGetRedirectUriAsync first."));
+    throw InvalidStateError(QStringLiteral("Call StartAndGetRedirectUriAsync first."));
   }
   QCoro::Task<QString> outcome = session->completion.Task();
   session->expected_state = expected_state;

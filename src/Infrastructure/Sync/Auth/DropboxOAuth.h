@@ -25,7 +25,7 @@ struct DropboxTokenResponse {
 class DropboxOAuthJsonContext {
  public:
   // Exact member names, unlisted members skipped, absent ones empty or 0; nothing for JSON null.
-  // Throws JsonException for a body that is not JSON or a member of the wrong type.
+  // Throws JsonError for a body that is not JSON or a member of the wrong type.
   static std::optional<DropboxTokenResponse> ReadTokenResponse(QByteArrayView body);
 };
 

@@ -10,7 +10,7 @@ namespace quintavel {
 // The answers of the forges' OAuth endpoints. Reading: member names match exactly, unlisted
 // members are skipped, absent members stay empty (text none, optional number none, plain number
 // 0), numbers must be JSON numbers; a body that is JSON null reads as nothing, and a body that is
-// not JSON throws JsonException.
+// not JSON throws JsonError.
 
 struct GitHubDeviceCodeResponse {
   std::optional<QString> DeviceCode;

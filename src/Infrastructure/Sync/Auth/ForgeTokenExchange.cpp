@@ -21,14 +21,14 @@ QCoro::Task<OAuthTokenResult> ExchangeCodeAsync(TokenEndpoint endpoint,
       co_await PostFormAsync(client, url, body, endpoint.AcceptJson, cancel);
   const QString text = QString::fromUtf8(response.Body);
   if (!response.IsSuccess()) {
-    throw InvalidOperationException(QStringLiteral("%1 token exchange failed (%2): %3")
-                                        .arg(endpoint.ForgeName)
-                                        .arg(response.StatusCode)
-                                        .arg(text));
+    throw InvalidStateError(QStringLiteral("%1 token exchange failed (%2): %3")
+                                .arg(endpoint.ForgeName)
+                                .arg(response.StatusCode)
+                                .arg(text));
   }
   const std::optional<OAuthTokenResult> grant = endpoint.ReadGrant(response.Body);
   if (!grant) {
-    throw InvalidOperationException(
+    throw InvalidStateError(
         QStringLiteral("%1 token exchange returned no access token: ").arg(endpoint.ForgeName) +
         text);
   }

@@ -24,7 +24,7 @@ struct TokenEndpoint {
   std::optional<OAuthTokenResult> (*ReadGrant)(QByteArrayView body) = nullptr;
 };
 
-// Throws InvalidOperationException with the server's answer when it refuses or grants no token.
+// Throws InvalidStateError with the server's answer when it refuses or grants no token.
 QCoro::Task<OAuthTokenResult> ExchangeCodeAsync(TokenEndpoint endpoint,
                                                 std::shared_ptr<IHttpClient> client, QString server,
                                                 QString client_id, QString code,

@@ -39,7 +39,7 @@ QCoro::Task<OAuthRedirectFlowInfo> GitForgeOAuthService::PrepareRedirectFlowAsyn
   const QString name = Lower(forge);
   // Checked before the listener opens: a refused forge leaves no port behind.
   if (name != u"gitlab" && name != u"gitea") {
-    throw ArgumentException(QStringLiteral("Redirect flow not supported for forge: ") + forge);
+    throw BadArgumentError(QStringLiteral("Redirect flow not supported for forge: ") + forge);
   }
   QString redirect_uri;
   QString state;
@@ -111,7 +111,7 @@ QCoro::Task<DeviceCodeInfo> GitForgeOAuthService::StartDeviceFlowAsync(QString f
         std::move(client), base_url, client_id, kGitLabScopes, cancel);
     co_return info;
   }
-  throw ArgumentException(QStringLiteral("Device flow not supported for forge: ") + forge);
+  throw BadArgumentError(QStringLiteral("Device flow not supported for forge: ") + forge);
 }
 
 QCoro::Task<std::optional<OAuthTokenResult>> GitForgeOAuthService::PollDeviceFlowAsync(
@@ -132,7 +132,7 @@ QCoro::Task<std::optional<OAuthTokenResult>> GitForgeOAuthService::PollDeviceFlo
         std::move(client), base_url, client_id, device_code, interval_seconds, cancel, delay_);
     co_return result;
   }
-  throw ArgumentException(QStringLiteral("Device flow not supported for forge: ") + forge);
+  throw BadArgumentError(QStringLiteral("Device flow not supported for forge: ") + forge);
 }
 
 }  // namespace quintavel

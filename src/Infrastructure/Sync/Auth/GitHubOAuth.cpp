@@ -1,7 +1,7 @@
 #include "Infrastructure/Sync/Auth/GitHubOAuth.h"
 
 #include "Common/Exceptions.h"
-#include "Infrastructure/Http/HttpRequestException.h"
+#include "Infrastructure/Http/HttpError.h"
 #include "Infrastructure/Sync/Auth/ForgeOAuthJson.h"
 
 namespace quintavel {
@@ -28,12 +28,11 @@ QCoro::Task<DeviceCodeInfo> GitHubOAuth::RequestDeviceCodeAsync(std::shared_ptr<
       oauth::FormBody({{QStringLiteral("client_id"), client_id}, {QStringLiteral("scope"), scope}});
   const HttpResponse response = co_await oauth::PostFormAsync(
       client, Endpoint(site_url, "/login/device/code"), body, true, cancel);
-  if (!response.IsSuccess()) throw HttpRequestException::ForStatus(response.StatusCode);
+  if (!response.IsSuccess()) throw HttpError::ForStatus(response.StatusCode);
   const std::optional<GitHubDeviceCodeResponse> answer =
       GitHubOAuthJsonContext::ReadDeviceCodeResponse(response.Body);
   if (!answer) {
-    throw InvalidOperationException(
-        QStringLiteral("Failed to deserialize GitHub device code response."));
+    throw InvalidStateError(QStringLiteral("Failed to deserialize GitHub device code response."));
   }
   co_return DeviceCodeInfo{
       answer->DeviceCode.value_or(QString()), answer->UserCode.value_or(QString()),

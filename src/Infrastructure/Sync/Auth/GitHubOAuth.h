@@ -32,7 +32,7 @@ class GitHubOAuth {
   // Polls until the user grants or refuses: each attempt first waits the current interval
   // (starting at `interval_seconds`; "slow_down" adds 5 seconds for the rest of the poll).
   // Cancellation noticed between attempts answers nothing; during a wait it throws
-  // OperationCancelledException.
+  // OperationCancelled.
   static QCoro::Task<std::optional<OAuthTokenResult>> PollForTokenAsync(
       std::shared_ptr<IHttpClient> client, QString client_id, QString device_code,
       std::int32_t interval_seconds, CancellationToken cancel = {}, QString site_url = {},

@@ -1,7 +1,7 @@
 #include "Infrastructure/Sync/Auth/GitLabOAuth.h"
 
 #include "Common/Exceptions.h"
-#include "Infrastructure/Http/HttpRequestException.h"
+#include "Infrastructure/Http/HttpError.h"
 #include "Infrastructure/Sync/Auth/ForgeOAuthJson.h"
 #include "Infrastructure/Sync/Auth/ForgeTokenExchange.h"
 
@@ -70,12 +70,11 @@ QCoro::Task<DeviceCodeInfo> GitLabOAuth::RequestDeviceCodeAsync(std::shared_ptr<
   const HttpResponse response = co_await oauth::PostFormAsync(
       client, oauth::EndpointUrl(server, QStringLiteral("/oauth/authorize_device")), body, false,
       cancel);
-  if (!response.IsSuccess()) throw HttpRequestException::ForStatus(response.StatusCode);
+  if (!response.IsSuccess()) throw HttpError::ForStatus(response.StatusCode);
   const std::optional<GitLabDeviceCodeResponse> answer =
       GitLabOAuthJsonContext::ReadDeviceCodeResponse(response.Body);
   if (!answer) {
-    throw InvalidOperationException(
-        QStringLiteral("Failed to deserialize GitLab device code response."));
+    throw InvalidStateError(QStringLiteral("Failed to deserialize GitLab device code response."));
   }
   co_return DeviceCodeInfo{
       answer->DeviceCode.value_or(QString()), answer->UserCode.value_or(QString()),

@@ -21,7 +21,7 @@ class GitLabOAuth {
                                    const QString& redirect_uri, const QString& code_challenge,
                                    const QString& state, const QString& scope);
 
-  // Throws InvalidOperationException with the server's answer when it refuses or grants no token.
+  // Throws InvalidStateError with the server's answer when it refuses or grants no token.
   static QCoro::Task<OAuthTokenResult> ExchangeCodeAsync(std::shared_ptr<IHttpClient> client,
                                                          QString server, QString client_id,
                                                          QString code, QString code_verifier,

@@ -19,7 +19,7 @@ class GiteaOAuth {
                                    const QString& redirect_uri, const QString& code_challenge,
                                    const QString& state);
 
-  // Throws InvalidOperationException with the server's answer when it refuses or grants no token.
+  // Throws InvalidStateError with the server's answer when it refuses or grants no token.
   static QCoro::Task<OAuthTokenResult> ExchangeCodeAsync(std::shared_ptr<IHttpClient> client,
                                                          QString server, QString client_id,
                                                          QString code, QString code_verifier,

@@ -2,7 +2,7 @@
 
 #include "Common/Exceptions.h"
 #include "Infrastructure/Git/GitRemoteAddress.h"
-#include "Infrastructure/Http/HttpRequestException.h"
+#include "Infrastructure/Http/HttpError.h"
 
 namespace quintavel::oauth {
 
@@ -27,7 +27,7 @@ QUrl EndpointUrl(const QString& base, const QString& path) {
   const QString scheme = url.scheme().toLower();
   if (!url.isValid() || url.host().isEmpty() ||
       (scheme != QStringLiteral("https") && scheme != QStringLiteral("http"))) {
-    throw ArgumentException(QStringLiteral("'%1' is not a valid server address").arg(base));
+    throw BadArgumentError(QStringLiteral("'%1' is not a valid server address").arg(base));
   }
   return url;
 }
@@ -37,7 +37,7 @@ QCoro::Task<HttpResponse> PostFormAsync(std::shared_ptr<IHttpClient> client, QUr
                                         CancellationToken cancel) {
   const QString address = url.toString();
   if (!git::MaySendToken(address)) {
-    throw ArgumentException(
+    throw BadArgumentError(
         QStringLiteral("Refusing to send sign-in data over unencrypted http to %1. Use an https "
                        "address.")
             .arg(url.host()));
@@ -50,8 +50,8 @@ QCoro::Task<HttpResponse> PostFormAsync(std::shared_ptr<IHttpClient> client, QUr
   request.Body = std::move(body);
   Result<HttpResponse> response = co_await client->SendAsync(std::move(request), cancel);
   if (!response.IsOk()) {
-    if (response.Error().Code == ErrorCode::Cancelled) throw OperationCancelledException();
-    throw HttpRequestException(response.Error().Message);
+    if (response.Error().Code == ErrorCode::Cancelled) throw OperationCancelled();
+    throw HttpError(response.Error().Message);
   }
   co_return std::move(response).Value();
 }

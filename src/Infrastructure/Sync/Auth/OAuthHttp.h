@@ -16,7 +16,7 @@
 namespace quintavel::oauth {
 
 // Waits between device-flow polls; tests pass one that only records the waits. Throws
-// OperationCancelledException when `cancel` fires during the wait.
+// OperationCancelled when `cancel` fires during the wait.
 using DelayFunction = std::function<QCoro::Task<>(std::chrono::milliseconds, CancellationToken)>;
 
 using quintavel::TrimEndSlashes;
@@ -27,14 +27,14 @@ QString EscapeDataString(const QString& text);
 // An application/x-www-form-urlencoded body of the fields in their order.
 QByteArray FormBody(const std::vector<std::pair<QString, QString>>& fields);
 
-// The address of `base` (trailing "/" removed) followed by `path`; throws ArgumentException for
+// The address of `base` (trailing "/" removed) followed by `path`; throws BadArgumentError for
 // an address that is not an absolute http(s) one.
 QUrl EndpointUrl(const QString& base, const QString& path);
 
 // Posts a form to an OAuth endpoint and answers the whole response, whatever its status. Codes,
 // verifiers and tokens only travel encrypted (or to this machine): an http address off the
-// loopback is refused with ArgumentException before anything is sent. A transport failure throws
-// HttpRequestException, a cancellation OperationCancelledException.
+// loopback is refused with BadArgumentError before anything is sent. A transport failure throws
+// HttpError, a cancellation OperationCancelled.
 QCoro::Task<HttpResponse> PostFormAsync(std::shared_ptr<IHttpClient> client, QUrl url,
                                         QByteArray body, bool accept_json,
                                         CancellationToken cancel);

@@ -82,7 +82,7 @@ class DropboxJsonContext {
   static QByteArray Write(const DropboxPathArg& request);
   static QByteArray Write(const DropboxUploadArg& request);
   static QByteArray Write(const DropboxCreateFolderArg& request);
-  // Nothing for JSON null; throws JsonException for a body that is not JSON or has a member of
+  // Nothing for JSON null; throws JsonError for a body that is not JSON or has a member of
   // the wrong type.
   static std::optional<DropboxListFolderResponse> ReadListFolderResponse(QByteArrayView body);
 };

@@ -6,7 +6,7 @@
 
 #include "Application/ValueObjects/SyncCredentialKeys.h"
 #include "Common/Exceptions.h"
-#include "Infrastructure/Http/HttpRequestException.h"
+#include "Infrastructure/Http/HttpError.h"
 #include "Infrastructure/Http/HttpStatusName.h"
 #include "Infrastructure/Sync/Auth/DropboxOAuth.h"
 #include "Infrastructure/Sync/Remotes/DropboxRecords.h"
@@ -161,7 +161,7 @@ QCoro::Task<Result<>> DropboxRemote::RefreshAccessTokenInternalAsync(Cancellatio
       const QString expiry_text = expiry.ToRoundTripString();
       co_await secrets_->SetSecretAsync(access_key, token, cancel);
       co_await secrets_->SetSecretAsync(expiry_key, expiry_text, cancel);
-    } catch (const OperationCancelledException&) {
+    } catch (const OperationCancelled&) {
       throw;
     } catch (const std::exception&) {
     }

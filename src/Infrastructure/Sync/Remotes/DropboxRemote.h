@@ -50,7 +50,7 @@ class DropboxRemote final : public ISyncRemote {
   static QString ReadErrorDetail(const HttpResponse& response);
 
  private:
-  // Throws HttpRequestException for a transport failure, OperationCancelledException when
+  // Throws HttpError for a transport failure, OperationCancelled when
   // cancelled.
   QCoro::Task<HttpResponse> SendWithRetryAsync(RequestFactory factory, CancellationToken cancel);
   QCoro::Task<Result<>> RefreshAccessTokenInternalAsync(CancellationToken cancel);

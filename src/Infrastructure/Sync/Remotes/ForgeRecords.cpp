@@ -31,7 +31,7 @@ std::vector<ForgeFileEntry> ForgeJsonContext::ReadFileEntries(QByteArrayView bod
   if (document.is_null()) return entries;
   const QString root = QStringLiteral("$");
   if (!document.is_array()) {
-    throw JsonException(QStringLiteral("The JSON value at $ is not an array."));
+    throw JsonError(QStringLiteral("The JSON value at $ is not an array."));
   }
   entries.reserve(document.size());
   for (std::size_t i = 0; i < document.size(); ++i) {

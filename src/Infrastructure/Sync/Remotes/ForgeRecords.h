@@ -53,9 +53,9 @@ class ForgeJsonContext {
   static QByteArray Write(const ForgeCreateFileRequest& request);
   static QByteArray Write(const ForgeCreateRepoRequest& request);
   // A directory listing: a JSON array of entries; JSON null reads as no entries. Throws
-  // JsonException for anything else.
+  // JsonError for anything else.
   static std::vector<ForgeFileEntry> ReadFileEntries(QByteArrayView body);
-  // Nothing for JSON null; throws JsonException for a body that is not an object.
+  // Nothing for JSON null; throws JsonError for a body that is not an object.
   static std::optional<ForgeFileContent> ReadFileContent(QByteArrayView body);
 };
 

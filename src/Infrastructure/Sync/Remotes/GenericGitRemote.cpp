@@ -70,7 +70,7 @@ QString PathInside(const QString& folder, const QString& relative) {
   const QString root = QDir::cleanPath(QDir(folder).absolutePath());
   const QString full = QDir::cleanPath(root + u'/' + relative);
   if (relative.isEmpty() || QDir::isAbsolutePath(relative) || !full.startsWith(root + u'/')) {
-    throw ArgumentException(
+    throw BadArgumentError(
         QStringLiteral("Path '%1' is outside the remote's folder").arg(relative));
   }
   return full;

@@ -123,7 +123,7 @@ QCoro::Task<Result<>> GitLabForgeRemote::CreateRepoAsync(CancellationToken cance
     }
     try {
       create.NamespaceId = GitLabJsonContext::ReadNamespaceId(found.Value().Body);
-    } catch (const JsonException& error) {
+    } catch (const JsonError& error) {
       co_return Error{
           code,
           QStringLiteral("The namespace '%1' could not be read: %2").arg(space, error.Message())};

@@ -42,7 +42,7 @@ std::vector<GitLabTreeEntry> GitLabJsonContext::ReadTreeEntries(QByteArrayView b
   std::vector<GitLabTreeEntry> entries;
   if (document.is_null()) return entries;
   if (!document.is_array()) {
-    throw JsonException(QStringLiteral("The JSON value at $ is not an array."));
+    throw JsonError(QStringLiteral("The JSON value at $ is not an array."));
   }
   const QString root = QStringLiteral("$");
   entries.reserve(document.size());

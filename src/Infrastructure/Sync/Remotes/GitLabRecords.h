@@ -54,9 +54,9 @@ class GitLabJsonContext {
   static QByteArray Write(const GitLabCreateProjectRequest& request);
   static QByteArray Write(const GitLabFileRequest& request);
   static QByteArray Write(const GitLabDeleteFileRequest& request);
-  // A JSON array of entries; JSON null reads as none. Throws JsonException for anything else.
+  // A JSON array of entries; JSON null reads as none. Throws JsonError for anything else.
   static std::vector<GitLabTreeEntry> ReadTreeEntries(QByteArrayView body);
-  // The "id" of a namespace answer. Throws JsonException for anything but an object.
+  // The "id" of a namespace answer. Throws JsonError for anything but an object.
   static std::optional<std::int64_t> ReadNamespaceId(QByteArrayView body);
 };
 

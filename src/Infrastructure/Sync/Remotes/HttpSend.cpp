@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "Common/Exceptions.h"
-#include "Infrastructure/Http/HttpRequestException.h"
+#include "Infrastructure/Http/HttpError.h"
 
 namespace quintavel {
 
@@ -11,8 +11,8 @@ QCoro::Task<HttpResponse> SendOnceAsync(IHttpClient& client, HttpRequest request
                                         CancellationToken cancel) {
   Result<HttpResponse> response = co_await client.SendAsync(std::move(request), cancel);
   if (!response.IsOk()) {
-    if (response.Error().Code == ErrorCode::Cancelled) throw OperationCancelledException();
-    throw HttpRequestException(response.Error().Message);
+    if (response.Error().Code == ErrorCode::Cancelled) throw OperationCancelled();
+    throw HttpError(response.Error().Message);
   }
   co_return std::move(response).Value();
 }

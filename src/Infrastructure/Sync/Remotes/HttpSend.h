@@ -14,8 +14,8 @@ namespace quintavel {
 using HttpRequestFactory = std::function<HttpRequest()>;
 
 // One exchange of the HTTP file stores (WebDAV, Dropbox), whose retry loops judge failures as
-// exceptions: the answer whatever its status. Throws HttpRequestException with the transport's
-// message, or OperationCancelledException.
+// exceptions: the answer whatever its status. Throws HttpError with the transport's
+// message, or OperationCancelled.
 QCoro::Task<HttpResponse> SendOnceAsync(IHttpClient& client, HttpRequest request,
                                         CancellationToken cancel);
 

@@ -122,7 +122,7 @@ HttpRequest S3Remote::CreateSignedRequest(const QByteArray& method, const QStrin
                                           const std::optional<QByteArray>& body) const {
   const QUrl endpoint(endpoint_, QUrl::StrictMode);
   if (!endpoint.isValid() || endpoint.isRelative() || endpoint.host().isEmpty()) {
-    throw ArgumentException(QStringLiteral("The S3 endpoint is not an absolute URL: ") + endpoint_);
+    throw BadArgumentError(QStringLiteral("The S3 endpoint is not an absolute URL: ") + endpoint_);
   }
   QString host = endpoint.host();
   const int port = endpoint.port();

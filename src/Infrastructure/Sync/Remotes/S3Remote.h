@@ -47,7 +47,7 @@ class S3Remote final : public ISyncRemote {
   // The object key of a path relative to the remote's root.
   QString GetObjectKey(const QString& relative_path) const;
   // A request for `path` (absolute, not yet encoded) with `query` (already encoded and ordered
-  // by name), signed for `body` (which the caller attaches itself). Throws ArgumentException for
+  // by name), signed for `body` (which the caller attaches itself). Throws BadArgumentError for
   // an endpoint that is not an absolute URL.
   HttpRequest CreateSignedRequest(const QByteArray& method, const QString& path,
                                   const QString& query,

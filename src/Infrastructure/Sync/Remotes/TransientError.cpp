@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "Common/Exceptions.h"
-#include "Infrastructure/Http/HttpRequestException.h"
+#include "Infrastructure/Http/HttpError.h"
 
 namespace quintavel {
 
@@ -13,13 +13,13 @@ bool TransientError::IsTransientHttp(std::exception_ptr error) {
   for (int depth = 0; error && depth < 64; ++depth) {
     try {
       std::rethrow_exception(error);
-    } catch (const HttpRequestException& exception) {
+    } catch (const HttpError& exception) {
       if (exception.StatusCode() == 0) return true;
       error = nullptr;
       if (const auto* nested = dynamic_cast<const std::nested_exception*>(&exception)) {
         error = nested->nested_ptr();
       }
-    } catch (const OperationCancelledException&) {
+    } catch (const OperationCancelled&) {
       return true;
     } catch (const std::ios_base::failure&) {
       return true;

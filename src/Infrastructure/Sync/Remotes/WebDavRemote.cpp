@@ -9,7 +9,7 @@
 
 #include "Application/ValueObjects/SyncCredentialKeys.h"
 #include "Common/Exceptions.h"
-#include "Infrastructure/Http/HttpRequestException.h"
+#include "Infrastructure/Http/HttpError.h"
 #include "Infrastructure/Http/HttpStatusName.h"
 #include "Infrastructure/Sync/Remotes/TransientError.h"
 
@@ -162,8 +162,8 @@ QString WebDavRemote::GetFullUrl(const QString& relative_path) const {
 QUrl WebDavRemote::ToUrl(const QString& full_text) const {
   QUrl url(server_address_, QUrl::TolerantMode);
   if (!url.isValid() || url.isRelative() || url.host().isEmpty()) {
-    throw ArgumentException(QStringLiteral("The WebDAV server address is not an absolute URL: ") +
-                            server_address_);
+    throw BadArgumentError(QStringLiteral("The WebDAV server address is not an absolute URL: ") +
+                           server_address_);
   }
   // The server's part as the user wrote it; everything after it is literal text that QUrl
   // escapes segment by segment.

@@ -55,7 +55,7 @@ class WebDavRemote final : public ISyncRemote {
 
   // Sends the request that `factory` builds, building a new one for each attempt; the answer of
   // the first attempt that gets one, whatever its status. Throws the last transport failure
-  // (HttpRequestException) or OperationCancelledException.
+  // (HttpError) or OperationCancelled.
   QCoro::Task<HttpResponse> SendWithRetryAsync(RequestFactory factory, CancellationToken cancel);
 
   // "WebDav.InsecureAddress": a password that would travel over plain http to another machine.

@@ -167,7 +167,7 @@ QCoro::Task<> AccountsViewModel::LoadAsync() {
         }
       }
     }
-  } catch (const OperationCancelledException&) {
+  } catch (const OperationCancelled&) {
     throw;
   } catch (...) {
     if (generation == load_generation_) SetIsLoading(false);

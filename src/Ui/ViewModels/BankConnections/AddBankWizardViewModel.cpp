@@ -384,7 +384,7 @@ QCoro::Task<> AddBankWizardViewModel::StartRecordingAsync(CancellationToken canc
     QCoro::Task<TeachResult> teach =
         service_->TeachAsync(bank_id, prompt_path, show_debug_info_, pump->Sink(), cancel);
     result = co_await WhileAlive(std::move(teach));
-  } catch (const OperationCancelledException&) {
+  } catch (const OperationCancelled&) {
     if (lifetime.IsCancellationRequested()) throw;
     cancelled = true;
   } catch (...) {
@@ -523,7 +523,7 @@ QCoro::Task<> AddBankWizardViewModel::RunLlmCommandAsync(CancellationToken cance
     output = co_await WhileAlive(std::move(run));
   } catch (const ProcessStartException&) {
     failure = QStringLiteral("Failed to start LLM command");
-  } catch (const OperationCancelledException&) {
+  } catch (const OperationCancelled&) {
     if (lifetime.IsCancellationRequested()) throw;
     cancelled = true;
   } catch (...) {
@@ -657,7 +657,7 @@ QCoro::Task<> AddBankWizardViewModel::TestScriptAsync(CancellationToken cancel) 
     QSet<QString> names;
     for (const auto& [name, value] : std::as_const(variables)) {
       if (names.contains(name)) {
-        throw ArgumentException(
+        throw BadArgumentError(
             QStringLiteral("An item with the same key has already been added. Key: ") + name);
       }
       names.insert(name);
@@ -667,7 +667,7 @@ QCoro::Task<> AddBankWizardViewModel::TestScriptAsync(CancellationToken cancel) 
     QCoro::Task<RunScriptResult> run =
         service_->RunScriptAsync(script_path, folder, pump->Sink(), environment, cancel);
     result = co_await WhileAlive(std::move(run));
-  } catch (const OperationCancelledException&) {
+  } catch (const OperationCancelled&) {
     if (lifetime.IsCancellationRequested()) throw;
     cancelled = true;
   } catch (...) {
@@ -722,7 +722,7 @@ QCoro::Task<> AddBankWizardViewModel::InstallScriptAsync(CancellationToken cance
   try {
     QCoro::Task<QString> save = service_->SaveScriptAsync(bank_id, llm_response_, cancel);
     path = co_await WhileAlive(std::move(save));
-  } catch (const OperationCancelledException& error) {
+  } catch (const OperationCancelled& error) {
     if (lifetime.IsCancellationRequested()) throw;
     failure = ExceptionMessage(error);
   } catch (...) {

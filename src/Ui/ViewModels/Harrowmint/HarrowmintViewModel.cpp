@@ -173,7 +173,7 @@ QCoro::Task<> HarrowmintViewModel::LoadAsync() {
         journal_accounts_ = std::move(accounts);
         UpdateAvailableAccountNames();
       }
-    } catch (const OperationCancelledException&) {
+    } catch (const OperationCancelled&) {
       throw;
     } catch (...) {
       // The previous accounts and names stay.
@@ -182,7 +182,7 @@ QCoro::Task<> HarrowmintViewModel::LoadAsync() {
     std::optional<QDate> earliest;
     try {
       earliest = co_await WhileAlive(services_.Records->GetEarliestDateAsync(LifetimeToken()));
-    } catch (const OperationCancelledException&) {
+    } catch (const OperationCancelled&) {
       throw;
     } catch (...) {
       earliest.reset();
@@ -512,7 +512,7 @@ QCoro::Task<> HarrowmintViewModel::SyncSelectedAsync() {
     SetReview(review);
     try {
       co_await WhileAlive(review->LoadApplyRulesSettingAsync());
-    } catch (const OperationCancelledException&) {
+    } catch (const OperationCancelled&) {
       // The review (or the screen) went away meanwhile.
     }
   } catch (...) {

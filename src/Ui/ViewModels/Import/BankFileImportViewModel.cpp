@@ -117,7 +117,7 @@ QCoro::Task<> BankFileImportViewModel::EnsureAccountsAsync() {
     if (!accounts || accounts->empty()) co_return;
     account_cache_ = *accounts;
     OnPropertyChanged(QStringLiteral("AvailableAccountNames"));
-  } catch (const OperationCancelledException&) {
+  } catch (const OperationCancelled&) {
     throw;
   } catch (...) {
     // The account box then offers nothing; a later need tries again.

@@ -139,7 +139,7 @@ QCoro::Task<QStringList> HledgerImportViewModel::TargetNamesAsync() {
           WhileAlive(services_.Accounts->GetAllAsync(LifetimeToken()));
       const std::shared_ptr<const std::vector<Account>> all = co_await std::move(read);
       if (all) accounts = *all;
-    } catch (const OperationCancelledException&) {
+    } catch (const OperationCancelled&) {
       throw;
     } catch (...) {
       // The step then suggests nothing and marks every target new.

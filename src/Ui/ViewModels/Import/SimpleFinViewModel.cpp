@@ -94,7 +94,7 @@ QCoro::Task<> SimpleFinViewModel::LoadCoreAsync() {
           journal_accounts_ = *all;
           UpdateAvailableAccountNames();
         }
-      } catch (const OperationCancelledException&) {
+      } catch (const OperationCancelled&) {
         throw;
       } catch (...) {
         // Without the journal's accounts nothing is offered; the page still works.
@@ -120,7 +120,7 @@ QCoro::Task<> SimpleFinViewModel::LoadCoreAsync() {
             QCoro::Task<std::optional<QDate>> read_earliest =
                 WhileAlive(services_.Records->GetEarliestDateAsync(LifetimeToken()));
             earliest = co_await std::move(read_earliest);
-          } catch (const OperationCancelledException&) {
+          } catch (const OperationCancelled&) {
             throw;
           } catch (...) {
             earliest = std::nullopt;
@@ -400,7 +400,7 @@ QCoro::Task<> SimpleFinViewModel::SyncSelectedAsync() {
     try {
       QCoro::Task<Result<Unit>> save = SaveMappingsInternalAsync();
       co_await std::move(save);
-    } catch (const OperationCancelledException&) {
+    } catch (const OperationCancelled&) {
       throw;
     } catch (...) {
       // Passed over (see above): the fetch goes ahead.

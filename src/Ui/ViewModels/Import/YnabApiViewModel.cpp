@@ -84,7 +84,7 @@ QCoro::Task<> YnabApiViewModel::LoadCoreAsync() {
               QCoro::Task<std::optional<QDate>> read_earliest =
                   WhileAlive(record_repo_->GetEarliestDateAsync(LifetimeToken()));
               earliest = co_await std::move(read_earliest);
-            } catch (const OperationCancelledException&) {
+            } catch (const OperationCancelled&) {
               throw;
             } catch (...) {
               earliest = std::nullopt;

@@ -79,7 +79,7 @@ QString ImportReviewViewModel::EnsureCategoryPrefix(const std::optional<QString>
 
 void ImportReviewViewModel::LoadAccount(int index) {
   if (index < 0 || index >= static_cast<int>(accounts_.size())) {
-    throw ArgumentOutOfRangeException(QStringLiteral("No account at index %1").arg(index));
+    throw OutOfRangeError(QStringLiteral("No account at index %1").arg(index));
   }
   SaveCollapseState();
   DetachRowHandlers();
@@ -488,7 +488,7 @@ QCoro::Task<> ImportReviewViewModel::LoadAccountNamesAsync() {
     QCoro::Task<std::shared_ptr<const std::vector<Account>>> task =
         WhileAlive(account_repo_->GetAllAsync(LifetimeToken()));
     accounts = co_await std::move(task);
-  } catch (const OperationCancelledException&) {
+  } catch (const OperationCancelled&) {
     throw;
   } catch (const std::exception&) {
     co_return;  // the lists stay empty
@@ -506,7 +506,7 @@ QCoro::Task<> ImportReviewViewModel::LoadCategoryNamesAsync() {
     QCoro::Task<std::vector<Account>> task =
         WhileAlive(account_repo_->GetExpenseCategoriesAsync(LifetimeToken()));
     categories = co_await std::move(task);
-  } catch (const OperationCancelledException&) {
+  } catch (const OperationCancelled&) {
     throw;
   } catch (const std::exception&) {
     co_return;
@@ -567,7 +567,7 @@ std::vector<std::vector<ImportReviewRowViewModel*>> ImportReviewViewModel::RowsT
       reconciled.Rows = *data.PreReconciledRows;
     } else {
       reconciled = Reconcile(data, fuzzy_match_days_);
-      if (reconciled.Error) throw InvalidOperationException(*reconciled.Error);
+      if (reconciled.Error) throw InvalidStateError(*reconciled.Error);
     }
     const FilterWindow window{data.FilterStartDate, data.FilterEndDate};
     for (std::size_t i = 0; i < reconciled.Rows->size(); ++i) {
@@ -681,7 +681,7 @@ QCoro::Task<bool> ImportReviewViewModel::ApplyAsync() {
       const std::size_t total =
           changes.Updates.size() + changes.Deletions.size() + changes.Additions.size();
       if (total > 0 || base.BeforeRecords) {
-        if (!record_repo_) throw InvalidOperationException(QStringLiteral("No journal loaded"));
+        if (!record_repo_) throw InvalidStateError(QStringLiteral("No journal loaded"));
         QString message =
             QStringLiteral("Import ") + QString::number(total) + QStringLiteral(" records");
         // Without a step of the importer's, the plain change set.
@@ -762,7 +762,7 @@ QCoro::Task<> ImportReviewViewModel::LoadRulesAsync() {
           WhileAlive(rules_repo_->LoadAsync(LifetimeToken()));
       Result<std::vector<AutomationRule>> loaded = co_await std::move(load);
       if (loaded.IsOk()) rules = std::move(loaded).Value();
-    } catch (const OperationCancelledException&) {
+    } catch (const OperationCancelled&) {
       throw;
     } catch (const std::exception&) {
       // Rules that cannot be read count as none.

@@ -109,7 +109,7 @@ QCoro::Task<> AddPriceViewModel::SaveAsync(Price price) {
   try {
     PriceSaver saver = saver_;
     saved = co_await WhileAlive(saver(price));
-  } catch (const OperationCancelledException&) {
+  } catch (const OperationCancelled&) {
     throw;
   } catch (...) {
     saved = Error::FromException(std::current_exception());

@@ -296,7 +296,7 @@ QCoro::Task<> PlanViewModel::LoadAsync() {
     }
     emit rowsReloaded();
     SetIsLoading(false);
-  } catch (const OperationCancelledException&) {
+  } catch (const OperationCancelled&) {
     throw;
   } catch (...) {
     if (is_latest()) SetIsLoading(false);
@@ -780,7 +780,7 @@ QCoro::Task<> PlanViewModel::FetchPricesAsync() {
   PriceFetchResult result;
   try {
     result = co_await WhileAlive(prices->FetchMissingAsync(LifetimeToken()));
-  } catch (const OperationCancelledException&) {
+  } catch (const OperationCancelled&) {
     throw;
   } catch (...) {
     SetIsLoading(false);

@@ -273,7 +273,7 @@ QCoro::Task<> RecordsViewModel::LoadAsync() {
       }
     }
     co_await WhileAlive(RefreshRecordListAsync());
-  } catch (const OperationCancelledException&) {
+  } catch (const OperationCancelled&) {
     throw;
   } catch (...) {
     SetIsLoading(false);

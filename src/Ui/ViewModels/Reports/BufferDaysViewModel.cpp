@@ -146,7 +146,7 @@ QCoro::Task<> BufferDaysViewModel::SaveSettingsAndRecalculateAsync(int months, b
     stored_lookback_index_ = IndexForMonths(months);
     stored_exclude_credit_cards_ = exclude;
     co_await CalculateBufferingAsync();
-  } catch (const OperationCancelledException&) {
+  } catch (const OperationCancelled&) {
     co_return;
   } catch (...) {
     SetErrorMessage(ExceptionMessage(std::current_exception()));

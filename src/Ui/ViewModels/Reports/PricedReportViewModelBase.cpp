@@ -48,7 +48,7 @@ QCoro::Task<> PricedReportViewModelBase::FetchPrices() {
     fetched = co_await WhileAlive(prices->FetchMissingAsync(LifetimeToken()));
     // A load ends quietly when the report goes; the wait says so before anything is touched.
     co_await WhileAlive(LoadAsync());
-  } catch (const OperationCancelledException&) {
+  } catch (const OperationCancelled&) {
     throw;
   } catch (...) {
     SetIsLoading(false);

@@ -72,7 +72,7 @@ QCoro::Task<> ReflectViewModel::LoadReportAsync(int index) {
   } catch (const ViewModelDestroyedException&) {
     // The hub went away: nothing is left to show it on.
     throw;
-  } catch (const OperationCancelledException&) {
+  } catch (const OperationCancelled&) {
     // A report that cancelled its own load has nothing to show.
   } catch (...) {
     // One report's fault stays with that report; whoever awaited the hub (a journal load, the

@@ -28,7 +28,7 @@ QCoro::Task<> ReportViewModelBase::LoadAsync() {
       const ReportSwap swap = co_await WhileAlive(std::move(computing));
       if (IsNewestLoad(generation) && swap) swap();
     }
-  } catch (const OperationCancelledException&) {
+  } catch (const OperationCancelled&) {
     // The report is gone; nothing is left to show the outcome on.
     co_return;
   } catch (...) {

@@ -561,7 +561,7 @@ QCoro::Task<> RulesViewModel::FinishRunAsync(QCoro::Task<Result<int>> run, Cance
     if (!result.IsOk() && !cancelled) SetErrorMessage(failure_prefix + result.Error().Message);
   } catch (const ViewModelDestroyedException&) {
     throw;
-  } catch (const OperationCancelledException&) {
+  } catch (const OperationCancelled&) {
     // Stopped by something other than the user's Cancel: pass it on.
     if (!cancel.IsCancellationRequested()) throw;
     // The user's Cancel: what the rules before it wrote stays written and committed.

@@ -111,7 +111,7 @@ QCoro::Task<> SettingsViewModel::RunQueuedAsync(std::function<QCoro::Task<>()> w
   try {
     QCoro::Task<> writing = write();
     co_await WhileAlive(std::move(writing));
-  } catch (const OperationCancelledException&) {
+  } catch (const OperationCancelled&) {
     throw;
   } catch (...) {
     // The writes that report their failure catch it themselves; the others report nothing.
@@ -207,7 +207,7 @@ QCoro::Task<> SettingsViewModel::LoadAsync() {
                 QStringLiteral("SelectedAutoFetchIntervalIndex"));
 
     OnUpdateStateChanged();
-  } catch (const OperationCancelledException&) {
+  } catch (const OperationCancelled&) {
     throw;
   } catch (...) {
     SetIsLoading(false);
@@ -287,7 +287,7 @@ QCoro::Task<> SettingsViewModel::SaveCurrencyAsync(CurrencyConfig config) {
     std::exception_ptr published;
     try {
       co_await WhileAlive(bus_->PublishCore(changed));
-    } catch (const OperationCancelledException&) {
+    } catch (const OperationCancelled&) {
       throw;
     } catch (...) {
       published = std::current_exception();

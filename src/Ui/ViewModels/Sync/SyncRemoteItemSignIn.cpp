@@ -103,7 +103,7 @@ QCoro::Task<> SyncRemoteItemViewModel::StartForgeOAuthAsync() {
     }
   } catch (const ViewModelDestroyedException&) {
     throw;
-  } catch (const OperationCancelledException&) {
+  } catch (const OperationCancelled&) {
     // A cancelled sign-in has nothing to show.
   } catch (...) {
     SetErrorMessage(QStringLiteral("OAuth failed: ") + ExceptionMessage(std::current_exception()));
@@ -118,7 +118,7 @@ QCoro::Task<> SyncRemoteItemViewModel::StartDeviceFlowAsync(QString forge, QStri
                                                             QString client_id,
                                                             CancellationToken cancel) {
   const std::shared_ptr<IGitForgeOAuthService> oauth = services_.ForgeOAuth;
-  if (!oauth) throw InvalidOperationException(QStringLiteral("Sign-in is not available"));
+  if (!oauth) throw InvalidStateError(QStringLiteral("Sign-in is not available"));
   const DeviceCodeInfo info =
       co_await WhileAlive(oauth->StartDeviceFlowAsync(forge, server, client_id, cancel));
   SetDeviceFlowUserCode(info.UserCode);
@@ -142,7 +142,7 @@ QCoro::Task<> SyncRemoteItemViewModel::StartRedirectFlowAsync(QString forge, QSt
                                                               QString client_id,
                                                               CancellationToken cancel) {
   const std::shared_ptr<IGitForgeOAuthService> oauth = services_.ForgeOAuth;
-  if (!oauth) throw InvalidOperationException(QStringLiteral("Sign-in is not available"));
+  if (!oauth) throw InvalidStateError(QStringLiteral("Sign-in is not available"));
   const OAuthRedirectFlowInfo flow =
       co_await WhileAlive(oauth->PrepareRedirectFlowAsync(forge, server, client_id, cancel));
   SetVerificationUri(flow.AuthorizeUrl);
@@ -210,7 +210,7 @@ QCoro::Task<> SyncRemoteItemViewModel::SubmitDropboxAuthCodeAsync() {
   const QString code = dropbox_auth_code_.trimmed();
   const QString verifier = *dropbox_verifier_;
   try {
-    if (!oauth) throw InvalidOperationException(QStringLiteral("Sign-in is not available"));
+    if (!oauth) throw InvalidStateError(QStringLiteral("Sign-in is not available"));
     const std::optional<DropboxOAuthResult> tokens =
         co_await WhileAlive(oauth->ExchangeCodeAsync(code, verifier, LifetimeToken()));
     if (!tokens) {
@@ -241,7 +241,7 @@ QCoro::Task<> SyncRemoteItemViewModel::SubmitDropboxAuthCodeAsync() {
     SetSuccessMessage(QStringLiteral("Connected to Dropbox"));
   } catch (const ViewModelDestroyedException&) {
     throw;
-  } catch (const OperationCancelledException&) {
+  } catch (const OperationCancelled&) {
     // A cancelled sign-in has nothing to show.
   } catch (...) {
     SetErrorMessage(QStringLiteral("OAuth failed: ") + ExceptionMessage(std::current_exception()));

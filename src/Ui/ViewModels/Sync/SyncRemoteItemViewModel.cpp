@@ -43,7 +43,7 @@ class CardResolver final : public IConflictResolver {
   explicit CardResolver(SyncRemoteItemViewModel* card) : card_(card) {}
   QCoro::Task<std::vector<FileConflictResolution>> ResolveDetailedAsync(
       std::vector<FileConflictAnalysis> analyses, CancellationToken cancel) override {
-    if (!card_) throw OperationCancelledException();
+    if (!card_) throw OperationCancelled();
     return card_->ResolveDetailedAsync(std::move(analyses), std::move(cancel));
   }
 
@@ -354,7 +354,7 @@ QCoro::Task<> SyncRemoteItemViewModel::SaveCredentialsAsync(SyncConfig config) {
     // Going on would report the save as done (or the test as lacking a token) while the remote
     // has nothing to sign in with.
     if (!stored) {
-      throw InvalidOperationException(QStringLiteral(
+      throw InvalidStateError(QStringLiteral(
           "The system keychain did not store the credentials. Check that a keyring is running "
           "and unlocked, then try again."));
     }
@@ -423,7 +423,7 @@ QCoro::Task<> SyncRemoteItemViewModel::TestConnectionAsync() {
     }
   } catch (const ViewModelDestroyedException&) {
     throw;
-  } catch (const OperationCancelledException&) {
+  } catch (const OperationCancelled&) {
     // A cancelled test has nothing to show.
   } catch (...) {
     SetErrorMessage(QStringLiteral("Connection test failed: ") +
@@ -452,7 +452,7 @@ QCoro::Task<> SyncRemoteItemViewModel::SaveConfigAsync() {
     SetSuccessMessage(QStringLiteral("Configuration saved"));
   } catch (const ViewModelDestroyedException&) {
     throw;
-  } catch (const OperationCancelledException&) {
+  } catch (const OperationCancelled&) {
     // A cancelled save has nothing to show.
   } catch (...) {
     SetErrorMessage(QStringLiteral("Save failed: ") + ExceptionMessage(std::current_exception()));
@@ -523,7 +523,7 @@ QCoro::Task<> SyncRemoteItemViewModel::SyncNowAsync() {
     }
   } catch (const ViewModelDestroyedException&) {
     throw;
-  } catch (const OperationCancelledException&) {
+  } catch (const OperationCancelled&) {
     SetStatus(QStringLiteral("Sync cancelled"));
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
@@ -577,7 +577,7 @@ QCoro::Task<> SyncRemoteItemViewModel::LoadLastSyncTimeAsync() {
     const std::optional<QString> stored =
         co_await WhileAlive(secrets->GetSecretAsync(key, LifetimeToken()));
     if (stored && !stored->isEmpty()) SetLastSyncTime(*stored);
-  } catch (const OperationCancelledException&) {
+  } catch (const OperationCancelled&) {
     throw;
   } catch (...) {
     // A background read: the card shows "Never".

@@ -297,7 +297,7 @@ class SyncRemoteItemViewModel : public ViewModelBase, public IConflictResolver {
   void CheckDirty();
   void TakeSnapshot();
   void ApplyCorsProxy();
-  // Throws InvalidOperationException when the keychain refuses one of them.
+  // Throws InvalidStateError when the keychain refuses one of them.
   QCoro::Task<> SaveCredentialsAsync(SyncConfig config);
   // Empties every secret-store entry of the remote `id` (credentials, tokens, expiries, the last
   // sync time): a deleted remote leaves none behind.

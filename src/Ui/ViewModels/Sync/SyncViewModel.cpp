@@ -286,7 +286,7 @@ QCoro::Task<> SyncViewModel::OnChildClone(SyncRemoteItemViewModel* card) {
     // are not the clone's to remove.
     keep_folder =
         cloned.IsOk() || cloned.Error().Code == ErrorCode::Clone::Code(QStringLiteral("NotEmpty"));
-    if (!guarded) throw OperationCancelledException();
+    if (!guarded) throw OperationCancelled();
     if (!cloned.IsOk()) {
       guarded->ShowFailure(cloned.Error(), config, SyncRemoteItemViewModel::Action::Clone);
     } else {
@@ -300,7 +300,7 @@ QCoro::Task<> SyncViewModel::OnChildClone(SyncRemoteItemViewModel* card) {
         SetIsCloneMode(false);
       }
     }
-  } catch (const OperationCancelledException&) {
+  } catch (const OperationCancelled&) {
     // A cancelled clone or a screen that went away: nothing to show.
   } catch (...) {
     if (guarded) {

@@ -89,7 +89,7 @@ TEST(FlowValuationTest, RawAmountNeedsAnAmountWhileConversionDoesNot) {
       D("-110"));
   EXPECT_THROW(
       FlowValuation::CalculateValueOrRaw(record, record.Postings->at(1), false, "USD", &kMarket),
-      InvalidOperationException);
+      InvalidStateError);
 }
 
 TEST(ValuationResultTest, ConvertsEachNonzeroCommodityAndListsTheUnpriced) {

@@ -97,7 +97,7 @@ TEST(YnabCsvTest, TheDecimalMarkIsFoundOverAllAmounts) {
   EXPECT_EQ(DetectAmounts({u"1.234.567"}).DecimalMark(), u',');
   EXPECT_EQ(DetectAmounts({u"1,234,567"}).DecimalMark(), u'.');
   EXPECT_EQ(DetectAmounts({u"¥1,500", u"¥800"}).DecimalMark(), u'.');
-  EXPECT_THROW(DetectAmounts({u"$5.00", u"€5,00"}), FormatException);
+  EXPECT_THROW(DetectAmounts({u"$5.00", u"€5,00"}), TextFormatError);
 }
 
 QDate DetectAndRead(std::initializer_list<const char16_t*> texts, const char16_t* read) {
@@ -124,14 +124,14 @@ TEST(YnabCsvTest, DatesThatCannotBeTold) {
   try {
     DateOrder::Detect(cells);
     FAIL() << "an ambiguous file was read";
-  } catch (const FormatException& error) {
+  } catch (const TextFormatError& error) {
     EXPECT_TRUE(error.Message().contains(QStringLiteral("\"03/04/2026\" (line 2)")))
         << error.Message().toStdString();
   }
   std::vector<QString> mixed{QStringLiteral("31/03/2026"), QStringLiteral("03/31/2026")};
   cells.clear();
   for (const QString& text : mixed) cells.push_back({text, QStringLiteral("x")});
-  EXPECT_THROW(DateOrder::Detect(cells), FormatException);
+  EXPECT_THROW(DateOrder::Detect(cells), TextFormatError);
   EXPECT_FALSE(DateOrder(true).Parse(u"31/02/2026").has_value());
   EXPECT_FALSE(DateOrder(true).Parse(u"Mar 3rd").has_value());
 }

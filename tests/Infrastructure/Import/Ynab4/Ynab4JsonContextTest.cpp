@@ -107,7 +107,7 @@ TEST(Ynab4JsonContextTest, WhatFailsTheRead) {
     try {
       Ynab4JsonContext::ReadBudget(c.json);
       ADD_FAILURE() << "read without failure";
-    } catch (const FormatException& error) {
+    } catch (const TextFormatError& error) {
       EXPECT_TRUE(error.Message().contains(QString::fromUtf8(c.message)))
           << error.Message().toStdString();
     }
@@ -119,7 +119,7 @@ TEST(Ynab4JsonContextTest, NestingIsLimited) {
   for (int i = 0; i < 100; ++i) deep += '[';
   for (int i = 0; i < 100; ++i) deep += ']';
   deep += '}';
-  EXPECT_THROW(Ynab4JsonContext::ReadBudget(deep), FormatException);
+  EXPECT_THROW(Ynab4JsonContext::ReadBudget(deep), TextFormatError);
 }
 
 }  // namespace

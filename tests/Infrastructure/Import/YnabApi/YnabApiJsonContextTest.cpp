@@ -60,10 +60,10 @@ TEST(YnabApiJsonContextTest, WhatFailsTheRead) {
       "{\"data\": {} /* no */}",
   };
   for (const char* body : bodies) {
-    EXPECT_THROW(YnabApiJsonContext::Read<YnabTransactionsResponse>(body), FormatException) << body;
+    EXPECT_THROW(YnabApiJsonContext::Read<YnabTransactionsResponse>(body), TextFormatError) << body;
   }
   EXPECT_THROW(YnabApiJsonContext::Read<YnabMonthDetailResponse>(R"({"data": {"month": []}})"),
-               FormatException);
+               TextFormatError);
 }
 
 }  // namespace

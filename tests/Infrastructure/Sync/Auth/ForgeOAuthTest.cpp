@@ -8,7 +8,7 @@
 
 #include "Common/JsonWriter.h"
 #include "Infrastructure/Http/HttpClientFactory.h"
-#include "Infrastructure/Http/HttpRequestException.h"
+#include "Infrastructure/Http/HttpError.h"
 #include "Infrastructure/Sync/Auth/GitHubOAuth.h"
 #include "Infrastructure/Sync/Auth/GitLabOAuth.h"
 #include "Infrastructure/Sync/Auth/GiteaOAuth.h"
@@ -108,7 +108,7 @@ TEST_F(ForgeOAuthTest, DevicePollFailsOnABodyThatIsNotJson) {
   EXPECT_THROW(
       WaitFor(GitHubOAuth::PollForTokenAsync(Client(), QStringLiteral("c"), QStringLiteral("d"), 5,
                                              {}, Base(), RecordingDelay())),
-      JsonException);
+      JsonError);
 }
 
 TEST_F(ForgeOAuthTest, GitLabDevicePollTreats428AsNotYet) {
@@ -139,7 +139,7 @@ TEST_F(ForgeOAuthTest, DeviceCodeRequestFailsOnAStatusOrANullBody) {
     WaitFor(GitHubOAuth::RequestDeviceCodeAsync(Client(), QStringLiteral("c"),
                                                 QStringLiteral("repo"), {}, Base()));
     ADD_FAILURE() << "no failure";
-  } catch (const HttpRequestException& error) {
+  } catch (const HttpError& error) {
     EXPECT_EQ(error.StatusCode(), 404);
     EXPECT_EQ(error.Message(),
               QStringLiteral("Response status code does not indicate success: 404 (Not Found)."));
@@ -150,7 +150,7 @@ TEST_F(ForgeOAuthTest, DeviceCodeRequestFailsOnAStatusOrANullBody) {
     WaitFor(GitLabOAuth::RequestDeviceCodeAsync(Client(), Base(), QStringLiteral("c"),
                                                 QStringLiteral("read_repository"), {}));
     ADD_FAILURE() << "no failure";
-  } catch (const InvalidOperationException& error) {
+  } catch (const InvalidStateError& error) {
     EXPECT_EQ(error.Message(),
               QStringLiteral("Failed to deserialize GitLab device code response."));
   }
@@ -240,7 +240,7 @@ TEST_F(ForgeOAuthTest, CodeExchangesReportTheServersAnswer) {
       try {
         WaitFor(exchange());
         ADD_FAILURE() << c.name << " did not fail";
-      } catch (const InvalidOperationException& error) {
+      } catch (const InvalidStateError& error) {
         EXPECT_EQ(error.Message(), prefix + c.gitlab_failure) << c.name;
       }
     }
@@ -280,11 +280,11 @@ TEST_F(ForgeOAuthTest, TokensAndCodesAreNeverSentOverPlainHttpToAnotherMachine) 
   EXPECT_THROW(
       WaitFor(GitLabOAuth::RefreshTokenAsync(Client(), QStringLiteral("http://gitlab.example"),
                                              QStringLiteral("c"), QStringLiteral("r"))),
-      ArgumentException);
+      BadArgumentError);
   EXPECT_THROW(WaitFor(GiteaOAuth::ExchangeCodeAsync(
                    Client(), QStringLiteral("http://192.0.2.7:3000"), QStringLiteral("c"),
                    QStringLiteral("code"), QStringLiteral("v"), QStringLiteral("https://r"))),
-               ArgumentException);
+               BadArgumentError);
   EXPECT_EQ(server_.RequestCount(), 0);
 }
 

@@ -56,7 +56,7 @@ class OAuthCallbackListenerTest : public ::testing::Test {
     FireAndForget([](QCoro::Task<QString> t, std::shared_ptr<Outcome> out) -> QCoro::Task<> {
       try {
         out->code = co_await std::move(t);
-      } catch (const OperationCancelledException&) {
+      } catch (const OperationCancelled&) {
         out->cancelled = true;
       } catch (const std::exception& e) {
         out->error = QString::fromUtf8(e.what());
@@ -221,7 +221,7 @@ TEST_F(OAuthCallbackListenerTest, CancellingEndsTheWaitCancelledAndFreesThePort)
   try {
     (void)listener_.WaitForCodeAsync(QStringLiteral("s"));
     FAIL() << "a wait without a new start must fail";
-  } catch (const InvalidOperationException& e) {
+  } catch (const InvalidStateError& e) {
     EXPECT_STREQ(e.what(), "Call StartAndGetRedirectUriAsync first.");
   }
 }

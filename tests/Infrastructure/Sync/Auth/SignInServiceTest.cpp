@@ -125,7 +125,7 @@ TEST_F(ForgeSignInTest, UnsupportedForgesAreRefusedWithTheNameAsGiven) {
     WaitFor(
         service_->PrepareRedirectFlowAsync(QStringLiteral("github"), Base(), QStringLiteral("c")));
     FAIL() << "github has no redirect flow";
-  } catch (const ArgumentException& e) {
+  } catch (const BadArgumentError& e) {
     EXPECT_STREQ(e.what(), "Redirect flow not supported for forge: github");
   }
   // No listener was ever opened for it.
@@ -134,12 +134,12 @@ TEST_F(ForgeSignInTest, UnsupportedForgesAreRefusedWithTheNameAsGiven) {
   try {
     WaitFor(service_->StartDeviceFlowAsync(QStringLiteral("Gitea"), Base(), QStringLiteral("c")));
     FAIL() << "gitea has no device flow";
-  } catch (const ArgumentException& e) {
+  } catch (const BadArgumentError& e) {
     EXPECT_STREQ(e.what(), "Device flow not supported for forge: Gitea");
   }
   EXPECT_THROW(WaitFor(service_->PollDeviceFlowAsync(QStringLiteral("bitbucket"), Base(),
                                                      QStringLiteral("c"), QStringLiteral("d"), 5)),
-               ArgumentException);
+               BadArgumentError);
   EXPECT_EQ(server_.RequestCount(), 0);
 }
 
@@ -155,7 +155,7 @@ TEST_F(ForgeSignInTest, ACancelledOrRefusedRedirectFlowLeavesNoPortOpen) {
           co_await service->CompleteRedirectFlowAsync(QStringLiteral("gitea"), QString(),
                                                       QStringLiteral("c"), QStringLiteral("v"),
                                                       QStringLiteral("r"), token);
-        } catch (const OperationCancelledException&) {
+        } catch (const OperationCancelled&) {
           *out = true;
         }
       }(service_.get(), cancel.Token(), &cancelled));
@@ -175,7 +175,7 @@ TEST_F(ForgeSignInTest, ACancelledOrRefusedRedirectFlowLeavesNoPortOpen) {
                                                   QStringLiteral("c"), QStringLiteral("v"),
                                                   QStringLiteral("r"));
       *out = QStringLiteral("no failure");
-    } catch (const InvalidOperationException& e) {
+    } catch (const InvalidStateError& e) {
       *out = QString::fromUtf8(e.what());
     }
   }(service_.get(), &failure));

@@ -70,9 +70,9 @@ TEST(ForgeRecordsTest, ListingsReadExactNamesAndSkipTheRest) {
   EXPECT_EQ(entries[2].Size, 0);
 
   EXPECT_TRUE(ForgeJsonContext::ReadFileEntries("null").empty());
-  EXPECT_THROW(ForgeJsonContext::ReadFileEntries(R"({"message":"Not Found"})"), JsonException);
-  EXPECT_THROW(ForgeJsonContext::ReadFileEntries(R"([{"size":"12"}])"), JsonException);
-  EXPECT_THROW(ForgeJsonContext::ReadFileEntries("<html>"), JsonException);
+  EXPECT_THROW(ForgeJsonContext::ReadFileEntries(R"({"message":"Not Found"})"), JsonError);
+  EXPECT_THROW(ForgeJsonContext::ReadFileEntries(R"([{"size":"12"}])"), JsonError);
+  EXPECT_THROW(ForgeJsonContext::ReadFileEntries("<html>"), JsonError);
 }
 
 TEST(ForgeRecordsTest, DropboxListingPagesReadTheirDefaults) {

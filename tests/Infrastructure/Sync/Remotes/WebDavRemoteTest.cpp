@@ -12,7 +12,7 @@
 #include <system_error>
 
 #include "Infrastructure/Http/HttpClientFactory.h"
-#include "Infrastructure/Http/HttpRequestException.h"
+#include "Infrastructure/Http/HttpError.h"
 #include "Infrastructure/Http/HttpStatusName.h"
 #include "Infrastructure/Sync/Remotes/TransientError.h"
 #include "Infrastructure/Sync/Remotes/WebDavRemote.h"
@@ -203,18 +203,17 @@ std::exception_ptr Nested(std::exception_ptr inner) {
 
 TEST(TransientErrorTest, TransportFailuresAndTheirWrappersCountStatusesAndMistakesDoNot) {
   const std::pair<std::exception_ptr, bool> cases[] = {
-      {std::make_exception_ptr(HttpRequestException(QStringLiteral("Connection refused"))), true},
-      {std::make_exception_ptr(HttpRequestException::ForStatus(503)), false},
-      {std::make_exception_ptr(OperationCancelledException()), true},
+      {std::make_exception_ptr(HttpError(QStringLiteral("Connection refused"))), true},
+      {std::make_exception_ptr(HttpError::ForStatus(503)), false},
+      {std::make_exception_ptr(OperationCancelled()), true},
       {std::make_exception_ptr(std::ios_base::failure("unexpected end of stream")), true},
       {std::make_exception_ptr(
            std::system_error(std::make_error_code(std::errc::connection_reset))),
        true},
       {Nested(std::make_exception_ptr(std::ios_base::failure("read failed"))), true},
-      {Nested(Nested(std::make_exception_ptr(HttpRequestException(QStringLiteral("reset"))))),
-       true},
-      {std::make_exception_ptr(ArgumentException(QStringLiteral("bad address"))), false},
-      {Nested(std::make_exception_ptr(ArgumentException(QStringLiteral("bad address")))), false},
+      {Nested(Nested(std::make_exception_ptr(HttpError(QStringLiteral("reset"))))), true},
+      {std::make_exception_ptr(BadArgumentError(QStringLiteral("bad address"))), false},
+      {Nested(std::make_exception_ptr(BadArgumentError(QStringLiteral("bad address")))), false},
       {std::make_exception_ptr(42), false}};
   int index = 0;
   for (const auto& [error, transient] : cases) {

@@ -41,7 +41,7 @@ class GatedPriceRepo final : public IPriceRepo {
   void FailWith(QString message) { failure_ = std::move(message); }
 
   QCoro::Task<std::shared_ptr<const std::vector<Price>>> GetPricesAsync() override {
-    if (!failure_.isEmpty()) throw InvalidOperationException(failure_);
+    if (!failure_.isEmpty()) throw InvalidStateError(failure_);
     if (auto held = std::exchange(held_, nullptr)) {
       held_waiting_ = held;
       co_await held->Task();

@@ -39,10 +39,10 @@ class FailingSaves final : public ISettingsService {
     return inner_->LoadAsync(std::move(cancel));
   }
   QCoro::Task<> SaveAsync(Settings, CancellationToken) override {
-    throw InvalidOperationException(QStringLiteral("The settings file is read-only."));
+    throw InvalidStateError(QStringLiteral("The settings file is read-only."));
   }
   QCoro::Task<Settings> UpdateAsync(std::function<Settings(Settings)>, CancellationToken) override {
-    throw InvalidOperationException(QStringLiteral("The settings file is read-only."));
+    throw InvalidStateError(QStringLiteral("The settings file is read-only."));
   }
 
  private:

@@ -326,7 +326,7 @@ TEST_F(NetWorthReportTest, AReportDestroyedWhileAFetchReloadsEndsTheFetchWithout
   report.reset();
   prices_->Release();
   // The fetch's outcome has no report left to be shown on: the wait says the report went.
-  EXPECT_THROW(WaitFor(std::move(fetch)), OperationCancelledException);
+  EXPECT_THROW(WaitFor(std::move(fetch)), OperationCancelled);
 }
 
 TEST_F(NetWorthReportTest, AFailureInsideTheLoadIsShownAndNeverThrown) {

@@ -27,7 +27,7 @@ class FakeReport : public ViewModelBase, public IReportViewModel {
  public:
   QCoro::Task<> LoadAsync() override {
     ++loads;
-    if (fails) throw InvalidOperationException(QStringLiteral("The chart fell over"));
+    if (fails) throw InvalidStateError(QStringLiteral("The chart fell over"));
     co_return;
   }
 

@@ -481,7 +481,7 @@ TEST_F(SyncCardTest, CancelArmsFirstAndThenEndsTheQuestionAsCancelled) {
   EXPECT_TRUE(card->HasDetailedConflicts());
   card->CancelConflictResolution();
   EXPECT_FALSE(card->HasDetailedConflicts());
-  EXPECT_THROW(WaitFor(std::move(question)), OperationCancelledException);
+  EXPECT_THROW(WaitFor(std::move(question)), OperationCancelled);
 }
 
 TEST_F(SyncCardTest, CancellingTheSyncDuringTheQuestionHidesItAndEndsQuietly) {
