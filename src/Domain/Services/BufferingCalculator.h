@@ -14,6 +14,8 @@
 
 namespace quintavel {
 
+class DailyBalances;
+
 // How long the money on hand would last at the recent rate of spending.
 struct BufferingResult {
   int DaysOfBuffering = 0;
@@ -51,6 +53,11 @@ class BufferingCalculator {
                                                   bool exclude_credit_cards, bool convert,
                                                   const QString& currency,
                                                   const IRateSource* rates);
+  // The same with the balance read from the list's day totals.
+  static std::optional<BufferingResult> Calculate(
+      const RecordList& records, const DailyBalances& daily, const std::vector<Account>& accounts,
+      const QDate& as_of, int lookback_months, bool exclude_credit_cards, bool convert,
+      const QString& currency, const IRateSource* rates);
 
   // The balance of the buffer accounts on `as_of`; the commodities left out are added to
   // `unconverted` when given.
@@ -58,9 +65,21 @@ class BufferingCalculator {
                                   const QDate& as_of, bool exclude_credit_cards, bool convert,
                                   const QString& currency, const IRateSource* rates,
                                   QStringList* unconverted = nullptr);
+  static Decimal CalculateBalance(const DailyBalances& daily, const std::vector<Account>& accounts,
+                                  const QDate& as_of, bool exclude_credit_cards, bool convert,
+                                  const QString& currency, const IRateSource* rates,
+                                  QStringList* unconverted = nullptr);
 
   // Not virtual, carries an amount, and its account infers as Expense.
   static bool IsRealExpense(const Posting& posting);
+
+ private:
+  // The outflow over the window and the days it is spread over, given the balance.
+  static std::optional<BufferingResult> WithOutflow(BufferingResult result, const Decimal& balance,
+                                                    const RecordList& records, const QDate& as_of,
+                                                    int lookback_months, bool convert,
+                                                    const QString& currency,
+                                                    const IRateSource* rates);
 };
 
 }  // namespace quintavel

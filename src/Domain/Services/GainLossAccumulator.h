@@ -66,6 +66,9 @@ class GainLossAccumulator {
     return inventories_[InventoryIndex(commodity)].second;
   }
   void NoteChanged(std::size_t index);
+  // The reporting currency has no row, so without holdings to keep its cash needs no lots (a
+  // journal's every payment in or out would be one).
+  bool IsUnreported(const QString& commodity);
 
   QString reporting_currency_;
   CostBasisMethod method_;
@@ -82,6 +85,8 @@ class GainLossAccumulator {
   // Reused from record to record.
   std::vector<const Posting*> counted_;
   std::vector<std::pair<QString, Decimal>> net_;
+  // Each commodity met, and whether it is the reporting currency.
+  std::vector<std::pair<QString, bool>> reporting_currency_likes_;
 };
 
 }  // namespace quintavel

@@ -101,8 +101,11 @@ GainLossReport GainLossCalculator::Calculate(const RecordList& records,
   for (const auto& record : records) {
     if (record.Date <= to) kept.push_back(&record);
   }
-  std::stable_sort(kept.begin(), kept.end(),
-                   [](const Record* a, const Record* b) { return a->Date < b->Date; });
+  const auto by_date = [](const Record* a, const Record* b) { return a->Date < b->Date; };
+  // Journals mostly come in date order already.
+  if (!std::is_sorted(kept.begin(), kept.end(), by_date)) {
+    std::stable_sort(kept.begin(), kept.end(), by_date);
+  }
 
   GainLossAccumulator accumulator(reporting_currency, method,
                                   CostBasedCommodities(kept, account_filter));
@@ -175,6 +178,17 @@ std::size_t GainLossAccumulator::InventoryIndex(const QString& commodity) {
   return index;
 }
 
+bool GainLossAccumulator::IsUnreported(const QString& commodity) {
+  // The holdings list every commodity, the reporting currency too.
+  if (options_.TrackHoldings) return false;
+  for (const auto& [known, same] : reporting_currency_likes_) {
+    if (known == commodity) return same;
+  }
+  const bool same = CurrencyEquivalence::AreSame(commodity, reporting_currency_);
+  reporting_currency_likes_.emplace_back(commodity, same);
+  return same;
+}
+
 void GainLossAccumulator::NoteChanged(std::size_t index) {
   if (std::find(changed_.begin(), changed_.end(), index) == changed_.end()) {
     changed_.push_back(index);
@@ -211,6 +225,7 @@ void GainLossAccumulator::Add(const Record& record, const IRateSource& rates,
     if (posting->Amount->Amount <= Decimal::Zero || NetOf(net_, commodity) <= Decimal::Zero) {
       continue;
     }
+    if (IsUnreported(commodity)) continue;
     const auto unit_cost = GainLossCalculator::CalculateAcquisitionUnitCost(
         *posting, reporting_currency, record_rates, day);
     const std::size_t index = InventoryIndex(commodity);
@@ -231,7 +246,7 @@ void GainLossAccumulator::Add(const Record& record, const IRateSource& rates,
   const bool something_came_in = std::any_of(
       net_.begin(), net_.end(), [](const auto& entry) { return entry.second > Decimal::Zero; });
   for (const auto& [commodity, amount] : net_) {
-    if (amount >= Decimal::Zero) continue;
+    if (amount >= Decimal::Zero || IsUnreported(commodity)) continue;
     const Decimal quantity = -amount;
     const std::size_t index = InventoryIndex(commodity);
     auto& inventory = inventories_[index].second;

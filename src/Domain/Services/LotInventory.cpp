@@ -23,7 +23,9 @@ Decimal LotInventory::Quantity(const QString& commodity) const {
 }
 
 std::vector<Lot> LotInventory::GetLots(const QString& commodity) const {
-  return lots_.value(commodity);
+  const auto found = lots_.constFind(commodity);
+  if (found == lots_.constEnd()) return {};
+  return {found->begin(), found->end()};
 }
 
 LotInventory::SaleResult LotInventory::Sell(const QString& commodity, Decimal quantity,
@@ -47,7 +49,7 @@ LotInventory::Reduction LotInventory::Reduce(const QString& commodity, Decimal q
                                              std::vector<LotConsumption>& consumed) {
   const auto found = lots_.find(commodity);
   // A commodity never bought gets a scratch list, so selling it leaves no empty entry behind.
-  std::vector<Lot> none;
+  Lots none;
   auto& lots = found == lots_.end() ? none : *found;
   if (method_ == CostBasisMethod::AverageCost()) {
     return ReduceAverage(commodity, lots, quantity, currency, consumed);
@@ -55,7 +57,7 @@ LotInventory::Reduction LotInventory::Reduce(const QString& commodity, Decimal q
   return ReduceOrdered(lots, quantity, currency, consumed);
 }
 
-LotInventory::Reduction LotInventory::ReduceOrdered(std::vector<Lot>& lots, Decimal quantity,
+LotInventory::Reduction LotInventory::ReduceOrdered(Lots& lots, Decimal quantity,
                                                     const QString& currency,
                                                     std::vector<LotConsumption>& consumed) const {
   Decimal remaining = quantity;
@@ -80,13 +82,13 @@ LotInventory::Reduction LotInventory::ReduceOrdered(std::vector<Lot>& lots, Deci
   return Reduction{taken, Money(cost, cost_commodity.value_or(quintavel::Commodity(currency)))};
 }
 
-std::size_t LotInventory::NextLotIndex(const std::vector<Lot>& lots) const {
+std::size_t LotInventory::NextLotIndex(const Lots& lots) const {
   if (method_ == CostBasisMethod::Lifo()) return lots.size() - 1;
   if (method_ == CostBasisMethod::Hifo()) return HighestCostIndex(lots);
   return 0;
 }
 
-std::size_t LotInventory::HighestCostIndex(const std::vector<Lot>& lots) {
+std::size_t LotInventory::HighestCostIndex(const Lots& lots) {
   std::size_t best = 0;
   for (std::size_t i = 1; i < lots.size(); ++i) {
     // Strictly greater, so the earliest of equally dear lots goes first.
@@ -95,9 +97,8 @@ std::size_t LotInventory::HighestCostIndex(const std::vector<Lot>& lots) {
   return best;
 }
 
-LotInventory::Reduction LotInventory::ReduceAverage(const QString& commodity,
-                                                    std::vector<Lot>& lots, Decimal quantity,
-                                                    const QString& currency,
+LotInventory::Reduction LotInventory::ReduceAverage(const QString& commodity, Lots& lots,
+                                                    Decimal quantity, const QString& currency,
                                                     std::vector<LotConsumption>& consumed) {
   if (lots.empty()) return Reduction{Decimal::Zero, Money(Decimal::Zero, currency)};
   Decimal total_quantity;

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <deque>
 #include <vector>
 
 #include "Common/Decimal.h"
@@ -49,6 +50,8 @@ class LotInventory {
   Money Withdraw(const QString& commodity, Decimal quantity);
 
  private:
+  // A deque: the first-in lot leaves from the front without moving every later one.
+  using Lots = std::deque<Lot>;
   struct Reduction {
     Decimal Taken{};
     Money Cost{};
@@ -56,15 +59,15 @@ class LotInventory {
 
   Reduction Reduce(const QString& commodity, Decimal quantity, const QString& currency,
                    std::vector<LotConsumption>& consumed);
-  Reduction ReduceOrdered(std::vector<Lot>& lots, Decimal quantity, const QString& currency,
+  Reduction ReduceOrdered(Lots& lots, Decimal quantity, const QString& currency,
                           std::vector<LotConsumption>& consumed) const;
-  std::size_t NextLotIndex(const std::vector<Lot>& lots) const;
-  static std::size_t HighestCostIndex(const std::vector<Lot>& lots);
-  static Reduction ReduceAverage(const QString& commodity, std::vector<Lot>& lots, Decimal quantity,
+  std::size_t NextLotIndex(const Lots& lots) const;
+  static std::size_t HighestCostIndex(const Lots& lots);
+  static Reduction ReduceAverage(const QString& commodity, Lots& lots, Decimal quantity,
                                  const QString& currency, std::vector<LotConsumption>& consumed);
 
   CostBasisMethod method_;
-  QHash<QString, std::vector<Lot>> lots_;
+  QHash<QString, Lots> lots_;
 };
 
 }  // namespace quintavel

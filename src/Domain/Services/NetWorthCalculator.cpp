@@ -2,17 +2,17 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <numeric>
 #include <utility>
 
 #include "Domain/Entities/RecordList.h"
+#include "Domain/Services/DailyBalances.h"
 #include "Domain/Services/Pricing/ValuationResult.h"
 
 namespace quintavel {
 
 namespace {
 
-using Balances = QHash<AccountPath, MixedAmount::Map>;
+using Balances = DailyBalances::Balances;
 
 bool Counts(const Posting& posting) { return !posting.IsVirtual() && posting.Amount.has_value(); }
 
@@ -52,28 +52,11 @@ std::vector<QDate> MonthEnds(const QDate& from, const QDate& to) {
 // Calls `take(day, balances)` at each month end, carrying the balances forward instead of
 // rebuilding them from every record for each month.
 template <class Take>
-void WalkMonthEnds(const RecordList& records, const QDate& from, const QDate& to, Take take) {
+void WalkMonthEnds(const DailyBalances& daily, const QDate& from, const QDate& to, Take take) {
   const std::vector<QDate> ends = MonthEnds(from, to);
   if (ends.empty()) return;
-  // The dates side by side: sorting compares them many times over.
-  std::vector<std::int64_t> days;
-  days.reserve(records.size());
-  for (const Record& record : records) days.push_back(record.Date.toJulianDay());
-  std::vector<std::size_t> order(records.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  if (!std::is_sorted(days.begin(), days.end())) {
-    std::stable_sort(order.begin(), order.end(),
-                     [&days](std::size_t a, std::size_t b) { return days[a] < days[b]; });
-  }
-  Balances balances;
-  std::size_t next = 0;
-  for (const QDate& end : ends) {
-    while (next < order.size() && records[order[next]].Date <= end) {
-      AddRecord(records[order[next]], balances);
-      ++next;
-    }
-    take(end, balances);
-  }
+  const std::vector<Balances> balances = daily.OnEach(ends);
+  for (std::size_t i = 0; i < ends.size(); ++i) take(ends[i], balances[i]);
 }
 
 void AddTo(MixedAmount::Map& map, const Commodity& commodity, Decimal amount) {
@@ -202,8 +185,15 @@ NetWorthSnapshot NetWorthSnapshot::Calculate(const RecordList& records, const QD
 std::vector<NetWorthSnapshot> NetWorthSnapshot::CalculateHistory(const RecordList& records,
                                                                  const QDate& from,
                                                                  const QDate& to) {
+  if (MonthEnds(from, to).empty()) return {};
+  return CalculateHistory(DailyBalances(records), from, to);
+}
+
+std::vector<NetWorthSnapshot> NetWorthSnapshot::CalculateHistory(const DailyBalances& daily,
+                                                                 const QDate& from,
+                                                                 const QDate& to) {
   std::vector<NetWorthSnapshot> history;
-  WalkMonthEnds(records, from, to, [&](const QDate& end, const Balances& balances) {
+  WalkMonthEnds(daily, from, to, [&](const QDate& end, const Balances& balances) {
     history.push_back(SnapshotOf(end, balances));
   });
   return history;
@@ -219,8 +209,15 @@ ItemizedNetWorthSnapshot ItemizedNetWorthSnapshot::Calculate(const RecordList& r
 std::vector<ItemizedNetWorthSnapshot> ItemizedNetWorthSnapshot::CalculateHistory(
     const RecordList& records, const QDate& from, const QDate& to,
     const QString& reporting_commodity, const IRateSource& rates) {
+  if (MonthEnds(from, to).empty()) return {};
+  return CalculateHistory(DailyBalances(records), from, to, reporting_commodity, rates);
+}
+
+std::vector<ItemizedNetWorthSnapshot> ItemizedNetWorthSnapshot::CalculateHistory(
+    const DailyBalances& daily, const QDate& from, const QDate& to,
+    const QString& reporting_commodity, const IRateSource& rates) {
   std::vector<ItemizedNetWorthSnapshot> history;
-  WalkMonthEnds(records, from, to, [&](const QDate& end, const Balances& balances) {
+  WalkMonthEnds(daily, from, to, [&](const QDate& end, const Balances& balances) {
     history.push_back(ItemizedOf(end, balances, reporting_commodity, rates));
   });
   return history;
@@ -234,23 +231,43 @@ bool operator==(const ItemizedNetWorthSnapshot& a, const ItemizedNetWorthSnapsho
          a.LiabilitiesByCommodity == b.LiabilitiesByCommodity && a.Unpriced == b.Unpriced;
 }
 
-MixedAmount CurrencyChange::Holdings(const RecordList& records, const QDate& day) {
-  HoldingSums sums = SumHoldings(BalancesOn(records, day));
+namespace {
+
+MixedAmount HoldingsOf(const Balances& balances) {
+  HoldingSums sums = SumHoldings(balances);
   MixedAmount holdings(std::move(sums.Assets));
   return holdings.Add(MixedAmount(std::move(sums.Tracking)))
       .Add(MixedAmount(std::move(sums.Liabilities)));
 }
 
-CurrencyChangeResult CurrencyChange::Decompose(const RecordList& records, const QDate& from,
-                                               const QDate& to, const QString& currency,
-                                               const IRateSource& rates) {
-  const MixedAmount before = Holdings(records, from);
-  const MixedAmount after = Holdings(records, to);
+CurrencyChangeResult DecomposeHoldings(const MixedAmount& before, const MixedAmount& after,
+                                       const QDate& from, const QDate& to, const QString& currency,
+                                       const IRateSource& rates) {
   const Decimal v0 = ValuationResult::Convert(before, currency, rates, from).Value.Amount;
   const Decimal v1 = ValuationResult::Convert(after, currency, rates, to).Value.Amount;
   const Decimal vh = ValuationResult::Convert(before, currency, rates, to).Value.Amount;
   return CurrencyChangeResult{Money(v1 - vh, currency), Money(vh - v0, currency),
                               Money(v1 - v0, currency)};
+}
+
+}  // namespace
+
+MixedAmount CurrencyChange::Holdings(const RecordList& records, const QDate& day) {
+  return HoldingsOf(BalancesOn(records, day));
+}
+
+CurrencyChangeResult CurrencyChange::Decompose(const RecordList& records, const QDate& from,
+                                               const QDate& to, const QString& currency,
+                                               const IRateSource& rates) {
+  return DecomposeHoldings(Holdings(records, from), Holdings(records, to), from, to, currency,
+                           rates);
+}
+
+CurrencyChangeResult CurrencyChange::Decompose(const DailyBalances& daily, const QDate& from,
+                                               const QDate& to, const QString& currency,
+                                               const IRateSource& rates) {
+  return DecomposeHoldings(HoldingsOf(daily.On(from)), HoldingsOf(daily.On(to)), from, to, currency,
+                           rates);
 }
 
 }  // namespace quintavel

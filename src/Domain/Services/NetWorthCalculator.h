@@ -15,6 +15,8 @@
 
 namespace quintavel {
 
+class DailyBalances;
+
 // Account balances as of a day. Only real postings with an amount, of records dated on or before
 // the day, count; balances run from the start of the journal. Stateless; any thread.
 class NetWorthCalculator {
@@ -51,6 +53,9 @@ struct NetWorthSnapshot {
   // last one also takes the records after `to` in that month). Empty when `from`'s month is later.
   static std::vector<NetWorthSnapshot> CalculateHistory(const RecordList& records,
                                                         const QDate& from, const QDate& to);
+  // The same from the list's day totals.
+  static std::vector<NetWorthSnapshot> CalculateHistory(const DailyBalances& daily,
+                                                        const QDate& from, const QDate& to);
 
   friend bool operator==(const NetWorthSnapshot&, const NetWorthSnapshot&) = default;
 };
@@ -79,6 +84,10 @@ struct ItemizedNetWorthSnapshot {
                                                                 const QDate& from, const QDate& to,
                                                                 const QString& reporting_commodity,
                                                                 const IRateSource& rates);
+  static std::vector<ItemizedNetWorthSnapshot> CalculateHistory(const DailyBalances& daily,
+                                                                const QDate& from, const QDate& to,
+                                                                const QString& reporting_commodity,
+                                                                const IRateSource& rates);
 
   friend bool operator==(const ItemizedNetWorthSnapshot& a, const ItemizedNetWorthSnapshot& b);
 };
@@ -99,6 +108,9 @@ class CurrencyChange {
   // FromHoldings = V(H1 at to) - V(H0 at to); FromRates = V(H0 at to) - V(H0 at from); their sum
   // is Total. All in `currency`.
   static CurrencyChangeResult Decompose(const RecordList& records, const QDate& from,
+                                        const QDate& to, const QString& currency,
+                                        const IRateSource& rates);
+  static CurrencyChangeResult Decompose(const DailyBalances& daily, const QDate& from,
                                         const QDate& to, const QString& currency,
                                         const IRateSource& rates);
 

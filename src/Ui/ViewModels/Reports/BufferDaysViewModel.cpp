@@ -10,6 +10,7 @@
 #include "Common/Exceptions.h"
 #include "Common/OffThread.h"
 #include "Domain/Entities/RecordList.h"
+#include "Domain/Services/DailyBalances.h"
 #include "Ui/ViewModels/Reports/ReportAmountText.h"
 
 namespace quintavel {
@@ -188,8 +189,10 @@ QCoro::Task<Result<ReportWork>> BufferDaysViewModel::PrepareCalculationAsync() {
     static const std::vector<Account> kNoAccounts;
     // Converted only when the journal has prices; otherwise only the reporting currency counts.
     const ReportCurrency& currency = inputs.currency;
+    // The balance from the day totals the other reports share.
+    const std::shared_ptr<const DailyBalances> daily = DailyBalances::Of(inputs.records);
     const std::optional<BufferingResult> result = BufferingCalculator::Calculate(
-        inputs.records ? *inputs.records : kNoRecords,
+        inputs.records ? *inputs.records : kNoRecords, *daily,
         inputs.accounts ? *inputs.accounts : kNoAccounts, inputs.today, inputs.months,
         inputs.exclude_credit_cards, currency.HasHistoricalRates, currency.ReportingCurrency.Symbol,
         currency.ValuationRates());

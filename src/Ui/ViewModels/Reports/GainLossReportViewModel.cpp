@@ -83,27 +83,52 @@ CommodityGainLossRowViewModel::CommodityGainLossRowViewModel(const CommodityGain
       commodity_(row.Commodity),
       held_quantity_(row.HeldQuantity),
       realized_(row.Realized.Amount),
-      open_lots_(new ObjectList<OpenLotRowViewModel>(ObjectListModel::Ownership::Owning, this)),
-      realized_events_(
-          new ObjectList<RealizedEventRowViewModel>(ObjectListModel::Ownership::Owning, this)) {
+      lots_(row.OpenLots),
+      sales_(row.RealizedEvents) {
   const Valuation::Flat flat = Valuation::Flatten(row.Unrealized);
   basis_ = flat.Basis.Amount;
   if (flat.MarketValue) market_value_ = flat.MarketValue->Amount;
   if (flat.GainLoss) unrealized_ = flat.GainLoss->Amount;
-  std::vector<OpenLotRowViewModel*> lots;
-  if (row.OpenLots) {
-    lots.reserve(row.OpenLots->size());
-    for (const OpenLot& lot : *row.OpenLots) lots.push_back(new OpenLotRowViewModel(lot));
-  }
-  open_lots_->Reset(std::move(lots));
-  std::vector<RealizedEventRowViewModel*> sales;
-  if (row.RealizedEvents) {
-    sales.reserve(row.RealizedEvents->size());
-    for (const RealizedEvent& sale : *row.RealizedEvents) {
-      sales.push_back(new RealizedEventRowViewModel(sale));
+}
+
+ObjectListModel* CommodityGainLossRowViewModel::OpenLotsModel() const {
+  if (!open_lots_) {
+    auto* self = const_cast<CommodityGainLossRowViewModel*>(this);
+    open_lots_ = new ObjectList<OpenLotRowViewModel>(ObjectListModel::Ownership::Owning, self);
+    std::vector<OpenLotRowViewModel*> lots;
+    if (lots_) {
+      lots.reserve(lots_->size());
+      for (const OpenLot& lot : *lots_) lots.push_back(new OpenLotRowViewModel(lot));
     }
+    open_lots_->Reset(std::move(lots));
   }
-  realized_events_->Reset(std::move(sales));
+  return open_lots_;
+}
+
+ObjectListModel* CommodityGainLossRowViewModel::RealizedEventsModel() const {
+  if (!realized_events_) {
+    auto* self = const_cast<CommodityGainLossRowViewModel*>(this);
+    realized_events_ =
+        new ObjectList<RealizedEventRowViewModel>(ObjectListModel::Ownership::Owning, self);
+    std::vector<RealizedEventRowViewModel*> sales;
+    if (sales_) {
+      sales.reserve(sales_->size());
+      for (const RealizedEvent& sale : *sales_)
+        sales.push_back(new RealizedEventRowViewModel(sale));
+    }
+    realized_events_->Reset(std::move(sales));
+  }
+  return realized_events_;
+}
+
+ObjectList<OpenLotRowViewModel>& CommodityGainLossRowViewModel::OpenLots() {
+  OpenLotsModel();
+  return *open_lots_;
+}
+
+ObjectList<RealizedEventRowViewModel>& CommodityGainLossRowViewModel::RealizedEvents() {
+  RealizedEventsModel();
+  return *realized_events_;
 }
 
 QString CommodityGainLossRowViewModel::HeldDisplay() const { return Quantity4(held_quantity_); }

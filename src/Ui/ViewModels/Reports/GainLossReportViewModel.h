@@ -83,7 +83,9 @@ class RealizedEventRowViewModel : public QObject {
   RealizedEvent sale_;
 };
 
-// One commodity of the report, fixed once built.
+// One commodity of the report, fixed once built. Its lots and sales become rows when first read
+// (only the selected commodity shows them), so a report of many lots swaps in one row per
+// commodity.
 class CommodityGainLossRowViewModel : public QObject {
   Q_OBJECT
   QML_ELEMENT
@@ -113,12 +115,12 @@ class CommodityGainLossRowViewModel : public QObject {
   QString BasisDisplay() const;
   QString MarketValueDisplay() const;
   QString UnrealizedDisplay() const;
-  bool HasOpenLots() const { return !open_lots_->IsEmpty(); }
-  bool HasRealizedEvents() const { return !realized_events_->IsEmpty(); }
-  ObjectList<OpenLotRowViewModel>& OpenLots() { return *open_lots_; }
-  ObjectList<RealizedEventRowViewModel>& RealizedEvents() { return *realized_events_; }
-  ObjectListModel* OpenLotsModel() const { return open_lots_; }
-  ObjectListModel* RealizedEventsModel() const { return realized_events_; }
+  bool HasOpenLots() const { return lots_ && !lots_->empty(); }
+  bool HasRealizedEvents() const { return sales_ && !sales_->empty(); }
+  ObjectList<OpenLotRowViewModel>& OpenLots();
+  ObjectList<RealizedEventRowViewModel>& RealizedEvents();
+  ObjectListModel* OpenLotsModel() const;
+  ObjectListModel* RealizedEventsModel() const;
 
  private:
   QString commodity_;
@@ -127,8 +129,11 @@ class CommodityGainLossRowViewModel : public QObject {
   Decimal basis_;
   std::optional<Decimal> market_value_;
   std::optional<Decimal> unrealized_;
-  ObjectList<OpenLotRowViewModel>* open_lots_;
-  ObjectList<RealizedEventRowViewModel>* realized_events_;
+  GainLossList<OpenLot> lots_;
+  GainLossList<RealizedEvent> sales_;
+  // Made on first read; the row owns them.
+  mutable ObjectList<OpenLotRowViewModel>* open_lots_ = nullptr;
+  mutable ObjectList<RealizedEventRowViewModel>* realized_events_ = nullptr;
 };
 
 // What one load of the gain and loss report works out, on a worker thread.

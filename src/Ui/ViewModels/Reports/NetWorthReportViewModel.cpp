@@ -7,6 +7,7 @@
 
 #include "Application/Contracts/IRecordRepo.h"
 #include "Common/Bus/Commands.h"
+#include "Domain/Services/DailyBalances.h"
 #include "Domain/Services/NetWorthCalculator.h"
 #include "Domain/Services/Pricing/ValuationResult.h"
 #include "Domain/ValueObjects/CurrencyEquivalence.h"
@@ -37,10 +38,10 @@ Decimal SumOf(const MixedAmount& amount, const QSet<Commodity>& counted) {
 
 // Without prices only one currency can be added up: the reporting one (however the journal
 // spells it), or the journal's only commodity when it holds just one.
-void ComputePlain(const RecordList& records, QDate start, QDate end, const QString& reporting,
+void ComputePlain(const DailyBalances& daily, QDate start, QDate end, const QString& reporting,
                   NetWorthReportResult& result) {
   const std::vector<NetWorthSnapshot> history =
-      NetWorthSnapshot::CalculateHistory(records, start, end);
+      NetWorthSnapshot::CalculateHistory(daily, start, end);
   QSet<Commodity> held;
   for (const NetWorthSnapshot& snapshot : history) {
     for (const MixedAmount* amount :
@@ -71,17 +72,17 @@ void ComputePlain(const RecordList& records, QDate start, QDate end, const QStri
   }
 }
 
-void ComputeValued(const RecordList& records, QDate start, QDate end, const QString& reporting,
+void ComputeValued(const DailyBalances& daily, QDate start, QDate end, const QString& reporting,
                    const HistoricalRates& rates, NetWorthReportResult& result) {
   const std::vector<ItemizedNetWorthSnapshot> history =
-      ItemizedNetWorthSnapshot::CalculateHistory(records, start, end, reporting, rates);
+      ItemizedNetWorthSnapshot::CalculateHistory(daily, start, end, reporting, rates);
   result.Months.reserve(history.size());
   for (const ItemizedNetWorthSnapshot& snapshot : history) {
     result.Months.push_back({snapshot.Date, snapshot.Assets.Amount + snapshot.Tracking.Amount,
                              -snapshot.Liabilities.Amount, snapshot.NetWorth.Amount});
   }
   result.CurrencyChange =
-      CurrencyChange::Decompose(records, start, end, reporting, rates).FromRates.Amount;
+      CurrencyChange::Decompose(daily, start, end, reporting, rates).FromRates.Amount;
   if (history.empty()) return;
 
   const ItemizedNetWorthSnapshot& last = history.back();
@@ -138,15 +139,19 @@ NetWorthReportResult NetWorthReportResult::Compute(std::shared_ptr<const RecordL
                                                    const ReportAccountSelection& accounts,
                                                    QDate start, QDate end,
                                                    const ReportCurrency& currency) {
-  const std::shared_ptr<const RecordList> counted =
-      ReportPostingFilter::Apply(std::move(records), accounts);
+  const std::shared_ptr<const RecordList> counted = ReportPostingFilter::Apply(records, accounts);
+  // Every account: the day totals of the whole list, which the other reports share. A choice of
+  // accounts makes a list of its own.
+  const std::shared_ptr<const DailyBalances> daily =
+      counted == records ? DailyBalances::Of(counted)
+                         : std::make_shared<const DailyBalances>(*counted);
   NetWorthReportResult result;
   result.Valued = currency.HasHistoricalRates;
   const QString& reporting = currency.ReportingCurrency.Symbol;
   if (result.Valued) {
-    ComputeValued(*counted, start, end, reporting, *currency.Rates, result);
+    ComputeValued(*daily, start, end, reporting, *currency.Rates, result);
   } else {
-    ComputePlain(*counted, start, end, reporting, result);
+    ComputePlain(*daily, start, end, reporting, result);
   }
   return result;
 }

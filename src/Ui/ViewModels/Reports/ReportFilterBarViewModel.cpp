@@ -192,8 +192,22 @@ std::vector<Record> ReportRecordFilter::Keep(const RecordList& records) const {
   std::optional<PostingNameTest> category_test;
   if (categories_) category_test.emplace(*categories_, &IsCategoryType);
 
+  // A list in date order (as journals mostly are) holds the range in one run: only its records
+  // are read.
+  std::size_t from = 0;
+  std::size_t to = records.size();
+  if (range_ && std::is_sorted(records.begin(), records.end(),
+                               [](const Record& a, const Record& b) { return a.Date < b.Date; })) {
+    from = std::partition_point(records.begin(), records.end(),
+                                [this](const Record& r) { return r.Date < range_->first; }) -
+           records.begin();
+    to = std::partition_point(records.begin(), records.end(),
+                              [this](const Record& r) { return r.Date <= range_->second; }) -
+         records.begin();
+  }
   std::vector<Record> kept;
-  for (const Record& record : records) {
+  for (std::size_t i = from; i < to; ++i) {
+    const Record& record = records[i];
     if (range_ && (record.Date < range_->first || record.Date > range_->second)) continue;
     if (account_test && !account_test->AnyPasses(record)) continue;
     if (category_test && !category_test->AnyPasses(record)) continue;
