@@ -18,6 +18,7 @@
 #include "Common/Bus/LocalBus.h"
 #include "Common/Clock.h"
 #include "Common/DateTimeOffset.h"
+#include "Domain/Services/DailyBalances.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Infrastructure/Persistence/AccountRepo.h"
@@ -141,6 +142,17 @@ void BM_ReportFirstVisitGainLoss(benchmark::State& state) {
   });
 }
 
+// What the first report over a new record list (after a load or an edit) makes once for the
+// others: the day totals that net worth and buffer days read their balances from.
+void BM_ReportDayTotals(benchmark::State& state) {
+  LoadedJournal& journal = Journal(static_cast<int>(state.range(0)));
+  const IRecordRepo::SharedRecords records = RunToEnd(journal.records_->GetAllAsync()).Value();
+  for (auto _ : state) {
+    const DailyBalances daily(*records);
+    benchmark::DoNotOptimize(&daily);
+  }
+}
+
 // 100k records; 1M with --benchmark_filter='ReportFirstVisit.*/1000000' (about 1 GB of memory).
 #define REPORT_FIRST_VISIT(name) \
   BENCHMARK(name)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime()
@@ -152,6 +164,7 @@ REPORT_FIRST_VISIT(BM_ReportFirstVisitIncomeExpense);
 REPORT_FIRST_VISIT(BM_ReportFirstVisitCashFlow);
 REPORT_FIRST_VISIT(BM_ReportFirstVisitBufferDays);
 REPORT_FIRST_VISIT(BM_ReportFirstVisitGainLoss);
+REPORT_FIRST_VISIT(BM_ReportDayTotals);
 
 }  // namespace
 }  // namespace quintavel

@@ -57,8 +57,7 @@ struct DailyBalances::Running {
   void TakeUpTo(const QDate& day) {
     const std::int64_t last = day.toJulianDay();
     if (sums.empty()) {
-      sums.assign(of.accounts_.size(),
-                  std::vector<std::optional<Decimal>>(of.commodities_.size()));
+      sums.assign(of.accounts_.size(), std::vector<std::optional<Decimal>>(of.commodities_.size()));
       first.assign(of.accounts_.size(), std::nullopt);
     }
     // Julian days order as the dates do, an invalid one (the least) included.
@@ -79,7 +78,8 @@ struct DailyBalances::Running {
   MixedAmount::Map Amounts(std::size_t account) const {
     MixedAmount::Map amounts;
     for (std::size_t commodity = 0; commodity < sums[account].size(); ++commodity) {
-      if (sums[account][commodity]) amounts.insert(of.commodities_[commodity], *sums[account][commodity]);
+      if (sums[account][commodity])
+        amounts.insert(of.commodities_[commodity], *sums[account][commodity]);
     }
     return amounts;
   }

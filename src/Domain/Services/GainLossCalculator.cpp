@@ -80,7 +80,8 @@ QSet<QString> CostBasedCommodities(const std::vector<const Record*>& records,
   QSet<QString> commodities;
   for (const Record* record : records) {
     for (const auto& posting : *record->Postings) {
-      if (IsCounted(posting, account_filter) && posting.Cost()) {
+      // The cost first: few postings have one, and it is cheaper to ask than the account.
+      if (posting.Cost() && IsCounted(posting, account_filter)) {
         commodities.insert(CommodityOf(posting));
       }
     }

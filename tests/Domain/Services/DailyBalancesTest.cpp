@@ -33,9 +33,9 @@ std::vector<Record> Fixture() {
   };
 }
 
-const char* const kDays[] = {"2023-12-31", "2024-01-15", "2024-01-30", "2024-01-31", "2024-02-10",
-                             "2024-02-28", "2024-02-29", "2024-03-01", "2024-03-31", "2024-04-01",
-                             "2024-04-02", "2030-01-01"};
+const char* const kDays[] = {"2023-12-31", "2024-01-15", "2024-01-30", "2024-01-31",
+                             "2024-02-10", "2024-02-28", "2024-02-29", "2024-03-01",
+                             "2024-03-31", "2024-04-01", "2024-04-02", "2030-01-01"};
 
 TEST(DailyBalancesTest, BalancesOnEachDayEqualThePassOverEveryRecord) {
   const std::vector<Record> records = Fixture();
@@ -85,13 +85,16 @@ TEST(DailyBalancesTest, NetWorthFromDayTotalsEqualsEachMonthsOwnPass) {
   const RecordList list(records);
   const DailyBalances daily(list);
   // ABC priced in March only, EUR through the dollar's reverse.
-  const HistoricalRates rates({P("2024-01-01", "$", "EUR", "0.8"), P("2024-03-15", "ABC", "$", "12.5")});
+  const HistoricalRates rates(
+      {P("2024-01-01", "$", "EUR", "0.8"), P("2024-03-15", "ABC", "$", "12.5")});
   struct Range {
     const char* from;
     const char* to;
   };
-  const Range ranges[] = {{"2024-01-01", "2024-04-30"}, {"2024-02-29", "2024-03-01"},
-                          {"2023-11-05", "2024-01-15"}, {"2024-05-01", "2024-04-01"}};
+  const Range ranges[] = {{"2024-01-01", "2024-04-30"},
+                          {"2024-02-29", "2024-03-01"},
+                          {"2023-11-05", "2024-01-15"},
+                          {"2024-05-01", "2024-04-01"}};
   for (const Range& range : ranges) {
     SCOPED_TRACE(std::string(range.from) + " " + range.to);
     const QDate from = Day(range.from);
@@ -127,9 +130,8 @@ TEST(DailyBalancesTest, BufferBalanceFromDayTotalsEqualsThePassOverEveryRecord) 
                      (exclude_cards ? " without cards" : ""));
         QStringList plain_left_out;
         QStringList left_out;
-        const Decimal plain =
-            BufferingCalculator::CalculateBalance(records, accounts, Day(day), exclude_cards,
-                                                  convert, "$", &rates, &plain_left_out);
+        const Decimal plain = BufferingCalculator::CalculateBalance(
+            records, accounts, Day(day), exclude_cards, convert, "$", &rates, &plain_left_out);
         EXPECT_EQ(BufferingCalculator::CalculateBalance(daily, accounts, Day(day), exclude_cards,
                                                         convert, "$", &rates, &left_out),
                   plain);

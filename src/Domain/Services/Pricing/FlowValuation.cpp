@@ -10,6 +10,22 @@ namespace quintavel {
 
 namespace {
 
+// CurrencyEquivalence::AreSame, remembered for the last pair asked on this thread: a report asks
+// it of every posting, nearly always with the same two texts.
+bool SameCurrency(const QString& symbol, const QString& currency) {
+  thread_local QString last_symbol;
+  thread_local QString last_currency;
+  thread_local bool last_same = false;
+  thread_local bool asked = false;
+  if (!asked || symbol != last_symbol || currency != last_currency) {
+    asked = true;
+    last_same = CurrencyEquivalence::AreSame(symbol, currency);
+    last_symbol = symbol;
+    last_currency = currency;
+  }
+  return last_same;
+}
+
 bool HasPostingPrices(const Record& record) {
   for (const Posting& posting : *record.Postings) {
     if (posting.Price()) return true;
@@ -37,7 +53,7 @@ ConversionResult FlowValuation::CalculateValue(const Record& record, const Posti
   if (!amount.Amount.IsZero()) {
     const QString& symbol = amount.Commodity.Symbol;
     std::optional<Decimal> rate;
-    if (CurrencyEquivalence::AreSame(symbol, currency)) {
+    if (SameCurrency(symbol, currency)) {
       rate = Decimal::One;
     } else {
       if (HasPostingPrices(record)) rate = PostingRates::From(record).GetRate(symbol, currency, {});

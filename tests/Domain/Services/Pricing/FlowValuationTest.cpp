@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "Common/Exceptions.h"
+#include "Domain/Services/Pricing/CompositeRateSource.h"
 #include "Domain/Services/Pricing/FlowValuation.h"
 #include "Domain/Services/Pricing/HistoricalRates.h"
+#include "Domain/Services/Pricing/PostingRates.h"
 #include "Domain/Services/Pricing/PricingTestSupport.h"
 #include "Domain/Services/Pricing/ValuationResult.h"
 
@@ -39,6 +41,44 @@ TEST(FlowValuationTest, RecordsOwnUnitOrTotalPriceBeatsTheMarketRate) {
     const ConversionResult value =
         FlowValuation::CalculateValue(record, record.Postings->at(0), "USD", &kMarket);
     EXPECT_EQ(value, (ConversionResult{{}, Money(D(c.expected), "USD")})) << c.name;
+  }
+}
+
+// Each posting's value equals the conversion of its amount through the record's own prices and
+// then the market, whatever the record holds and in whichever currency it is asked.
+TEST(FlowValuationTest, EveryPostingsValueEqualsTheConversionThroughBothSources) {
+  const Record records[] = {
+      Rec("2024-03-01",
+          {Post("Expenses:Food", "12.50", "USD"), Post("Assets:Cash", "-12.50", "$")}),
+      Rec("2024-03-02", {Post("Expenses:Travel", "30", "EUR"), Post("Assets:Bank", "-33", "USD")}),
+      Rec("2024-03-03", {Priced(Post("Expenses:Travel", "30", "EUR"), "1.20", "USD"),
+                         Post("Assets:Bank", "-36", "USD")}),
+      Rec("2024-03-04", {Post("Expenses:Gift", "3", "XYZ"), Post("Expenses:Zero", "0.00", "EUR"),
+                         Post("Assets:Bank", "-0", "USD")}),
+      Rec("2023-12-31", {Post("Assets:Broker", "2", "AAPL"), Post("Assets:Bank", "-400", "USD")}),
+      Rec("2024-03-05", {Priced(Post("Assets:Broker", "-2", "AAPL"), "390", "USD", true),
+                         Post("Assets:Bank", "390", "USD"), Post("Expenses:Fee", "1", "EUR")}),
+  };
+  for (const char* currency : {"USD", "$", "EUR", "AAPL"}) {
+    for (const IRateSource* market :
+         {static_cast<const IRateSource*>(&kMarket), static_cast<const IRateSource*>(nullptr)}) {
+      for (const Record& record : records) {
+        const PostingRates own = PostingRates::From(record);
+        const CompositeRateSource both({&own, market});
+        for (const Posting& posting : *record.Postings) {
+          SCOPED_TRACE(std::string(currency) + (market ? " market " : " no market ") +
+                       posting.Account.ToString().toStdString() + " " +
+                       record.Date.toString(Qt::ISODate).toStdString());
+          const ConversionResult plain = ValuationResult::Convert(
+              MixedAmount(MixedAmount::Map{{posting.Amount->Commodity, posting.Amount->Amount}}),
+              currency, both, record.Date);
+          const ConversionResult value =
+              FlowValuation::CalculateValue(record, posting, currency, market);
+          EXPECT_EQ(value, plain);
+          EXPECT_EQ(value.Value.Amount.ToString(), plain.Value.Amount.ToString());
+        }
+      }
+    }
   }
 }
 

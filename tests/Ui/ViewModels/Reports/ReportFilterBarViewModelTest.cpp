@@ -454,6 +454,44 @@ TEST_F(ReportFilterBarViewModelTest, TheDateRangeIsInclusiveAndAFutureRecordNeed
               ElementsAre("Card payment", "Salary", "Budget move", "Future rent"));
 }
 
+// A list in date order is read only over the range; out of order, every record is looked at. Both
+// keep what a look at every record keeps, in list order.
+TEST(ReportRecordFilterTest, ADateRangeKeepsTheSameRecordsInOrderOrNot) {
+  auto dated = [](const char* day, const char* payee) {
+    Record record;
+    record.Date = QDate::fromString(QString::fromLatin1(day), Qt::ISODate);
+    record.Payee = QString::fromLatin1(payee);
+    return record;
+  };
+  const std::vector<Record> in_order = {
+      dated("2024-01-31", "a"), dated("2024-02-01", "b"), dated("2024-02-01", "c"),
+      dated("2024-02-29", "d"), dated("2024-03-01", "e"), dated("2024-03-01", "f"),
+  };
+  const std::vector<Record> shuffled = {in_order[4], in_order[0], in_order[3],
+                                        in_order[1], in_order[5], in_order[2]};
+  struct Range {
+    const char* from;
+    const char* to;
+  };
+  const Range ranges[] = {{"2024-02-01", "2024-02-29"}, {"2024-02-01", "2024-02-01"},
+                          {"2023-01-01", "2024-01-30"}, {"2024-03-02", "2025-01-01"},
+                          {"2024-01-01", "2024-12-31"}, {"2024-03-01", "2024-02-01"}};
+  for (const std::vector<Record>* records : {&in_order, &shuffled}) {
+    for (const Range& range : ranges) {
+      const QDate from = QDate::fromString(QString::fromLatin1(range.from), Qt::ISODate);
+      const QDate to = QDate::fromString(QString::fromLatin1(range.to), Qt::ISODate);
+      SCOPED_TRACE(std::string(range.from) + " " + range.to +
+                   (records == &in_order ? " in order" : " shuffled"));
+      QStringList plain;
+      for (const Record& record : *records) {
+        if (record.Date >= from && record.Date <= to) plain.append(record.Payee);
+      }
+      const ReportRecordFilter filter(std::make_pair(from, to), std::nullopt, std::nullopt);
+      EXPECT_EQ(Payees(filter.Keep(RecordList(*records))), plain);
+    }
+  }
+}
+
 TEST_F(ReportFilterBarViewModelTest, ARecordFilterKeepsTheChoicesItWasMadeWith) {
   auto bar = LoadedBar();
   const std::vector<Record> records = AllRecords();
