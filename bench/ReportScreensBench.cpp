@@ -77,13 +77,15 @@ LoadedJournal& Journal(int transactions) {
 
 template <class Report>
 void RunFirstVisits(benchmark::State& state,
-                    const std::function<std::unique_ptr<Report>(LoadedJournal&)>& make) {
+                    const std::function<std::unique_ptr<Report>(LoadedJournal&)>& make,
+                    const std::function<void(const Report&, benchmark::State&)>& shown = {}) {
   LoadedJournal& journal = Journal(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     std::unique_ptr<Report> report = make(journal);
     RunToEnd(Finished(report->LoadAsync()));
     state.PauseTiming();
     if (!report->ErrorMessage().isEmpty()) state.SkipWithError("the report failed");
+    if (shown) shown(*report, state);
     report.reset();
     // What the pool still holds of the last load ends before the next visit.
     QThreadPool::globalInstance()->waitForDone();
@@ -92,10 +94,17 @@ void RunFirstVisits(benchmark::State& state,
 }
 
 void BM_ReportFirstVisitNetWorth(benchmark::State& state) {
-  RunFirstVisits<NetWorthReportViewModel>(state, [](LoadedJournal& j) {
-    return std::make_unique<NetWorthReportViewModel>(j.records_, j.accounts_, j.currency_, nullptr,
-                                                     j.bus_, j.clock_);
-  });
+  RunFirstVisits<NetWorthReportViewModel>(
+      state,
+      [](LoadedJournal& j) {
+        return std::make_unique<NetWorthReportViewModel>(j.records_, j.accounts_, j.currency_,
+                                                         nullptr, j.bus_, j.clock_);
+      },
+      // The figures shown, to set beside `hledger bal -V` of the same journal.
+      [](const NetWorthReportViewModel& report, benchmark::State& state) {
+        state.counters["net_worth"] = report.CurrentNetWorth().ToDouble();
+        state.counters["assets"] = report.TotalAssets().ToDouble();
+      });
 }
 
 void BM_ReportFirstVisitSpendingBreakdown(benchmark::State& state) {
