@@ -123,8 +123,10 @@ Item {
             event.accepted = true;
             return;
         }
+        // Compared with null, not `!model`: Qt 6.4's compiled code reads the object through
+        // the widened variant and crashes (scripts/check-qml looks for that code).
         const model = root.viewModel;
-        if (!model || !model.canGoNext)
+        if (model === null || !model.canGoNext)
             return;
         if (!model.goNextCommand.canExecute)
             return;
@@ -134,7 +136,7 @@ Item {
 
     function copyPrompt() {
         const model = root.viewModel;
-        if (!model || !model.hasPromptContent)
+        if (model === null || !model.hasPromptContent)
             return;
         Clipboard.setText(model.promptContent);
     }
