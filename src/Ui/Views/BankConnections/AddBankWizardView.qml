@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -93,7 +94,7 @@ Item {
             text: box.text
             placeholderText: box.placeholderText
             readOnly: box.readOnly
-            font: box.monospaced ? root.monospaceFont : Qt.application.font
+            font: box.monospaced ? root.monospaceFont : Application.font
             wrapMode: TextEdit.Wrap
             selectByMouse: true
             onTextChanged: {
