@@ -19,7 +19,7 @@ namespace quintavel {
 //
 // Keep the work in a member coroutine of the view model and let the command call it
 // (`[this] { return SaveAsync(); }`): a lambda coroutine's captures die with the lambda.
-class AsyncCommand : public Command {
+class AsyncCommand : public quintavel::Command {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Commands are made by their view models")

@@ -125,7 +125,7 @@ FocusScope {
     function noteRowShown(index: int) {
         const count = controller.rowCount
         if (count > 0 && index / count * 100 > dataGrid.loadMoreThreshold)
-            Qt.callLater(dataGrid.postNearEnd, index)
+            Qt.callLater(dataGrid.postNearEnd, index) // qmllint disable type
     }
 
     function postNearEnd(index: int) {

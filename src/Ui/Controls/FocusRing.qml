@@ -8,8 +8,9 @@ Rectangle {
     id: ring
 
     property bool shown: false
-    // On a control drawn in the accent colour the ring takes the text colour on it instead.
-    property bool onAccent: false
+    // On a control drawn in the accent colour the ring takes the text colour on it instead. (Not
+    // `onAccent`: a name of "on" and a capital reads as a signal handler to the QML tools.)
+    property bool overAccent: false
 
     anchors.fill: parent
     anchors.margins: 1
@@ -18,5 +19,5 @@ Rectangle {
     color: "transparent"
     radius: 4
     border.width: 2
-    border.color: ring.onAccent ? Theme.contentOnColor : Theme.accentPrimary
+    border.color: ring.overAccent ? Theme.contentOnColor : Theme.accentPrimary
 }

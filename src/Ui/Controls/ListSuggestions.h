@@ -10,7 +10,7 @@ namespace quintavel {
 
 // Suggestions from a fixed list of names: those that contain the typed text, ignoring case, in
 // the list's order (all of them for an empty text). For the account, category and currency boxes.
-class ListSuggestions : public AutoCompletePopulator {
+class ListSuggestions : public quintavel::AutoCompletePopulator {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(QStringList items READ Items WRITE SetItems NOTIFY itemsChanged FINAL)

@@ -7,7 +7,7 @@ namespace quintavel {
 
 // A Decimal amount to a brush: above 0 PositiveBrush, below 0 NegativeBrush, exactly 0 (or not a
 // Decimal) ZeroBrush. No tolerance: 0.001 is positive. An unset brush gives null.
-class AmountToColorConverter : public ValueConverter {
+class AmountToColorConverter : public quintavel::ValueConverter {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(

@@ -5,7 +5,7 @@
 namespace quintavel {
 
 // The plan's AsOfMode to its label: "End of Month", "Today", anything else the empty text.
-class AsOfModeDisplayConverter : public ValueConverter {
+class AsOfModeDisplayConverter : public quintavel::ValueConverter {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Use the shared instance, Converters.asOfModeDisplay")

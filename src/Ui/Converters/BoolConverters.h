@@ -9,7 +9,7 @@
 namespace quintavel {
 
 // true to 1.0, false to 0.5 (a dimmed element), anything but a boolean to unset.
-class BoolToOpacityConverter : public ValueConverter {
+class BoolToOpacityConverter : public quintavel::ValueConverter {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Use BoolConverters.toOpacity")

@@ -5,7 +5,7 @@
 namespace quintavel {
 
 // true to a new BlurEffect of Radius; false, or anything but a boolean, to unset (no effect).
-class BoolToBlurEffectConverter : public ValueConverter {
+class BoolToBlurEffectConverter : public quintavel::ValueConverter {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(double radius MEMBER radius_ NOTIFY settingsChanged FINAL)

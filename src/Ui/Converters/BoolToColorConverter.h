@@ -6,7 +6,7 @@
 namespace quintavel {
 
 // true to TrueBrush; false, or anything but a boolean, to FalseBrush.
-class BoolToColorConverter : public ValueConverter {
+class BoolToColorConverter : public quintavel::ValueConverter {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(quintavel::SolidColorBrush* trueBrush MEMBER true_brush_ NOTIFY settingsChanged FINAL)

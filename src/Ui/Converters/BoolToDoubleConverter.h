@@ -5,7 +5,7 @@
 namespace quintavel {
 
 // true to TrueValue; false, or anything but a boolean, to FalseValue (both 1.0 unless set).
-class BoolToDoubleConverter : public ValueConverter {
+class BoolToDoubleConverter : public quintavel::ValueConverter {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(double trueValue MEMBER true_value_ NOTIFY settingsChanged FINAL)

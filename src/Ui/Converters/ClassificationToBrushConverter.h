@@ -8,7 +8,7 @@ namespace quintavel {
 // A reconciled row's RecordMergeType to a brush: Matched MatchedBrush, Conflict and OursOnly
 // ConflictBrush, BankOnly BankOnlyBrush, StatusChanged StatusChangedBrush, anything else the
 // transparent brush.
-class ClassificationToBrushConverter : public ValueConverter {
+class ClassificationToBrushConverter : public quintavel::ValueConverter {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(quintavel::SolidColorBrush* bankOnlyBrush MEMBER bank_only_brush_ NOTIFY

@@ -7,7 +7,7 @@ namespace quintavel {
 
 // A record's ClearedStatus to its mark's brush: Pending PendingBrush, Cleared ClearedBrush,
 // Uncleared (or anything that is not a status) UnclearedBrush.
-class ClearedStatusToBrushConverter : public ValueConverter {
+class ClearedStatusToBrushConverter : public quintavel::ValueConverter {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(quintavel::SolidColorBrush* unclearedBrush MEMBER uncleared_brush_ NOTIFY

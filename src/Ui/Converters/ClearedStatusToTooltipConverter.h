@@ -5,7 +5,7 @@
 namespace quintavel {
 
 // A record's ClearedStatus to the tool tip of its mark; nothing (null) for anything else.
-class ClearedStatusToTooltipConverter : public ValueConverter {
+class ClearedStatusToTooltipConverter : public quintavel::ValueConverter {
   Q_OBJECT
   QML_ELEMENT
 

@@ -9,7 +9,7 @@ namespace quintavel {
 // for null; any other value, or a Decimal while the slot is empty, to its own text. Converts
 // typed text back with CurrencyParseHelper. The slot is read at every conversion, so a view that
 // converts again after a currency change shows the new symbol.
-class CurrencyConverter : public ValueConverter {
+class CurrencyConverter : public quintavel::ValueConverter {
   Q_OBJECT
   QML_ANONYMOUS
 

@@ -9,7 +9,7 @@ namespace quintavel {
 
 // The currency converter in the form of FormatDisplay ("$-1,234.50"), with a formatter slot of its
 // own.
-class CurrencyFormatConverter : public CurrencyConverter {
+class CurrencyFormatConverter : public quintavel::CurrencyConverter {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Use the shared instance, Converters.currencyFormat")

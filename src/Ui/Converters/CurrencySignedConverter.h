@@ -9,7 +9,7 @@ namespace quintavel {
 
 // The currency converter in the form of FormatSigned (the sign after a leading symbol: "$-5.00"),
 // with a formatter slot of its own.
-class CurrencySignedConverter : public CurrencyConverter {
+class CurrencySignedConverter : public quintavel::CurrencyConverter {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Use the shared instance, Converters.currencySigned")

@@ -7,7 +7,7 @@ namespace quintavel {
 
 // An integer indentation level to a Thickness 16 pixels to the left per level; anything else is
 // level 0. QML: `leftPadding: Converters.indent.convert(level).left`.
-class IndentConverter : public ValueConverter {
+class IndentConverter : public quintavel::ValueConverter {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Use the shared instance, Converters.indent")

@@ -7,7 +7,7 @@ namespace quintavel {
 
 // A Decimal amount to a brush: NonZeroBrush when its magnitude is at least 0.005 (it shows as a
 // cent or more), else, or for anything but a Decimal, ZeroBrush.
-class NonZeroToBrushConverter : public ValueConverter {
+class NonZeroToBrushConverter : public quintavel::ValueConverter {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(

@@ -5,7 +5,7 @@
 namespace quintavel {
 
 // A size to its width when above 0; otherwise (or for anything but a size) unset.
-class SizeToWidthConverter : public ValueConverter {
+class SizeToWidthConverter : public quintavel::ValueConverter {
   Q_OBJECT
   QML_ELEMENT
 

@@ -15,7 +15,7 @@ namespace quintavel {
 // An owning list parents the items it receives to itself and deletes the ones it drops (later,
 // so a delegate that is still bound lets go first); a borrowing list leaves them alone. Either
 // way an item that is destroyed elsewhere leaves the list.
-class ObjectListModel : public ListModelBase {
+class ObjectListModel : public quintavel::ListModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("List models are made by their view models")
@@ -68,7 +68,7 @@ class ObjectListModel : public ListModelBase {
 
 // The same list, typed for C++ callers.
 template <class T>
-class ObjectList : public ObjectListModel {
+class ObjectList : public quintavel::ObjectListModel {
  public:
   using ObjectListModel::ObjectListModel;
   T* At(int row) const { return static_cast<T*>(ObjectListModel::At(row)); }

@@ -19,7 +19,7 @@ namespace quintavel {
 //                                      {"isFolder", [](const FileEntry& e) { return e.IsFolder;
 //                                      }}});
 template <class Row>
-class ValueListModel : public ListModelBase {
+class ValueListModel : public quintavel::ListModelBase {
  public:
   struct Role {
     QByteArray name;

@@ -9,7 +9,7 @@ namespace quintavel {
 
 // What views see of the modal stack: the top dialog and whether any is open. The main view
 // shows `current` over the shell while `hasModals` holds.
-class IModalService : public ViewModelBase {
+class IModalService : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("The modal service is made by the composition root")

@@ -21,7 +21,7 @@ namespace quintavel {
 // journal, and the remembered journals with their two-step removal. Failures become
 // ErrorMessage (the main view model copies it into its error strip); every successful open or
 // creation asks the shell for the Records section.
-class JournalUiService : public ViewModelBase {
+class JournalUiService : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by the composition root")

@@ -10,7 +10,7 @@ namespace quintavel {
 
 // What the main area shows: a screen's view model (none for the welcome state), the title of the
 // header and the window, and the highlighted section. Each setter announces only a real change.
-class Navigator : public ViewModelBase {
+class Navigator : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by the composition root")

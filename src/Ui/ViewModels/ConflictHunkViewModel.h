@@ -15,7 +15,7 @@ namespace quintavel {
 // One conflicting change of a journal file, as a card (ConflictHunkCard.qml): a summary of each
 // side, the fields that differ, both texts on request, and the side to keep. The sync screen's
 // conflict resolution and the budgeting-service re-import read `Choice` back when they apply.
-class ConflictHunkViewModel : public ViewModelBase {
+class ConflictHunkViewModel : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by the screen that shows the conflict")

@@ -14,7 +14,7 @@ namespace quintavel {
 // One entry of a filter choice: an account or a category the user ticks or unticks. Ticking
 // through `IsSelected` (what a bound check box does) reaches the owner's callback once per
 // change; the owner's bulk operations use SetIsSelectedSilently and refresh once themselves.
-class FilterItem : public ViewModelBase {
+class FilterItem : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Filter items are made by their filter")

@@ -31,7 +31,7 @@ class IJournalRepo;
 // that the window's width selects, the sidebar, the welcome state, the terms, the error strip,
 // the start-up that opens the last journal, and the reaction to every journal load (the journal
 // folder's git repository is opened or created before the load counts as done).
-class MainViewModel : public ViewModelBase {
+class MainViewModel : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by the composition root")

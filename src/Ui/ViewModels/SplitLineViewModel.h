@@ -21,7 +21,7 @@ namespace quintavel {
 // register's account: an income or expense posting's amount negated, any other unchanged.
 // The owning row watches the line's announcements to keep its remaining amount current, and
 // turns the line into a posting when it builds the record to save.
-class SplitLineViewModel : public ViewModelBase {
+class SplitLineViewModel : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Split lines are made by their row")

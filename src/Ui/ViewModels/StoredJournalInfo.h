@@ -9,7 +9,7 @@ namespace quintavel {
 
 // One remembered journal in the journal menu. Everything but the removal's arming is fixed when
 // the entry is built.
-class StoredJournalInfo : public ViewModelBase {
+class StoredJournalInfo : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by the journal commands")

@@ -43,7 +43,7 @@ ItemDelegate {
         FocusRing {
             objectName: "FocusRing"
             shown: entry.visualFocus
-            onAccent: entry.active
+            overAccent: entry.active
         }
     }
     contentItem: RowLayout {

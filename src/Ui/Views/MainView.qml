@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -45,7 +46,7 @@ Pane {
         // Never inside the layout pass: one update is outstanding at a time and carries the
         // mode of the last width.
         root.modeUpdatePosted = true;
-        Qt.callLater(root.applyPendingMode);
+        Qt.callLater(root.applyPendingMode); // qmllint disable type
     }
     function applyPendingMode() {
         root.modeUpdatePosted = false;
@@ -210,7 +211,7 @@ Pane {
             // Keys go to the new dialog, not to the screen beneath it.
             onViewModelChanged: {
                 if (modalHost.viewModel !== null)
-                    Qt.callLater(modalHost.forceActiveFocus);
+                    Qt.callLater(modalHost.forceActiveFocus); // qmllint disable type
             }
         }
     }
@@ -250,7 +251,7 @@ Pane {
         if (!root.viewModel.isRecordsActive)
             root.runIfAllowed(root.viewModel.navigateToRecordsCommand);
         if (root.viewModel.isRecordsActive)
-            Qt.callLater(root.focusSearchBox);
+            Qt.callLater(root.focusSearchBox); // qmllint disable type
     }
     function focusSearchBox() {
         const box = root.findNamed(contentHost, "SearchBox");

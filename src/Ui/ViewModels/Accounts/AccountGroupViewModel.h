@@ -19,7 +19,7 @@ class AccountsViewModel;
 
 // A group header of the accounts screen ("ASSETS") with the group's accounts. Groups are made
 // anew by every load, so their totals never change.
-class AccountGroupViewModel : public ViewModelBase {
+class AccountGroupViewModel : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by the accounts screen")

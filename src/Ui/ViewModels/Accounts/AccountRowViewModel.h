@@ -17,7 +17,7 @@ class AccountsViewModel;
 
 // One account of the accounts screen. Renamed in place: the name box edits `Name` keystroke by
 // keystroke, and the inline editor commits or cancels through the row.
-class AccountRowViewModel : public ViewModelBase {
+class AccountRowViewModel : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by the accounts screen")

@@ -46,7 +46,7 @@ struct AccountTypeOption {
 // as of today, grouped; adds, renames, moves to another type and deletes accounts, and opens an
 // account's records in the register. Every change goes through the account repository, whose
 // reload then rebuilds the screen.
-class AccountsViewModel : public ViewModelBase {
+class AccountsViewModel : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by the composition root")

@@ -32,7 +32,7 @@ namespace quintavel {
 //
 // Everything the wizard writes (its scratch folders, the script under test, the prompt file of a
 // language-model run) is private to the user: folders 0700, files 0600.
-class AddBankWizardViewModel final : public ViewModelBase {
+class AddBankWizardViewModel final : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("The add-bank wizard is made by the bank connections screen")

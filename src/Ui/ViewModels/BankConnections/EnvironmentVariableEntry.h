@@ -11,7 +11,7 @@ namespace quintavel {
 
 // One variable of a test run: a name and a value. A value whose name mentions a password is
 // shown masked. Values stay in memory; they reach only the test run's environment.
-class EnvironmentVariableEntry : public ViewModelBase {
+class EnvironmentVariableEntry : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Rows are made by the add-bank wizard")

@@ -13,7 +13,7 @@ namespace quintavel {
 // account its rows are reviewed against, the filter for a login that holds several accounts, and
 // whether a bank login is stored for the id. Only the link itself is stored; the selection, the
 // login mark and the armed remove button live as long as the row.
-class BankAccountViewModel : public ViewModelBase {
+class BankAccountViewModel : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Rows are made by the bank connections screen")

@@ -35,7 +35,7 @@ struct JournalLoadedEvent;
 //
 // The list reloads after every successful journal load or reload, including those that undo,
 // redo and restore cause here, and each time the section is shown.
-class HistoryViewModel : public ViewModelBase {
+class HistoryViewModel : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by the composition root")

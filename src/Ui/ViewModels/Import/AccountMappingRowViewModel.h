@@ -13,7 +13,7 @@ namespace quintavel {
 // One source account of the account-mapping step and the journal account it goes to. The source
 // account is shown, never edited; the target is the user's. IsNew marks a target the journal
 // does not have yet (names compared ignoring letter case).
-class AccountMappingRowViewModel : public ViewModelBase {
+class AccountMappingRowViewModel : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by the account-mapping step")

@@ -29,7 +29,7 @@ namespace quintavel {
 // the host goes on. The step knows nothing of the source: the host gives it the three map
 // operations and the accounts, listens to NextRequested and CancelConfirmed, and reads
 // GetMappings. It never closes itself.
-class AccountMappingStepViewModel : public ViewModelBase {
+class AccountMappingStepViewModel : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by an import screen")

@@ -11,7 +11,7 @@ namespace quintavel {
 
 // One account of a journal about to be made from imported data: its top-level group (one of
 // AccountTypes) and the rest of its path, both editable.
-class AccountReviewItem : public ViewModelBase {
+class AccountReviewItem : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by the new-journal account review")

@@ -47,7 +47,7 @@ enum class BankFileType { Csv = 0, Ofx = 1 };
 // Rows the importer cannot read are left out of the review but not silently: their number and
 // lines are shown in the review's warning and raw data, and the journal-only records that one of
 // them may stand for start unticked, so applying does not delete them.
-class BankFileImportViewModel : public ViewModelBase {
+class BankFileImportViewModel : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by the composition root")

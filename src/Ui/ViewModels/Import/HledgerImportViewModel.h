@@ -37,7 +37,7 @@ class IJournalConfigService;
 // to a journal account, remembered as hledger account maps) and the import review of the mapped
 // accounts. The page also turns an hledger CSV rules file into automation rules. One instance for
 // the application; the import service resets and shows it.
-class HledgerImportViewModel : public ViewModelBase {
+class HledgerImportViewModel : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by the composition root")

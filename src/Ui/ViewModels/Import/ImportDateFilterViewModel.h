@@ -14,7 +14,7 @@ namespace quintavel {
 // the companion tool's bank screen): "Ignore before" and "Ignore after", each a check box and a
 // date box. A date box shows "yyyy-MM-dd", or "" for none; a typed text that is not such a date
 // clears the date.
-class ImportDateFilterViewModel : public ViewModelBase {
+class ImportDateFilterViewModel : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ANONYMOUS
   Q_PROPERTY(bool ignoreBeforeEnabled READ IgnoreBeforeEnabled WRITE SetIgnoreBeforeEnabled NOTIFY

@@ -38,7 +38,7 @@ class YnabApiViewModel;
 // entries: it shows the import screens through the navigator and itself writes a new journal
 // made from a bank file. One instance for the application's life; the main view model exposes
 // it. The menu entries of the sources that have no command here stay disabled.
-class ImportService : public ViewModelBase {
+class ImportService : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by the composition root")

@@ -17,7 +17,7 @@ namespace quintavel {
 // Before a journal is made from an imported budget or journal, the user confirms each account's
 // type and name; Create Journal hands every row's full path, in row order, to the host's confirm
 // operation. Made anew for every such import; the rows and edits live only here.
-class NewJournalAccountReviewViewModel : public ViewModelBase {
+class NewJournalAccountReviewViewModel : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by the import service")

@@ -14,7 +14,7 @@ namespace quintavel {
 
 // One account of the SimpleFIN bridge on the SimpleFIN page: what the bridge reports, the journal
 // account it is linked to, and whether it takes part in an import.
-class SimpleFinAccountViewModel : public ViewModelBase {
+class SimpleFinAccountViewModel : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by the SimpleFIN page")

@@ -39,7 +39,7 @@ enum class YnabImportSource { CsvExport, Ynab4Folder, WebApi };
 
 // One budget allocation whose amount differs between the journal and YNAB; the user keeps the
 // journal's amount (the default) or takes YNAB's.
-class YnabBudgetConflictViewModel : public ViewModelBase {
+class YnabBudgetConflictViewModel : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by the YNAB review")
@@ -77,7 +77,7 @@ class YnabBudgetConflictViewModel : public ViewModelBase {
 // The wizard's second step: what the re-import changes, the records YNAB modified as conflict
 // cards, and the budget allocations that differ. Made once per wizard, so its choices survive
 // Back and Next.
-class YnabImportReviewViewModel : public ViewModelBase {
+class YnabImportReviewViewModel : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by the YNAB import wizard")
@@ -167,7 +167,7 @@ class YnabImportReviewViewModel : public ViewModelBase {
 // The incremental YNAB import after the diff: account mapping, the YNAB review, then the import
 // review of the pre-reconciled rows, whose apply writes the YNAB base (declarations, new and
 // accepted allocations) and the records as one journal operation.
-class YnabImportWizardViewModel : public ViewModelBase {
+class YnabImportWizardViewModel : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by the import service")

@@ -26,7 +26,7 @@ namespace quintavel {
 // a change worth a rule, the row raises RuleSuggestionRequested.
 //
 // Decimals reach QML as Decimal values; enumerations as their numbers.
-class ImportReviewRowViewModel : public ViewModelBase {
+class ImportReviewRowViewModel : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Review rows are made by the import review")

@@ -54,7 +54,7 @@ class IJournalConfigService;
 // results are taken on the UI thread, and only the latest request's. A bulk change of choices
 // recalculates once. Periods that keep their rows keep their objects across recalculations, so
 // a toggled choice does not make the view rebuild every period.
-class ImportReviewViewModel : public ViewModelBase {
+class ImportReviewViewModel : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by an importer")

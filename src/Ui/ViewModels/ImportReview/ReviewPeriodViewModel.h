@@ -24,7 +24,7 @@ namespace quintavel {
 // The review keeps a period's object across recalculations while the period holds the same rows
 // (a toggled choice changes balances, not rows), so the view does not rebuild its rows; Refresh
 // then brings the balances and batches up to date and announces what changed.
-class ReviewPeriodViewModel : public ViewModelBase {
+class ReviewPeriodViewModel : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Periods are made by the import review")

@@ -21,7 +21,7 @@ class IRulesRepo;
 //
 // Save never writes a list it could not read whole: when the stored rules cannot be loaded,
 // nothing is saved and the offer stays with the failure in ErrorMessage; a failed save stays too.
-class RuleCreationSuggestionViewModel : public ViewModelBase {
+class RuleCreationSuggestionViewModel : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by the import review")

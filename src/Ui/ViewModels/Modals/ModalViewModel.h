@@ -13,7 +13,7 @@ namespace quintavel {
 
 // A dialog shown over the main view by the modal service. Escape (and a dialog's own Cancel
 // button) calls Cancel, which ends the dialog with its default answer.
-class ModalViewModel : public ViewModelBase {
+class ModalViewModel : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Dialogs are made by the modal service")
@@ -29,7 +29,7 @@ class ModalViewModel : public ViewModelBase {
 // Cancel completes it with T's default value (an empty option, an enumeration's first member).
 // The first completion wins: a cancel after a confirm, or a second confirm, changes nothing.
 template <class T>
-class ModalViewModelOf : public ModalViewModel {
+class ModalViewModelOf : public quintavel::ModalViewModel {
  public:
   using ResultType = T;
 

@@ -22,7 +22,7 @@ class PlanViewModel;
 //
 // Totals are computed on every read. Amounts of different commodities are never added together:
 // each total is one Money per commodity, and its text shows each commodity apart.
-class CategoryGroupViewModel : public PlanNamedRowViewModel {
+class CategoryGroupViewModel : public quintavel::PlanNamedRowViewModel {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Category groups are made by the plan")

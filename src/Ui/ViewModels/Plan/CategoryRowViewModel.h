@@ -22,7 +22,7 @@ class PlanViewModel;
 // and reloads the month; the row never writes anything itself.
 //
 // Amounts reach QML as Decimal values (for the colour converters) and as display texts.
-class CategoryRowViewModel : public PlanNamedRowViewModel {
+class CategoryRowViewModel : public quintavel::PlanNamedRowViewModel {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Category rows are made by the plan")

@@ -51,7 +51,7 @@ class CurrencyExposureRowViewModel : public QObject {
 };
 
 // The plan's panel of holdings in other currencies and commodities.
-class CurrencyExposureViewModel : public ViewModelBase {
+class CurrencyExposureViewModel : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("The exposure panel is made by the plan")

@@ -15,7 +15,7 @@ class PlanViewModel;
 // What the plan's rows with a name of their own share, a group's and a category's: the name,
 // inline editing that remembers the name it began with, and a new name committed through the
 // plan, which writes it and reloads the month.
-class PlanNamedRowViewModel : public ViewModelBase {
+class PlanNamedRowViewModel : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ANONYMOUS
   Q_PROPERTY(QString name READ Name WRITE SetName NOTIFY nameChanged FINAL)

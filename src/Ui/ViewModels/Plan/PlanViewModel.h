@@ -39,7 +39,7 @@ namespace quintavel {
 // the budget repository. A load superseded by a later one (two quick month changes) is
 // discarded, so what is shown belongs to the month and mode asked for last. Writes run one after
 // another, each followed by its reload.
-class PlanViewModel : public ViewModelBase {
+class PlanViewModel : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("The plan is made by the composition root")

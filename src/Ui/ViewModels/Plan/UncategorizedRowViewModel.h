@@ -15,7 +15,7 @@ namespace quintavel {
 class PlanViewModel;
 
 // The month's spending that no category holds, with a command that shows those records.
-class UncategorizedRowViewModel : public ViewModelBase {
+class UncategorizedRowViewModel : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("The uncategorized row is made by the plan")

@@ -31,7 +31,7 @@ struct BulkRenamePreviewItem {
 // The register's find-and-replace of one whole field value (a payee, an account, a memo) in
 // every record that carries it: the user picks the field, types part of a value, chooses one of
 // the existing values, types the replacement, sees the records that will change, and confirms.
-class BulkRenameViewModel : public ViewModelBase {
+class BulkRenameViewModel : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by the register")

@@ -42,7 +42,7 @@ namespace quintavel {
 //
 // Going back to a record (ToRecord) hands the row's fields and lines to RecordRowEditor, which
 // changes only what the user changed or refuses with RecordEditRefusedException.
-class RecordRowViewModel : public ViewModelBase {
+class RecordRowViewModel : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Rows are made by the register")

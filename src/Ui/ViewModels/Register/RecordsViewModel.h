@@ -57,7 +57,7 @@ struct JournalLoadedEvent;
 // Writes (saves, deletes, status batches) go one after another through the journal's write
 // path: a save asked for while another write runs waits for it, and a row is clean only once
 // its values are written. A failed save leaves the row dirty with the message in ErrorMessage.
-class RecordsViewModel : public ViewModelBase {
+class RecordsViewModel : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by the composition root")

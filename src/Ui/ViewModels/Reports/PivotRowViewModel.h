@@ -16,7 +16,7 @@
 namespace quintavel {
 
 // One displayable line of a pivot table: a payee, a group, a category or a total.
-class PivotRowViewModel : public ViewModelBase {
+class PivotRowViewModel : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by the income-versus-expense report")

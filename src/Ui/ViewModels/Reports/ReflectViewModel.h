@@ -43,7 +43,7 @@ class HostedReport {
 // A report's load that throws does not stop anything else: the hub keeps the message with that
 // report (`ActiveReportError` while it is on screen) until its next load through the hub, and a
 // journal load goes on to its other handlers.
-class ReflectViewModel : public ViewModelBase {
+class ReflectViewModel : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by the composition root")

@@ -67,7 +67,7 @@ class ReportRecordFilter {
 // Setters raise PropertyChanging, store, run their reactions, and only then announce the
 // property itself; setting an equal value does nothing. Today is the local calendar date of the
 // injected clock at the moment a value is computed.
-class ReportFilterBarViewModel : public ViewModelBase {
+class ReportFilterBarViewModel : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Filter bars are made by their screens")

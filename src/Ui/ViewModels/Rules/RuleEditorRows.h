@@ -22,7 +22,7 @@ using RowSuggestions = std::function<QStringList(int)>;
 // One condition of the rule editor, as drop-down positions and typed texts. A row loaded from a
 // stored condition hands that condition back untouched until the user changes the row, so what
 // the drop-downs cannot show (an operator the field's list lacks, a missing value) survives a save.
-class ConditionRowViewModel : public ViewModelBase {
+class ConditionRowViewModel : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by the rule editor")
@@ -104,7 +104,7 @@ class ConditionRowViewModel : public ViewModelBase {
 
 // One action of the rule editor. Like a condition row, an unchanged loaded action is handed back
 // as stored.
-class ActionViewModel : public ViewModelBase {
+class ActionViewModel : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by the rule editor")
@@ -156,7 +156,7 @@ class ActionViewModel : public ViewModelBase {
 };
 
 // One box of conditions in the editor: the rule's own conditions, or one of its sub-groups.
-class ConditionGroupViewModel : public ViewModelBase {
+class ConditionGroupViewModel : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by the rule editor")

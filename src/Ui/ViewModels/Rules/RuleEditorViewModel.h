@@ -22,7 +22,7 @@ namespace quintavel {
 // sub-group as a sub-group (with its any/all), stored empty sub-groups and deeper nesting go back
 // as they were, and rows the user did not touch give back their stored condition or action. So a
 // rule saved after editing only its name or actions keeps its conditions exactly.
-class RuleEditorViewModel : public ViewModelBase {
+class RuleEditorViewModel : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by the rules screen")

@@ -13,7 +13,7 @@ namespace quintavel {
 
 // One row of the rules list: the rule with its name, summaries and how many records of the
 // journal it matches. Only the count changes, once it has been worked out.
-class RuleListItemViewModel : public ViewModelBase {
+class RuleListItemViewModel : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by the rules screen")

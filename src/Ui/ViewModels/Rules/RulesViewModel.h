@@ -39,7 +39,7 @@ class IRulesRepo;
 // Match counts are worked out on the thread pool and kept per journal snapshot and conditions,
 // so showing the screen again over an unchanged journal, reordering, duplicating or renaming a
 // rule counts nothing again.
-class RulesViewModel : public ViewModelBase {
+class RulesViewModel : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by the composition root")

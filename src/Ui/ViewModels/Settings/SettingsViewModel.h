@@ -39,7 +39,7 @@ namespace quintavel {
 // quick second change never loses to a slower first one. The name is saved once typing pauses
 // (kNameSavePause), not per keystroke. The companion tool's installation check reads the tool's
 // version by running it, so it always runs on the thread pool.
-class SettingsViewModel : public ViewModelBase {
+class SettingsViewModel : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by the composition root")

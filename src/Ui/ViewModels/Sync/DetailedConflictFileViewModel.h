@@ -14,7 +14,7 @@ namespace quintavel {
 
 // One conflicting file of a sync's conflict question: its path and a hunk card per conflicting
 // change, each keeping the local side until the user picks the remote one.
-class DetailedConflictFileViewModel : public ViewModelBase {
+class DetailedConflictFileViewModel : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by the remote card")

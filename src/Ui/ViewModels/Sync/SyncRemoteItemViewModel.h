@@ -62,7 +62,7 @@ struct SyncCardServices {
 // answers the engine's conflict questions, one file card per conflicting file with a hunk card
 // per conflicting change. An SFTP server whose host key is not known yet is offered for trust
 // with its fingerprint; a changed key never is.
-class SyncRemoteItemViewModel : public ViewModelBase, public IConflictResolver {
+class SyncRemoteItemViewModel : public quintavel::ViewModelBase, public IConflictResolver {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by the sync screen")

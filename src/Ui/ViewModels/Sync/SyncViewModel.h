@@ -29,7 +29,7 @@ class ISyncConfigRepo;
 // the whole list written back when a card is saved or deleted (a deleted card's secrets go with
 // it), and in clone mode a clone of a card's remote into an empty folder (or a new subfolder of
 // the picked one), opened as the current journal.
-class SyncViewModel : public ViewModelBase {
+class SyncViewModel : public quintavel::ViewModelBase {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by the composition root")

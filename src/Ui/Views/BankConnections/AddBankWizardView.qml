@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -93,7 +94,7 @@ Item {
             text: box.text
             placeholderText: box.placeholderText
             readOnly: box.readOnly
-            font: box.monospaced ? root.monospaceFont : Qt.application.font
+            font: box.monospaced ? root.monospaceFont : Application.font
             wrapMode: TextEdit.Wrap
             selectByMouse: true
             onTextChanged: {
@@ -123,8 +124,10 @@ Item {
             event.accepted = true;
             return;
         }
+        // Compared with null, not `!model`: Qt 6.4's compiled code reads the object through
+        // the widened variant and crashes (scripts/check-qml looks for that code).
         const model = root.viewModel;
-        if (!model || !model.canGoNext)
+        if (model === null || !model.canGoNext)
             return;
         if (!model.goNextCommand.canExecute)
             return;
@@ -134,7 +137,7 @@ Item {
 
     function copyPrompt() {
         const model = root.viewModel;
-        if (!model || !model.hasPromptContent)
+        if (model === null || !model.hasPromptContent)
             return;
         Clipboard.setText(model.promptContent);
     }

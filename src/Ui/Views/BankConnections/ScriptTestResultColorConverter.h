@@ -8,7 +8,7 @@ namespace quintavel {
 
 // The colour of the add-bank wizard's test result line: green for a boolean true, red for
 // anything else (false, null, any other value). One-way.
-class ScriptTestResultColorConverter : public ValueConverter {
+class ScriptTestResultColorConverter : public quintavel::ValueConverter {
   Q_OBJECT
   QML_ELEMENT
 

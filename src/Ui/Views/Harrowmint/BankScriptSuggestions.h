@@ -12,7 +12,7 @@ namespace quintavel {
 
 // The bank box's suggestions: the bank scripts (ScriptInfo values) whose name, or else whose
 // bank id, contains the typed text, ignoring letter case; every script for an empty text.
-class BankScriptSuggestions : public AutoCompletePopulator {
+class BankScriptSuggestions : public quintavel::AutoCompletePopulator {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(QVariantList scripts READ Scripts WRITE SetScripts NOTIFY scriptsChanged FINAL)

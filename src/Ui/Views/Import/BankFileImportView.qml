@@ -28,7 +28,7 @@ Item {
         target: root.viewModel
         function onFilePathChanged() {
             if (root.viewModel.filePath.length > 0)
-                Qt.callLater(root.focusAccountBox);
+                Qt.callLater(root.focusAccountBox); // qmllint disable type
         }
     }
 
@@ -188,7 +188,7 @@ Item {
                                         const path = AutoCompleteItems.textOf(item);
                                         root.viewModel.defaultAccount = path;
                                         root.viewModel.onAccountConfirmed(path);
-                                        Qt.callLater(root.focusAccountBox);
+                                        Qt.callLater(root.focusAccountBox); // qmllint disable type
                                     }
                                 }
                             }

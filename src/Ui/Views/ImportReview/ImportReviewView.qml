@@ -32,8 +32,8 @@ Item {
     function takeFocus() {
         root.forceActiveFocus();
     }
-    onViewModelChanged: Qt.callLater(root.takeFocus)
-    Component.onCompleted: Qt.callLater(root.takeFocus)
+    onViewModelChanged: Qt.callLater(root.takeFocus) // qmllint disable type
+    Component.onCompleted: Qt.callLater(root.takeFocus) // qmllint disable type
 
     Keys.onPressed: event => {
         if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter)
@@ -107,7 +107,7 @@ Item {
             FocusRing {
                 objectName: "FocusRing"
                 shown: outline.visualFocus
-                onAccent: outline.fill.a > 0
+                overAccent: outline.fill.a > 0
             }
         }
     }
@@ -163,7 +163,7 @@ Item {
             FocusRing {
                 objectName: "FocusRing"
                 shown: segment.visualFocus
-                onAccent: segment.active
+                overAccent: segment.active
             }
         }
     }
@@ -861,8 +861,8 @@ Item {
                             // Whether the rows need the scroll bar, worked out after the layout
                             // settles: the bar's room narrows the rows, which may change the
                             // list's estimate of its height.
-                            onContentHeightChanged: Qt.callLater(root.updateRowsOverflow)
-                            onHeightChanged: Qt.callLater(root.updateRowsOverflow)
+                            onContentHeightChanged: Qt.callLater(root.updateRowsOverflow) // qmllint disable type
+                            onHeightChanged: Qt.callLater(root.updateRowsOverflow) // qmllint disable type
 
                             delegate: Loader {
                                 id: entry
@@ -1128,7 +1128,7 @@ Item {
                             FocusRing {
                                 objectName: "FocusRing"
                                 shown: goOn.visualFocus
-                                onAccent: true
+                                overAccent: true
                             }
                         }
                     }

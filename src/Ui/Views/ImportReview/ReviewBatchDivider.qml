@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -59,22 +60,24 @@ Item {
                     Repeater {
                         model: divider.batch?.interleavedItems ?? []
                         delegate: RowLayout {
+                            id: interleaved
+
                             required property var modelData
                             spacing: 0
                             Layout.maximumWidth: 480
                             Text {
-                                text: ReviewFormat.shortDate(modelData.date)
+                                text: ReviewFormat.shortDate(interleaved.modelData.date)
                                 color: Theme.contentFaded
                                 Layout.rightMargin: 10
                             }
                             Text {
-                                text: modelData.payee
+                                text: interleaved.modelData.payee
                                 color: Theme.contentPrimary
                                 elide: Text.ElideRight
                                 Layout.fillWidth: true
                             }
                             Text {
-                                text: ReviewFormat.signedDollars(modelData.amount)
+                                text: ReviewFormat.signedDollars(interleaved.modelData.amount)
                                 font.family: ReviewFormat.monospaceFamily
                                 color: Theme.contentPrimary
                                 Layout.leftMargin: 12

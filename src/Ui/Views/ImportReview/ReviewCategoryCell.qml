@@ -57,7 +57,7 @@ Item {
                 if (!cell.row.isEditable)
                     return;
                 cell.row.isEditingCategory = true;
-                Qt.callLater(cell.focusEditor);
+                Qt.callLater(cell.focusEditor); // qmllint disable type
             }
         }
     }
@@ -131,12 +131,12 @@ Item {
                 if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter
                         || event.key === Qt.Key_Escape) {
                     event.accepted = true;
-                    Qt.callLater(cell.commitByKey);
+                    Qt.callLater(cell.commitByKey); // qmllint disable type
                 }
             }
             onActiveFocusChanged: {
                 if (!activeFocus)
-                    Qt.callLater(cell.commitIfFocusLeft);
+                    Qt.callLater(cell.commitIfFocusLeft); // qmllint disable type
             }
         }
     }

@@ -51,7 +51,7 @@ Item {
                     return;
                 cell.editRequested();
                 // Once the box is there (after this tap), it takes the keys.
-                Qt.callLater(cell.focusEditor);
+                Qt.callLater(cell.focusEditor); // qmllint disable type
             }
         }
     }
@@ -85,12 +85,12 @@ Item {
                         || event.key === Qt.Key_Escape) {
                     // Not passed on: the page must not go on to the next account.
                     event.accepted = true;
-                    Qt.callLater(cell.finishByKey);
+                    Qt.callLater(cell.finishByKey); // qmllint disable type
                 }
             }
             onActiveFocusChanged: {
                 if (!activeFocus && cell.editing)
-                    Qt.callLater(cell.endIfUnfocused);
+                    Qt.callLater(cell.endIfUnfocused); // qmllint disable type
             }
         }
     }

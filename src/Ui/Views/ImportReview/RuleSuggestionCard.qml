@@ -117,7 +117,7 @@ Rectangle {
                 FocusRing {
                     objectName: "FocusRing"
                     shown: saveButton.visualFocus
-                    onAccent: true
+                    overAccent: true
                 }
             }
         }

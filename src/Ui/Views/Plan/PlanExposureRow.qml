@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -99,18 +100,20 @@ Item {
                 ["Gain/Loss", root.row.gainLoss]]
 
             RowLayout {
+                id: figure
+
                 required property var modelData
 
                 Layout.fillWidth: true
 
                 Text {
-                    text: modelData[0]
+                    text: figure.modelData[0]
                     font.pixelSize: 11
                     color: Theme.contentMuted
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: modelData[1]
+                    text: figure.modelData[1]
                     color: Theme.contentPrimary
                     horizontalAlignment: Text.AlignRight
                 }

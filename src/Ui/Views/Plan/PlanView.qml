@@ -436,7 +436,7 @@ Item {
                                                 rowList.originY + rowList.contentHeight - rowList.height)
                         rowList.contentY = Math.min(rowList.keptContentY, bottom)
                     }
-                    function onSelectedRowChanged() { Qt.callLater(rowList.showNewRow) }
+                    function onSelectedRowChanged() { Qt.callLater(rowList.showNewRow) } // qmllint disable type
                 }
 
                 anchors.fill: parent

@@ -55,7 +55,7 @@ Item {
             FocusRing {
                 objectName: "FocusRing"
                 shown: toolButton.visualFocus
-                onAccent: true
+                overAccent: true
             }
         }
         contentItem: ToolIcon {
@@ -80,7 +80,7 @@ Item {
             FocusRing {
                 objectName: "FocusRing"
                 shown: positiveButton.visualFocus
-                onAccent: true
+                overAccent: true
             }
         }
     }

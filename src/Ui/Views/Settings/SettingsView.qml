@@ -133,13 +133,13 @@ Item {
 
     // A view made while the highlight is on (the section was just switched to) scrolls too.
     Component.onCompleted: {
-        if (root.viewModel.highlightHarrowmint) Qt.callLater(root.revealHarrowmint);
+        if (root.viewModel.highlightHarrowmint) Qt.callLater(root.revealHarrowmint); // qmllint disable type
     }
 
     Connections {
         target: root.viewModel
         function onHighlightHarrowmintChanged() {
-            if (root.viewModel.highlightHarrowmint) Qt.callLater(root.revealHarrowmint);
+            if (root.viewModel.highlightHarrowmint) Qt.callLater(root.revealHarrowmint); // qmllint disable type
         }
     }
 

@@ -78,7 +78,7 @@ Rectangle {
                 FocusRing {
                     objectName: "FocusRing"
                     shown: dismiss.visualFocus
-                    onAccent: true
+                    overAccent: true
                 }
             }
             contentItem: Text {

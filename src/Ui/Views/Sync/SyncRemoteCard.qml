@@ -78,7 +78,7 @@ Rectangle {
             FocusRing {
                 objectName: "FocusRing"
                 shown: filled.visualFocus
-                onAccent: true
+                overAccent: true
             }
         }
         contentItem: Text {
@@ -443,7 +443,7 @@ Rectangle {
                             FocusRing {
                                 objectName: "FocusRing"
                                 shown: cancelConflicts.visualFocus
-                                onAccent: cancelConflicts.armed
+                                overAccent: cancelConflicts.armed
                             }
                         }
                         contentItem: Text {
