@@ -97,6 +97,13 @@ TEST_F(BankFileImportViewTest, EnterGoesNextOnlyWhileNoReviewIsOpenAndNothingLoa
 TEST_F(BankFileImportViewTest, EnterInAClosedDropDownGoesNextAndInAnOpenOnePicksTheRow) {
   Show();
   PickChecking();
+  // The page hands the keys to the account box a turn after the file is picked: once it has,
+  // the focus given below stays where it is put.
+  ASSERT_TRUE(WaitUntil([&] {
+    QQuickItem* focused = Window().activeFocusItem();
+    QQuickItem* box = FindItem(view_, "AccountAutoComplete");
+    return focused != nullptr && box != nullptr && box->isAncestorOf(focused);
+  }));
   Wizard().SetDefaultAccount(QStringLiteral("Assets:Checking"));
   ASSERT_TRUE(WaitUntil([&] { return Wizard().CanGoNext(); }));
   // An open drop-down takes Enter for the row it shows highlighted, and the page stays.

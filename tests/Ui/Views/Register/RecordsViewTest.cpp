@@ -7,6 +7,7 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
+#include <map>
 
 #include "Infrastructure/Attachments/AttachmentService.h"
 #include "Infrastructure/Attachments/SkiaImageResizer.h"
@@ -323,17 +324,35 @@ TEST_F(RecordsViewTest, ASearchChangesTheShownRowsInPlaceAndKeepsTheirDelegates)
     }
     return items;
   };
-  const std::vector<QQuickItem*> before = delegates();
+  // Each row's delegate by the record it shows: a record that stays through a search keeps the
+  // delegate it had. Rows that come back after being filtered out may get any delegate (the
+  // view's pool of spare delegates is drained on its own schedule).
+  const auto by_record = [&] {
+    std::map<RecordId, QQuickItem*> items;
+    const std::vector<QQuickItem*> shown = delegates();
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      items[Row(static_cast<int>(i))->Id()] = shown[i];
+    }
+    return items;
+  };
+  std::map<RecordId, QQuickItem*> before = by_record();
   ASSERT_EQ(before.size(), 4u);
+  int kept = 0;
   for (const char* term : {"Employer", "Gro", ""}) {
     SCOPED_TRACE(term);
     view_model_->SetFilterText(QString::fromUtf8(term));
     WaitFor(view_model_->RefreshRecordListAsync());
     // No drain: the rows are laid out as they come in.
-    for (QQuickItem* item : delegates()) {
-      EXPECT_NE(std::find(before.begin(), before.end(), item), before.end());
+    const std::map<RecordId, QQuickItem*> after = by_record();
+    for (const auto& [id, item] : after) {
+      const auto was = before.find(id);
+      if (was == before.end()) continue;
+      EXPECT_EQ(item, was->second);
+      ++kept;
     }
+    before = after;
   }
+  EXPECT_EQ(kept, 2) << "Employer stayed, then Grocer";
   EXPECT_EQ(view_model_->Records().rowCount(), 4);
 }
 
