@@ -2,10 +2,11 @@
 // transactions, about ten year files): GitService's commit of the changed year file, and the git
 // command line's `git add -A` + `git commit` of the same change in a copy of the folder, side by
 // side in one run. Each iteration changes one line in the middle of the middle year file
-// (untimed) and times the commit only. The folders are made in the working folder (run from the
-// build folder) and removed at the end.
+// (untimed) and times the commit only, after one untimed edit and commit. The folders are made in
+// the working folder (run from the build folder) and removed at the end.
 #include <benchmark/benchmark.h>
 
+#include <QFileInfo>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,7 +40,17 @@ void BM_CommitOneEditInYearFolder(benchmark::State& state) {
     state.SkipWithError("initialize failed");
     return;
   }
-  int serial = 0;
+  // Kept across repetitions, which reuse the folder: an edit never brings back a text (and so a
+  // blob) that an earlier one committed.
+  static int serial = 0;
+  // One commit untimed first: the folder's first commit was written in the same instant as its
+  // files, so the next comparison of the folder with the index reads every file again to tell
+  // whether it changed (as git does); an edit in a folder opened later meets none of that.
+  folder.Edit(++serial);
+  if (!RunToEnd(git.CommitAsync(QStringLiteral("Edit %1").arg(serial))).IsOk()) {
+    state.SkipWithError("first commit failed");
+    return;
+  }
   for (auto _ : state) {
     state.PauseTiming();
     folder.Edit(++serial);
@@ -68,13 +79,21 @@ bool CommitAll(const QString& journal, const QString& message) {
 void BM_GitCommandLineCommitOneEditInYearFolder(benchmark::State& state) {
   const GeneratedYearFolder& folder = FolderOf(static_cast<int>(state.range(0)), "command line");
   const QString journal = folder.Journal();
-  if (!RunGit(journal, {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"),
-                        QStringLiteral("main")}) ||
-      !CommitAll(journal, QStringLiteral("Start history"))) {
+  // A repetition finds the folder's history started by the first one (a second start commit
+  // would have nothing to commit).
+  if (!QFileInfo::exists(journal + QStringLiteral("/.git")) &&
+      (!RunGit(journal, {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"),
+                         QStringLiteral("main")}) ||
+       !CommitAll(journal, QStringLiteral("Start history")))) {
     state.SkipWithError("git init failed");
     return;
   }
-  int serial = 0;
+  static int serial = 0;
+  folder.Edit(++serial);
+  if (!CommitAll(journal, QStringLiteral("Edit %1").arg(serial))) {
+    state.SkipWithError("first commit failed");
+    return;
+  }
   for (auto _ : state) {
     state.PauseTiming();
     folder.Edit(++serial);

@@ -25,9 +25,15 @@ search="${SEARCH:-groceries market}"
 work="$(mktemp -d)"
 xvfb_pid=""
 program_pid=""
+# Each step may fail (a process killed answers its wait with a non-zero status) without ending
+# the cleanup early under `set -e`, which left the virtual display running and the folder behind.
 cleanup() {
-  [[ -n "$program_pid" ]] && kill "$program_pid" 2>/dev/null && wait "$program_pid" 2>/dev/null
-  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  local pid
+  for pid in "$program_pid" "$xvfb_pid"; do
+    [[ -n "$pid" ]] || continue
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT

@@ -17,6 +17,7 @@
 #include "Infrastructure/FileSystem/FileSync.h"
 #include "Infrastructure/FileSystem/WriteFaults.h"
 #include "Infrastructure/Git/GitInternals.h"
+#include "Infrastructure/Git/GitLargeFileStaging.h"
 #include "Infrastructure/Git/NativeLibGit2Loader.h"
 #include "Infrastructure/Parsing/JournalFileWalker.h"
 #include "Infrastructure/Persistence/JournalIntent.h"
@@ -304,7 +305,9 @@ void StageChangedPaths(git_repository* repository, git_index* index) {
     }
     if (SkipNestedRepository(path, nullptr, payload) != 0) continue;
     if (SkipOversizedFile(path, nullptr, payload) != 0) continue;
-    Check(git_index_add_bypath(index, delta->new_file.path));
+    if (!StageLargeFile(repository, index, delta->new_file.path)) {
+      Check(git_index_add_bypath(index, delta->new_file.path));
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include "Common/Bus/EventWrapper.h"
 #include "Common/Bus/Events.h"
 #include "Common/Exceptions.h"
+#include "Common/MemoryTuning.h"
 #include "Common/OffThread.h"
 #include "Common/Tasks.h"
 #include "Ui/ViewModels/MainViewModel.h"
@@ -407,6 +408,10 @@ QCoro::Task<> RecordsViewModel::RunQueryAsync(QueryUse use) {
   if (!query_passes_.IsRunning()) {
     SetIsQuerying(false);
     query_passes_.ReleaseWaiters();
+    // What the passes let go of (a search's word index being made, the rows and balances of the
+    // results replaced) is kept by the pool threads' heaps unless handed back: a search added
+    // some 15 MB at a hundred thousand records that stayed until the next edit.
+    GiveBackFreedMemorySoon();
   }
 }
 
