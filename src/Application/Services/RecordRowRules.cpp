@@ -108,4 +108,41 @@ QString RecordRowRules::Payee(const Record& record, const Posting* primary,
   return record.Payee;
 }
 
+std::optional<QString> RecordRowRules::CounterpartAccount(const Record& record,
+                                                          const QString& account_name) {
+  for (const Posting& posting : *record.Postings) {
+    QString name = posting.Account.DisplayName();
+    if (name != account_name) return name;
+  }
+  return std::nullopt;
+}
+
+QStringList RecordRowRules::TransferAccounts(const Record& record) {
+  QStringList names;
+  for (const Posting& posting : *record.Postings) {
+    if (!posting.IsAssetOrLiability()) continue;
+    const QString name = posting.Account.DisplayName();
+    if (!names.contains(name)) names.append(name);
+  }
+  return names;
+}
+
+QStringList RecordRowRules::CategoryNames(const Record& record) {
+  QStringList names;
+  for (const Posting& posting : *record.Postings) {
+    const AccountType type = posting.Account.InferType();
+    if (posting.IsVirtual() || (type != AccountType::Income() && type != AccountType::Expense())) {
+      continue;
+    }
+    const QString name = posting.Account.DisplayName();
+    if (!names.contains(name)) names.append(name);
+  }
+  return names;
+}
+
+bool RecordRowRules::IsLinked(const Record& record) {
+  return std::any_of(record.Postings->begin(), record.Postings->end(),
+                     [](const Posting& p) { return p.ImportTag() && !p.ImportTag()->isEmpty(); });
+}
+
 }  // namespace quintavel

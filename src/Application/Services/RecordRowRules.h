@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <optional>
 #include <span>
 
 #include "Common/Decimal.h"
@@ -41,6 +43,17 @@ class RecordRowRules final {
   // asset or liability's name. Any other record keeps its own payee. `is_credit_card` may be empty.
   static QString Payee(const Record& record, const Posting* primary, const QString& account_name,
                        const std::function<bool(const QString&)>& is_credit_card);
+
+  // The first posting's account (by display name) other than `account_name`: the other side of a
+  // transfer seen from that account; none when every posting is on it.
+  static std::optional<QString> CounterpartAccount(const Record& record,
+                                                   const QString& account_name);
+  // The display names of the record's asset and liability accounts, each once, in posting order.
+  static QStringList TransferAccounts(const Record& record);
+  // The display names of the record's real income and expense accounts, each once, in order.
+  static QStringList CategoryNames(const Record& record);
+  // Whether a posting carries an import tag: the record came from, or was matched to, a bank row.
+  static bool IsLinked(const Record& record);
 };
 
 }  // namespace quintavel

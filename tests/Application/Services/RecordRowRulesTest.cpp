@@ -239,5 +239,69 @@ TEST(RecordRowRulesTest, ASplitLineCountsAtTheRecordsPriceElseItsCost) {
   EXPECT_EQ(RecordRowRules::LineRate(same, (*same.Postings)[0], "$", "$"), Decimal::One);
 }
 
+// What a row reads of its record besides the row's own fields: the other side of a transfer,
+// the accounts and categories it touches, and whether a bank row is tied to it.
+TEST(RecordRowRulesTest, ARowReadsTheOtherAccountsCategoriesAndImportTagsOfItsRecord) {
+  Posting tagged = At("Assets:Checking", "-40");
+  tagged.SetImportTag(QStringLiteral("chk-1"));
+  Posting untagged_empty = At("Assets:Checking", "-40");
+  untagged_empty.SetImportTag(QString());
+  struct Case {
+    const char* name;
+    std::vector<Posting> postings;
+    QString account;
+    std::optional<QString> counterpart;
+    QStringList transfer_accounts;
+    QStringList categories;
+    bool linked;
+  };
+  const std::vector<Case> cases = {
+      {"a transfer",
+       {At("Assets:Checking", "-40"), At("Assets:Savings", "40")},
+       "Checking",
+       QString("Savings"),
+       {"Checking", "Savings"},
+       {},
+       false},
+      {"seen from its other side",
+       {At("Assets:Checking", "-40"), At("Liabilities:Visa", "40")},
+       "Visa",
+       QString("Checking"),
+       {"Checking", "Visa"},
+       {},
+       false},
+      {"every posting on the row's account",
+       {At("Assets:Checking", "-40"), At("Assets:Checking", "40")},
+       "Checking",
+       std::nullopt,
+       {"Checking"},
+       {},
+       false},
+      {"categories once each, virtual ones and equity left out",
+       {tagged, At("Expenses:Food", "30"), At("Expenses:Food", "5"), At("Income:Refund", "-5"),
+        Virtual("Budget:Food", "40"), At("Equity:Opening", "10")},
+       "Checking",
+       QString("Food"),
+       {"Checking"},
+       {"Food", "Refund"},
+       true},
+      {"an empty import tag ties nothing",
+       {untagged_empty, At("Expenses:Food", "40")},
+       "Checking",
+       QString("Food"),
+       {"Checking"},
+       {"Food"},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Record record = Make(c.postings);
+    EXPECT_EQ(RecordRowRules::CounterpartAccount(record, c.account), c.counterpart);
+    EXPECT_EQ(RecordRowRules::TransferAccounts(record), c.transfer_accounts);
+    EXPECT_EQ(RecordRowRules::CategoryNames(record), c.categories);
+    EXPECT_EQ(RecordRowRules::IsLinked(record), c.linked);
+  }
+}
+
 }  // namespace record_row_rules_test
 }  // namespace quintavel::testing
