@@ -123,29 +123,7 @@ void ImportReviewViewModel::LoadAccount(int index) {
 
 ImportReviewViewModel::Reconciled ImportReviewViewModel::Reconcile(const AccountReviewData& data,
                                                                    int fuzzy_match_days) {
-  Reconciled reconciled;
-  reconciled.StartingBalance = data.StartingBalance;
-  try {
-    ReviewResult result =
-        ImportReconciler::Reconcile(*data.BankRecords, *data.OurRecords, data.AccountPath,
-                                    data.FilterStartDate, data.FilterEndDate, fuzzy_match_days);
-    if (data.FilterStartDate) {
-      // A bank row before the selected range (paired by its import tag) moves the balance's day.
-      QDate earliest = *data.FilterStartDate;
-      for (const ReviewRow& row : result.Rows) {
-        if (row.BankRecord && row.BankRecord->Date < earliest) earliest = row.BankRecord->Date;
-      }
-      if (earliest < *data.FilterStartDate) {
-        reconciled.StartingBalance = ImportReviewCalculator::ComputeStartingBalance(
-            data.RecordsForBalance(), data.AccountPath, earliest);
-      }
-    }
-    reconciled.Rows = std::make_shared<const std::vector<ReviewRow>>(std::move(result.Rows));
-  } catch (const std::exception& error) {
-    reconciled.Error = ExceptionMessage(error);
-    reconciled.Rows = std::make_shared<const std::vector<ReviewRow>>();
-  }
-  return reconciled;
+  return data.Reconcile(fuzzy_match_days);
 }
 
 QCoro::Task<> ImportReviewViewModel::ReconcileInBackgroundAsync(int index, int generation) {

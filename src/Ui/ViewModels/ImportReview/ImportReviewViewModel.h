@@ -371,12 +371,7 @@ class ImportReviewViewModel : public ViewModelBase {
     SharedRows ReviewRows;
     std::vector<ImportReviewRowViewModel*> Models;
   };
-  // What a reconciliation of one account gives: the rows and the starting balance to use.
-  struct Reconciled {
-    SharedRows Rows;
-    Decimal StartingBalance;
-    std::optional<QString> Error;
-  };
+  using Reconciled = ReconciledAccount;
   // What a recalculation gives, before it is shown.
   struct Calculated {
     ImportReviewCalculator::ChainAwareBalances Balances;
