@@ -12,6 +12,7 @@
 #include "Domain/ValueObjects/CurrencyEquivalence.h"
 #include "Ui/ViewModels/Modals/ShowAddPriceCommand.h"
 #include "Ui/ViewModels/Plan/PlanAmountText.h"
+#include "Ui/ViewModels/Plan/PlanPriceTexts.h"
 
 namespace quintavel {
 
@@ -761,22 +762,10 @@ QCoro::Task<> PlanViewModel::FetchPricesAsync() {
     SetIsLoading(false);
     throw;
   }
-  if (!result.StillUnpriced.isEmpty()) {
-    SetFetchStatus(QStringLiteral("Added ") + QString::number(result.Added) +
-                   QStringLiteral("; still missing a rate for ") +
-                   result.StillUnpriced.join(QStringLiteral(", ")) + u'.');
-  } else if (result.Added > 0) {
-    SetFetchStatus(QStringLiteral("Added ") + QString::number(result.Added) +
-                   QStringLiteral(" price(s)."));
-  } else if (result.Errors.empty()) {
-    SetFetchStatus(QStringLiteral("Prices are up to date."));
-  }
+  const QString status = PlanPriceTexts::FetchStatus(result);
+  if (!status.isEmpty()) SetFetchStatus(status);
   // A save that failed, or a service that could not be asked, is said plainly.
-  if (!result.Errors.empty()) {
-    QStringList messages;
-    for (const Error& error : result.Errors) messages.append(error.Message);
-    SetErrorMessage(messages.join(QStringLiteral("; ")));
-  }
+  if (!result.Errors.empty()) SetErrorMessage(PlanPriceTexts::FetchErrors(result));
   SetIsLoading(false);
 }
 
@@ -787,10 +776,7 @@ QCoro::Task<> PlanViewModel::AddPriceAsync() {
   ShowAddPriceCommand command(MakeTextList(currency_exposure_->UnpricedForEntry()), plan_currency_);
   co_await WhileAlive(bus_->SendAsync(command));
   const int added = co_await WhileAlive(command.Result());
-  if (added > 0) {
-    SetFetchStatus(QStringLiteral("Added ") + QString::number(added) +
-                   QStringLiteral(" price(s)."));
-  }
+  if (added > 0) SetFetchStatus(PlanPriceTexts::Added(added));
 }
 
 // ---- commands ----
