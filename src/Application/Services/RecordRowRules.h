@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "Common/Decimal.h"
 #include "Domain/Entities/Posting.h"
@@ -54,6 +55,26 @@ class RecordRowRules final {
   static QStringList CategoryNames(const Record& record);
   // Whether a posting carries an import tag: the record came from, or was matched to, a bank row.
   static bool IsLinked(const Record& record);
+
+  // One line of the split editor as the record gives it.
+  struct SplitLine {
+    // The posting's position in the record.
+    int Posting = -1;
+    QString AccountName;
+    QString Memo;
+    // The rest only for a posting with an amount.
+    bool HasAmount = false;
+    // The posting's commodity, else the row's currency.
+    QString Currency;
+    // LineRate of the line's currency to the row's.
+    Decimal Rate;
+    // As the line shows it: a category's amount with its sign turned, money spent is positive.
+    Decimal Amount;
+  };
+  // The split editor's lines of `record` shown in `currency`: every real posting for a transfer
+  // or exchange (`balance`), else the category postings only.
+  static std::vector<SplitLine> SplitLines(const Record& record, bool balance,
+                                           const QString& currency);
 };
 
 }  // namespace quintavel

@@ -303,5 +303,36 @@ TEST(RecordRowRulesTest, ARowReadsTheOtherAccountsCategoriesAndImportTagsOfItsRe
   }
 }
 
+// The split editor's lines: a transfer or exchange shows every real posting, a split only its
+// categories; amounts turn to the line's side and an amountless posting keeps no figures.
+TEST(RecordRowRulesTest, TheSplitEditorReadsItsLinesFromTheRecord) {
+  Posting commented = At("Expenses:Food", "30");
+  commented.SetComment(QStringLiteral("lunch"));
+  const Record split = Make({At("Assets:Checking", "-40"), commented, At("Income:Refund", "-5"),
+                             Virtual("Budget:Food", "40"), Elided("Expenses:Misc")});
+  const std::vector<RecordRowRules::SplitLine> categories =
+      RecordRowRules::SplitLines(split, false, "$");
+  ASSERT_EQ(categories.size(), 3u);
+  EXPECT_EQ(categories[0].Posting, 1);
+  EXPECT_EQ(categories[0].Memo, "lunch");
+  EXPECT_EQ(categories[0].Amount, Decimal::Parse(u"-30"));
+  EXPECT_EQ(categories[1].AccountName, "Refund");
+  EXPECT_EQ(categories[1].Amount, Decimal::Parse(u"5"));
+  EXPECT_EQ(categories[2].Posting, 4);
+  EXPECT_FALSE(categories[2].HasAmount);
+  EXPECT_EQ(categories[2].Currency, "");
+
+  const Record exchange =
+      Make({At("Assets:Checking", "-100", "$"), At("Assets:Euro", "90", "EUR")});
+  const std::vector<RecordRowRules::SplitLine> sides =
+      RecordRowRules::SplitLines(exchange, true, "$");
+  ASSERT_EQ(sides.size(), 2u);
+  EXPECT_EQ(sides[0].Amount, Decimal::Parse(u"-100"));
+  EXPECT_EQ(sides[1].Currency, "EUR");
+  EXPECT_EQ(sides[1].Amount, Decimal::Parse(u"90"));
+  EXPECT_EQ(sides[1].Rate, RecordRowRules::LineRate(exchange, (*exchange.Postings)[1], "EUR", "$"));
+  EXPECT_TRUE(RecordRowRules::SplitLines(exchange, false, "$").empty());
+}
+
 }  // namespace record_row_rules_test
 }  // namespace quintavel::testing

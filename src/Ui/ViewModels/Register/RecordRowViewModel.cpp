@@ -23,10 +23,6 @@ namespace {
 const QString kSplit = QStringLiteral("Split");
 const QString kExchange = QStringLiteral("Exchange");
 
-bool IsCategoryType(AccountType type) {
-  return type == AccountType::Income() || type == AccountType::Expense();
-}
-
 bool IsBlank(const QString& text) { return text.trimmed().isEmpty(); }
 
 // Sets a flag for the lifetime of the guard and restores its earlier value.
@@ -758,25 +754,20 @@ void RecordRowViewModel::LoadSplitLinesFromRecord(const Record& record) {
   loaded_line_sources_.clear();
   const PostingSpan& postings = *record.Postings;
   std::vector<SplitLineViewModel*> lines;
-  for (std::size_t i = 0; i < postings.size(); ++i) {
-    const Posting& posting = postings[i];
-    if (posting.IsVirtual()) continue;
-    if (mode_ != SplitMode::Balance && posting.IsAssetOrLiability()) continue;
+  for (const RecordRowRules::SplitLine& reading :
+       RecordRowRules::SplitLines(record, mode_ == SplitMode::Balance, currency_)) {
     SplitLineViewModel* line = CreateSplitLine();
-    line->SetSourcePosting(posting);
-    line->SetAccountName(posting.Account.DisplayName());
-    line->SetMemo(posting.Comment().value_or(QString()));
-    if (posting.Amount) {
-      QString line_currency = posting.Amount->Commodity.Symbol;
-      if (line_currency.isEmpty()) line_currency = currency_;
+    line->SetSourcePosting(postings[static_cast<std::size_t>(reading.Posting)]);
+    line->SetAccountName(reading.AccountName);
+    line->SetMemo(reading.Memo);
+    if (reading.HasAmount) {
       line->SetRowCurrency(currency_);
-      line->SetCurrency(line_currency);
-      line->SetConversionRate(RecordRowRules::LineRate(record, posting, line_currency, currency_));
-      const bool category = IsCategoryType(posting.Account.InferType());
-      line->SetAmount(category ? -posting.Amount->Amount : posting.Amount->Amount);
+      line->SetCurrency(reading.Currency);
+      line->SetConversionRate(reading.Rate);
+      line->SetAmount(reading.Amount);
     }
-    line_sources_.insert(line, static_cast<int>(i));
-    loaded_line_sources_.insert(static_cast<int>(i));
+    line_sources_.insert(line, reading.Posting);
+    loaded_line_sources_.insert(reading.Posting);
     lines.push_back(line);
   }
   split_lines_->Reset(std::move(lines));
