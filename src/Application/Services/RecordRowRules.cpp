@@ -108,4 +108,68 @@ QString RecordRowRules::Payee(const Record& record, const Posting* primary,
   return record.Payee;
 }
 
+std::optional<QString> RecordRowRules::CounterpartAccount(const Record& record,
+                                                          const QString& account_name) {
+  for (const Posting& posting : *record.Postings) {
+    QString name = posting.Account.DisplayName();
+    if (name != account_name) return name;
+  }
+  return std::nullopt;
+}
+
+QStringList RecordRowRules::TransferAccounts(const Record& record) {
+  QStringList names;
+  for (const Posting& posting : *record.Postings) {
+    if (!posting.IsAssetOrLiability()) continue;
+    const QString name = posting.Account.DisplayName();
+    if (!names.contains(name)) names.append(name);
+  }
+  return names;
+}
+
+QStringList RecordRowRules::CategoryNames(const Record& record) {
+  QStringList names;
+  for (const Posting& posting : *record.Postings) {
+    const AccountType type = posting.Account.InferType();
+    if (posting.IsVirtual() || (type != AccountType::Income() && type != AccountType::Expense())) {
+      continue;
+    }
+    const QString name = posting.Account.DisplayName();
+    if (!names.contains(name)) names.append(name);
+  }
+  return names;
+}
+
+bool RecordRowRules::IsLinked(const Record& record) {
+  return std::any_of(record.Postings->begin(), record.Postings->end(),
+                     [](const Posting& p) { return p.ImportTag() && !p.ImportTag()->isEmpty(); });
+}
+
+std::vector<RecordRowRules::SplitLine> RecordRowRules::SplitLines(const Record& record,
+                                                                  bool balance,
+                                                                  const QString& currency) {
+  const PostingSpan& postings = *record.Postings;
+  std::vector<SplitLine> lines;
+  for (std::size_t i = 0; i < postings.size(); ++i) {
+    const Posting& posting = postings[i];
+    if (posting.IsVirtual()) continue;
+    if (!balance && posting.IsAssetOrLiability()) continue;
+    SplitLine line;
+    line.Posting = static_cast<int>(i);
+    line.AccountName = posting.Account.DisplayName();
+    line.Memo = posting.Comment().value_or(QString());
+    if (posting.Amount) {
+      line.HasAmount = true;
+      line.Currency = posting.Amount->Commodity.Symbol;
+      if (line.Currency.isEmpty()) line.Currency = currency;
+      line.Rate = LineRate(record, posting, line.Currency, currency);
+      const AccountType type = posting.Account.InferType();
+      const bool category = type == AccountType::Income() || type == AccountType::Expense();
+      line.Amount = category ? -posting.Amount->Amount : posting.Amount->Amount;
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
 }  // namespace quintavel

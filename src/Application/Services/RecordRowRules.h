@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <optional>
 #include <span>
+#include <vector>
 
 #include "Common/Decimal.h"
 #include "Domain/Entities/Posting.h"
@@ -41,6 +44,37 @@ class RecordRowRules final {
   // asset or liability's name. Any other record keeps its own payee. `is_credit_card` may be empty.
   static QString Payee(const Record& record, const Posting* primary, const QString& account_name,
                        const std::function<bool(const QString&)>& is_credit_card);
+
+  // The first posting's account (by display name) other than `account_name`: the other side of a
+  // transfer seen from that account; none when every posting is on it.
+  static std::optional<QString> CounterpartAccount(const Record& record,
+                                                   const QString& account_name);
+  // The display names of the record's asset and liability accounts, each once, in posting order.
+  static QStringList TransferAccounts(const Record& record);
+  // The display names of the record's real income and expense accounts, each once, in order.
+  static QStringList CategoryNames(const Record& record);
+  // Whether a posting carries an import tag: the record came from, or was matched to, a bank row.
+  static bool IsLinked(const Record& record);
+
+  // One line of the split editor as the record gives it.
+  struct SplitLine {
+    // The posting's position in the record.
+    int Posting = -1;
+    QString AccountName;
+    QString Memo;
+    // The rest only for a posting with an amount.
+    bool HasAmount = false;
+    // The posting's commodity, else the row's currency.
+    QString Currency;
+    // LineRate of the line's currency to the row's.
+    Decimal Rate;
+    // As the line shows it: a category's amount with its sign turned, money spent is positive.
+    Decimal Amount;
+  };
+  // The split editor's lines of `record` shown in `currency`: every real posting for a transfer
+  // or exchange (`balance`), else the category postings only.
+  static std::vector<SplitLine> SplitLines(const Record& record, bool balance,
+                                           const QString& currency);
 };
 
 }  // namespace quintavel

@@ -4,6 +4,7 @@
 #include <QSet>
 #include <utility>
 
+#include "Common/Exceptions.h"
 #include "Common/RecordText.h"
 #include "Domain/ImportReview/AccountText.h"
 #include "Domain/ImportReview/ImportReconciler.h"
@@ -107,6 +108,30 @@ QString AccountReviewData::ToString() const {
                                   ? CountText((*PreReconciledRows)->size())
                                   : QString()},
        {u"AllOurRecords", AllOurRecords ? CountText(AllOurRecords->size()) : QString()}});
+}
+
+ReconciledAccount AccountReviewData::Reconcile(int fuzzy_match_days) const {
+  ReconciledAccount reconciled;
+  reconciled.StartingBalance = StartingBalance;
+  try {
+    ReviewResult result = ImportReconciler::Reconcile(
+        *BankRecords, *OurRecords, AccountPath, FilterStartDate, FilterEndDate, fuzzy_match_days);
+    if (FilterStartDate) {
+      QDate earliest = *FilterStartDate;
+      for (const ReviewRow& row : result.Rows) {
+        if (row.BankRecord && row.BankRecord->Date < earliest) earliest = row.BankRecord->Date;
+      }
+      if (earliest < *FilterStartDate) {
+        reconciled.StartingBalance = ImportReviewCalculator::ComputeStartingBalance(
+            RecordsForBalance(), AccountPath, earliest);
+      }
+    }
+    reconciled.Rows = std::make_shared<const std::vector<ReviewRow>>(std::move(result.Rows));
+  } catch (const std::exception& error) {
+    reconciled.Error = ExceptionMessage(error);
+    reconciled.Rows = std::make_shared<const std::vector<ReviewRow>>();
+  }
+  return reconciled;
 }
 
 }  // namespace quintavel

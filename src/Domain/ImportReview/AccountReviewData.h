@@ -13,6 +13,14 @@
 
 namespace quintavel {
 
+// What reconciling one account gives the review: its rows and the balance to start them from, or
+// why it could not be reconciled (then no rows).
+struct ReconciledAccount {
+  std::shared_ptr<const std::vector<ReviewRow>> Rows{};
+  Decimal StartingBalance{};
+  std::optional<QString> Error{};
+};
+
 // What the import review is given for one account: the bank rows, the journal records offered to
 // the matching, the balance before the review's first day and the user's date range.
 //
@@ -52,6 +60,11 @@ struct AccountReviewData {
   const RecordList& RecordsForBalance() const {
     return AllOurRecords ? *AllOurRecords : *OurRecords;
   }
+
+  // Pairs the bank rows with the journal's records (ImportReconciler) within `fuzzy_match_days`.
+  // A bank row dated before the range (paired by its import tag) moves the starting balance back
+  // to its day. Safe on any thread.
+  ReconciledAccount Reconcile(int fuzzy_match_days) const;
 
   bool operator==(const AccountReviewData&) const = default;
   QString ToString() const;

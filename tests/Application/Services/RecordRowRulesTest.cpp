@@ -239,5 +239,100 @@ TEST(RecordRowRulesTest, ASplitLineCountsAtTheRecordsPriceElseItsCost) {
   EXPECT_EQ(RecordRowRules::LineRate(same, (*same.Postings)[0], "$", "$"), Decimal::One);
 }
 
+// What a row reads of its record besides the row's own fields: the other side of a transfer,
+// the accounts and categories it touches, and whether a bank row is tied to it.
+TEST(RecordRowRulesTest, ARowReadsTheOtherAccountsCategoriesAndImportTagsOfItsRecord) {
+  Posting tagged = At("Assets:Checking", "-40");
+  tagged.SetImportTag(QStringLiteral("chk-1"));
+  Posting untagged_empty = At("Assets:Checking", "-40");
+  untagged_empty.SetImportTag(QString());
+  struct Case {
+    const char* name;
+    std::vector<Posting> postings;
+    QString account;
+    std::optional<QString> counterpart;
+    QStringList transfer_accounts;
+    QStringList categories;
+    bool linked;
+  };
+  const std::vector<Case> cases = {
+      {"a transfer",
+       {At("Assets:Checking", "-40"), At("Assets:Savings", "40")},
+       "Checking",
+       QString("Savings"),
+       {"Checking", "Savings"},
+       {},
+       false},
+      {"seen from its other side",
+       {At("Assets:Checking", "-40"), At("Liabilities:Visa", "40")},
+       "Visa",
+       QString("Checking"),
+       {"Checking", "Visa"},
+       {},
+       false},
+      {"every posting on the row's account",
+       {At("Assets:Checking", "-40"), At("Assets:Checking", "40")},
+       "Checking",
+       std::nullopt,
+       {"Checking"},
+       {},
+       false},
+      {"categories once each, virtual ones and equity left out",
+       {tagged, At("Expenses:Food", "30"), At("Expenses:Food", "5"), At("Income:Refund", "-5"),
+        Virtual("Budget:Food", "40"), At("Equity:Opening", "10")},
+       "Checking",
+       QString("Food"),
+       {"Checking"},
+       {"Food", "Refund"},
+       true},
+      {"an empty import tag ties nothing",
+       {untagged_empty, At("Expenses:Food", "40")},
+       "Checking",
+       QString("Food"),
+       {"Checking"},
+       {"Food"},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Record record = Make(c.postings);
+    EXPECT_EQ(RecordRowRules::CounterpartAccount(record, c.account), c.counterpart);
+    EXPECT_EQ(RecordRowRules::TransferAccounts(record), c.transfer_accounts);
+    EXPECT_EQ(RecordRowRules::CategoryNames(record), c.categories);
+    EXPECT_EQ(RecordRowRules::IsLinked(record), c.linked);
+  }
+}
+
+// The split editor's lines: a transfer or exchange shows every real posting, a split only its
+// categories; amounts turn to the line's side and an amountless posting keeps no figures.
+TEST(RecordRowRulesTest, TheSplitEditorReadsItsLinesFromTheRecord) {
+  Posting commented = At("Expenses:Food", "30");
+  commented.SetComment(QStringLiteral("lunch"));
+  const Record split = Make({At("Assets:Checking", "-40"), commented, At("Income:Refund", "-5"),
+                             Virtual("Budget:Food", "40"), Elided("Expenses:Misc")});
+  const std::vector<RecordRowRules::SplitLine> categories =
+      RecordRowRules::SplitLines(split, false, "$");
+  ASSERT_EQ(categories.size(), 3u);
+  EXPECT_EQ(categories[0].Posting, 1);
+  EXPECT_EQ(categories[0].Memo, "lunch");
+  EXPECT_EQ(categories[0].Amount, Decimal::Parse(u"-30"));
+  EXPECT_EQ(categories[1].AccountName, "Refund");
+  EXPECT_EQ(categories[1].Amount, Decimal::Parse(u"5"));
+  EXPECT_EQ(categories[2].Posting, 4);
+  EXPECT_FALSE(categories[2].HasAmount);
+  EXPECT_EQ(categories[2].Currency, "");
+
+  const Record exchange =
+      Make({At("Assets:Checking", "-100", "$"), At("Assets:Euro", "90", "EUR")});
+  const std::vector<RecordRowRules::SplitLine> sides =
+      RecordRowRules::SplitLines(exchange, true, "$");
+  ASSERT_EQ(sides.size(), 2u);
+  EXPECT_EQ(sides[0].Amount, Decimal::Parse(u"-100"));
+  EXPECT_EQ(sides[1].Currency, "EUR");
+  EXPECT_EQ(sides[1].Amount, Decimal::Parse(u"90"));
+  EXPECT_EQ(sides[1].Rate, RecordRowRules::LineRate(exchange, (*exchange.Postings)[1], "EUR", "$"));
+  EXPECT_TRUE(RecordRowRules::SplitLines(exchange, false, "$").empty());
+}
+
 }  // namespace record_row_rules_test
 }  // namespace quintavel::testing

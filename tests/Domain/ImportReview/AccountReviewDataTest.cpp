@@ -63,6 +63,32 @@ TEST(AccountReviewDataTest, BuildOffersARecordStampedWithARowsTagWhateverItsDate
   EXPECT_EQ(result.Rows[0].Classification, RecordMergeType::Matched);
 }
 
+// A record inside the range paired by its tag with a bank row dated before the range brings that
+// row into the review, and the balance the rows start from moves back to the row's day; without
+// one the balance stays at the range's start.
+TEST(AccountReviewDataTest, ReconcilingStartsTheBalanceAtTheEarliestPairedBankRow) {
+  const BankRecord early = Bank(Day(2024, 2, 25), "-25.00", QStringLiteral("FIT1"));
+  const BankRecord inside = Bank(Day(2024, 3, 5), "-4.00", QStringLiteral("FIT2"));
+  const std::vector<Record> records{
+      Journal(Day(2024, 2, 10), "100.00"), Journal(Day(2024, 2, 26), "-10.00"),
+      Journal(Day(2024, 3, 2), "-25.00", kChecking, ImportTagGenerator::Generate(early)),
+      Journal(Day(2024, 3, 5), "-4.00")};
+  const AccountReviewData data = AccountReviewData::Build(kChecking, {early, inside}, records,
+                                                          Day(2024, 3, 1), Day(2024, 3, 31), 3);
+  ASSERT_EQ(data.StartingBalance, D("90.00"));
+
+  const ReconciledAccount reconciled = data.Reconcile(3);
+  EXPECT_FALSE(reconciled.Error);
+  ASSERT_TRUE(reconciled.Rows);
+  ASSERT_EQ(reconciled.Rows->size(), 2u);
+  EXPECT_EQ((*reconciled.Rows)[0].BankRecord->Date, Day(2024, 2, 25));
+  EXPECT_EQ(reconciled.StartingBalance, D("100.00"));
+
+  const AccountReviewData later =
+      AccountReviewData::Build(kChecking, {inside}, records, Day(2024, 3, 1), Day(2024, 3, 31), 3);
+  EXPECT_EQ(later.Reconcile(3).StartingBalance, D("90.00"));
+}
+
 TEST(AccountReviewDataTest, BuildTakesTheStartingBalanceAtTheStartElseTheEarliestBankDate) {
   const std::vector<Record> records{Journal(Day(2024, 1, 1), "50.00"),
                                     Journal(Day(2024, 2, 1), "20.00"),

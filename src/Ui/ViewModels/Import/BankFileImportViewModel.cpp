@@ -3,8 +3,6 @@
 #include <QCollator>
 #include <QFileInfo>
 #include <QLocale>
-#include <QXmlStreamReader>
-#include <QXmlStreamWriter>
 #include <algorithm>
 #include <utility>
 
@@ -30,12 +28,7 @@ namespace {
 
 const QDate kNoDate(1, 1, 1);
 
-// A CSV file's rows as bank records, with the rows that could not be read.
-struct Converted {
-  std::vector<BankRecord> Records;
-  std::vector<UnreadBankRow> Unread;
-  QStringList UnreadLines;
-};
+using Converted = BankFileRecords::CsvConversion;
 
 // Sets a flag for the life of a scope, also when the scope is left by an exception.
 class LoadingScope {
@@ -422,34 +415,7 @@ QCoro::Task<> BankFileImportViewModel::ImportRecordsAsync() {
     const std::shared_ptr<const std::vector<CsvParsedRow>> rows =
         std::make_shared<const std::vector<CsvParsedRow>>(std::move(parsed).Value());
     std::function<Converted()> work = [rows, text, path]() {
-      Converted converted;
-      converted.Records = BankFileRecords::FromCsvRows(*rows, path);
-      const std::vector<CsvRecordLine> lines =
-          text ? CsvRecordLines(*text) : std::vector<CsvRecordLine>();
-      std::vector<UnreadBankRow::FileRow> file_rows;
-      file_rows.reserve(rows->size());
-      std::vector<QString> texts;
-      for (const CsvParsedRow& row : *rows) {
-        const std::size_t record = static_cast<std::size_t>(row.RowNumber);
-        const bool known = record < lines.size();
-        if (known && lines[record].Text.trimmed().isEmpty()) continue;  // a blank line
-        UnreadBankRow::FileRow file_row{.Line = known ? lines[record].Line : row.RowNumber + 1,
-                                        .Error = row.Error};
-        if (row.Date != kNoDate && row.Date.isValid()) file_row.Date = row.Date;
-        file_rows.push_back(std::move(file_row));
-        texts.push_back(known ? lines[record].Text : QString());
-      }
-      converted.Unread = UnreadBankRow::FromFileRows(file_rows);
-      std::size_t next = 0;
-      for (std::size_t i = 0; i < file_rows.size(); ++i) {
-        if (!file_rows[i].Error) continue;
-        const UnreadBankRow& unread = converted.Unread[next++];
-        QString line = QStringLiteral("Line ") + QString::number(unread.Line) +
-                       QStringLiteral(": ") + unread.Reason;
-        if (!texts[i].isEmpty()) line += QStringLiteral("\n    ") + texts[i];
-        converted.UnreadLines.append(line);
-      }
-      return converted;
+      return BankFileRecords::ReadCsv(*rows, text, path);
     };
     QCoro::Task<Converted> convert = WhileAlive(RunOnPoolAsync(std::move(work)));
     Converted converted = co_await std::move(convert);
@@ -821,69 +787,12 @@ void BankFileImportViewModel::SetDroppedRows(std::vector<UnreadBankRow> rows) {
 // ---- texts ----
 
 QString BankFileImportViewModel::IndentOfxText(const QString& text) {
-  // Only the XML form: an SGML file (leaf elements left open) does not parse and stays as read.
-  const qsizetype start = text.indexOf(u'<');
-  if (start < 0) return text;
-  QXmlStreamReader reader(text);
-  QString out;
-  QXmlStreamWriter writer(&out);
-  writer.setAutoFormatting(true);
-  writer.setAutoFormattingIndent(2);
-  while (!reader.atEnd()) {
-    reader.readNext();
-    if (reader.hasError()) break;
-    switch (reader.tokenType()) {
-      case QXmlStreamReader::StartDocument:
-      case QXmlStreamReader::EndDocument:
-      case QXmlStreamReader::DTD:
-        break;
-      case QXmlStreamReader::Characters:
-        if (reader.isCDATA()) {
-          writer.writeCDATA(reader.text().toString());
-        } else if (!reader.isWhitespace()) {
-          writer.writeCharacters(reader.text().toString());
-        }
-        break;
-      default:
-        writer.writeCurrentToken(reader);
-        break;
-    }
-  }
-  if (reader.hasError()) return text;
-  return out.trimmed() + u'\n';
+  return BankFileRecords::IndentOfxText(text);
 }
 
 std::vector<BankFileImportViewModel::CsvRecordLine> BankFileImportViewModel::CsvRecordLines(
     const QString& text) {
-  std::vector<CsvRecordLine> records;
-  int line = 1;
-  qsizetype start = 0;
-  int start_line = 1;
-  bool quoted = false;
-  const qsizetype size = text.size();
-  for (qsizetype i = 0; i < size; ++i) {
-    const QChar c = text[i];
-    if (c == u'"') {
-      quoted = !quoted;
-    } else if (c == u'\n' || c == u'\r') {
-      const bool crlf = c == u'\r' && i + 1 < size && text[i + 1] == u'\n';
-      if (!quoted) {
-        records.push_back({start_line, text.mid(start, i - start)});
-        if (crlf) ++i;
-        start = i + 1;
-        start_line = line + 1;
-      } else if (crlf) {
-        ++i;
-      }
-      ++line;
-    }
-  }
-  if (start < size) records.push_back({start_line, text.mid(start)});
-  // A byte-order mark is no part of the header's text.
-  if (!records.empty() && records.front().Text.startsWith(QChar(0xFEFF))) {
-    records.front().Text.remove(0, 1);
-  }
-  return records;
+  return BankFileRecords::CsvRecordLines(text);
 }
 
 }  // namespace quintavel

@@ -14,6 +14,7 @@
 
 #include "Application/Contracts/ICsvImporter.h"
 #include "Application/Contracts/IOfxImporter.h"
+#include "Application/Services/BankFileRecords.h"
 #include "Application/ValueObjects/BankFileImportProfile.h"
 #include "Domain/Entities/Account.h"
 #include "Domain/Entities/BankRecord.h"
@@ -202,15 +203,9 @@ class BankFileImportViewModel : public quintavel::ViewModelBase {
   AsyncCommand* GoNextCommand();
   Command* ResetCommand();
 
-  // The text of the raw-data tab for an OFX file: OFX 2.x (XML) indented by two spaces a level
-  // without a declaration; anything that does not parse as XML (the SGML form) as read.
+  // BankFileRecords::IndentOfxText and CsvRecordLines.
   static QString IndentOfxText(const QString& text);
-  // The lines each record of a CSV text starts on (counted from 1, quoted line breaks honoured)
-  // and the record's text, in file order: the header first.
-  struct CsvRecordLine {
-    int Line = 0;
-    QString Text;
-  };
+  using CsvRecordLine = BankFileRecords::CsvRecordLine;
   static std::vector<CsvRecordLine> CsvRecordLines(const QString& text);
 
  signals:

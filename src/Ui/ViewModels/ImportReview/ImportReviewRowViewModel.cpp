@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <utility>
 
+#include "Application/Services/ImportReviewChanges.h"
 #include "Domain/ImportReview/AccountText.h"
 #include "Ui/ViewModels/Plan/PlanAmountText.h"
 
@@ -331,6 +332,17 @@ void ImportReviewRowViewModel::RevertRuleChanges() {
     throw;
   }
   rule_applying_ = false;
+}
+
+ReviewedRow ImportReviewRowViewModel::Reviewed() const {
+  return ReviewedRow{.Review = row_,
+                     .Accepted = choice_ == ResolveChoice::Bank,
+                     .Amount = EditableAmount(),
+                     .Category = category_,
+                     .Date = date_,
+                     .Payee = payee_,
+                     .Memo = memo_,
+                     .Status = Status()};
 }
 
 }  // namespace quintavel

@@ -16,6 +16,8 @@
 
 namespace quintavel {
 
+struct ReviewedRow;
+
 // One reconciled row of the import review: what the row shows (date, payee, memo and category,
 // edited inline), its class pill and tooltips, the accept box, and the balances the review
 // computes for it. The row never reconciles and never writes the journal: the review sets its
@@ -100,6 +102,8 @@ class ImportReviewRowViewModel : public quintavel::ViewModelBase {
   ResolveChoice Choice() const { return choice_; }
   void SetChoice(ResolveChoice choice);
   bool IsAccepted() const { return choice_ == ResolveChoice::Bank; }
+  // The row as the user left it, as applying the review writes it.
+  ReviewedRow Reviewed() const;
 
   QDate Date() const { return date_; }
   void SetDate(const QDate& date);

@@ -1,8 +1,5 @@
 #include "Ui/ViewModels/ImportReview/ImportReviewViewModel.h"
 
-#include <QCollator>
-#include <QLocale>
-#include <QSet>
 #include <algorithm>
 #include <deque>
 #include <unordered_set>
@@ -16,6 +13,7 @@
 #include "Application/Contracts/IRecordRepo.h"
 #include "Application/Contracts/IRulesRepo.h"
 #include "Application/Services/ImportReviewChanges.h"
+#include "Application/Services/ImportReviewJournal.h"
 #include "Application/Services/ImportRulePreview.h"
 #include "Common/Bus/Commands.h"
 #include "Common/Bus/Events.h"
@@ -24,21 +22,14 @@
 #include "Domain/ImportReview/FilterWindow.h"
 #include "Domain/ImportReview/ImportReconciler.h"
 #include "Domain/ImportReview/ImportTagGenerator.h"
+#include "Domain/ImportReview/ReviewTally.h"
 #include "Domain/ValueObjects/CategoryPath.h"
+#include "Ui/ViewModels/ImportReview/ImportReviewAccountNames.h"
 
 namespace quintavel {
 namespace {
 
 const QDate kMinDate(1, 1, 1);
-
-QCollator CultureCollator() { return QCollator(QLocale()); }
-
-// The bank's running balance counts on rows that carry a settled bank row; journal-only rows and
-// pending bank rows have none to give.
-bool CountsForRunningBalance(const ReviewRow& row) {
-  return row.Classification != RecordMergeType::OursOnly && row.BankRecord &&
-         !row.BankRecord->IsPending.value_or(false);
-}
 
 }  // namespace
 
@@ -52,9 +43,11 @@ ImportReviewViewModel::ImportReviewViewModel(std::vector<AccountReviewData> acco
       rules_repo_(std::move(services.Rules)),
       sync_config_repo_(std::move(services.Config)),
       file_system_(std::move(services.Files)),
-      accounts_(std::move(accounts)) {
+      accounts_(std::move(accounts)),
+      periods_(this),
+      raw_data_([this](const QString& name) { OnPropertyChanging(name); },
+                [this](const QString& name) { OnPropertyChanged(name); }) {
   rows_.setParent(this);
-  groups_.setParent(this);
   total_accounts_ = static_cast<int>(accounts_.size());
   if (!accounts_.empty()) LoadAccount(0);
   StartAsync(LoadAccountNamesAsync());
@@ -130,29 +123,7 @@ void ImportReviewViewModel::LoadAccount(int index) {
 
 ImportReviewViewModel::Reconciled ImportReviewViewModel::Reconcile(const AccountReviewData& data,
                                                                    int fuzzy_match_days) {
-  Reconciled reconciled;
-  reconciled.StartingBalance = data.StartingBalance;
-  try {
-    ReviewResult result =
-        ImportReconciler::Reconcile(*data.BankRecords, *data.OurRecords, data.AccountPath,
-                                    data.FilterStartDate, data.FilterEndDate, fuzzy_match_days);
-    if (data.FilterStartDate) {
-      // A bank row before the selected range (paired by its import tag) moves the balance's day.
-      QDate earliest = *data.FilterStartDate;
-      for (const ReviewRow& row : result.Rows) {
-        if (row.BankRecord && row.BankRecord->Date < earliest) earliest = row.BankRecord->Date;
-      }
-      if (earliest < *data.FilterStartDate) {
-        reconciled.StartingBalance = ImportReviewCalculator::ComputeStartingBalance(
-            data.RecordsForBalance(), data.AccountPath, earliest);
-      }
-    }
-    reconciled.Rows = std::make_shared<const std::vector<ReviewRow>>(std::move(result.Rows));
-  } catch (const std::exception& error) {
-    reconciled.Error = ExceptionMessage(error);
-    reconciled.Rows = std::make_shared<const std::vector<ReviewRow>>();
-  }
-  return reconciled;
+  return data.Reconcile(fuzzy_match_days);
 }
 
 QCoro::Task<> ImportReviewViewModel::ReconcileInBackgroundAsync(int index, int generation) {
@@ -195,8 +166,7 @@ void ImportReviewViewModel::ShowReconciled(int index, Reconciled reconciled) {
 void ImportReviewViewModel::ShowRowModels(SharedRows review_rows,
                                           std::vector<ImportReviewRowViewModel*> models) {
   // The periods of other rows go at once rather than when the new ones are worked out.
-  SaveCollapseState();
-  groups_.Clear();
+  periods_.Clear();
   review_rows_ = std::move(review_rows);
   rows_.Reset(std::move(models));
   SetProperty(is_empty_, rows_.IsEmpty(), QStringLiteral("IsEmpty"));
@@ -279,43 +249,16 @@ void ImportReviewViewModel::ShowCalculation(const Calculated& calculated) {
     row->SetResolvedOurAmount(line.ResolvedOurAmount);
   }
 
-  bool any_counting = false;
-  bool all_given = true;
-  for (const ReviewRow& row : *review_rows_) {
-    if (!CountsForRunningBalance(row)) continue;
-    any_counting = true;
-    if (!row.BankRecord->RunningBalance) all_given = false;
-  }
-  SetIsBalanceInferred(!(any_counting && all_given));
+  const ReviewTally tally = ReviewTally::Of(*review_rows_);
+  SetIsBalanceInferred(tally.IsBalanceInferred);
   SetHasRunningBalance(!is_balance_inferred_);
 
-  ShowGroups(calculated.Groups);
+  periods_.Show(calculated.Groups, models, has_running_balance_);
 
-  int matched = 0;
-  int added = 0;
-  int conflicts = 0;
-  int updated = 0;
-  for (const ImportReviewRowViewModel* row : models) {
-    switch (row->Classification()) {
-      case RecordMergeType::Matched:
-        ++matched;
-        break;
-      case RecordMergeType::BankOnly:
-        ++added;
-        break;
-      case RecordMergeType::Conflict:
-      case RecordMergeType::OursOnly:
-        ++conflicts;
-        break;
-      case RecordMergeType::StatusChanged:
-        ++updated;
-        break;
-    }
-  }
-  SetProperty(matched_count_, matched, QStringLiteral("MatchedCount"));
-  SetProperty(new_count_, added, QStringLiteral("NewCount"));
-  SetProperty(conflict_count_, conflicts, QStringLiteral("ConflictCount"));
-  SetProperty(status_changed_count_, updated, QStringLiteral("StatusChangedCount"));
+  SetProperty(matched_count_, tally.Matched, QStringLiteral("MatchedCount"));
+  SetProperty(new_count_, tally.New, QStringLiteral("NewCount"));
+  SetProperty(conflict_count_, tally.Conflicts, QStringLiteral("ConflictCount"));
+  SetProperty(status_changed_count_, tally.StatusChanged, QStringLiteral("StatusChangedCount"));
 
   const Decimal final_diff = balanced.empty() ? Decimal::Zero : balanced.back().Diff();
   SetProperty(final_diff_, final_diff, QStringLiteral("FinalDiff"));
@@ -325,53 +268,6 @@ void ImportReviewViewModel::ShowCalculation(const Calculated& calculated) {
   SetNextButtonText(current_index_ < static_cast<int>(accounts_.size()) - 1
                         ? QStringLiteral("Next Account ▶")
                         : QStringLiteral("Apply"));
-}
-
-void ImportReviewViewModel::ShowGroups(const std::vector<ReviewGroup>& groups) {
-  SaveCollapseState();
-  QHash<QString, ReviewPeriodViewModel*> shown;
-  for (ReviewPeriodViewModel* period : groups_.Typed()) shown.insert(period->Label(), period);
-
-  // The groups cut the rows into consecutive runs, in order.
-  const std::vector<ImportReviewRowViewModel*> models = rows_.Typed();
-  std::vector<ReviewPeriodViewModel*> next;
-  next.reserve(groups.size());
-  std::size_t offset = 0;
-  for (const ReviewGroup& group : groups) {
-    const std::size_t first = std::min(offset, models.size());
-    const std::size_t last = std::min(offset + group.Rows.size(), models.size());
-    offset += group.Rows.size();
-    std::vector<ImportReviewRowViewModel*> slice(models.begin() + static_cast<long>(first),
-                                                 models.begin() + static_cast<long>(last));
-    ReviewPeriodViewModel* period = shown.value(group.Label);
-    if (period && period->Shows(group, slice)) {
-      shown.remove(group.Label);
-      period->Refresh(group);
-    } else {
-      period = new ReviewPeriodViewModel(group, std::move(slice));
-      if (const auto stored = collapse_states_.constFind(group.Label);
-          stored != collapse_states_.constEnd()) {
-        period->SetIsCollapsed(*stored);
-      }
-    }
-    period->SetHasRunningBalance(has_running_balance_);
-    next.push_back(period);
-  }
-
-  // Move the list to `next` with the fewest changes, so kept periods keep their delegates.
-  const std::unordered_set<const QObject*> wanted(next.begin(), next.end());
-  for (int i = groups_.rowCount() - 1; i >= 0; --i) {
-    if (!wanted.contains(groups_.At(i))) groups_.RemoveAt(i);
-  }
-  for (int i = 0; i < static_cast<int>(next.size()); ++i) {
-    if (i < groups_.rowCount() && groups_.At(i) == next[static_cast<std::size_t>(i)]) continue;
-    const int at = groups_.IndexOf(next[static_cast<std::size_t>(i)]);
-    if (at >= 0) {
-      groups_.Move(at, i);
-    } else {
-      groups_.Insert(i, next[static_cast<std::size_t>(i)]);
-    }
-  }
 }
 
 void ImportReviewViewModel::UpdateBusy() {
@@ -471,14 +367,7 @@ void ImportReviewViewModel::ChangeAccount(const QString& path) {
 }
 
 void ImportReviewViewModel::UpdateIsNewAccount() {
-  bool is_new = false;
-  if (!journal_accounts_.empty() && !account_path_.trimmed().isEmpty()) {
-    is_new = std::none_of(
-        journal_accounts_.begin(), journal_accounts_.end(), [this](const Account& account) {
-          return account.Path.ToString().compare(account_path_, Qt::CaseInsensitive) == 0;
-        });
-  }
-  SetIsNewAccount(is_new);
+  SetIsNewAccount(ImportReviewAccountNames::IsNew(journal_accounts_, account_path_));
 }
 
 QCoro::Task<> ImportReviewViewModel::LoadAccountNamesAsync() {
@@ -511,24 +400,11 @@ QCoro::Task<> ImportReviewViewModel::LoadCategoryNamesAsync() {
   } catch (const std::exception&) {
     co_return;
   }
-  QStringList names;
-  QSet<QString> seen;
-  for (const Account& account : categories) {
-    QString name = account.Path.DisplayName();
-    if (seen.contains(name)) continue;
-    seen.insert(name);
-    names.append(std::move(name));
-  }
-  const QCollator collator = CultureCollator();
-  std::sort(names.begin(), names.end(), collator);
-  SetProperty(available_category_names_, names, QStringLiteral("AvailableCategoryNames"));
+  SetProperty(available_category_names_, ImportReviewAccountNames::Categories(categories),
+              QStringLiteral("AvailableCategoryNames"));
 }
 
-void ImportReviewViewModel::SaveCollapseState() {
-  for (const ReviewPeriodViewModel* period : groups_.Typed()) {
-    collapse_states_.insert(period->Label(), period->IsCollapsed());
-  }
-}
+void ImportReviewViewModel::SaveCollapseState() { periods_.SaveCollapseState(); }
 
 void ImportReviewViewModel::AttachRowHandler(ImportReviewRowViewModel* row) {
   connect(row, &ViewModelBase::PropertyChanged, this,
@@ -597,108 +473,32 @@ QCoro::Task<bool> ImportReviewViewModel::ApplyAsync() {
       const Result<IRecordRepo::SharedRecords> records = co_await std::move(read);
       if (records.IsOk()) journal_records = records.Value();
     }
-    // Transfer candidates by day, built once when a row needs them.
-    std::optional<QHash<qint64, std::vector<const Record*>>> by_day;
-    const auto candidates_near = [&](const QDate& date) {
-      if (!by_day) {
-        by_day.emplace();
-        if (journal_records) {
-          for (const Record& record : *journal_records) {
-            (*by_day)[record.Date.toJulianDay()].push_back(&record);
-          }
-        }
-      }
-      std::vector<Record> near;
-      for (qint64 day = date.toJulianDay() - 3; day <= date.toJulianDay() + 3; ++day) {
-        const auto found = by_day->constFind(day);
-        if (found == by_day->constEnd()) continue;
-        for (const Record* record : *found) near.push_back(*record);
-      }
-      return near;
-    };
-
     std::vector<std::unique_ptr<ImportReviewRowViewModel>> made;
     const std::vector<std::vector<ImportReviewRowViewModel*>> all_rows = RowsToApply(made);
     const QString symbol =
         currency_formatter_ ? currency_formatter_->Config().Symbol : QStringLiteral("$");
 
     std::vector<ReviewedAccount> reviewed(accounts_.size());
+    QStringList reviewed_accounts;
     for (std::size_t k = 0; k < accounts_.size(); ++k) {
       reviewed[k].AccountPath = accounts_[k].AccountPath;
+      reviewed_accounts.append(accounts_[k].AccountPath);
       for (const ImportReviewRowViewModel* row : all_rows[k]) {
-        reviewed[k].Rows.push_back(ReviewedRow{.Review = row->Row(),
-                                               .Accepted = row->Choice() == ResolveChoice::Bank,
-                                               .Amount = row->EditableAmount(),
-                                               .Category = row->Category(),
-                                               .Date = row->Date(),
-                                               .Payee = row->Payee(),
-                                               .Memo = row->Memo(),
-                                               .Status = row->Status()});
+        reviewed[k].Rows.push_back(row->Reviewed());
       }
     }
-    QStringList reviewed_accounts;
-    for (const AccountReviewData& data : accounts_) reviewed_accounts.append(data.AccountPath);
-    const QHash<QString, QString> account_commodities =
-        journal_records
-            ? ImportReviewChangeBuilder::AccountCommodities(*journal_records, reviewed_accounts)
-            : QHash<QString, QString>();
-    ImportReviewChangeBuilder::Options options;
-    options.Symbol = symbol;
-    options.AccountCommodity = [&account_commodities](const QString& account) {
-      const auto found = account_commodities.constFind(account.toCaseFolded());
-      return found == account_commodities.constEnd() ? std::nullopt
-                                                     : std::optional<QString>(*found);
-    };
-    options.Formatter = currency_formatter_.get();
-    options.MatchTransfers = match_transfers_;
-    options.Nearby = candidates_near;
-    QHash<QString, std::optional<Posting>> styles;
-    options.StyleOf = [&styles, &journal_records](const QString& commodity) {
-      auto found = styles.find(commodity);
-      if (found == styles.end()) {
-        found = styles.insert(commodity, journal_records ? ImportReviewChangeBuilder::StyleExample(
-                                                               *journal_records, commodity)
-                                                         : std::nullopt);
-      }
-      return *found;
-    };
+    ImportReviewJournal journal(std::move(journal_records), reviewed_accounts);
+    const ImportReviewChangeBuilder::Options options =
+        journal.OptionsFor(symbol, currency_formatter_.get(), match_transfers_);
     ImportReviewChanges planned = ImportReviewChangeBuilder::Build(reviewed, options);
     failure = std::move(planned.Failure);
 
     if (!failure) {
-      IRecordRepo::ChangeSet changes;
-      changes.Deletions = std::move(planned.Deletions);
-      changes.Updates = std::move(planned.Updates);
-      changes.Additions = std::move(planned.Additions);
-      // The importer's base goes first, in the same write.
       ApplyBase base;
       if (apply_base_) base = apply_base_();
-      changes.Additions.insert(changes.Additions.begin(),
-                               std::make_move_iterator(base.Additions.begin()),
-                               std::make_move_iterator(base.Additions.end()));
-      changes.Updates.insert(changes.Updates.begin(), std::make_move_iterator(base.Updates.begin()),
-                             std::make_move_iterator(base.Updates.end()));
-      const std::size_t total =
-          changes.Updates.size() + changes.Deletions.size() + changes.Additions.size();
-      if (total > 0 || base.BeforeRecords) {
-        if (!record_repo_) throw InvalidStateError(QStringLiteral("No journal loaded"));
-        QString message =
-            QStringLiteral("Import ") + QString::number(total) + QStringLiteral(" records");
-        // Without a step of the importer's, the plain change set.
-        QCoro::Task<Result<int>> write =
-            base.BeforeRecords
-                ? WhileAlive(record_repo_->ApplyChangesAsync(std::move(changes), std::move(message),
-                                                             std::move(base.BeforeRecords)))
-                : WhileAlive(
-                      record_repo_->ApplyChangesAsync(std::move(changes), std::move(message)));
-        const Result<int> result = co_await std::move(write);
-        if (!result.IsOk()) {
-          const bool adding = result.Error().Code == ErrorCode::RecordRepo::AddMany;
-          failure = (adding ? QStringLiteral("Failed to add records: ")
-                            : QStringLiteral("Failed to update record: ")) +
-                    result.Error().Message;
-        }
-      }
+      QCoro::Task<std::optional<QString>> write = WhileAlive(
+          ImportReviewJournal::WriteAsync(record_repo_, std::move(planned), std::move(base)));
+      failure = co_await std::move(write);
     }
   } catch (const std::exception&) {
     failure = CaughtFailureMessage(QStringLiteral("Import failed: "));
@@ -771,28 +571,25 @@ QCoro::Task<> ImportReviewViewModel::LoadRulesAsync() {
   loaded_rules_ = std::move(rules);
 }
 
-void ImportReviewViewModel::ApplyRulesToAllRows() {
-  for (ImportReviewRowViewModel* row : rows_.Typed()) ApplyRulesToRow(row);
-  // The shown account's rows may stand in the cache too; each row once.
+void ImportReviewViewModel::ForEachVisitedRow(
+    const std::function<void(ImportReviewRowViewModel*)>& act) {
   const std::vector<ImportReviewRowViewModel*> shown = rows_.Typed();
+  for (ImportReviewRowViewModel* row : shown) act(row);
+  // The shown account's rows may stand in the cache too; each row once.
   const std::unordered_set<const ImportReviewRowViewModel*> done(shown.begin(), shown.end());
   for (const CacheEntry& entry : row_cache_) {
     for (ImportReviewRowViewModel* row : entry.Models) {
-      if (!done.contains(row)) ApplyRulesToRow(row);
+      if (!done.contains(row)) act(row);
     }
   }
 }
 
+void ImportReviewViewModel::ApplyRulesToAllRows() {
+  ForEachVisitedRow([this](ImportReviewRowViewModel* row) { ApplyRulesToRow(row); });
+}
+
 void ImportReviewViewModel::RevertRulesOnAllRows() {
-  for (ImportReviewRowViewModel* row : rows_.Typed()) row->RevertRuleChanges();
-  // The shown account's rows may stand in the cache too; each row once.
-  const std::vector<ImportReviewRowViewModel*> shown = rows_.Typed();
-  const std::unordered_set<const ImportReviewRowViewModel*> done(shown.begin(), shown.end());
-  for (const CacheEntry& entry : row_cache_) {
-    for (ImportReviewRowViewModel* row : entry.Models) {
-      if (!done.contains(row)) row->RevertRuleChanges();
-    }
-  }
+  ForEachVisitedRow([](ImportReviewRowViewModel* row) { row->RevertRuleChanges(); });
 }
 
 std::optional<Record> ImportReviewViewModel::BuildTemporaryRecord(
@@ -864,56 +661,18 @@ QCoro::Task<> ImportReviewViewModel::EditRulesAsync() {
 
 // ---- raw data ----
 
-void ImportReviewViewModel::ToggleRawData() {
-  if (is_raw_data_visible_) {
-    SetProperty(is_raw_data_visible_, false, QStringLiteral("IsRawDataVisible"));
-    return;
-  }
-  SetProperty(raw_data_save_message_, QString(), QStringLiteral("RawDataSaveMessage"));
-  if (!selected_raw_data_tab_ && !raw_data_tabs_.empty()) {
-    SetSelectedRawDataTab(raw_data_tabs_.front());
-  }
-  SetProperty(is_raw_data_visible_, true, QStringLiteral("IsRawDataVisible"));
-}
-
-void ImportReviewViewModel::SetSelectedRawDataTab(const std::optional<RawDataTab>& tab) {
-  if (selected_raw_data_tab_ == tab) return;
-  OnPropertyChanging(QStringLiteral("SelectedRawDataTab"));
-  selected_raw_data_tab_ = tab;
-  SetProperty(raw_data_text_, tab ? tab->Content : QString(), QStringLiteral("RawDataText"));
-  SetProperty(raw_data_save_message_, QString(), QStringLiteral("RawDataSaveMessage"));
-  OnPropertyChanged(QStringLiteral("SelectedRawDataTab"));
-}
-
-QStringList ImportReviewViewModel::RawDataTabNames() const {
-  QStringList names;
-  for (const RawDataTab& tab : raw_data_tabs_) names.append(tab.Name);
-  return names;
-}
-
 QString ImportReviewViewModel::RawDataFileName(const RawDataTab& tab, const QDateTime& utc) {
-  const QString stamp = utc.toUTC().toString(QStringLiteral("yyyy-MM-ddTHHmmss")) + u'Z';
-  const QString base = tab.Name.mid(tab.Name.lastIndexOf(u'/') + 1);
-  const qsizetype dot = base.lastIndexOf(u'.');
-  const QString extension = dot >= 0                   ? base.mid(dot)
-                            : !tab.Extension.isEmpty() ? tab.Extension
-                                                       : QStringLiteral(".json");
-  QString stem = dot >= 0 ? base.left(dot) : base;
-  for (QChar& c : stem) {
-    if (c.isSpace()) c = u'_';
-  }
-  return stamp + u'-' + stem + extension;
+  return ImportReviewRawData::FileName(tab, utc);
 }
 
 QCoro::Task<> ImportReviewViewModel::SaveRawDataAsync() {
-  if (!selected_raw_data_tab_ || !file_system_) co_return;
-  const RawDataTab tab = *selected_raw_data_tab_;
+  if (!raw_data_.Selected() || !file_system_) co_return;
+  const RawDataTab tab = *raw_data_.Selected();
   const QString name = RawDataFileName(tab, clock_->UtcNow().ToQDateTime());
   // A failed write leaves the command with its exception, for the application's error handler.
   QCoro::Task<QString> save = WhileAlive(file_system_->SaveFileToDeviceAsync(name, tab.Content));
   const QString path = co_await std::move(save);
-  SetProperty(raw_data_save_message_, QStringLiteral("Saved to ") + path,
-              QStringLiteral("RawDataSaveMessage"));
+  raw_data_.SetSaveMessage(QStringLiteral("Saved to ") + path);
 }
 
 // ---- properties ----
@@ -1008,18 +767,7 @@ QString ImportReviewViewModel::MatchTransfersTooltip() const {
 }
 
 QStringList ImportReviewViewModel::AvailableAccountNames() const {
-  QStringList names;
-  for (const Account& account : journal_accounts_) {
-    const AccountType type = account.Type();
-    // A declared credit card is a liability too, and bank files of cards are imported.
-    if (type == AccountType::Asset() || type == AccountType::Liability() ||
-        type == AccountType::CreditCard()) {
-      names.append(account.Path.ToString());
-    }
-  }
-  const QCollator collator = CultureCollator();
-  std::sort(names.begin(), names.end(), collator);
-  return names;
+  return ImportReviewAccountNames::Importable(journal_accounts_);
 }
 
 bool ImportReviewViewModel::IsAllAccepted() const {
@@ -1073,16 +821,12 @@ Command* ImportReviewViewModel::DecreaseFuzzyDaysCommand() {
 }
 
 Command* ImportReviewViewModel::ToggleRawDataCommand() {
-  return EnsureCommand(toggle_raw_data_command_, [this] { ToggleRawData(); });
+  return EnsureCommand(toggle_raw_data_command_, [this] { raw_data_.Toggle(); });
 }
 
 Command* ImportReviewViewModel::SelectRawDataTabCommand() {
-  return EnsureCommand(select_raw_data_tab_command_, [this](const QVariant& index) {
-    bool ok = false;
-    const int at = index.toInt(&ok);
-    if (!ok || at < 0 || at >= static_cast<int>(raw_data_tabs_.size())) return;
-    SetSelectedRawDataTab(raw_data_tabs_[static_cast<std::size_t>(at)]);
-  });
+  return EnsureCommand(select_raw_data_tab_command_,
+                       [this](const QVariant& index) { raw_data_.SelectAt(index); });
 }
 
 Command* ImportReviewViewModel::SaveRawDataCommand() {

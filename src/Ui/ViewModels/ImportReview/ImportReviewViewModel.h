@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "Application/Services/ImportReviewJournal.h"
 #include "Common/Bus/IBus.h"
 #include "Common/Bus/Subscriber.h"
 #include "Common/Clock.h"
@@ -27,8 +28,10 @@
 #include "Domain/ImportReview/ReviewGroup.h"
 #include "Domain/ImportReview/ReviewRow.h"
 #include "Ui/Models/ObjectListModel.h"
+#include "Ui/ViewModels/ImportReview/ImportReviewRawData.h"
 #include "Ui/ViewModels/ImportReview/ImportReviewRowViewModel.h"
 #include "Ui/ViewModels/ImportReview/ImportReviewServices.h"
+#include "Ui/ViewModels/ImportReview/ReviewPeriodList.h"
 #include "Ui/ViewModels/ImportReview/ReviewPeriodViewModel.h"
 #include "Ui/ViewModels/ImportReview/RuleCreationSuggestionViewModel.h"
 #include "Ui/ViewModels/ViewModelBase.h"
@@ -38,7 +41,6 @@ namespace quintavel {
 class IAccountRepo;
 class ICurrencyFormatter;
 class IFileSystem;
-class JournalWriteTurn;
 class IRecordRepo;
 class IRulesRepo;
 class IJournalConfigService;
@@ -146,14 +148,8 @@ class ImportReviewViewModel : public quintavel::ViewModelBase {
  public:
   using ApplyCallbackType = std::function<QCoro::Task<>()>;
   using BackCallbackType = std::function<void()>;
-  // What an importer writes with the rows, in the same journal operation: the review's changes
-  // land only together with it. `BeforeRecords` runs first inside the write (declarations).
-  struct ApplyBase {
-    std::vector<Record> Additions{};
-    std::vector<std::pair<Record, Record>> Updates{};
-    // IRecordRepo::InTurnStep, named without its header.
-    std::function<QCoro::Task<Result<Unit>>(const JournalWriteTurn&)> BeforeRecords{};
-  };
+  // What an importer writes with the rows, in the same journal operation.
+  using ApplyBase = ImportReviewBase;
   using ApplyBaseFn = std::function<ApplyBase()>;
 
   // Reviews with fewer rows than this (bank rows plus offered journal records when reconciling)
@@ -198,7 +194,7 @@ class ImportReviewViewModel : public quintavel::ViewModelBase {
   const std::vector<ReviewRow>& ReviewRows() const { return *review_rows_; }
   const QString& LoadedAccountPath() const { return loaded_account_path_; }
   Decimal CurrentStartingBalance() const { return current_starting_balance_; }
-  const QHash<QString, bool>& CollapseStates() const { return collapse_states_; }
+  const QHash<QString, bool>& CollapseStates() const { return periods_.CollapseStates(); }
   bool HasCachedRows(int index) const { return row_cache_.contains(index); }
   // The row models kept for a visited account other than the shown one; empty when none.
   std::vector<ImportReviewRowViewModel*> CachedRows(int index) const {
@@ -208,11 +204,11 @@ class ImportReviewViewModel : public quintavel::ViewModelBase {
   const std::vector<AutomationRule>& LoadedRules() const { return loaded_rules_; }
   const ObjectList<ImportReviewRowViewModel>& Rows() const { return rows_; }
   ObjectListModel* RowsModel() { return &rows_; }
-  const ObjectList<ReviewPeriodViewModel>& Groups() const { return groups_; }
-  ObjectListModel* GroupsModel() { return &groups_; }
-  const std::vector<RawDataTab>& RawDataTabs() const { return raw_data_tabs_; }
+  const ObjectList<ReviewPeriodViewModel>& Groups() const { return periods_.List(); }
+  ObjectListModel* GroupsModel() { return &periods_.List(); }
+  const std::vector<RawDataTab>& RawDataTabs() const { return raw_data_.Tabs(); }
   // Before the review is shown: HasRawData is not announced.
-  void AddRawDataTab(RawDataTab tab) { raw_data_tabs_.push_back(std::move(tab)); }
+  void AddRawDataTab(RawDataTab tab) { raw_data_.AddTab(std::move(tab)); }
 
   // --- applying (one journal operation: all of it lands or none of it does) ---
   // Writes every account's rows by their class and choice; true when the import was written.
@@ -238,16 +234,14 @@ class ImportReviewViewModel : public quintavel::ViewModelBase {
   bool HasRuleSuggestion() const { return rule_suggestion_ != nullptr; }
 
   // --- raw data ---
-  void ToggleRawData();
-  bool IsRawDataVisible() const { return is_raw_data_visible_; }
-  const std::optional<RawDataTab>& SelectedRawDataTab() const { return selected_raw_data_tab_; }
-  void SetSelectedRawDataTab(const std::optional<RawDataTab>& tab);
-  QString RawDataText() const { return raw_data_text_; }
-  QString RawDataSaveMessage() const { return raw_data_save_message_; }
-  QStringList RawDataTabNames() const;
-  QString SelectedRawDataTabName() const {
-    return selected_raw_data_tab_ ? selected_raw_data_tab_->Name : QString();
-  }
+  void ToggleRawData() { raw_data_.Toggle(); }
+  bool IsRawDataVisible() const { return raw_data_.IsVisible(); }
+  const std::optional<RawDataTab>& SelectedRawDataTab() const { return raw_data_.Selected(); }
+  void SetSelectedRawDataTab(const std::optional<RawDataTab>& tab) { raw_data_.Select(tab); }
+  QString RawDataText() const { return raw_data_.Text(); }
+  QString RawDataSaveMessage() const { return raw_data_.SaveMessage(); }
+  QStringList RawDataTabNames() const { return raw_data_.TabNames(); }
+  QString SelectedRawDataTabName() const { return raw_data_.SelectedName(); }
   QCoro::Task<> SaveRawDataAsync();
   // The file name a tab is saved under at `utc`: "yyyy-MM-ddTHHmmssZ-<stem><extension>".
   static QString RawDataFileName(const RawDataTab& tab, const QDateTime& utc);
@@ -295,7 +289,7 @@ class ImportReviewViewModel : public quintavel::ViewModelBase {
   bool CanGoBack() const { return current_index_ > 0 || static_cast<bool>(back_callback_); }
   bool IsAllAccepted() const;
   void SetIsAllAccepted(bool accepted);
-  bool HasRawData() const { return !raw_data_tabs_.empty(); }
+  bool HasRawData() const { return raw_data_.HasTabs(); }
   int BankAmountColumnWidth() const { return has_running_balance_ ? 80 : 0; }
   int BankBalanceColumnWidth() const { return has_running_balance_ ? 90 : 0; }
   int DiffColumnWidth() const { return has_running_balance_ ? 70 : 0; }
@@ -377,12 +371,7 @@ class ImportReviewViewModel : public quintavel::ViewModelBase {
     SharedRows ReviewRows;
     std::vector<ImportReviewRowViewModel*> Models;
   };
-  // What a reconciliation of one account gives: the rows and the starting balance to use.
-  struct Reconciled {
-    SharedRows Rows;
-    Decimal StartingBalance;
-    std::optional<QString> Error;
-  };
+  using Reconciled = ReconciledAccount;
   // What a recalculation gives, before it is shown.
   struct Calculated {
     ImportReviewCalculator::ChainAwareBalances Balances;
@@ -397,8 +386,9 @@ class ImportReviewViewModel : public quintavel::ViewModelBase {
   void ShowReconciled(int index, Reconciled reconciled);
   void ShowRowModels(SharedRows review_rows, std::vector<ImportReviewRowViewModel*> models);
   void ShowCalculation(const Calculated& calculated);
-  void ShowGroups(const std::vector<ReviewGroup>& groups);
   void DeleteUnusedModels(const std::vector<ImportReviewRowViewModel*>& old_models);
+  // The shown rows and every visited account's, each once.
+  void ForEachVisitedRow(const std::function<void(ImportReviewRowViewModel*)>& act);
   QCoro::Task<> ReconcileInBackgroundAsync(int index, int generation);
   QCoro::Task<> RecalculateInBackgroundAsync();
   void UpdateBusy();
@@ -439,7 +429,6 @@ class ImportReviewViewModel : public quintavel::ViewModelBase {
   QString loaded_account_path_;
   Decimal current_starting_balance_;
   QHash<int, CacheEntry> row_cache_;
-  QHash<QString, bool> collapse_states_;
   std::vector<AutomationRule> loaded_rules_;
   std::vector<Account> journal_accounts_;
   bool is_loading_account_ = false;
@@ -448,14 +437,10 @@ class ImportReviewViewModel : public quintavel::ViewModelBase {
   BackCallbackType back_callback_;
 
   ObjectList<ImportReviewRowViewModel> rows_{ObjectListModel::Ownership::Borrowing};
-  ObjectList<ReviewPeriodViewModel> groups_{ObjectListModel::Ownership::Owning};
-  std::vector<RawDataTab> raw_data_tabs_;
+  ReviewPeriodList periods_;
+  ImportReviewRawData raw_data_;
   std::shared_ptr<IClock> clock_ = IClock::System();
   RuleCreationSuggestionViewModel* rule_suggestion_ = nullptr;
-  bool is_raw_data_visible_ = false;
-  std::optional<RawDataTab> selected_raw_data_tab_;
-  QString raw_data_text_;
-  QString raw_data_save_message_;
 
   ReviewPeriod selected_period_ = ReviewPeriod::Day;
   int fuzzy_match_days_ = 3;

@@ -4,14 +4,15 @@
 #include <QMetaObject>
 #include <QThread>
 #include <algorithm>
-#include <map>
 #include <utility>
 
+#include "Application/Services/BudgetCategoryNames.h"
 #include "Common/Bus/Commands.h"
 #include "Common/Exceptions.h"
 #include "Domain/ValueObjects/CurrencyEquivalence.h"
 #include "Ui/ViewModels/Modals/ShowAddPriceCommand.h"
 #include "Ui/ViewModels/Plan/PlanAmountText.h"
+#include "Ui/ViewModels/Plan/PlanPriceTexts.h"
 
 namespace quintavel {
 
@@ -227,41 +228,32 @@ QCoro::Task<> PlanViewModel::LoadAsync() {
       selected_group = group->Name();
     }
 
-    struct Entry {
-      QString DisplayName;
-      const CategoryState* State;
-    };
-    std::map<QString, std::vector<Entry>> by_group;  // keyed ordinally; sorted below
+    std::vector<QString> displays;
+    std::vector<const CategoryState*> states;
     for (auto it = loaded.Categories.cbegin(); it != loaded.Categories.cend(); ++it) {
-      const QString display = it.key().DisplayName();
-      by_group[GetMasterCategory(display)].push_back({display, &it.value()});
+      displays.push_back(it.key().DisplayName());
+      states.push_back(&it.value());
     }
-    std::vector<QString> keys;
-    keys.reserve(by_group.size());
-    for (const auto& [key, entries] : by_group) keys.push_back(key);
-    std::stable_sort(keys.begin(), keys.end(), [](const QString& a, const QString& b) {
-      return QString::localeAwareCompare(a, b) < 0;
-    });
 
+    const std::vector<BudgetCategoryNames::Group> grouping = BudgetCategoryNames::Grouped(displays);
     std::vector<CategoryGroupViewModel*> groups;
     QObject* reselect = nullptr;
-    for (const QString& key : keys) {
+    for (const BudgetCategoryNames::Group& grouped : grouping) {
+      const QString& key = grouped.Name;
       auto* group = new CategoryGroupViewModel(this, key);
-      std::vector<Entry>& entries = by_group[key];
-      std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        return QString::localeAwareCompare(a.DisplayName, b.DisplayName) < 0;
-      });
       std::vector<CategoryRowViewModel*> rows;
-      rows.reserve(entries.size());
-      for (const Entry& entry : entries) {
+      rows.reserve(grouped.Members.size());
+      for (const std::size_t member : grouped.Members) {
+        const QString& display = displays[member];
+        const CategoryState& state = *states[member];
         auto* row = new CategoryRowViewModel(this);
-        row->SetPath(entry.State->Path);
-        row->SetName(GetSubcategoryName(entry.DisplayName));
-        row->SetFullName(entry.DisplayName);
+        row->SetPath(state.Path);
+        row->SetName(GetSubcategoryName(display));
+        row->SetFullName(display);
         row->SetGroupName(key);
-        row->SetActivity(entry.State->Activity);
-        row->SetAvailable(entry.State->Available);
-        row->SetBudgetedWithoutNotify(entry.State->Budgeted);
+        row->SetActivity(state.Activity);
+        row->SetAvailable(state.Available);
+        row->SetBudgetedWithoutNotify(state.Budgeted);
         if (!selected_category.isEmpty() && row->PathText() == selected_category) {
           reselect = row;
         }
@@ -341,13 +333,11 @@ void PlanViewModel::Select(QObject* row) {
 }
 
 QString PlanViewModel::GetMasterCategory(const QString& name) {
-  const qsizetype colon = name.indexOf(u':');
-  return colon <= 0 ? name : name.left(colon);
+  return BudgetCategoryNames::MasterCategory(name);
 }
 
 QString PlanViewModel::GetSubcategoryName(const QString& name) {
-  const qsizetype colon = name.indexOf(u':');
-  return colon <= 0 ? name : name.mid(colon + 1);
+  return BudgetCategoryNames::SubcategoryName(name);
 }
 
 QCoro::Task<> PlanViewModel::OnJournalLoaded(JournalLoadedEvent event) {
@@ -517,21 +507,7 @@ QCoro::Task<> PlanViewModel::MoveMoneyAsync(CategoryRowViewModel* source,
 // ---- categories and groups ----
 
 std::optional<QString> PlanViewModel::NameProblem(const QString& name, const QString& kind) {
-  // Two spaces end an account name in the journal, a tab or ";" starts an amount or a comment,
-  // brackets and parentheses mark virtual postings, and a line break starts a new line: such a
-  // name would read back as something else. A group name is the first segment of its
-  // categories, so it cannot hold ":" either.
-  static const QString kForbidden = QStringLiteral("\t;[]()\r\n");
-  bool bad = name.contains(QStringLiteral("  "));
-  for (QChar c : name) {
-    if (kForbidden.contains(c) || c == QChar(0x2028) || c == QChar(0x2029)) bad = true;
-  }
-  const bool colon = kind == QLatin1String("Group") && name.contains(u':');
-  if (!bad && !colon) return std::nullopt;
-  return kind + QStringLiteral(" name \"") + name +
-         (colon ? QStringLiteral("\" cannot contain \":\"")
-                : QStringLiteral("\" cannot contain two spaces in a row, a tab, a semicolon, "
-                                 "brackets, parentheses or a line break"));
+  return BudgetCategoryNames::NameProblem(name, kind);
 }
 
 CategoryRowViewModel* PlanViewModel::NewCategoryRow(CategoryGroupViewModel* group) {
@@ -786,22 +762,10 @@ QCoro::Task<> PlanViewModel::FetchPricesAsync() {
     SetIsLoading(false);
     throw;
   }
-  if (!result.StillUnpriced.isEmpty()) {
-    SetFetchStatus(QStringLiteral("Added ") + QString::number(result.Added) +
-                   QStringLiteral("; still missing a rate for ") +
-                   result.StillUnpriced.join(QStringLiteral(", ")) + u'.');
-  } else if (result.Added > 0) {
-    SetFetchStatus(QStringLiteral("Added ") + QString::number(result.Added) +
-                   QStringLiteral(" price(s)."));
-  } else if (result.Errors.empty()) {
-    SetFetchStatus(QStringLiteral("Prices are up to date."));
-  }
+  const QString status = PlanPriceTexts::FetchStatus(result);
+  if (!status.isEmpty()) SetFetchStatus(status);
   // A save that failed, or a service that could not be asked, is said plainly.
-  if (!result.Errors.empty()) {
-    QStringList messages;
-    for (const Error& error : result.Errors) messages.append(error.Message);
-    SetErrorMessage(messages.join(QStringLiteral("; ")));
-  }
+  if (!result.Errors.empty()) SetErrorMessage(PlanPriceTexts::FetchErrors(result));
   SetIsLoading(false);
 }
 
@@ -812,10 +776,7 @@ QCoro::Task<> PlanViewModel::AddPriceAsync() {
   ShowAddPriceCommand command(MakeTextList(currency_exposure_->UnpricedForEntry()), plan_currency_);
   co_await WhileAlive(bus_->SendAsync(command));
   const int added = co_await WhileAlive(command.Result());
-  if (added > 0) {
-    SetFetchStatus(QStringLiteral("Added ") + QString::number(added) +
-                   QStringLiteral(" price(s)."));
-  }
+  if (added > 0) SetFetchStatus(PlanPriceTexts::Added(added));
 }
 
 // ---- commands ----

@@ -12,6 +12,8 @@
 #include "Domain/ValueObjects/CurrencyEquivalence.h"
 #include "Ui/Converters/CurrencyFormatConverter.h"
 #include "Ui/ViewModels/Register/PayeeSuggestions.h"
+#include "Ui/ViewModels/Register/RegisterTextEntry.h"
+#include "Ui/ViewModels/Register/SplitEditorTexts.h"
 #include "Ui/ViewModels/SignedAmountText.h"
 
 namespace quintavel {
@@ -20,10 +22,6 @@ namespace {
 
 const QString kSplit = QStringLiteral("Split");
 const QString kExchange = QStringLiteral("Exchange");
-
-bool IsCategoryType(AccountType type) {
-  return type == AccountType::Income() || type == AccountType::Expense();
-}
 
 bool IsBlank(const QString& text) { return text.trimmed().isEmpty(); }
 
@@ -284,40 +282,17 @@ QString RecordRowViewModel::StatusDisplay() const {
   return {};
 }
 
-QString RecordRowViewModel::AmountText() const {
-  if (amount_.IsZero()) return {};
-  QString text = amount_.ToString();
-  const QLocale locale;
-  text.replace(u'.', locale.decimalPoint());
-  if (text.startsWith(u'-')) text.replace(0, 1, locale.negativeSign());
-  return text;
-}
+QString RecordRowViewModel::AmountText() const { return RegisterTextEntry::AmountText(amount_); }
 
 void RecordRowViewModel::SetAmountText(const QString& text) {
-  if (IsBlank(text)) {
-    SetAmount(Decimal::Zero);
-  } else {
-    QString invariant = text.trimmed();
-    const QLocale locale;
-    if (locale.decimalPoint() != QStringLiteral(".")) {
-      invariant.remove(locale.groupSeparator());
-      invariant.replace(locale.decimalPoint(), QStringLiteral("."));
-    }
-    if (const std::optional<Decimal> amount = SplitLineViewModel::ParseAmountText(invariant)) {
-      SetAmount(*amount);
-    }
+  if (const std::optional<Decimal> amount = RegisterTextEntry::ParseAmount(text)) {
+    SetAmount(*amount);
   }
   OnPropertyChanged(QStringLiteral("AmountText"));
 }
 
 void RecordRowViewModel::SetDateText(const QString& text) {
-  const QString trimmed = text.trimmed();
-  QDate date = QDate::fromString(trimmed, Qt::ISODate);
-  const QLocale locale;
-  if (!date.isValid()) date = locale.toDate(trimmed, QLocale::ShortFormat);
-  if (!date.isValid()) date = locale.toDate(trimmed, QLocale::LongFormat);
-  if (!date.isValid()) return;
-  SetDate(date);
+  if (const std::optional<QDate> date = RegisterTextEntry::ParseDate(text)) SetDate(*date);
 }
 
 void RecordRowViewModel::SetDateAsDateTime(const QDateTime& value) {
@@ -375,9 +350,7 @@ bool RecordRowViewModel::IsNewCategory() const {
 }
 
 bool RecordRowViewModel::IsLinked() const {
-  if (!backing_) return false;
-  return std::any_of(backing_->Postings->begin(), backing_->Postings->end(),
-                     [](const Posting& p) { return p.ImportTag() && !p.ImportTag()->isEmpty(); });
+  return backing_ && RecordRowRules::IsLinked(*backing_);
 }
 
 bool RecordRowViewModel::HasAttachment() const {
@@ -386,22 +359,12 @@ bool RecordRowViewModel::HasAttachment() const {
 
 std::optional<QString> RecordRowViewModel::TransferCounterpartAccount() const {
   if (!backing_ || !IsTransfer()) return std::nullopt;
-  for (const Posting& posting : *backing_->Postings) {
-    const QString name = posting.Account.DisplayName();
-    if (name != account_name_) return name;
-  }
-  return std::nullopt;
+  return RecordRowRules::CounterpartAccount(*backing_, account_name_);
 }
 
 QStringList RecordRowViewModel::TransferAccounts() const {
-  QStringList names;
-  if (!backing_ || !IsTransfer()) return names;
-  for (const Posting& posting : *backing_->Postings) {
-    if (!posting.IsAssetOrLiability()) continue;
-    const QString name = posting.Account.DisplayName();
-    if (!names.contains(name)) names.append(name);
-  }
-  return names;
+  if (!backing_ || !IsTransfer()) return {};
+  return RecordRowRules::TransferAccounts(*backing_);
 }
 
 std::optional<QString> RecordRowViewModel::OriginalCategoryName() const {
@@ -411,14 +374,7 @@ std::optional<QString> RecordRowViewModel::OriginalCategoryName() const {
 }
 
 QStringList RecordRowViewModel::OriginalCategoryNames() const {
-  QStringList names;
-  if (!backing_) return names;
-  for (const Posting& posting : *backing_->Postings) {
-    if (posting.IsVirtual() || !IsCategoryType(posting.Account.InferType())) continue;
-    const QString name = posting.Account.DisplayName();
-    if (!names.contains(name)) names.append(name);
-  }
-  return names;
+  return backing_ ? RecordRowRules::CategoryNames(*backing_) : QStringList();
 }
 
 QStringList RecordRowViewModel::AvailableAccountNames() const {
@@ -604,45 +560,26 @@ QString RecordRowViewModel::EditorTooltip() const {
 }
 
 QString RecordRowViewModel::BalanceKindLabel() const {
-  std::vector<const SplitLineViewModel*> considered;
-  for (const SplitLineViewModel* line : split_lines_->Typed()) {
-    if (!IsBlank(line->AccountName()) || !line->Amount().IsZero()) considered.push_back(line);
-  }
-  const QString transfer = QStringLiteral("Transfer");
-  if (considered.size() <= 1) return transfer;
-  const QString first = considered.front()->Currency();
-  if (std::all_of(considered.begin(), considered.end(), [&](const SplitLineViewModel* line) {
-        return CurrencyEquivalence::AreSame(line->Currency(), first);
-      })) {
-    return transfer;
-  }
-  if (considered.size() > 2) return kExchange;
   const auto is_currency = [this](const QString& commodity) {
     return context_ ? context_->IsCurrency(commodity) : CurrencyEquivalence::IsKnown(commodity);
   };
-  const bool a = is_currency(considered[0]->Currency());
-  const bool b = is_currency(considered[1]->Currency());
-  if (a == b) return kExchange;
-  const SplitLineViewModel* security = a ? considered[1] : considered[0];
-  return security->Amount().Sign() < 0 ? QStringLiteral("Sell") : QStringLiteral("Buy");
+  return SplitEditorTexts::BalanceKind(LineFigures(), is_currency);
 }
 
 bool RecordRowViewModel::HasOffsettingLines() const {
-  bool negative = false;
-  bool positive = false;
+  return SplitEditorTexts::HasOffsettingLines(LineFigures());
+}
+
+std::vector<SplitLineFigures> RecordRowViewModel::LineFigures() const {
+  std::vector<SplitLineFigures> figures;
   for (const SplitLineViewModel* line : split_lines_->Typed()) {
-    negative = negative || line->Amount().Sign() < 0;
-    positive = positive || line->Amount().Sign() > 0;
+    figures.push_back({line->AccountName(), line->Amount(), line->Currency()});
   }
-  return negative && positive;
+  return figures;
 }
 
 QString RecordRowViewModel::RemainingText() const {
-  if (BalanceNeedsOffset())
-    return QStringLiteral("One amount must be negative, the other positive");
-  return QStringLiteral("Remaining: ") +
-         (amount_remaining_.Sign() < 0 ? QStringLiteral("-") : QString()) +
-         FormatN2(amount_remaining_.Abs());
+  return SplitEditorTexts::Remaining(amount_remaining_, BalanceNeedsOffset());
 }
 
 bool RecordRowViewModel::BalanceNeedsOffset() const {
@@ -655,12 +592,7 @@ QStringList RecordRowViewModel::AvailableEditorAccounts() const {
 }
 
 bool RecordRowViewModel::IsSingleCommodity() const {
-  const std::vector<SplitLineViewModel*> lines = split_lines_->Typed();
-  if (lines.empty()) return true;
-  const QString first = lines.front()->Currency();
-  return std::all_of(lines.begin(), lines.end(), [&](const SplitLineViewModel* line) {
-    return CurrencyEquivalence::AreSame(line->Currency(), first);
-  });
+  return SplitEditorTexts::IsSingleCommodity(LineFigures());
 }
 
 Command* RecordRowViewModel::EnterSplitModeCommand() {
@@ -822,25 +754,20 @@ void RecordRowViewModel::LoadSplitLinesFromRecord(const Record& record) {
   loaded_line_sources_.clear();
   const PostingSpan& postings = *record.Postings;
   std::vector<SplitLineViewModel*> lines;
-  for (std::size_t i = 0; i < postings.size(); ++i) {
-    const Posting& posting = postings[i];
-    if (posting.IsVirtual()) continue;
-    if (mode_ != SplitMode::Balance && posting.IsAssetOrLiability()) continue;
+  for (const RecordRowRules::SplitLine& reading :
+       RecordRowRules::SplitLines(record, mode_ == SplitMode::Balance, currency_)) {
     SplitLineViewModel* line = CreateSplitLine();
-    line->SetSourcePosting(posting);
-    line->SetAccountName(posting.Account.DisplayName());
-    line->SetMemo(posting.Comment().value_or(QString()));
-    if (posting.Amount) {
-      QString line_currency = posting.Amount->Commodity.Symbol;
-      if (line_currency.isEmpty()) line_currency = currency_;
+    line->SetSourcePosting(postings[static_cast<std::size_t>(reading.Posting)]);
+    line->SetAccountName(reading.AccountName);
+    line->SetMemo(reading.Memo);
+    if (reading.HasAmount) {
       line->SetRowCurrency(currency_);
-      line->SetCurrency(line_currency);
-      line->SetConversionRate(RecordRowRules::LineRate(record, posting, line_currency, currency_));
-      const bool category = IsCategoryType(posting.Account.InferType());
-      line->SetAmount(category ? -posting.Amount->Amount : posting.Amount->Amount);
+      line->SetCurrency(reading.Currency);
+      line->SetConversionRate(reading.Rate);
+      line->SetAmount(reading.Amount);
     }
-    line_sources_.insert(line, static_cast<int>(i));
-    loaded_line_sources_.insert(static_cast<int>(i));
+    line_sources_.insert(line, reading.Posting);
+    loaded_line_sources_.insert(reading.Posting);
     lines.push_back(line);
   }
   split_lines_->Reset(std::move(lines));

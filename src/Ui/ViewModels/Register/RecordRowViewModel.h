@@ -29,6 +29,7 @@
 #include "Ui/Models/ObjectListModel.h"
 #include "Ui/ViewModels/AutoCompleteRow.h"
 #include "Ui/ViewModels/Register/RecordContext.h"
+#include "Ui/ViewModels/Register/SplitEditorTexts.h"
 #include "Ui/ViewModels/SignedAmountText.h"
 #include "Ui/ViewModels/SplitLineViewModel.h"
 #include "Ui/ViewModels/SplitMode.h"
@@ -356,6 +357,7 @@ class RecordRowViewModel : public quintavel::ViewModelBase {
   void OpenSplitEditor(SplitMode mode);
   void ClearSplitLines();
   bool HasOffsettingLines() const;
+  std::vector<SplitLineFigures> LineFigures() const;
   std::optional<AccountType> ResolveAccountType() const;
   std::optional<QString> NamedTransferAccount() const;
   // The context's account lookup, or none without a context.
