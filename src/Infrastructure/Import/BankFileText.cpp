@@ -6,6 +6,8 @@
 #include <QTimeZone>
 #include <array>
 
+#include "Common/TwoDigitYear.h"
+
 namespace quintavel::bank_text {
 
 namespace {
@@ -110,6 +112,10 @@ std::optional<QDate> MatchDatePattern(QStringView text, QStringView pattern) {
       value = ReadDigits(text, pos, 4, 4);
       year = value.value_or(-1);
       p += 4;
+    } else if (rest.startsWith(u"yy")) {
+      value = ReadDigits(text, pos, 2, 2);
+      year = value ? FullYearOfTwoDigits(*value) : -1;
+      p += 2;
     } else if (rest.startsWith(u"MM") || rest.startsWith(u"dd")) {
       value = ReadDigits(text, pos, 2, 2);
       (rest.front() == u'M' ? month : day) = value.value_or(-1);

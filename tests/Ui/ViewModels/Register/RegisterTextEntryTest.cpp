@@ -37,15 +37,41 @@ TEST(RegisterTextEntryTest, AmountsAreShownAndReadInTheUsersLanguage) {
 }
 
 TEST(RegisterTextEntryTest, DatesAreReadAsIsoThenInTheUsersForms) {
-  const quintavel::testing::ScopedLocale german{QLocale(QLocale::German, QLocale::Germany)};
-  const QDate day(2024, 3, 5);
-  EXPECT_EQ(RegisterTextEntry::ParseDate(" 2024-03-05 "), day);
-  // The short form's two-digit year is Qt's to read (it takes the 1900s).
-  EXPECT_EQ(RegisterTextEntry::ParseDate(QLocale().toString(day, QLocale::ShortFormat)),
-            QLocale().toDate(QLocale().toString(day, QLocale::ShortFormat), QLocale::ShortFormat));
-  EXPECT_EQ(RegisterTextEntry::ParseDate(QLocale().toString(day, QLocale::LongFormat)), day);
-  EXPECT_EQ(RegisterTextEntry::ParseDate("next tuesday"), std::nullopt);
-  EXPECT_EQ(RegisterTextEntry::ParseDate(""), std::nullopt);
+  struct Case {
+    QLocale locale;
+    const char* typed;
+    QDate date;  // invalid: not a date
+  };
+  const QLocale german(QLocale::German, QLocale::Germany);
+  const QLocale american(QLocale::English, QLocale::UnitedStates);
+  const QLocale british(QLocale::English, QLocale::UnitedKingdom);
+  const Case cases[] = {
+      {german, " 2024-03-05 ", QDate(2024, 3, 5)},
+      // A two-digit year is of this century up to 49, as a short date is meant.
+      {german, "05.03.24", QDate(2024, 3, 5)},
+      {german, "31.12.98", QDate(1998, 12, 31)},
+      {german, "05.03.2024", QDate(2024, 3, 5)},
+      {german, "5.3.2024", QDate(2024, 3, 5)},
+      {german, "Dienstag, 5. März 2024", QDate(2024, 3, 5)},
+      {american, "3/5/24", QDate(2024, 3, 5)},
+      {american, "03/05/2024", QDate(2024, 3, 5)},
+      {american, "12/31/49", QDate(2049, 12, 31)},
+      {american, "1/1/50", QDate(1950, 1, 1)},
+      {british, "05/03/2024", QDate(2024, 3, 5)},
+      {british, "5/3/2024", QDate(2024, 3, 5)},
+      {german, "next tuesday", QDate()},
+      {german, "", QDate()},
+      {american, "13/1/24", QDate()},
+  };
+  for (const Case& c : cases) {
+    const quintavel::testing::ScopedLocale scoped{c.locale};
+    const std::optional<QDate> read = RegisterTextEntry::ParseDate(QString::fromUtf8(c.typed));
+    if (!c.date.isValid()) {
+      EXPECT_EQ(read, std::nullopt) << c.typed;
+    } else {
+      EXPECT_EQ(read, c.date) << c.typed << " in " << c.locale.name().toStdString();
+    }
+  }
 }
 
 }  // namespace register_text_entry_test
