@@ -11,7 +11,8 @@
 #
 # Settings: N (1000000), RUNS (5), BUILD_DIR (build-release), DISPLAY_NUMBER (96), TIMEOUT
 # (seconds for one start, 120), BOOKS (an existing journal folder to use instead of a generated
-# one). Prints every step of every run, then each run's rows-shown time over the median
+# one), PROGRAMS (the programs to start in turn in each run, by default the build's; each is
+# reported apart). Prints every step of every run, then each run's rows-shown time over the median
 # `journal-load` time. Needs Xvfb.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -49,40 +50,46 @@ xvfb_pid=$!
 sleep 1
 export DISPLAY="$display"
 
+read -r -a programs <<<"${PROGRAMS:-$build_dir/src/Desktop/quintavel}"
 load_ms=()
-shown_ms=()
+declare -A shown_ms
 for ((run = 1; run <= runs; run++)); do
   # journal-load says its load time on the standard error.
   load="$("$build_dir/bench/journal-load" "$books/main.journal" 2>&1 >/dev/null |
     awk '/^load time:/ { print $3 }')"
   load_ms+=("$load")
-
-  log="$work/program-$run.log"
-  HOME="$work/home" QT_QUICK_BACKEND=software XDG_RUNTIME_DIR="$work" \
-    QUINTAVEL_STARTUP_TIMING=1 "$build_dir/src/Desktop/quintavel" >"$log" 2>&1 &
-  program_pid=$!
-  for ((i = 0; i < timeout_seconds * 10; i++)); do
-    grep -q "register rows shown" "$log" && break
-    kill -0 "$program_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill "$program_pid" 2>/dev/null || true
-  wait "$program_pid" 2>/dev/null || true
-  program_pid=""
   echo "run $run: journal-load $load ms"
-  grep "^Start-up:" "$log" | sed 's/^/  /'
-  shown="$(awk '/^Start-up: register rows shown at/ { print $(NF - 1) }' "$log")"
-  shown_ms+=("${shown:-none}")
+  for ((p = 0; p < ${#programs[@]}; p++)); do
+    log="$work/program-$run-$p.log"
+    HOME="$work/home" QT_QUICK_BACKEND=software XDG_RUNTIME_DIR="$work" \
+      QUINTAVEL_STARTUP_TIMING=1 "${programs[$p]}" >"$log" 2>&1 &
+    program_pid=$!
+    for ((i = 0; i < timeout_seconds * 10; i++)); do
+      grep -q "register rows shown" "$log" && break
+      kill -0 "$program_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill "$program_pid" 2>/dev/null || true
+    wait "$program_pid" 2>/dev/null || true
+    program_pid=""
+    echo "  ${programs[$p]}"
+    grep "^Start-up:" "$log" | sed 's/^/    /'
+    shown="$(awk '/^Start-up: register rows shown at/ { print $(NF - 1) }' "$log")"
+    shown_ms[$run,$p]="${shown:-none}"
+  done
 done
 
 median_load="$(printf '%s\n' "${load_ms[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')"
 echo "journal-load median: $median_load ms (runs: ${load_ms[*]})"
-for ((run = 0; run < runs; run++)); do
-  shown="${shown_ms[$run]}"
-  if [[ "$shown" == none ]]; then
-    echo "run $((run + 1)): no rows shown within ${timeout_seconds} s"
-  else
-    awk -v shown="$shown" -v load="$median_load" -v run="$((run + 1))" \
-      'BEGIN { printf "run %d: rows shown at %.0f ms, %.2fx journal-load\n", run, shown, shown / load }'
-  fi
+for ((p = 0; p < ${#programs[@]}; p++)); do
+  echo "${programs[$p]}:"
+  for ((run = 1; run <= runs; run++)); do
+    shown="${shown_ms[$run,$p]}"
+    if [[ "$shown" == none ]]; then
+      echo "  run $run: no rows shown within ${timeout_seconds} s"
+    else
+      awk -v shown="$shown" -v load="$median_load" -v run="$run" \
+        'BEGIN { printf "  run %d: rows shown at %.0f ms, %.2fx journal-load\n", run, shown, shown / load }'
+    fi
+  done
 done

@@ -123,6 +123,8 @@ int DesktopApplication::Run() {
   main_view_model_ = composition_->Resolve<MainViewModel>();
   QQmlEngine::setObjectOwnership(main_view_model_.get(), QQmlEngine::CppOwnership);
   main_view_model_->SetStartupJournal(StartupJournal(QCoreApplication::arguments()));
+  // The journal is read while the window below is made, on a thread of its own.
+  main_view_model_->BeginStartupJournalRead();
   composition_->Resolve<AutoPriceFetcher>()->Start();
   ViewLocator::SetUseMobileViews([view_model = QPointer<MainViewModel>(main_view_model_.get())] {
     return view_model && view_model->IsPhoneLayout();

@@ -215,6 +215,11 @@ class MainViewModel : public ViewModelBase {
     startup_journal_ = std::move(location);
   }
 
+  // Begins reading the journal the start opens (the startup journal, else the one opened last)
+  // on a thread of its own while the window is made, when the terms are accepted; the start's
+  // open takes that reading. Reads nothing before the terms are accepted.
+  void BeginStartupJournalRead();
+
   // Start-up: shows the terms until they are accepted, otherwise opens the journal.
   QCoro::Task<> InitializeAsync();
   QCoro::Task<> ContinueInitializationAsync();

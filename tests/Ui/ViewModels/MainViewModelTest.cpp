@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <chrono>
+#include <functional>
+#include <thread>
 
 #include "Application/Services/CurrencyFormatter.h"
 #include "Common/Exceptions.h"
@@ -99,6 +102,57 @@ TEST_F(MainViewModelTest, AFirstStartShowsTheTermsAndOpensNothingUntilTheyAreAcc
   WaitFor(next.InitializeAsync());
   EXPECT_FALSE(next.ShowTermsAcceptance());
   EXPECT_TRUE(next.IsJournalLoaded());
+}
+
+// Waits for `done` with this thread blocked, as the start's thread is while it makes the window:
+// nothing posted to it runs meanwhile.
+bool BlockedUntil(const std::function<bool()>& done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// The journal a start opens is read while the start's thread is busy; what the open then shows
+// is what that reading read (the file is changed after it, before the open). Before the terms are
+// accepted nothing is read early: the journal shown after them is the file as it is then.
+TEST_F(MainViewModelTest, TheStartsJournalIsReadWhileTheWindowIsMadeOnlyOnceTheTermsAreAccepted) {
+  const QByteArray later = "2026-01-03 Bakery\n    Expenses:Food  $2.00\n    Assets:Cash\n";
+  for (const bool accepted : {true, false}) {
+    SCOPED_TRACE(accepted ? "terms accepted" : "terms not accepted");
+    WriteFile(QStringLiteral("books/main.journal"), kJournal);
+    MainViewModel& main = Restart();
+    Remember(Path(QStringLiteral("books/main.journal")));
+    WaitFor(shell_->settings->UpdateAsync([accepted](Settings s) {
+      s.TermsAccepted = accepted;
+      return s;
+    }));
+
+    main.BeginStartupJournalRead();
+    ASSERT_TRUE(BlockedUntil(
+        [&] { return shell_->journal->EarlyLoadStage() != JournalRepo::EarlyStage::Reading; }));
+    EXPECT_EQ(shell_->journal->EarlyLoadStage(),
+              accepted ? JournalRepo::EarlyStage::Read : JournalRepo::EarlyStage::ReadNothing);
+    EXPECT_FALSE(shell_->journal->MainJournalPath().has_value()) << "nothing shown yet";
+    WriteFile(QStringLiteral("books/main.journal"), kJournal + "\n" + later);
+
+    WaitFor(main.InitializeAsync());
+    EXPECT_EQ(main.ShowTermsAcceptance(), !accepted);
+    EXPECT_EQ(shell_->journal->EarlyLoadStage(), JournalRepo::EarlyStage::None)
+        << "taken or dropped by the start";
+    if (!accepted) {
+      EXPECT_FALSE(main.IsJournalLoaded());
+      EXPECT_FALSE(shell_->journal->MainJournalPath().has_value());
+      main.SetIsTermsAccepted(true);
+      WaitFor(main.AcceptTermsCommand()->ExecuteAsync());
+    }
+    ASSERT_TRUE(main.IsJournalLoaded());
+    EXPECT_EQ(main.JournalPath(), Path(QStringLiteral("books/main.journal")));
+    EXPECT_EQ(shell_->journal->Records()->size(), accepted ? 1U : 2U);
+    QFile::remove(Path(QStringLiteral("app/config.json")));
+  }
 }
 
 TEST_F(MainViewModelTest, WithNoRememberedJournalTheWelcomeStateStays) {
