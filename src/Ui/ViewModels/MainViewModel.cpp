@@ -410,7 +410,9 @@ QCoro::Task<> MainViewModel::ContinueInitializationAsync() {
     location = StartupLocation(settings, std::nullopt);
   }
   if (!location) co_return;
+  show_register_on_load_ = true;
   co_await WhileAlive(journals_->OpenJournalLocationAsync(std::move(*location)));
+  show_register_on_load_ = false;
 }
 
 QCoro::Task<> MainViewModel::OnJournalLoaded(JournalLoadedEvent event) {
@@ -490,6 +492,7 @@ QCoro::Task<> MainViewModel::OnJournalLoaded(JournalLoadedEvent event) {
   // a step of its own, before the first change.
   SetIsJournalLoaded(true);
   qCInfo(lcShell).noquote() << "Journal loaded:" << path;
+  if (std::exchange(show_register_on_load_, false)) NavigateToRecords();
 }
 
 }  // namespace quintavel

@@ -304,6 +304,9 @@ class MainViewModel : public ViewModelBase {
   bool show_terms_acceptance_ = false;
   bool is_terms_accepted_ = false;
   std::optional<JournalLocation> startup_journal_;
+  // The start's open is under way: the register is shown as soon as this shell has taken the
+  // load (the history opened), not once every screen has; they finish theirs out of sight.
+  bool show_register_on_load_ = false;
   // The folder whose repository the last load opened; empty while history is off.
   QString history_folder_;
 

@@ -10,6 +10,7 @@
 
 #include "Application/Services/CurrencyFormatter.h"
 #include "Common/Exceptions.h"
+#include "Common/TaskCompletionSource.h"
 #include "Domain/Entities/RecordList.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Infrastructure/Persistence/AccountRepo.h"
@@ -153,6 +154,29 @@ TEST_F(MainViewModelTest, TheStartsJournalIsReadWhileTheWindowIsMadeOnlyOnceTheT
     EXPECT_EQ(shell_->journal->Records()->size(), accepted ? 1U : 2U);
     QFile::remove(Path(QStringLiteral("app/config.json")));
   }
+}
+
+// The start shows the register once the shell has taken the journal's load, its history opened
+// first, without waiting for every other screen's work on that load.
+TEST_F(MainViewModelTest, TheStartShowsTheRegisterOnceTheShellHasTakenTheLoad) {
+  AcceptTermsBeforehand();
+  WriteFile(QStringLiteral("books/main.journal"), kJournal);
+  Remember(Path(QStringLiteral("books/main.journal")));
+  TaskCompletionSource<> other_screen;
+  Subscriber slow = shell_->bus->Subscribe<JournalLoadedEvent>(
+      [other_screen](JournalLoadedEvent) { return other_screen.Task(); });
+  MainViewModel& main = Main();
+
+  QCoro::Task<> starting = main.InitializeAsync();
+  ASSERT_TRUE(WaitUntil([&] { return main.IsRecordsActive(); }));
+  EXPECT_TRUE(main.IsJournalLoaded());
+  EXPECT_TRUE(QDir(Path(QStringLiteral("books/.git"))).exists());
+
+  other_screen.SetResult();
+  WaitFor(std::move(starting));
+  slow.Dispose();
+  EXPECT_TRUE(main.IsRecordsActive());
+  EXPECT_EQ(main.JournalPath(), Path(QStringLiteral("books/main.journal")));
 }
 
 TEST_F(MainViewModelTest, WithNoRememberedJournalTheWelcomeStateStays) {
