@@ -32,6 +32,7 @@
 namespace quintavel {
 namespace journal_repo_test {
 
+using testing::BlockedUntil;
 using ::testing::ElementsAre;
 using ::testing::EndsWith;
 using testing::WaitFor;
@@ -682,16 +683,6 @@ TEST_F(JournalRepoTest, ReadersSeeWholeSnapshotsWhileAnotherThreadReloads) {
   worker.join();
   EXPECT_FALSE(torn) << "after " << reads << " reads";
   EXPECT_FALSE(failed);
-}
-
-// Waits for `done` with this thread blocked: nothing posted to it runs meanwhile.
-bool BlockedUntil(const std::function<bool()>& done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
 }
 
 QCoro::Task<std::optional<QString>> EntryFile(std::optional<QString> path) { co_return path; }

@@ -4,9 +4,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
-#include <chrono>
-#include <functional>
-#include <thread>
 
 #include "Application/Services/CurrencyFormatter.h"
 #include "Common/Exceptions.h"
@@ -103,17 +100,6 @@ TEST_F(MainViewModelTest, AFirstStartShowsTheTermsAndOpensNothingUntilTheyAreAcc
   WaitFor(next.InitializeAsync());
   EXPECT_FALSE(next.ShowTermsAcceptance());
   EXPECT_TRUE(next.IsJournalLoaded());
-}
-
-// Waits for `done` with this thread blocked, as the start's thread is while it makes the window:
-// nothing posted to it runs meanwhile.
-bool BlockedUntil(const std::function<bool()>& done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
 }
 
 // The journal a start opens is read while the start's thread is busy; what the open then shows
