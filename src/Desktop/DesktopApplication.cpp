@@ -23,6 +23,7 @@
 #include "Common/Exceptions.h"
 #include "Common/Tasks.h"
 #include "Composition/UiComposition.h"
+#include "Desktop/StartupTiming.h"
 #include "Infrastructure/Platform/DesktopDialogService.h"
 #include "Infrastructure/Pricing/AutoPriceFetcher.h"
 #include "Infrastructure/Updates/ReleaseFolderUpdater.h"
@@ -90,6 +91,7 @@ DesktopApplication::DesktopApplication(int& argc, char** argv) : application_(ar
 
 // Members go in reverse order: the window and engine, then the services, then the application.
 DesktopApplication::~DesktopApplication() {
+  timing_.reset();
   engine_.reset();
   main_view_model_.reset();
   composition_.reset();
@@ -121,10 +123,14 @@ int DesktopApplication::Run() {
   main_view_model_ = composition_->Resolve<MainViewModel>();
   QQmlEngine::setObjectOwnership(main_view_model_.get(), QQmlEngine::CppOwnership);
   main_view_model_->SetStartupJournal(StartupJournal(QCoreApplication::arguments()));
+  // The journal is read while the window below is made, on a thread of its own.
+  main_view_model_->BeginStartupJournalRead();
   composition_->Resolve<AutoPriceFetcher>()->Start();
   ViewLocator::SetUseMobileViews([view_model = QPointer<MainViewModel>(main_view_model_.get())] {
     return view_model && view_model->IsPhoneLayout();
   });
+
+  StartupTiming::Mark("composition made");
 
   engine_ = std::make_unique<QQmlApplicationEngine>();
   window_ = LoadMainWindow(*engine_, main_view_model_.get());
@@ -132,6 +138,8 @@ int DesktopApplication::Run() {
     qCritical("Quintavel cannot start: the main window failed to load.");
     return 1;
   }
+  StartupTiming::Mark("window made");
+  timing_ = StartupTiming::Watch(window_, main_view_model_.get(), composition_->Resolve<IBus>());
   InstallPickers();
   InstallExceptionHandlers();
   FireAndForget(CompleteStartupAsync());
@@ -203,6 +211,7 @@ QCoro::Task<> DesktopApplication::CompleteStartupAsync() {
     }
   });
   if (view_model) co_await view_model->InitializeAsync();
+  StartupTiming::Mark("start-up continuation ended");
   // Does nothing unless the program runs from a release it installed itself.
   if (settings.AutoUpdateEnabled) composition_->Resolve<IUpdateService>()->StartBackgroundUpdates();
 }

@@ -17,6 +17,7 @@ class QQuickWindow;
 namespace quintavel {
 
 class MainViewModel;
+class StartupTiming;
 class UiComposition;
 
 // The application's start-up: the Qt application object, the main thread's synchronisation
@@ -58,6 +59,7 @@ class DesktopApplication final {
   std::shared_ptr<MainViewModel> main_view_model_;
   std::unique_ptr<QQmlApplicationEngine> engine_;
   QPointer<QQuickWindow> window_;
+  std::unique_ptr<StartupTiming> timing_;
 };
 
 }  // namespace quintavel

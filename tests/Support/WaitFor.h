@@ -61,6 +61,18 @@ inline bool WaitUntil(const std::function<bool()>& condition,
   return true;
 }
 
+// Waits until `condition` holds or `timeout` passes with this thread blocked, as a thread busy with
+// other work is: nothing posted to it runs meanwhile. Returns whether it held.
+inline bool BlockedUntil(const std::function<bool()>& condition,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+  QDeadlineTimer deadline(timeout);
+  while (!condition()) {
+    if (deadline.hasExpired()) return false;
+    QThread::msleep(2);
+  }
+  return true;
+}
+
 // Lets the event loop run every event that is already queued (posted work, queued calls).
 inline void DrainEvents() {
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);

@@ -4,6 +4,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "Application/ValueObjects/JournalLocation.h"
@@ -39,6 +41,16 @@ class IJournalService {
   // Opens a remembered or picked location: a folder's entry file, or the file itself.
   virtual QCoro::Task<Result<Unit>> OpenJournalLocationAsync(JournalLocation location,
                                                              CancellationToken cancel = {}) = 0;
+  // The location the program's start will open, chosen on the thread that reads it early; none
+  // reads nothing.
+  using EarlyLocation = std::function<QCoro::Task<std::optional<JournalLocation>>()>;
+  // Begins reading the journal at the location `choose` gives (a path on this machine) on a
+  // thread of its own, while the caller's thread makes the window; nothing is shown or changed
+  // until OpenJournalLocationAsync of that location takes the reading in flight. A service that
+  // cannot read early reads nothing.
+  virtual void BeginEarlyOpen(EarlyLocation /*choose*/) {}
+  // Drops what the early reading read unless an open took it.
+  virtual void EndEarlyOpen() {}
   virtual QCoro::Task<Result<Unit>> OpenJournalFromPathAsync(QString path,
                                                              CancellationToken cancel = {}) = 0;
   // True when a journal was chosen and opened, false when the user cancelled the picker.

@@ -152,6 +152,52 @@ bool IsCommodityLine(QStringView line) {
   return line.trimmed().startsWith(QStringLiteral("commodity "));
 }
 
+// The entry file of the journal in `folder`: its main.journal, else its first file of a journal
+// type.
+QCoro::Task<Result<QString>> EntryFileInAsync(std::shared_ptr<IFileSystem> files, QString folder,
+                                              CancellationToken cancel) {
+  Result<QStringList> listed = co_await files->ListFilesAsync(folder, QStringLiteral("*"), cancel);
+  if (!listed.IsOk()) co_return std::move(listed).Error();
+  const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
+  QStringList direct;
+  for (const QString& path : listed.Value()) {
+    if (path.startsWith(prefix) && !path.mid(prefix.size()).contains(u'/')) direct.append(path);
+  }
+  for (const QString& path : direct) {
+    if (QFileInfo(path).fileName().compare(kMainFile, Qt::CaseInsensitive) == 0) co_return path;
+  }
+  for (const QString& extension : JournalFileTypes::Extensions()) {
+    for (const QString& path : direct) {
+      if (QFileInfo(path).suffix().compare(extension, Qt::CaseInsensitive) == 0) co_return path;
+    }
+  }
+  co_return Error::NotFound(QStringLiteral(
+      "No journal file (main.journal, *.journal, *.hledger, *.ledger) found in the selected "
+      "folder."));
+}
+
+// The file a journal location opens: a folder's entry file, or the file itself.
+QCoro::Task<Result<QString>> EntryFileOfAsync(std::shared_ptr<IFileSystem> files, QString path,
+                                              CancellationToken cancel) {
+  Result<bool> is_folder = co_await files->FolderExistsAsync(path, cancel);
+  if (!is_folder.IsOk() || !is_folder.Value()) co_return path;
+  co_return co_await EntryFileInAsync(std::move(files), std::move(path), std::move(cancel));
+}
+
+// The entry file of the location `choose` gives, for reading it early: a path on this machine
+// only (a location behind a handle is read inside the access its open enters).
+QCoro::Task<std::optional<QString>> EarlyEntryFileAsync(IJournalService::EarlyLocation choose,
+                                                        std::shared_ptr<IFileSystem> files) {
+  QCoro::Task<std::optional<JournalLocation>> choosing = choose();
+  const std::optional<JournalLocation> location = co_await std::move(choosing);
+  const auto* local = location ? location->As<JournalLocation::LocalPath>() : nullptr;
+  if (!local) co_return std::nullopt;
+  const CancellationToken never;
+  Result<QString> entry = co_await EntryFileOfAsync(std::move(files), local->Path, never);
+  if (!entry.IsOk()) co_return std::nullopt;
+  co_return entry.Value();
+}
+
 }  // namespace
 
 JournalService::JournalService(
@@ -284,16 +330,12 @@ QCoro::Task<Result<Unit>> JournalService::OpenJournalLocationAsync(JournalLocati
   EnterScope(resolved.Value().Access);
   const QString path = resolved.Value().Path;
 
-  QString entry_file = path;
-  Result<bool> is_folder = co_await files_->FolderExistsAsync(path, cancel);
-  if (is_folder.IsOk() && is_folder.Value()) {
-    Result<QString> found = co_await FindJournalEntryFileAsync(path, cancel);
-    if (!found.IsOk()) {
-      LeaveScope();
-      co_return std::move(found).Error();
-    }
-    entry_file = found.Value();
+  Result<QString> found = co_await EntryFileOfAsync(files_, path, cancel);
+  if (!found.IsOk()) {
+    LeaveScope();
+    co_return std::move(found).Error();
   }
+  const QString entry_file = found.Value();
 
   Result<Unit> loaded = co_await journal_->LoadAsync(entry_file, cancel);
   // Remembered even when the load failed, so the user can find it again and remove it.
@@ -306,6 +348,13 @@ QCoro::Task<Result<Unit>> JournalService::OpenJournalLocationAsync(JournalLocati
   }
   co_return Unit{};
 }
+
+void JournalService::BeginEarlyOpen(EarlyLocation choose) {
+  journal_->BeginEarlyLoad(
+      [choose = std::move(choose), files = files_] { return EarlyEntryFileAsync(choose, files); });
+}
+
+void JournalService::EndEarlyOpen() { journal_->DropEarlyLoad(); }
 
 QCoro::Task<Result<Unit>> JournalService::OpenJournalFromPathAsync(QString path,
                                                                    CancellationToken cancel) {
@@ -351,24 +400,7 @@ QCoro::Task<Result<Unit>> JournalService::LoadDemoAsync(CancellationToken cancel
 
 QCoro::Task<Result<QString>> JournalService::FindJournalEntryFileAsync(QString folder,
                                                                        CancellationToken cancel) {
-  Result<QStringList> listed = co_await files_->ListFilesAsync(folder, QStringLiteral("*"), cancel);
-  if (!listed.IsOk()) co_return std::move(listed).Error();
-  const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
-  QStringList direct;
-  for (const QString& path : listed.Value()) {
-    if (path.startsWith(prefix) && !path.mid(prefix.size()).contains(u'/')) direct.append(path);
-  }
-  for (const QString& path : direct) {
-    if (QFileInfo(path).fileName().compare(kMainFile, Qt::CaseInsensitive) == 0) co_return path;
-  }
-  for (const QString& extension : JournalFileTypes::Extensions()) {
-    for (const QString& path : direct) {
-      if (QFileInfo(path).suffix().compare(extension, Qt::CaseInsensitive) == 0) co_return path;
-    }
-  }
-  co_return Error::NotFound(QStringLiteral(
-      "No journal file (main.journal, *.journal, *.hledger, *.ledger) found in the selected "
-      "folder."));
+  co_return co_await EntryFileInAsync(files_, std::move(folder), std::move(cancel));
 }
 
 QCoro::Task<QStringList> JournalService::FindJournalFilesAsync(QString folder,

@@ -60,6 +60,8 @@ class JournalService final : public IJournalService {
   QCoro::Task<Result<Unit>> CreateNewJournalAsync(QString folder, CancellationToken cancel = {});
   QCoro::Task<Result<Unit>> OpenJournalLocationAsync(JournalLocation location,
                                                      CancellationToken cancel = {}) override;
+  void BeginEarlyOpen(EarlyLocation choose) override;
+  void EndEarlyOpen() override;
   QCoro::Task<Result<Unit>> OpenJournalFromPathAsync(QString path,
                                                      CancellationToken cancel = {}) override;
   QCoro::Task<Result<bool>> PickAndOpenJournalAsync(CancellationToken cancel = {}) override;

@@ -3,11 +3,13 @@
 #include <qcoro/qcorofuture.h>
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QIODevice>
 #include <QSet>
+#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
@@ -26,6 +28,8 @@
 #include "Common/Exceptions.h"
 #include "Common/MemoryTuning.h"
 #include "Common/OffThread.h"
+#include "Common/SynchronizationContext.h"
+#include "Common/TaskCompletionSource.h"
 #include "Domain/Entities/Record.h"
 #include "Domain/Entities/RecordList.h"
 #include "Infrastructure/FileSystem/FileSync.h"
@@ -109,6 +113,7 @@ JournalRepo::JournalRepo(std::shared_ptr<IFileSystem> files, std::shared_ptr<IBu
 JournalRepo::~JournalRepo() { Dispose(); }
 
 void JournalRepo::Dispose() {
+  DropEarlyLoad();
   load_registration_.Dispose();
   reload_registration_.Dispose();
 }
@@ -505,12 +510,23 @@ QCoro::Task<Result<Unit>> JournalRepo::LoadCoreAsync(QString path, CancellationT
     entry_path_ = path;
   }
   ForgetWritten();
+  std::optional<BuiltLoad> built = co_await TakeEarlyLoadAsync(path);
+  if (!built) {
+    BuiltLoad read = co_await BuildLoadAsync(std::move(path), cancel);
+    built.emplace(std::move(read));
+  }
+  if (built->State) SetSnapshot(std::move(built->State));
+  co_return std::move(built->Outcome);
+}
+
+QCoro::Task<JournalRepo::BuiltLoad> JournalRepo::BuildLoadAsync(QString path,
+                                                                CancellationToken cancel) {
   // A crash in the middle of an operation is undone before anything is read.
   // Inside a write turn the log is this process's own operation in progress.
   QStringList recovery_notes;
   if (writers_.load() == 0) {
     Result<Unit> recovered = RecoverInterruptedOperation(path, recovery_notes);
-    if (!recovered.IsOk()) co_return recovered;
+    if (!recovered.IsOk()) co_return BuiltLoad{std::move(recovered), nullptr};
   }
   auto loading = std::make_shared<Loading>(files_, JournalParser(kJournalReading));
   loading->state.MainJournalPath = path;
@@ -539,8 +555,8 @@ QCoro::Task<Result<Unit>> JournalRepo::LoadCoreAsync(QString path, CancellationT
     state.MarksFromOutside = loading->walker.MarksFromOutside();
     state.Rates = std::make_shared<const HistoricalRates>(state.Prices);
     state.Records = loading->records.TakeUnsorted();
-    SetSnapshot(std::make_shared<const JournalSnapshot>(std::move(state)));
-    co_return walked;
+    co_return BuiltLoad{std::move(walked),
+                        std::make_shared<const JournalSnapshot>(std::move(state))};
   }
   co_await LoadSidecarPricesAsync(loading, cancel);
   if (loading->records_from_several_files) state.IdsMadeUnique = loading->records.MakeIdsUnique();
@@ -562,8 +578,100 @@ QCoro::Task<Result<Unit>> JournalRepo::LoadCoreAsync(QString path, CancellationT
   co_await CollectDigestsAsync(loading);
   std::shared_ptr<const JournalSnapshot::FilePositions> by_file = co_await std::move(positions);
   state.RecordsOfFile = std::move(by_file);
-  SetSnapshot(std::make_shared<const JournalSnapshot>(std::move(state)));
-  co_return Unit{};
+  co_return BuiltLoad{Unit{}, std::make_shared<const JournalSnapshot>(std::move(state))};
+}
+
+// What the load begun early read, and of which entry file.
+struct JournalRepo::EarlyRead {
+  QString Path;
+  Result<Unit> Outcome;
+  std::shared_ptr<const JournalSnapshot> State;
+};
+
+struct JournalRepo::EarlyLoad {
+  TaskCompletionSource<std::optional<EarlyRead>> Done;
+  // Set before Done completes when a journal was read.
+  std::shared_ptr<std::atomic<bool>> ReadAJournal = std::make_shared<std::atomic<bool>>(false);
+  CancellationTokenSource Cancel;
+  std::unique_ptr<QThread> Thread;
+
+  EarlyLoad() = default;
+  EarlyLoad(const EarlyLoad&) = delete;
+  EarlyLoad& operator=(const EarlyLoad&) = delete;
+  // A reading still under way is cancelled, and its thread ended before the journal goes.
+  ~EarlyLoad() {
+    Cancel.Cancel();
+    if (Thread) Thread->wait();
+  }
+};
+
+namespace {
+
+QCoro::Task<> QuitWhenDoneAsync(QCoro::Task<> work, QEventLoop* loop) {
+  co_await std::move(work);
+  // Queued: the loop may not be running yet.
+  QMetaObject::invokeMethod(loop, &QEventLoop::quit, Qt::QueuedConnection);
+}
+
+}  // namespace
+
+void JournalRepo::BeginEarlyLoad(EarlyEntryFile entry_file) {
+  DropEarlyLoad();
+  auto early = std::make_shared<EarlyLoad>();
+  TaskCompletionSource<std::optional<EarlyRead>> done = early->Done;
+  std::shared_ptr<std::atomic<bool>> read_a_journal = early->ReadAJournal;
+  const CancellationToken cancel = early->Cancel.Token();
+  early->Thread.reset(
+      QThread::create([this, entry_file = std::move(entry_file), done, read_a_journal, cancel] {
+        // The reading's waits resume on this thread's own loop, which runs until it has ended.
+        ScopedQtSynchronizationContext context;
+        QEventLoop loop;
+        QCoro::Task<> reading = RunEarlyLoadAsync(this, entry_file, done, read_a_journal, cancel);
+        QCoro::Task<> quitting = QuitWhenDoneAsync(std::move(reading), &loop);
+        loop.exec();
+      }));
+  early->Thread->setObjectName(QStringLiteral("quintavel-early-load"));
+  early->Thread->start();
+  early_ = std::move(early);
+}
+
+QCoro::Task<> JournalRepo::RunEarlyLoadAsync(JournalRepo* journal, EarlyEntryFile entry_file,
+                                             TaskCompletionSource<std::optional<EarlyRead>> done,
+                                             std::shared_ptr<std::atomic<bool>> read_a_journal,
+                                             CancellationToken cancel) {
+  try {
+    QCoro::Task<std::optional<QString>> choosing = entry_file();
+    const std::optional<QString> path = co_await std::move(choosing);
+    if (!path) {
+      done.TrySetResult(std::nullopt);
+      co_return;
+    }
+    BuiltLoad built = co_await journal->BuildLoadAsync(*path, cancel);
+    read_a_journal->store(true);
+    done.TrySetResult(EarlyRead{*path, std::move(built.Outcome), std::move(built.State)});
+  } catch (...) {
+    // Whatever stopped the early reading, the load that wants the journal reads it afresh and
+    // reports what it finds.
+    done.TrySetResult(std::nullopt);
+  }
+}
+
+QCoro::Task<std::optional<JournalRepo::BuiltLoad>> JournalRepo::TakeEarlyLoadAsync(QString path) {
+  const std::shared_ptr<EarlyLoad> early = std::exchange(early_, nullptr);
+  if (!early) co_return std::nullopt;
+  QCoro::Task<std::optional<EarlyRead>> reading = early->Done.Task();
+  std::optional<EarlyRead> read = co_await std::move(reading);
+  // A failed reading is not taken: the load reads again, so that what it says is what it finds.
+  if (!read || read->Path != path || !read->Outcome.IsOk()) co_return std::nullopt;
+  co_return BuiltLoad{std::move(read->Outcome), std::move(read->State)};
+}
+
+void JournalRepo::DropEarlyLoad() { early_.reset(); }
+
+JournalRepo::EarlyStage JournalRepo::EarlyLoadStage() const {
+  if (!early_) return EarlyStage::None;
+  if (!early_->Done.IsCompleted()) return EarlyStage::Reading;
+  return early_->ReadAJournal->load() ? EarlyStage::Read : EarlyStage::ReadNothing;
 }
 
 QCoro::Task<> JournalRepo::CollectDigestsAsync(std::shared_ptr<Loading> loading) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -22,6 +23,7 @@
 #include "Common/Decimal.h"
 #include "Common/Option.h"
 #include "Common/Result.h"
+#include "Common/TaskCompletionSource.h"
 #include "Common/Unit.h"
 #include "Domain/Entities/Account.h"
 #include "Domain/ValueObjects/Price.h"
@@ -91,6 +93,20 @@ class JournalRepo final : public IJournalRepo {
 
   // Loads the journal whose entry file is `path`, replacing everything loaded before.
   QCoro::Task<Result<Unit>> LoadAsync(QString path, CancellationToken cancel = {});
+  // The entry file a load begun early reads: none reads nothing.
+  using EarlyEntryFile = std::function<QCoro::Task<std::optional<QString>>()>;
+  // Begins reading the journal whose entry file `entry_file` gives on a thread of its own, so
+  // that the reading runs while the caller's thread is busy (with the program's window); it
+  // changes nothing that can be seen. The next load takes what it read when it loads the same
+  // entry file and the reading succeeded; any other load lets it end and reads afresh. Called on
+  // the thread that loads, before any load.
+  void BeginEarlyLoad(EarlyEntryFile entry_file);
+  // Lets a load begun early end and drops what it read, unless a load took it.
+  void DropEarlyLoad();
+  // Where a load begun early stands: none begun (or taken, or dropped), reading, ended with a
+  // journal read (waiting to be taken or dropped), or ended without reading any.
+  enum class EarlyStage { None, Reading, Read, ReadNothing };
+  EarlyStage EarlyLoadStage() const;
   // Loads the current entry file again.
   QCoro::Task<Result<Unit>> ReloadAsync(CancellationToken cancel = {}) override;
   // Re-reads one file that holds only records and comments; anything else reloads everything.
@@ -184,9 +200,27 @@ class JournalRepo final : public IJournalRepo {
   // The bytes of the file last written whole in this turn (see NoteWritten), with its full path
   // and the file system's stamp of it right after the write.
   struct WrittenFile;
+  // What a load read: its result and the state to publish (none when nothing may change).
+  struct BuiltLoad {
+    Result<Unit> Outcome;
+    std::shared_ptr<const JournalSnapshot> State;
+  };
+  // A load begun early (BeginEarlyLoad) and its thread; what it read.
+  struct EarlyLoad;
+  struct EarlyRead;
 
   QCoro::Task<Result<Unit>> LoadAndPublishAsync(QString path, CancellationToken cancel);
   QCoro::Task<Result<Unit>> LoadCoreAsync(QString path, CancellationToken cancel);
+  // Reads the journal whose entry file is `path` without changing this object's state: any
+  // thread with a synchronisation context.
+  QCoro::Task<BuiltLoad> BuildLoadAsync(QString path, CancellationToken cancel);
+  // The early load's work, on its own thread: the entry file, then the load, into `done`.
+  static QCoro::Task<> RunEarlyLoadAsync(JournalRepo* journal, EarlyEntryFile entry_file,
+                                         TaskCompletionSource<std::optional<EarlyRead>> done,
+                                         std::shared_ptr<std::atomic<bool>> read_a_journal,
+                                         CancellationToken cancel);
+  // What the load begun early read of `path`, when it succeeded; it is dropped either way.
+  QCoro::Task<std::optional<BuiltLoad>> TakeEarlyLoadAsync(QString path);
   QCoro::Task<Result<Unit>> LoadFileRecursiveAsync(QString path, std::shared_ptr<Loading> loading,
                                                    CancellationToken cancel);
   QCoro::Task<> LoadSidecarPricesAsync(std::shared_ptr<Loading> loading, CancellationToken cancel);
@@ -246,6 +280,8 @@ class JournalRepo final : public IJournalRepo {
   std::optional<QString> entry_path_;
   mutable std::mutex refusal_mutex_;
   std::optional<QString> refusal_;
+  // The load begun early, until a load takes it or lets it go; used on the loading thread.
+  std::shared_ptr<EarlyLoad> early_;
 };
 
 }  // namespace quintavel

@@ -66,6 +66,11 @@ class JournalUiService : public quintavel::ViewModelBase {
   QCoro::Task<> LoadDemoAsync();
   QCoro::Task<> OpenStoredJournalAsync(StoredJournalInfo* entry);
   QCoro::Task<> OpenJournalLocationAsync(JournalLocation location);
+  // The journal service's early reading of the journal a start opens (IJournalService).
+  void BeginEarlyOpen(IJournalService::EarlyLocation choose) {
+    journals_->BeginEarlyOpen(std::move(choose));
+  }
+  void EndEarlyOpen() { journals_->EndEarlyOpen(); }
   QCoro::Task<> PickJournalFileAsync();
   QCoro::Task<> RefreshStoredJournalsAsync();
   QCoro::Task<> RemoveRecentJournalAsync(StoredJournalInfo* entry);

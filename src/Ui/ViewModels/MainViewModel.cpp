@@ -16,6 +16,25 @@ Q_LOGGING_CATEGORY(lcShell, "quintavel.shell")
 namespace quintavel {
 
 namespace {
+// The journal a start opens: the one it was given, else the one opened last.
+std::optional<JournalLocation> StartupLocation(const Settings& settings,
+                                               const std::optional<JournalLocation>& given) {
+  if (given) return given;
+  if (settings.RecentJournals && !settings.RecentJournals->empty()) {
+    return settings.RecentJournals->front();
+  }
+  return std::nullopt;
+}
+
+// The journal to read ahead of the start's open: none until the terms are accepted, since the
+// start shows them before any journal.
+QCoro::Task<std::optional<JournalLocation>> EarlyStartupLocationAsync(
+    std::shared_ptr<ISettingsService> settings, std::optional<JournalLocation> given) {
+  const Settings loaded = co_await settings->LoadAsync();
+  if (!loaded.TermsAccepted) co_return std::nullopt;
+  co_return StartupLocation(loaded, given);
+}
+
 // The journal commands show a failure themselves.
 QCoro::Task<Result<Unit>> OpenClonedJournalAsync(std::shared_ptr<JournalUiService> journals,
                                                  JournalLocation location) {
@@ -353,6 +372,12 @@ QCoro::Task<> MainViewModel::OnNavigateToRecordsAfterImport() {
 
 // Start-up and journal loads.
 
+void MainViewModel::BeginStartupJournalRead() {
+  journals_->BeginEarlyOpen([settings = settings_, given = startup_journal_] {
+    return EarlyStartupLocationAsync(settings, given);
+  });
+}
+
 QCoro::Task<> MainViewModel::InitializeAsync() {
   const Settings settings = co_await WhileAlive(settings_->LoadAsync(LifetimeToken()));
   if (settings.TermsAccepted) {
@@ -360,6 +385,9 @@ QCoro::Task<> MainViewModel::InitializeAsync() {
   } else {
     SetShowTermsAcceptance(true);
   }
+  // A reading begun early that the start did not take (the terms are not accepted yet, or the
+  // settings changed meanwhile) lets its memory go.
+  journals_->EndEarlyOpen();
 }
 
 QCoro::Task<> MainViewModel::AcceptTermsAsync() {
@@ -379,12 +407,12 @@ QCoro::Task<> MainViewModel::ContinueInitializationAsync() {
   std::optional<JournalLocation> location = startup_journal_;
   if (!location) {
     const Settings settings = co_await WhileAlive(settings_->LoadAsync(LifetimeToken()));
-    if (settings.RecentJournals && !settings.RecentJournals->empty()) {
-      location = settings.RecentJournals->front();
-    }
+    location = StartupLocation(settings, std::nullopt);
   }
   if (!location) co_return;
+  show_register_on_load_ = true;
   co_await WhileAlive(journals_->OpenJournalLocationAsync(std::move(*location)));
+  show_register_on_load_ = false;
 }
 
 QCoro::Task<> MainViewModel::OnJournalLoaded(JournalLoadedEvent event) {
@@ -464,6 +492,7 @@ QCoro::Task<> MainViewModel::OnJournalLoaded(JournalLoadedEvent event) {
   // a step of its own, before the first change.
   SetIsJournalLoaded(true);
   qCInfo(lcShell).noquote() << "Journal loaded:" << path;
+  if (std::exchange(show_register_on_load_, false)) NavigateToRecords();
 }
 
 }  // namespace quintavel

@@ -215,6 +215,11 @@ class MainViewModel : public quintavel::ViewModelBase {
     startup_journal_ = std::move(location);
   }
 
+  // Begins reading the journal the start opens (the startup journal, else the one opened last)
+  // on a thread of its own while the window is made, when the terms are accepted; the start's
+  // open takes that reading. Reads nothing before the terms are accepted.
+  void BeginStartupJournalRead();
+
   // Start-up: shows the terms until they are accepted, otherwise opens the journal.
   QCoro::Task<> InitializeAsync();
   QCoro::Task<> ContinueInitializationAsync();
@@ -299,6 +304,9 @@ class MainViewModel : public quintavel::ViewModelBase {
   bool show_terms_acceptance_ = false;
   bool is_terms_accepted_ = false;
   std::optional<JournalLocation> startup_journal_;
+  // The start's open is under way: the register is shown as soon as this shell has taken the
+  // load (the history opened), not once every screen has; they finish theirs out of sight.
+  bool show_register_on_load_ = false;
   // The folder whose repository the last load opened; empty while history is off.
   QString history_folder_;
 

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,6 +32,7 @@
 namespace quintavel {
 namespace journal_repo_test {
 
+using testing::BlockedUntil;
 using ::testing::ElementsAre;
 using ::testing::EndsWith;
 using testing::WaitFor;
@@ -681,6 +683,70 @@ TEST_F(JournalRepoTest, ReadersSeeWholeSnapshotsWhileAnotherThreadReloads) {
   worker.join();
   EXPECT_FALSE(torn) << "after " << reads << " reads";
   EXPECT_FALSE(failed);
+}
+
+QCoro::Task<std::optional<QString>> EntryFile(std::optional<QString> path) { co_return path; }
+
+// The early reading runs on a thread of its own while the loading thread is busy, and shows
+// nothing until the load of the same entry file takes what it read.
+TEST_F(JournalRepoTest, ALoadBegunEarlyReadsWhileTheCallerIsBusyAndTheLoadOfItsFileTakesIt) {
+  WriteFile("main.journal", Txn("2026-01-02", "Read early"));
+  const QString entry = Path("main.journal");
+  repo_->BeginEarlyLoad([entry] { return EntryFile(entry); });
+
+  ASSERT_TRUE(
+      BlockedUntil([&] { return repo_->EarlyLoadStage() != JournalRepo::EarlyStage::Reading; }));
+  EXPECT_EQ(repo_->EarlyLoadStage(), JournalRepo::EarlyStage::Read);
+  EXPECT_FALSE(repo_->MainJournalPath().has_value());
+  EXPECT_TRUE(repo_->Records()->empty());
+  EXPECT_TRUE(events_.empty());
+
+  // Written after the early reading: the load publishes what that reading read, as a change made
+  // just after any load is read by the next one.
+  WriteFile("main.journal", Txn("2026-01-02", "Read early") + Txn("2026-01-03", "Written later"));
+  ASSERT_TRUE(Load().IsOk());
+  EXPECT_THAT(Payees(), ElementsAre("Read early"));
+  ASSERT_EQ(events_.size(), 1U);
+  EXPECT_TRUE(events_[0].Result.IsOk());
+  EXPECT_EQ(repo_->EarlyLoadStage(), JournalRepo::EarlyStage::None) << "taken once";
+  ASSERT_TRUE(WaitFor(repo_->ReloadAsync()).IsOk());
+  EXPECT_THAT(Payees(), ElementsAre("Read early", "Written later"));
+}
+
+// Only a successful reading of the very file the load asks for is taken; anything else is read
+// afresh, so the load says what it finds now.
+TEST_F(JournalRepoTest, ALoadOfAnotherFileOrAfterAFailedEarlyReadingReadsAfresh) {
+  struct Case {
+    const char* name;
+    std::optional<QString> early;  // the entry file read early, relative; none reads nothing
+    const char* loaded;
+  };
+  const Case cases[] = {
+      {"another file", QStringLiteral("other.journal"), "main.journal"},
+      {"missing when read early", QStringLiteral("later.journal"), "later.journal"},
+      {"nothing chosen", std::nullopt, "main.journal"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    QFile::remove(Path("later.journal"));
+    // A journal of its own each time: a bus takes one receiver of each of its commands.
+    repo_ = std::make_unique<JournalRepo>(files_, std::make_shared<LocalBus>());
+    WriteFile("main.journal", Txn("2026-01-02", "Main"));
+    WriteFile("other.journal", Txn("2026-01-02", "Other"));
+    const std::optional<QString> early =
+        test.early ? std::optional(Path(*test.early)) : std::nullopt;
+    repo_->BeginEarlyLoad([early] { return EntryFile(early); });
+    ASSERT_TRUE(
+        BlockedUntil([&] { return repo_->EarlyLoadStage() != JournalRepo::EarlyStage::Reading; }));
+    EXPECT_EQ(repo_->EarlyLoadStage(),
+              early ? JournalRepo::EarlyStage::Read : JournalRepo::EarlyStage::ReadNothing);
+    WriteFile("later.journal", Txn("2026-01-04", "Later"));
+
+    ASSERT_TRUE(Load(QString::fromLatin1(test.loaded)).IsOk());
+    EXPECT_EQ(repo_->MainJournalPath(), Path(QString::fromLatin1(test.loaded)));
+    EXPECT_THAT(Payees(),
+                ElementsAre(test.loaded == QLatin1String("main.journal") ? "Main" : "Later"));
+  }
 }
 
 }  // namespace journal_repo_test

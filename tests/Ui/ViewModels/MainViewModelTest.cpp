@@ -7,6 +7,7 @@
 
 #include "Application/Services/CurrencyFormatter.h"
 #include "Common/Exceptions.h"
+#include "Common/TaskCompletionSource.h"
 #include "Domain/Entities/RecordList.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Infrastructure/Persistence/AccountRepo.h"
@@ -99,6 +100,69 @@ TEST_F(MainViewModelTest, AFirstStartShowsTheTermsAndOpensNothingUntilTheyAreAcc
   WaitFor(next.InitializeAsync());
   EXPECT_FALSE(next.ShowTermsAcceptance());
   EXPECT_TRUE(next.IsJournalLoaded());
+}
+
+// The journal a start opens is read while the start's thread is busy; what the open then shows
+// is what that reading read (the file is changed after it, before the open). Before the terms are
+// accepted nothing is read early: the journal shown after them is the file as it is then.
+TEST_F(MainViewModelTest, TheStartsJournalIsReadWhileTheWindowIsMadeOnlyOnceTheTermsAreAccepted) {
+  const QByteArray later = "2026-01-03 Bakery\n    Expenses:Food  $2.00\n    Assets:Cash\n";
+  for (const bool accepted : {true, false}) {
+    SCOPED_TRACE(accepted ? "terms accepted" : "terms not accepted");
+    WriteFile(QStringLiteral("books/main.journal"), kJournal);
+    MainViewModel& main = Restart();
+    Remember(Path(QStringLiteral("books/main.journal")));
+    WaitFor(shell_->settings->UpdateAsync([accepted](Settings s) {
+      s.TermsAccepted = accepted;
+      return s;
+    }));
+
+    main.BeginStartupJournalRead();
+    ASSERT_TRUE(BlockedUntil(
+        [&] { return shell_->journal->EarlyLoadStage() != JournalRepo::EarlyStage::Reading; }));
+    EXPECT_EQ(shell_->journal->EarlyLoadStage(),
+              accepted ? JournalRepo::EarlyStage::Read : JournalRepo::EarlyStage::ReadNothing);
+    EXPECT_FALSE(shell_->journal->MainJournalPath().has_value()) << "nothing shown yet";
+    WriteFile(QStringLiteral("books/main.journal"), kJournal + "\n" + later);
+
+    WaitFor(main.InitializeAsync());
+    EXPECT_EQ(main.ShowTermsAcceptance(), !accepted);
+    EXPECT_EQ(shell_->journal->EarlyLoadStage(), JournalRepo::EarlyStage::None)
+        << "taken or dropped by the start";
+    if (!accepted) {
+      EXPECT_FALSE(main.IsJournalLoaded());
+      EXPECT_FALSE(shell_->journal->MainJournalPath().has_value());
+      main.SetIsTermsAccepted(true);
+      WaitFor(main.AcceptTermsCommand()->ExecuteAsync());
+    }
+    ASSERT_TRUE(main.IsJournalLoaded());
+    EXPECT_EQ(main.JournalPath(), Path(QStringLiteral("books/main.journal")));
+    EXPECT_EQ(shell_->journal->Records()->size(), accepted ? 1U : 2U);
+    QFile::remove(Path(QStringLiteral("app/config.json")));
+  }
+}
+
+// The start shows the register once the shell has taken the journal's load, its history opened
+// first, without waiting for every other screen's work on that load.
+TEST_F(MainViewModelTest, TheStartShowsTheRegisterOnceTheShellHasTakenTheLoad) {
+  AcceptTermsBeforehand();
+  WriteFile(QStringLiteral("books/main.journal"), kJournal);
+  Remember(Path(QStringLiteral("books/main.journal")));
+  TaskCompletionSource<> other_screen;
+  Subscriber slow = shell_->bus->Subscribe<JournalLoadedEvent>(
+      [other_screen](JournalLoadedEvent) { return other_screen.Task(); });
+  MainViewModel& main = Main();
+
+  QCoro::Task<> starting = main.InitializeAsync();
+  ASSERT_TRUE(WaitUntil([&] { return main.IsRecordsActive(); }));
+  EXPECT_TRUE(main.IsJournalLoaded());
+  EXPECT_TRUE(QDir(Path(QStringLiteral("books/.git"))).exists());
+
+  other_screen.SetResult();
+  WaitFor(std::move(starting));
+  slow.Dispose();
+  EXPECT_TRUE(main.IsRecordsActive());
+  EXPECT_EQ(main.JournalPath(), Path(QStringLiteral("books/main.journal")));
 }
 
 TEST_F(MainViewModelTest, WithNoRememberedJournalTheWelcomeStateStays) {

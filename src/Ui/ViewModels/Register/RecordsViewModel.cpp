@@ -280,10 +280,15 @@ QCoro::Task<> RecordsViewModel::LoadAsync() {
     SetIsLoading(false);
     throw;
   }
+  loaded_once_ = true;
   SetIsLoading(false);
 }
 
 QCoro::Task<> RecordsViewModel::ShowAsync() {
+  // Shown while a load is under way (the start shows the register before every screen has
+  // taken the journal's load): that load shows the journal as it is now, and showing does not
+  // read it a second time.
+  if (is_loading_ && !navigation_filters_.HasPending()) co_return;
   Result<IRecordRepo::SharedRecords> records =
       co_await WhileAlive(record_repo_->GetAllAsync(LifetimeToken()));
   if (!loaded_once_ || !records.IsOk() || records.Value() != lists_->Records) {

@@ -27,6 +27,8 @@ class RegisterNavigationFilters {
   // every category, all dates) and forgets them. Returns the search text to show, or nothing
   // when nothing was asked for (the bar is left as it is).
   std::optional<QString> ApplyTo(ReportFilterBarViewModel& bar);
+  // Whether any filter was asked for and not yet applied.
+  bool HasPending() const { return account_ || category_ || categories_ || start_ || search_; }
 
  private:
   std::optional<QString> account_;
