@@ -16,7 +16,7 @@
 #include "Common/CancellationToken.h"
 #include "Common/Result.h"
 #include "Common/Unit.h"
-#include "Domain/Entities/RecordList.h"
+#include "Domain/Entities/RecordFwd.h"
 
 namespace quintavel {
 

@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "Domain/Entities/RecordList.h"
 #include "Domain/ValueObjects/AccountType.h"
 #include "Domain/ValueObjects/ClearedStatus.h"
 

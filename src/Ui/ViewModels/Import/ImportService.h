@@ -14,7 +14,7 @@
 
 #include "Application/Contracts/Roles/YnabImportResults.h"
 #include "Domain/Entities/BankRecord.h"
-#include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordFwd.h"
 #include "Ui/ViewModels/Import/NewJournalAccountReviewViewModel.h"
 #include "Ui/ViewModels/Import/YnabImportWizardViewModel.h"
 #include "Ui/ViewModels/ViewModelBase.h"
