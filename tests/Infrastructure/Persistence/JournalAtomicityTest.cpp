@@ -16,6 +16,7 @@
 #include <csignal>
 
 #include "Application/Services/CurrencyFormatter.h"
+#include "Domain/Entities/RecordList.h"
 #include "Infrastructure/FileSystem/WriteFaults.h"
 #include "Infrastructure/Persistence/CrashScenario.h"
 #include "Infrastructure/Persistence/JournalIntent.h"
