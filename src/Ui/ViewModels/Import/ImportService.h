@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "Application/Contracts/Roles/YnabImportResults.h"
+#include "Application/Contracts/Roles/YnabImportResultsFwd.h"
 #include "Domain/Entities/BankRecord.h"
 #include "Domain/Entities/RecordFwd.h"
 #include "Ui/ViewModels/Import/NewJournalAccountReviewViewModel.h"
