@@ -15,6 +15,7 @@
 #include "Domain/Services/BudgetTimeline.h"
 #include "Domain/Services/Pricing/HistoricalRates.h"
 #include "Infrastructure/Parsing/JournalParser.h"
+#include "Infrastructure/Parsing/ParseResult.h"
 #include "JournalGenerator.h"
 
 namespace quintavel {

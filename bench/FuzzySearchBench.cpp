@@ -10,6 +10,7 @@
 #include "Application/Services/FuzzySearchIndex.h"
 #include "Application/Services/FuzzySearchService.h"
 #include "Infrastructure/Parsing/JournalParser.h"
+#include "Infrastructure/Parsing/ParseResult.h"
 #include "JournalGenerator.h"
 
 namespace quintavel {

@@ -28,6 +28,7 @@
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/Parsing/JournalFileWalker.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
+#include "Infrastructure/Parsing/ParseResult.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
 #include "JournalGenerator.h"

@@ -13,6 +13,7 @@
 #include "Domain/Services/NetWorthCalculator.h"
 #include "Domain/Services/Pricing/HistoricalRates.h"
 #include "Infrastructure/Parsing/JournalParser.h"
+#include "Infrastructure/Parsing/ParseResult.h"
 #include "JournalGenerator.h"
 
 namespace quintavel {

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "Infrastructure/Parsing/JournalParser.h"
+#include "Infrastructure/Parsing/ParseResult.h"
 #include "JournalGenerator.h"
 
 namespace quintavel {

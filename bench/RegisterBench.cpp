@@ -19,6 +19,7 @@
 #include "Domain/Services/CurrencyCatalog.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/Parsing/JournalParser.h"
+#include "Infrastructure/Parsing/ParseResult.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "JournalGenerator.h"
 #include "RunToEnd.h"

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "Application/Contracts/Roles/YnabImportResults.h"
 #include "Domain/Entities/RecordList.h"
 #include "Infrastructure/Import/Ynab/YnabDiffService.h"
 #include "Infrastructure/Import/Ynab/YnabText.h"

@@ -5,7 +5,7 @@
 #include <QString>
 #include <vector>
 
-#include "Application/Contracts/Roles/YnabImportResults.h"
+#include "Application/Contracts/Roles/YnabImportResultsFwd.h"
 #include "Common/CancellationToken.h"
 #include "Common/Result.h"
 

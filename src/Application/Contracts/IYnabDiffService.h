@@ -11,12 +11,12 @@
 
 #include "Application/Contracts/IAccountRepo.h"
 #include "Application/Contracts/IRecordWriter.h"
-#include "Application/Contracts/Roles/YnabImportResults.h"
+#include "Application/Contracts/Roles/YnabImportResultsFwd.h"
 #include "Application/ValueObjects/ConflictHunk.h"
 #include "Common/CancellationToken.h"
 #include "Common/Result.h"
 #include "Common/Unit.h"
-#include "Domain/Entities/RecordList.h"
+#include "Domain/Entities/RecordFwd.h"
 
 namespace quintavel {
 

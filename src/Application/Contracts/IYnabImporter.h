@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "Application/Contracts/Roles/YnabImportResults.h"
+#include "Application/Contracts/Roles/YnabImportResultsFwd.h"
 #include "Common/CancellationToken.h"
 #include "Common/Result.h"
 

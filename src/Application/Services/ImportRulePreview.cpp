@@ -1,5 +1,6 @@
 #include "Application/Services/ImportRulePreview.h"
 
+#include "Domain/Entities/Record.h"
 #include "Domain/Services/RecordMatcher.h"
 #include "Domain/Services/RecordModifier.h"
 

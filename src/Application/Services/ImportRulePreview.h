@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Domain/Entities/AutomationRule.h"
-#include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordFwd.h"
 
 namespace quintavel {
 

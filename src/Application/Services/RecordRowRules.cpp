@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Domain/Entities/Record.h"
 #include "Domain/ValueObjects/AccountType.h"
 #include "Domain/ValueObjects/CurrencyEquivalence.h"
 

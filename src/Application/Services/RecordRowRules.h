@@ -9,7 +9,7 @@
 
 #include "Common/Decimal.h"
 #include "Domain/Entities/Posting.h"
-#include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordFwd.h"
 
 namespace quintavel {
 

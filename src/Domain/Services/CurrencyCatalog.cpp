@@ -3,6 +3,7 @@
 #include <QSet>
 #include <algorithm>
 
+#include "Domain/Entities/RecordList.h"
 #include "Domain/ValueObjects/CurrencyEquivalence.h"
 
 namespace quintavel {

@@ -4,8 +4,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "Domain/Entities/Record.h"
-#include "Domain/Entities/RecordList.h"
+#include "Domain/Entities/RecordFwd.h"
 
 namespace quintavel {
 

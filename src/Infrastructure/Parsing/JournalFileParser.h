@@ -24,6 +24,7 @@
 #include "Common/MemoryTuning.h"
 #include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Parsing/ParseInterner.h"
+#include "Infrastructure/Parsing/ParseResult.h"
 
 namespace quintavel::journal_parsing {
 

@@ -17,6 +17,7 @@
 #include "Common/MemoryTuning.h"
 #include "Infrastructure/FileSystem/SideBySideRead.h"
 #include "Infrastructure/Parsing/IncludeResolver.h"
+#include "Infrastructure/Parsing/ParseResult.h"
 
 namespace quintavel {
 

@@ -18,7 +18,7 @@
 #include "Common/CancellationToken.h"
 #include "Common/Result.h"
 #include "Infrastructure/Parsing/JournalParser.h"
-#include "Infrastructure/Parsing/ParseResult.h"
+#include "Infrastructure/Parsing/ParseResultFwd.h"
 
 namespace quintavel {
 

@@ -20,7 +20,7 @@
 #include "Domain/ValueObjects/CostBasis.h"
 #include "Domain/ValueObjects/Money.h"
 #include "Domain/ValueObjects/PostingPrice.h"
-#include "Infrastructure/Parsing/ParseResult.h"
+#include "Infrastructure/Parsing/ParseResultFwd.h"
 
 namespace quintavel {
 

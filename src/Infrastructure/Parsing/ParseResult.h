@@ -3,11 +3,11 @@
 #include <QChar>
 #include <QString>
 #include <optional>
-#include <variant>
 
 #include "Domain/Entities/Account.h"
 #include "Domain/Entities/Record.h"
 #include "Domain/ValueObjects/Price.h"
+#include "Infrastructure/Parsing/ParseResultFwd.h"
 
 namespace quintavel {
 
@@ -74,10 +74,6 @@ struct SkippedParseResult {
   bool operator==(const SkippedParseResult&) const = default;
   QString ToString() const;
 };
-
-using ParseResult =
-    std::variant<RecordParseResult, AccountParseResult, IncludeParseResult, CommentParseResult,
-                 PriceParseResult, CommodityParseResult, ErrorParseResult, SkippedParseResult>;
 
 QString ToText(const ParseResult& result);
 

@@ -14,6 +14,7 @@
 
 #include "Common/SideBySide.h"
 #include "Infrastructure/FileSystem/LineEnds.h"
+#include "Infrastructure/Parsing/ParseResult.h"
 
 namespace quintavel {
 

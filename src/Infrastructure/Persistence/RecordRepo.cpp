@@ -15,6 +15,7 @@
 #include "Common/Exceptions.h"
 #include "Domain/ValueObjects/HeaderText.h"
 #include "Infrastructure/FileSystem/LineEnds.h"
+#include "Infrastructure/Parsing/ParseResult.h"
 #include "Infrastructure/Persistence/AllOrNothing.h"
 #include "Infrastructure/Persistence/JournalBlockWriter.h"
 #include "Infrastructure/Persistence/JournalFileLayout.h"

@@ -8,6 +8,7 @@
 
 #include "Domain/ValueObjects/HeaderText.h"
 #include "Infrastructure/Parsing/JournalParser.h"
+#include "Infrastructure/Parsing/ParseResult.h"
 
 namespace quintavel {
 

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "Infrastructure/Parsing/JournalParser.h"
+#include "Infrastructure/Parsing/ParseResult.h"
 #include "Infrastructure/Sync/JournalMerge.h"
 
 namespace quintavel {

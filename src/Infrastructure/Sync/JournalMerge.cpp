@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "Infrastructure/Parsing/JournalParser.h"
+#include "Infrastructure/Parsing/ParseResult.h"
 #include "Infrastructure/Sync/ConflictAnalysisService.h"
 
 namespace quintavel {

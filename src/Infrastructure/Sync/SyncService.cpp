@@ -369,9 +369,11 @@ QCoro::Task<Result<RemoteSyncResult>> SyncService::SyncViaFileStoreAsync(
   Result<QStringList> local_files = co_await files_->ListFilesAsync(folder, all_files, cancel);
   if (!local_files.IsOk()) co_return local_files.Error();
   std::vector<QString> journal_files;
+  // "/x/books-old/a" is not in "/x/books": the name is matched up to its slash.
+  const QString folder_prefix = folder.endsWith(u'/') ? folder : folder + u'/';
   for (QString path : local_files.Value()) {
-    if (path.startsWith(folder)) {
-      path.remove(0, folder.size());
+    if (path.startsWith(folder_prefix)) {
+      path.remove(0, folder_prefix.size());
     } else {
       path = QDir(folder).relativeFilePath(path);
     }

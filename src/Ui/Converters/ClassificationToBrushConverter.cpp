@@ -1,6 +1,6 @@
 #include "Ui/Converters/ClassificationToBrushConverter.h"
 
-#include "Domain/ImportReview/ReviewRow.h"
+#include "Domain/ImportReview/ReviewChoices.h"
 #include "Ui/Converters/ConverterValues.h"
 
 namespace quintavel {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Application/Services/ImportRulePreview.h"
+#include "Domain/Entities/Record.h"
 
 namespace quintavel::testing {
 namespace import_rule_preview_test {

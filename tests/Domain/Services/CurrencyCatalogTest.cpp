@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Domain/Entities/RecordList.h"
 #include "Domain/Services/CurrencyCatalog.h"
 #include "Domain/Services/Pricing/PricingTestSupport.h"
 

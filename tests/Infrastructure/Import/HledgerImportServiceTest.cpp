@@ -10,6 +10,7 @@
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/Import/HledgerImportPeer.h"
 #include "Infrastructure/Import/HledgerImportService.h"
+#include "Infrastructure/Parsing/ParseResult.h"
 #include "Support/TempDirTest.h"
 #include "Support/TestPaths.h"
 #include "Support/WaitFor.h"

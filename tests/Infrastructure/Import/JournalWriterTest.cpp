@@ -16,6 +16,7 @@
 #include "Infrastructure/Import/HledgerImportPeer.h"
 #include "Infrastructure/Import/JournalWriter.h"
 #include "Infrastructure/Parsing/JournalParser.h"
+#include "Infrastructure/Parsing/ParseResult.h"
 #include "Infrastructure/Persistence/RecordingFileSystem.h"
 #include "Support/ScopedLocale.h"
 #include "Support/TempDirTest.h"

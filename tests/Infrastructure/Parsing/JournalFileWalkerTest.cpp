@@ -8,6 +8,7 @@
 #include "Common/Exceptions.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/Parsing/JournalFileWalker.h"
+#include "Infrastructure/Parsing/ParseResult.h"
 #include "Support/TempDirTest.h"
 #include "Support/WaitFor.h"
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Infrastructure/Parsing/JournalParser.h"
+#include "Infrastructure/Parsing/ParseResult.h"
 
 namespace quintavel {
 namespace journal_parser_parts_test {

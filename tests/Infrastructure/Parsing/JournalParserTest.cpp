@@ -10,6 +10,7 @@
 
 #include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
+#include "Infrastructure/Parsing/ParseResult.h"
 #include "Support/TestPaths.h"
 
 namespace quintavel {

@@ -8,6 +8,7 @@
 #include "Common/Decimal.h"
 #include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
+#include "Infrastructure/Parsing/ParseResult.h"
 
 namespace quintavel {
 namespace journal_serializer_test {

@@ -6,6 +6,7 @@
 
 #include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Parsing/ParseInterner.h"
+#include "Infrastructure/Parsing/ParseResult.h"
 
 namespace quintavel {
 namespace {

@@ -31,6 +31,7 @@
 #include "Infrastructure/Import/HledgerImportPeer.h"
 #include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
+#include "Infrastructure/Parsing/ParseResult.h"
 #include "Support/TempDirTest.h"
 
 namespace quintavel {

@@ -10,6 +10,7 @@
 #include "Application/Services/CurrencyFormatter.h"
 #include "Infrastructure/Parsing/JournalParser.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
+#include "Infrastructure/Parsing/ParseResult.h"
 #include "Support/TempDirTest.h"
 
 namespace quintavel {

@@ -12,6 +12,7 @@
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/FileSystem/LineEnds.h"
 #include "Infrastructure/Parsing/JournalParser.h"
+#include "Infrastructure/Parsing/ParseResult.h"
 #include "Infrastructure/Persistence/JournalBlockWriter.h"
 #include "Infrastructure/Persistence/RecordingFileSystem.h"
 #include "Support/TempDirTest.h"

@@ -30,6 +30,7 @@
 #include "Domain/Services/Pricing/HistoricalRates.h"
 #include "Domain/Services/Pricing/ValuationResult.h"
 #include "Infrastructure/Parsing/JournalParser.h"
+#include "Infrastructure/Parsing/ParseResult.h"
 #include "Support/TempDirTest.h"
 
 namespace quintavel {

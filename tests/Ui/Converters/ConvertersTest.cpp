@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "Application/Services/CurrencyFormatter.h"
-#include "Domain/ImportReview/ReviewRow.h"
+#include "Domain/ImportReview/ReviewChoices.h"
 #include "Domain/Services/BudgetCalculator.h"
 #include "Domain/ValueObjects/ClearedStatus.h"
 #include "Ui/Converters/AmountToColorConverter.h"

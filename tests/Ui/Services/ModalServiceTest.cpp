@@ -370,6 +370,8 @@ TEST_F(ModalServiceTest, ThePickerStartsAtTheCommandsFolderElseTheStorageRoot) {
        QStringLiteral("app-private"), true, Path()},
       {"beside the journal's folder when the root is empty", std::nullopt, QString(), true, Path()},
       {"beside the journal when the root is inside it", std::nullopt, books + "/sub", true, Path()},
+      {"a folder beside the journal that shares its name as a prefix", std::nullopt, books + "-old",
+       true, books + "-old"},
       {"a file in the journal's folder", std::nullopt, QString(), true, books, true},
   };
   for (const Case& c : cases) {

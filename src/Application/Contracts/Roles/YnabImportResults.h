@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "Application/Contracts/Roles/YnabImportResultsFwd.h"
 #include "Application/ValueObjects/FieldDiff.h"
 #include "Domain/Entities/Record.h"
 #include "Domain/ValueObjects/Money.h"
@@ -25,15 +26,6 @@ namespace quintavel {
 
 using YnabRecordList = std::shared_ptr<const std::vector<Record>>;
 using YnabTextList = std::shared_ptr<const QStringList>;
-
-// One budget that a personal access token can see.
-struct YnabApiBudget {
-  QString Id;
-  QString Name;
-
-  bool operator==(const YnabApiBudget&) const = default;
-  QString ToString() const;
-};
 
 // One YNAB budget read by any reader.
 struct YnabImportResult {

@@ -9,6 +9,7 @@
 #include <map>
 #include <utility>
 
+#include "Application/Contracts/Roles/YnabImportResults.h"
 #include "Common/Error.h"
 #include "Common/ErrorCode.h"
 #include "Common/Exceptions.h"

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "Application/Contracts/Roles/YnabImportResults.h"
 #include "Common/Error.h"
 #include "Common/ErrorCode.h"
 #include "Common/Exceptions.h"

@@ -3,6 +3,7 @@
 #include <QSet>
 #include <utility>
 
+#include "Application/Contracts/Roles/YnabImportResults.h"
 #include "Common/Error.h"
 #include "Common/ErrorCode.h"
 #include "Common/Exceptions.h"

@@ -11,6 +11,7 @@
 #include "Application/Contracts/ICurrencyFormatter.h"
 #include "Application/Contracts/IHttpClientFactory.h"
 #include "Application/Contracts/IYnabApiService.h"
+#include "Domain/Entities/RecordFwd.h"
 #include "Infrastructure/Import/YnabApi/YnabApiResponses.h"
 
 namespace quintavel {

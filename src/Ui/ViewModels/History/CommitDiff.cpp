@@ -67,7 +67,9 @@ class EditScript {
     const int m = b_hi - b_lo;
     const int max_d = (n + m + 1) / 2;
     const int offset = max_d;
-    const int length = 2 * max_d;
+    // Diagonals -max_d..max_d and one past each end, which the first step reads: with one line on
+    // each side (max_d 1) that is index 2.
+    const int length = 2 * max_d + 2;
     std::vector<int> forward(static_cast<std::size_t>(length), -1);
     std::vector<int> backward(static_cast<std::size_t>(length), -1);
     forward[static_cast<std::size_t>(offset + 1)] = 0;

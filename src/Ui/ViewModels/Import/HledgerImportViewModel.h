@@ -11,8 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "Domain/Entities/Record.h"
-#include "Domain/Entities/RecordList.h"
+#include "Domain/Entities/RecordFwd.h"
 #include "Domain/ImportReview/AccountReviewData.h"
 #include "Ui/ViewModels/Import/AccountMappingStepViewModel.h"
 #include "Ui/ViewModels/Import/DiscoveredAccount.h"

@@ -12,9 +12,9 @@
 #include <optional>
 #include <vector>
 
-#include "Application/Contracts/Roles/YnabImportResults.h"
+#include "Application/Contracts/Roles/YnabImportResultsFwd.h"
 #include "Domain/Entities/BankRecord.h"
-#include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordFwd.h"
 #include "Ui/ViewModels/Import/NewJournalAccountReviewViewModel.h"
 #include "Ui/ViewModels/Import/YnabImportWizardViewModel.h"
 #include "Ui/ViewModels/ViewModelBase.h"

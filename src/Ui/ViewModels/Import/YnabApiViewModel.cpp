@@ -6,6 +6,7 @@
 #include "Application/Contracts/ICredentialStore.h"
 #include "Application/Contracts/IRecordRepo.h"
 #include "Application/Contracts/IYnabApiService.h"
+#include "Application/Contracts/Roles/YnabImportResults.h"
 
 namespace quintavel {
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "Application/Contracts/Roles/YnabImportResults.h"
+#include "Application/Contracts/Roles/YnabImportResultsFwd.h"
 #include "Ui/ViewModels/Import/ImportDateFilterViewModel.h"
 
 namespace quintavel {

@@ -14,7 +14,7 @@
 
 #include "Application/Contracts/Roles/YnabImportResults.h"
 #include "Application/ValueObjects/AccountMap.h"
-#include "Domain/Entities/RecordList.h"
+#include "Domain/Entities/RecordFwd.h"
 #include "Domain/ImportReview/AccountReviewData.h"
 #include "Domain/ValueObjects/Money.h"
 #include "Ui/Models/ObjectListModel.h"

@@ -15,7 +15,8 @@
 
 #include "Common/Decimal.h"
 #include "Domain/Entities/Account.h"
-#include "Domain/Entities/RecordFwd.h"
+#include "Domain/Entities/Posting.h"
+#include "Domain/Entities/RecordList.h"
 #include "Domain/Services/CurrencyCatalog.h"
 #include "Domain/ValueObjects/AccountPath.h"
 #include "Domain/ValueObjects/AccountType.h"

@@ -4,6 +4,7 @@
 
 #include "Application/Services/CurrencyFormatter.h"
 #include "Common/Bus/LocalBus.h"
+#include "Domain/Entities/RecordList.h"
 #include "Infrastructure/Import/Ynab/YnabDiffService.h"
 #include "Infrastructure/Import/Ynab/YnabTestSupport.h"
 #include "Infrastructure/Import/Ynab/YnabText.h"

@@ -66,7 +66,10 @@ class RegisterJournal {
     auto result = WaitFor(records_->GetAllAsync());
     return result.IsOk() ? result.Value()->ToVector() : std::vector<Record>{};
   }
-  const Record& Find(const RecordList& records, const QString& payee) const {
+  // The record found is a reference into `records` (a RecordList or a vector, taken as it is:
+  // a vector turned into a list would be a temporary that dies before the reference is read).
+  template <class Records>
+  const Record& Find(const Records& records, const QString& payee) const {
     for (const Record& record : records) {
       if (record.Payee == payee) return record;
     }
@@ -74,6 +77,8 @@ class RegisterJournal {
     ADD_FAILURE() << "no record " << payee.toStdString();
     return kNone;
   }
+  template <class Records>
+  const Record& Find(const Records&& records, const QString& payee) const = delete;
 
   // hledger's exit code and output for the arguments, on the given journal (main.journal when
   // empty).

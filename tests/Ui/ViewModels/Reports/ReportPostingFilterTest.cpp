@@ -7,6 +7,7 @@
 
 #include "Domain/Entities/RecordList.h"
 #include "Infrastructure/Parsing/JournalParser.h"
+#include "Infrastructure/Parsing/ParseResult.h"
 #include "Ui/ViewModels/Reports/ReportPostingFilter.h"
 
 namespace quintavel::testing {
