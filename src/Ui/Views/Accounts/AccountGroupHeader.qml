@@ -18,8 +18,12 @@ Item {
     TapHandler {
         onTapped: {
             // Taking the focus ends a rename in progress, as leaving its box does.
+            // Ending a rename can remake the rows, this one among them: what the tap needs is
+            // read before the focus moves.
+            const screen = root.screen;
+            const groupItem = root.group;
             root.forceActiveFocus();
-            root.screen.Select(root.group);
+            screen.Select(groupItem);
         }
     }
 

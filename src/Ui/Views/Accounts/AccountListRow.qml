@@ -25,8 +25,12 @@ Item {
         if (root.inEditor(position))
             return;
         // Taking the focus ends a rename in progress elsewhere, as leaving its box does.
+        // Ending a rename can remake the rows, this one among them: what the tap needs is
+        // read before the focus moves.
+        const screen = root.screen;
+        const accountItem = root.account;
         root.forceActiveFocus();
-        root.screen.Select(root.account);
+        screen.Select(accountItem);
     }
     function openRecords(position) {
         if (root.inEditor(position))

@@ -118,8 +118,12 @@ Item {
                 return;
             // Taking the focus ends an edit in progress elsewhere (a rename or an amount box
             // writes its text back as it loses the focus).
+            // Ending a rename can remake the rows, this one among them: what the tap needs is
+            // read before the focus moves.
+            const plan = root.plan;
+            const rowItem = root.row;
             root.forceActiveFocus();
-            root.plan.select(root.row);
+            plan.select(rowItem);
         }
     }
 

@@ -61,8 +61,12 @@ Item {
             if (editor.visible && editor.contains(inEditor))
                 return;
             // Taking the focus ends an edit in progress elsewhere, as leaving its box does.
+            // Ending a rename can remake the rows, this one among them: what the tap needs is
+            // read before the focus moves.
+            const plan = root.plan;
+            const groupItem = root.group;
             root.forceActiveFocus();
-            root.plan.select(root.group);
+            plan.select(groupItem);
         }
     }
 
