@@ -81,11 +81,11 @@ INSTANTIATE_TEST_SUITE_P(
 class LargeFileStagingTest : public GitServiceFixture {
  protected:
   // The file's bytes as git's command line reads them from the commit, unaltered.
-  QByteArray CommittedBytes(const QString& spec) {
+  QByteArray CommittedBytes(const QString& revision) {
     QProcess process;
     process.setWorkingDirectory(Journal());
     process.start(QStringLiteral("git"),
-                  {QStringLiteral("cat-file"), QStringLiteral("blob"), spec});
+                  {QStringLiteral("cat-file"), QStringLiteral("blob"), revision});
     process.waitForFinished(-1);
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     return process.readAllStandardOutput();
