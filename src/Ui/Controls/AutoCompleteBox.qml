@@ -37,6 +37,9 @@ FocusScope {
     property string searchText: ""
     // Set while rows that just arrived open the drop-down (which then asks for nothing more).
     property bool showingRows: false
+    // Whether rows still on their way may open the drop-down: asked for by an edit or an opening,
+    // and no longer once the list closed (Enter, Escape, Tab), so the list does not come back.
+    property bool rowsWanted: false
 
     implicitWidth: field.implicitWidth
     implicitHeight: field.implicitHeight
@@ -44,6 +47,7 @@ FocusScope {
     function populateFor(text: string) {
         root.searchText = text
         if (text.length >= root.minimumPrefixLength) {
+            root.rowsWanted = true
             controller.populate(text)
         } else {
             controller.clear()
@@ -113,12 +117,18 @@ FocusScope {
 
     onIsDropDownOpenChanged: {
         if (root.isDropDownOpen) {
+            // While the list is closed the box shows what stands typed (an edit may open it on a
+            // payee the record already has): that is the text a move back to no row restores.
+            root.searchText = field.text
             // Opened from outside (a key, the register's edit start): ask for the rows.
-            if (!root.showingRows && field.text.length >= root.minimumPrefixLength)
+            if (!root.showingRows && field.text.length >= root.minimumPrefixLength) {
+                root.rowsWanted = true
                 controller.populate(field.text)
+            }
             if (root.items.length > 0)
                 dropDown.open()
         } else {
+            root.rowsWanted = false
             root.selectedIndex = -1
             dropDown.close()
         }
@@ -145,7 +155,8 @@ FocusScope {
                     }
                 }
             }
-            if (root.items.length > 0 && (field.activeFocus || root.isDropDownOpen)) {
+            if (root.items.length > 0 && root.rowsWanted
+                    && (field.activeFocus || root.isDropDownOpen)) {
                 root.showingRows = true
                 root.isDropDownOpen = true
                 root.showingRows = false

@@ -68,11 +68,13 @@ TEST(PayeeAutoCompleteBoxKeysTest, LeavesOtherKeysAndUnmixedListsToTheBox) {
 
 class PayeeAutoCompleteBoxTest : public QmlViewTest {
  protected:
-  QQuickItem* OpenBox(std::vector<AutoCompleteRow> rows) {
+  // Opens the drop-down from outside, as the register does when an edit of a payee starts.
+  QQuickItem* OpenBox(std::vector<AutoCompleteRow> rows, const QString& text = {}) {
     view_model_.SetRows(AutoCompleteRow::ToVariantList(rows));
     QObject* view = LoadViewFromUrl(ControlFixture("PayeeBoxHost.qml"), &view_model_);
     if (view == nullptr) return nullptr;
     QQuickItem* box = FindItem(view, "payeeBox");
+    box->setProperty("text", text);
     Window().requestActivate();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&Window()));
     FindItem(box, "TextBox")->forceActiveFocus();
@@ -141,6 +143,26 @@ TEST_F(PayeeAutoCompleteBoxTest, EnterChoosesThePayeeAndEscapeRestoresTheTypedTe
   PressKey(Window(), Qt::Key_Escape);
   EXPECT_EQ(Text(box), "GrocerBa");
   EXPECT_FALSE(box->property("isDropDownOpen").toBool());
+}
+
+TEST_F(PayeeAutoCompleteBoxTest, AnEditOfAPayeeKeepsItsTextUntilARowIsChosen) {
+  // The drop-down opens with the payee the record already has: Enter with no row selected, or a
+  // move back to no selection, or Escape, leaves that payee, not an empty box.
+  QQuickItem* box = OpenBox(HintAndTwoPayees(), QStringLiteral("Landlord"));
+  ASSERT_NE(box, nullptr);
+  PressKey(Window(), Qt::Key_Return);
+  EXPECT_EQ(Text(box), "Landlord");
+  EXPECT_FALSE(box->property("isDropDownOpen").toBool());
+
+  PressKey(Window(), Qt::Key_Down);
+  ASSERT_TRUE(box->property("isDropDownOpen").toBool());
+  PressKey(Window(), Qt::Key_Down);
+  EXPECT_EQ(Text(box), "Grocer");
+  PressKey(Window(), Qt::Key_Up);
+  EXPECT_EQ(Text(box), "Landlord");
+  PressKey(Window(), Qt::Key_Down);
+  PressKey(Window(), Qt::Key_Escape);
+  EXPECT_EQ(Text(box), "Landlord");
 }
 
 TEST_F(PayeeAutoCompleteBoxTest, AClickChoosesAPayeeButNotAHeader) {

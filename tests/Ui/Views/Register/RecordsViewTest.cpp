@@ -177,6 +177,26 @@ TEST_F(RecordsViewTest, APickedCategoryIsWrittenAndSavedAtOnce) {
   EXPECT_EQ(Row(3)->CategoryName(), "Rent");
 }
 
+// The suggestion boxes open on the record's own text: Enter with no suggestion chosen keeps it.
+TEST_F(RecordsViewTest, EnterInAnOpenSuggestionBoxWithNothingChosenKeepsTheText) {
+  ASSERT_TRUE(LoadDesktop());
+  const QString before = Main();
+  for (const int column : {5, 8}) {  // Landlord's payee, then its category
+    SCOPED_TRACE(column);
+    ClickCell(2, column);
+    ASSERT_TRUE(controller_->IsEditing());
+    // The first closes the suggestions (rows still arriving do not open them again), the second
+    // ends the edit.
+    PressKey(Window(), Qt::Key_Return);
+    PressKey(Window(), Qt::Key_Return);
+    EXPECT_FALSE(controller_->IsEditing());
+    EXPECT_TRUE(WaitForSaves());
+    EXPECT_EQ(Row(2)->Payee(), "Landlord");
+    EXPECT_EQ(Row(2)->CategoryName(), "Rent");
+  }
+  EXPECT_EQ(Main(), before);
+}
+
 // An amount is typed as the user types it: a decimal point, a deleted digit and a trailing
 // zero stay in the box until the edit ends.
 TEST_F(RecordsViewTest, AnAmountTypedKeyByKeyIsSavedAsTyped) {
