@@ -115,6 +115,7 @@ std::vector<Posting> RecordRowEditor::PreservePostingMetadata(std::vector<Postin
       if (old.ImportTag()) posting.SetImportTag(old.ImportTag());
       if (!posting.Comment()) posting.SetComment(old.Comment());
       if (posting.CommentLines().isEmpty()) posting.SetCommentLines(old.CommentLines());
+      if (!posting.StatusMark()) posting.SetStatusMark(old.StatusMark());
       break;
     }
   }

@@ -101,7 +101,7 @@ bool Posting::operator==(const Posting& other) const {
   const PostingDetails::Block& theirs = other.Details.Get();
   return mine.Comment == theirs.Comment && mine.Price == theirs.Price && mine.Cost == theirs.Cost &&
          mine.ImportTag == theirs.ImportTag && mine.BalanceAssertion == theirs.BalanceAssertion &&
-         mine.CommentLines == theirs.CommentLines;
+         mine.CommentLines == theirs.CommentLines && mine.StatusMark == theirs.StatusMark;
 }
 
 QString Posting::ToString() const {

@@ -165,10 +165,11 @@ class PostingDetails {
     OutOfLine<QString> ImportTag{};
     OutOfLine<QString> BalanceAssertion{};
     OutOfLineList<QStringList> CommentLines{};
+    OutOfLine<QString> StatusMark{};
 
     bool IsEmpty() const noexcept {
       return !Comment && !Price && !Cost && !ImportTag && !BalanceAssertion &&
-             CommentLines.isEmpty();
+             CommentLines.isEmpty() && !StatusMark;
     }
   };
   static constexpr std::uintptr_t kInferredBit = 1;
@@ -253,6 +254,9 @@ struct Posting {
   const OutOfLineList<QStringList>& CommentLines() const noexcept {
     return Details.Get().CommentLines;
   }
+  // The posting's own cleared ("*") or pending ("!") mark before its account, kept for hledger;
+  // the program clears whole records.
+  const OutOfLine<QString>& StatusMark() const noexcept { return Details.Get().StatusMark; }
 
   void SetComment(OutOfLine<QString> comment) {
     Details.Set(&PostingDetails::Block::Comment, std::move(comment));
@@ -273,6 +277,9 @@ struct Posting {
     Details.Set(&PostingDetails::Block::CommentLines, std::move(lines));
   }
   void AppendCommentLine(const QString& line);
+  void SetStatusMark(OutOfLine<QString> mark) {
+    Details.Set(&PostingDetails::Block::StatusMark, std::move(mark));
+  }
 
   // Whether the posting still carries what was read from its written amount text, which is then
   // written back unchanged.

@@ -129,13 +129,24 @@ JournalParser::PostingWithColumn JournalParser::ParsePostingWithColumn(QStringVi
                                                                        const DecimalMarks& marks,
                                                                        ParseInterner* interner) {
   PostingWithColumn result;
-  const qsizetype account_start = SkipSpace(line, 0);
+  qsizetype account_start = SkipSpace(line, 0);
+  // A posting of its own cleared or pending: hledger reads the mark before the account, not as
+  // part of its name.
+  OutOfLine<QString> status_mark;
+  if (account_start < line.size() && (line[account_start] == u'*' || line[account_start] == u'!')) {
+    const qsizetype name_start = SkipSpace(line, account_start + 1);
+    if (name_start < line.size()) {
+      status_mark = QString(line[account_start]);
+      account_start = name_start;
+    }
+  }
   const qsizetype account_end = FindSeparator(line, account_start);
   const QStringView account_text =
       line.sliced(account_start, account_end - account_start).trimmed();
   if (account_text.isEmpty()) return result;
 
   Posting posting;
+  posting.SetStatusMark(std::move(status_mark));
   posting.Account =
       interner ? interner->Account(account_text) : AccountPath(account_text.toString());
 

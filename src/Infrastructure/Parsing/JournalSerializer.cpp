@@ -110,6 +110,9 @@ QString JournalSerializer::GetBudgetPath(const AccountPath& category) {
 QString JournalSerializer::SerializePosting(const Posting& posting, int width,
                                             SymbolPosition position, const DecimalMarks& marks) {
   QString text = posting.Account.ToString();
+  if (posting.StatusMark() && !posting.StatusMark()->isEmpty()) {
+    text.prepend(*posting.StatusMark() + u' ');
+  }
   const auto journal_text = [&](const Money& money) {
     const auto mark = marks.constFind(money.Commodity.Symbol);
     return money.ToHledger(position,

@@ -100,7 +100,9 @@ TEST(RecordRowEditorTest, AnUntouchedRowGivesItsRecordBack) {
 TEST(RecordRowEditorTest, ANewAmountMovesBothPostingsAndKeepsTheirOtherFields) {
   Posting food = At("Expenses:Food", "40");
   food.SetComment(QString("weekly"));
-  const Record record = Make({At("Assets:Checking", "-40"), food});
+  Posting checking = At("Assets:Checking", "-40");
+  checking.SetStatusMark(QString("*"));
+  const Record record = Make({checking, food});
   RecordRowEdit edit = PlainEdit(record, "Checking", "Food", "-40");
   edit.Row.Amount = Decimal::Parse(u"-55.10");
   const Record saved = RecordRowEditor(edit).ToRecord();
@@ -109,6 +111,7 @@ TEST(RecordRowEditorTest, ANewAmountMovesBothPostingsAndKeepsTheirOtherFields) {
   EXPECT_EQ((*saved.Postings)[1].Amount->Amount, Decimal::Parse(u"55.10"));
   EXPECT_EQ((*saved.Postings)[1].Account, AccountPath("Expenses:Food"));
   EXPECT_EQ((*saved.Postings)[1].Comment(), std::optional<QString>("weekly"));
+  EXPECT_EQ((*saved.Postings)[0].StatusMark(), std::optional<QString>("*"));
 }
 
 TEST(RecordRowEditorTest, EditsThatWouldLoseWhatTheRowCannotShowAreRefused) {

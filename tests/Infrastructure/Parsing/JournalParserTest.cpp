@@ -715,6 +715,7 @@ TEST(JournalParserTest, PostingLinesGiveAccountAmountCommentAndColumn) {
     std::optional<QString> comment;
     int column;
     std::optional<QString> assertion = std::nullopt;
+    std::optional<QString> mark = std::nullopt;
   };
   const Case cases[] = {
       {"    Expenses:Food  $5.00", "Expenses:Food", M("5.00"), std::nullopt, 24},
@@ -748,6 +749,14 @@ TEST(JournalParserTest, PostingLinesGiveAccountAmountCommentAndColumn) {
       {"    Assets:Cash  = $40.00", "Assets:Cash", std::nullopt, std::nullopt, 0,
        QString("= $40.00")},
       {"    Assets:Cash\t==* $0", "Assets:Cash", std::nullopt, std::nullopt, 0, QString("==* $0")},
+      // A posting's own status mark stands before its account, with or without space after it.
+      {"    * Expenses:Fun  $12.50", "Expenses:Fun", M("12.50"), std::nullopt, 26, std::nullopt,
+       QString("*")},
+      {"    !\tAssets:Cash  $-1", "Assets:Cash", M("-1"), std::nullopt, 22, std::nullopt,
+       QString("!")},
+      {"    *Expenses:Fun  $1", "Expenses:Fun", M("1"), std::nullopt, 21, std::nullopt,
+       QString("*")},
+      {"    Expenses:Fun*  $1", "Expenses:Fun*", M("1"), std::nullopt, 21},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -759,6 +768,7 @@ TEST(JournalParserTest, PostingLinesGiveAccountAmountCommentAndColumn) {
     EXPECT_EQ(posting.Comment(), c.comment);
     EXPECT_EQ(parsed.Column, c.column);
     EXPECT_EQ(posting.BalanceAssertion(), c.assertion);
+    EXPECT_EQ(posting.StatusMark(), c.mark);
     EXPECT_FALSE(posting.IsInferred());
   }
 }

@@ -270,6 +270,21 @@ TEST_F(JournalSerializerTest, BalanceAssertionIsWrittenBackAfterAmountCostAndPri
             "Assets:Cash  $1.00");
 }
 
+// A posting's own status mark goes back before its account, inside the amount column.
+TEST_F(JournalSerializerTest, APostingsStatusMarkIsWrittenBeforeItsAccount) {
+  Posting fun = P("Expenses:Fun", M("12.50"));
+  fun.SetStatusMark(QString("*"));
+  EXPECT_EQ(JournalSerializer::SerializePosting(fun, 24, SymbolPosition::Before),
+            "* Expenses:Fun    $12.50");
+  Posting cash = P("Assets:Cash");
+  cash.SetStatusMark(QString("!"));
+  EXPECT_EQ(JournalSerializer::SerializePosting(cash, 24, SymbolPosition::Before), "! Assets:Cash");
+  const auto read = JournalParser::ParsePostingWithColumn(u"    ! Assets:Cash  $-1.00");
+  ASSERT_TRUE(read.Posting);
+  EXPECT_EQ(JournalSerializer::SerializePosting(*read.Posting, 21, SymbolPosition::Before),
+            "! Assets:Cash  $-1.00");
+}
+
 TEST_F(JournalSerializerTest, CommentLinesFollowTheHeaderAndTheirPosting) {
   Posting food = P("Expenses:Food", M("5"));
   food.SetCommentLines({"    ; receipt lost", "\t; second"});
