@@ -1,8 +1,11 @@
 #include "Infrastructure/Git/GitInternals.h"
 
+#include <QDir>
+#include <QFile>
 #include <QStringDecoder>
 
 #include "Infrastructure/Git/GitRemoteAddress.h"
+#include "Infrastructure/Git/GitService.h"
 
 namespace quintavel::git {
 
@@ -120,6 +123,49 @@ QString DecodeText(const QByteArray& bytes) {
 QByteArray BlobBytes(const git_blob* blob) {
   return QByteArray(static_cast<const char*>(git_blob_rawcontent(blob)),
                     static_cast<qsizetype>(git_blob_rawsize(blob)));
+}
+
+TreePtr CommitTree(const git_commit* commit) {
+  if (!commit) return nullptr;
+  git_tree* tree = nullptr;
+  Check(git_commit_tree(&tree, commit));
+  return TreePtr(tree);
+}
+
+CommitPtr FirstParent(const git_commit* commit) {
+  git_commit* parent = nullptr;
+  Check(git_commit_parent(&parent, commit, 0));
+  return CommitPtr(parent);
+}
+
+IndexPtr OpenIndex(git_repository* repository) {
+  git_index* index = nullptr;
+  Check(git_repository_index(&index, repository));
+  IndexPtr owned(index);
+  // The repository keeps its index in memory; take what another program (git, a sync) wrote.
+  Check(git_index_read(index, 0));
+  return owned;
+}
+
+SignaturePtr MakeSignature(const QString& name, const QDateTime& when) {
+  git_signature* signature = nullptr;
+  const QByteArray name_bytes = name.toUtf8();
+  Check(git_signature_new(&signature, name_bytes.constData(), GitService::kSignatureEmail,
+                          when.toSecsSinceEpoch(), when.offsetFromUtc() / 60));
+  return SignaturePtr(signature);
+}
+
+std::optional<QByteArray> ReadFileBytes(const QString& path) {
+  QFile file(path);
+  if (!file.exists()) return std::nullopt;
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw Exception(QStringLiteral("Cannot read '%1': %2").arg(path, file.errorString()));
+  }
+  return file.readAll();
+}
+
+QString JoinPath(const QString& folder, const QString& relative) {
+  return QDir(folder).filePath(relative);
 }
 
 }  // namespace quintavel::git
