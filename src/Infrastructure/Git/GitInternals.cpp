@@ -168,4 +168,38 @@ QString JoinPath(const QString& folder, const QString& relative) {
   return QDir(folder).filePath(relative);
 }
 
+QString HeadBranchName(git_repository* repository) {
+  git_reference* head = nullptr;
+  Check(git_reference_lookup(&head, repository, "HEAD"));
+  git::ReferencePtr owned(head);
+  if (git_reference_type(head) != GIT_REFERENCE_SYMBOLIC) {
+    throw InvalidStateError(QStringLiteral("HEAD does not name a branch"));
+  }
+  const QString target = QString::fromUtf8(git_reference_symbolic_target(head));
+  const QString prefix = QStringLiteral("refs/heads/");
+  if (!target.startsWith(prefix)) {
+    throw InvalidStateError(QStringLiteral("HEAD does not name a branch"));
+  }
+  return target.mid(prefix.size());
+}
+
+ReferencePtr FindBranch(git_repository* repository, const QString& name) {
+  const QByteArray utf8 = name.toUtf8();
+  for (const git_branch_t type : {GIT_BRANCH_LOCAL, GIT_BRANCH_REMOTE}) {
+    git_reference* branch = nullptr;
+    const int result = git_branch_lookup(&branch, repository, utf8.constData(), type);
+    if (result == 0) return ReferencePtr(branch);
+    if (result != GIT_ENOTFOUND && result != GIT_EINVALIDSPEC) Check(result);
+  }
+  return nullptr;
+}
+
+QString WorkFolderOf(git_repository* repository) {
+  const char* workdir = git_repository_workdir(repository);
+  if (!workdir) throw Exception(QStringLiteral("The journal's repository has no working folder"));
+  QString folder = QString::fromUtf8(workdir);
+  if (folder.endsWith(u'/')) folder.chop(1);
+  return folder;
+}
+
 }  // namespace quintavel::git

@@ -83,6 +83,13 @@ IndexPtr OpenIndex(git_repository* repository);
 // The author and committer of a commit the program makes.
 SignaturePtr MakeSignature(const QString& name, const QDateTime& when);
 
+// The short name of the branch HEAD names, also before its first commit.
+QString HeadBranchName(git_repository* repository);
+// A local branch ("main") or a remote-tracking branch ("sync/main") by its short name.
+ReferencePtr FindBranch(git_repository* repository, const QString& name);
+// The repository's working folder, without a trailing separator.
+QString WorkFolderOf(git_repository* repository);
+
 // A blob's bytes as text: UTF-8, or the encoding a byte-order mark at its start names.
 QString DecodeText(const QByteArray& bytes);
 QByteArray BlobBytes(const git_blob* blob);

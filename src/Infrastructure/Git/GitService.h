@@ -33,8 +33,9 @@ struct JournalChangedEvent;
 //
 // Opening the repository and the properties live in GitService.cpp, commits in
 // GitServiceCommit.cpp, undo, redo and restore in GitServiceMoves.cpp, reading the history in
-// GitServiceLog.cpp and the remote operations (fetch, push, merge and conflicts) in
-// GitServiceRemote.cpp; GitInternals.h and GitStaging.h have the libgit2 helpers they share.
+// GitServiceLog.cpp, fetch, push and branch tips in GitServiceRemote.cpp, merges and their
+// conflicts in GitServiceMerge.cpp; GitInternals.h and GitStaging.h have the libgit2 helpers
+// they share.
 //
 // Owned through a shared_ptr: an automatic commit keeps the service until it ends, so the owner
 // may let go of it at any time without waiting.
@@ -183,7 +184,10 @@ class GitService final : public IGitService, public std::enable_shared_from_this
                               std::size_t already = 0);
   static void ClearRedoTags(git_repository* repository);
 
-  // Remote side (GitServiceRemote.cpp).
+  // The sync remote (GitServiceRemote.cpp).
+  static void EnsureRemote(git_repository* repository, const QString& address);
+
+  // Merges (GitServiceMerge.cpp).
   // Merges `branch_name` into HEAD: a clean merge is committed when `commit_clean`, else left in
   // progress like a conflicted one; nothing when there was nothing to merge.
   QCoro::Task<Result<std::optional<PendingMerge>>> MergeAsync(QString branch_name,
@@ -198,7 +202,6 @@ class GitService final : public IGitService, public std::enable_shared_from_this
       git_repository* repository, const QString& branch_name, const CommitSignature& signature,
       bool commit_clean, const git_annotated_commit** heads, const git_commit* ours,
       const git_commit* base, const git_commit* theirs, QString& folder);
-  static void EnsureRemote(git_repository* repository, const QString& address);
   // Leaves a merge in progress: every path the merge touched (conflicted or staged) gets HEAD's
   // version back in the folder and the index; other changes in the folder stay. False when no
   // merge was in progress. Removes the sync-merge marker either way.
