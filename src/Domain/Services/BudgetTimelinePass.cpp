@@ -103,23 +103,13 @@ class TimelineBuilder {
           }
         }
       }
-      matches_.clear();
-      for (std::size_t p = 0; p < items_.size(); ++p) {
-        if (items_[p].is_virtual) continue;
-        for (const int i : items_[p].facts->under) {
-          if (taken_[i]) continue;
-          taken_[i] = 1;
-          matches_.emplace_back(i, p);
-        }
-      }
-      if (matches_.size() > 1) std::sort(matches_.begin(), matches_.end());
+      FirstRealPostingByCategory(items_, taken_, matches_);
       for (const auto& [i, p] : matches_) {
         d_.envelope_events.push_back({.value = Value(items_[p], &d_.unpriced_states, day),
                                       .day = day,
                                       .month = month,
                                       .category = i,
                                       .assigned = false});
-        taken_[i] = 0;
       }
     }
 
