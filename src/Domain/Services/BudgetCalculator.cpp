@@ -120,19 +120,9 @@ class BudgetStateQuery {
       }
       // Each category's first real posting in the record, taken by category so that unpriced
       // commodities are met in a steady order.
-      matches_.clear();
-      for (std::size_t p = 0; p < items_.size(); ++p) {
-        if (items_[p].is_virtual) continue;
-        for (const int i : items_[p].facts->under) {
-          if (taken_[i]) continue;
-          taken_[i] = 1;
-          matches_.emplace_back(i, p);
-        }
-      }
-      if (matches_.size() > 1) std::sort(matches_.begin(), matches_.end());
+      FirstRealPostingByCategory(items_, taken_, matches_);
       for (const auto& [i, p] : matches_) {
         spent_[i].Add(slot, Value(items_[p], &unpriced_states_));
-        taken_[i] = 0;
       }
     }
 

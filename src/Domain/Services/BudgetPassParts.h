@@ -536,6 +536,25 @@ struct Item {
   QStringList unpriced{};
 };
 
+// Each category's first real posting among a record's `items`, as the category's position with
+// the posting's, in the categories' order: a record counts once for a category however many of
+// its postings fall under it, and taken by category the unpriced commodities are met in a steady
+// order. `taken` holds a clear flag for each category, and is clear again after.
+inline void FirstRealPostingByCategory(const std::vector<Item>& items, std::vector<char>& taken,
+                                       std::vector<std::pair<int, std::size_t>>& matches) {
+  matches.clear();
+  for (std::size_t p = 0; p < items.size(); ++p) {
+    if (items[p].is_virtual) continue;
+    for (const int i : items[p].facts->under) {
+      if (taken[i]) continue;
+      taken[i] = 1;
+      matches.emplace_back(i, p);
+    }
+  }
+  if (matches.size() > 1) std::sort(matches.begin(), matches.end());
+  for (const auto& [i, p] : matches) taken[i] = 0;
+}
+
 // What a pass needs to know of one record as a whole, found while its postings are prepared.
 struct RecordShape {
   bool has_real = false;

@@ -50,7 +50,8 @@ class BudgetTimeline {
   // (0 when it was made from scratch).
   std::size_t ReusedRecords() const;
 
-  // What the pass keeps, and the tables it read the records with; opaque outside the source.
+  // What the pass keeps, and the tables it read the records with (BudgetTimelineData.h, for the
+  // timeline's own sources).
   struct Data;
   struct Reader;
 

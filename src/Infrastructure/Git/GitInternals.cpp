@@ -1,8 +1,11 @@
 #include "Infrastructure/Git/GitInternals.h"
 
+#include <QDir>
+#include <QFile>
 #include <QStringDecoder>
 
 #include "Infrastructure/Git/GitRemoteAddress.h"
+#include "Infrastructure/Git/GitService.h"
 
 namespace quintavel::git {
 
@@ -120,6 +123,83 @@ QString DecodeText(const QByteArray& bytes) {
 QByteArray BlobBytes(const git_blob* blob) {
   return QByteArray(static_cast<const char*>(git_blob_rawcontent(blob)),
                     static_cast<qsizetype>(git_blob_rawsize(blob)));
+}
+
+TreePtr CommitTree(const git_commit* commit) {
+  if (!commit) return nullptr;
+  git_tree* tree = nullptr;
+  Check(git_commit_tree(&tree, commit));
+  return TreePtr(tree);
+}
+
+CommitPtr FirstParent(const git_commit* commit) {
+  git_commit* parent = nullptr;
+  Check(git_commit_parent(&parent, commit, 0));
+  return CommitPtr(parent);
+}
+
+IndexPtr OpenIndex(git_repository* repository) {
+  git_index* index = nullptr;
+  Check(git_repository_index(&index, repository));
+  IndexPtr owned(index);
+  // The repository keeps its index in memory; take what another program (git, a sync) wrote.
+  Check(git_index_read(index, 0));
+  return owned;
+}
+
+SignaturePtr MakeSignature(const QString& name, const QDateTime& when) {
+  git_signature* signature = nullptr;
+  const QByteArray name_bytes = name.toUtf8();
+  Check(git_signature_new(&signature, name_bytes.constData(), GitService::kSignatureEmail,
+                          when.toSecsSinceEpoch(), when.offsetFromUtc() / 60));
+  return SignaturePtr(signature);
+}
+
+std::optional<QByteArray> ReadFileBytes(const QString& path) {
+  QFile file(path);
+  if (!file.exists()) return std::nullopt;
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw Exception(QStringLiteral("Cannot read '%1': %2").arg(path, file.errorString()));
+  }
+  return file.readAll();
+}
+
+QString JoinPath(const QString& folder, const QString& relative) {
+  return QDir(folder).filePath(relative);
+}
+
+QString HeadBranchName(git_repository* repository) {
+  git_reference* head = nullptr;
+  Check(git_reference_lookup(&head, repository, "HEAD"));
+  git::ReferencePtr owned(head);
+  if (git_reference_type(head) != GIT_REFERENCE_SYMBOLIC) {
+    throw InvalidStateError(QStringLiteral("HEAD does not name a branch"));
+  }
+  const QString target = QString::fromUtf8(git_reference_symbolic_target(head));
+  const QString prefix = QStringLiteral("refs/heads/");
+  if (!target.startsWith(prefix)) {
+    throw InvalidStateError(QStringLiteral("HEAD does not name a branch"));
+  }
+  return target.mid(prefix.size());
+}
+
+ReferencePtr FindBranch(git_repository* repository, const QString& name) {
+  const QByteArray utf8 = name.toUtf8();
+  for (const git_branch_t type : {GIT_BRANCH_LOCAL, GIT_BRANCH_REMOTE}) {
+    git_reference* branch = nullptr;
+    const int result = git_branch_lookup(&branch, repository, utf8.constData(), type);
+    if (result == 0) return ReferencePtr(branch);
+    if (result != GIT_ENOTFOUND && result != GIT_EINVALIDSPEC) Check(result);
+  }
+  return nullptr;
+}
+
+QString WorkFolderOf(git_repository* repository) {
+  const char* workdir = git_repository_workdir(repository);
+  if (!workdir) throw Exception(QStringLiteral("The journal's repository has no working folder"));
+  QString folder = QString::fromUtf8(workdir);
+  if (folder.endsWith(u'/')) folder.chop(1);
+  return folder;
 }
 
 }  // namespace quintavel::git

@@ -6,6 +6,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -72,6 +73,23 @@ CommitPtr LookupCommit(git_repository* repository, const git_oid& oid);
 // The commit named by a full or abbreviated SHA; nothing when there is none.
 CommitPtr FindCommit(git_repository* repository, const QString& sha);
 
+// The first parent of a commit that has one.
+CommitPtr FirstParent(const git_commit* commit);
+// A commit's tree; nothing for no commit.
+TreePtr CommitTree(const git_commit* commit);
+// The repository's index as the folder's .git holds it now: what another program (git, a sync)
+// wrote since it was last read is taken.
+IndexPtr OpenIndex(git_repository* repository);
+// The author and committer of a commit the program makes.
+SignaturePtr MakeSignature(const QString& name, const QDateTime& when);
+
+// The short name of the branch HEAD names, also before its first commit.
+QString HeadBranchName(git_repository* repository);
+// A local branch ("main") or a remote-tracking branch ("sync/main") by its short name.
+ReferencePtr FindBranch(git_repository* repository, const QString& name);
+// The repository's working folder, without a trailing separator.
+QString WorkFolderOf(git_repository* repository);
+
 // A blob's bytes as text: UTF-8, or the encoding a byte-order mark at its start names.
 QString DecodeText(const QByteArray& bytes);
 QByteArray BlobBytes(const git_blob* blob);
@@ -100,6 +118,10 @@ class TransferCredentials {
   QByteArray refused_message_;
   std::optional<QByteArray> asked_for_;
 };
+
+// A file's bytes; nothing when there is no such file.
+std::optional<QByteArray> ReadFileBytes(const QString& path);
+QString JoinPath(const QString& folder, const QString& relative);
 
 inline Error NotInitializedError(ErrorCode code) {
   return Error{std::move(code), QStringLiteral("Repository not initialized")};

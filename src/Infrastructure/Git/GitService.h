@@ -31,8 +31,11 @@ struct JournalChangedEvent;
 // lock and run their libgit2 work off the calling thread when it has a synchronisation context
 // (the UI thread); on a pool thread they run it inline.
 //
-// The history operations live in GitService.cpp, the remote operations (fetch, push, merge and
-// conflicts) in GitServiceRemote.cpp; GitInternals.h has the libgit2 helpers both use.
+// Opening the repository and the properties live in GitService.cpp, commits in
+// GitServiceCommit.cpp, undo, redo and restore in GitServiceMoves.cpp, reading the history in
+// GitServiceLog.cpp, fetch, push and branch tips in GitServiceRemote.cpp, merges and their
+// conflicts in GitServiceMerge.cpp; GitInternals.h and GitStaging.h have the libgit2 helpers
+// they share.
 //
 // Owned through a shared_ptr: an automatic commit keeps the service until it ends, so the owner
 // may let go of it at any time without waiting.
@@ -118,6 +121,14 @@ class GitService final : public IGitService, public std::enable_shared_from_this
     QByteArray TargetSha;  // hexadecimal
   };
 
+  // The open repository for a locked operation (nullptr when none is open).
+  git_repository* Repository() const;
+  QString WorkingFolder() const;
+  QString PendingPath() const;
+
+  static void EnsurePackDir(const QString& git_folder);
+
+  // Commits (GitServiceCommit.cpp).
   QCoro::Task<> OnJournalChanged(JournalChangedEvent event);
   // Publishes CommitStateEvent when a commit's outcome changes whether commits go through; a
   // commit put off on purpose changes nothing.
@@ -127,19 +138,14 @@ class GitService final : public IGitService, public std::enable_shared_from_this
   QCoro::Task<> AutomaticCommitStepAsync(QString message);
   QCoro::Task<CommitSignature> CreateSignatureAsync();
   CommitScheduler& Scheduler();
-  QString PendingPath() const;
-
-  // The open repository for a locked operation (nullptr when none is open).
-  git_repository* Repository() const;
-  QString WorkingFolder() const;
-
-  static void EnsurePackDir(const QString& git_folder);
 
   // Stages every path and commits when the folder differs from HEAD or a merge is in progress,
   // with HEAD and the merged commits as parents; refuses while the index has conflicts. A commit
   // ends the merge state and clears the redo tags. Answers whether a commit was made.
   static bool StageAndCommit(git_repository* repository, const QString& message,
                              const CommitSignature& signature);
+
+  // History moves (GitServiceMoves.cpp).
   // A reference a history move sets (a target) or removes (none).
   struct RefChange {
     QByteArray Name;
@@ -178,7 +184,10 @@ class GitService final : public IGitService, public std::enable_shared_from_this
                               std::size_t already = 0);
   static void ClearRedoTags(git_repository* repository);
 
-  // Remote side (GitServiceRemote.cpp).
+  // The sync remote (GitServiceRemote.cpp).
+  static void EnsureRemote(git_repository* repository, const QString& address);
+
+  // Merges (GitServiceMerge.cpp).
   // Merges `branch_name` into HEAD: a clean merge is committed when `commit_clean`, else left in
   // progress like a conflicted one; nothing when there was nothing to merge.
   QCoro::Task<Result<std::optional<PendingMerge>>> MergeAsync(QString branch_name,
@@ -193,7 +202,6 @@ class GitService final : public IGitService, public std::enable_shared_from_this
       git_repository* repository, const QString& branch_name, const CommitSignature& signature,
       bool commit_clean, const git_annotated_commit** heads, const git_commit* ours,
       const git_commit* base, const git_commit* theirs, QString& folder);
-  static void EnsureRemote(git_repository* repository, const QString& address);
   // Leaves a merge in progress: every path the merge touched (conflicted or staged) gets HEAD's
   // version back in the folder and the index; other changes in the folder stay. False when no
   // merge was in progress. Removes the sync-merge marker either way.

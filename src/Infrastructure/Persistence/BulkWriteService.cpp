@@ -8,6 +8,7 @@
 #include "Common/Bus/Events.h"
 #include "Common/Exceptions.h"
 #include "Common/RecordText.h"
+#include "Infrastructure/Persistence/ChangedOnDisk.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Persistence/JournalSnapshot.h"
 #include "Infrastructure/Persistence/PlaceMarks.h"
@@ -105,15 +106,8 @@ QCoro::Task<Result<int>> BulkWriteService::WriteModifiedRecordsAsync(
     std::rethrow_exception(cancelled);
   }
 
-  for (const Result<Unit>& result : results) {
-    if (JournalBlockWriter::IsChangedOnDisk(result)) {
-      // While writes are refused the files are not the journal's to read again.
-      std::optional<Error> refused = journal_->WriteRefusal(ErrorCode::JournalRepo::WriteRefused);
-      if (refused) co_return *refused;
-      const Result<Unit> reload = co_await journal_->ReloadAsync(cancel);
-      if (!reload.IsOk()) co_return reload.Error();
-      co_return result.Error();
-    }
+  if (const Error* changed = FirstChangedOnDisk(results)) {
+    co_return co_await AnswerChangedOnDiskAsync(journal_, *changed, cancel);
   }
   QStringList failed;
   for (std::size_t i = 0; i < results.size(); ++i) {

@@ -8,6 +8,7 @@
 #include "Common/RecordText.h"
 #include "Domain/Entities/Record.h"
 #include "Domain/Entities/RecordList.h"
+#include "Infrastructure/Persistence/ChangedOnDisk.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Persistence/JournalSnapshot.h"
 #include "Infrastructure/Persistence/PlaceMarks.h"
@@ -153,16 +154,8 @@ QCoro::Task<Result<int>> PostingRewriter::RewritePostingsAsync(Remap remap, Erro
   const std::vector<Result<Unit>> results =
       co_await writer_.RewriteAsync(std::move(changes), cancel);
 
-  for (const Result<Unit>& result : results) {
-    if (JournalBlockWriter::IsChangedOnDisk(result)) {
-      // While writes are refused the files are not the journal's to read again.
-      std::optional<Error> refused = journal_->WriteRefusal(ErrorCode::JournalRepo::WriteRefused);
-      if (refused) co_return *refused;
-      // Nothing was written: read the journal again so the next attempt sees the file.
-      const Result<Unit> reloaded = co_await journal_->ReloadAsync(cancel);
-      if (!reloaded.IsOk()) co_return reloaded.Error();
-      co_return result.Error();
-    }
+  if (const Error* changed = FirstChangedOnDisk(results)) {
+    co_return co_await AnswerChangedOnDiskAsync(journal_, *changed, cancel);
   }
   int count = 0;
   QStringList errors;

@@ -39,6 +39,10 @@ namespace quintavel {
 //
 // Holds no state. Every writing operation runs inside the journal's write turn
 // (JournalRepo::BeginWriteAsync), so writes issued together run one after another, in order.
+//
+// Listing, finding records again, sorting and the write turns are in RecordRepo.cpp; adding in
+// RecordRepoAdd.cpp, changing and moving in RecordRepoUpdate.cpp, deleting in
+// RecordRepoDelete.cpp; RecordRepoReadBack.h has the written form of a record they share.
 class RecordRepo final : public IRecordRepo {
  public:
   using SharedRecords = IRecordRepo::SharedRecords;

@@ -201,6 +201,28 @@ INSTANTIATE_TEST_SUITE_P(
         PendingCase{"ChangedWithoutPendingFile", true, std::nullopt, {"Update journal", "First"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// git's index lock, left behind by a program killed while it wrote the index, would stop every
+// commit: opening the repository clears it. One that a live process holds open (git itself, say)
+// is that process's and stays.
+TEST_F(GitServiceTest, OpeningClearsAnAbandonedIndexLockButNotOneAProcessHoldsOpen) {
+  MakeExistingRepository();
+  WriteJournalFile("main.journal", "2024-01-01 Opening\n2024-01-02 Edited\n");
+  WriteJournalFile(".git/index.lock", "held");
+  {
+    QFile held(Journal(".git/index.lock"));
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+    Initialize();
+    EXPECT_EQ(ReadJournalFile(".git/index.lock"), "held");
+    EXPECT_EQ(CommitCount(), 1);
+  }
+
+  Initialize();
+
+  EXPECT_FALSE(QFileInfo::exists(Journal(".git/index.lock")));
+  EXPECT_EQ(CommitCount(), 2);
+  Git({"fsck", "--strict"});
+}
+
 TEST_F(GitServiceTest, InitializeKeepsTheHeadOfAnExistingRepository) {
   Git({"init", "-q", "-b", "master"});
   Initialize();

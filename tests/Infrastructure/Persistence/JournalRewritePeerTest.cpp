@@ -505,6 +505,41 @@ class ChangedOnDiskTest : public JournalRewritePeerTest {
     WriteFile("main.journal", edited);
     return grocer;
   }
+
+  // A writer of records run over `r`, its outcome without the value.
+  struct Operation {
+    const char* name;
+    std::function<Result<Unit>(const Record&)> run;
+  };
+  static Result<Unit> Drop(const auto& result) {
+    return result.IsOk() ? Result<Unit>(Unit{}) : Result<Unit>(result.Error());
+  }
+  std::vector<Operation> Writers() {
+    return {
+        {"update",
+         [this](const Record& r) {
+           return Drop(WaitFor(records_->UpdateAsync(r.WithMemo(QString("m")), r)));
+         }},
+        {"delete", [this](const Record& r) { return WaitFor(records_->DeleteAsync(r.Id)); }},
+        {"delete many",
+         [this](const Record& r) { return Drop(WaitFor(records_->DeleteManyAsync({r.Id}))); }},
+        {"bulk write",
+         [this](const Record& r) {
+           return Drop(WaitFor(bulk_.WriteModifiedRecordsAsync(
+               {{r, r.WithPayee(QString("Market"))}}, QStringLiteral("Bulk"))));
+         }},
+        {"rename",
+         [this](const Record&) {
+           return Drop(WaitFor(accounts_.RenameAccountAsync(
+               AccountPath("Expenses:Food"), AccountPath("Expenses:Groceries"), std::nullopt)));
+         }},
+    };
+  }
+  Result<Unit> ApplyChangeSet(const Record& r) {
+    RecordRepo::ChangeSet changes;
+    changes.Updates.emplace_back(r, r.WithMemo(QString("m")));
+    return Drop(WaitFor(records_->ApplyChangesAsync(std::move(changes), QStringLiteral("Set"))));
+  }
 };
 
 // Every writer of records refuses to write over a record that no longer stands where it was
@@ -514,32 +549,7 @@ TEST_F(ChangedOnDiskTest, WritesOverAMovedRecordAreRefusedAndLeaveTheFileAsItIs)
   QByteArray indented = kJournal;
   indented.replace("    Assets:Cash\n\n", "    Assets:Cash\n    Expenses:Tip  $1.00\n\n");
   const QByteArray shorter = QByteArray(kJournal).replace("Bakery", "Bak");
-  struct Operation {
-    const char* name;
-    std::function<Result<Unit>(const Record&)> run;
-  };
-  const auto drop = [](auto result) {
-    return result.IsOk() ? Result<Unit>(Unit{}) : Result<Unit>(result.Error());
-  };
-  const Operation operations[] = {
-      {"update",
-       [&](const Record& r) {
-         return drop(WaitFor(records_->UpdateAsync(r.WithMemo(QString("m")), r)));
-       }},
-      {"delete", [&](const Record& r) { return WaitFor(records_->DeleteAsync(r.Id)); }},
-      {"delete many",
-       [&](const Record& r) { return drop(WaitFor(records_->DeleteManyAsync({r.Id}))); }},
-      {"bulk write",
-       [&](const Record& r) {
-         return drop(WaitFor(bulk_.WriteModifiedRecordsAsync({{r, r.WithPayee(QString("Market"))}},
-                                                             QStringLiteral("Bulk"))));
-       }},
-      {"rename",
-       [&](const Record&) {
-         return drop(WaitFor(accounts_.RenameAccountAsync(
-             AccountPath("Expenses:Food"), AccountPath("Expenses:Groceries"), std::nullopt)));
-       }},
-  };
+  const std::vector<Operation> operations = Writers();
   for (const QByteArray& edited : {inserted, indented, shorter}) {
     for (const Operation& operation : operations) {
       SCOPED_TRACE(std::string(operation.name) + " after\n" + edited.toStdString());
@@ -558,6 +568,53 @@ TEST_F(ChangedOnDiskTest, WritesOverAMovedRecordAreRefusedAndLeaveTheFileAsItIs)
       ASSERT_TRUE(retried.IsOk()) << retried.Error().Message.toStdString();
       EXPECT_TRUE(ReadFile("main.journal").contains("2024-01-04 Grocer | m\n"));
     }
+  }
+}
+
+// A change set over a moved record is refused as a whole under its own code, writes nothing,
+// and reads the journal again so that the set made afresh goes through.
+TEST_F(ChangedOnDiskTest, AChangeSetOverAMovedRecordIsRefusedAndTheJournalReadAgain) {
+  const QByteArray inserted = QByteArray("; added in an editor\n") + kJournal;
+  const Record grocer = LoadThenEditOnDisk(inserted);
+
+  const Result<Unit> result = ApplyChangeSet(grocer);
+
+  ASSERT_FALSE(result.IsOk());
+  EXPECT_EQ(result.Error().Code, ErrorCode::RecordRepo::Update);
+  EXPECT_TRUE(result.Error().Message.contains("changed on disk"));
+  EXPECT_EQ(ReadFile("main.journal"), inserted);
+  const std::vector<Record> now = RecordsWhere([](const Record& r) { return r.Payee == "Grocer"; });
+  ASSERT_EQ(now.size(), 1u);
+  EXPECT_NE(now[0].Source->StartOffset, grocer.Source->StartOffset);
+  const Result<Unit> retried = ApplyChangeSet(now[0]);
+  ASSERT_TRUE(retried.IsOk()) << retried.Error().Message.toStdString();
+  EXPECT_TRUE(ReadFile("main.journal").contains("2024-01-04 Grocer | m\n"));
+}
+
+// While the journal refuses writes (its changes cannot reach the history, or a sync's merge holds
+// the files), a write over a moved record answers with that refusal and leaves the loaded journal
+// as it was: the files are not the journal's to read again then.
+TEST_F(ChangedOnDiskTest, WhileWritesAreRefusedAMovedRecordAnswersTheRefusalAndReadsNothingAgain) {
+  const QByteArray inserted = QByteArray("; added in an editor\n") + kJournal;
+  const QString reason = QStringLiteral("Commits are failing");
+  std::vector<Operation> operations = Writers();
+  operations.push_back({"change set", [this](const Record& r) { return ApplyChangeSet(r); }});
+  for (const Operation& operation : operations) {
+    SCOPED_TRACE(operation.name);
+    journal_->RefuseWrites(std::nullopt);
+    const Record grocer = LoadThenEditOnDisk(inserted);
+    journal_->RefuseWrites(reason);
+
+    const Result<Unit> result = operation.run(grocer);
+
+    ASSERT_FALSE(result.IsOk());
+    EXPECT_EQ(result.Error().Code, ErrorCode::JournalRepo::WriteRefused);
+    EXPECT_EQ(result.Error().Message, reason);
+    EXPECT_EQ(ReadFile("main.journal"), inserted);
+    const std::vector<Record> now =
+        RecordsWhere([](const Record& r) { return r.Payee == "Grocer"; });
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_EQ(now[0].Source->StartOffset, grocer.Source->StartOffset);
   }
 }
 
