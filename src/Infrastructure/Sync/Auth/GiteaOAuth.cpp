@@ -10,19 +10,8 @@ namespace {
 
 using oauth::EscapeDataString;
 
-bool HasAccessToken(const std::optional<GiteaTokenResponse>& response) {
-  return response && !response->AccessToken.value_or(QString()).isEmpty();
-}
-
-OAuthTokenResult ToResult(const GiteaTokenResponse& response) {
-  return OAuthTokenResult{response.AccessToken.value_or(QString()), response.ExpiresIn,
-                          response.RefreshToken};
-}
-
 std::optional<OAuthTokenResult> ReadGrant(QByteArrayView body) {
-  const std::optional<GiteaTokenResponse> answer = GiteaOAuthJsonContext::ReadTokenResponse(body);
-  if (!HasAccessToken(answer)) return std::nullopt;
-  return ToResult(*answer);
+  return oauth::GrantIn(GiteaOAuthJsonContext::ReadTokenResponse(body));
 }
 
 // Gitea and Forgejo are asked for a JSON answer.
