@@ -47,6 +47,32 @@ QCoro::Task<std::optional<OAuthTokenResult>> RefreshTokenAsync(TokenEndpoint end
                                                                QString refresh_token,
                                                                CancellationToken cancel);
 
+// The code exchange and the refresh of a forge that names its token endpoint in a static
+// `TokenExchange()`: the forge's OAuth class derives from this one.
+template <class Forge>
+class PkceTokenExchange {
+ public:
+  // Throws InvalidStateError with the server's answer when it refuses or grants no token.
+  static QCoro::Task<OAuthTokenResult> ExchangeCodeAsync(std::shared_ptr<IHttpClient> client,
+                                                         QString server, QString client_id,
+                                                         QString code, QString code_verifier,
+                                                         QString redirect_uri,
+                                                         CancellationToken cancel = {}) {
+    return oauth::ExchangeCodeAsync(Forge::TokenExchange(), std::move(client), std::move(server),
+                                    std::move(client_id), std::move(code), std::move(code_verifier),
+                                    std::move(redirect_uri), std::move(cancel));
+  }
+
+  // Nothing when the server refuses or grants no token.
+  static QCoro::Task<std::optional<OAuthTokenResult>> RefreshTokenAsync(
+      std::shared_ptr<IHttpClient> client, QString server, QString client_id, QString refresh_token,
+      CancellationToken cancel = {}) {
+    return oauth::RefreshTokenAsync(Forge::TokenExchange(), std::move(client), std::move(server),
+                                    std::move(client_id), std::move(refresh_token),
+                                    std::move(cancel));
+  }
+};
+
 // One answer of a device-flow poll: its "error" (empty once the user granted) and the grant it
 // holds.
 struct DevicePollAnswer {

@@ -24,11 +24,6 @@ std::optional<oauth::DevicePollAnswer> ReadPoll(QByteArrayView body) {
   return oauth::DevicePollAnswer{answer->Error.value_or(QString()), oauth::GrantIn(answer)};
 }
 
-oauth::TokenEndpoint TokenEndpoint() {
-  return oauth::TokenEndpoint{QStringLiteral("/oauth/token"), false, QStringLiteral("GitLab"),
-                              &ReadGrant};
-}
-
 // A 428 answer also means "not yet".
 oauth::DeviceEndpoint DeviceEndpoint() {
   return oauth::DeviceEndpoint{QStringLiteral("/oauth/authorize_device"),
@@ -42,6 +37,11 @@ oauth::DeviceEndpoint DeviceEndpoint() {
 
 }  // namespace
 
+oauth::TokenEndpoint GitLabOAuth::TokenExchange() {
+  return oauth::TokenEndpoint{QStringLiteral("/oauth/token"), false, QStringLiteral("GitLab"),
+                              &ReadGrant};
+}
+
 QString GitLabOAuth::BuildAuthorizeUrl(const QString& server, const QString& client_id,
                                        const QString& redirect_uri, const QString& code_challenge,
                                        const QString& state, const QString& scope) {
@@ -50,24 +50,6 @@ QString GitLabOAuth::BuildAuthorizeUrl(const QString& server, const QString& cli
          EscapeDataString(redirect_uri) + QStringLiteral("&response_type=code&scope=") +
          EscapeDataString(scope) + QStringLiteral("&code_challenge=") + code_challenge +
          QStringLiteral("&code_challenge_method=S256&state=") + EscapeDataString(state);
-}
-
-QCoro::Task<OAuthTokenResult> GitLabOAuth::ExchangeCodeAsync(std::shared_ptr<IHttpClient> client,
-                                                             QString server, QString client_id,
-                                                             QString code, QString code_verifier,
-                                                             QString redirect_uri,
-                                                             CancellationToken cancel) {
-  return oauth::ExchangeCodeAsync(TokenEndpoint(), std::move(client), std::move(server),
-                                  std::move(client_id), std::move(code), std::move(code_verifier),
-                                  std::move(redirect_uri), std::move(cancel));
-}
-
-QCoro::Task<std::optional<OAuthTokenResult>> GitLabOAuth::RefreshTokenAsync(
-    std::shared_ptr<IHttpClient> client, QString server, QString client_id, QString refresh_token,
-    CancellationToken cancel) {
-  return oauth::RefreshTokenAsync(TokenEndpoint(), std::move(client), std::move(server),
-                                  std::move(client_id), std::move(refresh_token),
-                                  std::move(cancel));
 }
 
 QCoro::Task<DeviceCodeInfo> GitLabOAuth::RequestDeviceCodeAsync(std::shared_ptr<IHttpClient> client,

@@ -26,15 +26,8 @@
 
 namespace quintavel {
 
-class IAccountRepo;
-class IBus;
-class ICurrencyFormatter;
 class IDialogService;
-class IFileSystem;
 class ImportReviewViewModel;
-class IRecordRepo;
-class IRulesRepo;
-class IJournalConfigService;
 
 // The kind of a chosen bank file (QFX files are Ofx).
 enum class BankFileType { Csv = 0, Ofx = 1 };

@@ -295,15 +295,11 @@ QCoro::Task<> HledgerImportViewModel::OpenReviewAsync(
 }
 
 QCoro::Task<> HledgerImportViewModel::ApplyReviewAsync(QString file_name) {
-  const QPointer<ImportReviewViewModel> review = review_.Review();
-  if (!review) co_return;
-  QCoro::Task<bool> write = WhileAlive(review->ApplyAsync());
-  const bool written = co_await std::move(write);
+  QCoro::Task<bool> apply = WhileAlive(HostedImportReview::ApplyAndAnnounceAsync(
+      this, review_.Review(), services_.Bus, QStringLiteral("Import from hledger: ") + file_name));
   // A failed write changed nothing: the review stays open with its error, the choices kept.
-  if (!written) co_return;
-  QCoro::Task<> announce = WhileAlive(HostedImportReview::AnnounceImportAsync(
-      this, services_.Bus, QStringLiteral("Import from hledger: ") + file_name));
-  co_await std::move(announce);
+  const bool applied = co_await std::move(apply);
+  if (!applied) co_return;
   CloseReview();
   DropMappingStep();
 }

@@ -22,15 +22,8 @@
 
 namespace quintavel {
 
-class IAccountRepo;
-class IBus;
-class ICurrencyFormatter;
 class IDialogService;
-class IFileSystem;
 class IHledgerImportService;
-class IRecordRepo;
-class IRulesRepo;
-class IJournalConfigService;
 
 // The import of an existing hledger journal into the open one, on one page in three stages: the
 // file choice, the account-mapping step (each asset and liability account of the hledger journal

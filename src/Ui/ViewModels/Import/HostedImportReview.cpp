@@ -35,6 +35,19 @@ void HostedImportReview::SetReview(ImportReviewViewModel* review) {
   page_.OnPropertyChanged(QStringLiteral("ReviewViewModel"));
 }
 
+QCoro::Task<bool> HostedImportReview::ApplyAndAnnounceAsync(QPointer<QObject> page,
+                                                            QPointer<ImportReviewViewModel> review,
+                                                            std::shared_ptr<IBus> bus,
+                                                            QString description) {
+  if (!review) co_return false;
+  QCoro::Task<bool> write = review->ApplyAsync();
+  const bool written = co_await std::move(write);
+  if (!written || !page) co_return false;
+  QCoro::Task<> announce = AnnounceImportAsync(page, std::move(bus), std::move(description));
+  co_await std::move(announce);
+  co_return static_cast<bool>(page);
+}
+
 QCoro::Task<> HostedImportReview::AnnounceImportAsync(QPointer<QObject> page,
                                                       std::shared_ptr<IBus> bus,
                                                       QString description) {

@@ -31,6 +31,12 @@ class HostedImportReview {
   void Close();
   void SetOpen(bool open);
 
+  // Writes the review's choices, then announces the import as AnnounceImportAsync does. False
+  // when nothing was written (the review stays open with its error and the user's choices) or
+  // `page` was destroyed meanwhile.
+  static QCoro::Task<bool> ApplyAndAnnounceAsync(QPointer<QObject> page,
+                                                 QPointer<ImportReviewViewModel> review,
+                                                 std::shared_ptr<IBus> bus, QString description);
   // After a review wrote its records: the journal changed (`description` names the change), and
   // the records are shown unless `page` was destroyed meanwhile. Nothing without a bus.
   static QCoro::Task<> AnnounceImportAsync(QPointer<QObject> page, std::shared_ptr<IBus> bus,

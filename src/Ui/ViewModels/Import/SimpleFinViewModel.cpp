@@ -111,20 +111,8 @@ QCoro::Task<> SimpleFinViewModel::LoadCoreAsync() {
       SetIsLoading(true);
       if (!IsNewJournalMode() && !date_defaults_applied_) {
         date_defaults_applied_ = true;
-        std::optional<QDate> earliest;
-        if (services_.Records) {
-          try {
-            QCoro::Task<std::optional<QDate>> read_earliest =
-                WhileAlive(services_.Records->GetEarliestDateAsync(LifetimeToken()));
-            earliest = co_await std::move(read_earliest);
-          } catch (const OperationCancelled&) {
-            throw;
-          } catch (...) {
-            earliest = std::nullopt;
-          }
-        }
-        const QDate today = QDate::currentDate();
-        ResetDateFilter(earliest, today);
+        QCoro::Task<> window = ResetDateFilterFromJournalAsync(services_.Records);
+        co_await std::move(window);
       }
     }
   } catch (...) {
@@ -519,15 +507,11 @@ QCoro::Task<> SimpleFinViewModel::ImportAfterFetchAsync(
 }
 
 QCoro::Task<> SimpleFinViewModel::ApplyReviewAsync(int selected_count) {
-  const QPointer<ImportReviewViewModel> review = review_.Review();
-  if (!review) co_return;
-  QCoro::Task<bool> write = WhileAlive(review->ApplyAsync());
-  const bool written = co_await std::move(write);
+  QCoro::Task<bool> apply = WhileAlive(HostedImportReview::ApplyAndAnnounceAsync(
+      this, review_.Review(), services_.Bus, QString::fromLatin1(kCommitMessage)));
   // Nothing was written: the review stays open with its error and the user's choices.
-  if (!written) co_return;
-  QCoro::Task<> announce = WhileAlive(HostedImportReview::AnnounceImportAsync(
-      this, services_.Bus, QString::fromLatin1(kCommitMessage)));
-  co_await std::move(announce);
+  const bool applied = co_await std::move(apply);
+  if (!applied) co_return;
   SetSuccessMessage(QStringLiteral("Reviewed and imported records from ") +
                     AccountCount(selected_count));
   CloseReview();

@@ -26,14 +26,7 @@
 
 namespace quintavel {
 
-class IAccountRepo;
-class IBus;
 class ICredentialStore;
-class ICurrencyFormatter;
-class IFileSystem;
-class IRecordRepo;
-class IRulesRepo;
-class IJournalConfigService;
 
 // The SimpleFIN page: a setup token is claimed once for an access URL, which lives only in the
 // secret store (and in this object's private memory, never in a property); the bridge's accounts
