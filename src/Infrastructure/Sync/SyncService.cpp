@@ -93,15 +93,24 @@ QCoro::Task<Result<>> SyncService::TestConnectionAsync(SyncConfig config,
                                                        CancellationToken cancel) {
   // As for a sync run: a credential typed into the address is kept in the secret store (the
   // remote never reads one from an address).
-  MovedCredential moved = co_await MoveAddressCredentialAsync(config, cancel);
-  if (moved.Failure) co_return *moved.Failure;
-  config = std::move(moved.Config);
-  const std::shared_ptr<ISyncRemote> remote = remote_factory_->Create(config);
-  Result<> initialized = co_await remote->InitializeAsync(config, cancel);
-  if (!initialized.IsOk()) co_return NoteRefusedHostKey(*remote, initialized.Error());
+  OpenedRemote opened = co_await OpenRemoteAsync(std::move(config), cancel);
+  if (opened.Failure) co_return *opened.Failure;
+  const std::shared_ptr<ISyncRemote> remote = opened.Remote;
   Result<> tested = co_await remote->TestConnectionAsync(cancel);
   if (!tested.IsOk()) co_return NoteRefusedHostKey(*remote, tested.Error());
   co_return tested;
+}
+
+QCoro::Task<SyncService::OpenedRemote> SyncService::OpenRemoteAsync(SyncConfig config,
+                                                                    CancellationToken cancel) {
+  MovedCredential moved = co_await MoveAddressCredentialAsync(config, cancel);
+  if (moved.Failure) co_return OpenedRemote{std::move(moved.Config), nullptr, moved.Failure};
+  config = std::move(moved.Config);
+  std::shared_ptr<ISyncRemote> remote = remote_factory_->Create(config);
+  Result<> initialized = co_await remote->InitializeAsync(config, cancel);
+  std::optional<Error> failure;
+  if (!initialized.IsOk()) failure = NoteRefusedHostKey(*remote, initialized.Error());
+  co_return OpenedRemote{std::move(config), std::move(remote), std::move(failure)};
 }
 
 Error SyncService::NoteRefusedHostKey(const ISyncRemote& remote, Error error) {

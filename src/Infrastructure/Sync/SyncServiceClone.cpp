@@ -102,12 +102,10 @@ QCoro::Task<Result<>> SyncService::CloneFromRemoteAsync(SyncConfig config, QStri
                     QStringLiteral("The folder for the clone must be empty: ") + folder};
   }
 
-  MovedCredential moved = co_await MoveAddressCredentialAsync(config, cancel);
-  if (moved.Failure) co_return *moved.Failure;
-  config = std::move(moved.Config);
-  const std::shared_ptr<ISyncRemote> remote = remote_factory_->Create(config);
-  Result<> initialized = co_await remote->InitializeAsync(config, cancel);
-  if (!initialized.IsOk()) co_return NoteRefusedHostKey(*remote, initialized.Error());
+  OpenedRemote opened = co_await OpenRemoteAsync(std::move(config), cancel);
+  if (opened.Failure) co_return *opened.Failure;
+  config = std::move(opened.Config);
+  const std::shared_ptr<ISyncRemote> remote = opened.Remote;
   Result<> ensured = co_await remote->EnsureRemoteExistsAsync(cancel);
   if (!ensured.IsOk()) co_return NoteRefusedHostKey(*remote, ensured.Error());
 
