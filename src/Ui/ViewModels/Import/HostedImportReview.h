@@ -37,8 +37,8 @@ class HostedImportReview {
   static QCoro::Task<bool> ApplyAndAnnounceAsync(QPointer<QObject> page,
                                                  QPointer<ImportReviewViewModel> review,
                                                  std::shared_ptr<IBus> bus, QString description);
-  // After a review wrote its records: the journal changed (`description` names the change), and
-  // the records are shown unless `page` was destroyed meanwhile. Nothing without a bus.
+  // After a review wrote its records: the journal changed (`description` is its commit message),
+  // and the records are shown unless `page` was destroyed meanwhile. Nothing without a bus.
   static QCoro::Task<> AnnounceImportAsync(QPointer<QObject> page, std::shared_ptr<IBus> bus,
                                            QString description);
 
