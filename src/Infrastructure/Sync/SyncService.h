@@ -144,6 +144,15 @@ class SyncService final : public ISyncService {
   };
   QCoro::Task<MovedCredential> MoveAddressCredentialAsync(SyncConfig config,
                                                           CancellationToken cancel);
+  // The remote of a configuration made and initialised, once a credential typed into its address
+  // is in the secret store; the configuration comes back without that credential, with the
+  // failure (a refused host key noted) when either step failed.
+  struct OpenedRemote {
+    SyncConfig Config;
+    std::shared_ptr<ISyncRemote> Remote;
+    std::optional<Error> Failure;
+  };
+  QCoro::Task<OpenedRemote> OpenRemoteAsync(SyncConfig config, CancellationToken cancel);
   // Stores `value` under `key` unless the store holds one there already.
   QCoro::Task<std::optional<Error>> KeepSecretAsync(QString key, QString value,
                                                     CancellationToken cancel);

@@ -7,6 +7,7 @@
 #include "Application/Contracts/IHttpClientFactory.h"
 #include "Application/ValueObjects/OAuthTokenResult.h"
 #include "Common/Tasks.h"
+#include "Infrastructure/Sync/Auth/ForgeTokenExchange.h"
 #include "Infrastructure/Sync/Auth/OAuthHttp.h"
 
 namespace quintavel {
@@ -15,23 +16,12 @@ namespace quintavel {
 // address of a browser sign-in with PKCE, the code exchange, the refresh, and the device flow.
 // Stateless; the caller owns the client and stores the tokens. `server` is the server's base
 // address (trailing "/" ignored).
-class GitLabOAuth {
+class GitLabOAuth : public oauth::PkceTokenExchange<GitLabOAuth> {
  public:
   static QString BuildAuthorizeUrl(const QString& server, const QString& client_id,
                                    const QString& redirect_uri, const QString& code_challenge,
                                    const QString& state, const QString& scope);
-
-  // Throws InvalidStateError with the server's answer when it refuses or grants no token.
-  static QCoro::Task<OAuthTokenResult> ExchangeCodeAsync(std::shared_ptr<IHttpClient> client,
-                                                         QString server, QString client_id,
-                                                         QString code, QString code_verifier,
-                                                         QString redirect_uri,
-                                                         CancellationToken cancel = {});
-
-  // Nothing when the server refuses or grants no token.
-  static QCoro::Task<std::optional<OAuthTokenResult>> RefreshTokenAsync(
-      std::shared_ptr<IHttpClient> client, QString server, QString client_id, QString refresh_token,
-      CancellationToken cancel = {});
+  static oauth::TokenEndpoint TokenExchange();
 
   static QCoro::Task<DeviceCodeInfo> RequestDeviceCodeAsync(std::shared_ptr<IHttpClient> client,
                                                             QString server, QString client_id,

@@ -10,28 +10,17 @@ namespace {
 
 using oauth::EscapeDataString;
 
-bool HasAccessToken(const std::optional<GiteaTokenResponse>& response) {
-  return response && !response->AccessToken.value_or(QString()).isEmpty();
-}
-
-OAuthTokenResult ToResult(const GiteaTokenResponse& response) {
-  return OAuthTokenResult{response.AccessToken.value_or(QString()), response.ExpiresIn,
-                          response.RefreshToken};
-}
-
 std::optional<OAuthTokenResult> ReadGrant(QByteArrayView body) {
-  const std::optional<GiteaTokenResponse> answer = GiteaOAuthJsonContext::ReadTokenResponse(body);
-  if (!HasAccessToken(answer)) return std::nullopt;
-  return ToResult(*answer);
-}
-
-// Gitea and Forgejo are asked for a JSON answer.
-oauth::TokenEndpoint TokenEndpoint() {
-  return oauth::TokenEndpoint{QStringLiteral("/login/oauth/access_token"), true,
-                              QStringLiteral("Gitea/Forgejo"), &ReadGrant};
+  return oauth::GrantIn(GiteaOAuthJsonContext::ReadTokenResponse(body));
 }
 
 }  // namespace
+
+// Gitea and Forgejo are asked for a JSON answer.
+oauth::TokenEndpoint GiteaOAuth::TokenExchange() {
+  return oauth::TokenEndpoint{QStringLiteral("/login/oauth/access_token"), true,
+                              QStringLiteral("Gitea/Forgejo"), &ReadGrant};
+}
 
 QString GiteaOAuth::BuildAuthorizeUrl(const QString& server, const QString& client_id,
                                       const QString& redirect_uri, const QString& code_challenge,
@@ -41,24 +30,6 @@ QString GiteaOAuth::BuildAuthorizeUrl(const QString& server, const QString& clie
          EscapeDataString(redirect_uri) + QStringLiteral("&response_type=code&code_challenge=") +
          code_challenge + QStringLiteral("&code_challenge_method=S256&state=") +
          EscapeDataString(state);
-}
-
-QCoro::Task<OAuthTokenResult> GiteaOAuth::ExchangeCodeAsync(std::shared_ptr<IHttpClient> client,
-                                                            QString server, QString client_id,
-                                                            QString code, QString code_verifier,
-                                                            QString redirect_uri,
-                                                            CancellationToken cancel) {
-  return oauth::ExchangeCodeAsync(TokenEndpoint(), std::move(client), std::move(server),
-                                  std::move(client_id), std::move(code), std::move(code_verifier),
-                                  std::move(redirect_uri), std::move(cancel));
-}
-
-QCoro::Task<std::optional<OAuthTokenResult>> GiteaOAuth::RefreshTokenAsync(
-    std::shared_ptr<IHttpClient> client, QString server, QString client_id, QString refresh_token,
-    CancellationToken cancel) {
-  return oauth::RefreshTokenAsync(TokenEndpoint(), std::move(client), std::move(server),
-                                  std::move(client_id), std::move(refresh_token),
-                                  std::move(cancel));
 }
 
 }  // namespace quintavel

@@ -17,8 +17,8 @@ Error Failed(const ErrorCode& code, int status) {
 
 }  // namespace
 
-QCoro::Task<Result<>> ContentsApiForgeRemote::CreateRepoWithAsync(ErrorCode code,
-                                                                  CancellationToken cancel) {
+QCoro::Task<Result<>> ContentsApiForgeRemote::CreateRepoAsync(CancellationToken cancel) {
+  const ErrorCode code = Codes().CreateRepo;
   const Result<HttpResponse> probed = co_await ProbeAsync(cancel);
   if (!probed.IsOk()) co_return Error{code, probed.Error().Message};
   if (probed.Value().IsSuccess()) co_return Result<>();
@@ -43,8 +43,9 @@ QCoro::Task<Result<>> ContentsApiForgeRemote::CreateRepoWithAsync(ErrorCode code
       code, QStringLiteral("Failed to create repo: ") + HttpStatusName(created.Value().StatusCode)};
 }
 
-QCoro::Task<Result<std::vector<SyncFileInfo>>> ContentsApiForgeRemote::ListTreeAsync(
-    QString path, ErrorCode code, CancellationToken cancel) {
+QCoro::Task<Result<std::vector<SyncFileInfo>>> ContentsApiForgeRemote::GetTreeAsync(
+    QString path, CancellationToken cancel) {
+  const ErrorCode code = Codes().ListFiles;
   std::vector<SyncFileInfo> files;
   try {
     const Result<> listed = co_await ListFolderAsync(path, files, code, 0, cancel);
@@ -105,9 +106,38 @@ QCoro::Task<std::optional<QString>> ContentsApiForgeRemote::LookupShaAsync(
   co_return content->Sha;
 }
 
-QCoro::Task<Result<>> ContentsApiForgeRemote::DeleteWithAsync(QString path, QString sha,
-                                                              ErrorCode code,
+QCoro::Task<Result<std::shared_ptr<QIODevice>>> ContentsApiForgeRemote::GetFileContentAsync(
+    QString path, CancellationToken cancel) {
+  HttpRequest request = RawFileRequest(path);
+  const Result<HttpResponse> answered =
+      co_await SendForSuccessAsync(std::move(request), Codes().Download, cancel);
+  if (!answered.IsOk()) co_return answered.Error();
+  co_return ToStream(answered.Value().Body);
+}
+
+QCoro::Task<Result<>> ContentsApiForgeRemote::PutFileContentAsync(
+    QString path, std::shared_ptr<QIODevice> content, std::optional<QString> sha,
+    CancellationToken cancel) {
+  const ErrorCode code = Codes().Upload;
+  try {
+    const QString base64 = QString::fromLatin1(ReadAll(content).toBase64());
+    if (!sha) sha = co_await LookupShaAsync(path, cancel);
+    const QByteArray method = WriteMethod(sha.has_value());
+    HttpRequest request = JsonRequest(method, ContentsUrl(path),
+                                      ForgeJsonContext::Write(ForgeCreateFileRequest{
+                                          QStringLiteral("Sync update"), base64, sha}));
+    const Result<HttpResponse> answered =
+        co_await SendForSuccessAsync(std::move(request), code, cancel);
+    if (!answered.IsOk()) co_return answered.Error();
+    co_return Result<>();
+  } catch (const std::exception& exception) {
+    co_return Error::FromException(exception, code);
+  }
+}
+
+QCoro::Task<Result<>> ContentsApiForgeRemote::DeleteFileAsync(QString path, QString sha,
                                                               CancellationToken cancel) {
+  const ErrorCode code = Codes().Delete;
   try {
     if (sha.isEmpty()) {
       const std::optional<QString> found = co_await LookupShaAsync(path, cancel);

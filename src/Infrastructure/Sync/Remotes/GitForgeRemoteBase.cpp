@@ -234,9 +234,12 @@ QCoro::Task<Result<>> GitForgeRemoteBase::InitializeClonedRepoAsync(
   co_return Result<>();
 }
 
-QCoro::Task<bool> GitForgeRemoteBase::RefreshOAuthTokenAsync(QString id, QString client_id,
-                                                             RefreshGrant grant,
-                                                             CancellationToken cancel) {
+QCoro::Task<bool> GitForgeRemoteBase::TryRefreshOAuthTokenAsync(SyncConfig config,
+                                                                CancellationToken cancel) {
+  const std::optional<QString> forge_client_id = RefreshClientId(config);
+  const QString id = config.Id();
+  if (!forge_client_id || id.isEmpty()) co_return false;
+  const QString client_id = *forge_client_id;
   const QString refresh_key = SyncCredentialKeys::OAuthRefreshToken(id);
   const std::optional<QString> refresh_token =
       co_await secrets_->GetSecretAsync(refresh_key, cancel);
@@ -250,7 +253,7 @@ QCoro::Task<bool> GitForgeRemoteBase::RefreshOAuthTokenAsync(QString id, QString
     return client;
   }();
   const std::optional<OAuthTokenResult> result =
-      co_await grant(sign_in_client, client_id, *refresh_token, cancel);
+      co_await RefreshGrantAsync(sign_in_client, client_id, *refresh_token, cancel);
   if (!result) co_return false;
 
   const QString access_key = SyncCredentialKeys::OAuthAccessToken(id);

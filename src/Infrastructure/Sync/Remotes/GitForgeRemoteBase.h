@@ -74,14 +74,15 @@ class GitForgeRemoteBase : public ISyncRemote {
     QByteArray Scheme;
     QByteArray Parameter;
   };
-  using RefreshGrant = std::function<QCoro::Task<std::optional<OAuthTokenResult>>(
-      std::shared_ptr<IHttpClient> client, QString client_id, QString refresh_token,
-      CancellationToken cancel)>;
 
   virtual std::optional<AuthHeader> GetAuthHeader() const = 0;
-  // True when new tokens were stored.
-  virtual QCoro::Task<bool> TryRefreshOAuthTokenAsync(SyncConfig config,
-                                                      CancellationToken cancel) = 0;
+  // The client id a refresh of `config`'s OAuth token goes with; nothing when the configuration
+  // is not this forge's.
+  virtual std::optional<QString> RefreshClientId(const SyncConfig& config) const = 0;
+  // The forge's refresh exchange, sent with `client`.
+  virtual QCoro::Task<std::optional<OAuthTokenResult>> RefreshGrantAsync(
+      std::shared_ptr<IHttpClient> client, QString client_id, QString refresh_token,
+      CancellationToken cancel) const = 0;
   virtual QCoro::Task<Result<>> CreateRepoAsync(CancellationToken cancel) = 0;
   virtual QCoro::Task<Result<std::vector<SyncFileInfo>>> GetTreeAsync(QString path,
                                                                       CancellationToken cancel) = 0;
@@ -114,11 +115,6 @@ class GitForgeRemoteBase : public ISyncRemote {
   // only credentials.
   QCoro::Task<Result<HttpResponse>> ProbeAsync(CancellationToken cancel);
 
-  // The common refresh: reads the refresh token of `id`, calls `grant` with the sign-in client
-  // (never the proxy) and stores the new tokens and expiry. False when nothing was stored.
-  QCoro::Task<bool> RefreshOAuthTokenAsync(QString id, QString client_id, RefreshGrant grant,
-                                           CancellationToken cancel);
-
   // `path` with every leading "/" removed, each segment percent-encoded.
   static QString EncodePath(const QString& path);
   static QString TrimEndSlashes(QString text);
@@ -134,6 +130,10 @@ class GitForgeRemoteBase : public ISyncRemote {
   QString repository_path_;
 
  private:
+  // Reads the refresh token of the remote's id, runs the forge's refresh with the sign-in client
+  // (never the proxy) and stores the new tokens and expiry. False when nothing was stored.
+  QCoro::Task<bool> TryRefreshOAuthTokenAsync(SyncConfig config, CancellationToken cancel);
+
   std::shared_ptr<IHttpClientFactory> http_;
   std::shared_ptr<ICredentialStore> secrets_;
   std::shared_ptr<ConfigService> config_service_;

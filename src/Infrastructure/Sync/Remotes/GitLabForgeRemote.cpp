@@ -70,20 +70,17 @@ QString GitLabForgeRemote::FileAddress(const QString& path) const {
   return ProjectApi() + QStringLiteral("/repository/files/") + Escape(TrimLeadingSlashes(path));
 }
 
-QCoro::Task<bool> GitLabForgeRemote::TryRefreshOAuthTokenAsync(SyncConfig config,
-                                                               CancellationToken cancel) {
+std::optional<QString> GitLabForgeRemote::RefreshClientId(const SyncConfig& config) const {
   const auto* gitlab = config.As<GitLabSyncConfig>();
-  if (!gitlab || gitlab->Id.isEmpty()) co_return false;
-  const QString client_id = gitlab->OAuthClientId.value_or(Settings().GitLabClientId);
-  const QString server = Server();
-  RefreshGrant grant = [server](std::shared_ptr<IHttpClient> client, QString id, QString token,
-                                CancellationToken token_cancel) {
-    return GitLabOAuth::RefreshTokenAsync(std::move(client), server, std::move(id),
-                                          std::move(token), std::move(token_cancel));
-  };
-  const bool refreshed =
-      co_await RefreshOAuthTokenAsync(gitlab->Id, client_id, std::move(grant), cancel);
-  co_return refreshed;
+  if (!gitlab) return std::nullopt;
+  return gitlab->OAuthClientId.value_or(Settings().GitLabClientId);
+}
+
+QCoro::Task<std::optional<OAuthTokenResult>> GitLabForgeRemote::RefreshGrantAsync(
+    std::shared_ptr<IHttpClient> client, QString client_id, QString refresh_token,
+    CancellationToken cancel) const {
+  return GitLabOAuth::RefreshTokenAsync(std::move(client), Server(), std::move(client_id),
+                                        std::move(refresh_token), std::move(cancel));
 }
 
 QCoro::Task<Result<>> GitLabForgeRemote::CreateRepoAsync(CancellationToken cancel) {

@@ -22,7 +22,10 @@ class GitLabForgeRemote final : public GitForgeRemoteBase {
 
  protected:
   std::optional<AuthHeader> GetAuthHeader() const override;
-  QCoro::Task<bool> TryRefreshOAuthTokenAsync(SyncConfig config, CancellationToken cancel) override;
+  std::optional<QString> RefreshClientId(const SyncConfig& config) const override;
+  QCoro::Task<std::optional<OAuthTokenResult>> RefreshGrantAsync(
+      std::shared_ptr<IHttpClient> client, QString client_id, QString refresh_token,
+      CancellationToken cancel) const override;
   QCoro::Task<Result<>> CreateRepoAsync(CancellationToken cancel) override;
   QCoro::Task<Result<std::vector<SyncFileInfo>>> GetTreeAsync(QString path,
                                                               CancellationToken cancel) override;

@@ -19,18 +19,14 @@ class GiteaForgeRemote final : public ContentsApiForgeRemote {
 
  protected:
   std::optional<AuthHeader> GetAuthHeader() const override;
-  QCoro::Task<bool> TryRefreshOAuthTokenAsync(SyncConfig config, CancellationToken cancel) override;
-  QCoro::Task<Result<>> CreateRepoAsync(CancellationToken cancel) override;
-  QCoro::Task<Result<std::vector<SyncFileInfo>>> GetTreeAsync(QString path,
-                                                              CancellationToken cancel) override;
-  QCoro::Task<Result<std::shared_ptr<QIODevice>>> GetFileContentAsync(
-      QString path, CancellationToken cancel) override;
-  QCoro::Task<Result<>> PutFileContentAsync(QString path, std::shared_ptr<QIODevice> content,
-                                            std::optional<QString> sha,
-                                            CancellationToken cancel) override;
-  QCoro::Task<Result<>> DeleteFileAsync(QString path, QString sha,
-                                        CancellationToken cancel) override;
+  std::optional<QString> RefreshClientId(const SyncConfig& config) const override;
+  QCoro::Task<std::optional<OAuthTokenResult>> RefreshGrantAsync(
+      std::shared_ptr<IHttpClient> client, QString client_id, QString refresh_token,
+      CancellationToken cancel) const override;
 
+  OperationCodes Codes() const override;
+  HttpRequest RawFileRequest(const QString& path) const override;
+  QByteArray WriteMethod(bool replaces) const override;
   QUrl ContentsUrl(const QString& path) const override;
   QUrl ApiUrl(const QString& path) const override;
 

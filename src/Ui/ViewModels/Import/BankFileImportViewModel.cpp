@@ -15,9 +15,6 @@
 #include "Application/Contracts/IRulesRepo.h"
 #include "Application/Services/BankFileRecords.h"
 #include "Application/Services/BankRecordJsonWriter.h"
-#include "Common/Bus/Commands.h"
-#include "Common/Bus/Events.h"
-#include "Common/Bus/IBus.h"
 #include "Common/OffThread.h"
 #include "Domain/ImportReview/AccountReviewData.h"
 #include "Ui/ViewModels/ImportReview/ImportReviewViewModel.h"
@@ -543,8 +540,6 @@ QCoro::Task<> BankFileImportViewModel::OpenReviewAsync(std::vector<BankRecord> r
   std::vector<AccountReviewData> accounts;
   accounts.push_back(std::move(data));
   auto* review = new ImportReviewViewModel(std::move(accounts), services_, this);
-  connect(review, &ImportReviewViewModel::CloseRequested, this,
-          [this](QObject*) { CloseReview(); });
   review->SetApplyCallback([this]() -> QCoro::Task<> { return ApplyForReviewAsync(); });
   review->SetBackCallback([this] { CloseReview(); });
   // The file's own text is saved as what it is; the rows written as JSON as JSON.
@@ -565,8 +560,7 @@ QCoro::Task<> BankFileImportViewModel::OpenReviewAsync(std::vector<BankRecord> r
   }
   review_source_ = source_name;
   review_file_name_ = file_name;
-  SetReview(review);
-  SetIsReviewOpen(true);
+  review_.Show(review);
   QCoro::Task<> rules = WhileAlive(review->LoadApplyRulesSettingAsync());
   co_await std::move(rules);
 }
@@ -577,7 +571,7 @@ QCoro::Task<> BankFileImportViewModel::ApplyForReviewAsync() {
 }
 
 QCoro::Task<bool> BankFileImportViewModel::ApplyAsync() {
-  const QPointer<ImportReviewViewModel> review = review_view_model_;
+  const QPointer<ImportReviewViewModel> review = review_.Review();
   if (!review) co_return false;
   QCoro::Task<bool> write = WhileAlive(review->ApplyAsync());
   const bool written = co_await std::move(write);
@@ -589,28 +583,13 @@ QCoro::Task<bool> BankFileImportViewModel::ApplyAsync() {
         WhileAlive(services_.Config->SaveBankFileImportProfileAsync(profile, LifetimeToken()));
     co_await std::move(save);
   }
-  if (services_.Bus) {
-    const JournalChangedEvent changed(QStringLiteral("Import from ") + review_source_ +
-                                      QStringLiteral(": ") + review_file_name_);
-    QCoro::Task<> publish = WhileAlive(services_.Bus->PublishCore(changed));
-    co_await std::move(publish);
-    const NavigateToRecordsAfterImport show_records;
-    QCoro::Task<> send = WhileAlive(services_.Bus->SendAsync(show_records));
-    co_await std::move(send);
-  }
+  QCoro::Task<> announce = WhileAlive(HostedImportReview::AnnounceImportAsync(
+      this, services_.Bus,
+      QStringLiteral("Import from ") + review_source_ + QStringLiteral(": ") + review_file_name_));
+  co_await std::move(announce);
   CloseReview();
   Reset();
   co_return true;
-}
-
-void BankFileImportViewModel::CloseReview() {
-  ImportReviewViewModel* review = review_view_model_;
-  // The page lets go of the review before it is taken away.
-  SetIsReviewOpen(false);
-  SetReview(nullptr);
-  // The review may be inside one of its own commands (its apply ends here): it goes once that
-  // has returned.
-  if (review) review->deleteLater();
 }
 
 void BankFileImportViewModel::Reset() {
@@ -770,15 +749,6 @@ void BankFileImportViewModel::SetOfxAccountInfo(std::optional<quintavel::OfxAcco
 }
 void BankFileImportViewModel::SetTotalRowCount(int count) {
   SetProperty(total_row_count_, count, QStringLiteral("TotalRowCount"));
-}
-void BankFileImportViewModel::SetReview(ImportReviewViewModel* review) {
-  if (review_view_model_ == review) return;
-  OnPropertyChanging(QStringLiteral("ReviewViewModel"));
-  review_view_model_ = review;
-  OnPropertyChanged(QStringLiteral("ReviewViewModel"));
-}
-void BankFileImportViewModel::SetIsReviewOpen(bool open) {
-  SetProperty(is_review_open_, open, QStringLiteral("IsReviewOpen"));
 }
 void BankFileImportViewModel::SetDroppedRows(std::vector<UnreadBankRow> rows) {
   SetProperty(dropped_rows_, std::move(rows), QStringLiteral("DroppedRowCount"));

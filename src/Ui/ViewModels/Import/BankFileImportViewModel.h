@@ -19,21 +19,15 @@
 #include "Domain/Entities/Account.h"
 #include "Domain/Entities/BankRecord.h"
 #include "Domain/ImportReview/UnreadBankRow.h"
+#include "Ui/ViewModels/Import/HostedImportReview.h"
 #include "Ui/ViewModels/ImportReview/ImportReviewServices.h"
 #include "Ui/ViewModels/ImportReview/ImportReviewViewModel.h"
 #include "Ui/ViewModels/ViewModelBase.h"
 
 namespace quintavel {
 
-class IAccountRepo;
-class IBus;
-class ICurrencyFormatter;
 class IDialogService;
-class IFileSystem;
 class ImportReviewViewModel;
-class IRecordRepo;
-class IRulesRepo;
-class IJournalConfigService;
 
 // The kind of a chosen bank file (QFX files are Ofx).
 enum class BankFileType { Csv = 0, Ofx = 1 };
@@ -136,7 +130,7 @@ class BankFileImportViewModel : public quintavel::ViewModelBase {
   BankFileImportProfile BuildCurrentProfile() const;
   // The review's apply: true when the import was written (and the wizard moved on).
   QCoro::Task<bool> ApplyAsync();
-  void CloseReview();
+  void CloseReview() { review_.Close(); }
   void Reset();
 
   // --- state ---
@@ -185,8 +179,8 @@ class BankFileImportViewModel : public quintavel::ViewModelBase {
   void SetDelimiter(QChar delimiter);
   int SelectedDelimiterIndex() const;
   void SetSelectedDelimiterIndex(int index);
-  bool IsReviewOpen() const { return is_review_open_; }
-  ImportReviewViewModel* ReviewViewModel() const { return review_view_model_; }
+  bool IsReviewOpen() const { return review_.IsOpen(); }
+  ImportReviewViewModel* ReviewViewModel() const { return review_.Review(); }
   bool HasAccount() const { return !default_account_.trimmed().isEmpty(); }
   bool IsNewJournalMode() const { return static_cast<bool>(new_journal_handler_); }
   bool IsMappingValid() const;
@@ -253,8 +247,6 @@ class BankFileImportViewModel : public quintavel::ViewModelBase {
   void SetErrorMessage(std::optional<QString> message);
   void SetOfxAccountInfo(std::optional<quintavel::OfxAccountInfo> info);
   void SetTotalRowCount(int count);
-  void SetReview(ImportReviewViewModel* review);
-  void SetIsReviewOpen(bool open);
   void SetDroppedRows(std::vector<UnreadBankRow> rows);
   void SetColumn(int& field, int index, const QString& name, bool announces_can_go_next);
   QString FileName() const;
@@ -293,8 +285,7 @@ class BankFileImportViewModel : public quintavel::ViewModelBase {
   QString default_account_;
   QString date_format_ = QStringLiteral("yyyy-MM-dd");
   QChar delimiter_ = u',';
-  bool is_review_open_ = false;
-  QPointer<ImportReviewViewModel> review_view_model_;
+  HostedImportReview review_{*this};
   NewJournalHandlerType new_journal_handler_;
   std::vector<Account> account_cache_;
   std::vector<UnreadBankRow> dropped_rows_;

@@ -17,7 +17,6 @@
 #include "Application/Contracts/IRulesRepo.h"
 #include "Application/Services/HledgerRulesImporter.h"
 #include "Application/Services/ImportRecordBuilder.h"
-#include "Common/Bus/Commands.h"
 #include "Common/Bus/Events.h"
 #include "Common/Bus/IBus.h"
 #include "Common/OffThread.h"
@@ -65,7 +64,7 @@ AsyncCommand* HledgerImportViewModel::SelectRulesFileCommand() {
 }
 
 void HledgerImportViewModel::Reset() {
-  SetIsReviewOpen(false);
+  review_.SetOpen(false);
   SetIsMappingStepOpen(false);
   SetIsLoading(false);
   SetErrorMessage(std::nullopt);
@@ -277,8 +276,6 @@ QCoro::Task<> HledgerImportViewModel::OpenReviewAsync(
   const int account_count = static_cast<int>(data.size());
 
   auto* review = new ImportReviewViewModel(std::move(data), services_, this);
-  connect(review, &ImportReviewViewModel::CloseRequested, this,
-          [this](QObject*) { CloseReview(); });
   const QString file_name = file.fileName();
   review->SetApplyCallback(
       [this, file_name]() -> QCoro::Task<> { return ApplyReviewAsync(file_name); });
@@ -292,38 +289,19 @@ QCoro::Task<> HledgerImportViewModel::OpenReviewAsync(
                             QString::number(account_count) + QStringLiteral("\nTransactions: ") +
                             QString::number(row_count)});
   CloseReview();
-  SetReview(review);
-  SetIsReviewOpen(true);
+  review_.Show(review);
   QCoro::Task<> rules = WhileAlive(review->LoadApplyRulesSettingAsync());
   co_await std::move(rules);
 }
 
 QCoro::Task<> HledgerImportViewModel::ApplyReviewAsync(QString file_name) {
-  const QPointer<ImportReviewViewModel> review = review_;
-  if (!review) co_return;
-  QCoro::Task<bool> write = WhileAlive(review->ApplyAsync());
-  const bool written = co_await std::move(write);
+  QCoro::Task<bool> apply = WhileAlive(HostedImportReview::ApplyAndAnnounceAsync(
+      this, review_.Review(), services_.Bus, QStringLiteral("Import from hledger: ") + file_name));
   // A failed write changed nothing: the review stays open with its error, the choices kept.
-  if (!written) co_return;
-  if (services_.Bus) {
-    const JournalChangedEvent changed(QStringLiteral("Import from hledger: ") + file_name);
-    QCoro::Task<> publish = WhileAlive(services_.Bus->PublishCore(changed));
-    co_await std::move(publish);
-    const NavigateToRecordsAfterImport show_records;
-    QCoro::Task<> send = WhileAlive(services_.Bus->SendAsync(show_records));
-    co_await std::move(send);
-  }
+  const bool applied = co_await std::move(apply);
+  if (!applied) co_return;
   CloseReview();
   DropMappingStep();
-}
-
-void HledgerImportViewModel::CloseReview() {
-  ImportReviewViewModel* review = review_;
-  // The page lets go of the review before it goes.
-  SetIsReviewOpen(false);
-  SetReview(nullptr);
-  // It may be inside one of its own commands (its apply ends here): it goes once that returned.
-  if (review) review->deleteLater();
 }
 
 void HledgerImportViewModel::DropMappingStep() {
@@ -450,15 +428,6 @@ void HledgerImportViewModel::SetMappingStep(AccountMappingStepViewModel* step) {
   OnPropertyChanging(QStringLiteral("MappingStepViewModel"));
   mapping_step_ = step;
   OnPropertyChanged(QStringLiteral("MappingStepViewModel"));
-}
-void HledgerImportViewModel::SetIsReviewOpen(bool open) {
-  SetProperty(is_review_open_, open, QStringLiteral("IsReviewOpen"));
-}
-void HledgerImportViewModel::SetReview(ImportReviewViewModel* review) {
-  if (review_ == review) return;
-  OnPropertyChanging(QStringLiteral("ReviewViewModel"));
-  review_ = review;
-  OnPropertyChanged(QStringLiteral("ReviewViewModel"));
 }
 void HledgerImportViewModel::SetIsLoading(bool loading) {
   SetProperty(is_loading_, loading, QStringLiteral("IsLoading"));

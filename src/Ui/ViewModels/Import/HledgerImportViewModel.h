@@ -15,21 +15,15 @@
 #include "Domain/ImportReview/AccountReviewData.h"
 #include "Ui/ViewModels/Import/AccountMappingStepViewModel.h"
 #include "Ui/ViewModels/Import/DiscoveredAccount.h"
+#include "Ui/ViewModels/Import/HostedImportReview.h"
 #include "Ui/ViewModels/ImportReview/ImportReviewServices.h"
 #include "Ui/ViewModels/ImportReview/ImportReviewViewModel.h"
 #include "Ui/ViewModels/ViewModelBase.h"
 
 namespace quintavel {
 
-class IAccountRepo;
-class IBus;
-class ICurrencyFormatter;
 class IDialogService;
-class IFileSystem;
 class IHledgerImportService;
-class IRecordRepo;
-class IRulesRepo;
-class IJournalConfigService;
 
 // The import of an existing hledger journal into the open one, on one page in three stages: the
 // file choice, the account-mapping step (each asset and liability account of the hledger journal
@@ -93,8 +87,8 @@ class HledgerImportViewModel : public quintavel::ViewModelBase {
 
   bool IsMappingStepOpen() const { return is_mapping_step_open_; }
   AccountMappingStepViewModel* MappingStepViewModel() const { return mapping_step_; }
-  bool IsReviewOpen() const { return is_review_open_; }
-  ImportReviewViewModel* ReviewViewModel() const { return review_; }
+  bool IsReviewOpen() const { return review_.IsOpen(); }
+  ImportReviewViewModel* ReviewViewModel() const { return review_.Review(); }
   bool IsLoading() const { return is_loading_; }
   const std::optional<QString>& ErrorMessage() const { return error_message_; }
   QString ErrorMessageText() const { return error_message_.value_or(QString()); }
@@ -121,12 +115,10 @@ class HledgerImportViewModel : public quintavel::ViewModelBase {
  private:
   QCoro::Task<QStringList> TargetNamesAsync();
   QCoro::Task<> ApplyReviewAsync(QString file_name);
-  void CloseReview();
+  void CloseReview() { review_.Close(); }
   void DropMappingStep();
   void SetIsMappingStepOpen(bool open);
   void SetMappingStep(AccountMappingStepViewModel* step);
-  void SetIsReviewOpen(bool open);
-  void SetReview(ImportReviewViewModel* review);
   void SetIsLoading(bool loading);
   void SetErrorMessage(std::optional<QString> message);
   void SetImportedRulesCount(int count);
@@ -138,8 +130,7 @@ class HledgerImportViewModel : public quintavel::ViewModelBase {
 
   bool is_mapping_step_open_ = false;
   QPointer<AccountMappingStepViewModel> mapping_step_;
-  bool is_review_open_ = false;
-  QPointer<ImportReviewViewModel> review_;
+  HostedImportReview review_{*this};
   bool is_loading_ = false;
   std::optional<QString> error_message_;
   int imported_rules_count_ = 0;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "Application/Contracts/IRecordRepo.h"
 #include "Ui/ViewModels/Import/ImportDateFilterDefaults.h"
 
 namespace quintavel {
@@ -53,6 +54,24 @@ void ImportDateFilterViewModel::ResetDateFilter(std::optional<QDate> earliest_re
   SetIgnoreBeforeEnabled(true);
   SetIgnoreAfterDate(today);
   SetIgnoreAfterEnabled(true);
+}
+
+QCoro::Task<> ImportDateFilterViewModel::ResetDateFilterFromJournalAsync(
+    std::shared_ptr<IRecordRepo> records) {
+  std::optional<QDate> earliest;
+  if (records) {
+    try {
+      QCoro::Task<std::optional<QDate>> read_earliest =
+          WhileAlive(records->GetEarliestDateAsync(LifetimeToken()));
+      earliest = co_await std::move(read_earliest);
+    } catch (const OperationCancelled&) {
+      throw;
+    } catch (...) {
+      earliest = std::nullopt;
+    }
+  }
+  const QDate today = QDate::currentDate();
+  ResetDateFilter(earliest, today);
 }
 
 }  // namespace quintavel

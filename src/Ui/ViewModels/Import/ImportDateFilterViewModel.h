@@ -1,14 +1,18 @@
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
+#include <qcoro/qcorotask.h>
 
 #include <QDate>
 #include <QString>
+#include <memory>
 #include <optional>
 
 #include "Ui/ViewModels/ViewModelBase.h"
 
 namespace quintavel {
+
+class IRecordRepo;
 
 // What the import screens that fetch rows for a date window share (SimpleFIN, the YNAB web API,
 // the companion tool's bank screen): "Ignore before" and "Ignore after", each a check box and a
@@ -57,6 +61,9 @@ class ImportDateFilterViewModel : public quintavel::ViewModelBase {
   // The window a screen opens with: both bounds ticked, from
   // ImportDateFilterDefaults::ComputeIgnoreBeforeDate to today.
   void ResetDateFilter(std::optional<QDate> earliest_record, QDate today);
+  // The same window from the journal's earliest record to today; a journal that cannot tell its
+  // earliest record (or none) counts as empty.
+  QCoro::Task<> ResetDateFilterFromJournalAsync(std::shared_ptr<IRecordRepo> records);
 
  private:
   bool ignore_before_enabled_ = false;

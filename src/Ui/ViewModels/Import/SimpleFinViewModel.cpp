@@ -11,9 +11,6 @@
 #include "Application/Contracts/IJournalConfigService.h"
 #include "Application/Contracts/IRecordRepo.h"
 #include "Application/Services/BankRecordJsonWriter.h"
-#include "Common/Bus/Commands.h"
-#include "Common/Bus/Events.h"
-#include "Common/Bus/IBus.h"
 #include "Domain/ImportReview/AccountReviewData.h"
 #include "Domain/ImportReview/ImportReconciler.h"
 
@@ -114,20 +111,8 @@ QCoro::Task<> SimpleFinViewModel::LoadCoreAsync() {
       SetIsLoading(true);
       if (!IsNewJournalMode() && !date_defaults_applied_) {
         date_defaults_applied_ = true;
-        std::optional<QDate> earliest;
-        if (services_.Records) {
-          try {
-            QCoro::Task<std::optional<QDate>> read_earliest =
-                WhileAlive(services_.Records->GetEarliestDateAsync(LifetimeToken()));
-            earliest = co_await std::move(read_earliest);
-          } catch (const OperationCancelled&) {
-            throw;
-          } catch (...) {
-            earliest = std::nullopt;
-          }
-        }
-        const QDate today = QDate::currentDate();
-        ResetDateFilter(earliest, today);
+        QCoro::Task<> window = ResetDateFilterFromJournalAsync(services_.Records);
+        co_await std::move(window);
       }
     }
   } catch (...) {
@@ -511,45 +496,25 @@ QCoro::Task<> SimpleFinViewModel::ImportAfterFetchAsync(
     co_return;
   }
   auto* review = new ImportReviewViewModel(std::move(data), services_, this);
-  connect(review, &ImportReviewViewModel::CloseRequested, this,
-          [this](QObject*) { CloseReview(); });
   review->SetBackCallback([this] { CloseReview(); });
   review->SetApplyCallback(
       [this, selected_count]() -> QCoro::Task<> { return ApplyReviewAsync(selected_count); });
   for (RawDataTab& tab : tabs) review->AddRawDataTab(std::move(tab));
   CloseReview();
-  SetReview(review);
-  SetIsReviewOpen(true);
+  review_.Show(review);
   QCoro::Task<> rules = WhileAlive(review->LoadApplyRulesSettingAsync());
   co_await std::move(rules);
 }
 
 QCoro::Task<> SimpleFinViewModel::ApplyReviewAsync(int selected_count) {
-  const QPointer<ImportReviewViewModel> review = review_;
-  if (!review) co_return;
-  QCoro::Task<bool> write = WhileAlive(review->ApplyAsync());
-  const bool written = co_await std::move(write);
+  QCoro::Task<bool> apply = WhileAlive(HostedImportReview::ApplyAndAnnounceAsync(
+      this, review_.Review(), services_.Bus, QString::fromLatin1(kCommitMessage)));
   // Nothing was written: the review stays open with its error and the user's choices.
-  if (!written) co_return;
-  if (services_.Bus) {
-    const JournalChangedEvent changed(QString::fromLatin1(kCommitMessage));
-    QCoro::Task<> publish = WhileAlive(services_.Bus->PublishCore(changed));
-    co_await std::move(publish);
-    const NavigateToRecordsAfterImport show_records;
-    QCoro::Task<> send = WhileAlive(services_.Bus->SendAsync(show_records));
-    co_await std::move(send);
-  }
+  const bool applied = co_await std::move(apply);
+  if (!applied) co_return;
   SetSuccessMessage(QStringLiteral("Reviewed and imported records from ") +
                     AccountCount(selected_count));
   CloseReview();
-}
-
-void SimpleFinViewModel::CloseReview() {
-  ImportReviewViewModel* review = review_;
-  SetReview(nullptr);
-  SetIsReviewOpen(false);
-  // It may be inside one of its own commands (its apply ends here): it goes once that returned.
-  if (review) review->deleteLater();
 }
 
 // ---- disconnecting ----
@@ -606,15 +571,6 @@ void SimpleFinViewModel::SetSuccessMessage(std::optional<QString> message) {
 }
 void SimpleFinViewModel::SetHasUnsavedMappings(bool unsaved) {
   SetProperty(has_unsaved_mappings_, unsaved, QStringLiteral("HasUnsavedMappings"));
-}
-void SimpleFinViewModel::SetIsReviewOpen(bool open) {
-  SetProperty(is_review_open_, open, QStringLiteral("IsReviewOpen"));
-}
-void SimpleFinViewModel::SetReview(ImportReviewViewModel* review) {
-  if (review_ == review) return;
-  OnPropertyChanging(QStringLiteral("ReviewViewModel"));
-  review_ = review;
-  OnPropertyChanged(QStringLiteral("ReviewViewModel"));
 }
 
 }  // namespace quintavel

@@ -18,6 +18,7 @@
 #include "Domain/Entities/Account.h"
 #include "Domain/Entities/BankRecord.h"
 #include "Ui/Models/ObjectListModel.h"
+#include "Ui/ViewModels/Import/HostedImportReview.h"
 #include "Ui/ViewModels/Import/ImportDateFilterViewModel.h"
 #include "Ui/ViewModels/Import/SimpleFinAccountViewModel.h"
 #include "Ui/ViewModels/ImportReview/ImportReviewServices.h"
@@ -25,14 +26,7 @@
 
 namespace quintavel {
 
-class IAccountRepo;
-class IBus;
 class ICredentialStore;
-class ICurrencyFormatter;
-class IFileSystem;
-class IRecordRepo;
-class IRulesRepo;
-class IJournalConfigService;
 
 // The SimpleFIN page: a setup token is claimed once for an access URL, which lives only in the
 // secret store (and in this object's private memory, never in a property); the bridge's accounts
@@ -121,8 +115,8 @@ class SimpleFinViewModel : public quintavel::ImportDateFilterViewModel {
   bool IsDisconnectArmed() const { return is_disconnect_armed_; }
   void SetIsDisconnectArmed(bool armed);
   bool HasUnsavedMappings() const { return has_unsaved_mappings_; }
-  bool IsReviewOpen() const { return is_review_open_; }
-  ImportReviewViewModel* ReviewViewModel() const { return review_; }
+  bool IsReviewOpen() const { return review_.IsOpen(); }
+  ImportReviewViewModel* ReviewViewModel() const { return review_.Review(); }
   bool HasEnabledAccounts() const;
   bool IsNewJournalMode() const { return static_cast<bool>(new_journal_handler_); }
 
@@ -168,7 +162,7 @@ class SimpleFinViewModel : public quintavel::ImportDateFilterViewModel {
   void UpdateAvailableAccountNames();
   std::shared_ptr<const SimpleFinAccountViewModel::ExistingNames> FoldedExistingNames() const;
   void ShowRows(std::vector<SimpleFinAccountViewModel*> rows);
-  void CloseReview();
+  void CloseReview() { review_.Close(); }
   bool HasAccessUrl() const { return access_url_ && !access_url_->isEmpty(); }
 
   void SetIsSetupMode(bool setup);
@@ -176,8 +170,6 @@ class SimpleFinViewModel : public quintavel::ImportDateFilterViewModel {
   void SetErrorMessage(std::optional<QString> message);
   void SetSuccessMessage(std::optional<QString> message);
   void SetHasUnsavedMappings(bool unsaved);
-  void SetIsReviewOpen(bool open);
-  void SetReview(ImportReviewViewModel* review);
 
   std::shared_ptr<ISimpleFinService> simplefin_;
   std::shared_ptr<ICredentialStore> secrets_;
@@ -198,8 +190,7 @@ class SimpleFinViewModel : public quintavel::ImportDateFilterViewModel {
   QStringList available_account_names_;
   bool is_disconnect_armed_ = false;
   bool has_unsaved_mappings_ = false;
-  bool is_review_open_ = false;
-  QPointer<ImportReviewViewModel> review_;
+  HostedImportReview review_{*this};
 
   AsyncCommand* claim_token_command_ = nullptr;
   AsyncCommand* refresh_accounts_command_ = nullptr;

@@ -79,20 +79,8 @@ QCoro::Task<> YnabApiViewModel::LoadCoreAsync() {
         SetSelectedBudget(selected);
         if (!date_filters_initialised_) {
           date_filters_initialised_ = true;
-          std::optional<QDate> earliest;
-          if (record_repo_) {
-            try {
-              QCoro::Task<std::optional<QDate>> read_earliest =
-                  WhileAlive(record_repo_->GetEarliestDateAsync(LifetimeToken()));
-              earliest = co_await std::move(read_earliest);
-            } catch (const OperationCancelled&) {
-              throw;
-            } catch (...) {
-              earliest = std::nullopt;
-            }
-          }
-          const QDate today = QDate::currentDate();
-          ResetDateFilter(earliest, today);
+          QCoro::Task<> window = ResetDateFilterFromJournalAsync(record_repo_);
+          co_await std::move(window);
         }
       }
     }
