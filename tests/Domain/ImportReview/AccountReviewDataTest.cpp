@@ -9,7 +9,7 @@
 #include "Domain/ImportReview/ReviewFixtures.h"
 
 namespace quintavel {
-namespace {
+namespace account_review_data_test {
 
 using namespace review_fixtures;
 
@@ -134,5 +134,5 @@ TEST(AccountReviewDataTest, BuildWithAnOpenRangeSharesTheListAndEqualityGoesByLi
   EXPECT_EQ(data, other_scale);
 }
 
-}  // namespace
+}  // namespace account_review_data_test
 }  // namespace quintavel
