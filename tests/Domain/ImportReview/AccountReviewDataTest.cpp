@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "Domain/Entities/RecordList.h"
 #include "Domain/ImportReview/AccountReviewData.h"
 #include "Domain/ImportReview/ImportReconciler.h"
 #include "Domain/ImportReview/ImportTagGenerator.h"
