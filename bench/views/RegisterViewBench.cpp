@@ -29,6 +29,7 @@
 #include "Common/CryptoLibrary.h"
 #include "Common/MemoryTuning.h"
 #include "Common/SynchronizationContext.h"
+#include "Domain/Entities/RecordList.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Infrastructure/Persistence/AccountRepo.h"

@@ -6,6 +6,7 @@
 
 #include "Common/Exceptions.h"
 #include "Common/RecordText.h"
+#include "Domain/Entities/RecordList.h"
 #include "Domain/ImportReview/AccountText.h"
 #include "Domain/ImportReview/ImportReconciler.h"
 #include "Domain/ImportReview/ImportReviewCalculator.h"
@@ -38,6 +39,10 @@ QString DateText(const std::optional<QDate>& date) {
 }
 
 }  // namespace
+
+std::shared_ptr<const RecordList> AccountReviewData::NoRecords() {
+  return std::make_shared<const RecordList>();
+}
 
 AccountReviewData AccountReviewData::Build(QString account_path, List<BankRecord> bank_records,
                                            std::shared_ptr<const RecordList> records,

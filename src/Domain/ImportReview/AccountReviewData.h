@@ -8,10 +8,11 @@
 
 #include "Common/Decimal.h"
 #include "Domain/Entities/BankRecord.h"
-#include "Domain/Entities/RecordList.h"
-#include "Domain/ImportReview/ReviewRow.h"
+#include "Domain/Entities/RecordFwd.h"
 
 namespace quintavel {
+
+struct ReviewRow;
 
 // What reconciling one account gives the review: its rows and the balance to start them from, or
 // why it could not be reconciled (then no rows).
@@ -32,7 +33,7 @@ struct AccountReviewData {
 
   QString AccountPath{};
   List<BankRecord> BankRecords = std::make_shared<const std::vector<BankRecord>>();
-  std::shared_ptr<const RecordList> OurRecords = std::make_shared<const RecordList>();
+  std::shared_ptr<const RecordList> OurRecords = NoRecords();
   Decimal StartingBalance{};
   std::optional<QDate> FilterStartDate{};
   // Inclusive.
@@ -68,6 +69,10 @@ struct AccountReviewData {
 
   bool operator==(const AccountReviewData&) const = default;
   QString ToString() const;
+
+ private:
+  // A new empty list (out of line, where the record type is known).
+  static std::shared_ptr<const RecordList> NoRecords();
 };
 
 }  // namespace quintavel

@@ -16,6 +16,7 @@
 #include "Domain/ImportReview/ImportTagGenerator.h"
 #include "Domain/ImportReview/MatchVisibility.h"
 #include "Domain/ImportReview/PostingChainKey.h"
+#include "Domain/ImportReview/ReviewRow.h"
 
 namespace quintavel {
 namespace {

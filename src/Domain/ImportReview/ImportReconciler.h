@@ -9,9 +9,11 @@
 #include "Common/Decimal.h"
 #include "Domain/Entities/BankRecord.h"
 #include "Domain/Entities/RecordFwd.h"
-#include "Domain/ImportReview/ReviewRow.h"
 
 namespace quintavel {
+
+struct ReviewResult;
+struct ReviewRow;
 
 // Pairs the bank rows of one account with that account's journal records and classifies every
 // pair and leftover for the import review. Keeps no state; may run on any thread.

@@ -3,6 +3,8 @@
 #include <limits>
 #include <vector>
 
+#include "Domain/ImportReview/ReviewRow.h"
+
 namespace quintavel {
 
 PostingChainKey PostingChainKey::Build(std::span<const ReviewRow> rows,

@@ -6,9 +6,10 @@
 
 #include "Domain/Entities/BankRecord.h"
 #include "Domain/ImportReview/PostingChainReconstructor.h"
-#include "Domain/ImportReview/ReviewRow.h"
 
 namespace quintavel {
+
+struct ReviewRow;
 
 // The place of review rows in the posting chain of their bank rows, for ordering rows of one date.
 struct PostingChainKey {

@@ -1,5 +1,7 @@
 #include "Domain/ImportReview/ReviewTally.h"
 
+#include "Domain/ImportReview/ReviewRow.h"
+
 namespace quintavel {
 
 bool ReviewTally::CountsForRunningBalance(const ReviewRow& row) {

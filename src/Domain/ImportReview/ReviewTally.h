@@ -2,9 +2,9 @@
 
 #include <span>
 
-#include "Domain/ImportReview/ReviewRow.h"
-
 namespace quintavel {
+
+struct ReviewRow;
 
 // The import review's counters of one account's rows, and whether the bank gave the running
 // balance itself or the review infers it.

@@ -6,6 +6,7 @@
 
 #include "Domain/Entities/RecordList.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
+#include "Infrastructure/Persistence/RecordModification.h"
 
 namespace quintavel {
 

@@ -12,6 +12,7 @@
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Persistence/JournalSnapshot.h"
 #include "Infrastructure/Persistence/PlaceMarks.h"
+#include "Infrastructure/Persistence/RecordModification.h"
 
 namespace quintavel {
 

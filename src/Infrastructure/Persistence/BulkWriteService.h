@@ -11,7 +11,6 @@
 #include "Common/CancellationToken.h"
 #include "Common/Progress.h"
 #include "Common/Result.h"
-#include "Domain/Entities/Record.h"
 #include "Infrastructure/Parsing/JournalSerializer.h"
 #include "Infrastructure/Persistence/JournalBlockWriter.h"
 #include "Infrastructure/Persistence/JournalWriteTurn.h"
@@ -19,17 +18,8 @@
 namespace quintavel {
 
 class JournalRepo;
-
-// One record to write back: the record as the loaded journal holds it (with its source
-// location) and the record to put in its place, normally a copy with changed fields, whose source
-// location keeps the block's amount column and trailing blank line.
-struct RecordModification {
-  Record Old;
-  Record Modified;
-
-  bool operator==(const RecordModification&) const = default;
-  QString ToString() const;
-};
+// One record to write back (RecordModification.h).
+struct RecordModification;
 
 // Writes many modified records back into the journal files in place, reloads the journal once
 // and announces one commit. The write runs inside the journal's write turn; a caller that took the

@@ -10,6 +10,7 @@
 #include "Domain/Services/RecordModifier.h"
 #include "Domain/Services/UserRegex.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
+#include "Infrastructure/Persistence/RecordModification.h"
 
 namespace quintavel {
 namespace {

@@ -9,7 +9,7 @@
 #include "Application/Services/FuzzySearchService.h"
 
 namespace quintavel {
-namespace {
+namespace fuzzy_search_service_test {
 
 using ::testing::DoubleNear;
 using ::testing::ElementsAre;
@@ -158,5 +158,5 @@ TEST(FuzzySearchServiceTest, LevenshteinSimilarityUsesTheLongerOriginalLength) {
                    1 - 2.0 / 4);
 }
 
-}  // namespace
+}  // namespace fuzzy_search_service_test
 }  // namespace quintavel

@@ -15,7 +15,7 @@
 #include "Support/ScopedLocale.h"
 
 namespace quintavel {
-namespace {
+namespace import_record_builder_test {
 
 // Name lists are sorted by the default locale's collation; the tests fix it to US English.
 using ScopedDefaultLocale = testing::ScopedLocale;
@@ -453,5 +453,5 @@ TEST(ImportRecordBuilderTest, ToBankRecordIsPendingOnlyForPendingRecords) {
   EXPECT_EQ(ImportRecordBuilder::ToBankRecord(record, "Assets:Checking", "x").Memo, "");
 }
 
-}  // namespace
+}  // namespace import_record_builder_test
 }  // namespace quintavel

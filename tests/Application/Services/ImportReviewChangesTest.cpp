@@ -14,7 +14,7 @@
 #include "Domain/ValueObjects/SymbolPosition.h"
 
 namespace quintavel {
-namespace {
+namespace import_review_changes_test {
 
 const QString kChecking = QStringLiteral("Assets:Checking");
 const QString kSavings = QStringLiteral("Assets:Savings");
@@ -575,5 +575,5 @@ TEST(ImportReviewChangeBuilderTest, TheRulesSeeTheJournalsRecordOrTheBankRowAgai
       ImportReviewChangeBuilder::RuleRecord(ReviewRow{}, QDate(2024, 3, 9), "", "", D("0")));
 }
 
-}  // namespace
+}  // namespace import_review_changes_test
 }  // namespace quintavel

@@ -5,7 +5,7 @@
 #include "Domain/Entities/Record.h"
 
 namespace quintavel {
-namespace {
+namespace record_test {
 
 Money M(const char* amount, const char* commodity) {
   return Money(Decimal::Parse(QString::fromLatin1(amount)), Commodity(commodity));
@@ -468,5 +468,5 @@ TEST(RecordTest, InlinePriceComesFromTheFirstPostingThatRelatesTheTwoCommodities
   }
 }
 
-}  // namespace
+}  // namespace record_test
 }  // namespace quintavel

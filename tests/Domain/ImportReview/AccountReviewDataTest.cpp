@@ -3,13 +3,14 @@
 #include <memory>
 #include <vector>
 
+#include "Domain/Entities/RecordList.h"
 #include "Domain/ImportReview/AccountReviewData.h"
 #include "Domain/ImportReview/ImportReconciler.h"
 #include "Domain/ImportReview/ImportTagGenerator.h"
 #include "Domain/ImportReview/ReviewFixtures.h"
 
 namespace quintavel {
-namespace {
+namespace account_review_data_test {
 
 using namespace review_fixtures;
 
@@ -134,5 +135,5 @@ TEST(AccountReviewDataTest, BuildWithAnOpenRangeSharesTheListAndEqualityGoesByLi
   EXPECT_EQ(data, other_scale);
 }
 
-}  // namespace
+}  // namespace account_review_data_test
 }  // namespace quintavel

@@ -17,7 +17,7 @@
 #include "Domain/ImportReview/ReviewFixtures.h"
 
 namespace quintavel {
-namespace {
+namespace import_reconciler_test {
 
 using namespace review_fixtures;
 
@@ -483,5 +483,5 @@ TEST(ImportReconcilerTest, ReviewRowsCompareTheirBankRowsByValue) {
   EXPECT_NE(left, Row(RecordMergeType::BankOnly, std::nullopt));
 }
 
-}  // namespace
+}  // namespace import_reconciler_test
 }  // namespace quintavel

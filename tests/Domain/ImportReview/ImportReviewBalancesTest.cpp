@@ -8,7 +8,7 @@
 #include "Domain/ImportReview/ReviewFixtures.h"
 
 namespace quintavel {
-namespace {
+namespace import_review_balances_test {
 
 using namespace review_fixtures;
 using Calculator = ImportReviewCalculator;
@@ -220,5 +220,5 @@ TEST(ImportReviewBalancesTest, StartingBalanceSumsTheAccountsPostingsBeforeTheDa
   EXPECT_EQ(Calculator::ComputeStartingBalance(records, kChecking, kMay1), D("0"));
 }
 
-}  // namespace
+}  // namespace import_review_balances_test
 }  // namespace quintavel

@@ -11,7 +11,7 @@
 #include "Domain/ImportReview/ReviewFixtures.h"
 
 namespace quintavel {
-namespace {
+namespace posting_chain_test {
 
 using namespace review_fixtures;
 
@@ -196,5 +196,5 @@ TEST(PostingChainTest, DateLabelsNameTheInterleavedDatesInEnglish) {
   }
 }
 
-}  // namespace
+}  // namespace posting_chain_test
 }  // namespace quintavel

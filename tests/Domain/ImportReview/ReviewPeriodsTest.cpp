@@ -9,7 +9,7 @@
 #include "Domain/ImportReview/ReviewFixtures.h"
 
 namespace quintavel {
-namespace {
+namespace review_periods_test {
 
 using namespace review_fixtures;
 using Calculator = ImportReviewCalculator;
@@ -208,5 +208,5 @@ TEST(ReviewPeriodsTest, GroupsAreRunsOfConsecutiveLabels) {
   EXPECT_TRUE(Group({}, ReviewPeriod::Day).empty());
 }
 
-}  // namespace
+}  // namespace review_periods_test
 }  // namespace quintavel

@@ -6,7 +6,7 @@
 #include "Domain/ImportReview/ReviewTally.h"
 
 namespace quintavel {
-namespace {
+namespace review_tally_test {
 
 using namespace review_fixtures;
 
@@ -56,5 +56,5 @@ TEST(ReviewTallyTest, TheBalanceIsTheBanksOnlyWhenEverySettledBankRowGivesIt) {
   }
 }
 
-}  // namespace
+}  // namespace review_tally_test
 }  // namespace quintavel

@@ -9,7 +9,7 @@
 #include "Domain/Services/Pricing/PricingTestSupport.h"
 
 namespace quintavel {
-namespace {
+namespace budget_calculator_exposure_test {
 
 using namespace pricing_testing;
 
@@ -99,5 +99,5 @@ TEST(BudgetCalculatorTest, OnBudgetAccountsAreAssetsAndLiabilities) {
   }
 }
 
-}  // namespace
+}  // namespace budget_calculator_exposure_test
 }  // namespace quintavel

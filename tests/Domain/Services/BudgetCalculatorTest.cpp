@@ -9,7 +9,7 @@
 #include "Domain/Services/Pricing/PricingTestSupport.h"
 
 namespace quintavel {
-namespace {
+namespace budget_calculator_test {
 
 using namespace pricing_testing;
 
@@ -367,5 +367,5 @@ TEST(BudgetCalculatorTest, ThreeMonthsOfOneJournal) {
   }
 }
 
-}  // namespace
+}  // namespace budget_calculator_test
 }  // namespace quintavel

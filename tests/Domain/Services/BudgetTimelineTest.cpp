@@ -15,7 +15,7 @@
 #include "Domain/Services/Pricing/PricingTestSupport.h"
 
 namespace quintavel {
-namespace {
+namespace budget_timeline_test {
 
 using namespace pricing_testing;
 
@@ -393,5 +393,5 @@ TEST(BudgetTimelineTest, AnEmptyJournalHasZeroEnvelopes) {
   EXPECT_TRUE(state.CurrencyExposures.empty());
 }
 
-}  // namespace
+}  // namespace budget_timeline_test
 }  // namespace quintavel

@@ -9,7 +9,7 @@
 #include "Domain/Services/Pricing/PricingTestSupport.h"
 
 namespace quintavel {
-namespace {
+namespace buffering_calculator_test {
 
 using namespace pricing_testing;
 
@@ -185,5 +185,5 @@ TEST(BufferingCalculatorTest, RealExpensePostings) {
   EXPECT_FALSE(BufferingCalculator::IsRealExpense(Post("Assets:Food", "1", "$")));
 }
 
-}  // namespace
+}  // namespace buffering_calculator_test
 }  // namespace quintavel

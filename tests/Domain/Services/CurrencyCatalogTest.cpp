@@ -5,7 +5,7 @@
 #include "Domain/Services/Pricing/PricingTestSupport.h"
 
 namespace quintavel {
-namespace {
+namespace currency_catalog_test {
 
 using namespace pricing_testing;
 
@@ -72,5 +72,5 @@ TEST(CurrencyCatalogTest, ManyCommoditiesKeepTheirFirstOrderAndCostHeldOnesStayO
   EXPECT_EQ(CurrencyCatalog::FromJournal(records, "PLN").Currencies(), expected);
 }
 
-}  // namespace
+}  // namespace currency_catalog_test
 }  // namespace quintavel

@@ -11,7 +11,7 @@
 #include "Domain/Services/Pricing/PricingTestSupport.h"
 
 namespace quintavel {
-namespace {
+namespace daily_balances_test {
 
 using namespace pricing_testing;
 
@@ -158,5 +158,5 @@ TEST(DailyBalancesTest, OneListsTotalsAreMadeOnceAndANewListGetsItsOwn) {
   EXPECT_TRUE(DailyBalances::Of(nullptr)->On(Day("2024-04-03")).isEmpty());
 }
 
-}  // namespace
+}  // namespace daily_balances_test
 }  // namespace quintavel

@@ -6,7 +6,7 @@
 #include "Domain/Services/Pricing/PricingTestSupport.h"
 
 namespace quintavel {
-namespace {
+namespace income_expense_calculator_test {
 
 using namespace pricing_testing;
 
@@ -123,5 +123,5 @@ TEST(IncomeExpenseCalculatorTest, UnlikeCommoditiesAreMarkedUnlessConverted) {
   EXPECT_FALSE(converted.Unconverted);
 }
 
-}  // namespace
+}  // namespace income_expense_calculator_test
 }  // namespace quintavel

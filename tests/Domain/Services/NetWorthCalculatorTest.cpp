@@ -6,7 +6,7 @@
 #include "Domain/Services/Pricing/PricingTestSupport.h"
 
 namespace quintavel {
-namespace {
+namespace net_worth_calculator_test {
 
 using namespace pricing_testing;
 
@@ -163,5 +163,5 @@ TEST(NetWorthCalculatorTest, DecomposeSplitsHoldingsFromRates) {
                                   Money(D("270"), "USD")}));
 }
 
-}  // namespace
+}  // namespace net_worth_calculator_test
 }  // namespace quintavel

@@ -7,7 +7,7 @@
 #include "Domain/Services/RecordModifier.h"
 
 namespace quintavel {
-namespace {
+namespace record_modifier_test {
 
 Posting MakePosting(const QString& account, std::optional<QString> amount = std::nullopt) {
   Posting posting;
@@ -257,5 +257,5 @@ TEST(RecordModifierTest, ApplyActionsRunsInOrderAndAnswersNothingWhenNothingChan
   EXPECT_EQ(round_trip->Payee, "Shop");
 }
 
-}  // namespace
+}  // namespace record_modifier_test
 }  // namespace quintavel

@@ -13,7 +13,7 @@ void PrintTo(const CategorySpending& spending, std::ostream* out) {
        << '}';
 }
 
-namespace {
+namespace spending_calculator_test {
 
 using namespace pricing_testing;
 
@@ -122,5 +122,5 @@ TEST(SpendingCalculatorTest, TrendsCoverWholeMonthsOfTheRange) {
   EXPECT_TRUE(grouped.empty());  // 30 March's month starts before 10 March
 }
 
-}  // namespace
+}  // namespace spending_calculator_test
 }  // namespace quintavel

@@ -5,6 +5,7 @@
 
 #include "Common/Bus/Commands.h"
 #include "Common/Bus/IBus.h"
+#include "Domain/Entities/RecordList.h"
 #include "Gallery/ScreenGallery.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Persistence/RecordRepo.h"

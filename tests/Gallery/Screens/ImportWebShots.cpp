@@ -13,6 +13,7 @@
 #include "Application/Contracts/IFileSystem.h"
 #include "Application/Contracts/IJournalConfigService.h"
 #include "Application/Contracts/IYnabApiService.h"
+#include "Application/Contracts/Roles/YnabImportResults.h"
 #include "Common/Bus/IBus.h"
 #include "Gallery/ScreenGallery.h"
 #include "Infrastructure/Http/HttpClientFactory.h"

@@ -4,6 +4,7 @@
 // brings nothing new.
 #include <algorithm>
 
+#include "Domain/Entities/RecordList.h"
 #include "Gallery/ScreenGallery.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
 #include "Support/WaitFor.h"

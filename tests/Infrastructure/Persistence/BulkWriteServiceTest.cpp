@@ -17,6 +17,7 @@
 #include "Infrastructure/Persistence/BulkRenameService.h"
 #include "Infrastructure/Persistence/BulkWriteService.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
+#include "Infrastructure/Persistence/RecordModification.h"
 #include "Infrastructure/Persistence/RecordingFileSystem.h"
 #include "Support/TempDirTest.h"
 #include "Support/WaitFor.h"

@@ -25,6 +25,7 @@
 #include "Infrastructure/Persistence/JournalRepo.h"
 #include "Infrastructure/Persistence/JournalSnapshot.h"
 #include "Infrastructure/Persistence/PostingRewriter.h"
+#include "Infrastructure/Persistence/RecordModification.h"
 #include "Infrastructure/Persistence/RecordRepo.h"
 #include "Infrastructure/Pricing/PriceRepo.h"
 #include "Support/FakeClock.h"

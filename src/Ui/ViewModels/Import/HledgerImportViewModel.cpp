@@ -20,6 +20,7 @@
 #include "Common/Bus/Events.h"
 #include "Common/Bus/IBus.h"
 #include "Common/OffThread.h"
+#include "Domain/Entities/RecordList.h"
 #include "Domain/JournalFileTypes.h"
 
 namespace quintavel {

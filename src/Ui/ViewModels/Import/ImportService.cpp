@@ -14,6 +14,7 @@
 #include "Application/Contracts/IYnabImporter.h"
 #include "Application/Services/ImportRecordBuilder.h"
 #include "Common/Bus/IBus.h"
+#include "Domain/Entities/RecordList.h"
 #include "Ui/Services/Navigator.h"
 #include "Ui/ViewModels/Import/BankFileImportViewModel.h"
 #include "Ui/ViewModels/Import/HledgerImportViewModel.h"

@@ -17,6 +17,7 @@
 #include "Common/Bus/Commands.h"
 #include "Common/Bus/Events.h"
 #include "Common/Bus/IBus.h"
+#include "Domain/Entities/RecordList.h"
 #include "Domain/ImportReview/ImportReviewCalculator.h"
 #include "Domain/ImportReview/ImportTagGenerator.h"
 #include "Ui/ViewModels/ImportReview/ImportReviewViewModel.h"

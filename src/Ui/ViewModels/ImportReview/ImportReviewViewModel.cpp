@@ -19,6 +19,7 @@
 #include "Common/Bus/Events.h"
 #include "Common/Exceptions.h"
 #include "Common/OffThread.h"
+#include "Domain/Entities/RecordList.h"
 #include "Domain/ImportReview/FilterWindow.h"
 #include "Domain/ImportReview/ImportReconciler.h"
 #include "Domain/ImportReview/ImportTagGenerator.h"

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <algorithm>
 
+#include "Domain/Entities/RecordList.h"
 #include "Domain/ValueObjects/CurrencyEquivalence.h"
 #include "Ui/Converters/CurrencyFormatConverter.h"
 
@@ -31,6 +32,8 @@ bool IsRecordPayeeKnown(const QString& payee) {
 }
 
 }  // namespace
+
+RegisterLists::RegisterLists() : Records(std::make_shared<const RecordList>()) {}
 
 RecordContext::RecordContext(std::shared_ptr<const RegisterLists> lists,
                              CategoryNamesSource category_names)

@@ -16,7 +16,7 @@
 #include "Common/Decimal.h"
 #include "Domain/Entities/Account.h"
 #include "Domain/Entities/Posting.h"
-#include "Domain/Entities/RecordList.h"
+#include "Domain/Entities/RecordFwd.h"
 #include "Domain/Services/CurrencyCatalog.h"
 #include "Domain/ValueObjects/AccountPath.h"
 #include "Domain/ValueObjects/AccountType.h"
@@ -30,9 +30,12 @@ class RecordRowViewModel;
 // new immutable one when it changes (a load, a save, a delete), so a context always reads the
 // current content and a reader on another thread keeps the list it took.
 struct RegisterLists {
+  // Both lists empty.
+  RegisterLists();
+
   std::shared_ptr<const std::vector<Account>> Accounts =
       std::make_shared<const std::vector<Account>>();
-  std::shared_ptr<const RecordList> Records = std::make_shared<const RecordList>();
+  std::shared_ptr<const RecordList> Records;
 };
 
 // What a register row needs to know of the journal around it (accounts and their types, payees

@@ -69,6 +69,8 @@ RecordRowViewModel::RecordRowViewModel(std::shared_ptr<const RecordContext> cont
 
 RecordRowViewModel::~RecordRowViewModel() = default;
 
+bool RecordRowViewModel::IsNew() const { return !backing_ || !backing_->Source; }
+
 QString RecordRowViewModel::CurrencySymbol() {
   const auto formatter = CurrencyFormatConverter::Formatter();
   if (formatter) {

@@ -17,9 +17,9 @@
 #include <optional>
 #include <vector>
 
-#include "Application/Services/RecordRowEdit.h"
 #include "Common/Decimal.h"
 #include "Common/Exceptions.h"
+#include "Common/OutOfLine.h"
 #include "Domain/Entities/Posting.h"
 #include "Domain/Entities/RecordFwd.h"
 #include "Domain/ValueObjects/AccountPath.h"
@@ -128,13 +128,12 @@ class RecordRowViewModel : public quintavel::ViewModelBase {
 
  public:
   // `context` may be null (a row outside a register); `record` absent for a row the user adds.
-  RecordRowViewModel(std::shared_ptr<const RecordContext> context,
-                     std::optional<Record> record = std::nullopt,
+  RecordRowViewModel(std::shared_ptr<const RecordContext> context, std::optional<Record> record,
                      std::optional<QString> account_name = std::nullopt, QObject* parent = nullptr);
   ~RecordRowViewModel() override;
 
   const std::shared_ptr<const RecordContext>& Context() const { return context_; }
-  const std::optional<Record>& BackingRecord() const { return backing_; }
+  const OutOfLine<Record>& BackingRecord() const { return backing_; }
   ObjectList<SplitLineViewModel>& SplitLines() { return *split_lines_; }
   const ObjectList<SplitLineViewModel>& SplitLines() const { return *split_lines_; }
   ObjectListModel* SplitLinesModel() const { return split_lines_; }
@@ -182,7 +181,7 @@ class RecordRowViewModel : public quintavel::ViewModelBase {
   // Counts the user's changes, so a save can tell whether the row changed while it was written.
   quint64 EditGeneration() const { return edit_generation_; }
 
-  bool IsNew() const { return !backing_ || !backing_->Source; }
+  bool IsNew() const;
   static QString CurrencySymbol();
   QString StatusDisplay() const;
   QString AmountDisplay() const { return FormatSignedAmount(amount_, currency_); }
@@ -364,7 +363,8 @@ class RecordRowViewModel : public quintavel::ViewModelBase {
   std::function<std::optional<AccountPath>(const QString&)> AccountPathFinder() const;
 
   std::shared_ptr<const RecordContext> context_;
-  std::optional<Record> backing_;
+  // Out of line, so that code that only shows rows does not need the record type.
+  OutOfLine<Record> backing_;
   ObjectList<SplitLineViewModel>* split_lines_;
   RecordId id_;
   Loaded loaded_;

@@ -13,6 +13,7 @@
 #include "Common/MemoryTuning.h"
 #include "Common/OffThread.h"
 #include "Common/Tasks.h"
+#include "Domain/Entities/RecordList.h"
 #include "Ui/ViewModels/MainViewModel.h"
 #include "Ui/ViewModels/Register/RegisterFilterBanner.h"
 #include "Ui/ViewModels/ShowSectionRequested.h"

@@ -12,6 +12,7 @@
 #include "Common/Bus/EventWrapper.h"
 #include "Common/Exceptions.h"
 #include "Common/Tasks.h"
+#include "Domain/Entities/RecordList.h"
 #include "Ui/ViewModels/Register/RecordsViewModel.h"
 #include "Ui/ViewModels/Register/RegisterCategoryUse.h"
 #include "Ui/ViewModels/Register/RegisterRowOrder.h"

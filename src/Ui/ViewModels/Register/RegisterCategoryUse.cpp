@@ -1,5 +1,6 @@
 #include "Ui/ViewModels/Register/RegisterCategoryUse.h"
 
+#include "Domain/Entities/RecordList.h"
 #include "Ui/ViewModels/Register/RecordRowViewModel.h"
 
 namespace quintavel {

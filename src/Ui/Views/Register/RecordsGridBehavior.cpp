@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "Domain/Entities/Record.h"
 #include "Ui/ViewModels/Register/RecordRowViewModel.h"
 #include "Ui/ViewModels/Register/RecordsViewModel.h"
 #include "Ui/ViewModels/ViewModelBase.h"

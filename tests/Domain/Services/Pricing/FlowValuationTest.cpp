@@ -16,7 +16,7 @@ void PrintTo(const ConversionResult& result, std::ostream* out) {
        << " Unpriced=" << result.Unpriced.join(u',').toStdString() << '}';
 }
 
-namespace {
+namespace flow_valuation_test {
 
 using namespace pricing_testing;
 
@@ -155,5 +155,5 @@ TEST(ValuationResultTest, ConvertsEachNonzeroCommodityAndListsTheUnpriced) {
   EXPECT_EQ(lines, expected);
 }
 
-}  // namespace
+}  // namespace flow_valuation_test
 }  // namespace quintavel

@@ -8,7 +8,7 @@
 #include "Domain/Services/Pricing/PricingTestSupport.h"
 
 namespace quintavel {
-namespace {
+namespace posting_rates_test {
 
 using namespace pricing_testing;
 
@@ -68,5 +68,5 @@ TEST(CompositeRateSourceTest, FirstSourceThatKnowsARateAnswers) {
   EXPECT_EQ(CompositeRateSource({}).GetRate("EUR", "USD", kAnyDay), std::nullopt);
 }
 
-}  // namespace
+}  // namespace posting_rates_test
 }  // namespace quintavel

@@ -7,7 +7,7 @@
 #include "Domain/Services/Pricing/PricingTestSupport.h"
 
 namespace quintavel {
-namespace {
+namespace price_fetch_planner_test {
 
 using namespace pricing_testing;
 
@@ -133,5 +133,5 @@ TEST(PriceFetchScheduleTest, IsDueFollowsTheInterval) {
   }
 }
 
-}  // namespace
+}  // namespace price_fetch_planner_test
 }  // namespace quintavel

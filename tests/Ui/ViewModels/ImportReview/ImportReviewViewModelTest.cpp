@@ -12,6 +12,7 @@
 
 #include "Common/Bus/Events.h"
 #include "Common/Bus/LocalBus.h"
+#include "Domain/Entities/RecordList.h"
 #include "Domain/ImportReview/AccountReviewData.h"
 #include "Domain/ImportReview/ReviewFixtures.h"
 #include "Support/WaitFor.h"

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "Application/Services/RecordRowEdit.h"
 #include "Domain/Entities/RecordList.h"
 #include "Infrastructure/Demo/FileDemoJournalService.h"
 #include "Support/WaitFor.h"
