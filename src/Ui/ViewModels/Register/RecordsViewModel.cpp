@@ -761,7 +761,13 @@ QCoro::Task<> RecordsViewModel::OnNavigateFiltered(NavigateToRecordsFiltered com
 }
 
 QCoro::Task<> RecordsViewModel::OnJournalLoaded(JournalLoadedEvent event) {
-  if (IsSaving() || !event.Result.IsOk()) co_return;
+  if (!event.Result.IsOk()) co_return;
+  if (IsSaving()) {
+    // Read again under a write (one refused because its file changed on disk reads the journal
+    // again): shown once the writes are done, rather than left out until the next visit.
+    load_after_writes_ = true;
+    co_return;
+  }
   co_await WhileAlive(LoadAsync());
 }
 

@@ -419,6 +419,8 @@ class RecordsViewModel : public quintavel::ViewModelBase {
   int writes_in_flight_ = 0;
   // A refresh asked for while writes ran, done when they end.
   bool refresh_after_writes_ = false;
+  // The journal was read again while writes ran: the register loads it when they end.
+  bool load_after_writes_ = false;
   bool loaded_once_ = false;
 
   AsyncCommand* toolbar_delete_command_ = nullptr;

@@ -53,6 +53,14 @@ QCoro::Task<std::shared_ptr<void>> RecordsViewModel::BeginWriteAsync() {
     if (!self) return;
     if (--self->writes_in_flight_ > 0) return;
     self->SetIsSaving(false);
+    if (std::exchange(self->load_after_writes_, false)) {
+      self->refresh_after_writes_ = false;
+      // What the writes ended with (why one was refused) stays said over the load.
+      const QString message = self->ErrorMessage();
+      self->StartAsync(self->LoadAsync());
+      if (self->ErrorMessage().isEmpty()) self->SetErrorMessage(message);
+      return;
+    }
     if (std::exchange(self->refresh_after_writes_, false)) self->RefreshRecordList();
   });
 }

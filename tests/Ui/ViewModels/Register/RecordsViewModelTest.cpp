@@ -1,10 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -475,6 +477,33 @@ TEST_F(RecordsViewModelTest, AFailedSaveKeepsTheRowDirtyWithTheMessage) {
   EXPECT_TRUE(row->IsDirty());
   EXPECT_THAT(vm_->ErrorMessage().toStdString(), ::testing::HasSubstr("more postings"));
   EXPECT_EQ(journal_.ReadMain(), before);
+}
+
+// A save refused because the file changed on disk reads the journal again: the register then
+// shows what is on disk, the other program's record too.
+TEST_F(RecordsViewModelTest, ASaveRefusedForAFileChangedOnDiskShowsTheJournalReadAgain) {
+  Open(kJournal);
+  QByteArray outside = journal_.ReadMain();
+  outside.insert(0, "2024-01-02 Written elsewhere\n    Expenses:Food    $1.00\n"
+                    "    Assets:Checking\n\n");
+  QFile file(journal_.MainPath());
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(outside);
+  file.close();
+
+  RecordRowViewModel* row = RowOf("Cinema");
+  row->SetMemo("with friends");
+  WaitFor(row->CommitChangesAsync());
+  EXPECT_THAT(vm_->ErrorMessage().toStdString(), ::testing::HasSubstr("changed on disk"));
+  EXPECT_EQ(journal_.ReadMain(), outside);
+  ASSERT_TRUE(WaitUntil([&] {
+    const auto rows = vm_->Records().Typed();
+    return std::any_of(rows.begin(), rows.end(), [](RecordRowViewModel* shown) {
+      return shown->Payee() == "Written elsewhere";
+    });
+  }));
+  Settle();
+  EXPECT_THAT(vm_->ErrorMessage().toStdString(), ::testing::HasSubstr("changed on disk"));
 }
 
 TEST_F(RecordsViewModelTest, ANewRowIsAddedAndShownOnBothSidesOfATransfer) {
