@@ -12,8 +12,11 @@
 # Settings: N (1000000), RUNS (5), BUILD_DIR (build-release), DISPLAY_NUMBER (96), TIMEOUT
 # (seconds for one start, 120), BOOKS (an existing journal folder to use instead of a generated
 # one), PROGRAMS (the programs to start in turn in each run, by default the build's; each is
-# reported apart). Prints every step of every run, then each run's rows-shown time over the median
-# `journal-load` time. Needs Xvfb.
+# reported apart), OPENS (0), SETTLE (5). Prints every step of every run, then each run's rows-shown time over the median
+# `journal-load` time. With OPENS set, each start is followed by that many opens of the journal
+# from the open-journal menu (clicked with xdotool), each said with the UI thread's stalls longer
+# than 50 ms from the click on the journal to SETTLE seconds (5) after its load was announced and
+# the longest of them. Needs Xvfb (and xdotool for OPENS).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${BUILD_DIR:-build-release}"
@@ -22,6 +25,8 @@ records="${N:-1000000}"
 runs="${RUNS:-5}"
 display=":${DISPLAY_NUMBER:-96}"
 timeout_seconds="${TIMEOUT:-120}"
+opens="${OPENS:-0}"
+settle_seconds="${SETTLE:-5}"
 
 work="$(mktemp -d)"
 xvfb_pid=""
@@ -53,6 +58,28 @@ export DISPLAY="$display"
 read -r -a programs <<<"${PROGRAMS:-$build_dir/src/Desktop/quintavel}"
 load_ms=()
 declare -A shown_ms
+declare -A open_stall_ms
+
+# Opens the journal again from the open-journal menu in the sidebar (the first of the recent
+# journals, this one) and says the stalls that followed the click on it; the longest goes to
+# open_stall_ms[run,program,open].
+open_from_menu() {
+  local log="$1" key="$2" before announced
+  xdotool mousemove 80 419 click 1
+  sleep 1.5
+  before="$(wc -l <"$log")"
+  announced="$(grep -c "journal load announced" "$log" || true)"
+  xdotool mousemove 270 449 click 1
+  for ((i = 0; i < timeout_seconds * 10; i++)); do
+    (($(grep -c "journal load announced" "$log" || true) > announced)) && break
+    sleep 0.1
+  done
+  sleep "$settle_seconds"
+  local stalls
+  stalls="$(tail -n +"$((before + 1))" "$log" | awk '/^Stall:/ { print $2 }')"
+  echo "    open ${key##*,}: stalls (ms): ${stalls//$'\n'/ }"
+  open_stall_ms[$key]="$(printf '%s\n' 0 $stalls | sort -n | tail -1)"
+}
 for ((run = 1; run <= runs; run++)); do
   # journal-load says its load time on the standard error.
   load="$("$build_dir/bench/journal-load" "$books/main.journal" 2>&1 >/dev/null |
@@ -69,11 +96,14 @@ for ((run = 1; run <= runs; run++)); do
       kill -0 "$program_pid" 2>/dev/null || break
       sleep 0.1
     done
+    echo "  ${programs[$p]}"
+    grep "^Start-up:" "$log" | sed 's/^/    /'
+    if grep -q "register rows shown" "$log"; then
+      for ((o = 1; o <= opens; o++)); do open_from_menu "$log" "$run,$p,$o"; done
+    fi
     kill "$program_pid" 2>/dev/null || true
     wait "$program_pid" 2>/dev/null || true
     program_pid=""
-    echo "  ${programs[$p]}"
-    grep "^Start-up:" "$log" | sed 's/^/    /'
     shown="$(awk '/^Start-up: register rows shown at/ { print $(NF - 1) }' "$log")"
     shown_ms[$run,$p]="${shown:-none}"
   done
@@ -91,5 +121,8 @@ for ((p = 0; p < ${#programs[@]}; p++)); do
       awk -v shown="$shown" -v load="$median_load" -v run="$run" \
         'BEGIN { printf "  run %d: rows shown at %.0f ms, %.2fx journal-load\n", run, shown, shown / load }'
     fi
+    for ((o = 1; o <= opens; o++)); do
+      echo "    open $o from the menu: longest stall ${open_stall_ms[$run,$p,$o]:-none} ms"
+    done
   done
 done

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTimer>
 #include <QtGlobal>
 #include <cstdio>
 #include <ctime>
@@ -60,10 +61,14 @@ bool StartupTiming::Enabled() {
   return enabled;
 }
 
+double StartupTiming::SinceStartMs() {
+  static const double started = ProcessStartMs();
+  return BootClockMs() - started;
+}
+
 void StartupTiming::Mark(const char* step) {
   if (!Enabled()) return;
-  static const double started = ProcessStartMs();
-  std::fprintf(stderr, "Start-up: %s at %.1f ms\n", step, BootClockMs() - started);
+  std::fprintf(stderr, "Start-up: %s at %.1f ms\n", step, SinceStartMs());
   std::fflush(stderr);
 }
 
@@ -77,6 +82,11 @@ StartupTiming::StartupTiming(QQuickWindow* window, MainViewModel* view_model,
                              const std::shared_ptr<IBus>& bus)
     : window_(window), view_model_(view_model) {
   connect(window, &QQuickWindow::frameSwapped, this, &StartupTiming::OnFrameSwapped);
+  ticks_ = new QTimer(this);
+  ticks_->setTimerType(Qt::PreciseTimer);
+  connect(ticks_, &QTimer::timeout, this, &StartupTiming::OnTick);
+  last_tick_ms_ = SinceStartMs();
+  ticks_->start(16);
   if (view_model) {
     connect(view_model, &ViewModelBase::PropertyChanged, this, [this](const QString& name) {
       if (screen_seen_ || name != QLatin1String("CurrentView") || !view_model_ ||
@@ -95,6 +105,15 @@ StartupTiming::StartupTiming(QQuickWindow* window, MainViewModel* view_model,
 }
 
 StartupTiming::~StartupTiming() { loaded_.Dispose(); }
+
+void StartupTiming::OnTick() {
+  const double now = SinceStartMs();
+  const double gap = now - last_tick_ms_;
+  last_tick_ms_ = now;
+  if (gap <= kStallMs) return;
+  std::fprintf(stderr, "Stall: %.1f ms, ended at %.1f ms\n", gap, now);
+  std::fflush(stderr);
+}
 
 void StartupTiming::OnFrameSwapped() {
   if (!first_frame_seen_) {

@@ -4,6 +4,7 @@
 
 #include <QFuture>
 #include <QSet>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <utility>
@@ -239,14 +240,20 @@ QCoro::Task<std::shared_ptr<const BudgetTimeline>> BudgetRepo::GetTimelineAsync(
     }
   }
   std::shared_ptr<const BudgetTimeline> timeline = co_await future;
+  std::shared_ptr<const BudgetTimeline> replaced;
   {
     const std::lock_guard<std::mutex> lock(timeline_mutex_);
     if (building_key_ == key) {
       building_active_ = false;
       building_ = {};
     }
-    timeline_ = timeline;
+    replaced = std::exchange(timeline_, timeline);
     timeline_key_ = std::move(key);
+  }
+  // The timeline replaced holds every month's sums of every category: freed here, on the UI
+  // thread after each load, it held up the screens for some 10 ms at a million records.
+  if (replaced && replaced.use_count() == 1) {
+    QThreadPool::globalInstance()->start([old = std::move(replaced)]() mutable { old.reset(); });
   }
   co_return timeline;
 }

@@ -205,6 +205,8 @@ class JournalRepo final : public IJournalRepo {
     Result<Unit> Outcome;
     std::shared_ptr<const JournalSnapshot> State;
   };
+  // A thread of its own that a reading of the journal runs on.
+  struct LoadThread;
   // A load begun early (BeginEarlyLoad) and its thread; what it read.
   struct EarlyLoad;
   struct EarlyRead;
@@ -214,6 +216,13 @@ class JournalRepo final : public IJournalRepo {
   // Reads the journal whose entry file is `path` without changing this object's state: any
   // thread with a synchronisation context.
   QCoro::Task<BuiltLoad> BuildLoadAsync(QString path, CancellationToken cancel);
+  // BuildLoadAsync on a thread of its own (see LoadThread); the caller's thread only waits.
+  QCoro::Task<BuiltLoad> BuildLoadOnOwnThreadAsync(QString path, CancellationToken cancel);
+  // Cancels the load reading on its thread, if any, and waits for the thread to end.
+  void EndLoadThread();
+  // That reading's work, on its thread, into `done`.
+  static QCoro::Task<> RunLoadAsync(JournalRepo* journal, QString path,
+                                    TaskCompletionSource<BuiltLoad> done, CancellationToken cancel);
   // The early load's work, on its own thread: the entry file, then the load, into `done`.
   static QCoro::Task<> RunEarlyLoadAsync(JournalRepo* journal, EarlyEntryFile entry_file,
                                          TaskCompletionSource<std::optional<EarlyRead>> done,
@@ -226,6 +235,11 @@ class JournalRepo final : public IJournalRepo {
   QCoro::Task<> LoadSidecarPricesAsync(std::shared_ptr<Loading> loading, CancellationToken cancel);
   // Answers whether a full reload is needed.
   QCoro::Task<bool> ReparseSingleFileAsync(QString path, CancellationToken cancel);
+  // The rest of ReparseSingleFileAsync once the file's `bytes` are read (`written`: what this
+  // turn noted of its write of the file, if it is still so): publishes the snapshot with the
+  // file read again, or answers that a full reload is needed. Any thread.
+  bool ReparseBytes(const QString& path, const QByteArray& bytes, const WrittenFile* written,
+                    const CancellationToken& cancel);
   // Publishes the snapshot with the file `path` now holding `bytes` (of which `digest` is the
   // digest), reading only the records around the bytes that changed since the file was last
   // read; false (nothing published) when that cannot be done exactly, and the whole file must be
@@ -282,6 +296,8 @@ class JournalRepo final : public IJournalRepo {
   std::optional<QString> refusal_;
   // The load begun early, until a load takes it or lets it go; used on the loading thread.
   std::shared_ptr<EarlyLoad> early_;
+  // The thread the load in progress reads on; used on the loading thread.
+  std::shared_ptr<LoadThread> load_thread_;
 };
 
 }  // namespace quintavel

@@ -6,6 +6,7 @@
 #include <QSaveFile>
 
 #include "Common/Exceptions.h"
+#include "Common/OffThread.h"
 #include "Infrastructure/Settings/SettingsJson.h"
 
 namespace quintavel {
@@ -26,12 +27,21 @@ QString SettingsService::ApplicationFolderIn(const QString& home_folder) {
 }
 
 QCoro::Task<Settings> SettingsService::LoadAsync(CancellationToken cancel) {
+  // After the writes asked for before it, as when they were written where they were asked for.
+  auto held = co_await write_lock_.LockAsync(cancel);
   co_return Read(cancel);
 }
 
 QCoro::Task<> SettingsService::SaveAsync(Settings settings, CancellationToken cancel) {
   auto held = co_await write_lock_.LockAsync(cancel);
-  Write(settings, cancel);
+  co_await WriteOffThreadAsync(std::move(settings), cancel);
+}
+
+QCoro::Task<> SettingsService::WriteOffThreadAsync(Settings settings, CancellationToken cancel) {
+  // The write ends with a sync to disk, which on a busy disk held up the UI thread for more
+  // than half a second (every journal opened is written to the recent list).
+  auto write = [this, settings = std::move(settings), cancel] { Write(settings, cancel); };
+  co_await RunOnPoolAsync(std::move(write));
 }
 
 QCoro::Task<Settings> SettingsService::UpdateAsync(std::function<Settings(Settings)> change,
@@ -39,7 +49,7 @@ QCoro::Task<Settings> SettingsService::UpdateAsync(std::function<Settings(Settin
   auto held = co_await write_lock_.LockAsync(cancel);
   // A file that cannot be read throws here, before anything is written.
   Settings updated = change(Read(cancel));
-  Write(updated, cancel);
+  co_await WriteOffThreadAsync(updated, cancel);
   co_return updated;
 }
 

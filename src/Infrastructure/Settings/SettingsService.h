@@ -10,8 +10,9 @@ namespace quintavel {
 // Keeps the user's settings in "config.json" in the application folder.
 //
 // Saves replace the file atomically (a temporary file in the same folder, renamed over the old
-// one), so a crash mid-write never leaves a half-written file. Loads take no lock; saves and
-// updates go one at a time, so an update's load-change-save is never split by another save.
+// one), so a crash mid-write never leaves a half-written file. Saves and updates go one at a
+// time, so an update's load-change-save is never split by another save, and are written on the
+// thread pool; a load waits for the saves asked for before it.
 class SettingsService final : public ISettingsService {
  public:
   // `application_folder` is where config.json lives (see ApplicationFolderIn).
@@ -31,6 +32,8 @@ class SettingsService final : public ISettingsService {
  private:
   Settings Read(const CancellationToken& cancel) const;
   void Write(const Settings& settings, const CancellationToken& cancel) const;
+  // Write on the thread pool; the caller resumes on its own thread once it is done.
+  QCoro::Task<> WriteOffThreadAsync(Settings settings, CancellationToken cancel);
 
   QString folder_;
   QString path_;

@@ -4,12 +4,14 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -44,18 +46,25 @@ QByteArray Txn(const char* date, const char* payee, const char* account = "Expen
 }
 
 // The disk, where looking for a file first waits for the gate to open (while `closed`), so a
-// load can be held inside the journal's lock.
+// load can be held inside the journal's lock. It notes when a look waits at the gate and the
+// thread that last opened a file to read.
 class GatedFileSystem final : public IFileSystem {
  public:
   bool closed = false;
   TaskCompletionSource<> gate;
+  std::atomic<bool> waiting{false};
+  std::atomic<QThread*> opened_on{nullptr};
 
   QCoro::Task<Result<bool>> FileExistsAsync(QString path, CancellationToken cancel) override {
-    if (closed) co_await gate.Task();
+    if (closed) {
+      waiting = true;
+      co_await gate.Task();
+    }
     co_return co_await disk_.FileExistsAsync(path, cancel);
   }
   QCoro::Task<Result<std::shared_ptr<QIODevice>>> OpenReadAsync(QString path,
                                                                 CancellationToken cancel) override {
+    opened_on = QThread::currentThread();
     return disk_.OpenReadAsync(path, cancel);
   }
   QCoro::Task<Result<std::shared_ptr<QIODevice>>> OpenWriteAsync(
@@ -613,6 +622,54 @@ TEST_F(JournalRepoTest, ACancelledWaitForTheLockThrowsAndPublishesNothing) {
   EXPECT_TRUE(WaitFor(std::move(second)).IsOk());
   EXPECT_EQ(repo.Records()->size(), 1u);
   EXPECT_EQ(published, 2);
+}
+
+// The caller's thread (the UI thread) stays free while the files are read and parsed; what was
+// read is swapped in and announced there, where the screens take it.
+TEST_F(JournalRepoTest, ALoadReadsOnAThreadOfItsOwnAndAnnouncesOnTheCallersThread) {
+  WriteFile("main.journal", "include b.journal\n\n" + Txn("2024-01-01", "Shop"));
+  WriteFile("b.journal", Txn("2024-01-02", "Bar"));
+  auto gated = std::make_shared<GatedFileSystem>();
+  auto bus = std::make_shared<LocalBus>();
+  JournalRepo repo(gated, bus);
+  QThread* announced_on = nullptr;
+  std::size_t records_announced = 0;
+  bus->Subscribe<JournalLoadedEvent>([&](JournalLoadedEvent) {
+    announced_on = QThread::currentThread();
+    records_announced = repo.Records()->size();
+  });
+
+  for (const char* load : {"load", "reload"}) {
+    SCOPED_TRACE(load);
+    gated->opened_on = nullptr;
+    QCoro::Task<Result<Unit>> loading = load == std::string_view("load")
+                                            ? repo.LoadAsync(Path("main.journal"))
+                                            : repo.ReloadAsync();
+    ASSERT_TRUE(WaitFor(std::move(loading)).IsOk());
+    EXPECT_NE(gated->opened_on.load(), nullptr);
+    EXPECT_NE(gated->opened_on.load(), QThread::currentThread());
+    EXPECT_EQ(announced_on, QThread::currentThread());
+    EXPECT_EQ(records_announced, 2u);
+  }
+}
+
+TEST_F(JournalRepoTest, ALoadCancelledWhileItReadsOnItsThreadStopsAndChangesNothing) {
+  WriteFile("main.journal", Txn("2024-01-01", "Shop"));
+  auto gated = std::make_shared<GatedFileSystem>();
+  auto bus = std::make_shared<LocalBus>();
+  JournalRepo repo(gated, bus);
+  ASSERT_TRUE(WaitFor(repo.LoadAsync(Path("main.journal"))).IsOk());
+  WriteFile("main.journal", Txn("2024-01-01", "Shop") + Txn("2024-01-02", "Bar"));
+
+  gated->closed = true;
+  CancellationTokenSource cancel;
+  QCoro::Task<Result<Unit>> loading = repo.LoadAsync(Path("main.journal"), cancel.Token());
+  ASSERT_TRUE(BlockedUntil([&] { return gated->waiting.load(); }));
+  cancel.Cancel();
+  gated->closed = false;
+  gated->gate.SetResult();
+  EXPECT_THROW(WaitFor(std::move(loading)), OperationCancelled);
+  EXPECT_EQ(repo.Records()->size(), 1u);
 }
 
 TEST_F(JournalRepoTest, CommandsLoadAndReload) {

@@ -164,6 +164,16 @@ TEST_F(SettingsServiceTest, UpdateKeepsTheOtherSettingsAndAnswersWhatItSaved) {
   EXPECT_EQ(WaitFor(service_.LoadAsync()), expected);
 }
 
+// A save is written on the thread pool: a load asked for while it is written reads what it wrote.
+TEST_F(SettingsServiceTest, ALoadAskedForWhileASaveIsWrittenReadsWhatItWrote) {
+  Settings changed;
+  changed.Theme = QStringLiteral("Dark");
+  QCoro::Task<> saving = service_.SaveAsync(changed);
+  QCoro::Task<Settings> loading = service_.LoadAsync();
+  EXPECT_EQ(WaitFor(std::move(loading)).Theme, QStringLiteral("Dark"));
+  WaitFor(std::move(saving));
+}
+
 using testing::ContextThread;
 
 QCoro::Task<> SetLookbackMonths(SettingsService* service, std::atomic<QThread*>* finished_on) {

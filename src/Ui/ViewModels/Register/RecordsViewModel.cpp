@@ -488,8 +488,17 @@ void RecordsViewModel::ApplyQueryResult(RegisterQueryResult result, QueryUse use
 }
 
 std::size_t RecordsViewModel::RecordsThrough(const RecordId& id) const {
+  // The record's places in the source list are found reading it in order, then the first row
+  // that shows one of them: reading the records in the rows' order jumps all over the heap, and
+  // held up the UI thread for 45 ms at a million records when the row was gone (another journal
+  // opened).
+  std::vector<std::uint32_t> places;
+  for (auto it = filtered_source_->begin(); it != filtered_source_->end(); ++it) {
+    if (it->Id == id) places.push_back(static_cast<std::uint32_t>(it.Index()));
+  }
+  if (places.empty()) return 0;
   for (std::size_t i = 0; i < filtered_.size(); ++i) {
-    if ((*filtered_source_)[filtered_[i]].Id == id) return i + 1;
+    if (std::find(places.begin(), places.end(), filtered_[i]) != places.end()) return i + 1;
   }
   return 0;
 }
