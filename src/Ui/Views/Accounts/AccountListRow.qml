@@ -95,6 +95,9 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.max(160, Math.min(parent.width, 320))
                     row: root.account
+                    name: root.account.name
+                    rowEditing: root.account.isEditing
+                    onNameEdited: edited => root.account.name = edited
                     font.pixelSize: root.narrow ? 16 : 13
                 }
             }
