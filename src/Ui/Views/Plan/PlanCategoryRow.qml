@@ -121,12 +121,11 @@ Item {
                 return;
             // Taking the focus ends an edit in progress elsewhere (a rename or an amount box
             // writes its text back as it loses the focus).
-            // Ending a rename can remake the rows, this one among them: what the tap needs is
-            // read before the focus moves.
-            const plan = root.plan;
-            const rowItem = root.row;
+            // The tap selects first, while the rows stand: ending a rename can remake them, this
+            // one among them, and then nothing of this row may be read (a row the rename dropped
+            // would be selected, or the compiled handler would look up the destroyed row).
+            root.plan.select(root.row);
             root.forceActiveFocus();
-            plan.select(rowItem);
         }
     }
 
