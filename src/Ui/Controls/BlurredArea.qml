@@ -22,7 +22,8 @@ Item {
         layer.enabled: root.radius > 0
         layer.smooth: true
         layer.mipmap: true
-        layer.textureSize: Qt.size(Math.max(1, Math.round(width / factor)),
-                                   Math.max(1, Math.round(height / factor)))
+        // Whole pixels: the texture size is a QSize, and Qt.size makes a QSizeF.
+        layer.textureSize.width: Math.max(1, Math.round(container.width / container.factor))
+        layer.textureSize.height: Math.max(1, Math.round(container.height / container.factor))
     }
 }

@@ -7,9 +7,10 @@ import Quintavel.Ui
 // editable columns, an editing template (DataGridColumn). The selection, the current cell and
 // the edit live in `controller` (DataGridController).
 //
-// Cell templates are created by a Loader that is their context object, so they read `row` (the
-// row's item), `rowIndex`, `selected`, `editing`, `column` and `grid` unqualified; this is also
-// why the files declaring them cannot use `pragma ComponentBehavior: Bound`. An editing template
+// Cell templates are created by a Loader (DataGridCell) that is their context object, so they read
+// `row` (the row's item), `rowIndex`, `selected`, `editing`, `column` and `grid` unqualified, or
+// typed through their parent, which is that cell; this is also why the files declaring them
+// cannot use `pragma ComponentBehavior: Bound`. An editing template
 // may define `prepare()` (called when it opens; the default focuses it and selects its text) and
 // `commit()` (called when the cell edit is committed, to write its value back to the row).
 //
@@ -483,21 +484,18 @@ FocusScope {
             Repeater {
                 model: controller.columns
 
-                Loader {
+                DataGridCell {
                     id: cell
 
-                    required property DataGridColumn modelData
-                    required property int index
-                    // What the templates read.
-                    readonly property DataGridColumn column: cell.modelData
-                    readonly property int columnIndex: cell.index
-                    readonly property var row: rowItem.row
-                    readonly property int rowIndex: rowItem.index
-                    readonly property bool selected: rowItem.selected
-                    readonly property bool editing: rowItem.item !== null
+                    column: cell.modelData
+                    columnIndex: cell.index
+                    row: rowItem.row
+                    rowIndex: rowItem.index
+                    selected: rowItem.selected
+                    editing: rowItem.item !== null
                         && controller.editingItem === rowItem.item
                         && controller.editingColumn === cell.index
-                    readonly property Item grid: dataGrid
+                    grid: dataGrid
 
                     objectName: "Cell_" + cell.index
                     x: controller.widths.length > 0 ? controller.columnX(cell.index) : 0

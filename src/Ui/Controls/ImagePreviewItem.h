@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QQuickPaintedItem>
+#include <QVariant>
 
 namespace quintavel {
 
@@ -12,13 +13,16 @@ namespace quintavel {
 class ImagePreviewItem : public QQuickPaintedItem {
   Q_OBJECT
   QML_ELEMENT
-  Q_PROPERTY(QImage image READ Image WRITE SetImage NOTIFY imageChanged FINAL)
+  // A variant holding a QImage for QML, whose tools have no image type.
+  Q_PROPERTY(QVariant image READ ImageValue WRITE SetImageValue NOTIFY imageChanged FINAL)
 
  public:
   explicit ImagePreviewItem(QQuickItem* parent = nullptr);
 
   const QImage& Image() const { return image_; }
   void SetImage(const QImage& image);
+  QVariant ImageValue() const { return image_; }
+  void SetImageValue(const QVariant& image) { SetImage(image.value<QImage>()); }
   void paint(QPainter* painter) override;
 
  signals:

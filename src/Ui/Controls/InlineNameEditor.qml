@@ -10,9 +10,14 @@ import Quintavel.Ui
 TextField {
     id: root
 
-    // The row whose name this box edits: any object with `name` and `isEditing`.
+    // The row whose name this box edits (a renameable row, see RowEditing), its name and whether
+    // it is being edited: the row that shows the box binds them and writes `nameEdited` back.
     property QtObject row: null
-    readonly property bool editing: root.row !== null && root.row.isEditing === true
+    property string name
+    property bool rowEditing: false
+    readonly property bool editing: root.row !== null && root.rowEditing
+
+    signal nameEdited(string name)
 
     function takeFocus() {
         if (!root.visible)
@@ -32,11 +37,11 @@ TextField {
         onTriggered: root.takeFocus()
     }
 
-    text: root.row !== null ? root.row.name : ""
+    text: root.row !== null ? root.name : ""
     selectByMouse: true
     onTextEdited: {
         if (root.row !== null)
-            root.row.name = root.text;
+            root.nameEdited(root.text);
     }
     // After the layout that showing the box causes, so the focus lands on a placed box.
     onVisibleChanged: {

@@ -33,6 +33,10 @@ class ObjectListModel : public quintavel::ListModelBase {
 
   const std::vector<QObject*>& Items() const { return items_; }
   QObject* At(int row) const { return items_.at(static_cast<std::size_t>(row)); }
+  // The item of a row, null outside the list: QML's typed reach into the list.
+  Q_INVOKABLE QObject* itemAt(int row) const {
+    return row >= 0 && row < static_cast<int>(items_.size()) ? At(row) : nullptr;
+  }
   int IndexOf(const QObject* item) const;
   bool IsEmpty() const { return items_.empty(); }
 

@@ -62,7 +62,8 @@ class ImportReviewRowViewModel : public quintavel::ViewModelBase {
                  isEditingMemoChanged FINAL)
   Q_PROPERTY(bool isEditingCategory READ IsEditingCategory WRITE SetIsEditingCategory NOTIFY
                  isEditingCategoryChanged FINAL)
-  Q_PROPERTY(QDate date READ Date NOTIFY dateChanged FINAL)
+  // A variant for QML, whose tools have no date type.
+  Q_PROPERTY(QVariant date READ DateValue NOTIFY dateChanged FINAL)
   Q_PROPERTY(QVariant editableAmount READ EditableAmountValue NOTIFY editableAmountChanged FINAL)
   Q_PROPERTY(QVariant bankAmount READ BankAmountValue NOTIFY bankAmountChanged FINAL)
   Q_PROPERTY(bool isPayeeTransformedByRule READ IsPayeeTransformedByRule NOTIFY
@@ -106,6 +107,7 @@ class ImportReviewRowViewModel : public quintavel::ViewModelBase {
   ReviewedRow Reviewed() const;
 
   QDate Date() const { return date_; }
+  QVariant DateValue() const { return date_; }
   void SetDate(const QDate& date);
   QString Payee() const { return payee_; }
   void SetPayee(const QString& payee);

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QVariant>
 #include <memory>
 #include <variant>
 #include <vector>
@@ -81,7 +82,8 @@ class AttachmentViewModel final : public ModalViewModelOf<Unit> {
       int selectedIndex READ SelectedIndex WRITE SetSelectedIndex NOTIFY selectedChanged FINAL)
   Q_PROPERTY(QString previewKind READ PreviewKind NOTIFY previewChanged FINAL)
   Q_PROPERTY(QString previewText READ PreviewText NOTIFY previewChanged FINAL)
-  Q_PROPERTY(QImage previewImage READ PreviewImage NOTIFY previewChanged FINAL)
+  // A variant for QML, whose tools have no image type.
+  Q_PROPERTY(QVariant previewImage READ PreviewImageValue NOTIFY previewChanged FINAL)
   Q_PROPERTY(bool isRemoveArmed READ IsRemoveArmed NOTIFY isRemoveArmedChanged FINAL)
   Q_PROPERTY(
       bool isDropActive READ IsDropActive WRITE SetDropActive NOTIFY isDropActiveChanged FINAL)
@@ -125,6 +127,7 @@ class AttachmentViewModel final : public ModalViewModelOf<Unit> {
   QString PreviewKind() const;
   QString PreviewText() const;
   QImage PreviewImage() const;
+  QVariant PreviewImageValue() const { return PreviewImage(); }
   bool IsRemoveArmed() const { return remove_armed_; }
   bool IsDropActive() const { return drop_active_; }
   void SetDropActive(bool active);

@@ -18,12 +18,11 @@ Item {
     TapHandler {
         onTapped: {
             // Taking the focus ends a rename in progress, as leaving its box does.
-            // Ending a rename can remake the rows, this one among them: what the tap needs is
-            // read before the focus moves.
-            const screen = root.screen;
-            const groupItem = root.group;
+            // The tap selects first, while the rows stand: ending a rename can remake them, this
+            // one among them, and then nothing of this row may be read (a row the rename dropped
+            // would be selected, or the compiled handler would look up the destroyed row).
+            root.screen.Select(root.group);
             root.forceActiveFocus();
-            screen.Select(groupItem);
         }
     }
 

@@ -25,12 +25,11 @@ Item {
         if (root.inEditor(position))
             return;
         // Taking the focus ends a rename in progress elsewhere, as leaving its box does.
-        // Ending a rename can remake the rows, this one among them: what the tap needs is
-        // read before the focus moves.
-        const screen = root.screen;
-        const accountItem = root.account;
+        // The tap selects first, while the rows stand: ending a rename can remake them, this
+        // one among them, and then nothing of this row may be read (a row the rename dropped
+        // would be selected, or the compiled handler would look up the destroyed row).
+        root.screen.Select(root.account);
         root.forceActiveFocus();
-        screen.Select(accountItem);
     }
     function openRecords(position) {
         if (root.inEditor(position))
@@ -95,6 +94,9 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.max(160, Math.min(parent.width, 320))
                     row: root.account
+                    name: root.account.name
+                    rowEditing: root.account.isEditing
+                    onNameEdited: edited => root.account.name = edited
                     font.pixelSize: root.narrow ? 16 : 13
                 }
             }

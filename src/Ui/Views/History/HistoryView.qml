@@ -119,7 +119,7 @@ Item {
                             width: 150
                             readOnly: true
                             sortPath: "timestamp"
-                            display: Component { HistoryCellText { text: row?.timestampDisplay ?? "" } }
+                            display: Component { HistoryCellText { text: cell?.row?.timestampDisplay ?? "" } }
                         },
                         DataGridColumn {
                             header: "Change"
@@ -127,14 +127,14 @@ Item {
                             minWidth: 120
                             readOnly: true
                             sortPath: "message"
-                            display: Component { HistoryCellText { text: row?.message ?? "" } }
+                            display: Component { HistoryCellText { text: cell?.row?.message ?? "" } }
                         },
                         DataGridColumn {
                             header: "By"
                             width: 100
                             readOnly: true
                             sortPath: "author"
-                            display: Component { HistoryCellText { text: row?.author ?? "" } }
+                            display: Component { HistoryCellText { text: cell?.row?.author ?? "" } }
                         },
                         DataGridColumn {
                             header: "ID"
@@ -143,7 +143,7 @@ Item {
                             sortPath: "shortSha"
                             display: Component {
                                 HistoryCellText {
-                                    text: row?.shortSha ?? ""
+                                    text: cell?.row?.shortSha ?? ""
                                     font.family: Theme.firstInstalledFamily(
                                         ["Cascadia Code", "Consolas", "Menlo", "monospace"])
                                 }

@@ -59,32 +59,40 @@ Item {
                     }
                     Repeater {
                         model: divider.batch?.interleavedItems ?? []
-                        delegate: RowLayout {
-                            id: interleaved
-
-                            required property var modelData
-                            spacing: 0
-                            Layout.maximumWidth: 480
-                            Text {
-                                text: ReviewFormat.shortDate(interleaved.modelData.date)
-                                color: Theme.contentFaded
-                                Layout.rightMargin: 10
-                            }
-                            Text {
-                                text: interleaved.modelData.payee
-                                color: Theme.contentPrimary
-                                elide: Text.ElideRight
-                                Layout.fillWidth: true
-                            }
-                            Text {
-                                text: ReviewFormat.signedDollars(interleaved.modelData.amount)
-                                font.family: ReviewFormat.monospaceFamily
-                                color: Theme.contentPrimary
-                                Layout.leftMargin: 12
-                            }
-                        }
+                        delegate: interleavedRow
                     }
                 }
+            }
+        }
+    }
+
+    // The tooltip's rows, declared outside it: the tooltip makes its content only when it shows,
+    // and an id inside that content would make it at once.
+    Component {
+        id: interleavedRow
+
+        RowLayout {
+            id: interleaved
+
+            required property var modelData
+            spacing: 0
+            Layout.maximumWidth: 480
+            Text {
+                text: ReviewFormat.shortDate(interleaved.modelData.date)
+                color: Theme.contentFaded
+                Layout.rightMargin: 10
+            }
+            Text {
+                text: interleaved.modelData.payee
+                color: Theme.contentPrimary
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+            }
+            Text {
+                text: ReviewFormat.signedDollars(interleaved.modelData.amount)
+                font.family: ReviewFormat.monospaceFamily
+                color: Theme.contentPrimary
+                Layout.leftMargin: 12
             }
         }
     }

@@ -32,7 +32,11 @@ Rectangle {
             cursorShape: Qt.PointingHandCursor
         }
 
-        contentItem: Item {
+        // The content is a plain child, filling the button (it has no padding): as its content
+        // item it would be made later, and the hover handlers' ids inside it forbid that.
+        Item {
+            anchors.fill: parent
+
             ReviewCell {
                 grid: band.grid
                 column: 0

@@ -36,7 +36,11 @@ Rectangle {
                 shown: toggle.visualFocus
             }
         }
-        contentItem: Item {
+        // The content is a plain child, filling the button (it has no padding): as its content
+        // item it would be made later, and the hover handlers' ids inside it forbid that.
+        Item {
+            anchors.fill: parent
+
             ReviewCell {
                 grid: header.grid
                 column: 0

@@ -19,8 +19,10 @@ Item {
     implicitHeight: 30
 
     function endEdit(byKey: bool) {
-        if (byKey && rowItem.editEndedByKey)
-            rowItem.editEndedByKey();
+        // Called through a local: the property holds a function, which QML cannot type.
+        const ended = rowItem.editEndedByKey;
+        if (byKey && ended)
+            ended();
     }
 
     // A hairline under every row.

@@ -13,9 +13,12 @@ Item {
 
     required property CategoryRowViewModel row
     required property PlanViewModel plan
-    // The plan view: remembers whose amount box Enter was pressed in, so the box of the same
-    // category takes the focus back after the reload that the write causes.
-    property Item host: null
+    // The plan view remembers whose amount box Enter was pressed in (the row tells it with
+    // `amountEntered`), so the box of the same category takes the focus back after the reload that
+    // the write causes; empty when none.
+    property string amountFocusPath: ""
+
+    signal amountEntered(string path)
 
     // What the bindings read: the row's member, or while a reload tears the row down (its
     // object can go before its bindings), an inert stand-in.
@@ -62,9 +65,9 @@ Item {
     implicitHeight: frame.height + (root.narrow ? 4 : 0)
 
     Component.onCompleted: {
-        if (root.host === null || root.host.amountFocusPath === "")
+        if (root.amountFocusPath === "")
             return;
-        if (root.host.amountFocusPath === root.value("path"))
+        if (root.amountFocusPath === root.value("path"))
             amountFocusTimer.start();
     }
 
@@ -78,18 +81,18 @@ Item {
     // has taken the focus meanwhile.
     function takeAmountFocus() {
         // Kept until the user presses elsewhere: a write can be followed by more than one reload.
-        if (root.host === null || root.host.amountFocusPath !== root.value("path"))
+        if (root.amountFocusPath === "" || root.amountFocusPath !== root.value("path"))
             return;
-        const focused = root.host.Window.activeFocusItem;
-        const typing = focused !== null && focused.cursorPosition !== undefined
+        const focused = root.Window.activeFocusItem;
+        const typing = focused !== null
+                       && ((focused as TextInput) !== null || (focused as TextEdit) !== null)
                        && focused.objectName !== "AssignedAmountBox";
         if (!typing)
             amountBox.forceActiveFocus();
     }
 
     function enter() {
-        if (root.host !== null)
-            root.host.amountFocusPath = root.value("path");
+        root.amountEntered(root.value("path"));
         root.writeBack(amountBox.text);
     }
 
@@ -118,12 +121,11 @@ Item {
                 return;
             // Taking the focus ends an edit in progress elsewhere (a rename or an amount box
             // writes its text back as it loses the focus).
-            // Ending a rename can remake the rows, this one among them: what the tap needs is
-            // read before the focus moves.
-            const plan = root.plan;
-            const rowItem = root.row;
+            // The tap selects first, while the rows stand: ending a rename can remake them, this
+            // one among them, and then nothing of this row may be read (a row the rename dropped
+            // would be selected, or the compiled handler would look up the destroyed row).
+            root.plan.select(root.row);
             root.forceActiveFocus();
-            plan.select(rowItem);
         }
     }
 
@@ -181,6 +183,9 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         width: Math.max(160, Math.min(parent.width, 320))
                         row: root.row
+                        name: root.row.name
+                        rowEditing: root.row.isEditing
+                        onNameEdited: edited => root.row.name = edited
                         font.pixelSize: root.narrow ? 16 : 13
                         font.weight: root.narrow ? Font.DemiBold : Font.Normal
                     }
@@ -311,7 +316,10 @@ Item {
                             border.color: Theme.borderSubtle
                             radius: 8
                         }
-                        contentItem: ColumnLayout {
+                        // A plain child filling the popup's content item, as it would if it were that
+                        // item: the ids inside would keep the popup from making its content late.
+                        ColumnLayout {
+                            anchors.fill: parent
                             spacing: 8
 
                             Text {
@@ -411,8 +419,11 @@ Item {
             radius: 8
         }
         // The popup's content lives in the window's overlay and goes after the row: its bindings
-        // may run once more while the row is torn down.
-        contentItem: ColumnLayout {
+        // may run once more while the row is torn down. A plain child filling the popup's content
+        // item, as it would if it were that item: the ids inside would keep the popup from making
+        // its content late.
+        ColumnLayout {
+            anchors.fill: parent
             spacing: 8
 
             Text {

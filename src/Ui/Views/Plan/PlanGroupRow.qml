@@ -61,12 +61,11 @@ Item {
             if (editor.visible && editor.contains(inEditor))
                 return;
             // Taking the focus ends an edit in progress elsewhere, as leaving its box does.
-            // Ending a rename can remake the rows, this one among them: what the tap needs is
-            // read before the focus moves.
-            const plan = root.plan;
-            const groupItem = root.group;
+            // The tap selects first, while the rows stand: ending a rename can remake them, this
+            // one among them, and then nothing of this row may be read (a row the rename dropped
+            // would be selected, or the compiled handler would look up the destroyed row).
+            root.plan.select(root.group);
             root.forceActiveFocus();
-            plan.select(groupItem);
         }
     }
 
@@ -150,6 +149,9 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.max(160, implicitWidth)
                     row: root.group
+                    name: root.group.name
+                    rowEditing: root.group.isEditing
+                    onNameEdited: edited => root.group.name = edited
                     font.pixelSize: root.narrow ? 16 : 14
                     font.weight: Font.DemiBold
                 }

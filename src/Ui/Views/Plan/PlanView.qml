@@ -479,7 +479,8 @@ Item {
                         PlanCategoryRow {
                             row: delegate.item as CategoryRowViewModel
                             plan: root.viewModel
-                            host: root
+                            amountFocusPath: root.amountFocusPath
+                            onAmountEntered: path => root.amountFocusPath = path
                         }
                     }
                     Loader {

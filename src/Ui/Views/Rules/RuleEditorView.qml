@@ -43,20 +43,12 @@ Item {
                                      : removeButton.hovered ? Theme.overlayLight : "transparent"
             radius: 4
         }
-        contentItem: Item {
-            // The colour of the icon, for tests: the icon sits centred in the button.
-            readonly property color color: removeIcon.color
-
-            implicitWidth: removeIcon.width
-            implicitHeight: removeIcon.height
-
-            EditorIcon {
-                id: removeIcon
-                objectName: "RemoveIcon"
-                anchors.centerIn: parent
-                iconName: "DeleteOutline"
-                color: removeButton.armed ? Theme.destructiveLight : Theme.contentSecondary
-            }
+        // The icon is the content (its colour is what tests read), its glyph centred in the space
+        // the padding leaves.
+        contentItem: EditorIcon {
+            objectName: "RemoveIcon"
+            iconName: "DeleteOutline"
+            color: removeButton.armed ? Theme.destructiveLight : Theme.contentSecondary
         }
     }
 

@@ -323,12 +323,12 @@ Item {
                 function selectAt(index: int) {
                     if (index < 0 || index >= rulesList.count)
                         return;
-                    root.viewModel.selectedRule = root.viewModel.filteredRules.get(index).item;
+                    root.viewModel.selectedRule = root.viewModel.filteredRules.itemAt(index);
                     rulesList.positionViewAtIndex(index, ListView.Contain);
                 }
                 function selectedIndex(): int {
                     for (let i = 0; i < rulesList.count; ++i) {
-                        if (root.viewModel.filteredRules.get(i).item === root.viewModel.selectedRule)
+                        if (root.viewModel.filteredRules.itemAt(i) === root.viewModel.selectedRule)
                             return i;
                     }
                     return -1;

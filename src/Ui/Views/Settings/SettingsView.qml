@@ -125,10 +125,13 @@ Item {
     function revealHarrowmint() {
         const top = harrowmintSection.mapToItem(cards, 0, 0).y + cards.y;
         const bottom = top + harrowmintSection.height;
-        let y = scroller.contentItem.contentY;
+        const flick = scroller.contentItem as Flickable;
+        if (flick === null)
+            return;
+        let y = flick.contentY;
         if (bottom > y + scroller.height) y = bottom - scroller.height;
         if (top < y) y = top;
-        scroller.contentItem.contentY = Math.max(0, y);
+        flick.contentY = Math.max(0, y);
     }
 
     // A view made while the highlight is on (the section was just switched to) scrolls too.
@@ -184,8 +187,8 @@ Item {
                 objectName: "Scroller"
 
                 function reveal(item) {
-                    const flick = scroller.contentItem;
-                    if (item === null || flick === null || flick.contentItem === undefined)
+                    const flick = scroller.contentItem as Flickable;
+                    if (item === null || flick === null)
                         return;
                     let at = item;
                     while (at !== null && at !== flick.contentItem)

@@ -265,6 +265,19 @@ TEST_F(AccountsViewTest, LeavingTheBoxSavesTheName) {
                          QStringLiteral("Rename account: Assets:Bank → Assets:Checking")}));
 }
 
+// A tap on another account ends the rename: ending it can remake the rows, the tapped one among
+// them, while its tap is still being handled.
+TEST_F(AccountsViewTest, ATapOnAnotherAccountSavesTheRename) {
+  QQuickItem* editor = StartRename(QStringLiteral("Bank"));
+  ASSERT_NE(editor, nullptr);
+  Type(QStringLiteral("Checking"));
+  Click(NameCell("Cash"));
+  ASSERT_TRUE(WaitUntil([&] { return screen_.Row("Assets:Checking") != nullptr; }));
+  EXPECT_EQ(screen_.History(),
+            QStringList{QStringLiteral("Rename account: Assets:Bank → Assets:Checking")});
+  EXPECT_EQ(Editor(), nullptr);
+}
+
 TEST_F(AccountsViewTest, TheRenameSurvivesASwitchToCards) {
   QQuickItem* editor = StartRename(QStringLiteral("Cash"));
   ASSERT_NE(editor, nullptr);

@@ -6,6 +6,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 #include "Support/WaitFor.h"
@@ -205,6 +206,30 @@ TEST_F(PlanViewTest, ALayoutSwitchKeepsTheSelectionTheRenameAndTheValues) {
   EXPECT_TRUE(editor->hasActiveFocus());
   EXPECT_EQ(editor->property("text").toString(), "Market");
   EXPECT_TRUE(commits_.isEmpty());
+}
+
+// A tap on another category ends the rename and selects that category: ending the rename can
+// remake the rows, the tapped one among them, while its tap is still being handled.
+TEST_F(PlanViewTest, ATapOnAnotherCategorySavesTheRenameAndSelectsIt) {
+  Load();
+  Show();
+  Click(NameText("CategoryName", "Groceries"));
+  Click(Visible("RenameButton").first());
+  QQuickItem* editor = Visible("RowNameEditor").value(0);
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return editor->hasActiveFocus(); }));
+  Type(QStringLiteral("Market"));
+  Click(NameText("CategoryName", "Dining"));
+  const auto shown = [&](const QString& name) {
+    const auto rows = plan_->AllCategoryRows();
+    return std::any_of(rows.begin(), rows.end(),
+                       [&](auto* row) { return row->FullName() == name; });
+  };
+  ASSERT_TRUE(WaitUntil([&] { return shown("Food:Market"); }));
+  EXPECT_FALSE(shown("Food:Groceries"));
+  EXPECT_EQ(commits_.size(), 1);
+  EXPECT_TRUE(Visible("RowNameEditor").isEmpty());
+  ASSERT_TRUE(WaitUntil([&] { return plan_->SelectedRow() == Row("Food:Dining"); }));
 }
 
 TEST_F(PlanViewTest, EnterInTheAmountBoxWritesAndKeepsTheFocus) {
