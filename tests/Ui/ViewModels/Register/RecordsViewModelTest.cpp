@@ -484,8 +484,9 @@ TEST_F(RecordsViewModelTest, AFailedSaveKeepsTheRowDirtyWithTheMessage) {
 TEST_F(RecordsViewModelTest, ASaveRefusedForAFileChangedOnDiskShowsTheJournalReadAgain) {
   Open(kJournal);
   QByteArray outside = journal_.ReadMain();
-  outside.insert(0, "2024-01-02 Written elsewhere\n    Expenses:Food    $1.00\n"
-                    "    Assets:Checking\n\n");
+  outside.insert(0,
+                 "2024-01-02 Written elsewhere\n    Expenses:Food    $1.00\n"
+                 "    Assets:Checking\n\n");
   QFile file(journal_.MainPath());
   ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
   file.write(outside);
