@@ -183,9 +183,9 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         width: Math.max(160, Math.min(parent.width, 320))
                         row: root.row
-                        name: root.row.name
-                        rowEditing: root.row.isEditing
-                        onNameEdited: edited => root.row.name = edited
+                        name: root.value("name")
+                        rowEditing: root.value("isEditing")
+                        onNameEdited: edited => root.row && (root.row.name = edited)
                         font.pixelSize: root.narrow ? 16 : 13
                         font.weight: root.narrow ? Font.DemiBold : Font.Normal
                     }

@@ -149,9 +149,9 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.max(160, implicitWidth)
                     row: root.group
-                    name: root.group.name
-                    rowEditing: root.group.isEditing
-                    onNameEdited: edited => root.group.name = edited
+                    name: root.value("name")
+                    rowEditing: root.value("isEditing")
+                    onNameEdited: edited => root.group && (root.group.name = edited)
                     font.pixelSize: root.narrow ? 16 : 14
                     font.weight: Font.DemiBold
                 }
