@@ -154,7 +154,6 @@ QCoro::Task<Result<>> DropboxRemote::RefreshAccessTokenInternalAsync(Cancellatio
     expiry_ = expiry;
   }
   if (remote_id_) {
-    // A failed write only costs a refresh at the next run.
     try {
       const QString access_key = SyncCredentialKeys::DropboxAccessToken(*remote_id_);
       const QString expiry_key = SyncCredentialKeys::DropboxAccessTokenExpiry(*remote_id_);
@@ -164,6 +163,8 @@ QCoro::Task<Result<>> DropboxRemote::RefreshAccessTokenInternalAsync(Cancellatio
     } catch (const OperationCancelled&) {
       throw;
     } catch (const std::exception&) {
+      // The token serves this run from memory; one the keychain did not keep only costs a
+      // refresh at the next run.
     }
   }
   co_return Result<>();
