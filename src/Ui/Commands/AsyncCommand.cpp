@@ -15,6 +15,7 @@ QCoro::Task<> ReportFailure(QCoro::Task<> run) {
   try {
     co_await std::move(run);
   } catch (const OperationCancelled&) {
+    // Cancelled: nothing failed.
   } catch (...) {
     ReportUnhandledUiException(std::current_exception());
   }
