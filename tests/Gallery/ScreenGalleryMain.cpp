@@ -252,6 +252,9 @@ int Run(const QString& output, const QStringList& only) {
     main.reset();
     root.Dispose();
   }
+  // What the screens' ends cancelled (a bank sync a shot started) resumes and ends while the
+  // context it resumes on still exists.
+  testing::DrainEvents();
   ThemeService::Current().ApplyTheme(QStringLiteral("Roastwood"));
   ViewLocator::Reset();
   if (g_warnings > 0) std::cerr << g_warnings << " Qt warning(s)\n";
