@@ -15,6 +15,7 @@
 #include <iostream>
 #include <memory>
 
+#include "Application/Contracts/IHarrowmintService.h"
 #include "Application/Contracts/ISettingsService.h"
 #include "Common/Exceptions.h"
 #include "Common/SynchronizationContext.h"
@@ -249,9 +250,19 @@ int Run(const QString& output, const QStringList& only) {
     }
     failures = gallery.Failures();
     std::cout << gallery.Pictures() << " pictures in " << output.toStdString() << "\n";
+    // A bank sync a shot left running is stopped and waited for while its service and its
+    // screen are still there: its run resumes on both.
+    const auto harrowmint = root.Resolve<IHarrowmintService>();
+    if (harrowmint->State().Is<HarrowmintState::Syncing>()) {
+      harrowmint->CancelSync();
+      testing::WaitUntil([&] { return !harrowmint->State().Is<HarrowmintState::Syncing>(); });
+      testing::DrainEvents();
+    }
     main.reset();
     root.Dispose();
   }
+  // What the screens' ends cancelled resumes and ends while the context it resumes on exists.
+  testing::DrainEvents();
   ThemeService::Current().ApplyTheme(QStringLiteral("Roastwood"));
   ViewLocator::Reset();
   if (g_warnings > 0) std::cerr << g_warnings << " Qt warning(s)\n";

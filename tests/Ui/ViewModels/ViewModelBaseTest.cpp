@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
 #include "Common/Exceptions.h"
 #include "Common/TaskCompletionSource.h"
+#include "Common/Tasks.h"
 #include "Support/QtMessageCapture.h"
 #include "Support/WaitFor.h"
 #include "Ui/Commands/UnhandledUiException.h"
@@ -286,6 +288,29 @@ TEST(ViewModelBaseTest, AnotherViewModelsDestructionIsAPlainCancellationToALiveA
   second.SetResult(2);
   EXPECT_THROW(testing::WaitFor(std::move(gone_waiting)), ViewModelDestroyedException);
   EXPECT_EQ(*resumed, 2) << "the lasting view model resumed; the gone one did not";
+}
+
+// A screen that waits a while before it acts, as a search waits for typing to pause.
+class DebouncingViewModel : public ViewModelBase {
+ public:
+  // `held` stays in the waiting frame until the coroutine ends.
+  QCoro::Task<> DebounceAsync(std::shared_ptr<int> held) {
+    co_await WhileAlive(Delay(std::chrono::hours(1), LifetimeToken()));
+    ++*held;
+  }
+};
+
+TEST(ViewModelBaseTest, AScreenClosedWhileItsDelayWaitsFreesTheWaitingFrame) {
+  auto vm = std::make_unique<DebouncingViewModel>();
+  auto held = std::make_shared<int>(0);
+  const std::weak_ptr<int> watch = held;
+  ViewModelBase::StartAsync(vm->DebounceAsync(std::move(held)));
+  testing::DrainEvents();
+  ASSERT_FALSE(watch.expired());
+
+  vm.reset();
+  testing::DrainEvents();
+  EXPECT_TRUE(watch.expired()) << "the wait outlived its view model";
 }
 
 }  // namespace

@@ -6,6 +6,10 @@
 
 namespace quintavel {
 
+RegisterQueryPasses::~RegisterQueryPasses() {
+  for (const auto& waiter : waiters_) waiter->TrySetCancelled();
+}
+
 RegisterQueryPasses::Pass RegisterQueryPasses::Start(quint64 generation,
                                                      std::shared_ptr<const RecordList> records) {
   Pass pass;

@@ -27,6 +27,13 @@ class RegisterQueryPasses {
     std::shared_ptr<const RegisterAccountIndex> AccountIndex;
   };
 
+  RegisterQueryPasses() = default;
+  // Cancels the waits of WhenIdle still open: with the register gone no pass releases them, and
+  // a waiter left suspended would never end.
+  ~RegisterQueryPasses();
+  RegisterQueryPasses(const RegisterQueryPasses&) = delete;
+  RegisterQueryPasses& operator=(const RegisterQueryPasses&) = delete;
+
   // The number of a new pass, which supersedes every pass numbered before it.
   quint64 Supersede() { return ++generation_; }
   // Starts pass `generation` over `records`.

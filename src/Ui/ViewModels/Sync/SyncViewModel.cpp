@@ -145,7 +145,9 @@ QCoro::Task<> SyncViewModel::OnChildDelete(SyncRemoteItemViewModel* card) {
       co_return;
     }
   } catch (...) {
-    SetErrorMessage(CaughtFailureMessage(QStringLiteral("Delete failed: ")));
+    // Named first: a cancellation by this view model's end passes before a member is touched.
+    const QString message = CaughtFailureMessage(QStringLiteral("Delete failed: "));
+    SetErrorMessage(message);
     co_return;
   }
   // The remote is gone from the stored list: its passwords and tokens go too. (While the list
