@@ -3,11 +3,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <stdexcept>
 
 namespace quintavel::testing {
 
 TempDirTest::TempDirTest() {
-  if (!temp_dir_.isValid()) ADD_FAILURE() << "Cannot create a temporary folder";
+  // Without its folder a test would write its journals and settings wherever the relative paths
+  // point (a full disk once left a journal in "/"): the test stops before its body runs.
+  if (!temp_dir_.isValid()) {
+    throw std::runtime_error("Cannot create a temporary folder: " +
+                             temp_dir_.errorString().toStdString());
+  }
 }
 
 QString TempDirTest::Path(const QString& relative) const {

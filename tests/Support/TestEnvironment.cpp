@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtGlobal>
 #include <mutex>
 
@@ -41,11 +42,14 @@ void PrepareTestEnvironment() {
   KeepCryptoLibraryUntilExit();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-    const QString runtime = QDir::tempPath() + QStringLiteral("/quintavel-test-runtime-") +
-                            QString::number(QCoreApplication::applicationPid());
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+    // The owner's alone, as a runtime folder must be, and removed when the test program ends
+    // (every test program makes one).
+    static QTemporaryDir runtime(QDir::tempPath() +
+                                 QStringLiteral("/quintavel-test-runtime-XXXXXX"));
+    if (runtime.isValid()) {
+      QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+      qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    }
   }
 }
 
