@@ -441,8 +441,11 @@ FocusScope {
                 height: dataGrid.rowHeight
                 cursorShape: rowPointer.dragging ? Qt.DragMoveCursor : Qt.ArrowCursor
                 onPressed: (mouse) => {
-                    // The row is read before the focus moves: taking the focus can end an edit,
-                    // whose save can remake the rows and take this one's context with them.
+                    // Everything is read through this row's context before the focus moves:
+                    // taking the focus can end an edit, whose save can remake the rows and take
+                    // this one's context with them.
+                    const grid = dataGrid
+                    const rows = controller
                     const index = rowItem.index
                     const item = rowItem.item
                     const pointer = rowPointer
@@ -451,20 +454,20 @@ FocusScope {
                     const modifiers = mouse.modifiers
                     pointer.dragCandidate = false
                     pointer.dragging = false
-                    dataGrid.forceActiveFocus()
-                    if (column >= 0 && column === dataGrid.dragHandleColumn
+                    grid.forceActiveFocus()
+                    if (column >= 0 && column === grid.dragHandleColumn
                             && modifiers === Qt.NoModifier) {
                         pointer.dragCandidate = true
                         pointer.pressPoint = point
-                        if (controller.currentItem !== item || controller.selectedCount !== 1)
-                            controller.select(index)
+                        if (rows.currentItem !== item || rows.selectedCount !== 1)
+                            rows.select(index)
                         return
                     }
                     if (column < 0) {
-                        dataGrid.commitFromOutside()
+                        grid.commitFromOutside()
                         return
                     }
-                    dataGrid.pressCell(index, column, modifiers)
+                    grid.pressCell(index, column, modifiers)
                 }
                 onPositionChanged: (mouse) => {
                     if (!rowPointer.dragCandidate)
