@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Quintavel.Ui
@@ -9,10 +10,13 @@ import Quintavel.Ui
 //
 // Cell templates are created by a Loader (DataGridCell) that is their context object, so they read
 // `row` (the row's item), `rowIndex`, `selected`, `editing`, `column` and `grid` unqualified, or
-// typed through their parent, which is that cell; this is also why the files declaring them
-// cannot use `pragma ComponentBehavior: Bound`. An editing template
-// may define `prepare()` (called when it opens; the default focuses it and selects its text) and
-// `commit()` (called when the cell edit is committed, to write its value back to the row).
+// typed through their parent, which is that cell; a file that declares them unqualified cannot use
+// `pragma ComponentBehavior: Bound`. The row background and details templates read `row` and
+// `selected` the same way from their loader (DataGridRowLoader). An editing template may define
+// `prepare()` (called when it opens; the default focuses it and selects its text), `commit()`
+// (called when the cell edit is committed, to write its value back to the row), `textField` (its
+// text box, which gives Tab to the grid too) and `isDropDownOpen` (a press outside the rows then
+// leaves the edit open).
 //
 // Pointer: a press on a cell selects its row and edits the cell; with Control (or Command) it
 // toggles the row, with Shift it selects the range from the current row. A press on the handle
@@ -35,7 +39,9 @@ FocusScope {
     property real rowHeight: Theme.listRowHeight
     property real headerHeight: 32
     // Drawn under each row's cells, with `row` and `selected`; the default marks the selection.
-    property Component rowBackground: defaultRowBackground
+    // (A component from its own file: one declared here would be bound to this file's context,
+    // which the rows' loaders are not.)
+    property Component rowBackground: Qt.createComponent("DataGridSelectionMark.qml")
     // Drawn under the row whose item is `detailsItem`, with `row`.
     property Component rowDetails: null
     property QtObject detailsItem: null
@@ -91,12 +97,23 @@ FocusScope {
 
     // A press outside the rows: ends the edit, unless a suggestion list of the editor is open.
     function commitFromOutside() {
-        if (dataGrid.activeEditor !== null && dataGrid.activeEditor.isDropDownOpen === true)
+        if (dataGrid.isDropDownOpen(dataGrid.activeEditor))
             return
         controller.commitEdit()
     }
 
-    function prepareEditor(editor: Item) {
+    // The members of an editing template that it may leave out are read untyped: a template is
+    // any Item.
+    function isDropDownOpen(editor) {
+        return editor !== null && editor.isDropDownOpen === true
+    }
+
+    function commitEditor(editor) {
+        if (editor !== null && typeof editor.commit === "function")
+            editor.commit()
+    }
+
+    function prepareEditor(editor) {
         dataGrid.activeEditor = editor
         // Tab belongs to the grid (the next cell), not to the focus chain.
         editor.activeFocusOnTab = false
@@ -199,8 +216,8 @@ FocusScope {
         onCellEditEnding: (commit) => {
             const editor = dataGrid.activeEditor
             dataGrid.activeEditor = null
-            if (commit && editor !== null && typeof editor.commit === "function")
-                editor.commit()
+            if (commit)
+                dataGrid.commitEditor(editor)
         }
         // The current row is kept in view (a selection made by the screen, a key, a sort).
         onCurrentChanged: dataGrid.scrollToRow(controller.currentRow)
@@ -215,14 +232,6 @@ FocusScope {
         id: pointerState
 
         property int dropTargetRow: -1
-    }
-
-    Component {
-        id: defaultRowBackground
-
-        Rectangle {
-            color: selected ? Theme.selectedRowHighlight : "transparent"
-        }
     }
 
     // The header: it stays in place and follows the rows' horizontal scroll.
@@ -409,11 +418,11 @@ FocusScope {
             }
             ListView.onReused: dataGrid.noteRowShown(rowItem.index)
 
-            Loader {
+            DataGridRowLoader {
                 objectName: "RowBackground"
 
-                property var row: rowItem.row
-                property bool selected: rowItem.selected
+                row: rowItem.row
+                selected: rowItem.selected
 
                 width: parent.width
                 height: dataGrid.rowHeight
@@ -432,23 +441,33 @@ FocusScope {
                 height: dataGrid.rowHeight
                 cursorShape: rowPointer.dragging ? Qt.DragMoveCursor : Qt.ArrowCursor
                 onPressed: (mouse) => {
-                    dataGrid.forceActiveFocus()
+                    // Everything is read through this row's context before the focus moves:
+                    // taking the focus can end an edit, whose save can remake the rows and take
+                    // this one's context with them.
+                    const grid = dataGrid
+                    const rows = controller
+                    const index = rowItem.index
+                    const item = rowItem.item
+                    const pointer = rowPointer
+                    const point = rowPointer.mapToItem(dataGrid, mouse.x, mouse.y)
                     const column = controller.columnAt(mouse.x)
-                    rowPointer.dragCandidate = false
-                    rowPointer.dragging = false
-                    if (column >= 0 && column === dataGrid.dragHandleColumn
-                            && mouse.modifiers === Qt.NoModifier) {
-                        rowPointer.dragCandidate = true
-                        rowPointer.pressPoint = rowPointer.mapToItem(dataGrid, mouse.x, mouse.y)
-                        if (controller.currentItem !== rowItem.item || controller.selectedCount !== 1)
-                            controller.select(rowItem.index)
+                    const modifiers = mouse.modifiers
+                    pointer.dragCandidate = false
+                    pointer.dragging = false
+                    grid.forceActiveFocus()
+                    if (column >= 0 && column === grid.dragHandleColumn
+                            && modifiers === Qt.NoModifier) {
+                        pointer.dragCandidate = true
+                        pointer.pressPoint = point
+                        if (rows.currentItem !== item || rows.selectedCount !== 1)
+                            rows.select(index)
                         return
                     }
                     if (column < 0) {
-                        dataGrid.commitFromOutside()
+                        grid.commitFromOutside()
                         return
                     }
-                    dataGrid.pressCell(rowItem.index, column, mouse.modifiers)
+                    grid.pressCell(index, column, modifiers)
                 }
                 onPositionChanged: (mouse) => {
                     if (!rowPointer.dragCandidate)
@@ -539,11 +558,11 @@ FocusScope {
                 border.color: "#F2C200"
             }
 
-            Loader {
+            DataGridRowLoader {
                 id: details
                 objectName: "RowDetails"
 
-                property var row: rowItem.row
+                row: rowItem.row
 
                 y: dataGrid.rowHeight
                 width: parent.width

@@ -289,6 +289,10 @@ Item {
                 id: recordGrid
                 objectName: "RecordGrid"
 
+                // The templates below reach the grid's behaviour through their cell's grid: a
+                // template cannot read this file's ids.
+                readonly property RecordsGridBehavior registerBehavior: behavior
+
                 anchors.fill: parent
                 model: root.viewModel.records
                 // The register's own order (newest first) until root.showSort says otherwise.
@@ -330,28 +334,28 @@ Item {
                         header: "Date"
                         width: 140
                         sortPath: "Date"
-                        display: Component { RecordCellText { text: row?.dateText ?? "" } }
+                        display: Component { RecordCellText { text: cell?.row?.dateText ?? "" } }
                         editor: dateEditor
                     },
                     DataGridColumn {
                         header: "Payee"
                         star: true
                         sortPath: "Payee"
-                        display: Component { RecordCellText { text: row?.payee ?? "" } }
+                        display: Component { RecordCellText { text: cell?.row?.payee ?? "" } }
                         editor: payeeEditor
                     },
                     DataGridColumn {
                         header: "Memo"
                         star: true
                         sortPath: "Memo"
-                        display: Component { RecordCellText { text: row?.memo ?? "" } }
+                        display: Component { RecordCellText { text: cell?.row?.memo ?? "" } }
                         editor: memoEditor
                     },
                     DataGridColumn {
                         header: "Account"
                         star: true
                         sortPath: "Account"
-                        display: Component { RecordCellText { text: row?.accountName ?? "" } }
+                        display: Component { RecordCellText { text: cell?.row?.accountName ?? "" } }
                         editor: accountEditor
                     },
                     DataGridColumn {
@@ -368,8 +372,8 @@ Item {
                         sortPath: "Amount"
                         display: Component {
                             RecordCellText {
-                                text: RecordFormat.amount(row?.amount)
-                                color: row?.isOutflow ? Theme.destructiveLight : Theme.contentPrimary
+                                text: RecordFormat.amount(cell?.row?.amount)
+                                color: cell?.row?.isOutflow ? Theme.destructiveLight : Theme.contentPrimary
                                 horizontalAlignment: Text.AlignRight
                             }
                         }
@@ -380,7 +384,7 @@ Item {
                         width: 52
                         minWidth: 48
                         sortPath: "Currency"
-                        display: Component { RecordCellText { text: row?.currency ?? "" } }
+                        display: Component { RecordCellText { text: cell?.row?.currency ?? "" } }
                         editor: currencyEditor
                     },
                     DataGridColumn {
@@ -389,7 +393,7 @@ Item {
                         readOnly: true
                         display: Component {
                             RecordCellText {
-                                text: RecordFormat.amount(row?.runningBalance)
+                                text: RecordFormat.amount(cell?.row?.runningBalance)
                                 horizontalAlignment: Text.AlignRight
                             }
                         }
@@ -433,15 +437,20 @@ Item {
         dialog: root.viewModel.bulkRename
     }
 
-    // Templates of the grid's cells (read `row`, `editing`, `selected` from their cell).
+    // Templates of the grid's cells: each reads its row (and whether it edits or is selected)
+    // from its cell, `(parent as DataGridCell)`, or from its row's loader.
 
     Component {
         id: rowBackgroundTemplate
 
         Rectangle {
-            objectName: row !== null && row.isPendingDelete ? "pendingDelete" : "row"
-            color: row !== null && row.isPendingDelete ? Theme.deleteRowHighlight
-                 : selected ? Theme.selectedRowHighlight : "transparent"
+            id: rowBackground
+
+            readonly property DataGridRowLoader loader: parent as DataGridRowLoader
+
+            objectName: rowBackground.loader?.row?.isPendingDelete ? "pendingDelete" : "row"
+            color: rowBackground.loader?.row?.isPendingDelete ? Theme.deleteRowHighlight
+                 : rowBackground.loader?.selected ? Theme.selectedRowHighlight : "transparent"
         }
     }
 
@@ -463,10 +472,14 @@ Item {
         id: statusDotTemplate
 
         Item {
+            id: statusDot
             objectName: "StatusDot"
+
+            readonly property DataGridCell cell: parent as DataGridCell
+
             HoverHandler { id: statusHover; cursorShape: Qt.PointingHandCursor }
             ToolTip.visible: statusHover.hovered
-            ToolTip.text: RecordFormat.statusTooltip(row?.status ?? 0)
+            ToolTip.text: RecordFormat.statusTooltip(statusDot.cell?.row?.status ?? 0)
             ToolTip.delay: 600
 
             Rectangle {
@@ -474,8 +487,8 @@ Item {
                 width: 12
                 height: 12
                 radius: 6
-                color: row?.status === 2 ? Theme.statusCleared
-                     : row?.status === 1 ? Theme.statusPending : Theme.statusNew
+                color: statusDot.cell?.row?.status === 2 ? Theme.statusCleared
+                     : statusDot.cell?.row?.status === 1 ? Theme.statusPending : Theme.statusNew
                 border.width: 1
                 border.color: "#000000"
             }
@@ -486,9 +499,13 @@ Item {
         id: linkedTemplate
 
         Item {
+            id: linked
+
+            readonly property DataGridCell cell: parent as DataGridCell
+
             Text {
                 anchors.centerIn: parent
-                visible: !!(row?.isLinked)
+                visible: !!(linked.cell?.row?.isLinked)
                 text: MaterialIcons.glyph("LinkVariant")
                 font.family: MaterialIcons.fontFamily
                 font.pixelSize: 14
@@ -504,14 +521,18 @@ Item {
         id: attachmentsTemplate
 
         Item {
+            id: attachments
+
+            readonly property DataGridCell cell: parent as DataGridCell
+
             RecordIconButton {
                 objectName: "RowAttachmentsButton"
                 anchors.centerIn: parent
-                visible: !!(row?.hasAttachment)
+                visible: !!(attachments.cell?.row?.hasAttachment)
                 iconName: "Paperclip"
                 iconSize: 14
                 toolTip: "View attachments"
-                onClicked: row.showAttachmentsCommand.execute()
+                onClicked: attachments.cell.row.showAttachmentsCommand.execute()
             }
         }
     }
@@ -520,7 +541,13 @@ Item {
         id: categoryCell
 
         Item {
+            id: category
             objectName: "CategoryCell"
+
+            readonly property DataGridCell cell: parent as DataGridCell
+            readonly property var row: category.cell?.row ?? null
+            // The grid, untyped: its `registerBehavior` is the register's.
+            readonly property var grid: category.cell?.grid ?? null
 
             Row {
                 anchors.verticalCenter: parent.verticalCenter
@@ -529,14 +556,14 @@ Item {
 
                 Text {
                     objectName: "TransferDash"
-                    visible: !!(row?.isTransfer && !row?.isSplit)
+                    visible: !!(category.row?.isTransfer && !category.row?.isSplit)
                     text: "-"
                     font.italic: true
                     color: Theme.contentSecondary
                 }
                 Text {
                     objectName: "TrackingDash"
-                    visible: !!(row?.isTrackingAccount)
+                    visible: !!(category.row?.isTrackingAccount)
                     text: "—"
                     color: Theme.contentSecondary
                     HoverHandler { id: trackingHover }
@@ -544,19 +571,20 @@ Item {
                     ToolTip.text: "Records in a tracking account have no effect on the budget, so they have no category."
                 }
                 Button {
+                    id: splitSummary
                     objectName: "SplitSummaryButton"
-                    visible: !!(row?.isSplit && !row?.isEditingSplit)
+                    visible: !!(category.row?.isSplit && !category.row?.isEditingSplit)
                     flat: true
                     padding: 0
-                    text: row?.editorSummary ?? ""
+                    text: category.row?.editorSummary ?? ""
                     font.italic: true
-                    ToolTip.visible: hovered && (row?.editorTooltip ?? "").length > 0
-                    ToolTip.text: row?.editorTooltip ?? ""
-                    onClicked: behavior.openSplit(row)
+                    ToolTip.visible: splitSummary.hovered && (category.row?.editorTooltip ?? "").length > 0
+                    ToolTip.text: category.row?.editorTooltip ?? ""
+                    onClicked: category.grid.registerBehavior.openSplit(category.row)
                 }
                 Rectangle {
                     objectName: "NeedsCategoryBadge"
-                    visible: !!(row?.needsCategory)
+                    visible: !!(category.row?.needsCategory)
                     radius: 12
                     color: Theme.accentPrimaryMuted
                     width: badgeText.implicitWidth + 16
@@ -572,8 +600,9 @@ Item {
                 }
                 Text {
                     objectName: "CategoryText"
-                    visible: !!(!row?.isTransfer && !row?.needsCategory && !row?.isSplit && !row?.isTrackingAccount)
-                    text: row?.categoryName ?? ""
+                    visible: !!(!category.row?.isTransfer && !category.row?.needsCategory
+                                && !category.row?.isSplit && !category.row?.isTrackingAccount)
+                    text: category.row?.categoryName ?? ""
                     color: Theme.contentPrimary
                 }
             }
@@ -584,8 +613,10 @@ Item {
         id: dateEditor
 
         Item {
+            id: dateEdit
             objectName: "DateEditor"
 
+            readonly property DataGridCell cell: parent as DataGridCell
             readonly property alias textField: picker.textField
             readonly property alias picker: picker
             readonly property bool isDropDownOpen: picker.isDropDownOpen
@@ -595,6 +626,7 @@ Item {
                 picker.textField.selectAll()
             }
             function commit() {
+                const row = dateEdit.cell.row
                 picker.commit()
                 if (picker.dateText.length > 0 && picker.dateText !== row.dateText)
                     row.dateText = picker.dateText
@@ -605,13 +637,14 @@ Item {
                 objectName: "DatePicker"
 
                 anchors.fill: parent
-                dateText: row.dateText
+                dateText: dateEdit.cell?.row?.dateText ?? ""
                 // The register's calendar starts in 2020.
                 minimumDateText: "2020-01-01"
                 // A picked day shows in the row at once; the row is saved when its edit ends.
                 onPicked: {
-                    row.dateText = picker.dateText
-                    picker.textField.forceActiveFocus()
+                    const field = picker.textField
+                    dateEdit.cell.row.dateText = picker.dateText
+                    field.forceActiveFocus()
                 }
             }
         }
@@ -621,10 +654,14 @@ Item {
         id: memoEditor
 
         TextField {
+            id: memoBox
             objectName: "MemoEditor"
-            text: row.memo
+
+            readonly property DataGridCell cell: parent as DataGridCell
+
+            text: memoBox.cell?.row?.memo ?? ""
             placeholderText: "Memo"
-            function commit() { row.memo = text }
+            function commit() { memoBox.cell.row.memo = memoBox.text }
         }
     }
 
@@ -632,12 +669,16 @@ Item {
         id: amountEditor
 
         TextField {
+            id: amountBox
             objectName: "AmountEditor"
+
+            readonly property DataGridCell cell: parent as DataGridCell
+
             // Read once and handed back when the edit ends: the row reads the text as an amount
             // and shows it formatted, which must not rewrite the box while it is typed in.
-            Component.onCompleted: text = row.amountText
+            Component.onCompleted: amountBox.text = amountBox.cell.row.amountText
             horizontalAlignment: TextInput.AlignRight
-            function commit() { row.amountText = text }
+            function commit() { amountBox.cell.row.amountText = amountBox.text }
         }
     }
 
@@ -647,14 +688,19 @@ Item {
         PayeeAutoCompleteBox {
             id: payeeBox
             objectName: "PayeeEditor"
-            text: row.payee
-            populator: row.payeePopulator
+
+            readonly property DataGridCell cell: parent as DataGridCell
+            // The grid, untyped: its `registerBehavior` is the register's.
+            readonly property var grid: payeeBox.cell?.grid ?? null
+
+            text: payeeBox.cell?.row?.payee ?? ""
+            populator: payeeBox.cell?.row?.payeePopulator ?? null
             minimumPrefixLength: 0
             placeholderText: "Type payee or select transfer..."
             itemDelegate: AutoCompleteRowTemplate { }
-            function prepare() { behavior.prepareSuggestionBox(payeeBox) }
-            function commit() { row.payee = payeeBox.text }
-            onItemChosen: behavior.suggestionPicked(payeeBox, "Payee")
+            function prepare() { payeeBox.grid.registerBehavior.prepareSuggestionBox(payeeBox) }
+            function commit() { payeeBox.cell.row.payee = payeeBox.text }
+            onItemChosen: payeeBox.grid.registerBehavior.suggestionPicked(payeeBox, "Payee")
         }
     }
 
@@ -664,13 +710,18 @@ Item {
         AutoCompleteBox {
             id: accountBox
             objectName: "AccountEditor"
-            text: row.accountName
-            populator: ListSuggestions { items: row.availableAccountNames }
+
+            readonly property DataGridCell cell: parent as DataGridCell
+            // The grid, untyped: its `registerBehavior` is the register's.
+            readonly property var grid: accountBox.cell?.grid ?? null
+
+            text: accountBox.cell?.row?.accountName ?? ""
+            populator: ListSuggestions { items: accountBox.cell?.row?.availableAccountNames ?? [] }
             minimumPrefixLength: 0
             placeholderText: "Type or select account..."
-            function prepare() { behavior.prepareSuggestionBox(accountBox) }
-            function commit() { row.accountName = accountBox.text }
-            onItemChosen: behavior.suggestionPicked(accountBox, "Account")
+            function prepare() { accountBox.grid.registerBehavior.prepareSuggestionBox(accountBox) }
+            function commit() { accountBox.cell.row.accountName = accountBox.text }
+            onItemChosen: accountBox.grid.registerBehavior.suggestionPicked(accountBox, "Account")
         }
     }
 
@@ -678,30 +729,38 @@ Item {
         id: categoryEditor
 
         Item {
+            id: categoryEdit
             objectName: "CategoryEditor"
 
-            readonly property bool hasBox: !row.isTransfer && !row.isSplit && !row.isTrackingAccount
+            readonly property DataGridCell cell: parent as DataGridCell
+            readonly property var row: categoryEdit.cell?.row ?? null
+            // The grid, untyped: its `registerBehavior` is the register's.
+            readonly property var grid: categoryEdit.cell?.grid ?? null
+            readonly property bool hasBox: !!categoryEdit.row && !categoryEdit.row.isTransfer
+                                           && !categoryEdit.row.isSplit
+                                           && !categoryEdit.row.isTrackingAccount
             // The grid takes Tab from this box too (the next cell), not the focus chain.
             readonly property Item textField: box.textField
             readonly property bool isDropDownOpen: box.isDropDownOpen
 
             function prepare() {
-                if (hasBox)
-                    behavior.prepareSuggestionBox(box)
+                if (categoryEdit.hasBox)
+                    categoryEdit.grid.registerBehavior.prepareSuggestionBox(box)
                 else
-                    forceActiveFocus()
+                    categoryEdit.forceActiveFocus()
             }
             function commit() {
-                if (hasBox)
-                    row.categoryName = box.text
+                if (categoryEdit.hasBox)
+                    categoryEdit.row.categoryName = box.text
             }
 
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 x: 6
-                visible: !parent.hasBox
-                text: row.isSplit ? row.editorSummary : row.isTrackingAccount ? "—" : "-"
-                font.italic: !row.isTrackingAccount
+                visible: !categoryEdit.hasBox
+                text: categoryEdit.row?.isSplit ? categoryEdit.row.editorSummary
+                    : categoryEdit.row?.isTrackingAccount ? "—" : "-"
+                font.italic: !categoryEdit.row?.isTrackingAccount
                 color: Theme.contentSecondary
             }
 
@@ -709,12 +768,12 @@ Item {
                 id: box
                 objectName: "CategoryBox"
                 anchors.fill: parent
-                visible: parent.hasBox
-                text: row.categoryName
-                populator: ListSuggestions { items: row.availableCategoryNames }
+                visible: categoryEdit.hasBox
+                text: categoryEdit.row?.categoryName ?? ""
+                populator: ListSuggestions { items: categoryEdit.row?.availableCategoryNames ?? [] }
                 minimumPrefixLength: 0
                 placeholderText: "Type or select category..."
-                onItemChosen: behavior.suggestionPicked(box, "Category")
+                onItemChosen: categoryEdit.grid.registerBehavior.suggestionPicked(box, "Category")
             }
         }
     }
@@ -725,12 +784,17 @@ Item {
         AutoCompleteBox {
             id: currencyBox
             objectName: "CurrencyEditor"
-            text: row.currency
-            populator: ListSuggestions { items: row.availableCurrencies }
+
+            readonly property DataGridCell cell: parent as DataGridCell
+            // The grid, untyped: its `registerBehavior` is the register's.
+            readonly property var grid: currencyBox.cell?.grid ?? null
+
+            text: currencyBox.cell?.row?.currency ?? ""
+            populator: ListSuggestions { items: currencyBox.cell?.row?.availableCurrencies ?? [] }
             minimumPrefixLength: 0
             placeholderText: "Currency..."
-            function prepare() { behavior.prepareSuggestionBox(currencyBox) }
-            function commit() { row.currency = currencyBox.text }
+            function prepare() { currencyBox.grid.registerBehavior.prepareSuggestionBox(currencyBox) }
+            function commit() { currencyBox.cell.row.currency = currencyBox.text }
         }
     }
 
@@ -739,7 +803,7 @@ Item {
 
         RecordSplitEditor {
             objectName: "SplitEditor"
-            record: row
+            record: (parent as DataGridRowLoader)?.row ?? null
         }
     }
 }

@@ -8,15 +8,14 @@ import Quintavel.Ui
 // unrealised totals and one grid row per commodity; the selected row opens under it into its
 // open lots and its sales, whose columns line up (a first column of 110, four equal shares).
 //
-// No `pragma ComponentBehavior: Bound`: the grid's cell and details templates read `row` from
-// the loader that makes them.
+// No `pragma ComponentBehavior: Bound`: the grid's loaders make the cell and details templates,
+// which read the row typed through their parent (a DataGridCell, or the row's DataGridRowLoader).
 Item {
     id: root
     objectName: "GainLossReportView"
 
     required property GainLossReportViewModel viewModel
 
-    readonly property int detailFirstColumn: 110
     // Amounts stay whole on a narrow window: the grid scrolls sideways instead.
     readonly property int amountMinWidth: 90
 
@@ -63,6 +62,9 @@ Item {
 
     // A grid cell's text.
     component CellText: Text {
+        // The grid cell it shows, null while the cell lets it go.
+        readonly property DataGridCell cell: parent as DataGridCell
+
         leftPadding: 6
         rightPadding: 6
         verticalAlignment: Text.AlignVCenter
@@ -75,6 +77,8 @@ Item {
         id: detailLine
 
         property var texts: []
+        readonly property int firstColumn: 110
+        readonly property real share: Math.max(0, (detailLine.width - detailLine.firstColumn) / 4)
 
         implicitHeight: detailCells.implicitHeight + 2
 
@@ -84,22 +88,18 @@ Item {
             y: 1
             width: detailLine.width
 
-            Repeater {
-                model: detailLine.texts
-
-                Text {
-                    required property int index
-                    required property string modelData
-
-                    objectName: "DetailCell"
-                    width: index === 0 ? root.detailFirstColumn
-                                       : Math.max(0, (detailCells.width - root.detailFirstColumn) / 4)
-                    text: modelData
-                    elide: Text.ElideRight
-                    color: Theme.contentPrimary
-                }
-            }
+            DetailCell { width: detailLine.firstColumn; text: detailLine.texts[0] ?? "" }
+            DetailCell { width: detailLine.share; text: detailLine.texts[1] ?? "" }
+            DetailCell { width: detailLine.share; text: detailLine.texts[2] ?? "" }
+            DetailCell { width: detailLine.share; text: detailLine.texts[3] ?? "" }
+            DetailCell { width: detailLine.share; text: detailLine.texts[4] ?? "" }
         }
+    }
+
+    component DetailCell: Text {
+        objectName: "DetailCell"
+        elide: Text.ElideRight
+        color: Theme.contentPrimary
     }
 
     component DetailCaption: Text {
@@ -122,7 +122,7 @@ Item {
             model: root.viewModel.rows
 
             Text {
-                required property QtObject item
+                required property CommodityGainLossRowViewModel item
 
                 text: item ? item.commodity : ""
             }
@@ -277,7 +277,11 @@ Item {
                              ? commodityGrid.controller.selectedItems()[0] : null
                 rowDetails: Component {
                     Item {
+                        id: commodityDetails
                         objectName: "CommodityDetails"
+
+                        readonly property var row:
+                            (parent as DataGridRowLoader)?.row ?? null
 
                         implicitHeight: details.implicitHeight + 12
 
@@ -291,19 +295,19 @@ Item {
 
                             DetailCaption {
                                 objectName: "OpenLotsCaption"
-                                visible: row?.hasOpenLots ?? false
+                                visible: commodityDetails.row?.hasOpenLots ?? false
                                 text: "Open lots"
                             }
                             Column {
                                 objectName: "OpenLots"
                                 Layout.fillWidth: true
-                                visible: row?.hasOpenLots ?? false
+                                visible: commodityDetails.row?.hasOpenLots ?? false
 
                                 Repeater {
-                                    model: row ? row.openLots : null
+                                    model: commodityDetails.row ? commodityDetails.row.openLots : null
 
                                     DetailLine {
-                                        required property QtObject item
+                                        required property OpenLotRowViewModel item
 
                                         objectName: "OpenLot"
                                         width: parent ? parent.width : 0
@@ -314,21 +318,21 @@ Item {
                             }
                             DetailCaption {
                                 objectName: "RealizedCaption"
-                                visible: row?.hasRealizedEvents ?? false
+                                visible: commodityDetails.row?.hasRealizedEvents ?? false
                                 text: "Realized"
                             }
                             Column {
                                 objectName: "RealizedEvents"
                                 Layout.fillWidth: true
-                                visible: row?.hasRealizedEvents ?? false
+                                visible: commodityDetails.row?.hasRealizedEvents ?? false
 
                                 Repeater {
-                                    model: row ? row.realizedEvents : null
+                                    model: commodityDetails.row ? commodityDetails.row.realizedEvents : null
 
                                     Column {
                                         id: sale
 
-                                        required property QtObject item
+                                        required property RealizedEventRowViewModel item
 
                                         objectName: "RealizedEvent"
                                         width: parent ? parent.width : 0
@@ -336,6 +340,8 @@ Item {
                                         bottomPadding: 1
 
                                         DetailLine {
+                                            id: saleLine
+
                                             width: sale.width
                                             texts: [sale.item.date, sale.item.quantity,
                                                     sale.item.cost, sale.item.proceeds,
@@ -343,8 +349,8 @@ Item {
                                         }
                                         Text {
                                             objectName: "ConsumedLots"
-                                            x: root.detailFirstColumn
-                                            width: Math.max(0, sale.width - root.detailFirstColumn)
+                                            x: saleLine.firstColumn
+                                            width: Math.max(0, sale.width - saleLine.firstColumn)
                                             text: sale.item.consumedLots
                                             font.pixelSize: 11
                                             color: Theme.contentMuted
@@ -361,42 +367,42 @@ Item {
                         header: "Commodity"
                         width: Math.ceil(commodityWidths.implicitWidth) + 12
                         readOnly: true
-                        display: Component { CellText { text: row?.commodity ?? "" } }
+                        display: Component { CellText { text: cell?.row?.commodity ?? "" } }
                     },
                     DataGridColumn {
                         header: "Held"
                         star: true
                         minWidth: root.amountMinWidth
                         readOnly: true
-                        display: Component { CellText { text: row?.heldDisplay ?? "" } }
+                        display: Component { CellText { text: cell?.row?.heldDisplay ?? "" } }
                     },
                     DataGridColumn {
                         header: "Realized"
                         star: true
                         minWidth: root.amountMinWidth
                         readOnly: true
-                        display: Component { CellText { text: row?.realizedDisplay ?? "" } }
+                        display: Component { CellText { text: cell?.row?.realizedDisplay ?? "" } }
                     },
                     DataGridColumn {
                         header: "Basis"
                         star: true
                         minWidth: root.amountMinWidth
                         readOnly: true
-                        display: Component { CellText { text: row?.basisDisplay ?? "" } }
+                        display: Component { CellText { text: cell?.row?.basisDisplay ?? "" } }
                     },
                     DataGridColumn {
                         header: "Market"
                         star: true
                         minWidth: root.amountMinWidth
                         readOnly: true
-                        display: Component { CellText { text: row?.marketValueDisplay ?? "" } }
+                        display: Component { CellText { text: cell?.row?.marketValueDisplay ?? "" } }
                     },
                     DataGridColumn {
                         header: "Unrealized"
                         star: true
                         minWidth: root.amountMinWidth
                         readOnly: true
-                        display: Component { CellText { text: row?.unrealizedDisplay ?? "" } }
+                        display: Component { CellText { text: cell?.row?.unrealizedDisplay ?? "" } }
                     }
                 ]
 
