@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Common/Decimal.h"
+#include "Domain/Entities/Posting.h"
 #include "Domain/Entities/RecordFwd.h"
 #include "Domain/ImportReview/ReviewRow.h"
 #include "Domain/ValueObjects/ClearedStatus.h"

@@ -24,9 +24,12 @@ class RecordList;
 
 // What an importer writes with a review's rows, in the same journal operation: the review's
 // changes land only together with it. `BeforeRecords` runs first inside the write (declarations).
+//
+// The record lists have no default member initializer, which would need the record type wherever
+// this header is read.
 struct ImportReviewBase {
-  std::vector<Record> Additions{};
-  std::vector<std::pair<Record, Record>> Updates{};
+  std::vector<Record> Additions;
+  std::vector<std::pair<Record, Record>> Updates;
   IRecordRepo::InTurnStep BeforeRecords{};
 };
 

@@ -10,7 +10,8 @@ namespace quintavel {
 // A review row with the account's running balances after it: the bank's (in the journal's sign)
 // and the journal's as it will be once the user's choices are applied.
 struct BalancedRow {
-  ReviewRow Row{};
+  // No default member initializer: that would need the record type wherever this header is read.
+  ReviewRow Row;
   // The row's bank amount; 0 without a bank row and for a pair whose journal record lies before
   // the bank data.
   Decimal BankAmount{};

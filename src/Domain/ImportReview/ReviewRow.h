@@ -5,8 +5,9 @@
 #include <optional>
 #include <vector>
 
+#include "Common/OutOfLine.h"
 #include "Domain/Entities/BankRecord.h"
-#include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordFwd.h"
 #include "Domain/ImportReview/ReviewChoices.h"
 
 namespace quintavel {
@@ -20,21 +21,16 @@ struct ReviewRow {
   RecordMergeType Classification = RecordMergeType::Matched;
   // Null for OursOnly rows.
   std::shared_ptr<const quintavel::BankRecord> BankRecord{};
-  // Absent for BankOnly rows.
-  std::optional<Record> OurRecord{};
+  // Absent for BankOnly rows. Out of line, so that code that only passes rows on does not need
+  // the record type (making, copying or destroying a row does); a default member initializer
+  // would need it wherever this header is read.
+  OutOfLine<Record> OurRecord;
   // The journal account's text, as given to the reconciliation.
   QString AccountPath{};
   // Explains the classification; absent for Matched rows.
   std::optional<QString> Tooltip{};
 
-  friend bool operator==(const ReviewRow& left, const ReviewRow& right) {
-    const bool same_bank_row =
-        left.BankRecord == right.BankRecord ||
-        (left.BankRecord && right.BankRecord && *left.BankRecord == *right.BankRecord);
-    return left.Classification == right.Classification && same_bank_row &&
-           left.OurRecord == right.OurRecord && left.AccountPath == right.AccountPath &&
-           left.Tooltip == right.Tooltip;
-  }
+  friend bool operator==(const ReviewRow& left, const ReviewRow& right);
 };
 
 // The reconciled rows of one account, in display order.

@@ -564,6 +564,7 @@ TEST(ImportReviewChangeBuilderTest, TheRulesSeeTheJournalsRecordOrTheBankRowAgai
     const std::optional<Record> bank_row =
         ImportReviewChangeBuilder::RuleRecord(ReviewRow{.Classification = RecordMergeType::BankOnly,
                                                         .BankRecord = Bank("12", "", c.category),
+                                                        .OurRecord = std::nullopt,
                                                         .AccountPath = kChecking},
                                               QDate(2024, 3, 9), "Shop", "", D("-12"));
     ASSERT_TRUE(bank_row);

@@ -10,7 +10,7 @@
 
 #include "Common/Decimal.h"
 #include "Domain/Entities/BankRecord.h"
-#include "Domain/Entities/RecordFwd.h"
+#include "Domain/Entities/Record.h"
 #include "Domain/ImportReview/ReviewRow.h"
 #include "Support/ScopedLocale.h"
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Application/Services/ImportReviewChanges.h"
+#include "Domain/Entities/Record.h"
 #include "Domain/ImportReview/AccountText.h"
 #include "Ui/ViewModels/Plan/PlanAmountText.h"
 

@@ -45,6 +45,7 @@ ImportReviewViewModel::ImportReviewViewModel(std::vector<AccountReviewData> acco
       sync_config_repo_(std::move(services.Config)),
       file_system_(std::move(services.Files)),
       accounts_(std::move(accounts)),
+      review_rows_(std::make_shared<const std::vector<ReviewRow>>()),
       periods_(this),
       raw_data_([this](const QString& name) { OnPropertyChanging(name); },
                 [this](const QString& name) { OnPropertyChanged(name); }) {

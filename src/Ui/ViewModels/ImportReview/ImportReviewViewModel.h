@@ -425,7 +425,9 @@ class ImportReviewViewModel : public quintavel::ViewModelBase {
 
   std::vector<AccountReviewData> accounts_;
   int current_index_ = 0;
-  SharedRows review_rows_ = std::make_shared<const std::vector<ReviewRow>>();
+  // Never null; made in the constructor, as making it here would need the record type wherever
+  // this header is read.
+  SharedRows review_rows_;
   QString loaded_account_path_;
   Decimal current_starting_balance_;
   QHash<int, CacheEntry> row_cache_;

@@ -3,6 +3,8 @@
 #include <QVariantMap>
 #include <utility>
 
+#include "Domain/Entities/Record.h"
+
 namespace quintavel {
 
 ReviewBatchViewModel::ReviewBatchViewModel(ReviewBatch batch,

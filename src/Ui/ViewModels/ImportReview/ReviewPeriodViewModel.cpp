@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "Domain/Entities/Record.h"
 #include "Domain/ImportReview/ImportReviewCalculator.h"
 
 namespace quintavel {
