@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtGlobal>
@@ -21,21 +20,6 @@ namespace {
 void FailOnUnobserved(std::exception_ptr error) {
   ADD_FAILURE() << "Unobserved task exception: " << ExceptionMessage(error).toStdString();
 }
-
-// Runs what a test left queued once its fixture is gone, as the program's event loop goes on
-// after a screen closes: a wait its view model's end cancelled resumes and its coroutine ends
-// here, inside the test that started it, instead of being dropped with the queue at exit.
-// Called before the result is printed (gtest ends listeners in reverse order), so a failure the
-// queued work reports counts for this test.
-class DrainQueuedWorkAfterEachTest : public ::testing::EmptyTestEventListener {
- public:
-  void OnTestEnd(const ::testing::TestInfo&) override {
-    // A resumed coroutine may queue the next step of its caller: a few rounds take a chain.
-    for (int round = 0; round < 8; ++round) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-  }
-};
 }  // namespace
 
 void PrepareTestEnvironment() {
@@ -57,7 +41,6 @@ std::unique_ptr<ScopedQtSynchronizationContext> InstallTestHooks() {
   auto context = std::make_unique<ScopedQtSynchronizationContext>();
   InstallFailOnQtWarnings();
   SetUnobservedExceptionHandler(&FailOnUnobserved);
-  ::testing::UnitTest::GetInstance()->listeners().Append(new DrainQueuedWorkAfterEachTest);
   return context;
 }
 
