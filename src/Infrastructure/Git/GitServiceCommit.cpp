@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <chrono>
 
 #include "Common/Bus/EventWrapper.h"
@@ -29,10 +30,11 @@ const QString kChangeStillWritten = QStringLiteral(
 const QString kMergeTakesChange =
     QStringLiteral("A sync's merge is in progress; the change will be committed with it.");
 
+// Written whole or not at all: a crash mid-write must not leave the next start a cut message.
 void WriteFileBytes(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
     throw Exception(QStringLiteral("Cannot write '%1': %2").arg(path, file.errorString()));
   }
 }
