@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QStringDecoder>
 
 #include "Infrastructure/Git/GitRemoteAddress.h"
@@ -162,6 +164,14 @@ std::optional<QByteArray> ReadFileBytes(const QString& path) {
     throw Exception(QStringLiteral("Cannot read '%1': %2").arg(path, file.errorString()));
   }
   return file.readAll();
+}
+
+void WriteFileBytes(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    throw Exception(QStringLiteral("Cannot write '%1': %2").arg(path, file.errorString()));
+  }
 }
 
 QString JoinPath(const QString& folder, const QString& relative) {

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <chrono>
 
 #include "Common/Bus/EventWrapper.h"
@@ -29,15 +28,6 @@ const QString kChangeStillWritten = QStringLiteral(
     "change.");
 const QString kMergeTakesChange =
     QStringLiteral("A sync's merge is in progress; the change will be committed with it.");
-
-// Written whole or not at all: a crash mid-write must not leave the next start a cut message.
-void WriteFileBytes(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    throw Exception(QStringLiteral("Cannot write '%1': %2").arg(path, file.errorString()));
-  }
-}
 
 // A HEAD naming a commit that cannot be read (its objects emptied or gone): a commit now would
 // begin a new history in place of the old one.

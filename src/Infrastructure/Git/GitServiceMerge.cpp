@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "Infrastructure/FileSystem/WriteFaults.h"
 #include "Infrastructure/Git/GitInternals.h"
@@ -28,14 +27,6 @@ QString PathInside(const QString& folder, const QString& relative) {
     throw BadArgumentError(QStringLiteral("Path '%1' is outside the journal folder").arg(relative));
   }
   return full;
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    throw Exception(QStringLiteral("Cannot write '%1': %2").arg(path, file.errorString()));
-  }
 }
 
 // The three index entries of a conflicted path; Found is false when the path has no conflict.
@@ -447,7 +438,7 @@ bool GitService::RestoreBeforeMerge(git_repository* repository, const QString& f
       const git_oid id = *git_tree_entry_id(raw_entry);
       git_tree_entry_free(raw_entry);
       if (git::BlobPtr blob = LookupBlob(repository, id)) {
-        WriteBytes(full_path, git::BlobBytes(blob.get()));
+        git::WriteFileBytes(full_path, git::BlobBytes(blob.get()));
       }
     }
     StagePath(index.get(), full_path, path);
@@ -491,7 +482,7 @@ QCoro::Task<Result<>> GitService::ResolveConflictAsync(QString path, bool take_t
       }
     } else if (git::BlobPtr blob = LookupBlob(repository, side->id)) {
       // The side's bytes exactly as committed: no decoding, no line break added.
-      WriteBytes(full_path, git::BlobBytes(blob.get()));
+      git::WriteFileBytes(full_path, git::BlobBytes(blob.get()));
     }
     StagePath(index.get(), full_path, path);
     return Result<>();
@@ -534,7 +525,7 @@ QCoro::Task<Result<>> GitService::ResolveConflictWithContentAsync(QString path, 
 
   std::function<Result<>()> work = [repository, folder, path, content]() -> Result<> {
     const QString full_path = PathInside(folder, path);
-    WriteBytes(full_path, content.toUtf8());
+    git::WriteFileBytes(full_path, content.toUtf8());
     git::IndexPtr index = OpenIndex(repository);
     StagePath(index.get(), full_path, path);
     return Result<>();
