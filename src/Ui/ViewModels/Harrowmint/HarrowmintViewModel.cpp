@@ -179,16 +179,7 @@ QCoro::Task<> HarrowmintViewModel::LoadAsync() {
       // The previous accounts and names stay.
     }
 
-    std::optional<QDate> earliest;
-    try {
-      earliest = co_await WhileAlive(services_.Records->GetEarliestDateAsync(LifetimeToken()));
-    } catch (const OperationCancelled&) {
-      throw;
-    } catch (...) {
-      earliest.reset();
-    }
-    const QDate today = QDate::currentDate();
-    ResetDateFilter(earliest, today);
+    co_await ResetDateFilterFromJournalAsync(services_.Records);
 
     // The rows are made anew; an open edit follows its link to the new row.
     const int edited_index = editing_account_ ? accounts_.IndexOf(editing_account_) : -1;
