@@ -92,6 +92,15 @@ AccountPath RecordRowEditor::ResolveAssetAccountPath(
   if (find) {
     if (std::optional<AccountPath> path = find(display_name)) return *path;
   }
+  // A name typed with its root ("Assets:Savings", "Liabilities:Visa") is a full path already:
+  // putting "Assets:" before it would make a new asset account named after the path.
+  const QString typed = display_name.trimmed();
+  if (typed.contains(u':')) {
+    const AccountPath path(typed, false);
+    if (path.InferType() == AccountType::Asset() || path.InferType() == AccountType::Liability()) {
+      return path;
+    }
+  }
   return AccountPath(QStringLiteral("Assets:") + display_name, false);
 }
 

@@ -106,6 +106,17 @@ std::optional<AccountPath> RecordContext::ResolveAccountPathByDisplayName(
   return found->Path;
 }
 
+std::optional<AccountPath> RecordContext::ResolveAccountPathByFullName(const QString& name) const {
+  const QString typed = name.trimmed();
+  if (!typed.contains(u':')) return std::nullopt;
+  for (const Account& account : *lists_->Accounts) {
+    if (account.Type().IsTransferable() && EqualsIgnoringCase(account.Path.ToString(), typed)) {
+      return account.Path;
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<QString> RecordContext::GetMatchingAccountName(const QString& payee) const {
   if (payee.isEmpty()) return std::nullopt;
   for (const Account& account : Accounts()) {

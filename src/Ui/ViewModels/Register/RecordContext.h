@@ -82,6 +82,9 @@ class RecordContext {
   static QString ReportingCurrency();
   std::optional<AccountType> GetAccountType(const QString& display_name) const;
   std::optional<AccountPath> ResolveAccountPathByDisplayName(const QString& display_name) const;
+  // The transferable account whose whole path is `name` (ignoring case): a typed full path names
+  // the account it spells even when its root is not an English one ("Aktiva:Girokonto").
+  std::optional<AccountPath> ResolveAccountPathByFullName(const QString& name) const;
   // The last name segment of the first asset or liability account the payee names (ignoring
   // case).
   std::optional<QString> GetMatchingAccountName(const QString& payee) const;

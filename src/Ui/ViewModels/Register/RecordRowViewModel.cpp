@@ -786,7 +786,10 @@ std::function<std::optional<AccountPath>(const QString&)> RecordRowViewModel::Ac
     const {
   if (!context_) return {};
   return [context = context_](const QString& name) {
-    return context->ResolveAccountPathByDisplayName(name);
+    if (std::optional<AccountPath> path = context->ResolveAccountPathByDisplayName(name)) {
+      return path;
+    }
+    return context->ResolveAccountPathByFullName(name);
   };
 }
 

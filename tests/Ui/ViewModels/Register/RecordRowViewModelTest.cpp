@@ -352,6 +352,39 @@ TEST_F(RecordRowViewModelTest, NewRowsInEachShapeAreJournalsHledgerReads) {
   EXPECT_TRUE(exchange_found) << journal_.ReadMain().toStdString();
 }
 
+// The account box takes the name the register shows ("Bank:Checking"), but a typed full path
+// names the account it spells: an existing one whatever its root, or a new one under the root
+// typed, never a new asset account named after the path ("Assets:Liabilities:Visa").
+TEST_F(RecordRowViewModelTest, ATypedFullAccountPathNamesThatAccount) {
+  Load(
+      QByteArrayLiteral("account Aktiva:Girokonto  ; type: A\n"
+                        "account Assets:Bank:Checking\n"
+                        "account Liabilities:Visa\n"
+                        "account Expenses:Food\n"));
+  const struct {
+    const char* typed;
+    const char* account;
+  } cases[] = {
+      {"Bank:Checking", "Assets:Bank:Checking"},
+      {"Assets:Bank:Checking", "Assets:Bank:Checking"},
+      {"assets:bank:checking", "Assets:Bank:Checking"},
+      {"Liabilities:Visa", "Liabilities:Visa"},
+      {"Aktiva:Girokonto", "Aktiva:Girokonto"},
+      {"Liabilities:Loan", "Liabilities:Loan"},
+      {"Cash", "Assets:Cash"},
+  };
+  for (const auto& c : cases) {
+    auto row = NewRow();
+    row->SetAccountName(QString::fromUtf8(c.typed));
+    row->SetCategoryName(QStringLiteral("Food"));
+    row->SetAmount(Decimal::Parse(u"-12"));
+    row->SetCurrency(QStringLiteral("$"));
+    const Record record = row->ToRecord();
+    ASSERT_EQ(record.Postings->size(), 2u) << c.typed;
+    EXPECT_EQ((*record.Postings)[0].Account.ToString(), QString::fromUtf8(c.account)) << c.typed;
+  }
+}
+
 TEST_F(RecordRowViewModelTest, AnEditKeepsCommentTagsAttachmentsAndImportTags) {
   Load(kMultiCurrency);
   auto broker = Row("Salary");
