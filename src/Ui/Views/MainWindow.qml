@@ -12,12 +12,9 @@ ApplicationWindow {
     visible: true
     title: window.viewModel ? window.viewModel.title : "Quintavel"
 
-    Loader {
+    MainViewLoader {
         objectName: "mainView"
         anchors.fill: parent
-        active: window.viewModel !== null
-        sourceComponent: MainView {
-            viewModel: window.viewModel
-        }
+        viewModel: window.viewModel
     }
 }

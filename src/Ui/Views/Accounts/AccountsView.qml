@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -179,7 +180,7 @@ Item {
                     border.width: 1
                     radius: 8
                 }
-                contentItem: ColumnLayout {
+                ColumnLayout {
                     spacing: 8
 
                     Item {
@@ -212,8 +213,14 @@ Item {
                         model: root.viewModel.selectableAccountTypes
                         textRole: "label"
                         valueRole: "type"
-                        currentIndex: root.viewModel.selectableAccountTypes.findIndex(
-                                          option => option.type === root.viewModel.newAccountType)
+                        currentIndex: {
+                            const options = root.viewModel.selectableAccountTypes;
+                            for (let i = 0; i < options.length; ++i) {
+                                if (options[i].type === root.viewModel.newAccountType)
+                                    return i;
+                            }
+                            return -1;
+                        }
                         onActivated: root.viewModel.newAccountType = typeBox.currentValue
 
                         delegate: ItemDelegate {
@@ -374,33 +381,16 @@ Item {
                     id: delegate
 
                     required property QtObject item
-                    readonly property bool isGroup: delegate.item !== null
-                                                    && delegate.item.groupName !== undefined
 
                     width: rowList.width
-                    height: loader.item ? loader.item.implicitHeight : 0
+                    height: (loader.item as Item)?.implicitHeight ?? 0
 
-                    Component {
-                        id: groupComponent
-
-                        AccountGroupHeader {
-                            group: delegate.item as AccountGroupViewModel
-                            screen: root.viewModel
-                        }
-                    }
-                    Component {
-                        id: accountComponent
-
-                        AccountListRow {
-                            account: delegate.item as AccountRowViewModel
-                            screen: root.viewModel
-                        }
-                    }
-                    Loader {
+                    AccountRowLoader {
                         id: loader
 
                         width: delegate.width
-                        sourceComponent: delegate.isGroup ? groupComponent : accountComponent
+                        row: delegate.item
+                        screen: root.viewModel
                     }
                 }
             }

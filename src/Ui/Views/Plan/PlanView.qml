@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -108,7 +109,14 @@ Item {
         required property PlanViewModel plan
 
         model: asOf.plan.asOfModes
-        currentIndex: asOf.plan.asOfModes.indexOf(asOf.plan.asOfMode)
+        currentIndex: {
+            const modes = asOf.plan.asOfModes;
+            for (let i = 0; i < modes.length; ++i) {
+                if (modes[i] === asOf.plan.asOfMode)
+                    return i;
+            }
+            return -1;
+        }
         displayText: Converters.asOfModeDisplay.convert(asOf.plan.asOfMode)
         onActivated: index => asOf.plan.asOfMode = asOf.plan.asOfModes[index]
         ToolTip.text: "As of this date"
@@ -416,7 +424,7 @@ Item {
 
                 function showNewRow() {
                     const selected = root.viewModel ? root.viewModel.selectedRow : null
-                    if (selected === null || selected.isNew !== true)
+                    if ((selected as CategoryRowViewModel)?.isNew !== true)
                         return
                     const rows = root.viewModel.flatRows
                     for (let i = 0; i < rows.count; ++i) {
@@ -449,48 +457,18 @@ Item {
                     id: delegate
 
                     required property QtObject item
-                    readonly property string kind: delegate.item === null ? ""
-                        : delegate.item.groupName !== undefined ? "category"
-                        : delegate.item.toggleExpandedCommand !== undefined ? "group"
-                        : "uncategorized"
 
                     width: rowList.width
-                    height: loader.item ? loader.item.implicitHeight : 0
+                    height: (loader.item as Item)?.implicitHeight ?? 0
 
-                    Component {
-                        id: uncategorizedComponent
-
-                        PlanUncategorizedRow {
-                            row: delegate.item as UncategorizedRowViewModel
-                            plan: root.viewModel
-                        }
-                    }
-                    Component {
-                        id: groupComponent
-
-                        PlanGroupRow {
-                            group: delegate.item as CategoryGroupViewModel
-                            plan: root.viewModel
-                        }
-                    }
-                    Component {
-                        id: categoryComponent
-
-                        PlanCategoryRow {
-                            row: delegate.item as CategoryRowViewModel
-                            plan: root.viewModel
-                            amountFocusPath: root.amountFocusPath
-                            onAmountEntered: path => root.amountFocusPath = path
-                        }
-                    }
-                    Loader {
+                    PlanRowLoader {
                         id: loader
 
                         width: delegate.width
-                        sourceComponent: delegate.kind === "category" ? categoryComponent
-                                       : delegate.kind === "group" ? groupComponent
-                                       : delegate.kind === "uncategorized" ? uncategorizedComponent
-                                       : null
+                        row: delegate.item
+                        plan: root.viewModel
+                        amountFocusPath: root.amountFocusPath
+                        onAmountEntered: path => root.amountFocusPath = path
                     }
                 }
             }

@@ -88,6 +88,32 @@ Item {
         id: conditionRow
 
         required property ConditionRowViewModel item
+        // What the bindings read: the row's member, or while the editor goes (its rows can go
+        // before this row's bindings), an inert stand-in's.
+        readonly property var standIn: ({
+            isConfirmingDelete: false,
+            fieldOptions: [],
+            selectedFieldIndex: -1,
+            availableOperators: [],
+            selectedOperatorIndex: -1,
+            showAutoComplete: false,
+            value: "",
+            valueSuggestions: [],
+            showValue2: false,
+            value2: ""
+        })
+
+        function shown(name) {
+            const row = conditionRow.item;
+            return row ? row[name] : conditionRow.standIn[name];
+        }
+
+        // What is chosen or typed goes to the row (nowhere once the row is gone).
+        function write(name, value) {
+            const row = conditionRow.item;
+            if (row !== null)
+                row[name] = value;
+        }
 
         objectName: "ConditionRow"
         spacing: 4
@@ -96,26 +122,26 @@ Item {
 
         RemoveButton {
             objectName: "RemoveConditionButton"
-            armed: conditionRow.item.isConfirmingDelete
+            armed: conditionRow.shown("isConfirmingDelete")
             onClicked: root.editor.removeConditionCommand.execute(conditionRow.item)
         }
         ComboBox {
             objectName: "FieldBox"
             width: Math.max(120, implicitWidth)
-            model: conditionRow.item.fieldOptions
-            currentIndex: conditionRow.item.selectedFieldIndex
-            onActivated: (index) => conditionRow.item.selectedFieldIndex = index
+            model: conditionRow.shown("fieldOptions")
+            currentIndex: conditionRow.shown("selectedFieldIndex")
+            onActivated: (index) => conditionRow.write("selectedFieldIndex", index)
         }
         ComboBox {
             id: operatorBox
             objectName: "OperatorBox"
             width: Math.max(140, implicitWidth)
-            model: conditionRow.item.availableOperators
-            currentIndex: conditionRow.item.selectedOperatorIndex
-            onActivated: (index) => conditionRow.item.selectedOperatorIndex = index
+            model: conditionRow.shown("availableOperators")
+            currentIndex: conditionRow.shown("selectedOperatorIndex")
+            onActivated: (index) => conditionRow.write("selectedOperatorIndex", index)
             // A new list of operators resets the box's position; the row's own stays the truth.
             onModelChanged: operatorBox.currentIndex = Qt.binding(
-                                () => conditionRow.item.selectedOperatorIndex)
+                                () => conditionRow.shown("selectedOperatorIndex"))
         }
         Item {
             objectName: "ValueCell"
@@ -126,21 +152,22 @@ Item {
                 id: conditionValue
                 objectName: "ConditionValueBox"
                 anchors.fill: parent
-                visible: conditionRow.item.showAutoComplete
-                value: conditionRow.item.value
-                suggestions: conditionRow.item.valueSuggestions
-                onEdited: (text) => conditionRow.item.value = text
+                visible: conditionRow.shown("showAutoComplete")
+                value: conditionRow.shown("value")
+                suggestions: conditionRow.shown("valueSuggestions")
+                onEdited: (text) => conditionRow.write("value", text)
             }
             TextField {
                 id: amountBox
                 objectName: "AmountValueBox"
                 anchors.fill: parent
-                visible: !conditionRow.item.showAutoComplete
+                visible: !conditionRow.shown("showAutoComplete")
                 placeholderText: "Value..."
-                text: conditionRow.item.value
+                text: conditionRow.shown("value")
                 onTextChanged: {
-                    if (amountBox.text !== conditionRow.item.value)
-                        conditionRow.item.value = amountBox.text;
+                    const row = conditionRow.item;
+                    if (row !== null && amountBox.text !== row.value)
+                        row.value = amountBox.text;
                 }
             }
         }
@@ -148,12 +175,13 @@ Item {
             id: secondValue
             objectName: "SecondValueBox"
             width: 100
-            visible: conditionRow.item.showValue2
+            visible: conditionRow.shown("showValue2")
             placeholderText: "To..."
-            text: conditionRow.item.value2
+            text: conditionRow.shown("value2")
             onTextChanged: {
-                if (secondValue.text !== conditionRow.item.value2)
-                    conditionRow.item.value2 = secondValue.text;
+                const row = conditionRow.item;
+                if (row !== null && secondValue.text !== row.value2)
+                    row.value2 = secondValue.text;
             }
         }
     }
@@ -162,6 +190,28 @@ Item {
         id: actionRow
 
         required property ActionViewModel item
+        // What the bindings read: the row's member, or while the editor goes (its rows can go
+        // before this row's bindings), an inert stand-in's.
+        readonly property var standIn: ({
+            isConfirmingDelete: false,
+            actionTypeOptions: [],
+            selectedActionTypeIndex: -1,
+            needsValue: false,
+            value: "",
+            valueSuggestions: []
+        })
+
+        function shown(name) {
+            const row = actionRow.item;
+            return row ? row[name] : actionRow.standIn[name];
+        }
+
+        // What is chosen or typed goes to the row (nowhere once the row is gone).
+        function write(name, value) {
+            const row = actionRow.item;
+            if (row !== null)
+                row[name] = value;
+        }
 
         objectName: "ActionRow"
         spacing: 4
@@ -170,23 +220,23 @@ Item {
 
         RemoveButton {
             objectName: "RemoveActionButton"
-            armed: actionRow.item.isConfirmingDelete
+            armed: actionRow.shown("isConfirmingDelete")
             onClicked: root.editor.removeActionCommand.execute(actionRow.item)
         }
         ComboBox {
             objectName: "ActionTypeBox"
             width: Math.max(160, implicitWidth)
-            model: actionRow.item.actionTypeOptions
-            currentIndex: actionRow.item.selectedActionTypeIndex
-            onActivated: (index) => actionRow.item.selectedActionTypeIndex = index
+            model: actionRow.shown("actionTypeOptions")
+            currentIndex: actionRow.shown("selectedActionTypeIndex")
+            onActivated: (index) => actionRow.write("selectedActionTypeIndex", index)
         }
         ValueBox {
             objectName: "ActionValueBox"
-            visible: actionRow.item.needsValue
+            visible: actionRow.shown("needsValue")
             height: implicitHeight
-            value: actionRow.item.value
-            suggestions: actionRow.item.valueSuggestions
-            onEdited: (text) => actionRow.item.value = text
+            value: actionRow.shown("value")
+            suggestions: actionRow.shown("valueSuggestions")
+            onEdited: (text) => actionRow.write("value", text)
         }
     }
 

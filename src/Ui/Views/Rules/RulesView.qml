@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -427,8 +428,10 @@ Item {
                         anchors.fill: parent
                         hoverEnabled: true
                         onClicked: {
+                            // The list is taken before the selection changes anything.
+                            const list = rulesList;
                             root.viewModel.selectedRule = ruleRow.item;
-                            rulesList.forceActiveFocus();
+                            list.forceActiveFocus();
                         }
                         onDoubleClicked: {
                             if (root.viewModel.selectedRule !== null)
