@@ -491,14 +491,10 @@ Item {
         visible: root.viewModel.isReviewOpen
         color: Theme.surfaceBg
 
-        Loader {
-            id: reviewLoader
-
+        ImportReviewLoader {
             anchors.fill: parent
             active: root.viewModel.isReviewOpen && root.viewModel.reviewViewModel !== null
-            sourceComponent: ImportReviewView {
-                viewModel: root.viewModel.reviewViewModel
-            }
+            review: root.viewModel.reviewViewModel
         }
     }
 }

@@ -171,12 +171,10 @@ Item {
         visible: root.viewModel.isMappingStepOpen
         color: Theme.surfaceBg
 
-        Loader {
+        AccountMappingStepLoader {
             anchors.fill: parent
             active: root.viewModel.isMappingStepOpen && root.viewModel.mappingStepViewModel !== null
-            sourceComponent: AccountMappingStepView {
-                viewModel: root.viewModel.mappingStepViewModel
-            }
+            step: root.viewModel.mappingStepViewModel
         }
     }
 
@@ -188,12 +186,10 @@ Item {
         visible: root.viewModel.isReviewOpen
         color: Theme.surfaceBg
 
-        Loader {
+        ImportReviewLoader {
             anchors.fill: parent
             active: root.viewModel.isReviewOpen && root.viewModel.reviewViewModel !== null
-            sourceComponent: ImportReviewView {
-                viewModel: root.viewModel.reviewViewModel
-            }
+            review: root.viewModel.reviewViewModel
         }
     }
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -627,12 +628,10 @@ Item {
         visible: root.viewModel.isReviewOpen
         color: Theme.surfaceBg
 
-        Loader {
+        ImportReviewLoader {
             anchors.fill: parent
             active: root.viewModel.isReviewOpen && root.viewModel.reviewViewModel !== null
-            sourceComponent: ImportReviewView {
-                viewModel: root.viewModel.reviewViewModel
-            }
+            review: root.viewModel.reviewViewModel
         }
     }
 }

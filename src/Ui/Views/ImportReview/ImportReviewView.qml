@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -864,55 +865,12 @@ Item {
                             onContentHeightChanged: Qt.callLater(root.updateRowsOverflow) // qmllint disable type
                             onHeightChanged: Qt.callLater(root.updateRowsOverflow) // qmllint disable type
 
-                            delegate: Loader {
-                                id: entry
-
-                                required property int kind
-                                required property QtObject subject
-                                required property QtObject period
-
+                            delegate: ReviewListEntry {
                                 width: rowsList.width
-                                sourceComponent: [bandComponent, headerComponent, dividerComponent,
-                                                  rowComponent, footerComponent][entry.kind]
-
-                                Component {
-                                    id: bandComponent
-                                    ReviewPeriodBand {
-                                        period: entry.period as ReviewPeriodViewModel
-                                        grid: reviewGrid
-                                    }
-                                }
-                                Component {
-                                    id: headerComponent
-                                    ReviewPeriodHeader {
-                                        period: entry.period as ReviewPeriodViewModel
-                                        grid: reviewGrid
-                                    }
-                                }
-                                Component {
-                                    id: dividerComponent
-                                    ReviewBatchDivider {
-                                        batch: entry.subject as ReviewBatchViewModel
-                                        grid: reviewGrid
-                                    }
-                                }
-                                Component {
-                                    id: rowComponent
-                                    ReviewRowItem {
-                                        row: entry.subject as ImportReviewRowViewModel
-                                        review: root.viewModel
-                                        grid: reviewGrid
-                                        pageStyle: reviewStyle
-                                        editEndedByKey: root.takeFocus
-                                    }
-                                }
-                                Component {
-                                    id: footerComponent
-                                    ReviewPeriodFooter {
-                                        period: entry.period as ReviewPeriodViewModel
-                                        grid: reviewGrid
-                                    }
-                                }
+                                review: root.viewModel
+                                grid: reviewGrid
+                                pageStyle: reviewStyle
+                                editEndedByKey: root.takeFocus
                             }
                         }
 

@@ -13,6 +13,9 @@ Item {
     required property ImportReviewRowViewModel row
     required property ImportReviewViewModel review
 
+    // The category chosen from the list in this edit; "" when none was.
+    property string chosen: ""
+
     signal editEnded(bool byKey)
 
     Text {
@@ -63,8 +66,8 @@ Item {
     }
 
     function focusEditor() {
-        const box = editor.item;
-        if (!box)
+        const box = editor.item as AutoCompleteBox;
+        if (box === null)
             return;
         box.textField.forceActiveFocus();
         box.isDropDownOpen = true;
@@ -72,12 +75,13 @@ Item {
 
     // Takes the chosen category, if the user chose one, and ends the edit.
     function commit(byKey: bool) {
-        if (!cell.row.isEditingCategory)
+        const row = cell.row;
+        if (row === null || !row.isEditingCategory)
             return;
-        const box = editor.item;
-        if (box && box.chosen !== "")
-            cell.row.category = box.chosen;
-        cell.row.isEditingCategory = false;
+        const chosen = cell.chosen;
+        if (chosen !== "")
+            row.category = chosen;
+        row.isEditingCategory = false;
         cell.editEnded(byKey);
     }
     function commitByKey() {
@@ -85,7 +89,8 @@ Item {
     }
     function commitIfFocusLeft() {
         // Focus that only moved between the box's own parts keeps the edit going.
-        if (editor.item && editor.item.activeFocus)
+        const box = editor.item as AutoCompleteBox;
+        if (box !== null && box.activeFocus)
             return;
         cell.commit(false);
     }
@@ -95,14 +100,17 @@ Item {
 
         anchors.fill: parent
         active: cell.row?.isEditingCategory ?? false
+        // Each edit starts with nothing chosen.
+        onLoaded: cell.chosen = ""
         sourceComponent: AutoCompleteBox {
             id: box
             objectName: "CategoryEditor"
 
-            // The category chosen from the list in this edit; "" when none was.
-            property string chosen: ""
+            // What a loader makes reaches nothing of the file that holds it: the cell is the
+            // loader's parent.
+            readonly property ReviewCategoryCell owner: box.parent?.parent as ReviewCategoryCell
 
-            text: cell.row?.category ?? ""
+            text: box.owner?.row?.category ?? ""
             minimumPrefixLength: 0
             textField.font.pixelSize: 13
             textField.leftPadding: 4
@@ -114,29 +122,39 @@ Item {
                 color: "transparent"
             }
             populator: ListSuggestions {
-                items: cell.review.availableCategoryNames
+                items: box.owner?.review?.availableCategoryNames ?? []
             }
             Connections {
                 target: box.textField
                 function onTextEdited() {
-                    cell.row.category = box.text;
+                    const row = box.owner?.row;
+                    if (row)
+                        row.category = box.text;
                 }
             }
             onItemChosen: item => {
-                box.chosen = AutoCompleteItems.textOf(item);
-                cell.row.category = box.chosen;
+                const owner = box.owner;
+                const chosen = AutoCompleteItems.textOf(item);
+                if (owner === null)
+                    return;
+                owner.chosen = chosen;
+                if (owner.row !== null)
+                    owner.row.category = chosen;
             }
             // Keys the box did not take itself (Enter or Escape with the list closed).
             Keys.onPressed: event => {
                 if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter
                         || event.key === Qt.Key_Escape) {
                     event.accepted = true;
-                    Qt.callLater(cell.commitByKey); // qmllint disable type
+                    const owner = box.owner;
+                    if (owner !== null)
+                        Qt.callLater(owner.commitByKey); // qmllint disable type
                 }
             }
             onActiveFocusChanged: {
-                if (!activeFocus)
-                    Qt.callLater(cell.commitIfFocusLeft); // qmllint disable type
+                const owner = box.owner;
+                if (!box.activeFocus && owner !== null)
+                    Qt.callLater(owner.commitIfFocusLeft); // qmllint disable type
             }
         }
     }

@@ -57,8 +57,9 @@ Item {
     }
 
     function focusEditor() {
-        if (editor.item)
-            editor.item.forceActiveFocus();
+        const box = editor.item as TextField;
+        if (box !== null)
+            box.forceActiveFocus();
     }
 
     Loader {
@@ -67,9 +68,15 @@ Item {
         anchors.fill: parent
         active: cell.editing
         sourceComponent: TextField {
-            objectName: cell.field + "Editor"
+            id: box
 
-            text: cell.text
+            // What a loader makes reaches nothing of the file that holds it: the cell is the
+            // loader's parent.
+            readonly property ReviewTextCell owner: box.parent?.parent as ReviewTextCell
+
+            objectName: (box.owner?.field ?? "") + "Editor"
+
+            text: box.owner?.text ?? ""
             font.pixelSize: 13
             leftPadding: 4
             rightPadding: 4
@@ -79,18 +86,21 @@ Item {
             background: Rectangle {
                 color: "transparent"
             }
-            onTextEdited: cell.edited(text)
+            onTextEdited: box.owner?.edited(box.text)
             Keys.onPressed: event => {
                 if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter
                         || event.key === Qt.Key_Escape) {
                     // Not passed on: the page must not go on to the next account.
                     event.accepted = true;
-                    Qt.callLater(cell.finishByKey); // qmllint disable type
+                    const owner = box.owner;
+                    if (owner !== null)
+                        Qt.callLater(owner.finishByKey); // qmllint disable type
                 }
             }
             onActiveFocusChanged: {
-                if (!activeFocus && cell.editing)
-                    Qt.callLater(cell.endIfUnfocused); // qmllint disable type
+                const owner = box.owner;
+                if (!box.activeFocus && owner !== null && owner.editing)
+                    Qt.callLater(owner.endIfUnfocused); // qmllint disable type
             }
         }
     }
@@ -100,7 +110,8 @@ Item {
             cell.editEnded(true);
     }
     function endIfUnfocused() {
-        if (cell.editing && !(editor.item && editor.item.activeFocus))
+        const box = editor.item as TextField;
+        if (cell.editing && !(box !== null && box.activeFocus))
             cell.editEnded(false);
     }
 }

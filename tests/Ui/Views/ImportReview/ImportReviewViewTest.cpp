@@ -343,6 +343,51 @@ TEST_F(ImportReviewViewTest, ACategoryTapOpensTheBoxWithItsListAndLeavingItCommi
   EXPECT_TRUE(RowModel(QStringLiteral("Fuel Stop"))->IsEditingPayee());
 }
 
+TEST_F(ImportReviewViewTest, ACategoryEditEndedByKeyKeepsItsOwnChoiceOrWhatWasTyped) {
+  Show();
+  ASSERT_TRUE(WaitUntil([&] { return review_->AvailableCategoryNames().size() == 3; }));
+  ImportReviewRowViewModel* model = RowModel(QStringLiteral("Coffee Cart"));
+  const auto open_box = [&] {
+    Click(Part(RowItem(QStringLiteral("Coffee Cart")), "CategoryLabel"));
+    Settle();
+    QQuickItem* box = Part(RowItem(QStringLiteral("Coffee Cart")), "CategoryEditor");
+    EXPECT_NE(box, nullptr);
+    if (box == nullptr) return box;
+    QQuickItem* field = Part(box, "TextBox");
+    EXPECT_TRUE(WaitUntil([&] { return field->hasActiveFocus(); }));
+    QTest::keyClick(&Window(), Qt::Key_A, Qt::ControlModifier);
+    return box;
+  };
+  const auto end_by_escape = [&](QQuickItem* box) {
+    // The first Escape closes an open list; the next ends the edit.
+    if (box->property("isDropDownOpen").toBool()) Key(Qt::Key_Escape);
+    Key(Qt::Key_Escape);
+    Settle();
+  };
+
+  // A category chosen from the list stays once Escape ends the edit.
+  QQuickItem* box = open_box();
+  ASSERT_NE(box, nullptr);
+  Type(QStringLiteral("gro"));
+  ASSERT_TRUE(WaitUntil([&] { return box->property("isDropDownOpen").toBool(); }));
+  Key(Qt::Key_Down);
+  Key(Qt::Key_Return);
+  Settle();
+  end_by_escape(box);
+  EXPECT_FALSE(model->IsEditingCategory());
+  EXPECT_EQ(model->CategoryText(), "Groceries");
+  EXPECT_TRUE(view_->hasActiveFocus()) << "the page takes the keys back";
+
+  // The next edit chooses nothing: what is typed stays, not the last edit's choice.
+  box = open_box();
+  ASSERT_NE(box, nullptr);
+  Type(QStringLiteral("Gifts"));
+  Settle();
+  end_by_escape(box);
+  EXPECT_FALSE(model->IsEditingCategory());
+  EXPECT_EQ(model->CategoryText(), "Gifts");
+}
+
 TEST_F(ImportReviewViewTest, CancelArmsAnEmptyClickDisarmsAndTheSecondPressCloses) {
   Show();
   QSignalSpy closes(review_.get(), &ImportReviewViewModel::CloseRequested);
