@@ -369,8 +369,8 @@ TEST(OfxStatementParserTest, ATransactionTheFileEndsInsideIsNotRead) {
     const auto& rows = *parsed.Value().Transactions;
     ASSERT_FALSE(rows.empty());
     for (std::size_t i = 0; i + 1 < rows.size(); ++i) EXPECT_EQ(rows[i], kStatementRows[i]);
-    EXPECT_FALSE(rows.back().IsValid());
-    EXPECT_TRUE(rows.back().Error->contains(u"cut off")) << rows.back().Error->toStdString();
+    const QString error = rows.back().Error.value_or(QString());
+    EXPECT_TRUE(error.contains(u"cut off")) << rows.back().ToString().toStdString();
     EXPECT_EQ(parsed.Value().Errors->size(), 1);
   }
   // Cut at a transaction's end, or with the closing tags of an unclosed block there, the file
