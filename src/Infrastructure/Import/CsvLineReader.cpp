@@ -55,6 +55,32 @@ struct QuoteState {
   bool Continues() const { return in_quotes && opened_field; }
 };
 
+// Whether the file reads as UTF-8: its first chunk and, on a device that can go back, the rest of
+// it too. Banks that write no byte-order mark export in their Windows code page about as often
+// as in UTF-8, and reading such a file as UTF-8 would turn every accented letter into U+FFFD.
+bool ReadsAsUtf8(QIODevice& device, const QByteArray& first, qint64 chunk_bytes) {
+  QStringDecoder utf8(QStringConverter::Utf8);
+  QString decoded = utf8.decode(first);  // the decoding runs on conversion
+  if (utf8.hasError()) return false;
+  if (device.isSequential()) return true;
+  const qint64 at = device.pos();
+  bool valid = true;
+  while (valid) {
+    const QByteArray more = device.read(chunk_bytes);
+    if (more.isEmpty()) break;
+    decoded = utf8.decode(more);
+    valid = !utf8.hasError();
+  }
+  if (!device.seek(at)) throw InvalidStateError(device.errorString());
+  return valid;
+}
+
+QStringDecoder WindowsCodePage() {
+  QStringDecoder windows("windows-1252");
+  if (windows.isValid()) return windows;
+  return QStringDecoder(QStringConverter::Latin1);
+}
+
 }  // namespace
 
 CsvLineReader::CsvLineReader(QIODevice& device, const std::optional<QString>& encoding)
@@ -88,8 +114,10 @@ bool CsvLineReader::Fill() {
       bytes.remove(0, mark->second);
     } else if (auto named = DecoderFor(encoding_)) {
       decoder_ = std::move(named);
-    } else {
+    } else if (ReadsAsUtf8(device_, bytes, kChunkBytes)) {
       decoder_.emplace(QStringConverter::Utf8);
+    } else {
+      decoder_ = WindowsCodePage();
     }
   }
   buffer_.remove(0, position_);

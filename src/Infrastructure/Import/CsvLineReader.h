@@ -11,8 +11,9 @@ namespace quintavel {
 
 // Reads a text file one line at a time, a chunk of bytes at a time, so a large file is never held
 // whole. A line ends at a line feed, a carriage return, or both together; the last line needs no
-// ending. The bytes are decoded with the named encoding (absent, empty or unknown names give
-// UTF-8), unless the file starts with a byte-order mark, which wins. Invalid bytes become U+FFFD.
+// ending. The bytes are decoded with the named encoding, unless the file starts with a byte-order
+// mark, which wins. Without either (absent, empty or unknown names) the file is read as UTF-8
+// when it is valid UTF-8, else as Windows-1252. Invalid bytes become U+FFFD.
 class CsvLineReader {
  public:
   CsvLineReader(QIODevice& device, const std::optional<QString>& encoding);

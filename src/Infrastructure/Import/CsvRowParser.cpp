@@ -177,7 +177,9 @@ CsvParsedRow CsvRowParser::ParseRow(QStringView line, int row_number,
         row.Error = QStringLiteral("Invalid amount: ") + cell;
         return row;
       }
-      split[i] = *parsed;
+      // A number in the outflow column is money going out whatever its sign: banks that
+      // write their debits as "-4.50" there mean 4.50 out, not in.
+      split[i] = i == 1 ? parsed->Abs() : *parsed;
     }
     if (!first_cell) {
       row.Error = QStringLiteral("Amount column out of range");

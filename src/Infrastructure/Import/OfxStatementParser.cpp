@@ -185,17 +185,24 @@ class NextTag {
   qsizetype at_ = kUnknown;
 };
 
+// One transaction block, and whether the text ends inside it: no closing tag, nothing that
+// ends a transaction list or statement, and no closing OFX tag follow it.
+struct Block {
+  QStringView Text;
+  bool CutOff = false;
+};
+
 // The transaction blocks: each from an opening tag to its closing tag (included) or, when the
 // closing tag is missing, to just before the next block, the end of the transaction list or
 // statement, or the end of the text. A block never runs into the next one.
-std::vector<QStringView> FindBlocks(QStringView text) {
+std::vector<Block> FindBlocks(QStringView text) {
   static constexpr char16_t kOpen[] = u"<STMTTRN>";
   static constexpr char16_t kClose[] = u"</STMTTRN>";
   NextTag open(kOpen);
   NextTag close(kClose);
   NextTag list_end(u"</BANKTRANLIST>");
   NextTag statement_end(u"</STMTRS>");
-  std::vector<QStringView> blocks;
+  std::vector<Block> blocks;
   qsizetype position = 0;
   while (true) {
     const qsizetype start = open.Find(text, position);
@@ -207,12 +214,16 @@ std::vector<QStringView> FindBlocks(QStringView text) {
       if (at >= 0) end = std::min(end, at);
     }
     const qsizetype closing = close.Find(text, content);
+    bool cut_off = false;
     if (closing >= 0 && closing < end) {
       end = closing + QStringView(kClose).size();
-    } else if (end == text.size() && end > content && text[end - 1] == u'\n') {
-      --end;
+    } else if (end == text.size()) {
+      // A download that broke off leaves a last transaction whose values may be cut short
+      // ("-200.00" read as "-2").
+      cut_off = !text.mid(content).contains(u"</OFX>", Qt::CaseInsensitive);
+      if (end > content && text[end - 1] == u'\n') --end;
     }
-    blocks.push_back(text.mid(start, end - start));
+    blocks.push_back(Block{text.mid(start, end - start), cut_off});
     position = end;
   }
   return blocks;
@@ -393,19 +404,27 @@ Result<OfxParseResult> OfxStatementParser::ParseOfxContent(QString text,
       text.truncate(statements[1]);
     }
     std::optional<OfxAccountInfo> info = ParseAccountInfo(text);
-    const std::vector<QStringView> blocks = FindBlocks(text);
+    const std::vector<Block> blocks = FindBlocks(text);
     if (blocks.empty()) return OfxError(QStringLiteral("No transactions found in OFX file"));
 
     auto rows = std::make_shared<std::vector<OfxParsedTransaction>>();
     auto errors = std::make_shared<QStringList>();
     rows->reserve(blocks.size());
     int number = 0;
-    for (const QStringView block : blocks) {
+    for (const Block& block : blocks) {
       ++number;
       const QString prefix =
           QStringLiteral("Transaction ") + QString::number(number) + QStringLiteral(": ");
       try {
-        OfxParsedTransaction row = ParseTransaction(block, number, options);
+        OfxParsedTransaction row = ParseTransaction(block.Text, number, options);
+        if (block.CutOff) {
+          // Its date, when it was read whole, still tells which journal records it may be.
+          row = OfxParsedTransaction{
+              .RowNumber = number,
+              .Date = row.Date,
+              .Error = QStringLiteral("The file ends inside this transaction; it looks cut off. "
+                                      "Download the statement again.")};
+        }
         if (row.Error) errors->append(prefix + *row.Error);
         rows->push_back(std::move(row));
       } catch (...) {

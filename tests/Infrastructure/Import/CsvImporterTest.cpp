@@ -376,6 +376,10 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitAmountCase{"OutflowOnly", "", "25", "-25"},
                       SplitAmountCase{"Both", "100", "25", "75"},
                       SplitAmountCase{"Inverted", "", "25", "25", true},
+                      // Banks that sign their debits: still money out.
+                      SplitAmountCase{"SignedOutflow", "", "-25.00", "-25"},
+                      SplitAmountCase{"SignedOutflowInParentheses", "", "(25.00)", "-25"},
+                      SplitAmountCase{"SignedOutflowInverted", "", "-25", "25", true},
                       SplitAmountCase{"UnreadableInflowIsAnError", "abc", "5", std::nullopt},
                       SplitAmountCase{"NeitherIsAnError", "", " ", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -430,6 +434,33 @@ TEST_F(CsvImporterTest, NamedSingleByteEncodingAndUnknownNames) {
   EXPECT_EQ(ParseOk(utf8, Mapping(0, 1, 2), {.Encoding = "no-such-encoding"})[0].Payee,
             QStringLiteral("Café"));
   EXPECT_EQ(ParseOk(utf8, Mapping(0, 1, 2), {.Encoding = ""})[0].Payee, QStringLiteral("Café"));
+}
+
+// Many banks export in their Windows code page without saying so; the accented letters must
+// survive, also when the first of them lies chunks into the file.
+TEST_F(CsvImporterTest, AFileThatIsNoUtf8IsReadInTheWindowsCodePage) {
+  QByteArray late = "Date;Payee;Amount\n";
+  for (int i = 0; i < 2000; ++i) late += "2024-01-15;Plain payee;-1,00\n";
+  late += "2024-01-16;Caf\xE9 No\xEBl \x80;-3,50\n";
+  for (const QByteArray& bytes :
+       {QByteArray("Date;Payee;Amount\n2024-01-16;Caf\xE9 No\xEBl \x80;-3,50\n"), late}) {
+    const QString path = Write(bytes);
+    for (const std::optional<QString>& encoding :
+         {std::optional<QString>(), std::optional<QString>(QStringLiteral("no-such-encoding"))}) {
+      const auto rows = ParseOk(path, Mapping(0, 1, 2), {.Delimiter = u';', .Encoding = encoding});
+      ASSERT_FALSE(rows.empty());
+      EXPECT_EQ(rows.back().Payee, QStringLiteral("Café Noël €"));
+      EXPECT_EQ(rows.back().Amount, Dec("-3.50"));
+      EXPECT_EQ(rows.size(), static_cast<std::size_t>(bytes.count('\n') - 1));
+    }
+  }
+  // Valid UTF-8 stays UTF-8, even where its bytes would also read as Windows-1252.
+  const QString utf8 =
+      Write(QStringLiteral("Date,Payee,Amount\n2024-01-15,Café €,-3.50\n").toUtf8());
+  EXPECT_EQ(ParseOk(utf8, Mapping(0, 1, 2))[0].Payee, QStringLiteral("Café €"));
+  EXPECT_EQ(
+      WaitFor(importer_.ReadHeadersAsync(Write("Caf\xE9,Amount\n"), {})).Value().Columns->front(),
+      QStringLiteral("Café"));
 }
 
 TEST_F(CsvImporterTest, EveryLineEndingAcrossChunkBoundaries) {

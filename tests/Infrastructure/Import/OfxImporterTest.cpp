@@ -355,6 +355,33 @@ TEST(OfxStatementParserTest, UnclosedBlockEndsWhereTheNextOneStarts) {
   EXPECT_EQ(rows[2].RowNumber, 3);
 }
 
+// A download that broke off part-way: the last transaction's values may be cut short, so it is
+// not read, whether the break falls in a value, a tag or an empty block; the whole ones before it
+// are.
+TEST(OfxStatementParserTest, ATransactionTheFileEndsInsideIsNotRead) {
+  const QByteArray whole(kSgmlStatement);
+  for (const char* cut_after : {"<TRNAMT>-2", "<NAME>Cof", "<FITID>T2\n<CHE", "1,234.50\n"}) {
+    SCOPED_TRACE(cut_after);
+    const qsizetype at = whole.indexOf(cut_after);
+    ASSERT_GE(at, 0);
+    const auto parsed = Parse(whole.left(at + qstrlen(cut_after)));
+    ASSERT_TRUE(parsed.IsOk()) << parsed.Error().Message.toStdString();
+    const auto& rows = *parsed.Value().Transactions;
+    ASSERT_FALSE(rows.empty());
+    for (std::size_t i = 0; i + 1 < rows.size(); ++i) EXPECT_EQ(rows[i], kStatementRows[i]);
+    const QString error = rows.back().Error.value_or(QString());
+    EXPECT_TRUE(error.contains(u"cut off")) << rows.back().ToString().toStdString();
+    EXPECT_EQ(parsed.Value().Errors->size(), 1);
+  }
+  // Cut at a transaction's end, or with the closing tags of an unclosed block there, the file
+  // reads whole.
+  const qsizetype after_last = whole.indexOf("</STMTTRN>\n</BANKTRANLIST>") + 10;
+  EXPECT_EQ(Rows(whole.left(after_last)), kStatementRows);
+  EXPECT_TRUE(
+      Rows(Statement("<STMTTRN><DTPOSTED>20240115<TRNAMT>-1<NAME>Open last\n"))[0].IsValid());
+  EXPECT_TRUE(Rows("<OFX><STMTTRN><DTPOSTED>20240115<TRNAMT>-1\n</OFX>")[0].IsValid());
+}
+
 TEST(OfxStatementParserTest, OnlyTheFirstOfTwoStatementsIsReadWithItsLedgerBalance) {
   const QByteArray first =
       "<STMTRS><CURDEF>USD<BANKACCTFROM><ACCTID>111</BANKACCTFROM>"

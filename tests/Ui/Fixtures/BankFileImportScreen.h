@@ -1,8 +1,11 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -41,6 +44,41 @@ namespace quintavel::testing {
 // The hledger reader the import screens use, made in a source file so that the screens' tests
 // need not parse the parser's header.
 std::shared_ptr<IHledgerImportService> MakeHledgerReader(std::shared_ptr<IFileSystem> files);
+
+// Every account's balance as hledger reports it for the journal at `path`.
+inline QMap<QString, QString> HledgerBalances(const QString& path) {
+  QProcess hledger;
+  hledger.start(QStringLiteral("hledger"),
+                {QStringLiteral("-f"), path, QStringLiteral("bal"), QStringLiteral("-N"),
+                 QStringLiteral("-O"), QStringLiteral("csv")});
+  hledger.waitForFinished(-1);
+  EXPECT_EQ(hledger.exitCode(), 0) << hledger.readAllStandardError().toStdString();
+  QMap<QString, QString> balances;
+  const QStringList lines =
+      QString::fromUtf8(hledger.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+  for (qsizetype i = 1; i < lines.size(); ++i) {
+    QString line = lines[i];
+    line.remove(u'"');
+    const qsizetype comma = line.indexOf(u',');
+    balances.insert(line.left(comma), line.mid(comma + 1));
+  }
+  return balances;
+}
+
+// True when every line of `before` is still in `after`, in the same order: the import added
+// records and touched nothing else.
+inline bool KeepsEveryLine(const QString& before, const QString& after) {
+  const QStringList old_lines = before.split(u'\n');
+  const QStringList new_lines = after.split(u'\n');
+  qsizetype at = 0;
+  for (const QString& line : old_lines) {
+    if (line.trimmed().isEmpty()) continue;
+    while (at < new_lines.size() && new_lines[at] != line) ++at;
+    if (at == new_lines.size()) return false;
+    ++at;
+  }
+  return true;
+}
 
 // A picker that answers the path it is given (none: the user cancels) and notes each call.
 class ScriptedDialogs final : public IDialogService {
@@ -170,6 +208,10 @@ class BankFileImportScreen {
     QFile file(Path(relative));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }
+
+  // Picks the bank file, names the account and goes next: the review once it is ready, or none
+  // (the wizard's error message says why).
+  ImportReviewViewModel* OpenReview(const QString& path, const QString& account);
 
   // Writes main.journal, opens the folder's repository (committing the journal) and loads it.
   bool Load(const QByteArray& text, bool with_git = false) {

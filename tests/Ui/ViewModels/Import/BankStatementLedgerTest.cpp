@@ -21,26 +21,6 @@ namespace {
 
 using review_fixtures::ScopedLocale;
 
-// Every account's balance as hledger reports it for the journal at `path`.
-QMap<QString, QString> HledgerBalances(const QString& path) {
-  QProcess hledger;
-  hledger.start(QStringLiteral("hledger"),
-                {QStringLiteral("-f"), path, QStringLiteral("bal"), QStringLiteral("-N"),
-                 QStringLiteral("-O"), QStringLiteral("csv")});
-  hledger.waitForFinished(-1);
-  EXPECT_EQ(hledger.exitCode(), 0) << hledger.readAllStandardError().toStdString();
-  QMap<QString, QString> balances;
-  const QStringList lines =
-      QString::fromUtf8(hledger.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-  for (qsizetype i = 1; i < lines.size(); ++i) {
-    QString line = lines[i];
-    line.remove(u'"');
-    const qsizetype comma = line.indexOf(u',');
-    balances.insert(line.left(comma), line.mid(comma + 1));
-  }
-  return balances;
-}
-
 // A balance's amounts as number and commodity, whichever side the commodity is written on.
 QStringList Amounts(const QString& balance) {
   QStringList amounts;
@@ -59,21 +39,6 @@ QStringList Amounts(const QString& balance) {
   }
   amounts.sort();
   return amounts;
-}
-
-// True when every line of `before` is still in `after`, in the same order: the import added
-// records and touched nothing else.
-bool KeepsEveryLine(const QString& before, const QString& after) {
-  const QStringList old_lines = before.split(u'\n');
-  const QStringList new_lines = after.split(u'\n');
-  qsizetype at = 0;
-  for (const QString& line : old_lines) {
-    if (line.trimmed().isEmpty()) continue;
-    while (at < new_lines.size() && new_lines[at] != line) ++at;
-    if (at == new_lines.size()) return false;
-    ++at;
-  }
-  return true;
 }
 
 constexpr char kUsdJournal[] =
@@ -109,15 +74,8 @@ class BankStatementLedgerTest : public ::testing::Test {
  protected:
   BankFileImportViewModel& Wizard() { return *screen_.wizard; }
 
-  // Picks the file, names the account and goes next; answers the open review.
   ImportReviewViewModel* Review(const QString& path, const QString& account) {
-    screen_.dialogs->next_file = path;
-    WaitFor(Wizard().SelectFileCommand()->ExecuteAsync());
-    Wizard().SetDefaultAccount(account);
-    WaitFor(Wizard().GoNextCommand()->ExecuteAsync());
-    ImportReviewViewModel* review = Wizard().ReviewViewModel();
-    if (review) WaitUntil([review] { return !review->IsBusy(); });
-    return review;
+    return screen_.OpenReview(path, account);
   }
   QString Journal() const {
     return QString::fromUtf8(screen_.Read(QStringLiteral("main.journal")));
