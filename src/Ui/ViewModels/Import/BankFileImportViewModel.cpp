@@ -54,22 +54,6 @@ QString SkippedStatementsNote(int skipped) {
              "statement to its own file to import the others.");
 }
 
-// Why a file gave no row at all: the first unread row's reason, so that the user knows what to
-// change (the date format, the columns) without the review that would have listed them.
-QString NoRowsMessage(const QString& message, const std::vector<UnreadBankRow>& unread,
-                      BankFileType type) {
-  if (unread.empty()) return message;
-  QString text =
-      message +
-      (type == BankFileType::Ofx ? QStringLiteral(" Transaction ") : QStringLiteral(" Line ")) +
-      QString::number(unread.front().Line) + QStringLiteral(": ") + unread.front().Reason;
-  if (unread.size() > 1) {
-    text += QStringLiteral(" (and ") + QString::number(unread.size() - 1) +
-            (unread.size() == 2 ? QStringLiteral(" more row)") : QStringLiteral(" more rows)"));
-  }
-  return text;
-}
-
 QString UnreadWarning(const std::vector<UnreadBankRow>& rows, BankFileType type) {
   const bool one = rows.size() == 1;
   const QString where =
@@ -432,13 +416,11 @@ QCoro::Task<> BankFileImportViewModel::ImportRecordsAsync() {
     };
     QCoro::Task<Converted> convert = WhileAlive(RunOnPoolAsync(std::move(work)));
     Converted converted = co_await std::move(convert);
+    SetDroppedRows(std::move(converted.Unread));
     if (converted.Records.empty()) {
-      SetErrorMessage(NoRowsMessage(QStringLiteral("No valid rows to import."), converted.Unread,
-                                    BankFileType::Csv));
-      SetDroppedRows(std::move(converted.Unread));
+      SetErrorMessage(QStringLiteral("No valid rows to import."));
       co_return;
     }
-    SetDroppedRows(std::move(converted.Unread));
     QCoro::Task<> hand_on = HandRowsOnAsync(std::move(converted.Records), QStringLiteral("CSV"),
                                             std::move(converted.UnreadLines));
     co_await std::move(hand_on);
@@ -483,13 +465,11 @@ QCoro::Task<> BankFileImportViewModel::ImportOfxRecordsAsync() {
       unread_lines.append(QStringLiteral("Transaction ") + QString::number(row.Line) +
                           QStringLiteral(": ") + row.Reason);
     }
+    SetDroppedRows(std::move(unread));
     if (records.empty()) {
-      SetErrorMessage(NoRowsMessage(QStringLiteral("No valid transactions to import."), unread,
-                                    BankFileType::Ofx));
-      SetDroppedRows(std::move(unread));
+      SetErrorMessage(QStringLiteral("No valid transactions to import."));
       co_return;
     }
-    SetDroppedRows(std::move(unread));
     QCoro::Task<> hand_on =
         HandRowsOnAsync(std::move(records), QStringLiteral("OFX"), std::move(unread_lines));
     co_await std::move(hand_on);

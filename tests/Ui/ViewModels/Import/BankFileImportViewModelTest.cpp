@@ -271,9 +271,7 @@ TEST_F(BankFileImportViewModelTest, NoReadableRowOpensNoReview) {
   const QString csv = screen_.Statement(
       QStringLiteral("bad.csv"), "Date,Description,Amount\nnot a date,A,1\n2024-03-01,B,x\n");
   EXPECT_EQ(Review(csv, QStringLiteral("Assets:Checking")), nullptr);
-  // The first row's reason says what to change.
-  EXPECT_EQ(Wizard().ErrorMessageText(),
-            "No valid rows to import. Line 2: Invalid date: not a date (and 1 more row)");
+  EXPECT_EQ(Wizard().ErrorMessageText(), "No valid rows to import.");
   EXPECT_EQ(Wizard().DroppedRowCount(), 2);
   EXPECT_FALSE(Wizard().IsLoading());
 
@@ -282,14 +280,7 @@ TEST_F(BankFileImportViewModelTest, NoReadableRowOpensNoReview) {
       screen_.Statement(QStringLiteral("bad.ofx"),
                         "<OFX><STMTTRN><DTPOSTED>20240301<TRNAMT>abc<NAME>A</STMTTRN></OFX>\n");
   EXPECT_EQ(Review(ofx, QStringLiteral("Assets:Checking")), nullptr);
-  EXPECT_EQ(Wizard().ErrorMessageText(),
-            "No valid transactions to import. Transaction 1: Invalid amount: abc");
-  // A file of nothing but a header row has no reason to give.
-  Wizard().Reset();
-  EXPECT_EQ(Review(screen_.Statement(QStringLiteral("header.csv"), "Date,Description,Amount\n"),
-                   QStringLiteral("Assets:Checking")),
-            nullptr);
-  EXPECT_EQ(Wizard().ErrorMessageText(), "No valid rows to import.");
+  EXPECT_EQ(Wizard().ErrorMessageText(), "No valid transactions to import.");
 }
 
 TEST_F(BankFileImportViewModelTest, UnreadRowsAreCountedShownAndTheirJournalRecordsKept) {
