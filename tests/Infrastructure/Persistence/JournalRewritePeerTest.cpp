@@ -84,6 +84,12 @@ QByteArray Outside(const QByteArray& raw, std::vector<Record> records) {
   return outside;
 }
 
+// A literal's bytes, NUL bytes included.
+template <std::size_t N>
+QByteArray Raw(const char (&text)[N]) {
+  return QByteArray(text, N - 1);
+}
+
 struct JournalCase {
   std::string name;
   QByteArray text;
@@ -177,6 +183,47 @@ std::vector<JournalCase> Cases() {
        "2010.02.3 Shop\n"
        "    Expenses:Food  $3\n"
        "    Assets:Cash\n"},
+      // What another program or a broken sync leaves in a file.
+      {"NulBytesAndLoneCarriageReturns",
+       Raw("; nul \0 here\rand a lone return\n") + plain +
+           Raw("\n2024-01-06 Odd\0 Payee\n    Expenses:Food  $1\n    Assets:Checking\n"),
+       false},
+      {"ATenMegabyteLine", "; " + QByteArray(10 << 20, 'x') + "\n" + plain, false},
+      // A block does not nest: its first "end comment" ends it.
+      {"CommentBlocksNestedAndUnterminated",
+       "comment\n"
+       "comment\n"
+       "2024-01-01 Hidden\n"
+       "    Expenses:Food  $99\n"
+       "    Assets:Checking\n"
+       "end comment\n"
+       "\n" +
+           plain +
+           "\n"
+           "comment\n"
+           "2024-02-01 Never Ends\n"
+           "    Expenses:Food  $7\n"
+           "    Assets:Checking\n"},
+      {"HugeNumbers",
+       "2024-01-07 Precise\n"
+       "    Expenses:Food  $0.1234567890123456789012345678901234567890\n"
+       "    Assets:Checking\n"
+       "\n"
+       "2024-01-08 Memo Here\n"
+       "    Expenses:Food  " +
+           QByteArray(10000, '9') +
+           " X\n"
+           "    Assets:Checking\n"},
+      {"DatesNoCalendarHolds",
+       plain + "\n"
+               "0000-00-00 Year Zero\n"
+               "    Expenses:Food  $1\n"
+               "    Assets:Checking\n"
+               "\n"
+               "99999-01-01 Far Future\n"
+               "    Expenses:Food  $1\n"
+               "    Assets:Checking\n",
+       false},
   };
 }
 
