@@ -118,6 +118,13 @@ std::vector<JournalCase> Cases() {
       "    Assets:Checking\n";
   QByteArray crlf = plain;
   crlf.replace("\n", "\r\n");
+  QByteArray cr = plain;
+  cr.replace("\n", "\r");
+  // Line ends of every kind in one file, as joined pieces of different origins leave them.
+  QByteArray mixed = plain;
+  mixed.replace("weekly\n", "weekly\r\n")
+      .replace("$12.50\n", "$12.50\r")
+      .replace("time\n", "time\r\n");
   return {
       {"Plain", plain},
       {"CrLfLineEnds", crlf},
@@ -188,6 +195,8 @@ std::vector<JournalCase> Cases() {
        Raw("; nul \0 here\rand a lone return\n") + plain +
            Raw("\n2024-01-06 Odd\0 Payee\n    Expenses:Food  $1\n    Assets:Checking\n"),
        false},
+      {"LoneCarriageReturnLineEnds", cr, false},
+      {"MixedLineEnds", mixed, false},
       {"ATenMegabyteLine", "; " + QByteArray(10 << 20, 'x') + "\n" + plain, false},
       // A block does not nest: its first "end comment" ends it.
       {"CommentBlocksNestedAndUnterminated",
@@ -327,7 +336,9 @@ TEST_P(JournalRewritePeerTest, RewritesKeepWhatHledgerReadsAndEveryByteOutsideTh
     EXPECT_EQ(Outside(ReadFile("main.journal"), {updated.Value()}), Outside(before, edited));
     expect_hledger(totals);
   }
-  if (test.text.contains("\r\n")) {
+  // A file of one kind of line end keeps it.
+  if (!test.text.contains('\n')) EXPECT_FALSE(ReadFile("main.journal").contains('\n'));
+  if (test.text.contains("\r\n") && test.text.count('\n') == test.text.count("\r\n")) {
     EXPECT_EQ(ReadFile("main.journal").count('\n'), ReadFile("main.journal").count("\r\n"));
   }
 }
