@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -251,9 +252,14 @@ TEST_F(JournalFileWalkerTest, CyclesLinksAndOddPathsEndWithEachFileReadOnce) {
        "include loop/main.journal\n",
        {},
        "Include depth exceeds 7: " + Path("loop/loop/loop/loop/loop/loop/loop/loop/main.journal")},
+      // What never ends or never answers is no journal file: reading it would hang the load.
+      {"ALinkToADevice", "include zero\n", {}, "Not a regular file: " + Path("zero")},
+      {"ANamedPipe", "include pipe\n", {}, "Not a regular file: " + Path("pipe")},
   };
   WriteFile("books/b.journal", "include ../main.journal\n" + RecordText("2024-01-02", "B"));
   ASSERT_TRUE(QFile::link(Path(), Path("loop")));
+  ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), Path("zero")));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(Path("pipe")).constData(), 0600), 0);
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
     seen_.clear();
