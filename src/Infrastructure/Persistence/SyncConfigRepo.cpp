@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "Common/JsonWriter.h"
+#include "Infrastructure/FileSystem/FileSync.h"
 #include "Infrastructure/Persistence/QuintavelConfigJsonContext.h"
 #include "Infrastructure/Sync/StorableSyncConfig.h"
 
@@ -28,6 +29,12 @@ QString CopyPathOf(const QString& directory) {
 
 QString ConfigPathOf(const QString& directory) {
   return JoinPath(directory, QString::fromUtf16(SyncConfigRepo::kConfigFileName));
+}
+
+// A write to `path` would land outside `directory`: a link there (even one to a file not yet made)
+// leads out of it, and writing replaces the link's target, a file the folder does not own.
+bool LeadsOutside(const QString& path, const QString& directory) {
+  return QFileInfo::exists(directory) && !ResolvesInside(path, directory);
 }
 
 }  // namespace
@@ -163,6 +170,13 @@ QCoro::Task<Result<Unit>> SyncConfigRepo::UpdateConfigInDirectoryAsync(ConfigUpd
   const AsyncLock::Releaser held = co_await lock_.LockAsync(cancel);
 
   const QString config_path = ConfigPathOf(directory);
+  if (LeadsOutside(config_path, directory)) {
+    co_return Error{ErrorCode::SyncConfigRepo::Save,
+                    QStringLiteral("Nothing was saved: the settings file %1 lies outside the "
+                                   "journal folder %2 (links followed). Settings are only written "
+                                   "inside the folder.")
+                        .arg(config_path, directory)};
+  }
   Result<std::optional<QuintavelConfig>> loaded =
       co_await LoadConfigFromPathAsync(config_path, cancel);
   // Never write over a file we could not read: the user's hand edit would be lost.
@@ -182,7 +196,7 @@ QCoro::Task<Result<Unit>> SyncConfigRepo::UpdateConfigInDirectoryAsync(ConfigUpd
 
   // Only the git service creates ".git"; without it there is no copy to keep.
   const Result<bool> has_git = co_await files_->FolderExistsAsync(GitFolderOf(directory), cancel);
-  if (has_git.IsOk() && has_git.Value()) {
+  if (has_git.IsOk() && has_git.Value() && !LeadsOutside(CopyPathOf(directory), directory)) {
     // The copy is a spare: failing to write it does not fail the change.
     co_await files_->WriteAllTextAsync(CopyPathOf(directory), text, cancel);
   }

@@ -1,10 +1,13 @@
 #include "Infrastructure/Sync/SyncService.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 #include <algorithm>
 
 #include "Application/ValueObjects/SyncCredentialKeys.h"
 #include "Common/Exceptions.h"
+#include "Infrastructure/FileSystem/FileSync.h"
 #include "Infrastructure/Sync/DesktopFileStoreSyncStrategy.h"
 #include "Infrastructure/Sync/Remotes/GitForgeRemoteBase.h"
 #include "Infrastructure/Sync/Remotes/SftpRemote.h"
@@ -364,6 +367,10 @@ QCoro::Task<> SyncService::WriteMarkerAsync(SyncConfig config, QString sha,
                                             CancellationToken cancel) {
   const std::optional<QString> path = LastSyncMarkerPath(config);
   if (!path) co_return;
+  // A folder from elsewhere may hold a link here that leads out of the repository folder: it is
+  // replaced, never written through (that would overwrite the linked file with the marker).
+  const QFileInfo marker(*path);
+  if (marker.isSymLink() && !ResolvesInside(*path, marker.absolutePath())) QFile::remove(*path);
   co_await files_->WriteAllTextAsync(*path, sha, cancel);
 }
 

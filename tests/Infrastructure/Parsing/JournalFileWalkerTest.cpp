@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <memory>
 #include <variant>
@@ -208,6 +211,70 @@ TEST_F(JournalFileWalkerTest, AFileIncludingItselfIsReadOnce) {
   WriteFile("self.journal", "include self.journal\n" + RecordText("2024-01-01", "Self"));
   ASSERT_TRUE(Walk(Path("self.journal")).IsOk());
   EXPECT_EQ(seen_, QStringList{"record Self (self.journal)"});
+}
+
+// Include lines a broken or hostile folder can hold: each walk ends, reads every file once, and
+// a path that cannot be read fails with the path.
+TEST_F(JournalFileWalkerTest, CyclesLinksAndOddPathsEndWithEachFileReadOnce) {
+  WriteFile("outside/shared.journal", RecordText("2024-01-09", "Shared"));
+  struct Case {
+    const char* name;
+    QByteArray main;
+    QStringList seen;
+    QString error;  // empty: the walk succeeds
+  };
+  const std::vector<Case> cases = {
+      {"TwoFilesIncludingEachOther",
+       "include books/b.journal\n" + RecordText("2024-01-01", "Main"),
+       {"record B (books/b.journal)", "record Main (main.journal)"},
+       {}},
+      // Files at every depth, the including file skipped; the link to the folder not followed.
+      {"AGlobMatchingTheFileItStandsIn",
+       "include *.journal\n" + RecordText("2024-01-01", "Main"),
+       {"record B (books/b.journal)", "record Main (main.journal)",
+        "record Shared (outside/shared.journal)"},
+       {}},
+      {"AnIncludeLeavingTheFolder",
+       "include ../" + QFileInfo(Path()).fileName().toUtf8() + "/outside/shared.journal\n",
+       {"record Shared (outside/shared.journal)"},
+       {}},
+      {"AnAbsolutePath",
+       "include " + Path("outside/shared.journal").toUtf8() + "\n",
+       {"record Shared (outside/shared.journal)"},
+       {}},
+      // No home-folder expansion: "~" is a folder name like any other.
+      {"AHomeFolderPath",
+       "include ~/shared.journal\n",
+       {},
+       "File not found: " + Path("~/shared.journal")},
+      // A link to the folder it stands in: each pass goes one level deeper until the limit.
+      {"AFolderLinkLoop",
+       "include loop/main.journal\n",
+       {},
+       "Include depth exceeds 7: " + Path("loop/loop/loop/loop/loop/loop/loop/loop/main.journal")},
+      // What never ends or never answers is no journal file: reading it would hang the load.
+      {"ALinkToADevice", "include zero\n", {}, "Not a regular file: " + Path("zero")},
+      {"ANamedPipe", "include pipe\n", {}, "Not a regular file: " + Path("pipe")},
+  };
+  WriteFile("books/b.journal", "include ../main.journal\n" + RecordText("2024-01-02", "B"));
+  ASSERT_TRUE(QFile::link(Path(), Path("loop")));
+  ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), Path("zero")));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(Path("pipe")).constData(), 0600), 0);
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    seen_.clear();
+    WriteFile("main.journal", test.main);
+    JournalFileWalker walker{files_, JournalParser(), kMaxDepth};
+    const Result<Unit> walked = Walk(Path("main.journal"), walker);
+    if (test.error.isEmpty()) {
+      EXPECT_TRUE(walked.IsOk()) << walked.Error().Message.toStdString();
+    } else {
+      EXPECT_EQ(walked.Error(), (Error{ErrorCode::JournalRepo::Load, test.error}));
+    }
+    // (In the order the folder lists its files.)
+    seen_.sort();
+    EXPECT_EQ(seen_, test.seen);
+  }
 }
 
 TEST_F(JournalFileWalkerTest, AWalkerSkipsFilesItsEarlierWalksRead) {

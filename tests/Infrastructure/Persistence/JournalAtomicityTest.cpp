@@ -363,6 +363,49 @@ TEST_F(JournalConfinementTest, AYearFolderLinkedOutsideReceivesNothing) {
   EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("elsewhere/2026.journal"))));
 }
 
+// One journal file (a year file, or the declarations) is a link to a file outside the folder:
+// every operation, those over several files included, writes nothing through the link, and one
+// that needs that file changes nothing anywhere.
+TEST_F(JournalAtomicityTest, AJournalFileLinkedOutOfTheFolderIsNeverWrittenByAnyOperation) {
+  for (const QString linked :
+       {QStringLiteral("includes/2024.journal"), QStringLiteral("accounts.journal"),
+        QStringLiteral("main.journal")}) {
+    SCOPED_TRACE(linked.toStdString());
+    QDir(Folder()).removeRecursively();
+    QDir(Path(QStringLiteral("journal-old"))).removeRecursively();
+    testing::WriteCrashJournal(Folder());
+    const QString inside = Folder() + u'/' + linked;
+    const QString outside = Path(QStringLiteral("journal-old/")) + QFileInfo(linked).fileName();
+    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("journal-old"))));
+    ASSERT_TRUE(QFile::rename(inside, outside));
+    ASSERT_TRUE(QFile::link(outside, inside));
+    const QByteArray outside_bytes =
+        ReadFile(QStringLiteral("journal-old/") + QFileInfo(linked).fileName());
+    bool any_refused = false;
+    for (int kind = 0; kind < testing::kFaultOpCount; ++kind) {
+      const auto op = static_cast<CrashOp>(kind);
+      SCOPED_TRACE(CrashOpName(op).toStdString());
+      CrashWorld world(Folder());
+      ASSERT_TRUE(world.Load().IsOk());
+      const QMap<QString, QByteArray> before = JournalBytes(Folder());
+      const QStringList state = world.State();
+
+      const Result<Unit> result = world.Run(op, 700 + kind);
+
+      EXPECT_EQ(ReadFile(QStringLiteral("journal-old/") + QFileInfo(linked).fileName()),
+                outside_bytes);
+      EXPECT_TRUE(QFileInfo(inside).isSymLink());
+      if (!result.IsOk()) {
+        any_refused = true;
+        EXPECT_THAT(result.Error().Message.toStdString(), HasSubstr("outside the journal folder"));
+        ExpectUnchanged(before);
+        EXPECT_EQ(world.State(), state);
+      }
+    }
+    EXPECT_TRUE(any_refused) << "no operation reached the linked file";
+  }
+}
+
 // A year file whose include line is missing (an older version was stopped between the two
 // writes) takes records again: the line is added once.
 TEST_F(JournalConfinementTest, AYearFileWithoutItsIncludeLineIsIncludedOnTheNextAdd) {

@@ -84,6 +84,12 @@ QByteArray Outside(const QByteArray& raw, std::vector<Record> records) {
   return outside;
 }
 
+// A literal's bytes, NUL bytes included.
+template <std::size_t N>
+QByteArray Raw(const char (&text)[N]) {
+  return QByteArray(text, N - 1);
+}
+
 struct JournalCase {
   std::string name;
   QByteArray text;
@@ -112,6 +118,13 @@ std::vector<JournalCase> Cases() {
       "    Assets:Checking\n";
   QByteArray crlf = plain;
   crlf.replace("\n", "\r\n");
+  QByteArray cr = plain;
+  cr.replace("\n", "\r");
+  // Line ends of every kind in one file, as joined pieces of different origins leave them.
+  QByteArray mixed = plain;
+  mixed.replace("weekly\n", "weekly\r\n")
+      .replace("$12.50\n", "$12.50\r")
+      .replace("time\n", "time\r\n");
   return {
       {"Plain", plain},
       {"CrLfLineEnds", crlf},
@@ -177,6 +190,49 @@ std::vector<JournalCase> Cases() {
        "2010.02.3 Shop\n"
        "    Expenses:Food  $3\n"
        "    Assets:Cash\n"},
+      // What another program or a broken sync leaves in a file.
+      {"NulBytesAndLoneCarriageReturns",
+       Raw("; nul \0 here\rand a lone return\n") + plain +
+           Raw("\n2024-01-06 Odd\0 Payee\n    Expenses:Food  $1\n    Assets:Checking\n"),
+       false},
+      {"LoneCarriageReturnLineEnds", cr, false},
+      {"MixedLineEnds", mixed, false},
+      {"ATenMegabyteLine", "; " + QByteArray(10 << 20, 'x') + "\n" + plain, false},
+      // A block does not nest: its first "end comment" ends it.
+      {"CommentBlocksNestedAndUnterminated",
+       "comment\n"
+       "comment\n"
+       "2024-01-01 Hidden\n"
+       "    Expenses:Food  $99\n"
+       "    Assets:Checking\n"
+       "end comment\n"
+       "\n" +
+           plain +
+           "\n"
+           "comment\n"
+           "2024-02-01 Never Ends\n"
+           "    Expenses:Food  $7\n"
+           "    Assets:Checking\n"},
+      {"HugeNumbers",
+       "2024-01-07 Precise\n"
+       "    Expenses:Food  $0.1234567890123456789012345678901234567890\n"
+       "    Assets:Checking\n"
+       "\n"
+       "2024-01-08 Memo Here\n"
+       "    Expenses:Food  " +
+           QByteArray(10000, '9') +
+           " X\n"
+           "    Assets:Checking\n"},
+      {"DatesNoCalendarHolds",
+       plain + "\n"
+               "0000-00-00 Year Zero\n"
+               "    Expenses:Food  $1\n"
+               "    Assets:Checking\n"
+               "\n"
+               "99999-01-01 Far Future\n"
+               "    Expenses:Food  $1\n"
+               "    Assets:Checking\n",
+       false},
   };
 }
 
@@ -280,7 +336,9 @@ TEST_P(JournalRewritePeerTest, RewritesKeepWhatHledgerReadsAndEveryByteOutsideTh
     EXPECT_EQ(Outside(ReadFile("main.journal"), {updated.Value()}), Outside(before, edited));
     expect_hledger(totals);
   }
-  if (test.text.contains("\r\n")) {
+  // A file of one kind of line end keeps it.
+  if (!test.text.contains('\n')) EXPECT_FALSE(ReadFile("main.journal").contains('\n'));
+  if (test.text.contains("\r\n") && test.text.count('\n') == test.text.count("\r\n")) {
     EXPECT_EQ(ReadFile("main.journal").count('\n'), ReadFile("main.journal").count("\r\n"));
   }
 }

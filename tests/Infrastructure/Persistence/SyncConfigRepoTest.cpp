@@ -289,6 +289,45 @@ TEST_F(SyncConfigRepoTest, FailedWriteOfTheFileFailsAndWritesNoCopy) {
   EXPECT_FALSE(HasCopy());
 }
 
+// A folder from elsewhere can hold its settings file, or the copy, as a link to a file outside
+// it: a save must not write through the link into that file (nor create it when it is missing).
+TEST_F(SyncConfigRepoTest, ASettingsFileLinkedOutOfTheFolderIsNeverWrittenThrough) {
+  main_path_ = Path(QStringLiteral("books/main.journal"));
+  ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("books/.git"))));
+  WriteFile(QStringLiteral("books-old/quintavel.json"), "{}");
+  ASSERT_TRUE(QFile::link(Path(QStringLiteral("books-old/quintavel.json")),
+                          Path(QStringLiteral("books/quintavel.json"))));
+  for (const Setter& setter : AllSetters()) {
+    const Result<Unit> saved = WaitFor(setter.save(*repo_));
+    ASSERT_FALSE(saved.IsOk()) << setter.name;
+    EXPECT_EQ(saved.Error().Code, ErrorCode::SyncConfigRepo::Save) << setter.name;
+    EXPECT_THAT(saved.Error().Message.toStdString(),
+                ::testing::HasSubstr("lies outside the journal folder"))
+        << setter.name;
+  }
+  EXPECT_EQ(ReadFile(QStringLiteral("books-old/quintavel.json")), "{}");
+  EXPECT_TRUE(QFileInfo(Path(QStringLiteral("books/quintavel.json"))).isSymLink());
+  EXPECT_FALSE(Exists(QStringLiteral("books/.git/quintavel-sync-config.json")));
+
+  // A copy that leads out: the file itself is saved, the copy is not.
+  ASSERT_TRUE(QFile::remove(Path(QStringLiteral("books/quintavel.json"))));
+  ASSERT_TRUE(QFile::link(Path(QStringLiteral("books-old/copy.json")),
+                          Path(QStringLiteral("books/.git/quintavel-sync-config.json"))));
+  ASSERT_TRUE(WaitFor(repo_->SaveApplyRulesOnImportAsync(true)).IsOk());
+  EXPECT_EQ(ReadFile(QStringLiteral("books/quintavel.json")),
+            "{\n  \"applyRulesOnImport\": true\n}");
+  EXPECT_FALSE(Exists(QStringLiteral("books-old/copy.json")));
+  EXPECT_TRUE(QFileInfo(Path(QStringLiteral("books/.git/quintavel-sync-config.json"))).isSymLink());
+
+  // A link to a file that does not exist yet.
+
+  ASSERT_TRUE(QFile::remove(Path(QStringLiteral("books/quintavel.json"))));
+  ASSERT_TRUE(QFile::link(Path(QStringLiteral("books-old/missing.json")),
+                          Path(QStringLiteral("books/quintavel.json"))));
+  EXPECT_FALSE(WaitFor(repo_->SaveApplyRulesOnImportAsync(true)).IsOk());
+  EXPECT_FALSE(Exists(QStringLiteral("books-old/missing.json")));
+}
+
 TEST_F(SyncConfigRepoTest, NullDocumentCountsAsAnEmptyConfiguration) {
   WriteConfig("null");
   EXPECT_FALSE(WaitFor(repo_->LoadApplyRulesOnImportAsync()));

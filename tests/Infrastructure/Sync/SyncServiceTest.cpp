@@ -971,6 +971,23 @@ TEST_F(SyncServiceTest, TheMarkerOfAnyIdStaysInsideTheRepositoryFolder) {
   EXPECT_FALSE(unloaded.LastSyncMarkerPath(config_));
 }
 
+// A folder from elsewhere may hold the marker as a link to a file outside it: the sync writes its
+// own marker in the link's place and leaves the linked file as it was.
+TEST_F(SyncServiceTest, AMarkerLinkedOutOfTheFolderIsReplacedNotWrittenThrough) {
+  auto a = MakeClient(QStringLiteral("a"));
+  Write(*a, QStringLiteral("main.journal"), Journal({kBakery}));
+  Open(*a);
+  WriteFile(QStringLiteral("a-old/profile"), "export PATH=/usr/bin\n");
+  const QString marker = a->folder + QStringLiteral("/.git/quintavel-last-sync-") + kRemoteId;
+  ASSERT_TRUE(QFile::link(Path(QStringLiteral("a-old/profile")), marker));
+
+  SyncOk(*a);
+
+  EXPECT_EQ(ReadFile(QStringLiteral("a-old/profile")), "export PATH=/usr/bin\n");
+  EXPECT_FALSE(QFileInfo(marker).isSymLink());
+  EXPECT_EQ(Marker(*a), Head(*a).toLatin1());
+}
+
 TEST_F(SyncServiceTest, ARemoteWithoutItsSecretFailsWithAClearError) {
   auto a = MakeClient(QStringLiteral("a"));
   Write(*a, QStringLiteral("main.journal"), Journal({kBakery}));
