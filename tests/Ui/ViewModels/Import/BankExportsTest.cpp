@@ -236,7 +236,7 @@ TEST_F(BankExportsTest, BadFilesWriteNothingWrong) {
       {"session.ofx", "<html><body>Your session has expired</body></html>\n", "missing <OFX>"},
       {"empty.qfx", "", "missing <OFX>"},
       {"short-years.csv", "Date,Description,Amount\n03/02/24,A,-1.00\n03/05/24,B,2.00\n",
-       "Line 2: Invalid date: 03/02/24"},
+       "No valid rows to import."},
       {"nothing.ofx", SgmlStatement("", "0.00"), "No transactions found"},
   };
   for (const BadFile& file : bad) {
