@@ -168,6 +168,11 @@ std::optional<QByteArray> ReadFileBytes(const QString& path) {
 
 void WriteFileBytes(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(QFileInfo(path).absolutePath());
+  // A link in its place is replaced, not written through: the save would follow it and change a
+  // file wherever it leads, outside the folder too.
+  if (QFileInfo(path).isSymLink() && !QFile::remove(path)) {
+    throw Exception(QStringLiteral("Cannot replace the link '%1'").arg(path));
+  }
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
     throw Exception(QStringLiteral("Cannot write '%1': %2").arg(path, file.errorString()));

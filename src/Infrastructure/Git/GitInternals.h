@@ -121,7 +121,8 @@ class TransferCredentials {
 
 // A file's bytes; nothing when there is no such file.
 std::optional<QByteArray> ReadFileBytes(const QString& path);
-// Writes the file whole or not at all (a temporary file renamed over it), making its folder.
+// Writes the file whole or not at all (a temporary file renamed over it), making its folder; a
+// link at the path is replaced by the file.
 void WriteFileBytes(const QString& path, const QByteArray& bytes);
 QString JoinPath(const QString& folder, const QString& relative);
 

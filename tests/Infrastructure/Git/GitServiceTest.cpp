@@ -267,6 +267,28 @@ TEST_F(GitServiceTest, ABurstOfJournalChangesGivesOneCommitWithTheLastMessage) {
   EXPECT_EQ(LogMessages(), QStringList({"Add record: Three"}));
 }
 
+// The waiting message is the program's own file: a link in its place is replaced, and the file
+// it led to, outside the journal folder, is left as it was.
+TEST_F(GitServiceTest, AWaitingMessageLinkedOutOfTheFolderIsReplacedNotWrittenThrough) {
+  Initialize();
+  const QString outside = Path(QStringLiteral("outside.txt"));
+  {
+    QFile file(outside);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not the program's");
+  }
+  ASSERT_TRUE(QFile::link(outside, Journal(kPending)));
+  WriteJournalFile("main.journal", "one\n");
+  WaitFor(bus_->PublishCore(JournalChangedEvent("Add record: One")));
+
+  EXPECT_FALSE(QFileInfo(Journal(kPending)).isSymLink());
+  QFile file(outside);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), QByteArray("not the program's"));
+  ASSERT_TRUE(WaitUntil([&] { return !QFileInfo::exists(Journal(kPending)); }));
+  EXPECT_EQ(LogMessages(), QStringList({"Add record: One"}));
+}
+
 // A journal operation that starts before the announced change is committed (a save's second
 // write) makes the commit wait; once it is whole, one commit takes both without a further change.
 TEST_F(GitServiceTest, AnAutomaticCommitWaitsForAJournalOperationStillWriting) {
