@@ -4,7 +4,8 @@
 #include <unordered_set>
 #include <utility>
 
-#include "Application/Contracts/Roles/YnabImportResults.h"
+#include "Application/Contracts/Roles/YnabRecordPairs.h"
+#include "Domain/Entities/Record.h"
 #include "Domain/Entities/RecordList.h"
 #include "Domain/ValueObjects/AccountType.h"
 #include "Domain/ValueObjects/ClearedStatus.h"
