@@ -316,6 +316,11 @@ Record YnabDiffService::WithEnvelopeAmount(const Record& allocation, const Money
   return allocation.WithPostings(std::move(postings));
 }
 
+YnabDiffService::BaseChanges YnabDiffService::BaseChangesOf(
+    const YnabDiffResult& diff, const QSet<YnabBudgetConflict>& accepted_conflicts) const {
+  return BuildBaseChanges(diff, accepted_conflicts);
+}
+
 YnabDiffService::BaseChanges YnabDiffService::BuildBaseChanges(
     const YnabDiffResult& diff, const QSet<YnabBudgetConflict>& accepted_conflicts) {
   BaseChanges base;
