@@ -8,7 +8,7 @@
 
 #include "Common/CancellationToken.h"
 #include "Common/Result.h"
-#include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordFwd.h"
 
 namespace quintavel {
 
@@ -24,7 +24,7 @@ class IRecordWriter {
   // Writes `updated` in place of the stored record that `old` (else `updated`) was read as.
   // Publishes the change only when `publish` is set.
   virtual QCoro::Task<Result<Record>> UpdateAsync(
-      Record updated, std::optional<Record> old = std::nullopt, bool publish = true,
+      Record updated, std::optional<Record> old, bool publish = true,
       std::optional<QString> commit_message = std::nullopt, CancellationToken cancel = {}) = 0;
 };
 

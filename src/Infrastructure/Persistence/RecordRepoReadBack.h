@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordFwd.h"
 #include "Infrastructure/Parsing/JournalParser.h"
 
 namespace quintavel::record_repo {

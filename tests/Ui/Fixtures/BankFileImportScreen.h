@@ -21,6 +21,7 @@
 #include "Common/Bus/Events.h"
 #include "Common/Bus/LocalBus.h"
 #include "Common/TaskCompletionSource.h"
+#include "Domain/Entities/Record.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
 #include "Infrastructure/Git/GitService.h"
 #include "Infrastructure/Import/CsvImporter.h"

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "Application/Contracts/Roles/YnabRecordPairs.h"
 #include "Common/RecordText.h"
 
 namespace quintavel {

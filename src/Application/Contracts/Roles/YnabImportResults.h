@@ -9,9 +9,7 @@
 #include <vector>
 
 #include "Application/Contracts/Roles/YnabImportResultsFwd.h"
-#include "Application/ValueObjects/FieldDiff.h"
-#include "Domain/Entities/Record.h"
-#include "Domain/ValueObjects/Money.h"
+#include "Domain/Entities/RecordFwd.h"
 
 // The records that carry a YNAB budget from its three readers to the re-import diff and the
 // import wizards. All are immutable; their lists are shared and compared by identity (two values
@@ -44,40 +42,6 @@ struct YnabImportResult {
   QString ToString() const;
 };
 
-// An imported record equal to a journal record: nothing to do.
-struct YnabMatchedPair {
-  Record ExistingRecord;
-  Record YnabRecord;
-
-  bool operator==(const YnabMatchedPair&) const = default;
-  QString ToString() const;
-};
-
-using YnabFieldDiffs = std::shared_ptr<const std::vector<FieldDiff>>;
-
-// An imported transaction that matches a journal record whose fields differ.
-struct YnabModification {
-  Record ExistingRecord;
-  Record YnabRecord;
-  // Never empty: one entry per differing field, the journal as local and YNAB as remote side.
-  YnabFieldDiffs ChangedFields;
-
-  bool operator==(const YnabModification&) const = default;
-  QString ToString() const;
-};
-
-// An imported allocation whose journal allocation holds another, non-zero amount.
-struct YnabBudgetConflict {
-  Record ExistingAllocation;
-  Record YnabAllocation;
-  // The amounts of the two envelope postings.
-  Money ExistingAmount;
-  Money YnabAmount;
-
-  bool operator==(const YnabBudgetConflict&) const = default;
-  QString ToString() const;
-};
-
 // What a repeated import would change in the journal.
 struct YnabDiffResult {
   YnabDiffResult();
@@ -104,16 +68,6 @@ struct YnabDiffResult {
 
 std::size_t qHash(const YnabApiBudget& value, std::size_t seed = 0) noexcept;
 std::size_t qHash(const YnabImportResult& value, std::size_t seed = 0) noexcept;
-std::size_t qHash(const YnabMatchedPair& value, std::size_t seed = 0) noexcept;
-std::size_t qHash(const YnabModification& value, std::size_t seed = 0) noexcept;
-std::size_t qHash(const YnabBudgetConflict& value, std::size_t seed = 0) noexcept;
 std::size_t qHash(const YnabDiffResult& value, std::size_t seed = 0) noexcept;
 
 }  // namespace quintavel
-
-template <>
-struct std::hash<quintavel::YnabBudgetConflict> {
-  std::size_t operator()(const quintavel::YnabBudgetConflict& value) const noexcept {
-    return quintavel::qHash(value);
-  }
-};

@@ -4,7 +4,8 @@
 #include <unordered_set>
 #include <utility>
 
-#include "Application/Contracts/Roles/YnabImportResults.h"
+#include "Application/Contracts/Roles/YnabRecordPairs.h"
+#include "Domain/Entities/Record.h"
 #include "Domain/Entities/RecordList.h"
 #include "Domain/ValueObjects/AccountType.h"
 #include "Domain/ValueObjects/ClearedStatus.h"
@@ -313,6 +314,11 @@ Record YnabDiffService::WithEnvelopeAmount(const Record& allocation, const Money
     rebalance(amount);
   }
   return allocation.WithPostings(std::move(postings));
+}
+
+YnabDiffService::BaseChanges YnabDiffService::BaseChangesOf(
+    const YnabDiffResult& diff, const QSet<YnabBudgetConflict>& accepted_conflicts) const {
+  return BuildBaseChanges(diff, accepted_conflicts);
 }
 
 YnabDiffService::BaseChanges YnabDiffService::BuildBaseChanges(

@@ -30,9 +30,7 @@ class YnabDiffService final : public IYnabDiffService {
 
   using BaseChanges = IYnabDiffService::BaseChanges;
   BaseChanges BaseChangesOf(const YnabDiffResult& diff,
-                            const QSet<YnabBudgetConflict>& accepted_conflicts) const override {
-    return BuildBaseChanges(diff, accepted_conflicts);
-  }
+                            const QSet<YnabBudgetConflict>& accepted_conflicts) const override;
   static BaseChanges BuildBaseChanges(const YnabDiffResult& diff,
                                       const QSet<YnabBudgetConflict>& accepted_conflicts);
 

@@ -14,6 +14,7 @@
 #include "Common/ErrorCode.h"
 #include "Common/Exceptions.h"
 #include "Common/OffThread.h"
+#include "Domain/Entities/Record.h"
 #include "Infrastructure/Import/JournalWriter.h"
 #include "Infrastructure/Import/Ynab/YnabCsv.h"
 #include "Infrastructure/Import/Ynab/YnabText.h"

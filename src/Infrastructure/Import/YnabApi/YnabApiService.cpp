@@ -7,6 +7,7 @@
 #include "Common/Error.h"
 #include "Common/ErrorCode.h"
 #include "Common/Exceptions.h"
+#include "Domain/Entities/Record.h"
 #include "Infrastructure/Import/JournalWriter.h"
 #include "Infrastructure/Import/SimpleFin/SimpleFinService.h"
 #include "Infrastructure/Import/Ynab/YnabText.h"

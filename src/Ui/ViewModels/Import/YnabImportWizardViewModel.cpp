@@ -13,10 +13,12 @@
 #include "Application/Contracts/IRecordRepo.h"
 #include "Application/Contracts/IRulesRepo.h"
 #include "Application/Contracts/IYnabDiffService.h"
+#include "Application/Contracts/Roles/YnabRecordPairs.h"
 #include "Application/Services/ImportRecordBuilder.h"
 #include "Common/Bus/Commands.h"
 #include "Common/Bus/Events.h"
 #include "Common/Bus/IBus.h"
+#include "Domain/Entities/Record.h"
 #include "Domain/Entities/RecordList.h"
 #include "Domain/ImportReview/ImportReviewCalculator.h"
 #include "Domain/ImportReview/ImportTagGenerator.h"
@@ -68,14 +70,29 @@ void AppendRecord(QString& text, const Record& record, const QString& indent,
 YnabBudgetConflictViewModel::YnabBudgetConflictViewModel(YnabBudgetConflict conflict,
                                                          QObject* parent)
     : ViewModelBase(parent), conflict_(std::move(conflict)) {
-  month_ = QLocale().toString(conflict_.ExistingAllocation.Date, QStringLiteral("MMM yyyy"));
+  month_ = QLocale().toString(conflict_->ExistingAllocation.Date, QStringLiteral("MMM yyyy"));
   category_name_ = QStringLiteral("Unknown");
-  for (const Posting& posting : *conflict_.ExistingAllocation.Postings) {
+  for (const Posting& posting : *conflict_->ExistingAllocation.Postings) {
     if (posting.IsVirtual() && posting.Account.InferType() == AccountType::Budget()) {
       category_name_ = posting.Account.DisplayName();
       break;
     }
   }
+}
+
+YnabBudgetConflictViewModel::~YnabBudgetConflictViewModel() = default;
+
+const YnabBudgetConflict& YnabBudgetConflictViewModel::Conflict() const { return *conflict_; }
+
+const Money& YnabBudgetConflictViewModel::CurrentAmount() const {
+  return conflict_->ExistingAmount;
+}
+const Money& YnabBudgetConflictViewModel::YnabAmount() const { return conflict_->YnabAmount; }
+QString YnabBudgetConflictViewModel::CurrentAmountText() const {
+  return conflict_->ExistingAmount.ToString();
+}
+QString YnabBudgetConflictViewModel::YnabAmountText() const {
+  return conflict_->YnabAmount.ToString();
 }
 
 void YnabBudgetConflictViewModel::SetUseYnab(bool use_ynab) {

@@ -14,6 +14,7 @@
 
 #include "Application/Contracts/Roles/YnabImportResults.h"
 #include "Application/ValueObjects/AccountMap.h"
+#include "Common/OutOfLine.h"
 #include "Domain/Entities/RecordFwd.h"
 #include "Domain/ImportReview/AccountReviewData.h"
 #include "Domain/ValueObjects/Money.h"
@@ -51,16 +52,17 @@ class YnabBudgetConflictViewModel : public quintavel::ViewModelBase {
 
  public:
   explicit YnabBudgetConflictViewModel(YnabBudgetConflict conflict, QObject* parent = nullptr);
+  ~YnabBudgetConflictViewModel() override;
 
-  const YnabBudgetConflict& Conflict() const { return conflict_; }
+  const YnabBudgetConflict& Conflict() const;
   // "MMM yyyy" of the journal's allocation, in the current locale.
   const QString& Month() const { return month_; }
   // The envelope's name without its root; "Unknown" without a virtual budget posting.
   const QString& CategoryName() const { return category_name_; }
-  const Money& CurrentAmount() const { return conflict_.ExistingAmount; }
-  const Money& YnabAmount() const { return conflict_.YnabAmount; }
-  QString CurrentAmountText() const { return conflict_.ExistingAmount.ToString(); }
-  QString YnabAmountText() const { return conflict_.YnabAmount.ToString(); }
+  const Money& CurrentAmount() const;
+  const Money& YnabAmount() const;
+  QString CurrentAmountText() const;
+  QString YnabAmountText() const;
   bool UseYnab() const { return use_ynab_; }
   void SetUseYnab(bool use_ynab);
 
@@ -68,7 +70,8 @@ class YnabBudgetConflictViewModel : public quintavel::ViewModelBase {
   void useYnabChanged();
 
  private:
-  const YnabBudgetConflict conflict_;
+  // Out of line, so that this header does without the record type.
+  const OutOfLine<YnabBudgetConflict> conflict_;
   QString month_;
   QString category_name_;
   bool use_ynab_ = false;

@@ -26,6 +26,8 @@ QString AppendNote(const QString& text, const QString& note) {
 
 }  // namespace
 
+ImportReviewRowViewModel::~ImportReviewRowViewModel() = default;
+
 ImportReviewRowViewModel::ImportReviewRowViewModel(ReviewRow row, int index,
                                                    quintavel::FilterWindow filter_window,
                                                    QObject* parent)

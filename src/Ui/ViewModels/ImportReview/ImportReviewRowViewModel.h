@@ -76,6 +76,8 @@ class ImportReviewRowViewModel : public quintavel::ViewModelBase {
  public:
   ImportReviewRowViewModel(ReviewRow row, int index, FilterWindow filter_window,
                            QObject* parent = nullptr);
+  // Out of line: what it holds is complete only where it is made.
+  ~ImportReviewRowViewModel() override;
 
   // "-" for a negative amount, "$", then the magnitude with two decimals and the current
   // locale's group separators; always "$", whatever the journal's currency.

@@ -7,6 +7,8 @@
 
 namespace quintavel {
 
+ReviewBatchViewModel::~ReviewBatchViewModel() = default;
+
 ReviewBatchViewModel::ReviewBatchViewModel(ReviewBatch batch,
                                            std::vector<ImportReviewRowViewModel*> rows,
                                            QObject* parent)

@@ -28,6 +28,8 @@ class ReviewBatchViewModel : public QObject {
  public:
   ReviewBatchViewModel(ReviewBatch batch, std::vector<ImportReviewRowViewModel*> rows,
                        QObject* parent = nullptr);
+  // Out of line: what it holds is complete only where it is made.
+  ~ReviewBatchViewModel() override;
 
   // "" without leading rows, else their count, the label and "record" or "records" + " here".
   static QString BuildDividerText(const ReviewBatch& batch);

@@ -15,6 +15,7 @@
 #include "Common/Bus/Events.h"
 #include "Common/Bus/IBus.h"
 #include "Common/OffThread.h"
+#include "Domain/Entities/Record.h"
 #include "Domain/Entities/RecordList.h"
 
 namespace quintavel {
@@ -86,10 +87,12 @@ AttachmentViewModel::AttachmentViewModel(::quintavel::Record record,
 
 AttachmentViewModel::~AttachmentViewModel() = default;
 
+const ::quintavel::Record& AttachmentViewModel::Record() const { return *record_; }
+
 void AttachmentViewModel::Rebuild(Select select) {
   std::vector<AttachmentItem*> made;
   int position = 0;
-  for (const Attachment& attachment : *record_.Attachments()) {
+  for (const Attachment& attachment : *record_->Attachments()) {
     made.push_back(new AttachmentItem(attachment, ++position));
   }
   // The old selection goes with its list: forget it before the list drops it.
@@ -274,7 +277,7 @@ void AttachmentViewModel::Remove() {
   }
   const Attachment removed = selected_->Attachment();
   pending_removals_.push_back(removed);
-  record_ = WithoutFirst(record_, removed);
+  record_ = WithoutFirst(*record_, removed);
   Rebuild(Select::First);
   StartAsync(SaveRemovalAsync(removed));
 }
@@ -289,9 +292,9 @@ void AttachmentViewModel::EndWrite() {
 }
 
 void AttachmentViewModel::FollowStored(Select select) {
-  ::quintavel::Record shown = stored_;
+  ::quintavel::Record shown = *stored_;
   for (const Attachment& removed : pending_removals_) shown = WithoutFirst(shown, removed);
-  const bool changed = *shown.Attachments() != *record_.Attachments();
+  const bool changed = *shown.Attachments() != *record_->Attachments();
   record_ = std::move(shown);
   if (changed) Rebuild(select);
 }
@@ -300,9 +303,9 @@ QCoro::Task<> AttachmentViewModel::SaveRemovalAsync(Attachment removed) {
   const WriteGuard writing = BeginWrite();
   std::shared_ptr<AsyncLock> turn = write_turn_;
   AsyncLock::Releaser held = co_await WhileAlive(turn->LockAsync(LifetimeToken()));
-  ::quintavel::Record target = WithoutFirst(stored_, removed);
+  ::quintavel::Record target = WithoutFirst(*stored_, removed);
   Result<::quintavel::Record> saved = co_await WhileAlive(
-      records_->UpdateAsync(target, stored_, false, std::nullopt, LifetimeToken()));
+      records_->UpdateAsync(target, *stored_, false, std::nullopt, LifetimeToken()));
   pending_removals_.erase(std::find(pending_removals_.begin(), pending_removals_.end(), removed));
   if (!saved.IsOk()) {
     SetErrorMessage(QStringLiteral("The attachment could not be removed: ") +
@@ -324,7 +327,7 @@ QCoro::Task<> AttachmentViewModel::SaveRemovalAsync(Attachment removed) {
     });
     if (!used) co_await WhileAlive(attachments_->DeleteAsync(removed, LifetimeToken()));
   }
-  const JournalChangedEvent changed(QStringLiteral("Update record: ") + stored_.Payee);
+  const JournalChangedEvent changed(QStringLiteral("Update record: ") + stored_->Payee);
   co_await WhileAlive(bus_->PublishCore(changed));
 }
 
@@ -353,13 +356,13 @@ QCoro::Task<> AttachmentViewModel::ApplyAddAsync(int kind, QStringList paths) {
   std::shared_ptr<AsyncLock> turn = write_turn_;
   AsyncLock::Releaser held = co_await WhileAlive(turn->LockAsync(LifetimeToken()));
   SetErrorMessage({});
-  Result<::quintavel::Record> added = stored_;
+  Result<::quintavel::Record> added = *stored_;
   switch (static_cast<AddKind>(kind)) {
     case AddKind::Pick:
-      added = co_await WhileAlive(editor_->PickAndAttachAsync(stored_, LifetimeToken()));
+      added = co_await WhileAlive(editor_->PickAndAttachAsync(*stored_, LifetimeToken()));
       break;
     case AddKind::Snap:
-      added = co_await WhileAlive(editor_->SnapAndAttachAsync(stored_, LifetimeToken()));
+      added = co_await WhileAlive(editor_->SnapAndAttachAsync(*stored_, LifetimeToken()));
       break;
     case AddKind::Files: {
       std::vector<AttachmentUpload> uploads;
@@ -370,14 +373,14 @@ QCoro::Task<> AttachmentViewModel::ApplyAddAsync(int kind, QStringList paths) {
       }
       if (!uploads.empty()) {
         added = co_await WhileAlive(
-            editor_->AttachStreamsAsync(stored_, std::move(uploads), LifetimeToken()));
+            editor_->AttachStreamsAsync(*stored_, std::move(uploads), LifetimeToken()));
       }
       break;
     }
   }
   if (!added.IsOk()) {
     SetErrorMessage(QStringLiteral("The file could not be attached: ") + added.Error().Message);
-  } else if (*added.Value().Attachments() != *stored_.Attachments()) {
+  } else if (*added.Value().Attachments() != *stored_->Attachments()) {
     stored_ = added.Value();
     FollowStored(Select::Last);
   }

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "Common/AsyncLock.h"
+#include "Common/OutOfLine.h"
 #include "Common/Unit.h"
-#include "Domain/Entities/Record.h"
+#include "Domain/Entities/RecordFwd.h"
+#include "Domain/ValueObjects/Attachment.h"
 #include "Ui/Models/ObjectListModel.h"
 #include "Ui/ViewModels/Modals/ModalViewModel.h"
 
@@ -116,7 +118,7 @@ class AttachmentViewModel final : public ModalViewModelOf<Unit> {
   ~AttachmentViewModel() override;
 
   // The record as the dialog shows it (removals still being saved included).
-  const ::quintavel::Record& Record() const { return record_; }
+  const ::quintavel::Record& Record() const;
   const ObjectList<AttachmentItem>& Items() const { return *items_; }
   ObjectListModel* ItemsModel() const { return items_; }
   AttachmentItem* Selected() const { return selected_; }
@@ -212,9 +214,10 @@ class AttachmentViewModel final : public ModalViewModelOf<Unit> {
   void EndWrite();
   void ApplySelection(AttachmentItem* item);
 
-  ::quintavel::Record record_;
+  // Out of line, so that this header does without the record type.
+  OutOfLine<::quintavel::Record> record_;
   // The record as the journal holds it after this dialog's last successful write.
-  ::quintavel::Record stored_;
+  OutOfLine<::quintavel::Record> stored_;
   // Removed in the list, not yet written, in the order they were removed.
   std::vector<::quintavel::Attachment> pending_removals_;
   std::shared_ptr<IRecordRepo> records_;

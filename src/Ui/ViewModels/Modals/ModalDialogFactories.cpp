@@ -1,5 +1,6 @@
 #include "Ui/ViewModels/Modals/ModalDialogFactories.h"
 
+#include "Domain/Entities/Record.h"
 #include "Ui/ViewModels/Modals/AddPriceViewModel.h"
 #include "Ui/ViewModels/Modals/AttachmentViewModel.h"
 #include "Ui/ViewModels/Modals/FilesystemViewModel.h"

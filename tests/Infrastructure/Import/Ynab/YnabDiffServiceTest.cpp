@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "Application/Contracts/Roles/YnabRecordPairs.h"
 #include "Application/Services/CurrencyFormatter.h"
 #include "Common/Bus/LocalBus.h"
 #include "Domain/Entities/RecordList.h"

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "Common/TaskCompletionSource.h"
+#include "Domain/Entities/Record.h"
 #include "Infrastructure/Import/HledgerImportPeer.h"
 #include "Infrastructure/Import/JournalWriter.h"
 #include "Support/WaitFor.h"

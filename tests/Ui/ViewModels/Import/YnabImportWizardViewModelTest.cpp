@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <memory>
 
+#include "Application/Contracts/Roles/YnabRecordPairs.h"
 #include "Domain/ImportReview/ReviewFixtures.h"
 #include "Infrastructure/Import/Ynab/YnabDiffService.h"
 #include "Infrastructure/Import/Ynab/YnabImporter.h"

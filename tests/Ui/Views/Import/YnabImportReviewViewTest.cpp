@@ -8,6 +8,7 @@
 #include <QTest>
 #include <memory>
 
+#include "Application/Contracts/Roles/YnabRecordPairs.h"
 #include "Application/Services/CurrencyFormatter.h"
 #include "Domain/ImportReview/ReviewFixtures.h"
 #include "Infrastructure/FileSystem/DesktopFileSystem.h"
