@@ -444,6 +444,33 @@ TEST_F(JournalRepoTest, OperationsNeedALoadedJournal) {
   EXPECT_TRUE(events_.empty());
 }
 
+// A journal that ends while its work waits (a re-read on the thread pool, a load on its thread,
+// work queued behind them for its lock, a write turn held and one asked for): each wait ends
+// cancelled and touches nothing of the journal, and the turn held gives its permit back.
+TEST_F(JournalRepoTest, WorkThatOutlivesItsJournalEndsCancelled) {
+  WriteFile("main.journal", Txn("2024-01-01", "A"));
+  ASSERT_TRUE(Load().IsOk());
+  WriteFile("main.journal", Txn("2024-01-01", "A") + Txn("2024-01-02", "B"));
+  JournalRepo::WriteTurn turn = WaitFor(repo_->BeginWriteAsync());
+  std::vector<QCoro::Task<Result<Unit>>> waiting;
+  waiting.push_back(repo_->ReparseFileAsync(Path("main.journal")));
+  waiting.push_back(repo_->LoadAsync(Path("main.journal")));
+  waiting.push_back(repo_->ReloadChangedAsync({Path("main.journal")}));
+  QCoro::Task<JournalRepo::WriteTurn> next_turn = repo_->BeginWriteAsync();
+
+  repo_.reset();
+  turn.Release();
+  for (QCoro::Task<Result<Unit>>& task : waiting) {
+    EXPECT_THROW(WaitFor(std::move(task)), OperationCancelled);
+  }
+  EXPECT_THROW(WaitFor(std::move(next_turn)), OperationCancelled);
+  // Nothing of the old journal holds the folder: a new one (on a bus of its own, as a command
+  // takes one receiver for good) reads it.
+  repo_ = std::make_unique<JournalRepo>(files_, std::make_shared<LocalBus>());
+  ASSERT_TRUE(Load().IsOk());
+  EXPECT_THAT(Payees(), ElementsAre("A", "B"));
+}
+
 // A re-read in a write turn takes the bytes the turn's write put in place only while the file is
 // as that write left it: a change after it (by anyone, through any path) is read from the disk.
 TEST_F(JournalRepoTest, AReadAgainAfterAWriteInTheTurnSeesTheFileAsItIsOnDisk) {
