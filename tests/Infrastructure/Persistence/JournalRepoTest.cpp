@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -452,6 +454,12 @@ TEST_F(JournalRepoTest, WorkThatOutlivesItsJournalEndsCancelled) {
   ASSERT_TRUE(Load().IsOk());
   WriteFile("main.journal", Txn("2024-01-01", "A") + Txn("2024-01-02", "B"));
   JournalRepo::WriteTurn turn = WaitFor(repo_->BeginWriteAsync());
+  // The thread pool kept busy, so the re-read's work there is still to begin when the journal
+  // ends (else it may be done before the re-read even waits for it).
+  QSemaphore go;
+  QThreadPool* pool = QThreadPool::globalInstance();
+  const int busy = pool->maxThreadCount();
+  for (int i = 0; i < busy; ++i) pool->start([&go] { go.acquire(); });
   std::vector<QCoro::Task<Result<Unit>>> waiting;
   waiting.push_back(repo_->ReparseFileAsync(Path("main.journal")));
   waiting.push_back(repo_->LoadAsync(Path("main.journal")));
@@ -460,6 +468,7 @@ TEST_F(JournalRepoTest, WorkThatOutlivesItsJournalEndsCancelled) {
 
   repo_.reset();
   turn.Release();
+  go.release(busy);
   for (QCoro::Task<Result<Unit>>& task : waiting) {
     EXPECT_THROW(WaitFor(std::move(task)), OperationCancelled);
   }
