@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "Common/Bus/Commands.h"
+#include "Common/Exceptions.h"
 #include "Common/MemoryTuning.h"
 #include "Domain/Entities/Record.h"
 #include "Domain/Entities/RecordList.h"
@@ -35,7 +36,9 @@ QCoro::Task<> DropResult(QCoro::Task<Result<Unit>> task) { co_await std::move(ta
 }  // namespace
 
 JournalRepo::JournalRepo(std::shared_ptr<IFileSystem> files, std::shared_ptr<IBus> bus)
-    : bus_(std::move(bus)), snapshot_(std::make_shared<const JournalSnapshot>()) {
+    : bus_(std::move(bus)),
+      lifetime_(std::make_shared<JournalLifetime>()),
+      snapshot_(std::make_shared<const JournalSnapshot>()) {
   files_ = Guard(std::move(files));
   load_registration_ = bus_->Register<LoadJournalCommand>(
       [this](LoadJournalCommand command) { return DropResult(LoadAsync(command.JournalPath)); });
@@ -43,13 +46,41 @@ JournalRepo::JournalRepo(std::shared_ptr<IFileSystem> files, std::shared_ptr<IBu
       [this](ReloadJournalCommand) { return DropResult(ReloadAsync()); });
 }
 
-JournalRepo::~JournalRepo() { Dispose(); }
+JournalRepo::~JournalRepo() {
+  lifetime_->End();
+  Dispose();
+}
 
 void JournalRepo::Dispose() {
   DropEarlyLoad();
   EndLoadThread();
   load_registration_.Dispose();
   reload_registration_.Dispose();
+}
+
+void JournalLifetime::ThrowIfEnded() const {
+  if (Ended()) throw OperationCancelled();
+}
+
+void JournalLifetime::End() {
+  std::unique_lock guard(mutex);
+  ended = true;
+  pool_idle.wait(guard, [this] { return pool_work == 0; });
+}
+
+bool JournalLifetime::BeginPoolWork() {
+  std::lock_guard guard(mutex);
+  if (ended) return false;
+  ++pool_work;
+  return true;
+}
+
+void JournalLifetime::EndPoolWork() {
+  {
+    std::lock_guard guard(mutex);
+    --pool_work;
+  }
+  pool_idle.notify_all();
 }
 
 std::shared_ptr<IFileSystem> JournalRepo::Guard(std::shared_ptr<IFileSystem> files) {

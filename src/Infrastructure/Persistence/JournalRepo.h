@@ -38,6 +38,7 @@ struct Record;
 class RecordList;
 class FileDigest;
 struct JournalSnapshot;
+struct JournalLifetime;
 
 // The journal held in memory: the records, declared accounts and prices of the entry file, of
 // every file it includes and of "prices.journal" beside it. Loads and re-parses run one at a
@@ -271,10 +272,9 @@ class JournalRepo final : public IJournalRepo {
   std::shared_ptr<IBus> bus_;
   Subscriber load_registration_;
   Subscriber reload_registration_;
-  // Serialises load, reload and re-parse.
-  AsyncLock lock_;
-  // The journal's write queue: one writer at a time, in arrival order.
-  AsyncLock write_lock_;
+  // The locks that serialise load, reload and re-parse, and the journal's write queue (one writer
+  // at a time, in arrival order), with what tells a coroutine resumed late that the journal ended.
+  std::shared_ptr<JournalLifetime> lifetime_;
   // Turns held now; more than one means the queue was broken.
   std::atomic<int> writers_{0};
   // The undo log of the operation in the current turn; null until its first write.

@@ -79,10 +79,13 @@ QCoro::Task<Result<Unit>> JournalRepo::ReloadAsync(CancellationToken cancel) {
 }
 
 QCoro::Task<Result<Unit>> JournalRepo::LoadAndPublishAsync(QString path, CancellationToken cancel) {
+  const std::shared_ptr<JournalLifetime> lifetime = lifetime_;
   Result<Unit> result;
   {
-    AsyncLock::Releaser held = co_await lock_.LockAsync(cancel);
+    AsyncLock::Releaser held = co_await lifetime->Lock.LockAsync(cancel);
+    lifetime->ThrowIfEnded();
     result = co_await LoadCoreAsync(std::move(path), cancel);
+    lifetime->ThrowIfEnded();
   }
   // Outside the lock: a handler may reload.
   co_await PublishLoadedAsync(result);
@@ -103,9 +106,13 @@ QCoro::Task<Result<Unit>> JournalRepo::LoadCoreAsync(QString path, CancellationT
     entry_path_ = path;
   }
   ForgetWritten();
+  // The journal may end while its reading runs on another thread.
+  const std::shared_ptr<JournalLifetime> lifetime = lifetime_;
   std::optional<BuiltLoad> built = co_await TakeEarlyLoadAsync(path);
+  lifetime->ThrowIfEnded();
   if (!built) {
     BuiltLoad read = co_await BuildLoadOnOwnThreadAsync(std::move(path), cancel);
+    lifetime->ThrowIfEnded();
     built.emplace(std::move(read));
   }
   if (built->State) SetSnapshot(std::move(built->State));

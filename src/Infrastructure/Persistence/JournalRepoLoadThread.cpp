@@ -8,6 +8,7 @@
 #include "Common/SynchronizationContext.h"
 #include "Common/TaskCompletionSource.h"
 #include "Infrastructure/Persistence/JournalRepo.h"
+#include "Infrastructure/Persistence/JournalRepoInternal.h"
 #include "Infrastructure/Persistence/JournalSnapshot.h"
 
 // The journal read on a thread of its own: the parse of a file's parts is waited for where the
@@ -105,8 +106,10 @@ QCoro::Task<JournalRepo::BuiltLoad> JournalRepo::BuildLoadOnOwnThreadAsync(
                        reading_cancel] { return RunLoadAsync(this, path, done, reading_cancel); },
                       QStringLiteral("quintavel-load"));
   load_thread_ = reading;
+  const std::shared_ptr<JournalLifetime> lifetime = lifetime_;
   QCoro::Task<BuiltLoad> finishing = done.Task();
   BuiltLoad built = co_await std::move(finishing);
+  lifetime->ThrowIfEnded();
   // The thread's loop ends as soon as the reading has handed over what it read.
   if (load_thread_ == reading) load_thread_.reset();
   co_return built;

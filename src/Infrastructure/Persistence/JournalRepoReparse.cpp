@@ -1,4 +1,5 @@
 #include <QIODevice>
+#include <QScopeGuard>
 #include <stdexcept>
 #include <utility>
 #include <variant>
@@ -27,9 +28,13 @@ using journal_order::FullPath;
 using journal_order::PositionsByFile;
 using journal_order::RecordOrder;
 
+// Each wait below may end after the journal has: the coroutine then ends cancelled, touching
+// nothing of it but its lifetime (which the frame keeps).
 QCoro::Task<Result<Unit>> JournalRepo::ReparseFileAsync(QString path, CancellationToken cancel) {
   if (!EntryPath()) co_return NoJournalLoaded(ErrorCode::JournalRepo::Reload);
+  const std::shared_ptr<JournalLifetime> lifetime = lifetime_;
   Result<bool> exists = co_await files_->FileExistsAsync(path, cancel);
+  lifetime->ThrowIfEnded();
   if (!exists.IsOk()) co_return std::move(exists).Error();
   if (!exists.Value()) {
     co_return Error{ErrorCode::JournalRepo::Reload, QStringLiteral("File not found: ") + path};
@@ -38,8 +43,10 @@ QCoro::Task<Result<Unit>> JournalRepo::ReparseFileAsync(QString path, Cancellati
   Result<Unit> result;
   bool reloaded = false;
   {
-    AsyncLock::Releaser held = co_await lock_.LockAsync(cancel);
+    AsyncLock::Releaser held = co_await lifetime->Lock.LockAsync(cancel);
+    lifetime->ThrowIfEnded();
     const bool needs_full_load = co_await ReparseSingleFileAsync(std::move(path), cancel);
+    lifetime->ThrowIfEnded();
     if (needs_full_load) {
       reloaded = true;
       result = co_await LoadCoreAsync(*EntryPath(), cancel);
@@ -52,11 +59,14 @@ QCoro::Task<Result<Unit>> JournalRepo::ReparseFileAsync(QString path, Cancellati
 QCoro::Task<Result<Unit>> JournalRepo::ReloadChangedAsync(QStringList paths,
                                                           CancellationToken cancel) {
   if (!EntryPath()) co_return NoJournalLoaded(ErrorCode::JournalRepo::Reload);
+  const std::shared_ptr<JournalLifetime> lifetime = lifetime_;
   Result<Unit> result;
   {
-    AsyncLock::Releaser held = co_await lock_.LockAsync(cancel);
+    AsyncLock::Releaser held = co_await lifetime->Lock.LockAsync(cancel);
+    lifetime->ThrowIfEnded();
     for (QString& path : paths) {
       const bool needs_full_load = co_await ReparseSingleFileAsync(std::move(path), cancel);
+      lifetime->ThrowIfEnded();
       if (needs_full_load) {
         result = co_await LoadCoreAsync(*EntryPath(), cancel);
         break;
@@ -77,13 +87,16 @@ QCoro::Task<bool> JournalRepo::ReparseSingleFileAsync(QString path, Cancellation
   }
   // The file as this turn's write left it, when that write was the last change to it.
   std::shared_ptr<const WrittenFile> written = TakeWritten(path);
+  const std::shared_ptr<JournalLifetime> lifetime = lifetime_;
   QByteArray bytes;
   if (written) {
     bytes = written->Bytes;
   } else {
     Result<bool> exists = co_await files_->FileExistsAsync(path, cancel);
+    lifetime->ThrowIfEnded();
     if (!exists.IsOk() || !exists.Value()) co_return true;
     Result<std::shared_ptr<QIODevice>> opened = co_await files_->OpenReadAsync(path, cancel);
+    lifetime->ThrowIfEnded();
     if (!opened.IsOk()) co_return true;
     const std::shared_ptr<QIODevice> stream = std::move(opened).Value();
     bytes = stream->readAll();
@@ -92,10 +105,16 @@ QCoro::Task<bool> JournalRepo::ReparseSingleFileAsync(QString path, Cancellation
 
   // Reading the file's records and merging them in takes a while at a million records: on the
   // thread pool, so that an edit, an undo or a file changed outside never holds up the screens.
-  auto reparse = [this, path = std::move(path), bytes = std::move(bytes),
-                  written = std::move(written),
-                  cancel] { return ReparseBytes(path, bytes, written.get(), cancel); };
+  // The journal's end waits for this work once it has begun, and work that begins after it
+  // leaves the journal alone.
+  auto reparse = [this, lifetime, path = std::move(path), bytes = std::move(bytes),
+                  written = std::move(written), cancel] {
+    if (!lifetime->BeginPoolWork()) return true;
+    const auto counted = qScopeGuard([&] { lifetime->EndPoolWork(); });
+    return ReparseBytes(path, bytes, written.get(), cancel);
+  };
   const bool needs_reload = co_await RunOnPoolAsync(std::move(reparse));
+  lifetime->ThrowIfEnded();
   co_return needs_reload;
 }
 

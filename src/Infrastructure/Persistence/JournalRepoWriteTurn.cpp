@@ -20,20 +20,27 @@ namespace quintavel {
 using journal_order::FullPath;
 
 QCoro::Task<JournalRepo::WriteTurn> JournalRepo::BeginWriteAsync(CancellationToken cancel) {
-  AsyncLock::Releaser held = co_await write_lock_.LockAsync(std::move(cancel));
+  const std::shared_ptr<JournalLifetime> lifetime = lifetime_;
+  AsyncLock::Releaser held = co_await lifetime->WriteLock.LockAsync(std::move(cancel));
+  lifetime->ThrowIfEnded();
   const int before = writers_.fetch_add(1);
   if (before != 0) {
     writers_.fetch_sub(1);
     throw std::logic_error("Two writes of one journal overlap");
   }
-  co_return WriteTurn(this, std::move(held));
+  co_return WriteTurn(this, lifetime, std::move(held));
 }
 
 void JournalWriteTurn::Release() noexcept {
   if (JournalRepo* journal = std::exchange(journal_, nullptr)) {
-    journal->CompleteOperation();
-    journal->writers_.fetch_sub(1);
+    // A journal that ended during the turn is gone: its operation stays unfinished, as after a
+    // crash, and the next load undoes it from its log.
+    if (!lifetime_->Ended()) {
+      journal->CompleteOperation();
+      journal->writers_.fetch_sub(1);
+    }
     held_.Release();
+    lifetime_.reset();
   }
 }
 

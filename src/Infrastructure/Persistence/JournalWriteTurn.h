@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <utility>
 
 #include "Common/AsyncLock.h"
@@ -7,6 +8,7 @@
 namespace quintavel {
 
 class JournalRepo;
+struct JournalLifetime;
 
 // The right to write a journal's files (see JournalRepo::BeginWriteAsync); held until destroyed or
 // Release(). Apart from JournalRepo so that the writers' headers can name it without the whole
@@ -15,11 +17,14 @@ class [[nodiscard]] JournalWriteTurn {
  public:
   JournalWriteTurn() = default;
   JournalWriteTurn(JournalWriteTurn&& other) noexcept
-      : journal_(std::exchange(other.journal_, nullptr)), held_(std::move(other.held_)) {}
+      : journal_(std::exchange(other.journal_, nullptr)),
+        lifetime_(std::move(other.lifetime_)),
+        held_(std::move(other.held_)) {}
   JournalWriteTurn& operator=(JournalWriteTurn&& other) noexcept {
     if (this != &other) {
       Release();
       journal_ = std::exchange(other.journal_, nullptr);
+      lifetime_ = std::move(other.lifetime_);
       held_ = std::move(other.held_);
     }
     return *this;
@@ -32,9 +37,12 @@ class [[nodiscard]] JournalWriteTurn {
 
  private:
   friend class JournalRepo;
-  JournalWriteTurn(JournalRepo* journal, AsyncLock::Releaser held)
-      : journal_(journal), held_(std::move(held)) {}
+  JournalWriteTurn(JournalRepo* journal, std::shared_ptr<JournalLifetime> lifetime,
+                   AsyncLock::Releaser held)
+      : journal_(journal), lifetime_(std::move(lifetime)), held_(std::move(held)) {}
   JournalRepo* journal_ = nullptr;
+  // Keeps the write queue's lock while the turn holds its permit (the journal may end first).
+  std::shared_ptr<JournalLifetime> lifetime_;
   AsyncLock::Releaser held_;
 };
 

@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -442,6 +444,40 @@ TEST_F(JournalRepoTest, OperationsNeedALoadedJournal) {
   EXPECT_EQ(ensured.Error().Code, ErrorCode::JournalRepo::EnsureYearFile);
   EXPECT_EQ(ensured.Error().Message, "No journal loaded");
   EXPECT_TRUE(events_.empty());
+}
+
+// A journal that ends while its work waits (a re-read on the thread pool, a load on its thread,
+// work queued behind them for its lock, a write turn held and one asked for): each wait ends
+// cancelled and touches nothing of the journal, and the turn held gives its permit back.
+TEST_F(JournalRepoTest, WorkThatOutlivesItsJournalEndsCancelled) {
+  WriteFile("main.journal", Txn("2024-01-01", "A"));
+  ASSERT_TRUE(Load().IsOk());
+  WriteFile("main.journal", Txn("2024-01-01", "A") + Txn("2024-01-02", "B"));
+  JournalRepo::WriteTurn turn = WaitFor(repo_->BeginWriteAsync());
+  // The thread pool kept busy, so the re-read's work there is still to begin when the journal
+  // ends (else it may be done before the re-read even waits for it).
+  QSemaphore go;
+  QThreadPool* pool = QThreadPool::globalInstance();
+  const int busy = pool->maxThreadCount();
+  for (int i = 0; i < busy; ++i) pool->start([&go] { go.acquire(); });
+  std::vector<QCoro::Task<Result<Unit>>> waiting;
+  waiting.push_back(repo_->ReparseFileAsync(Path("main.journal")));
+  waiting.push_back(repo_->LoadAsync(Path("main.journal")));
+  waiting.push_back(repo_->ReloadChangedAsync({Path("main.journal")}));
+  QCoro::Task<JournalRepo::WriteTurn> next_turn = repo_->BeginWriteAsync();
+
+  repo_.reset();
+  turn.Release();
+  go.release(busy);
+  for (QCoro::Task<Result<Unit>>& task : waiting) {
+    EXPECT_THROW(WaitFor(std::move(task)), OperationCancelled);
+  }
+  EXPECT_THROW(WaitFor(std::move(next_turn)), OperationCancelled);
+  // Nothing of the old journal holds the folder: a new one (on a bus of its own, as a command
+  // takes one receiver for good) reads it.
+  repo_ = std::make_unique<JournalRepo>(files_, std::make_shared<LocalBus>());
+  ASSERT_TRUE(Load().IsOk());
+  EXPECT_THAT(Payees(), ElementsAre("A", "B"));
 }
 
 // A re-read in a write turn takes the bytes the turn's write put in place only while the file is

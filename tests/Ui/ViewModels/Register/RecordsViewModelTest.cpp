@@ -78,7 +78,14 @@ class RecordsViewModelTest : public ::testing::Test {
   RecordsViewModelTest() : saved_locale_(QLocale()) {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   }
-  ~RecordsViewModelTest() override { QLocale::setDefault(saved_locale_); }
+  // The view model's end cancels a search still waiting to run (a test that types a filter and
+  // ends within the wait leaves one): its wait resumes on the event loop, so it ends here, with
+  // its test, instead of being left suspended.
+  ~RecordsViewModelTest() override {
+    vm_.reset();
+    testing::DrainEvents();
+    QLocale::setDefault(saved_locale_);
+  }
 
   void Open(const QByteArray& text) {
     ASSERT_TRUE(journal_.Load(text));

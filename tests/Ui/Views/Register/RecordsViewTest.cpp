@@ -69,6 +69,9 @@ class RecordsViewTest : public QmlViewTest {
   void TearDown() override {
     QmlViewTest::TearDown();
     view_model_.reset();
+    // The view model's end cancels a load it still waited on (the rename panel's close starts
+    // one): the cancelled wait resumes on the event loop, so it ends here, with its test.
+    DrainEvents();
   }
 
   bool LoadDesktop() {
