@@ -1,8 +1,11 @@
 # One static library per layer folder, named quintavel_<layer>, built from every source in it.
 # Headers are included from src/ ("Common/Result.h"). DEPENDS are the libraries its headers use
 # (PUBLIC); PRIVATE the ones only its sources use, so their headers stay out of the layers above.
+# NO_MOC: a layer without Qt meta-objects. Its headers then do not feed a moc step, which would
+# otherwise re-run, and with it the moc and type-registration sources of every layer above, after
+# a change to any of them.
 function(quintavel_add_layer layer)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "NO_MOC" "" "DEPENDS;PRIVATE;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   foreach(excluded IN LISTS ARG_EXCLUDE)
@@ -10,7 +13,11 @@ function(quintavel_add_layer layer)
   endforeach()
   string(TOLOWER ${layer} lower)
   add_library(quintavel_${lower} STATIC ${sources})
-  quintavel_refresh_automoc(quintavel_${lower} "${sources}")
+  if(ARG_NO_MOC)
+    set_target_properties(quintavel_${lower} PROPERTIES AUTOMOC OFF)
+  else()
+    quintavel_refresh_automoc(quintavel_${lower} "${sources}")
+  endif()
   target_include_directories(quintavel_${lower} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(quintavel_${lower} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE})
   quintavel_use_pch(quintavel_${lower})
