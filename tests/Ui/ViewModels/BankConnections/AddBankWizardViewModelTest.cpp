@@ -39,6 +39,12 @@ void ExpectTreeGone(const std::vector<qint64>& pids) {
   for (qint64 pid : pids) {
     EXPECT_TRUE(WaitUntil([pid] { return ProcessGone(pid); })) << "process " << pid << " runs on";
   }
+  // The run's process object hears of its program's end and goes, as the event loop lets it
+  // after a wizard closes: a test that ended first left it, and all it holds, to the exit.
+  for (int i = 0; i < 3; ++i) {
+    DrainEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 QFileDevice::Permissions PrivateFolder() {
